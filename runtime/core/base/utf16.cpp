@@ -1,0 +1,193 @@
+#include "runtime/core/base/utf16.hpp"
+
+namespace vesk::core {
+
+char32_t decodeUtf8(std::string_view s, std::size_t& pos) noexcept {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char b0 = byte(pos);
+  if (b0 < 0x80) {
+    ++pos;
+    return b0;
+  }
+  int length = 0;
+  char32_t cp = 0;
+  char32_t min = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    length = 2, cp = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    length = 3, cp = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    length = 4, cp = b0 & 0x07, min = 0x10000;
+  } else {
+    ++pos;
+    return 0xFFFD;
+  }
+  if (pos + length > s.size()) {
+    ++pos;
+    return 0xFFFD;
+  }
+  for (int i = 1; i < length; ++i) {
+    const unsigned char b = byte(pos + i);
+    if ((b & 0xC0) != 0x80) {
+      ++pos;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF) {
+    ++pos;
+    return 0xFFFD;
+  }
+  pos += length;
+  return cp;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::size_t utf16Length(std::string_view s) noexcept {
+  std::size_t units = 0;
+  for (std::size_t pos = 0; pos < s.size();) {
+    units += decodeUtf8(s, pos) >= 0x10000 ? 2 : 1;
+  }
+  return units;
+}
+
+namespace {
+
+// Appends the UTF-16 units of one code point to `units`, answering their count.
+int unitsOf(char32_t cp, char16_t units[2]) noexcept {
+  if (cp < 0x10000) {
+    units[0] = static_cast<char16_t>(cp);
+    return 1;
+  }
+  cp -= 0x10000;
+  units[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
+  units[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  return 2;
+}
+
+}  // namespace
+
+int compareUtf16(std::string_view a, std::string_view b) noexcept {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  char16_t ua[2];
+  char16_t ub[2];
+  int na = 0, nb = 0, ia = 0, ib = 0;
+  while (true) {
+    if (ia == na) {
+      if (i >= a.size()) {
+        na = 0;
+      } else {
+        na = unitsOf(decodeUtf8(a, i), ua);
+      }
+      ia = 0;
+    }
+    if (ib == nb) {
+      if (j >= b.size()) {
+        nb = 0;
+      } else {
+        nb = unitsOf(decodeUtf8(b, j), ub);
+      }
+      ib = 0;
+    }
+    if (na == 0 || nb == 0) {
+      if (na == 0 && nb == 0) return 0;
+      return na == 0 ? -1 : 1;
+    }
+    if (ua[ia] != ub[ib]) return ua[ia] < ub[ib] ? -1 : 1;
+    ++ia;
+    ++ib;
+  }
+}
+
+std::u16string toUtf16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (std::size_t pos = 0; pos < s.size();) {
+    char16_t units[2];
+    int n = unitsOf(decodeUtf8(s, pos), units);
+    out.append(units, units + n);
+  }
+  return out;
+}
+
+std::string toUtf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char32_t unit = s[i];
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+      char32_t cp = 0x10000 + ((unit - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      appendUtf8(out, cp);
+      ++i;
+    } else {
+      appendUtf8(out, unit);
+    }
+  }
+  return out;
+}
+
+std::size_t byteOffsetOfUtf16(std::string_view s, std::size_t units) noexcept {
+  std::size_t pos = 0;
+  std::size_t counted = 0;
+  while (pos < s.size() && counted < units) {
+    std::size_t before = pos;
+    char32_t cp = decodeUtf8(s, pos);
+    std::size_t width = cp >= 0x10000 ? 2 : 1;
+    if (counted + width > units) {
+      pos = before;  // an offset inside a surrogate pair stays before the pair
+      break;
+    }
+    counted += width;
+  }
+  return pos;
+}
+
+std::size_t utf16OffsetOfByte(std::string_view s, std::size_t bytes) noexcept {
+  if (bytes > s.size()) bytes = s.size();
+  std::size_t units = 0;
+  for (std::size_t pos = 0; pos < bytes;) {
+    units += decodeUtf8(s, pos) >= 0x10000 ? 2 : 1;
+  }
+  return units;
+}
+
+bool isHostWhitespace(char32_t cp) noexcept {
+  switch (cp) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D:
+    case 0x1C: case 0x1D: case 0x1E: case 0x1F:
+    case 0x20: case 0x1680:
+    case 0x2000: case 0x2001: case 0x2002: case 0x2003: case 0x2004: case 0x2005: case 0x2006:
+    case 0x2008: case 0x2009: case 0x200A:
+    case 0x2028: case 0x2029: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isBlank(std::string_view s) noexcept {
+  for (std::size_t pos = 0; pos < s.size();) {
+    if (!isHostWhitespace(decodeUtf8(s, pos))) return false;
+  }
+  return true;
+}
+
+}  // namespace vesk::core

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "runtime/core/base/failure.hpp"
+#include "runtime/core/base/text_form.hpp"
+#include "runtime/core/base/utf16.hpp"
+
+namespace vesk::core {
+namespace {
+
+TEST(Failure, TextFormCauseAndSuppressed) {
+  auto cause = std::make_shared<NumberFormatFailure>("For input string: \"x\"");
+  InvalidArgumentFailure failure("content hash contains a non-hexadecimal character", cause);
+  failure.addSuppressed(std::make_shared<IoFailure>("closed"));
+  EXPECT_EQ(failure.toString(), "java.lang.IllegalArgumentException: content hash contains a non-hexadecimal character");
+  EXPECT_EQ(NullPointerFailure().toString(), "java.lang.NullPointerException");
+  ASSERT_EQ(failure.suppressed().size(), 1u);
+  const std::string trace = failure.stackTraceText();
+  EXPECT_NE(trace.find("\tSuppressed: java.io.IOException: closed"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("Caused by: java.lang.NumberFormatException: For input string: \"x\""), std::string::npos);
+  EXPECT_FALSE(failure.frames().empty());
+}
+
+TEST(Failure, CloneKeepsKindAndRaiseThrowsIt) {
+  FailurePtr captured = failureOf([] { throw CancellationFailure("gone"); });
+  ASSERT_TRUE(captured);
+  EXPECT_EQ(captured->hostTypeName(), "java.util.concurrent.CancellationException");
+  EXPECT_THROW(captured->raise(), IllegalStateFailure);  // a cancellation is an illegal state
+  FailurePtr foreign = failureOf([] { throw std::runtime_error("boom"); });
+  EXPECT_EQ(foreign->toString(), "java.lang.RuntimeException: boom");
+  EXPECT_EQ(failureOf([] {}), nullptr);
+}
+
+TEST(TextForm, RecordConvention) {
+  std::vector<std::string> list{"a", "b"};
+  std::map<std::string, int> map{{"k", 1}};
+  std::optional<int> some = 3;
+  std::optional<int> none;
+  std::string text = RecordText("Name").field("a", 1).field("b", list).field("c", map).field("d", some).field("e", none).str();
+  EXPECT_EQ(text, "Name[a=1, b=[a, b], c={k=1}, d=Optional[3], e=Optional.empty]");
+}
+
+TEST(TextForm, HostDoubleAndFloatTexts) {
+  const std::pair<double, const char*> doubles[] = {
+      {1.0, "1.0"},          {1e7, "1.0E7"},         {1e-4, "1.0E-4"},   {100.5, "100.5"},
+      {0.001, "0.001"},      {9999999.0, "9999999.0"}, {-0.0, "-0.0"},   {0.1, "0.1"},
+      {4.9e-324, "4.9E-324"}, {1.7976931348623157e308, "1.7976931348623157E308"},
+      {123456789.0, "1.23456789E8"}, {2e-3, "0.002"}, {std::nan(""), "NaN"},
+      {-std::numeric_limits<double>::infinity(), "-Infinity"}, {2.0E22, "2.0E22"},
+  };
+  for (const auto& [value, expected] : doubles) EXPECT_EQ(javaDoubleText(value), expected) << expected;
+  EXPECT_EQ(javaFloatText(1.1f), "1.1");
+  EXPECT_EQ(javaFloatText(1e10f), "1.0E10");
+  EXPECT_EQ(javaFloatText(1.4e-45f), "1.4E-45");
+}
+
+TEST(Utf16, LengthOrderAndOffsets) {
+  const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600, two units
+  const std::string privateUse = "\xEE\x80\x80";  // U+E000, one unit
+  EXPECT_EQ(utf16Length("a" + emoji + "\xC3\xA9"), 4u);
+  // Byte order puts U+E000 first; UTF-16 order puts the surrogate pair first.
+  EXPECT_LT(privateUse, emoji);
+  EXPECT_LT(compareUtf16(emoji, privateUse), 0);
+  EXPECT_EQ(compareUtf16("ab", "ab"), 0);
+  EXPECT_LT(compareUtf16("ab", "abc"), 0);
+  const std::string text = "x" + emoji + "y";
+  EXPECT_EQ(byteOffsetOfUtf16(text, 3), 5u);
+  EXPECT_EQ(utf16OffsetOfByte(text, 5), 3u);
+  // A lone surrogate survives the round trip.
+  std::u16string lone{u'a', char16_t(0xD800), u'b'};
+  EXPECT_EQ(toUtf16(toUtf8(lone)), lone);
+  EXPECT_TRUE(isBlank(" \t\xE3\x80\x80"));
+  EXPECT_FALSE(isBlank("\xC2\xA0"));  // no-break space is not white space
+}
+
+}  // namespace
+}  // namespace vesk::core
