@@ -26,7 +26,7 @@ void appendTrace(std::string& out, const Failure& failure, std::string_view pref
   out += prefix;
   out += failure.toString();
   out += '\n';
-  for (const auto& frame : failure.frames()) {
+  for (const auto& frame : failure.hostFrames()) {
     out += indent;
     out += '\t';
     out += frame;

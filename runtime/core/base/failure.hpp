@@ -44,8 +44,8 @@ class Failure : public std::exception {
   std::string toString() const;
 
   // Where the failure was raised, innermost first ("at function(file:line)").
-  const std::vector<std::string>& frames() const noexcept { return frames_; }
-  void setFrames(std::vector<std::string> frames) { frames_ = std::move(frames); }
+  const std::vector<std::string>& hostFrames() const noexcept { return frames_; }
+  void setHostFrames(std::vector<std::string> frames) { frames_ = std::move(frames); }
 
   // The text form, its frames, its suppressed failures and its causes, the way a
   // host prints an uncaught failure.

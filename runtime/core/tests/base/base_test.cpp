@@ -21,7 +21,7 @@ TEST(Failure, TextFormCauseAndSuppressed) {
   const std::string trace = failure.stackTraceText();
   EXPECT_NE(trace.find("\tSuppressed: java.io.IOException: closed"), std::string::npos) << trace;
   EXPECT_NE(trace.find("Caused by: java.lang.NumberFormatException: For input string: \"x\""), std::string::npos);
-  EXPECT_FALSE(failure.frames().empty());
+  EXPECT_FALSE(failure.hostFrames().empty());
 }
 
 TEST(Failure, CloneKeepsKindAndRaiseThrowsIt) {
