@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <span>
 #include <string>
@@ -47,7 +48,19 @@ class ContentHash {
 
   // The 31-based polynomial over the signed byte values, starting from 1.
   std::int32_t hashCode() const noexcept;
-  std::size_t hash() const noexcept { return static_cast<std::uint32_t>(hashCode()); }
+  // The key hash for maps. A digest is already well spread, so its four words
+  // are folded (all 32 bytes take part, so ids made up in tests that differ in
+  // one byte still spread) and mixed once; no loop over the bytes.
+  std::size_t hash() const noexcept {
+    std::uint64_t words[4];
+    std::memcpy(words, bytes_.data(), sizeof words);
+    std::uint64_t value = words[0] ^ (words[1] * 0x9e3779b97f4a7c15ULL) ^ ((words[2] << 29) | (words[2] >> 35)) ^
+                          ((words[3] << 47) | (words[3] >> 17));
+    value ^= value >> 33;
+    value *= 0xff51afd7ed558ccdULL;
+    value ^= value >> 33;
+    return static_cast<std::size_t>(value);
+  }
 
  private:
   Bytes bytes_;

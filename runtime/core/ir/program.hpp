@@ -22,10 +22,8 @@
 
 namespace vesk::core::ir {
 
-// Hashes for maps keyed by ids. A group id is a SHA-256 digest, so its words
-// are already well spread; they are folded together (all 32 bytes take part,
-// so ids that differ in one byte only still spread) and mixed once. Reads the
-// bytes in place and allocates nothing.
+// Hashes for maps keyed by ids: the group id's own hash, with the member
+// positions mixed in. They read the bytes in place and allocate nothing.
 struct DefinitionGroupIdHash {
   static std::size_t mix(std::uint64_t value) noexcept {
     value ^= value >> 33;
@@ -35,13 +33,7 @@ struct DefinitionGroupIdHash {
     value ^= value >> 33;
     return static_cast<std::size_t>(value);
   }
-  std::size_t operator()(const ids::DefinitionGroupId& id) const noexcept {
-    std::uint64_t words[4];
-    std::memcpy(words, id.hash().bytes().data(), sizeof words);
-    const std::uint64_t folded = words[0] ^ (words[1] * 0x9e3779b97f4a7c15ULL) ^ ((words[2] << 29) | (words[2] >> 35)) ^
-                                 ((words[3] << 47) | (words[3] >> 17));
-    return mix(folded);
-  }
+  std::size_t operator()(const ids::DefinitionGroupId& id) const noexcept { return id.hashValue(); }
 };
 
 struct DefinitionIdHash {
