@@ -70,7 +70,7 @@ class VeskExecutionException : public FailureKind<VeskExecutionException, Runtim
                          std::int32_t line, std::int32_t column, std::vector<GuestStackFrame> frames,
                          FailurePtr cause = nullptr);
 
-  std::string_view hostTypeName() const noexcept override { return "vesk.execution.VeskExecutionException"; }
+  std::string_view hostTypeName() const noexcept override { return "dev.vesk.runtime.execution.VeskExecutionException"; }
 
   RuntimeErrorCode code() const noexcept { return code_; }
   const source::Uri& uri() const noexcept { return uri_; }

@@ -1,0 +1,21 @@
+#include "runtime/core/execution/host_call_failures.hpp"
+
+namespace vesk::core::execution {
+
+namespace {
+
+const FailurePtr& requireFailure(const FailurePtr& failure) {
+  if (!failure) throw NullPointerFailure("failure");
+  return failure;
+}
+
+}  // namespace
+
+JarBindingInvocationException::JarBindingInvocationException(std::string message, FailurePtr failure,
+                                                             std::source_location where)
+    : FailureKind(std::move(message), requireFailure(failure), where) {}
+
+JarBindingCallbackException::JarBindingCallbackException(FailurePtr failure, std::source_location where)
+    : FailureKind(requireFailure(failure)->toString(), failure, where) {}
+
+}  // namespace vesk::core::execution

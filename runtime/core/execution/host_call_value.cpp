@@ -1,0 +1,118 @@
+#include "runtime/core/execution/host_call_value.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "runtime/core/base/failure.hpp"
+#include "runtime/core/base/hashing.hpp"
+#include "runtime/core/base/text_form.hpp"
+#include "runtime/core/base/utf16.hpp"
+
+namespace vesk::core::execution {
+
+namespace {
+
+// Bits as the host's boxes compare floating numbers: every NaN is one NaN.
+std::uint64_t comparableBits(double value) noexcept {
+  return std::isnan(value) ? 0x7ff8000000000000ULL : std::bit_cast<std::uint64_t>(value);
+}
+std::uint32_t comparableBits(float value) noexcept {
+  return std::isnan(value) ? 0x7fc00000U : std::bit_cast<std::uint32_t>(value);
+}
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+}  // namespace
+
+std::size_t HostObject::hashCode() const noexcept { return std::hash<const void*>{}(this); }
+
+std::string HostObject::toString() const {
+  char hex[2 * sizeof(std::size_t) + 1];
+  std::snprintf(hex, sizeof hex, "%zx", hashCode() & 0xffffffffU);
+  return hostClassName() + "@" + hex;
+}
+
+HostObjectPtr HostValue::object() const noexcept {
+  if (auto* object = std::get_if<HostObjectPtr>(&storage_)) return *object;
+  return nullptr;
+}
+
+std::string HostValue::hostClassName() const {
+  return std::visit(Overloaded{
+                        [](std::monostate) -> std::string { throw NullPointerFailure(); },
+                        [](bool) -> std::string { return "java.lang.Boolean"; },
+                        [](char16_t) -> std::string { return "java.lang.Character"; },
+                        [](std::int8_t) -> std::string { return "java.lang.Byte"; },
+                        [](std::int16_t) -> std::string { return "java.lang.Short"; },
+                        [](std::int32_t) -> std::string { return "java.lang.Integer"; },
+                        [](std::int64_t) -> std::string { return "java.lang.Long"; },
+                        [](float) -> std::string { return "java.lang.Float"; },
+                        [](double) -> std::string { return "java.lang.Double"; },
+                        [](const std::string&) -> std::string { return "java.lang.String"; },
+                        [](const HostObjectPtr& object) -> std::string { return object->hostClassName(); },
+                    },
+                    storage_);
+}
+
+std::string HostValue::toString() const {
+  return std::visit(Overloaded{
+                        [](std::monostate) -> std::string { return "null"; },
+                        [](bool value) -> std::string { return value ? "true" : "false"; },
+                        [](char16_t value) -> std::string { return toUtf8(std::u16string_view(&value, 1)); },
+                        [](std::int8_t value) -> std::string { return std::to_string(value); },
+                        [](std::int16_t value) -> std::string { return std::to_string(value); },
+                        [](std::int32_t value) -> std::string { return std::to_string(value); },
+                        [](std::int64_t value) -> std::string { return std::to_string(value); },
+                        [](float value) -> std::string { return javaFloatText(value); },
+                        [](double value) -> std::string { return javaDoubleText(value); },
+                        [](const std::string& value) -> std::string { return value; },
+                        [](const HostObjectPtr& object) -> std::string { return object->toString(); },
+                    },
+                    storage_);
+}
+
+bool HostValue::operator==(const HostValue& other) const noexcept {
+  if (storage_.index() != other.storage_.index()) return false;
+  return std::visit(
+      [&](const auto& value) -> bool {
+        using T = std::decay_t<decltype(value)>;
+        const T& that = std::get<T>(other.storage_);
+        if constexpr (std::is_same_v<T, HostObjectPtr>) {
+          return value == that || value->equals(*that);
+        } else if constexpr (std::is_floating_point_v<T>) {
+          return comparableBits(value) == comparableBits(that);
+        } else {
+          return value == that;
+        }
+      },
+      storage_);
+}
+
+std::size_t HostValue::hash() const noexcept {
+  std::size_t kind = storage_.index();
+  return std::visit(
+      [&](const auto& value) -> std::size_t {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return hashAll(kind);
+        } else if constexpr (std::is_same_v<T, HostObjectPtr>) {
+          return hashAll(kind, value->hashCode());
+        } else if constexpr (std::is_floating_point_v<T>) {
+          return hashAll(kind, comparableBits(value));
+        } else if constexpr (std::is_same_v<T, char16_t> || std::is_same_v<T, bool>) {
+          return hashAll(kind, static_cast<std::uint32_t>(value));
+        } else {
+          return hashAll(kind, value);
+        }
+      },
+      storage_);
+}
+
+}  // namespace vesk::core::execution
