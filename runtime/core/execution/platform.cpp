@@ -1,4 +1,5 @@
 #include "runtime/core/execution/platform.hpp"
+#include "runtime/core/base/enums.hpp"
 
 #include <algorithm>
 
@@ -8,14 +9,6 @@
 namespace vesk::core::execution {
 
 namespace {
-
-template <class E, std::size_t N>
-std::optional<E> parseByName(const std::array<E, N>& values, std::string_view name) noexcept {
-  for (E value : values) {
-    if (enumName(value) == name) return value;
-  }
-  return std::nullopt;
-}
 
 std::size_t bytesHash(const ByteArray& bytes) noexcept {
   return hashOf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

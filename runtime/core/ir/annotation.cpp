@@ -1,4 +1,5 @@
 #include "runtime/core/ir/annotation.hpp"
+#include "runtime/core/base/enums.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -11,18 +12,6 @@
 namespace vesk::core::ir {
 
 namespace {
-
-template <class E, std::size_t N>
-std::optional<E> parseByName(const std::array<E, N>& constants, std::string_view name) {
-  for (E constant : constants) {
-    if (enumName(constant) == name) return constant;
-  }
-  return std::nullopt;
-}
-
-[[noreturn]] void unknownCase(std::string_view family) {
-  throw NoMatchingCaseFailure("unknown " + std::string(family) + " case");
-}
 
 int compareInts(std::int64_t a, std::int64_t b) noexcept { return a < b ? -1 : (a > b ? 1 : 0); }
 

@@ -1,4 +1,5 @@
 #include "runtime/core/ir/conformance.hpp"
+#include "runtime/core/base/enums.hpp"
 
 #include <map>
 #include <utility>
@@ -9,14 +10,6 @@
 #include "runtime/core/base/text_form.hpp"
 
 namespace vesk::core::ir {
-
-namespace {
-
-[[noreturn]] void unknownCase(std::string_view family) {
-  throw NoMatchingCaseFailure("unknown " + std::string(family) + " case");
-}
-
-}  // namespace
 
 std::string_view enumName(CoreWitnessTarget::Kind value) {
   switch (value) {

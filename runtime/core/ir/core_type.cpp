@@ -1,4 +1,5 @@
 #include "runtime/core/ir/core_type.hpp"
+#include "runtime/core/base/enums.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -11,18 +12,6 @@
 namespace vesk::core::ir {
 
 namespace {
-
-template <class E, std::size_t N>
-std::optional<E> parseByName(const std::array<E, N>& constants, std::string_view name) {
-  for (E constant : constants) {
-    if (enumName(constant) == name) return constant;
-  }
-  return std::nullopt;
-}
-
-[[noreturn]] void unknownCase(std::string_view family) {
-  throw NoMatchingCaseFailure("unknown " + std::string(family) + " case");
-}
 
 // A full avalanche over a combined hash (the 64-bit finaliser of MurmurHash3).
 // The combined hashes of the components are close to linear in small

@@ -1,4 +1,5 @@
 #include "runtime/core/ir/expression_parts.hpp"
+#include "runtime/core/base/enums.hpp"
 
 #include <utility>
 
@@ -8,14 +9,6 @@
 namespace vesk::core::ir {
 
 namespace {
-
-template <class E, std::size_t N>
-std::optional<E> parseByName(const std::array<E, N>& constants, std::string_view name) noexcept {
-  for (E constant : constants) {
-    if (enumName(constant) == name) return constant;
-  }
-  return std::nullopt;
-}
 
 [[noreturn]] void wrongKind(CoreLiteralValue::Kind held) {
   throw IllegalStateFailure("literal value is of kind " + std::string(enumName(held)));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/core/base/checks.hpp"
+#include "runtime/core/base/enums.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/hashing.hpp"
 #include "runtime/core/base/text_form.hpp"
@@ -54,8 +55,6 @@ std::size_t kindSeed(std::uint8_t family, Kind kind) noexcept {
   return hashMix(0x7f4a7c15u + family, static_cast<std::size_t>(kind) * 0x9e3779b1u + 1);
 }
 
-[[noreturn]] inline void unknownCase(std::string_view family) {
-  throw NoMatchingCaseFailure("unknown " + std::string(family) + " case");
-}
+using ::vesk::core::unknownCase;
 
 }  // namespace vesk::core::ir::detail
