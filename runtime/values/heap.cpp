@@ -1,0 +1,244 @@
+#include "runtime/values/heap.hpp"
+
+#include <atomic>
+
+namespace vesk::values {
+
+namespace {
+
+// Everything below is used by the lock holder only, except the release queue
+// (its own mutex), the live count and the discipline flag (atomics).
+struct HeapState {
+  std::vector<HeapObject*> roots;
+  std::vector<HeapObject*> dying;
+  bool freeing = false;
+  std::size_t threshold = 10000;
+};
+
+HeapState& state() {
+  static HeapState heap;
+  return heap;
+}
+
+std::atomic<std::int64_t> liveCount{0};
+std::atomic<bool> discipline{false};
+thread_local int lockDepth = 0;
+
+std::mutex& queueMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::vector<HeapObject*>& releaseQueue() {
+  static std::vector<HeapObject*> queue;
+  return queue;
+}
+
+bool traced(const HeapObject* object) { return object->mayHoldChildren(); }
+
+}  // namespace
+
+HeapObject::HeapObject() noexcept { liveCount.fetch_add(1, std::memory_order_relaxed); }
+
+HeapObject::~HeapObject() {
+  if (!uncounted_) liveCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void HeapObject::release() noexcept {
+  if (discipline.load(std::memory_order_relaxed) && lockDepth == 0) {
+    try {
+      GuestHeap::deferRelease(this);
+    } catch (...) {
+      // Out of memory while queueing: keeping the object alive is the only
+      // safe choice off the lock.
+    }
+    return;
+  }
+  GuestHeap::decrement(this);
+}
+
+std::int64_t GuestHeap::liveObjects() noexcept { return liveCount.load(std::memory_order_relaxed); }
+
+void GuestHeap::enterLock() noexcept { ++lockDepth; }
+void GuestHeap::exitLock() noexcept {
+  if (lockDepth > 0) --lockDepth;
+}
+bool GuestHeap::holdsLock() noexcept { return lockDepth > 0; }
+void GuestHeap::setLockDiscipline(bool enabled) noexcept { discipline.store(enabled); }
+bool GuestHeap::lockDiscipline() noexcept { return discipline.load(); }
+
+void GuestHeap::deferRelease(HeapObject* object) {
+  std::lock_guard lock(queueMutex());
+  releaseQueue().push_back(object);
+}
+
+std::size_t GuestHeap::pendingReleases() {
+  std::lock_guard lock(queueMutex());
+  return releaseQueue().size();
+}
+
+std::size_t GuestHeap::drainReleases() {
+  std::size_t drained = 0;
+  for (;;) {
+    std::vector<HeapObject*> batch;
+    {
+      std::lock_guard lock(queueMutex());
+      batch.swap(releaseQueue());
+    }
+    if (batch.empty()) return drained;
+    drained += batch.size();
+    for (HeapObject* object : batch) decrement(object);
+  }
+}
+
+void GuestHeap::decrement(HeapObject* object) noexcept {
+  if (--object->refs_ > 0) {
+    if (!object->dying_ && traced(object) && object->colour_ != HeapObject::Colour::PURPLE) {
+      object->colour_ = HeapObject::Colour::PURPLE;
+      if (!object->buffered_) {
+        object->buffered_ = true;
+        state().roots.push_back(object);
+      }
+    }
+    return;
+  }
+  if (object->dying_) return;
+  // Free iteratively: a destructor that drops the last reference to a long
+  // chain must not recurse once per element.
+  HeapState& heap = state();
+  heap.dying.push_back(object);
+  if (heap.freeing) return;
+  heap.freeing = true;
+  while (!heap.dying.empty()) {
+    HeapObject* next = heap.dying.back();
+    heap.dying.pop_back();
+    if (next->buffered_) {
+      // Still listed as a possible root: take it apart now, free its memory
+      // when the collector walks the list.
+      next->colour_ = HeapObject::Colour::BLACK;
+      next->dying_ = true;
+      next->uncounted_ = true;
+      liveCount.fetch_sub(1, std::memory_order_relaxed);
+      next->dropChildren();
+    } else {
+      delete next;
+    }
+  }
+  heap.freeing = false;
+}
+
+std::size_t GuestHeap::collectCycles() {
+  drainReleases();
+  HeapState& heap = state();
+  std::vector<HeapObject*> roots;
+  roots.swap(heap.roots);
+  using Colour = HeapObject::Colour;
+  std::vector<HeapObject*> stack;
+
+  // Mark: trial-delete the references inside the subgraphs of the roots.
+  std::vector<HeapObject*> candidates;
+  candidates.reserve(roots.size());
+  for (HeapObject* root : roots) {
+    if (root->colour_ == Colour::PURPLE && root->refs_ > 0) {
+      candidates.push_back(root);
+      if (root->colour_ == Colour::GRAY) continue;
+      root->colour_ = Colour::GRAY;
+      stack.push_back(root);
+      while (!stack.empty()) {
+        HeapObject* current = stack.back();
+        stack.pop_back();
+        current->forEachChild([&](HeapObject* child) {
+          if (!traced(child)) return;
+          --child->refs_;
+          if (child->colour_ != Colour::GRAY) {
+            child->colour_ = Colour::GRAY;
+            stack.push_back(child);
+          }
+        });
+      }
+    } else {
+      root->buffered_ = false;
+      if (root->colour_ == Colour::BLACK && root->refs_ == 0) delete root;
+    }
+  }
+
+  // Scan: what is still counted from outside turns black again, with its
+  // subgraph's counts restored; the rest is white.
+  std::vector<HeapObject*> blacks;
+  for (HeapObject* root : candidates) {
+    stack.push_back(root);
+    while (!stack.empty()) {
+      HeapObject* current = stack.back();
+      stack.pop_back();
+      if (current->colour_ != Colour::GRAY) continue;
+      if (current->refs_ > 0) {
+        current->colour_ = Colour::BLACK;
+        blacks.push_back(current);
+        while (!blacks.empty()) {
+          HeapObject* live = blacks.back();
+          blacks.pop_back();
+          live->forEachChild([&](HeapObject* child) {
+            if (!traced(child)) return;
+            ++child->refs_;
+            if (child->colour_ != Colour::BLACK) {
+              child->colour_ = Colour::BLACK;
+              blacks.push_back(child);
+            }
+          });
+        }
+      } else {
+        current->colour_ = Colour::WHITE;
+        current->forEachChild([&](HeapObject* child) {
+          if (traced(child)) stack.push_back(child);
+        });
+      }
+    }
+  }
+
+  // Collect the white objects.
+  std::vector<HeapObject*> whites;
+  for (HeapObject* root : candidates) {
+    root->buffered_ = false;
+    if (root->colour_ != Colour::WHITE) continue;
+    root->colour_ = Colour::BLACK;
+    whites.push_back(root);
+    stack.push_back(root);
+    while (!stack.empty()) {
+      HeapObject* current = stack.back();
+      stack.pop_back();
+      current->forEachChild([&](HeapObject* child) {
+        if (traced(child) && child->colour_ == Colour::WHITE && !child->buffered_) {
+          child->colour_ = Colour::BLACK;
+          whites.push_back(child);
+          stack.push_back(child);
+        }
+      });
+    }
+  }
+  // Undo the trial deletion so every count is real again, guard the garbage
+  // against being freed while it is taken apart, then drop the references it
+  // holds (which also releases what it held outside the cycle) and free it.
+  for (HeapObject* white : whites) {
+    white->forEachChild([](HeapObject* child) {
+      if (traced(child)) ++child->refs_;
+    });
+  }
+  for (HeapObject* white : whites) {
+    white->dying_ = true;
+    ++white->refs_;
+  }
+  for (HeapObject* white : whites) white->dropChildren();
+  for (HeapObject* white : whites) delete white;
+  return whites.size();
+}
+
+bool GuestHeap::safePoint() {
+  if (pendingReleases() > 0) drainReleases();
+  if (state().roots.size() < state().threshold) return false;
+  collectCycles();
+  return true;
+}
+
+void GuestHeap::setCollectionThreshold(std::size_t possibleRoots) noexcept { state().threshold = possibleRoots; }
+std::size_t GuestHeap::possibleRoots() noexcept { return state().roots.size(); }
+
+}  // namespace vesk::values

@@ -1,0 +1,161 @@
+#pragma once
+// The guest heap: reference-counted heap values and the cycle collector.
+//
+// Memory rules of the runtime:
+//  - Every guest heap value derives from HeapObject and is held through
+//    Ref<T> (or a Value). Counts are plain integers: they change only on the
+//    thread that holds the execution lock, which orders them.
+//  - A thread that does not hold the lock never changes a count. When it
+//    drops a guest value it hands the release to the release queue
+//    (GuestHeap::deferRelease, done by Ref/Value automatically once the lock
+//    discipline is on); the lock holder drains the queue at its safe points.
+//  - Strings, which reach binding threads, keep atomic counts of their own
+//    (see the text runtime) and are outside this heap.
+//  - Cycles (objects that observe each other, closures capturing their
+//    owner, UI state) are freed by a synchronous trial-deletion collector
+//    that the lock holder runs at named safe points. Its roots are implicit:
+//    anything held from outside the heap graph (value stacks, frames, state
+//    cells held by transactions, host handles, pending releases) keeps a
+//    count that the graph does not explain, so it survives trial deletion.
+//    The release queue is drained before every collection.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace vesk::values {
+
+class HeapObject;
+
+// Visits the heap objects that one heap object holds a counted reference to,
+// once per reference held.
+using ChildVisitor = std::function<void(HeapObject*)>;
+
+class HeapObject {
+ public:
+  HeapObject() noexcept;
+  HeapObject(const HeapObject&) = delete;
+  HeapObject& operator=(const HeapObject&) = delete;
+  virtual ~HeapObject();
+
+  std::uint32_t referenceCount() const noexcept { return refs_; }
+
+  // The heap objects this one holds, once per counted reference. Kinds that
+  // can never hold a heap object answer false from mayHoldChildren() and are
+  // never considered by the collector.
+  virtual void forEachChild(const ChildVisitor& visit) const { (void)visit; }
+  virtual bool mayHoldChildren() const noexcept { return true; }
+  // Drops every counted reference to children (the collector calls it on
+  // garbage before deleting it, so a cycle is taken apart without recursion).
+  virtual void dropChildren() {}
+
+ private:
+  friend class GuestHeap;
+  template <class T>
+  friend class Ref;
+  friend class Value;
+
+  void retain() noexcept { ++refs_; }
+  void release() noexcept;
+
+  enum class Colour : std::uint8_t { BLACK, GRAY, WHITE, PURPLE };
+  std::uint32_t refs_ = 0;
+  Colour colour_ = Colour::BLACK;
+  bool buffered_ = false;
+  bool dying_ = false;
+  // Already taken off the live count (freed while listed as a possible root).
+  bool uncounted_ = false;
+};
+
+// An intrusive counted pointer to a heap object.
+template <class T>
+class Ref {
+ public:
+  Ref() noexcept = default;
+  Ref(std::nullptr_t) noexcept {}
+  explicit Ref(T* object) noexcept : object_(object) {
+    if (object_) static_cast<HeapObject*>(object_)->retain();
+  }
+  Ref(const Ref& other) noexcept : Ref(other.object_) {}
+  Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+  template <class U>
+    requires std::is_convertible_v<U*, T*>
+  Ref(const Ref<U>& other) noexcept : Ref(static_cast<T*>(other.get())) {}
+  template <class U>
+    requires std::is_convertible_v<U*, T*>
+  Ref(Ref<U>&& other) noexcept : object_(static_cast<T*>(other.detach())) {}
+  ~Ref() { reset(); }
+
+  Ref& operator=(const Ref& other) noexcept {
+    Ref(other).swap(*this);
+    return *this;
+  }
+  Ref& operator=(Ref&& other) noexcept {
+    Ref(std::move(other)).swap(*this);
+    return *this;
+  }
+
+  void reset() noexcept {
+    if (T* object = std::exchange(object_, nullptr)) static_cast<HeapObject*>(object)->release();
+  }
+  void swap(Ref& other) noexcept { std::swap(object_, other.object_); }
+  // Gives up the reference without releasing it.
+  T* detach() noexcept { return std::exchange(object_, nullptr); }
+
+  T* get() const noexcept { return object_; }
+  T* operator->() const noexcept { return object_; }
+  T& operator*() const noexcept { return *object_; }
+  explicit operator bool() const noexcept { return object_ != nullptr; }
+  bool operator==(const Ref& other) const noexcept { return object_ == other.object_; }
+  bool operator==(std::nullptr_t) const noexcept { return object_ == nullptr; }
+
+ private:
+  T* object_ = nullptr;
+};
+
+template <class T, class... A>
+Ref<T> makeRef(A&&... arguments) {
+  return Ref<T>(new T(std::forward<A>(arguments)...));
+}
+
+// The process's one guest heap.
+class GuestHeap {
+ public:
+  // Heap objects alive now (made and not yet freed).
+  static std::int64_t liveObjects() noexcept;
+
+  // Marks the calling thread as holding (or no longer holding) the execution
+  // lock; the interpreter's lock calls these. Nested holds count.
+  static void enterLock() noexcept;
+  static void exitLock() noexcept;
+  static bool holdsLock() noexcept;
+  // With the discipline on, a release on a thread that does not hold the
+  // lock is queued instead of performed. Off until a run turns it on, so
+  // single-threaded tools and tests release at once.
+  static void setLockDiscipline(bool enabled) noexcept;
+  static bool lockDiscipline() noexcept;
+
+  // Queues the release of one count of `object` (thread-safe).
+  static void deferRelease(HeapObject* object);
+  // Releases everything queued so far; lock holder only.
+  static std::size_t drainReleases();
+  static std::size_t pendingReleases();
+
+  // Drains the release queue and frees every garbage cycle; lock holder
+  // only. Answers the number of objects freed by trial deletion.
+  static std::size_t collectCycles();
+  // A named safe point: collects when the buffer of possible cycle roots has
+  // grown past the threshold. Answers whether a collection ran.
+  static bool safePoint();
+  static void setCollectionThreshold(std::size_t possibleRoots) noexcept;
+  static std::size_t possibleRoots() noexcept;
+
+ private:
+  friend class HeapObject;
+  static void decrement(HeapObject* object) noexcept;
+};
+
+}  // namespace vesk::values

@@ -1,0 +1,181 @@
+#include "runtime/values/model/closure.hpp"
+
+#include "runtime/core/base/checks.hpp"
+#include "runtime/core/base/failure.hpp"
+#include "runtime/values/model/contents.hpp"
+#include "runtime/values/model/object_value.hpp"
+
+namespace vesk::values {
+
+namespace {
+thread_local const ExecutionState* currentState = nullptr;
+
+Closure::MethodReferenceFactory& methodReferences() {
+  static Closure::MethodReferenceFactory factory;
+  return factory;
+}
+}  // namespace
+
+const ExecutionState* currentExecutionState() noexcept { return currentState; }
+
+RuntimeValueExecution::Scope RuntimeValueExecution::enter(const ExecutionState* state) noexcept {
+  Scope scope(currentState);
+  currentState = state;
+  return scope;
+}
+
+const ExecutionState* RuntimeValueExecution::current() noexcept { return currentState; }
+
+void RuntimeValueExecution::Scope::close() noexcept {
+  if (!open_) return;
+  open_ = false;
+  currentState = previous_;
+}
+
+std::shared_ptr<void> HostAdapters::get(std::type_index hostType, const std::function<std::shared_ptr<void>()>& factory) {
+  std::lock_guard lock(mutex_);
+  auto found = adapters_.find(hostType);
+  if (found != adapters_.end()) return found->second;
+  std::shared_ptr<void> made = factory();
+  adapters_.emplace(hostType, made);
+  return made;
+}
+
+std::size_t HostAdapters::size() const {
+  std::lock_guard lock(mutex_);
+  return adapters_.size();
+}
+
+ConstructionArgumentsPtr ConstructionArguments::supplied(std::int32_t count, const std::vector<std::int32_t>& indices,
+                                                         std::vector<Value> values,
+                                                         std::vector<core::ir::CoreTypePtr> typeArguments) {
+  if (count < 0 || indices.size() != values.size()) {
+    throw core::InvalidArgumentFailure("invalid constructor argument layout");
+  }
+  std::shared_ptr<ConstructionArguments> record(new ConstructionArguments());
+  record->values_.resize(static_cast<std::size_t>(count));
+  record->provided_.assign(static_cast<std::size_t>(count), false);
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    std::int32_t position = indices[i];
+    if (position < 0 || position >= count || record->provided_[static_cast<std::size_t>(position)]) {
+      throw core::InvalidArgumentFailure("invalid provided constructor parameter");
+    }
+    record->provided_[static_cast<std::size_t>(position)] = true;
+    record->values_[static_cast<std::size_t>(position)] = std::move(values[i]);
+  }
+  record->typeArguments_ = std::move(typeArguments);
+  return record;
+}
+
+bool ConstructionArguments::isProvided(std::int32_t index) const {
+  if (index < 0 || index >= count()) throw core::InvalidArgumentFailure("constructor parameter is outside its binding");
+  return provided_[static_cast<std::size_t>(index)];
+}
+
+void Closure::installMethodReferenceFactory(MethodReferenceFactory factory) { methodReferences() = std::move(factory); }
+
+Ref<Closure> Closure::fromDeclaration(CallTargetPtr target, core::ids::DefinitionOccurrenceId occurrence,
+                                      std::optional<core::ids::DefinitionId> virtualSlot, bool unbound, Value receiver,
+                                      std::vector<Value> captures,
+                                      std::vector<core::ir::CoreTypePtr> receiverTypeArguments,
+                                      std::vector<core::ir::CoreTypePtr> reifiedArguments,
+                                      core::ir::CoreTypePtr functionType, const AnnotationRuntime* annotations) {
+  return make(std::move(target), occurrence, virtualSlot, unbound, std::move(receiver), std::move(captures),
+              std::move(receiverTypeArguments), std::move(reifiedArguments), std::move(functionType), annotations);
+}
+
+Ref<Closure> Closure::make(CallTargetPtr target, std::optional<core::ids::DefinitionOccurrenceId> sourceDeclaration,
+                           std::optional<core::ids::DefinitionId> virtualSlot, bool unbound, Value receiver,
+                           std::vector<Value> captures, std::vector<core::ir::CoreTypePtr> receiverTypeArguments,
+                           std::vector<core::ir::CoreTypePtr> reifiedArguments, core::ir::CoreTypePtr functionType,
+                           const AnnotationRuntime* annotations) {
+  if (virtualSlot) {
+    if (!methodReferences()) throw core::IllegalStateFailure("method references need the interpreter");
+    target = methodReferences()(*virtualSlot, sourceDeclaration, receiverTypeArguments.size(), reifiedArguments.size());
+  }
+  return makeRef<Closure>(std::move(target), sourceDeclaration, unbound, std::move(receiver), std::move(captures),
+                          std::move(receiverTypeArguments), std::move(reifiedArguments), std::move(functionType),
+                          annotations);
+}
+
+Closure::Closure(CallTargetPtr target, std::optional<core::ids::DefinitionOccurrenceId> sourceDeclaration, bool unbound,
+                 Value receiver, std::vector<Value> captures, std::vector<core::ir::CoreTypePtr> receiverTypeArguments,
+                 std::vector<core::ir::CoreTypePtr> reifiedArguments, core::ir::CoreTypePtr functionType,
+                 const AnnotationRuntime* annotations)
+    : HeapValue(kKind),
+      target_(core::requireNonNull(std::move(target), "target")),
+      sourceDeclaration_(sourceDeclaration),
+      unbound_(unbound),
+      receiver_(std::move(receiver)),
+      captures_(std::move(captures)),
+      receiverTypeArguments_(core::copyElements(std::move(receiverTypeArguments))),
+      reifiedArguments_(core::copyElements(std::move(reifiedArguments))),
+      functionType_(core::requireNonNull(std::move(functionType), "functionType")),
+      annotations_(annotations),
+      adapters_(std::make_unique<HostAdapters>()) {
+  if (sourceDeclaration_ && !annotations_) throw core::NullPointerFailure("annotations");
+}
+
+const AnnotationRuntime& Closure::annotations() const {
+  if (!annotations_) throw core::InvalidArgumentFailure("host function has no Vesk metadata");
+  return *annotations_;
+}
+
+void Closure::forEachChild(const ChildVisitor& visit) const {
+  visitValue(receiver_, visit);
+  for (const auto& capture : captures_) visitValue(capture, visit);
+}
+
+void Closure::dropChildren() {
+  receiver_ = Value();
+  captures_.clear();
+}
+
+std::string Closure::toString() const { return "Function"; }
+
+PreparedInvocation RuntimeInvocation::prepareInvocation(const ExecutionState* state, const Closure* closure,
+                                                        const std::vector<Value>& arguments) {
+  if (!closure) throw core::NullPointerFailure();
+  const Value* receiver = &closure->receiver_;
+  std::span<const Value> remaining(arguments);
+  if (closure->unbound_) {
+    if (arguments.empty() || !arguments.front().isHeap(HeapKind::OBJECT)) {
+      throw core::InvalidArgumentFailure("unbound method requires an object receiver");
+    }
+    receiver = &arguments.front();
+    remaining = remaining.subspan(1);
+  }
+  PreparedInvocation prepared{closure->target_, {}};
+  if (closure->sourceDeclaration_) {
+    if (auto layout = closure->annotations().constructorParameters(*closure->sourceDeclaration_)) {
+      std::vector<core::ir::CoreTypePtr> typeArguments(closure->receiverTypeArguments_);
+      typeArguments.insert(typeArguments.end(), closure->reifiedArguments_.begin(), closure->reifiedArguments_.end());
+      std::vector<std::int32_t> positions;
+      for (std::size_t i = 0; i < remaining.size(); ++i) positions.push_back(static_cast<std::int32_t>(i));
+      ConstructionArgumentsPtr record = ConstructionArguments::supplied(
+          layout->count(), positions, std::vector<Value>(remaining.begin(), remaining.end()), std::move(typeArguments));
+      prepared.arguments.reserve(3);
+      prepared.arguments.emplace_back(state);
+      prepared.arguments.emplace_back(*receiver);
+      prepared.arguments.emplace_back(std::move(record));
+      return prepared;
+    }
+  }
+  bool hasReceiver = !receiver->isAbsent();
+  prepared.arguments.reserve(1 + (hasReceiver ? 1 : 0) + closure->captures_.size() + remaining.size() +
+                             closure->receiverTypeArguments_.size() + closure->reifiedArguments_.size());
+  prepared.arguments.emplace_back(state);
+  if (hasReceiver) prepared.arguments.emplace_back(*receiver);
+  for (const auto& capture : closure->captures_) prepared.arguments.emplace_back(capture);
+  for (const auto& argument : remaining) prepared.arguments.emplace_back(argument);
+  for (const auto& type : closure->receiverTypeArguments_) prepared.arguments.emplace_back(type);
+  for (const auto& type : closure->reifiedArguments_) prepared.arguments.emplace_back(type);
+  return prepared;
+}
+
+Value RuntimeInvocation::invoke(const ExecutionState* state, const Closure* closure, const std::vector<Value>& arguments) {
+  PreparedInvocation prepared = prepareInvocation(state, closure, arguments);
+  return prepared.target->call(prepared.arguments);
+}
+
+}  // namespace vesk::values

@@ -1,0 +1,155 @@
+#pragma once
+// Function values and their invocation, the argument record of constructor
+// calls, and the thread's current execution state.
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/core/ids/definition_id.hpp"
+#include "runtime/core/ir/core_type.hpp"
+#include "runtime/values/model/runtime_interfaces.hpp"
+#include "runtime/values/value.hpp"
+
+namespace vesk::values {
+
+// The per-closure cache of the host callback objects made for it, one per
+// host interface type. Its own lock; a factory runs at most once per type.
+class HostAdapters {
+ public:
+  std::shared_ptr<void> get(std::type_index hostType, const std::function<std::shared_ptr<void>()>& factory);
+  std::size_t size() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> adapters_;
+};
+
+// The argument record of one constructor call: a value per declared
+// parameter (absent where not supplied), the provided mask and the type
+// arguments.
+class ConstructionArguments {
+ public:
+  // "invalid constructor argument layout" for a negative count or index and
+  // value lists of different lengths; "invalid provided constructor
+  // parameter" for a position outside the count or given twice.
+  static ConstructionArgumentsPtr supplied(std::int32_t count, const std::vector<std::int32_t>& indices,
+                                           std::vector<Value> values, std::vector<core::ir::CoreTypePtr> typeArguments);
+
+  std::int32_t count() const noexcept { return static_cast<std::int32_t>(values_.size()); }
+  const std::vector<Value>& values() const noexcept { return values_; }
+  const std::vector<core::ir::CoreTypePtr>& typeArguments() const noexcept { return typeArguments_; }
+  // "constructor parameter is outside its binding" outside 0..count-1.
+  bool isProvided(std::int32_t index) const;
+
+ private:
+  ConstructionArguments() = default;
+  std::vector<Value> values_;
+  std::vector<bool> provided_;
+  std::vector<core::ir::CoreTypePtr> typeArguments_;
+};
+
+class Closure final : public HeapValue {
+ public:
+  static constexpr HeapKind kKind = HeapKind::CLOSURE;
+
+  // Makes the dispatching root of a method reference for a virtual slot
+  // (installed by the interpreter).
+  using MethodReferenceFactory = std::function<CallTargetPtr(
+      const core::ids::DefinitionId& slot, const std::optional<core::ids::DefinitionOccurrenceId>& occurrence,
+      std::size_t receiverTypeArguments, std::size_t reifiedArguments)>;
+  static void installMethodReferenceFactory(MethodReferenceFactory factory);
+
+  // The closure expression's form: the occurrence is required.
+  static Ref<Closure> fromDeclaration(CallTargetPtr target, core::ids::DefinitionOccurrenceId occurrence,
+                                      std::optional<core::ids::DefinitionId> virtualSlot, bool unbound, Value receiver,
+                                      std::vector<Value> captures, std::vector<core::ir::CoreTypePtr> receiverTypeArguments,
+                                      std::vector<core::ir::CoreTypePtr> reifiedArguments,
+                                      core::ir::CoreTypePtr functionType, const AnnotationRuntime* annotations);
+  // With a virtual slot the target becomes a method reference root that
+  // dispatches on every call.
+  static Ref<Closure> make(CallTargetPtr target, std::optional<core::ids::DefinitionOccurrenceId> sourceDeclaration,
+                           std::optional<core::ids::DefinitionId> virtualSlot, bool unbound, Value receiver,
+                           std::vector<Value> captures, std::vector<core::ir::CoreTypePtr> receiverTypeArguments,
+                           std::vector<core::ir::CoreTypePtr> reifiedArguments, core::ir::CoreTypePtr functionType,
+                           const AnnotationRuntime* annotations);
+  // Checks "target", "functionType", then "annotations" when a declaration is
+  // given without them. Stores its own copies of the arrays and a new
+  // adapter cache.
+  Closure(CallTargetPtr target, std::optional<core::ids::DefinitionOccurrenceId> sourceDeclaration, bool unbound,
+          Value receiver, std::vector<Value> captures, std::vector<core::ir::CoreTypePtr> receiverTypeArguments,
+          std::vector<core::ir::CoreTypePtr> reifiedArguments, core::ir::CoreTypePtr functionType,
+          const AnnotationRuntime* annotations);
+
+  const CallTargetPtr& target() const noexcept { return target_; }
+  const std::optional<core::ids::DefinitionOccurrenceId>& sourceDeclaration() const noexcept {
+    return sourceDeclaration_;
+  }
+  bool unbound() const noexcept { return unbound_; }
+  const Value& receiver() const noexcept { return receiver_; }
+  const core::ir::CoreTypePtr& functionType() const noexcept { return functionType_; }
+  // "host function has no Vesk metadata" when absent.
+  const AnnotationRuntime& annotations() const;
+  HostAdapters& adapters() const noexcept { return *adapters_; }
+
+  void forEachChild(const ChildVisitor& visit) const override;
+  void dropChildren() override;
+  std::string toString() const override;
+
+ private:
+  friend class RuntimeInvocation;
+  CallTargetPtr target_;
+  std::optional<core::ids::DefinitionOccurrenceId> sourceDeclaration_;
+  bool unbound_;
+  Value receiver_;
+  std::vector<Value> captures_;
+  std::vector<core::ir::CoreTypePtr> receiverTypeArguments_;
+  std::vector<core::ir::CoreTypePtr> reifiedArguments_;
+  core::ir::CoreTypePtr functionType_;
+  const AnnotationRuntime* annotations_;
+  std::unique_ptr<HostAdapters> adapters_;
+};
+
+struct PreparedInvocation {
+  CallTargetPtr target;
+  FrameArguments arguments;
+};
+
+class RuntimeInvocation {
+ public:
+  // Lays out the frame arguments of one call; nothing is copied.
+  static PreparedInvocation prepareInvocation(const ExecutionState* state, const Closure* closure,
+                                              const std::vector<Value>& arguments);
+  static Value invoke(const ExecutionState* state, const Closure* closure, const std::vector<Value>& arguments);
+};
+
+// The thread's current execution state, one slot per thread, kept as a
+// stack through the scopes' `previous` links.
+class RuntimeValueExecution {
+ public:
+  class Scope {
+   public:
+    explicit Scope(const ExecutionState* previous) noexcept : previous_(previous) {}
+    Scope(Scope&& other) noexcept : previous_(other.previous_), open_(std::exchange(other.open_, false)) {}
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    ~Scope() { close(); }
+    const ExecutionState* previous() const noexcept { return previous_; }
+    // Restores the previous state (or leaves the thread without one); once.
+    void close() noexcept;
+
+   private:
+    const ExecutionState* previous_;
+    bool open_ = true;
+  };
+
+  [[nodiscard]] static Scope enter(const ExecutionState* state) noexcept;
+  static const ExecutionState* current() noexcept;
+};
+
+}  // namespace vesk::values

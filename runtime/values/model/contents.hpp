@@ -1,0 +1,141 @@
+#pragma once
+// The plain containers behind the collection storages, and the one equality
+// and hash of guest values that keyed containers use.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "runtime/values/heap.hpp"
+#include "runtime/values/text/guest_string.hpp"
+#include "runtime/values/value.hpp"
+
+namespace vesk::values {
+
+// Structural equality and hash of guest values (see semantics.hpp).
+bool equal(const Value& left, const Value& right);
+std::int32_t hash(const Value& value);
+
+// The wrapper of map keys and set elements: equal by `equal`, hashed by `hash`.
+class RuntimeKey {
+ public:
+  explicit RuntimeKey(Value value) noexcept : value_(std::move(value)) {}
+  const Value& value() const noexcept { return value_; }
+  bool operator==(const RuntimeKey& other) const { return this == &other || equal(value_, other.value_); }
+  std::size_t hashCode() const { return static_cast<std::uint32_t>(hash(value_)); }
+
+ private:
+  Value value_;
+};
+
+namespace contents_detail {
+// Index entries point at the key stored in the ordered list, so each key is
+// held (and counted) once.
+struct KeyRef {
+  const Value* value;
+};
+struct KeyRefHash {
+  std::size_t operator()(const KeyRef& key) const { return static_cast<std::uint32_t>(hash(*key.value)); }
+};
+struct KeyRefEqual {
+  bool operator()(const KeyRef& a, const KeyRef& b) const { return a.value == b.value || equal(*a.value, *b.value); }
+};
+}  // namespace contents_detail
+
+// An insertion-ordered hash map from guest key to guest value.
+class OrderedMap {
+ public:
+  using Entry = std::pair<Value, Value>;
+  OrderedMap() = default;
+  OrderedMap(const OrderedMap& other) { *this = other; }
+  OrderedMap& operator=(const OrderedMap& other);
+  OrderedMap(OrderedMap&&) = default;
+  OrderedMap& operator=(OrderedMap&&) = default;
+  void swap(OrderedMap& other) noexcept {
+    entries_.swap(other.entries_);
+    index_.swap(other.index_);
+  }
+
+  std::size_t size() const noexcept { return entries_.size(); }
+  bool empty() const noexcept { return entries_.empty(); }
+  const Value* get(const Value& key) const;
+  bool containsKey(const Value& key) const { return get(key) != nullptr; }
+  // Answers the previous value, or the absent value for a new key (which goes last).
+  Value put(Value key, Value value);
+  Value remove(const Value& key);
+  void clear() noexcept {
+    index_.clear();
+    entries_.clear();
+  }
+  const std::list<Entry>& entries() const noexcept { return entries_; }
+
+ private:
+  std::list<Entry> entries_;
+  std::unordered_map<contents_detail::KeyRef, std::list<Entry>::iterator, contents_detail::KeyRefHash,
+                     contents_detail::KeyRefEqual>
+      index_;
+};
+
+// An insertion-ordered hash set of guest values.
+class OrderedSet {
+ public:
+  OrderedSet() = default;
+  OrderedSet(const OrderedSet& other) { *this = other; }
+  OrderedSet& operator=(const OrderedSet& other);
+  OrderedSet(OrderedSet&&) = default;
+  OrderedSet& operator=(OrderedSet&&) = default;
+  void swap(OrderedSet& other) noexcept {
+    elements_.swap(other.elements_);
+    index_.swap(other.index_);
+  }
+
+  std::size_t size() const noexcept { return elements_.size(); }
+  bool contains(const Value& element) const;
+  // True when added; an equal element present leaves the set unchanged.
+  bool add(Value element);
+  bool remove(const Value& element);
+  void clear() noexcept {
+    index_.clear();
+    elements_.clear();
+  }
+  const std::list<Value>& elements() const noexcept { return elements_; }
+
+ private:
+  std::list<Value> elements_;
+  std::unordered_map<contents_detail::KeyRef, std::list<Value>::iterator, contents_detail::KeyRefHash,
+                     contents_detail::KeyRefEqual>
+      index_;
+};
+
+using ListContents = std::vector<Value>;
+using DequeContents = std::deque<Value>;
+using PairContents = std::array<Value, 2>;
+using MapContents = OrderedMap;
+using SetContents = OrderedSet;
+using BuilderContents = GuestStringBuilder;
+
+// Reports the heap children of a value (a string or scalar has none).
+inline void visitValue(const Value& value, const ChildVisitor& visit) {
+  if (HeapValue* heap = value.heap()) visit(heap);
+}
+void forEachValueChild(const ListContents& contents, const ChildVisitor& visit);
+void forEachValueChild(const DequeContents& contents, const ChildVisitor& visit);
+void forEachValueChild(const PairContents& contents, const ChildVisitor& visit);
+void forEachValueChild(const MapContents& contents, const ChildVisitor& visit);
+void forEachValueChild(const SetContents& contents, const ChildVisitor& visit);
+inline void forEachValueChild(const BuilderContents&, const ChildVisitor&) {}
+
+// The publishers: make `live` hold exactly `staged`, in place.
+void publishContents(ListContents& live, const ListContents& staged);
+void publishContents(DequeContents& live, const DequeContents& staged);
+void publishContents(PairContents& live, const PairContents& staged);
+void publishContents(MapContents& live, const MapContents& staged);
+void publishContents(SetContents& live, const SetContents& staged);
+void publishContents(BuilderContents& live, const BuilderContents& staged);
+
+}  // namespace vesk::values

@@ -1,0 +1,390 @@
+#include "runtime/values/model/object_state.hpp"
+
+#include <unordered_set>
+
+#include "runtime/core/base/checks.hpp"
+#include "runtime/core/base/text_form.hpp"
+#include "runtime/core/identity/type_relations.hpp"
+#include "runtime/values/model/records.hpp"
+#include "runtime/values/model/semantics.hpp"
+#include "runtime/values/model/state_access.hpp"
+
+namespace vesk::values {
+
+using core::ir::CoreType;
+using core::ir::CoreTypePtr;
+
+bool CellValue::operator==(const CellValue& other) const {
+  return present == other.present && value.sameInstance(other.value);
+}
+
+std::string CellValue::toString() const {
+  return core::RecordText("CellValue")
+      .field("present", present)
+      .field("value", value.isAbsent() ? std::string("null") : textForm(value))
+      .str();
+}
+
+// ---------------------------------------------------------------------------
+// Schemas
+
+StateSchemaPtr StateSchema::create(const AggregateInfoPtr& info, const CoreTypePtr& type) {
+  core::requireNonNull(info, "info");
+  core::requireNonNull(type, "type");
+  std::vector<CoreTypePtr> arguments;
+  if (auto* declared = type->as<CoreType::Declared>()) arguments = declared->arguments();
+  auto substitutions = core::ir::openListSubstitutions(arguments);
+  std::shared_ptr<StateSchema> schema(new StateSchema());
+  schema->info_ = info;
+  schema->infoIdentity_ = info.get();
+  schema->type_ = type;
+  const AnnotationRuntime* annotations = info->annotations();
+  std::uint32_t fingerprintHash = 0;
+  for (const FieldPlan& plan : info->fields()) {
+    CoreTypePtr fieldType = plan.type()->substitute(substitutions);
+    FieldKey key = plan.key();
+    schema->positions_.emplace(key, schema->fieldTypes_.size());
+    TypeFingerprintPtr fingerprint = annotations ? annotations->typeFingerprint(fieldType)
+                                                 : std::make_shared<BareTypeFingerprint>(fieldType);
+    fingerprintHash += static_cast<std::uint32_t>(key.hash() ^ fingerprint->hash());
+    schema->fingerprints_.push_back(std::move(fingerprint));
+    schema->fieldTypes_.emplace_back(std::move(key), std::move(fieldType));
+  }
+  std::uint32_t h = 1;
+  h = 31u * h + static_cast<std::uint32_t>(std::hash<const void*>{}(info.get()));
+  h = 31u * h + static_cast<std::uint32_t>(type->hash());
+  h = 31u * h + fingerprintHash;
+  schema->hash_ = h;
+  return schema;
+}
+
+StateSchemaPtr StateSchema::of(const AggregateInfoPtr& info, const CoreTypePtr& type) {
+  core::requireNonNull(info, "info");
+  return info->stateViews().schema(info, type);
+}
+
+bool StateSchema::belongsTo(const AggregateInfo* info) const noexcept {
+  return infoIdentity_ == info && !info_.expired();
+}
+
+const CoreTypePtr* StateSchema::fieldType(const FieldKey& key) const {
+  auto found = positions_.find(key);
+  return found == positions_.end() ? nullptr : &fieldTypes_[found->second].second;
+}
+
+const TypeFingerprint* StateSchema::fingerprint(const FieldKey& key) const {
+  auto found = positions_.find(key);
+  return found == positions_.end() ? nullptr : fingerprints_[found->second].get();
+}
+
+bool StateSchema::requiresTypePlan(const StateSchema& other) const { return !(*type_ == *other.type_); }
+
+bool StateSchema::operator==(const StateSchema& other) const {
+  if (this == &other) return true;
+  if (info_.expired() || infoIdentity_ != other.infoIdentity_ || other.info_.expired()) return false;
+  if (!(*type_ == *other.type_) || fieldTypes_.size() != other.fieldTypes_.size()) return false;
+  for (std::size_t i = 0; i < fieldTypes_.size(); ++i) {
+    const TypeFingerprint* theirs = other.fingerprint(fieldTypes_[i].first);
+    if (!theirs || !fingerprints_[i]->equals(*theirs)) return false;
+  }
+  return true;
+}
+
+std::string StateSchema::toString() const {
+  AggregateInfoPtr info = info_.lock();
+  std::vector<std::string> fields;
+  for (const auto& [key, type] : fieldTypes_) fields.push_back(key.toString() + "=" + type->toString());
+  return core::RecordText("Schema")
+      .field("info", info ? info->name() : std::string("null"))
+      .field("type", type_->toString())
+      .field("fieldTypes", fields)
+      .str();
+}
+
+// ---------------------------------------------------------------------------
+// Views
+
+ViewMap::ViewMap(RuntimeObjectState& owner, StateSchemaPtr schema, std::vector<std::pair<FieldKey, StateCellPtr>> cells)
+    : owner_(&owner), schema_(std::move(schema)), cells_(std::move(cells)) {
+  for (std::size_t i = 0; i < cells_.size(); ++i) positions_.emplace(cells_[i].first, i);
+}
+
+ViewMap::~ViewMap() {
+  if (owner_) owner_->forget(this);
+}
+
+StateCell* ViewMap::cell(const FieldKey& key) const {
+  auto found = positions_.find(key);
+  return found == positions_.end() ? nullptr : cells_[found->second].second.get();
+}
+
+Value ViewMap::get(const FieldKey& key) const {
+  StateCell* found = cell(key);
+  if (!found) return Value();
+  return stateCellView(*found).value;
+}
+
+bool ViewMap::containsKey(const FieldKey& key) const {
+  StateCell* found = cell(key);
+  return found && stateCellView(*found).present;
+}
+
+Value ViewMap::put(const FieldKey& key, Value value) {
+  checkWrite(key, value);
+  StateCell* target = cell(key);
+  Value previous = stateCellView(*target).value;
+  stateCellWrite(*target, CellValue{true, std::move(value)});
+  return previous;
+}
+
+void ViewMap::checkWrite(const FieldKey& key, const Value& value) const {
+  StateCell* target = cell(key);
+  if (!target) throw StateMigrationFailure("field is outside runtime state schema: " + key.toString());
+  if (!owner_) throw core::IllegalStateFailure("runtime state view has no owner");
+  ViewMapPtr visible = owner_->visibleView();
+  if (visible.get() != this && (!visible || visible->cell(key) != target)) {
+    throw StateMigrationFailure("retired runtime state field is read only: " + key.toString());
+  }
+  if (value.isAbsent()) return;
+  const CoreTypePtr& cellType = target->type();
+  if (value.isNull()) {
+    if (cellType->isNullable()) return;
+    throw StateMigrationFailure("runtime state field value does not match its schema: " + key.toString());
+  }
+  if (auto* special = cellType->as<CoreType::Special>(); special && special->specialKind() == CoreType::SpecialKind::DYNAMIC) {
+    return;
+  }
+  CoreTypePtr actual = runtimeType(value);
+  AggregateInfoPtr info = schema_->info();
+  const core::identity::CoreTypeRelations* relations =
+      info && info->annotations() ? info->annotations()->typeRelations() : nullptr;
+  bool accepted = relations ? relations->isAssignable(cellType, actual) : *cellType == *actual;
+  if (!accepted) throw StateMigrationFailure("runtime state field value does not match its schema: " + key.toString());
+}
+
+std::vector<std::pair<FieldKey, Value>> ViewMap::entrySet() const {
+  std::vector<std::pair<FieldKey, Value>> entries;
+  for (const auto& [key, target] : cells_) {
+    CellValue current = stateCellView(*target);
+    if (current.present) entries.emplace_back(key, current.value);
+  }
+  return entries;
+}
+
+std::size_t ViewMap::size() const {
+  std::size_t count = 0;
+  for (const auto& entry : cells_) count += stateCellView(*entry.second).present ? 1 : 0;
+  return count;
+}
+
+std::string ViewMap::toString() const {
+  std::string out = "{";
+  bool first = true;
+  for (const auto& [key, value] : entrySet()) {
+    if (!first) out += ", ";
+    first = false;
+    out += key.toString() + "=" + (value.isAbsent() ? std::string("null") : textForm(value));
+  }
+  return out + "}";
+}
+
+// ---------------------------------------------------------------------------
+// Object state
+
+Ref<RuntimeObjectState> RuntimeObjectState::create(const AggregateInfoPtr& info, const CoreTypePtr& type,
+                                                   const std::vector<std::pair<FieldKey, Value>>& initial) {
+  core::requireNonNull(info, "info");
+  Ref<RuntimeObjectState> state(new RuntimeObjectState());
+  StateSchemaPtr schema = StateSchema::of(info, type);
+  std::vector<std::pair<FieldKey, StateCellPtr>> cells;
+  cells.reserve(schema->fieldTypes().size());
+  for (const auto& [key, fieldType] : schema->fieldTypes()) {
+    CellValue value;
+    for (const auto& [initialKey, initialValue] : initial) {
+      if (initialKey == key) {
+        value = CellValue{true, initialValue};
+        break;
+      }
+    }
+    cells.emplace_back(key, std::make_shared<StateCell>(fieldType, std::move(value)));
+  }
+  auto view = std::make_shared<ViewMap>(*state, schema, std::move(cells));
+  state->views_.emplace_back(schema, view);
+  state->published_ = Published{view, info};
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  return state;
+}
+
+RuntimeObjectState::~RuntimeObjectState() {
+  for (auto& [schema, weak] : views_) {
+    if (ViewMapPtr view = weak.lock()) view->owner_ = nullptr;
+  }
+  if (published_.view) published_.view->owner_ = nullptr;
+}
+
+void RuntimeObjectState::forget(const ViewMap*) noexcept {
+  std::erase_if(views_, [](const auto& entry) { return entry.second.expired(); });
+}
+
+ViewMapPtr RuntimeObjectState::visibleView() const {
+  if (StateTransactionAccess* transaction = currentStateTransaction()) return transaction->objectView(*this);
+  return published_.view;
+}
+
+ViewMapPtr RuntimeObjectState::registered(const StateSchema& schema) const {
+  for (const auto& [key, weak] : views_) {
+    if (*key == schema) {
+      if (ViewMapPtr view = weak.lock()) return view;
+    }
+  }
+  return nullptr;
+}
+
+StateSchemaPtr RuntimeObjectState::schema(const AggregateInfoPtr& info, const CoreTypePtr& type) const {
+  ViewMapPtr visible = visibleView();
+  if (visible && visible->schema()->belongsTo(info.get())) return visible->schema();
+  for (const auto& [key, weak] : views_) {
+    if (key->belongsTo(info.get())) return key;
+  }
+  return StateSchema::of(info, type);
+}
+
+ViewMapPtr RuntimeObjectState::view(const AggregateInfoPtr& info, const CoreTypePtr& type) const {
+  StateSchemaPtr wanted = schema(info, type);
+  ViewMapPtr visible = visibleView();
+  if (visible && *visible->schema() == *wanted) return visible;
+  if (ViewMapPtr found = registered(*wanted)) return found;
+  throw StateMigrationFailure("runtime state schema has not been prepared: " + wanted->toString());
+}
+
+bool RuntimeObjectState::hasView(const AggregateInfoPtr& info, const CoreTypePtr& type) const {
+  return registered(*StateSchema::of(info, type)) != nullptr;
+}
+
+bool RuntimeObjectState::schemaMatches(const AggregateInfoPtr& info, const CoreTypePtr& type) const {
+  ViewMapPtr visible = visibleView();
+  StateSchemaPtr wanted = StateSchema::of(info, type);
+  return visible && (visible->schema() == wanted || *visible->schema() == *wanted);
+}
+
+bool RuntimeObjectState::shapeChanges(const AggregateInfoPtr& info, const CoreTypePtr& type) const {
+  const StateSchema& current = *visibleView()->schema();
+  StateSchemaPtr target = schema(info, type);
+  if (current.fieldTypes().size() != target->fieldTypes().size()) return true;
+  for (const auto& [key, fieldType] : current.fieldTypes()) {
+    const TypeFingerprint* theirs = target->fingerprint(key);
+    if (!theirs || !current.fingerprint(key)->equals(*theirs)) return true;
+  }
+  return current.requiresTypePlan(*target);
+}
+
+bool RuntimeObjectState::sameLocation(const AggregateInfoPtr& first, const AggregateInfoPtr& second,
+                                      const CoreTypePtr& type, const FieldKey& key) const {
+  ViewMapPtr a = view(first, type);
+  ViewMapPtr b = view(second, type);
+  StateCell* cell = a->cell(key);
+  return cell && b->cell(key) == cell;
+}
+
+bool RuntimeObjectState::sameFieldType(const AggregateInfoPtr& first, const AggregateInfoPtr& second,
+                                       const CoreTypePtr& type, const FieldKey& key) const {
+  StateSchemaPtr a = schema(first, type);
+  StateSchemaPtr b = schema(second, type);
+  const TypeFingerprint* fa = a->fingerprint(key);
+  const TypeFingerprint* fb = b->fingerprint(key);
+  bool sameFingerprint = (!fa && !fb) || (fa && fb && fa->equals(*fb));
+  return sameFingerprint && a->fieldType(key) != nullptr;
+}
+
+ViewMapPtr RuntimeObjectState::stageView(const AggregateInfoPtr& info, const CoreTypePtr& type) const {
+  ViewMapPtr current = visibleView();
+  StateSchemaPtr target = StateSchema::of(info, type);
+  std::vector<std::pair<FieldKey, StateCellPtr>> cells;
+  for (const auto& [key, newType] : target->fieldTypes()) {
+    const TypeFingerprint* old = current->schema()->fingerprint(key);
+    StateCell* oldCell = current->cell(key);
+    if (old && oldCell && old->equals(*target->fingerprint(key))) {
+      for (const auto& entry : current->cells()) {
+        if (entry.second.get() == oldCell) cells.emplace_back(key, entry.second);
+      }
+      continue;
+    }
+    CellValue seeded;
+    const CoreTypePtr* oldType = current->schema()->fieldType(key);
+    if (oldType && **oldType == *newType) seeded = CellValue{current->containsKey(key), copy(current->get(key))};
+    cells.emplace_back(key, std::make_shared<StateCell>(newType, std::move(seeded)));
+  }
+  auto staged = std::make_shared<ViewMap>(const_cast<RuntimeObjectState&>(*this), target, std::move(cells));
+  staged->keepAlive_ = Ref<RuntimeObjectState>(const_cast<RuntimeObjectState*>(this));
+  return staged;
+}
+
+void RuntimeObjectState::publish(const ViewMapPtr& view) {
+  core::requireNonNull(view, "view");
+  AggregateInfoPtr info = view->schema()->info();
+  if (!info) throw core::NoSuchElementFailure("current runtime state schema owner");
+  Published previous = published_;
+  std::erase_if(views_, [](const auto& entry) { return entry.second.expired() || !entry.first->info(); });
+  bool replaced = false;
+  for (auto& entry : views_) {
+    if (*entry.first == *view->schema()) {
+      entry = {view->schema(), view};
+      replaced = true;
+    }
+  }
+  if (!replaced) views_.emplace_back(view->schema(), view);
+  // The state now holds the new view; the old one keeps the state alive
+  // from the retired set of its aggregate.
+  Ref<RuntimeObjectState> self = std::move(view->keepAlive_);
+  published_ = Published{view, info};
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (previous.view && previous.view != view) {
+    previous.view->keepAlive_ = Ref<RuntimeObjectState>(this);
+    if (previous.info) previous.info->stateViews().retire(previous.view);
+  }
+}
+
+CopySource RuntimeObjectState::copySource(const AggregateInfoPtr& info, const CoreTypePtr& type) const {
+  ViewMapPtr visible = visibleView();
+  StateSchemaPtr wanted = schema(info, type);
+  ViewMapPtr chosen = visible;
+  if (!(*visible->schema() == *wanted)) {
+    if (ViewMapPtr found = registered(*wanted)) chosen = found;
+  }
+  AggregateInfoPtr chosenInfo = chosen->schema()->info();
+  if (!chosenInfo) throw core::NoSuchElementFailure();
+  return CopySource{chosenInfo, chosen->schema()->type(), chosen};
+}
+
+void RuntimeObjectState::forEachChild(const ChildVisitor& visit) const {
+  // One count per cell, however many views share it.
+  if (views_.size() <= 1 && published_.view) {
+    for (const auto& entry : published_.view->cells()) visitValue(entry.second->stored().value, visit);
+    return;
+  }
+  std::unordered_set<const StateCell*> seen;
+  auto visitView = [&](const ViewMap& view) {
+    for (const auto& entry : view.cells()) {
+      if (seen.insert(entry.second.get()).second) visitValue(entry.second->stored().value, visit);
+    }
+  };
+  if (published_.view) visitView(*published_.view);
+  for (const auto& [schema, weak] : views_) {
+    if (ViewMapPtr view = weak.lock()) visitView(*view);
+  }
+}
+
+void RuntimeObjectState::dropChildren() {
+  std::unordered_set<StateCell*> seen;
+  auto dropView = [&](const ViewMap& view) {
+    for (const auto& entry : view.cells()) {
+      if (seen.insert(entry.second.get()).second) entry.second->store(CellValue{});
+    }
+  };
+  if (published_.view) dropView(*published_.view);
+  for (const auto& [schema, weak] : views_) {
+    if (ViewMapPtr view = weak.lock()) dropView(*view);
+  }
+}
+
+}  // namespace vesk::values

@@ -1,0 +1,184 @@
+#pragma once
+// Per-object state: one state cell per field, presented through views, one
+// view per state schema (the layout of an aggregate at one concrete type).
+// Exactly one view is published at a time; a state transaction may stage a
+// second one for a new layout, which shares the cells of unchanged fields.
+//
+// Memory: the state is a heap object held by its object value(s); it holds
+// its published view strongly and every other registered view weakly. A view
+// refers to its state by plain pointer while the state holds it; a view that
+// the state no longer holds (retired, or staged by a transaction) keeps the
+// state alive itself, so a view never outlives the cells it reads.
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "runtime/core/ir/core_type.hpp"
+#include "runtime/values/heap.hpp"
+#include "runtime/values/model/metadata.hpp"
+#include "runtime/values/model/runtime_interfaces.hpp"
+#include "runtime/values/value.hpp"
+
+namespace vesk::values {
+
+class ObjectValue;
+
+// A cell's content: whether it holds a value, and the value (possibly absent).
+struct CellValue {
+  bool present = false;
+  Value value;
+  bool operator==(const CellValue& other) const;
+  std::string toString() const;
+};
+
+// The state cell of one field; compared by identity.
+class StateCell {
+ public:
+  explicit StateCell(core::ir::CoreTypePtr type, CellValue value) : type_(std::move(type)), value_(std::move(value)) {}
+  const core::ir::CoreTypePtr& type() const noexcept { return type_; }
+  // The committed content; readers go through stateCellView.
+  const CellValue& stored() const noexcept { return value_; }
+  // Replaces the content; a full fence publishes it to every later reader.
+  void store(CellValue value) {
+    value_ = std::move(value);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+  }
+
+ private:
+  core::ir::CoreTypePtr type_;
+  CellValue value_;
+};
+using StateCellPtr = std::shared_ptr<StateCell>;
+
+// The layout of an aggregate at one concrete type.
+class StateSchema {
+ public:
+  // Every field plan's type with the type's arguments substituted
+  // (parameters beyond the arguments stay non-null parameters).
+  static StateSchemaPtr create(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type);
+  // The shared schema of the aggregate at that type.
+  static StateSchemaPtr of(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type);
+
+  AggregateInfoPtr info() const noexcept { return info_.lock(); }
+  bool belongsTo(const AggregateInfo* info) const noexcept;
+  const core::ir::CoreTypePtr& type() const noexcept { return type_; }
+  // In field order.
+  const std::vector<std::pair<FieldKey, core::ir::CoreTypePtr>>& fieldTypes() const noexcept { return fieldTypes_; }
+  const core::ir::CoreTypePtr* fieldType(const FieldKey& key) const;
+  const TypeFingerprint* fingerprint(const FieldKey& key) const;
+  // Whether moving from this schema to `other` needs a type plan (the types differ).
+  bool requiresTypePlan(const StateSchema& other) const;
+
+  bool operator==(const StateSchema& other) const;
+  std::size_t hash() const noexcept { return hash_; }
+  std::string toString() const;
+
+ private:
+  StateSchema() = default;
+  std::weak_ptr<const AggregateInfo> info_;
+  const AggregateInfo* infoIdentity_ = nullptr;
+  core::ir::CoreTypePtr type_;
+  std::vector<std::pair<FieldKey, core::ir::CoreTypePtr>> fieldTypes_;
+  std::unordered_map<FieldKey, std::size_t, FieldKeyHash> positions_;
+  std::vector<TypeFingerprintPtr> fingerprints_;
+  std::size_t hash_ = 0;
+};
+
+class RuntimeObjectState;
+
+// An object's fields under one schema: one cell per field, in field order.
+class ViewMap : public std::enable_shared_from_this<ViewMap> {
+ public:
+  ViewMap(RuntimeObjectState& owner, StateSchemaPtr schema, std::vector<std::pair<FieldKey, StateCellPtr>> cells);
+  ~ViewMap();
+
+  RuntimeObjectState& owner() const noexcept { return *owner_; }
+  const StateSchemaPtr& schema() const noexcept { return schema_; }
+  const std::vector<std::pair<FieldKey, StateCellPtr>>& cells() const noexcept { return cells_; }
+  StateCell* cell(const FieldKey& key) const;
+
+  // The field's visible value, or the absent value.
+  Value get(const FieldKey& key) const;
+  // Whether the field's visible cell value is present.
+  bool containsKey(const FieldKey& key) const;
+  // Checks, writes a present value and answers the previous visible value.
+  Value put(const FieldKey& key, Value value);
+  // The write check alone.
+  void checkWrite(const FieldKey& key, const Value& value) const;
+  // A snapshot of the present fields, in field order.
+  std::vector<std::pair<FieldKey, Value>> entrySet() const;
+  std::size_t size() const;
+  std::string toString() const;
+
+ private:
+  friend class RuntimeObjectState;
+  RuntimeObjectState* owner_;
+  // Set while the state does not hold this view (retired or staged).
+  Ref<RuntimeObjectState> keepAlive_;
+  StateSchemaPtr schema_;
+  std::vector<std::pair<FieldKey, StateCellPtr>> cells_;
+  std::unordered_map<FieldKey, std::size_t, FieldKeyHash> positions_;
+};
+using ViewMapPtr = std::shared_ptr<ViewMap>;
+
+// The starting point of a value-object copy.
+struct CopySource {
+  AggregateInfoPtr info;
+  core::ir::CoreTypePtr type;
+  ViewMapPtr values;
+};
+
+class RuntimeObjectState final : public HeapObject {
+ public:
+  struct Published {
+    ViewMapPtr view;
+    AggregateInfoPtr info;
+  };
+
+  // One cell per field of the schema, present when `initial` has the key
+  // (initial values bypass the write check; keys outside the schema are ignored).
+  static Ref<RuntimeObjectState> create(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type,
+                                        const std::vector<std::pair<FieldKey, Value>>& initial);
+  ~RuntimeObjectState() override;
+
+  const Published& published() const noexcept { return published_; }
+  // The published view, or the open transaction's staged view.
+  ViewMapPtr visibleView() const;
+
+  StateSchemaPtr schema(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type) const;
+  // "runtime state schema has not been prepared: <schema>" when none was.
+  ViewMapPtr view(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type) const;
+  bool hasView(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type) const;
+  bool schemaMatches(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type) const;
+  bool shapeChanges(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type) const;
+  bool sameLocation(const AggregateInfoPtr& first, const AggregateInfoPtr& second, const core::ir::CoreTypePtr& type,
+                    const FieldKey& key) const;
+  bool sameFieldType(const AggregateInfoPtr& first, const AggregateInfoPtr& second, const core::ir::CoreTypePtr& type,
+                     const FieldKey& key) const;
+  // A new, unregistered view for the layout of `info` at `type`: unchanged
+  // fields keep their cells, changed ones get fresh cells seeded with a copy
+  // of the old value when the old type is the new one.
+  ViewMapPtr stageView(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type) const;
+  void publish(const ViewMapPtr& view);
+  CopySource copySource(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type) const;
+
+  void forEachChild(const ChildVisitor& visit) const override;
+  void dropChildren() override;
+
+ private:
+  RuntimeObjectState() = default;
+  friend class ViewMap;
+  void forget(const ViewMap* view) noexcept;
+  ViewMapPtr registered(const StateSchema& schema) const;
+
+  Published published_;
+  // Every registered view by schema, held weakly.
+  std::vector<std::pair<StateSchemaPtr, std::weak_ptr<ViewMap>>> views_;
+};
+
+}  // namespace vesk::values

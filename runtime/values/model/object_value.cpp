@@ -1,0 +1,208 @@
+#include "runtime/values/model/object_value.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "runtime/core/base/checks.hpp"
+#include "runtime/core/base/utf16.hpp"
+#include "runtime/values/model/semantics.hpp"
+#include "runtime/values/model/state_access.hpp"
+
+namespace vesk::values {
+
+const Value* ConfigurationMap::find(const FieldKey& key) const {
+  for (const auto& entry : entries_) {
+    if (entry.first == key) return &entry.second;
+  }
+  return nullptr;
+}
+
+void ConfigurationMap::put(const FieldKey& key, Value value) {
+  for (auto& entry : entries_) {
+    if (entry.first == key) {
+      entry.second = std::move(value);
+      return;
+    }
+  }
+  entries_.emplace_back(key, std::move(value));
+}
+
+ObjectValue::ObjectValue(AggregateInfoPtr info, core::ir::CoreTypePtr type, Ref<RuntimeObjectState> state,
+                         ConfigurationMap configuration)
+    : HeapValue(kKind),
+      info_(std::move(info)),
+      type_(std::move(type)),
+      state_(std::move(state)),
+      configuration_(std::move(configuration)) {}
+
+Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePtr type) {
+  Ref<ObjectValue> object = create(info, type, {}, ConfigurationMap());
+  ViewMapPtr view = object->cells();
+  for (const FieldPlan& plan : object->info_->fields()) {
+    FieldKey key = plan.key();
+    if (!view->containsKey(key)) view->put(key, Value());
+  }
+  return object;
+}
+
+Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePtr type,
+                                     const std::vector<std::pair<FieldKey, Value>>& fields,
+                                     ConfigurationMap configuration, const ViewMapPtr& sharedView) {
+  if (!info) throw core::NullPointerFailure();
+  core::requireNonNull(type, "type");
+  Ref<RuntimeObjectState> state = sharedView ? Ref<RuntimeObjectState>(&sharedView->owner())
+                                             : RuntimeObjectState::create(info, type, fields);
+  return Ref<ObjectValue>(new ObjectValue(std::move(info), std::move(type), std::move(state), std::move(configuration)));
+}
+
+AggregateInfoPtr ObjectValue::info(const ExecutionState* execution) const {
+  if (!execution || !execution->annotations()) return info_;
+  AggregateInfoPtr found = execution->annotations()->aggregateInfo(info_->definition());
+  return found ? found : info_;
+}
+
+AggregateInfoPtr ObjectValue::selectedInfo() const {
+  if (StateTransactionAccess* transaction = currentStateTransaction()) return transaction->objectInfo(*this);
+  if (const ExecutionState* execution = currentExecutionState()) return info(execution);
+  return state_->visibleView()->schema()->info();
+}
+
+core::ir::CoreTypePtr ObjectValue::type() const {
+  const ExecutionState* execution = currentExecutionState();
+  AggregateInfoPtr applicable = execution ? info(execution) : selectedInfo();
+  return state_->schema(applicable, type_)->type();
+}
+
+ViewMapPtr ObjectValue::cells() const { return state_->view(selectedInfo(), type()); }
+
+ConfigurationMap ObjectValue::configurationFor(const AggregateInfoPtr& info) const {
+  ConfigurationMap result;
+  const ConfigurationMap& source = stateStorage(const_cast<ConfigurationMap&>(configuration_));
+  if (source.empty()) return result;
+  core::ir::CoreTypePtr current = type();
+  for (const auto& [key, value] : source.entries()) {
+    if (state_->sameFieldType(info_, info, current, key)) result.put(key, value);
+  }
+  return result;
+}
+
+void ObjectValue::ensureLayout(const AggregateInfoPtr& info, const ExecutionState* execution) {
+  if (StateTransactionAccess* transaction = currentStateTransaction()) {
+    transaction->prepare(*this, info);
+    return;
+  }
+  core::ir::CoreTypePtr current = type();
+  if (state_->schemaMatches(info, current)) {
+    ViewMapPtr view = state_->view(info, current);
+    bool complete = std::all_of(info->fields().begin(), info->fields().end(),
+                                [&](const FieldPlan& plan) { return view->containsKey(plan.key()); });
+    if (complete) return;
+  }
+  StateTransactionAccess& transaction = prepareState({}, execution);
+  try {
+    transaction.prepare(*this, info);
+    transaction.commit();
+  } catch (...) {
+    core::FailurePtr failure = core::currentFailure();
+    if (core::FailurePtr closing = core::failureOf([&] { transaction.close(); })) {
+      auto combined = failure->clone();
+      const_cast<core::Failure&>(*combined).addSuppressed(closing);
+      combined->raise();
+    }
+    throw;
+  }
+  transaction.close();
+}
+
+Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, const ExecutionState* execution) {
+  ensureLayout(info, execution);
+  ViewMapPtr view = state_->view(info, type());
+  ConfigurationMap configured = configurationFor(info);
+  const Value* fromConfiguration = configured.find(key);
+  if (!view->containsKey(key) && !fromConfiguration) {
+    throw core::InvalidArgumentFailure("object field is absent: " + key.toString());
+  }
+  if (observations_) {
+    FieldObservationRecord* record = observations_.get();
+    afterStateCommit([record, key, info] { record->read(key, info); });
+  }
+  if (fromConfiguration) return *fromConfiguration;
+  return view->get(key);
+}
+
+Value ObjectValue::rawField(const FieldKey& key, const AggregateInfoPtr& info) const {
+  ConfigurationMap configured = configurationFor(info);
+  if (const Value* found = configured.find(key)) return *found;
+  return state_->view(info, type())->get(key);
+}
+
+Value ObjectValue::rawField() const {
+  if (info_->fields().empty()) return Value();
+  return rawField(info_->fields().front().key());
+}
+
+void ObjectValue::writeRawField(const FieldKey& key, Value value, const AggregateInfoPtr& info) {
+  ViewMapPtr view = state_->view(info, type());
+  view->checkWrite(key, value);
+  if (configurationFor(info).find(key)) {
+    stateStorage(configuration_).put(key, std::move(value));
+  } else {
+    view->put(key, std::move(value));
+  }
+}
+
+void ObjectValue::fieldChanged(const FieldKey& key, const AggregateInfoPtr& info, Value previous) {
+  if (!observations_) return;
+  Ref<ObjectValue> self(this);
+  afterStateCommit([self, key, info, previous] {
+    FieldObservationRecord* record = self->observations_.get();
+    record->bind(key, info);
+    Value current = self->rawField(key, info);
+    if (!equal(previous, current)) record->changed(key, info, previous, current);
+  });
+}
+
+void ObjectValue::attachHost(HostObject host) {
+  if (!host) throw core::NullPointerFailure("value");
+  if (host_ == host) return;
+  if (host_) throw core::IllegalStateFailure("runtime object already has a host value");
+  host_ = std::move(host);
+  hostInfo_ = selectedInfo();
+}
+
+bool ObjectValue::sameValue(const ObjectValue& other) const {
+  if (!isValueObject(*this) || !isValueObject(other)) return false;
+  if (!(*type() == *other.type())) return false;
+  std::vector<std::pair<FieldKey, Value>> mine = cells()->entrySet();
+  std::vector<std::pair<FieldKey, Value>> theirs = other.cells()->entrySet();
+  if (mine.size() != theirs.size()) return false;
+  for (const auto& [key, value] : mine) {
+    bool found = std::any_of(theirs.begin(), theirs.end(), [&](const auto& entry) { return entry.first == key; });
+    if (!found) return false;
+  }
+  for (const auto& [key, value] : mine) {
+    if (!equal(rawField(key), other.rawField(key))) return false;
+  }
+  return true;
+}
+
+void ObjectValue::forEachChild(const ChildVisitor& visit) const {
+  if (state_) visit(state_.get());
+  for (const auto& entry : configuration_.entries()) visitValue(entry.second, visit);
+  if (observations_) observations_->forEachChild(visit);
+}
+
+void ObjectValue::dropChildren() {
+  state_.reset();
+  configuration_.clear();
+  if (observations_) observations_->dropChildren();
+}
+
+std::string ObjectValue::toString() const {
+  char identity[32];
+  std::snprintf(identity, sizeof identity, "@%x",
+                static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this) >> 4));
+  return info_->name() + identity;
+}
+
+}  // namespace vesk::values

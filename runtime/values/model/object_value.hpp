@@ -1,0 +1,114 @@
+#pragma once
+// The instance of a guest class or value type. Its fields live in its
+// per-object state (cells and views); reads and writes go through the
+// thread's state transaction, and an object whose layout no longer matches
+// its aggregate is laid out anew before a field is touched.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "runtime/values/model/metadata.hpp"
+#include "runtime/values/model/object_state.hpp"
+#include "runtime/values/model/runtime_interfaces.hpp"
+#include "runtime/values/value.hpp"
+
+namespace vesk::values {
+
+// Field values held outside the cells, in insertion order.
+class ConfigurationMap {
+ public:
+  const Value* find(const FieldKey& key) const;
+  void put(const FieldKey& key, Value value);
+  const std::vector<std::pair<FieldKey, Value>>& entries() const noexcept { return entries_; }
+  bool empty() const noexcept { return entries_.empty(); }
+  void clear() noexcept { entries_.clear(); }
+
+ private:
+  std::vector<std::pair<FieldKey, Value>> entries_;
+};
+
+// The field-observation record of an object (made by the observation
+// intrinsic); observers may hold closures, so it reports its children.
+class FieldObservationRecord {
+ public:
+  virtual ~FieldObservationRecord() = default;
+  virtual void read(const FieldKey& key, const AggregateInfoPtr& info) = 0;
+  virtual void bind(const FieldKey& key, const AggregateInfoPtr& info) = 0;
+  virtual void changed(const FieldKey& key, const AggregateInfoPtr& info, const Value& previous,
+                       const Value& current) = 0;
+  virtual void forEachChild(const ChildVisitor& visit) const { (void)visit; }
+  virtual void dropChildren() {}
+};
+
+// The current execution state of the calling thread (see closure.hpp).
+const ExecutionState* currentExecutionState() noexcept;
+
+class ObjectValue final : public HeapValue {
+ public:
+  static constexpr HeapKind kKind = HeapKind::OBJECT;
+
+  // A new object of `info` at `type` with every field present and absent.
+  // An absent info fails with a message-less null-pointer failure.
+  static Ref<ObjectValue> create(AggregateInfoPtr info, core::ir::CoreTypePtr type);
+  // Over the initial field values, or sharing the state of `sharedView`.
+  static Ref<ObjectValue> create(AggregateInfoPtr info, core::ir::CoreTypePtr type,
+                                 const std::vector<std::pair<FieldKey, Value>>& fields, ConfigurationMap configuration,
+                                 const ViewMapPtr& sharedView = nullptr);
+
+  const AggregateInfoPtr& info() const noexcept { return info_; }
+  const core::ir::CoreTypePtr& declaredType() const noexcept { return type_; }
+  RuntimeObjectState& state() const noexcept { return *state_; }
+  const ConfigurationMap& configuration() const noexcept { return configuration_; }
+  const HostObject& host() const noexcept { return host_; }
+  const AggregateInfoPtr& hostInfo() const noexcept { return hostInfo_; }
+  FieldObservationRecord* observations() const noexcept { return observations_.get(); }
+  void setObservations(std::unique_ptr<FieldObservationRecord> record) { observations_ = std::move(record); }
+  bool hostDispatch() const noexcept { return hostDispatch_; }
+  void setHostDispatch(bool value) noexcept { hostDispatch_ = value; }
+
+  // The info for a run: what its annotation runtime holds for the
+  // definition, else the one the object was made with.
+  AggregateInfoPtr info(const ExecutionState* execution) const;
+  AggregateInfoPtr selectedInfo() const;
+  // The current declared type (the applicable schema's type).
+  core::ir::CoreTypePtr type() const;
+  ViewMapPtr cells() const;
+  ConfigurationMap configurationFor(const AggregateInfoPtr& info) const;
+
+  void ensureLayout(const AggregateInfoPtr& info, const ExecutionState* execution);
+  // "object field is absent: <key>" when neither a cell nor the configuration has it.
+  Value readField(const FieldKey& key, const AggregateInfoPtr& info, const ExecutionState* execution);
+  Value readField(const FieldKey& key, const ExecutionState* execution) { return readField(key, info(execution), execution); }
+  Value rawField(const FieldKey& key, const AggregateInfoPtr& info) const;
+  Value rawField(const FieldKey& key) const { return rawField(key, selectedInfo()); }
+  // The first declared field.
+  Value rawField() const;
+  void writeRawField(const FieldKey& key, Value value, const AggregateInfoPtr& info);
+  void writeRawField(const FieldKey& key, Value value) { writeRawField(key, std::move(value), selectedInfo()); }
+  void fieldChanged(const FieldKey& key, const AggregateInfoPtr& info, Value previous);
+
+  // "value" when absent; "runtime object already has a host value" for a second one.
+  void attachHost(HostObject host);
+  // Structural equality of value objects.
+  bool sameValue(const ObjectValue& other) const;
+
+  void forEachChild(const ChildVisitor& visit) const override;
+  void dropChildren() override;
+  std::string toString() const override;
+
+ private:
+  ObjectValue(AggregateInfoPtr info, core::ir::CoreTypePtr type, Ref<RuntimeObjectState> state,
+              ConfigurationMap configuration);
+
+  AggregateInfoPtr info_;
+  core::ir::CoreTypePtr type_;
+  Ref<RuntimeObjectState> state_;
+  ConfigurationMap configuration_;
+  HostObject host_;
+  AggregateInfoPtr hostInfo_;
+  std::unique_ptr<FieldObservationRecord> observations_;
+  bool hostDispatch_ = false;
+};
+
+}  // namespace vesk::values

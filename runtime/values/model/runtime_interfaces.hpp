@@ -1,0 +1,119 @@
+#pragma once
+// What the value model needs of the layers built on it. The interpreter, the
+// annotation runtime and the state transactions live above this library; they
+// implement these interfaces and hand them in, so the value model never names
+// their classes.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "runtime/core/ids/definition_id.hpp"
+#include "runtime/core/ir/core_type.hpp"
+#include "runtime/core/ir/definition.hpp"
+#include "runtime/values/value.hpp"
+
+namespace vesk::core::identity {
+class CoreTypeRelations;
+}
+
+namespace vesk::values {
+
+class AggregateInfo;
+class AnnotationRuntime;
+class ConstructionArguments;
+using AggregateInfoPtr = std::shared_ptr<const AggregateInfo>;
+using ConstructionArgumentsPtr = std::shared_ptr<const ConstructionArguments>;
+
+// The per-run state as the value model sees it (the interpreter's run state
+// derives from it). Frame argument 0 of every guest call.
+class ExecutionState {
+ public:
+  virtual ~ExecutionState() = default;
+  // The program's annotation runtime; absent only in tools without a program.
+  virtual const AnnotationRuntime* annotations() const noexcept = 0;
+  // The identity of the run's callback scheduler (compared, never used).
+  virtual const void* callbackScheduler() const noexcept = 0;
+};
+
+// One frame argument of a guest call: the run's state (argument 0), a guest
+// value, a reified type argument or the argument record of a constructor.
+using FrameArgument = std::variant<const ExecutionState*, Value, core::ir::CoreTypePtr, ConstructionArgumentsPtr>;
+using FrameArguments = std::vector<FrameArgument>;
+
+// Something a call runs: a function root, a method reference root, or a root
+// made at run time around a host action.
+class CallTarget {
+ public:
+  virtual ~CallTarget() = default;
+  // Runs one call with the given frame arguments and answers its result
+  // (the absent value for none). Failures pass out unchanged.
+  virtual Value call(std::span<const FrameArgument> arguments) const = 0;
+};
+using CallTargetPtr = std::shared_ptr<const CallTarget>;
+
+// A type's fingerprint in a state schema: fields keep their cell across two
+// schemas exactly when their fingerprints are equal. The annotation runtime
+// supplies full fingerprints (type plus the contracts it reaches); without
+// one a bare fingerprint of the type alone is used.
+class TypeFingerprint {
+ public:
+  virtual ~TypeFingerprint() = default;
+  virtual const core::ir::CoreTypePtr& type() const noexcept = 0;
+  virtual bool equals(const TypeFingerprint& other) const = 0;
+  virtual std::size_t hash() const noexcept = 0;
+  virtual std::string toString() const = 0;
+};
+using TypeFingerprintPtr = std::shared_ptr<const TypeFingerprint>;
+
+// The type alone, with an empty contract map.
+class BareTypeFingerprint final : public TypeFingerprint {
+ public:
+  explicit BareTypeFingerprint(core::ir::CoreTypePtr type);
+  const core::ir::CoreTypePtr& type() const noexcept override { return type_; }
+  bool equals(const TypeFingerprint& other) const override;
+  std::size_t hash() const noexcept override;
+  // "TypeFingerprint[type=..., contracts={}]"
+  std::string toString() const override;
+
+ private:
+  core::ir::CoreTypePtr type_;
+};
+
+// The program's run-time view of its declarations, one per program; lives
+// as long as the program, so values hold it by plain pointer and compare it
+// by identity.
+class AnnotationRuntime {
+ public:
+  virtual ~AnnotationRuntime() = default;
+  // The aggregate information stored under the runtime identity of the
+  // definition, or nullptr; never fails.
+  virtual AggregateInfoPtr aggregateInfo(const core::ids::DefinitionId& definition) const = 0;
+  // The parameter layout of a constructor occurrence, or nothing.
+  virtual std::optional<core::ir::CoreConstructorParameters> constructorParameters(
+      const core::ids::DefinitionOccurrenceId& occurrence) const = 0;
+  // The display text of a declared type ("List<Integer>?").
+  virtual std::string displayName(const core::ir::CoreTypePtr& type) const = 0;
+  // The fingerprint of a type (cached by the implementation).
+  virtual TypeFingerprintPtr typeFingerprint(const core::ir::CoreTypePtr& type) const = 0;
+  // The program's type relations, or nullptr.
+  virtual const core::identity::CoreTypeRelations* typeRelations() const noexcept = 0;
+};
+
+// The operation object of one intrinsic call site (implemented by the
+// intrinsics layer); the value model only carries it in dispatch targets.
+class IntrinsicOperation {
+ public:
+  virtual ~IntrinsicOperation() = default;
+};
+using IntrinsicOperationPtr = std::shared_ptr<const IntrinsicOperation>;
+
+// A host object handed to guest code; held type-erased, compared by identity.
+using HostObject = std::shared_ptr<void>;
+
+}  // namespace vesk::values

@@ -1,0 +1,90 @@
+#pragma once
+// Value semantics: the one copy, equality, hash, run-time type and size of
+// guest values, the construction of enum values, and the map and set
+// primitives through which keys are stored.
+//
+// Copies of collections, pairs, enum payloads, builders and value objects are
+// deep down to the first shared kind (class objects, resources, closures,
+// native iterators, host objects). Collection copies are copy-on-write: the
+// new value gets a new storage over the source's buffer, which is cloned on
+// the first write of either.
+
+#include <cstdint>
+#include <vector>
+
+#include "runtime/core/ids/definition_id.hpp"
+#include "runtime/core/ir/core_type.hpp"
+#include "runtime/values/model/contents.hpp"
+#include "runtime/values/model/records.hpp"
+#include "runtime/values/value.hpp"
+
+namespace vesk::values {
+
+class ObjectValue;
+
+Value copy(const Value& value);
+std::vector<Value> copyList(const std::vector<Value>& values);
+template <class Sequence>
+std::vector<Value> copyList(const Sequence& values) {
+  std::vector<Value> out;
+  out.reserve(values.size());
+  for (const auto& value : values) out.push_back(copy(value));
+  return out;
+}
+Ref<ObjectValue> copyObject(ObjectValue& object);
+bool isValueObject(const ObjectValue& object);
+
+// equal(left, right) and hash(value) are declared in contents.hpp.
+template <class A, class B>
+bool equalLists(const A& left, const B& right) {
+  if (left.size() != right.size()) return false;
+  auto j = right.begin();
+  for (auto i = left.begin(); i != left.end(); ++i, ++j) {
+    if (!equal(*i, *j)) return false;
+  }
+  return true;
+}
+bool equalMaps(const MapContents& left, const MapContents& right);
+bool equalSets(const SetContents& left, const SetContents& right);
+template <class Sequence>
+std::int32_t orderedHash(std::int32_t seed, const Sequence& values) {
+  std::uint32_t h = static_cast<std::uint32_t>(seed);
+  for (const auto& value : values) h = h * 31u + static_cast<std::uint32_t>(hash(value));
+  return static_cast<std::int32_t>(h);
+}
+
+// The run-time type; "interface receiver has no builtin type" for the null
+// value and kinds without one, a message-less null-pointer failure for absent.
+core::ir::CoreTypePtr runtimeType(const Value& value);
+core::ids::BuiltinTypeId builtinType(const Value& value);
+// "value has no size" for kinds without one.
+std::int32_t size(const Value& value);
+
+// The shared non-null VALUE types of the scalars.
+const core::ir::CoreTypePtr& scalarType(Value::Tag tag);
+// A declared builtin type such as std.core.List<T>.
+core::ir::CoreTypePtr builtinDeclared(std::string_view name, std::vector<core::ir::CoreTypePtr> arguments,
+                                      core::ir::CoreValueCategory category);
+
+Ref<EnumValue> enumeration(core::ids::DefinitionId definition, core::ir::CoreTypePtr type, std::string enumName,
+                           std::string variantKey, const std::vector<Value>& payload,
+                           const AnnotationRuntime* annotations);
+
+bool mapContains(const MapValue& map, const Value& key);
+// "map key lookup invariant violated" when the key is missing.
+Value mapGet(const MapValue& map, const Value& key);
+Value mapGetOrNull(const MapValue& map, const Value& key);
+void mapPut(MapValue& map, const Value& key, const Value& value);
+void setAdd(SetValue& set, const Value& element);
+
+Value pairFirst(const PairValue& pair);
+Value pairSecond(const PairValue& pair);
+void pairFirst(PairValue& pair, Value value);
+void pairSecond(PairValue& pair, Value value);
+
+// New empty values of each kind over fresh storages.
+Ref<ListValue> newList(core::ir::CoreTypePtr type, std::vector<Value> elements = {});
+Ref<ArrayValue> newArray(core::ir::CoreTypePtr type, std::vector<Value> elements = {});
+Ref<PairValue> newPair(core::ir::CoreTypePtr type, Value first, Value second);
+
+}  // namespace vesk::values

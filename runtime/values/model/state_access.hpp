@@ -1,0 +1,182 @@
+#pragma once
+// Transactional access to mutable guest state.
+//
+// Every read and write of a container's contents, an object's state cell or
+// an object's configuration map goes through the functions here. With no
+// state transaction open on the thread they act on the live state directly
+// (one read of a thread-local slot, no allocation). With one open they ask
+// the transaction, which answers its staged contents or stages the change.
+// The state transactions themselves live above this library: they implement
+// StateTransactionAccess and install it as the thread's current transaction.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "runtime/values/heap.hpp"
+#include "runtime/values/model/contents.hpp"
+#include "runtime/values/model/runtime_interfaces.hpp"
+#include "runtime/values/value.hpp"
+
+namespace vesk::values {
+
+class ObjectValue;
+class RuntimeObjectState;
+class StateCell;
+class ViewMap;
+struct CellValue;
+class ConfigurationMap;
+
+// The contents of one storage: a list, map, set, deque, pair or text buffer.
+// Copies of a collection value share one buffer until one of them writes
+// (copy-on-write below the facade); `sharers` counts the storages holding it.
+class ContentsBuffer : public HeapObject {
+ public:
+  std::uint32_t sharers() const noexcept { return sharers_; }
+
+ private:
+  template <class C>
+  friend class Storage;
+  std::uint32_t sharers_ = 0;
+};
+
+// The state cell of one collection, pair or builder: its live contents, the
+// copier that makes a private copy, and the publisher that writes committed
+// contents back into the live buffer in place. Identified by identity.
+class StorageBase {
+ public:
+  StorageBase() = default;
+  StorageBase(const StorageBase&) = delete;
+  StorageBase& operator=(const StorageBase&) = delete;
+  virtual ~StorageBase() = default;
+  // The live contents as they stand.
+  virtual ContentsBuffer& liveContents() const = 0;
+  // A new buffer with the same contents (what a transaction stages).
+  virtual Ref<ContentsBuffer> copier(const ContentsBuffer& contents) const = 0;
+  // Makes the live contents hold exactly `staged`, keeping the live buffer.
+  virtual void publisher(ContentsBuffer& live, const ContentsBuffer& staged) = 0;
+  // The live contents made private to this storage, ready to change.
+  virtual ContentsBuffer& writableLiveContents() = 0;
+};
+
+// The state transaction as the value model sees it (implemented above).
+class StateTransactionAccess {
+ public:
+  virtual ~StateTransactionAccess() = default;
+  virtual const ExecutionState* execution() const noexcept = 0;
+  // Staged contents of this transaction or its nearest ancestor, else the live ones.
+  virtual ContentsBuffer& view(StorageBase& storage) = 0;
+  // This transaction's private contents, copied on first use from view().
+  virtual ContentsBuffer& write(StorageBase& storage) = 0;
+  virtual CellValue cellView(const StateCell& cell) = 0;
+  virtual void cellWrite(StateCell& cell, CellValue value) = 0;
+  virtual ConfigurationMap& storage(ConfigurationMap& map) = 0;
+  virtual std::shared_ptr<ViewMap> objectView(const RuntimeObjectState& state) = 0;
+  virtual AggregateInfoPtr objectInfo(const ObjectValue& object) = 0;
+  virtual void afterCommit(std::function<void()> action) = 0;
+  // Prepares an object's state for an aggregate information (layout check).
+  virtual void prepare(ObjectValue& object, const AggregateInfoPtr& info) = 0;
+  virtual void commit() = 0;
+  virtual void close() = 0;
+};
+
+// Opens a new transaction nested under the current one, includes `roots`,
+// and makes it current; installed by the state layer.
+using StateTransactionOpener =
+    std::function<StateTransactionAccess*(const std::vector<Value>& roots, const ExecutionState* execution)>;
+
+// The thread's current (innermost) transaction, or nullptr.
+StateTransactionAccess* currentStateTransaction() noexcept;
+// Installs the current transaction of the calling thread (the state layer
+// does this when it opens and closes transactions).
+void setCurrentStateTransaction(StateTransactionAccess* transaction) noexcept;
+void installStateTransactionOpener(StateTransactionOpener opener);
+
+// The per-object state functions (cells and configuration).
+CellValue stateCellView(const StateCell& cell);
+void stateCellWrite(StateCell& cell, CellValue value);
+ConfigurationMap& stateStorage(ConfigurationMap& map);
+// Runs `action` at once outside a transaction, else after the outermost commit.
+void afterStateCommit(std::function<void()> action);
+// Opens a private transaction for `execution`; fails with
+// "runtime state transactions are unavailable" when no state layer is installed.
+StateTransactionAccess& prepareState(const std::vector<Value>& roots, const ExecutionState* execution);
+// Whether a transaction of the run whose scheduler is `scheduler` is open here.
+bool migrating(const void* scheduler) noexcept;
+
+// Storage of one kind of contents; `Contents` is the plain C++ container.
+template <class C>
+class Buffer final : public ContentsBuffer {
+ public:
+  explicit Buffer(C contents) : contents(std::move(contents)) {}
+  C contents;
+  void forEachChild(const ChildVisitor& visit) const override { forEachValueChild(contents, visit); }
+  void dropChildren() override { contents = C(); }
+};
+
+template <class C>
+class Storage : public StorageBase {
+ public:
+  explicit Storage(C contents) : live_(makeRef<Buffer<C>>(std::move(contents))) { ++live_->sharers_; }
+  // A new storage over the contents of another (copy-on-write: shares the
+  // buffer until either writes).
+  explicit Storage(const Ref<Buffer<C>>& shared) : live_(shared) { ++live_->sharers_; }
+  ~Storage() override {
+    if (live_) --live_->sharers_;
+  }
+
+  ContentsBuffer& liveContents() const override { return *live_; }
+  Ref<ContentsBuffer> copier(const ContentsBuffer& contents) const override {
+    return Ref<ContentsBuffer>(new Buffer<C>(static_cast<const Buffer<C>&>(contents).contents));
+  }
+  void publisher(ContentsBuffer& live, const ContentsBuffer& staged) override {
+    publishContents(static_cast<Buffer<C>&>(live).contents, static_cast<const Buffer<C>&>(staged).contents);
+  }
+  ContentsBuffer& writableLiveContents() override {
+    if (live_->sharers_ > 1) {
+      Ref<Buffer<C>> own(new Buffer<C>(live_->contents));
+      --live_->sharers_;
+      live_ = std::move(own);
+      ++live_->sharers_;
+    }
+    return *live_;
+  }
+
+  // The contents the current thread reads.
+  const C& view() const {
+    if (StateTransactionAccess* transaction = currentStateTransaction()) {
+      return static_cast<Buffer<C>&>(transaction->view(const_cast<Storage&>(*this))).contents;
+    }
+    return live_->contents;
+  }
+  // The contents to change.
+  C& write() {
+    if (StateTransactionAccess* transaction = currentStateTransaction()) {
+      return static_cast<Buffer<C>&>(transaction->write(*this)).contents;
+    }
+    return static_cast<Buffer<C>&>(writableLiveContents()).contents;
+  }
+  // The buffer a copy may share: the live one outside a transaction; inside
+  // one a private snapshot, since staged contents go on changing in place.
+  Ref<Buffer<C>> sharedView() const {
+    if (StateTransactionAccess* transaction = currentStateTransaction()) {
+      return makeRef<Buffer<C>>(static_cast<Buffer<C>&>(transaction->view(const_cast<Storage&>(*this))).contents);
+    }
+    return live_;
+  }
+
+  // The container that embeds the storage reports its buffer as a child.
+  void forEachChild(const ChildVisitor& visit) const {
+    if (live_) visit(live_.get());
+  }
+  void dropChildren() {
+    if (live_) --live_->sharers_;
+    live_.reset();
+  }
+
+ private:
+  Ref<Buffer<C>> live_;
+};
+
+}  // namespace vesk::values

@@ -1,0 +1,73 @@
+#include "runtime/values/text/text_intrinsics.hpp"
+
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <string>
+
+#include "runtime/core/base/failure.hpp"
+
+namespace vesk::values {
+
+namespace {
+
+using CaseMapping = std::int32_t (*)(UChar*, std::int32_t, const UChar*, std::int32_t, const char*, UErrorCode*);
+
+GuestString mapCase(const GuestString& text, CaseMapping mapping) {
+  if (text.empty()) return text;
+  const auto* source = reinterpret_cast<const UChar*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  // Most mappings keep the length; a few expand (the sharp s upper-cases to SS).
+  std::u16string out(text.size(), u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  std::int32_t needed = mapping(reinterpret_cast<UChar*>(out.data()), static_cast<std::int32_t>(out.size()), source,
+                                length, "", &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    GuestString::checkSize(static_cast<std::size_t>(needed));
+    out.assign(static_cast<std::size_t>(needed), u'\0');
+    status = U_ZERO_ERROR;
+    needed = mapping(reinterpret_cast<UChar*>(out.data()), needed, source, length, "", &status);
+  }
+  if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
+    if (status == U_INDEX_OUTOFBOUNDS_ERROR || status == U_MEMORY_ALLOCATION_ERROR) {
+      core::OutOfMemoryFailure("Overflow: String length out of range").raise();
+    }
+    core::IllegalStateFailure(std::string("case mapping failed: ") + u_errorName(status)).raise();
+  }
+  out.resize(static_cast<std::size_t>(needed));
+  if (out == text.view()) return text;
+  return GuestString(out);
+}
+
+}  // namespace
+
+bool TextIntrinsics::serves(core::abi::IntrinsicId id) noexcept {
+  return std::find(kServed.begin(), kServed.end(), id) != kServed.end();
+}
+
+bool TextIntrinsics::isNarrowWhitespace(std::int32_t codePoint) noexcept {
+  if (codePoint == 0x00A0 || codePoint == 0x2007 || codePoint == 0x202F) return false;
+  return RuntimeText::isWhitespace(codePoint);
+}
+
+bool TextIntrinsics::isBlank(const GuestString& text) noexcept {
+  const std::u16string_view units = text.view();
+  for (std::size_t offset = 0; offset < units.size();) {
+    char32_t codePoint = units[offset];
+    std::size_t width = 1;
+    if (codePoint >= 0xD800 && codePoint <= 0xDBFF && offset + 1 < units.size() && units[offset + 1] >= 0xDC00 &&
+        units[offset + 1] <= 0xDFFF) {
+      codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (units[offset + 1] - 0xDC00);
+      width = 2;
+    }
+    if (!isNarrowWhitespace(static_cast<std::int32_t>(codePoint))) return false;
+    offset += width;
+  }
+  return true;
+}
+
+GuestString TextIntrinsics::toLowercase(const GuestString& text) { return mapCase(text, &u_strToLower); }
+
+GuestString TextIntrinsics::toUppercase(const GuestString& text) { return mapCase(text, &u_strToUpper); }
+
+}  // namespace vesk::values
