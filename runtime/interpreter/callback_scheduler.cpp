@@ -1,0 +1,244 @@
+#include "runtime/interpreter/callback_scheduler.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "runtime/core/base/failure.hpp"
+#include "runtime/core/base/interruption.hpp"
+#include "runtime/values/text/guest_failure.hpp"
+
+namespace vesk::interpreter {
+
+namespace {
+
+constexpr const char* kClosed = "Vesk execution is closed";
+constexpr const char* kNotOwner = "Vesk callbacks must run on the execution thread";
+constexpr const char* kMigrating = "Asynchronous guest callbacks are not allowed during state migration";
+constexpr const char* kWaitInterrupted = "Vesk callback wait was interrupted";
+
+// Per thread, the host-call depth with each scheduler it is inside a host call
+// of. An entry exists only while its depth is above 0, so a scheduler that is
+// gone leaves nothing behind.
+thread_local std::vector<std::pair<const GuestCallbackScheduler*, int>> hostCallDepths;
+
+}  // namespace
+
+MigrationScope::~MigrationScope() {
+  if (closed_ || scheduler_ == nullptr) return;
+  try {
+    close();
+  } catch (...) {
+    // Dropped without close on a failure path; the failure that got us here wins.
+  }
+}
+
+void MigrationScope::close() {
+  if (closed_ || scheduler_ == nullptr) return;
+  scheduler_->requireOwner();
+  scheduler_->requireMigrationOwner();
+  closed_ = true;
+  scheduler_->closeMigrationScope();
+}
+
+GuestCallbackScheduler::GuestCallbackScheduler(SchedulerBindings bindings, std::chrono::nanoseconds pollPeriod)
+    : bindings_(std::move(bindings)), pollPeriod_(pollPeriod), owner_(std::this_thread::get_id()) {
+  takeHolds(1);
+}
+
+void GuestCallbackScheduler::takeHolds(int holds) {
+  lock_.lock(holds);
+  if (bindings_.holdTaken) {
+    for (int i = 0; i < holds; ++i) bindings_.holdTaken();
+  }
+}
+
+void GuestCallbackScheduler::releaseOneHold() {
+  if (bindings_.holdReleased) bindings_.holdReleased();
+  lock_.unlock();
+}
+
+bool GuestCallbackScheduler::enter(bool failWhenClosed) {
+  requireMigrationOwner();
+  notifyActivity();
+  takeHolds(1);
+  try {
+    requireMigrationOwner();
+  } catch (...) {
+    releaseOneHold();
+    throw;
+  }
+  if (closed()) {
+    releaseOneHold();
+    if (failWhenClosed) throw core::IllegalStateFailure(kClosed);
+    return false;
+  }
+  return true;
+}
+
+void GuestCallbackScheduler::leave() noexcept {
+  // A callback that closed the run from inside gave its hold up already.
+  if (lock_.holdCount() > 0) releaseOneHold();
+  notifyActivity();
+}
+
+void GuestCallbackScheduler::notifyActivity() noexcept {
+  activity_.fetch_add(1);
+  if (activityWaiters_.load() > 0) {
+    // Taking the mutex orders this wake-up after a waiter's last look at the
+    // counter, so it cannot be lost between that look and the wait.
+    { std::lock_guard guard(activityMutex_); }
+    activityChanged_.notify_all();
+  }
+}
+
+int GuestCallbackScheduler::hostCallDepth() const {
+  for (const auto& [scheduler, depth] : hostCallDepths) {
+    if (scheduler == this) return depth;
+  }
+  return 0;
+}
+
+void GuestCallbackScheduler::setHostCallDepth(int depth) const {
+  auto entry = std::find_if(hostCallDepths.begin(), hostCallDepths.end(),
+                            [this](const auto& item) { return item.first == this; });
+  if (depth == 0) {
+    if (entry != hostCallDepths.end()) hostCallDepths.erase(entry);
+  } else if (entry != hostCallDepths.end()) {
+    entry->second = depth;
+  } else {
+    hostCallDepths.emplace_back(this, depth);
+  }
+}
+
+GuestCallbackScheduler::HostCallToken GuestCallbackScheduler::beginHostCall() {
+  requireOwner();
+  HostCallToken token{0, 0, std::nullopt};
+  if (bindings_.migrating && bindings_.migrating(this)) token.scope.emplace(migrationScope());
+  token.holds = lock_.holdCount();
+  token.depth = hostCallDepth();
+  setHostCallDepth(token.depth + 1);
+  if (bindings_.holdReleased) {
+    for (int i = 0; i < token.holds; ++i) bindings_.holdReleased();
+  }
+  lock_.unlockAll();
+  return token;
+}
+
+void GuestCallbackScheduler::restoreHostCall(HostCallToken& token) noexcept {
+  setHostCallDepth(token.depth);
+  lock_.lock(token.holds);
+  if (bindings_.holdTaken) {
+    for (int i = 0; i < token.holds; ++i) bindings_.holdTaken();
+  }
+}
+
+void GuestCallbackScheduler::endHostCall(HostCallToken& token) {
+  restoreHostCall(token);
+  if (token.scope) token.scope->close();
+}
+
+void GuestCallbackScheduler::failHostCall(HostCallToken& token, std::exception_ptr failure) {
+  restoreHostCall(token);
+  if (token.scope) {
+    core::FailurePtr scopeFailure = core::failureOf([&] { token.scope->close(); });
+    if (scopeFailure) {
+      try {
+        std::rethrow_exception(failure);
+      } catch (core::Failure& operationFailure) {
+        operationFailure.addSuppressed(std::move(scopeFailure));
+        throw;
+      }
+    }
+  }
+  std::rethrow_exception(failure);
+}
+
+void GuestCallbackScheduler::runUntil(const std::function<bool()>& condition) {
+  hostCall([&] {
+    activityWaiters_.fetch_add(1);
+    struct Leave {
+      std::atomic<int>& waiters;
+      ~Leave() { waiters.fetch_sub(1); }
+    } leave{activityWaiters_};
+    while (true) {
+      std::uint64_t seen = activity_.load();
+      if (condition()) return;
+      try {
+        // A plain condition wait: a callback or an interrupt wakes it, else the
+        // poll period ends it. (The wake-up must outlive the lock below.)
+        core::InterruptWake wake([this] {
+          { std::lock_guard guard(activityMutex_); }
+          activityChanged_.notify_all();
+        });
+        std::unique_lock guard(activityMutex_);
+        activityChanged_.wait_until(guard, core::interruption::deadlineAfter(pollPeriod_), [&] {
+          return activity_.load() != seen || core::interruption::isSet();
+        });
+        guard.unlock();
+        core::interruption::throwIfSet();
+      } catch (const core::InterruptionFailure&) {
+        core::FailurePtr cause = core::currentFailure();
+        core::interruption::set();
+        if (condition()) return;
+        throw core::IllegalStateFailure(kWaitInterrupted, cause);
+      }
+    }
+  });
+}
+
+bool GuestCallbackScheduler::isBorrowedExecution() const {
+  if (!lock_.heldByCurrentThread()) return false;
+  if (std::this_thread::get_id() != owner_) return true;
+  return hostCallDepth() >= 1;
+}
+
+void GuestCallbackScheduler::requireOwner() const {
+  if (!lock_.heldByCurrentThread()) throw core::IllegalStateFailure(kNotOwner);
+}
+
+void GuestCallbackScheduler::requireMigrationOwner() const {
+  std::thread::id migrating = migrationOwner_.load(std::memory_order_acquire);
+  if (migrating != std::thread::id() && migrating != std::this_thread::get_id()) raiseMigrationFailure();
+}
+
+void GuestCallbackScheduler::raiseMigrationFailure() const {
+  if (bindings_.raiseMigrationFailure) bindings_.raiseMigrationFailure(kMigrating);
+  throw core::IllegalStateFailure(kMigrating);
+}
+
+MigrationScope GuestCallbackScheduler::migrationScope() {
+  requireOwner();
+  requireMigrationOwner();
+  migrationOwner_.store(std::this_thread::get_id(), std::memory_order_release);
+  ++migrationDepth_;
+  return MigrationScope(this);
+}
+
+void GuestCallbackScheduler::closeMigrationScope() {
+  if (--migrationDepth_ == 0) migrationOwner_.store(std::thread::id(), std::memory_order_release);
+}
+
+void GuestCallbackScheduler::close() {
+  if (closed()) return;
+  requireOwner();
+  closed_.store(true, std::memory_order_release);
+  releaseOneHold();
+}
+
+void runCallbacksUntil(GuestCallbackScheduler& scheduler, const core::execution::CancellationCheck& cancellation,
+                       const std::function<bool()>& condition) {
+  bool cancelled = false;
+  scheduler.runUntil([&] {
+    if (cancellation && cancellation()) {
+      cancelled = true;
+      return true;
+    }
+    return condition();
+  });
+  if (cancelled) {
+    throw values::VeskGuestException(core::execution::RuntimeErrorCode::CANCELLED, "Vesk execution was cancelled",
+                                     nullptr);
+  }
+}
+
+}  // namespace vesk::interpreter

@@ -1,0 +1,218 @@
+#pragma once
+// The callback scheduler of one run: the execution lock under which all guest
+// code runs, and the only door into guest code.
+//
+//  - The thread that creates the scheduler (the execution thread) takes the
+//    lock at once and holds it for the whole run.
+//  - It gives the lock up only inside hostCall, around a blocking host
+//    operation: all of its holds are released and exactly as many taken back.
+//  - Every other thread runs guest code only inside invoke or tryInvoke, which
+//    take the lock first, in arrival order. Callbacks of several threads are
+//    therefore served first come, first served.
+//  - A thread waiting in runUntil is woken whenever a callback arrives or has
+//    run, so a condition that a callback made true is seen at once; the 10 ms
+//    poll only bounds how late a change made outside any callback is noticed.
+//  - After close, invoke fails with "Vesk execution is closed" and tryInvoke
+//    answers false; no guest code runs through this scheduler again.
+//  - While a host call of a state migration is open, callbacks from any other
+//    thread are refused at once, so nobody sees half-migrated state.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+#include "runtime/core/execution/context.hpp"
+#include "runtime/interpreter/execution_lock.hpp"
+
+namespace vesk::interpreter {
+
+// How often a wait that serves callbacks looks at its condition when nothing wakes it.
+inline constexpr std::chrono::milliseconds kCallbackPollPeriod{10};
+
+// What the scheduler needs of the value model, handed in by the run so that
+// the lock itself depends on nothing above the core. Every member may be left
+// empty.
+struct SchedulerBindings {
+  // Called on a thread right after it took one hold of the lock, and right
+  // before it gives one up (the guest heap counts the holds of its threads).
+  std::function<void()> holdTaken;
+  std::function<void()> holdReleased;
+  // Whether the calling thread is inside a state migration of the run whose
+  // scheduler is `scheduler`.
+  std::function<bool(const void* scheduler)> migrating;
+  // Throws the value model's state-migration failure with `message`. Without
+  // it the refusal is an illegal-state failure with the same message.
+  std::function<void(const std::string& message)> raiseMigrationFailure;
+};
+
+class GuestCallbackScheduler;
+
+// The token of one host call of a state migration. Closing it ends the scope;
+// a second close does nothing. A scope still open when the token is dropped is
+// closed then, with any failure of that close ignored.
+class MigrationScope {
+ public:
+  MigrationScope(MigrationScope&& other) noexcept
+      : scheduler_(std::exchange(other.scheduler_, nullptr)), closed_(std::exchange(other.closed_, true)) {}
+  MigrationScope& operator=(MigrationScope&&) = delete;
+  MigrationScope(const MigrationScope&) = delete;
+  ~MigrationScope();
+
+  void close();
+  bool closed() const noexcept { return closed_; }
+
+ private:
+  friend class GuestCallbackScheduler;
+  explicit MigrationScope(GuestCallbackScheduler* scheduler) noexcept : scheduler_(scheduler) {}
+  GuestCallbackScheduler* scheduler_;
+  bool closed_ = false;
+};
+
+class GuestCallbackScheduler {
+ public:
+  // The calling thread becomes the owner and takes the lock (hold count 1).
+  explicit GuestCallbackScheduler(SchedulerBindings bindings = {},
+                                  std::chrono::nanoseconds pollPeriod = kCallbackPollPeriod);
+  GuestCallbackScheduler(const GuestCallbackScheduler&) = delete;
+  GuestCallbackScheduler& operator=(const GuestCallbackScheduler&) = delete;
+  ~GuestCallbackScheduler() = default;
+
+  // Runs a guest callback from any thread under the lock and answers its
+  // result. Fails with "Vesk execution is closed" once the scheduler is closed.
+  // A failure of the callback propagates after its hold is given back.
+  template <class Callback>
+  std::invoke_result_t<Callback&> invoke(Callback&& callback) {
+    enter(true);
+    CallbackExit exit{*this};
+    return std::invoke(callback);
+  }
+
+  // The same for an action without a result: true when it ran, false when the
+  // scheduler is closed (nothing runs, no failure).
+  template <class Action>
+  bool tryInvoke(Action&& action) {
+    if (!enter(false)) return false;
+    CallbackExit exit{*this};
+    std::invoke(action);
+    return true;
+  }
+
+  // Runs a blocking host operation with the lock completely released and
+  // answers its result. Must be called by a thread holding the lock. All of
+  // the thread's holds are taken back afterwards, in arrival order behind the
+  // callbacks that came in meanwhile, before the result or failure leaves.
+  template <class Operation>
+  std::invoke_result_t<Operation&> hostCall(Operation&& operation) {
+    using Result = std::invoke_result_t<Operation&>;
+    static_assert(!std::is_reference_v<Result>, "a host call answers a value");
+    HostCallToken token = beginHostCall();
+    if constexpr (std::is_void_v<Result>) {
+      try {
+        std::invoke(operation);
+      } catch (...) {
+        failHostCall(token, std::current_exception());
+      }
+      endHostCall(token);
+    } else {
+      std::optional<Result> result;
+      try {
+        result.emplace(std::invoke(operation));
+      } catch (...) {
+        failHostCall(token, std::current_exception());
+      }
+      endHostCall(token);
+      return std::move(*result);
+    }
+  }
+
+  // A host call that waits until `condition` holds. The condition is asked
+  // with the lock released, at once, after every callback and at least every
+  // poll period. An interrupt ends the wait with "Vesk callback wait was
+  // interrupted" (the thread's interrupt flag set again) unless the condition
+  // holds by then.
+  void runUntil(const std::function<bool()>& condition);
+
+  // Whether the calling thread holds the lock as a callback thread, or as the
+  // owner that re-entered guest code from inside one of its own host calls.
+  bool isBorrowedExecution() const;
+  // Fails with "Vesk callbacks must run on the execution thread" unless the
+  // calling thread holds the lock.
+  void requireOwner() const;
+  // Fails with the state-migration failure when a migration runs on another thread.
+  void requireMigrationOwner() const;
+  MigrationScope migrationScope();
+  // Marks the scheduler closed and gives up the owner's creation hold. A
+  // second close does nothing.
+  void close();
+
+  bool closed() const noexcept { return closed_.load(std::memory_order_acquire); }
+  std::thread::id owner() const noexcept { return owner_; }
+  // The calling thread's host-call depth with this scheduler.
+  int hostCallDepth() const;
+  // The calling thread's hold count of the lock.
+  int holdCount() const noexcept { return lock_.holdCount(); }
+  // Threads waiting for the lock.
+  std::size_t waitingThreads() const { return lock_.queueLength(); }
+
+ private:
+  friend class MigrationScope;
+
+  struct CallbackExit {
+    GuestCallbackScheduler& scheduler;
+    ~CallbackExit() { scheduler.leave(); }
+  };
+
+  struct HostCallToken {
+    int holds;
+    int depth;
+    std::optional<MigrationScope> scope;
+  };
+
+  // Takes the lock for a callback; false (lock given back) when closed and
+  // `failWhenClosed` is false.
+  bool enter(bool failWhenClosed);
+  void leave() noexcept;
+  HostCallToken beginHostCall();
+  void restoreHostCall(HostCallToken& token) noexcept;
+  void endHostCall(HostCallToken& token);
+  [[noreturn]] void failHostCall(HostCallToken& token, std::exception_ptr failure);
+
+  void takeHolds(int holds);
+  void releaseOneHold();
+  void setHostCallDepth(int depth) const;
+  void notifyActivity() noexcept;
+  void closeMigrationScope();
+  [[noreturn]] void raiseMigrationFailure() const;
+
+  SchedulerBindings bindings_;
+  std::chrono::nanoseconds pollPeriod_;
+  std::thread::id owner_;
+  ExecutionLock lock_;
+  std::atomic<std::thread::id> migrationOwner_{};
+  int migrationDepth_ = 0;  // under the lock only
+  std::atomic<bool> closed_{false};
+
+  // Wakes waits that serve callbacks.
+  std::atomic<std::uint64_t> activity_{0};
+  std::atomic<int> activityWaiters_{0};
+  std::mutex activityMutex_;
+  std::condition_variable activityChanged_;
+};
+
+// The wait of a run that serves callbacks: like runUntil, but the run's
+// cancellation check is read before every look at `condition`. A cancelled run
+// ends the wait with a guest failure coded CANCELLED ("Vesk execution was
+// cancelled"), which ends the run unless host code catches it.
+void runCallbacksUntil(GuestCallbackScheduler& scheduler, const core::execution::CancellationCheck& cancellation,
+                       const std::function<bool()>& condition);
+
+}  // namespace vesk::interpreter

@@ -1,0 +1,419 @@
+#include "runtime/interpreter/callback_scheduler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/core/base/failure.hpp"
+#include "runtime/core/base/interruption.hpp"
+#include "runtime/values/text/guest_failure.hpp"
+
+namespace vesk::interpreter {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits (bounded) until `done` holds; the tests use it to order threads.
+template <class Done>
+bool eventually(Done done) {
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+template <class Body>
+std::string failureMessage(Body body) {
+  core::FailurePtr failure = core::failureOf(body);
+  return failure ? failure->messageText() : std::string("<no failure>");
+}
+
+class Journal {
+ public:
+  void add(std::string entry) {
+    std::lock_guard guard(mutex_);
+    entries_.push_back(std::move(entry));
+  }
+  std::vector<std::string> entries() const {
+    std::lock_guard guard(mutex_);
+    return entries_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> entries_;
+};
+
+TEST(GuestCallbackScheduler, CreatorOwnsAndHoldsTheLock) {
+  GuestCallbackScheduler scheduler;
+  EXPECT_EQ(scheduler.owner(), std::this_thread::get_id());
+  EXPECT_EQ(scheduler.holdCount(), 1);
+  EXPECT_FALSE(scheduler.isBorrowedExecution());
+  EXPECT_NO_THROW(scheduler.requireOwner());
+}
+
+TEST(GuestCallbackScheduler, CallbacksOfSeveralThreadsAreServedInArrivalOrder) {
+  GuestCallbackScheduler scheduler;
+  Journal journal;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> firstInside{false};
+  std::vector<std::thread> threads;
+
+  scheduler.hostCall([&] {
+    // The first callback holds the lock until the others have queued behind it.
+    threads.emplace_back([&] {
+      scheduler.invoke([&] {
+        firstInside = true;
+        journal.add("callback-0");
+        released.wait();
+        return 0;
+      });
+    });
+    ASSERT_TRUE(eventually([&] { return firstInside.load(); }));
+    for (int i = 1; i <= 4; ++i) {
+      threads.emplace_back([&, i] { scheduler.invoke([&] { journal.add("callback-" + std::to_string(i)); }); });
+      ASSERT_TRUE(eventually([&] { return scheduler.waitingThreads() == static_cast<std::size_t>(i); }));
+    }
+    // The owner queues last; a helper lets the first callback go once it has.
+    threads.emplace_back([&] {
+      EXPECT_TRUE(eventually([&] { return scheduler.waitingThreads() == 5; }));
+      release.set_value();
+    });
+  });
+  journal.add("owner");
+  EXPECT_EQ(scheduler.holdCount(), 1);
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(journal.entries(),
+            (std::vector<std::string>{"callback-0", "callback-1", "callback-2", "callback-3", "callback-4", "owner"}));
+}
+
+TEST(GuestCallbackScheduler, HostCallGivesUpEveryHoldAndRestoresExactlyAsMany) {
+  std::atomic<int> heapHolds{0};
+  SchedulerBindings bindings;
+  bindings.holdTaken = [&] { ++heapHolds; };
+  bindings.holdReleased = [&] { --heapHolds; };
+  GuestCallbackScheduler scheduler(bindings);
+  EXPECT_EQ(heapHolds, 1);
+
+  scheduler.invoke([&] {
+    scheduler.invoke([&] {
+      EXPECT_EQ(scheduler.holdCount(), 3);
+      EXPECT_EQ(heapHolds, 3);
+      int seen = scheduler.hostCall([&] {
+        EXPECT_EQ(scheduler.holdCount(), 0);
+        EXPECT_EQ(scheduler.hostCallDepth(), 1);
+        // With the lock free, another thread's callback runs at once.
+        int fromOther = 0;
+        std::thread other([&] { fromOther = scheduler.invoke([&] { return heapHolds.load(); }); });
+        other.join();
+        return fromOther;
+      });
+      EXPECT_EQ(seen, 1);  // the callback thread's own hold
+      EXPECT_EQ(scheduler.holdCount(), 3);
+      EXPECT_EQ(scheduler.hostCallDepth(), 0);
+      EXPECT_EQ(heapHolds, 3);
+    });
+    EXPECT_EQ(scheduler.holdCount(), 2);
+  });
+  EXPECT_EQ(scheduler.holdCount(), 1);
+  EXPECT_EQ(heapHolds, 1);
+}
+
+TEST(GuestCallbackScheduler, FailingHostCallRestoresHoldsAndDepthBeforeTheFailureLeaves) {
+  GuestCallbackScheduler scheduler;
+  scheduler.invoke([&] {
+    try {
+      scheduler.hostCall([]() -> int { throw core::IoFailure("transfer failed"); });
+      ADD_FAILURE() << "the host call's failure must propagate";
+    } catch (const core::IoFailure& failure) {
+      EXPECT_EQ(failure.messageText(), "transfer failed");
+      EXPECT_EQ(scheduler.holdCount(), 2);
+      EXPECT_EQ(scheduler.hostCallDepth(), 0);
+    }
+  });
+  // The scheduler stays usable.
+  EXPECT_EQ(scheduler.hostCall([] { return 7; }), 7);
+}
+
+TEST(GuestCallbackScheduler, FailingCallbackGivesItsHoldBack) {
+  GuestCallbackScheduler scheduler;
+  scheduler.hostCall([&] {
+    std::thread other([&] {
+      EXPECT_THROW(scheduler.invoke([]() -> int { throw core::InvalidArgumentFailure("bad"); }),
+                   core::InvalidArgumentFailure);
+      EXPECT_THROW(scheduler.tryInvoke([] { throw core::InvalidArgumentFailure("bad"); }),
+                   core::InvalidArgumentFailure);
+      EXPECT_EQ(scheduler.holdCount(), 0);
+    });
+    other.join();
+  });
+  EXPECT_EQ(scheduler.holdCount(), 1);
+}
+
+TEST(GuestCallbackScheduler, BorrowedExecution) {
+  GuestCallbackScheduler scheduler;
+  EXPECT_FALSE(scheduler.isBorrowedExecution());
+  scheduler.hostCall([&] {
+    // Inside its host call the owner holds nothing.
+    EXPECT_FALSE(scheduler.isBorrowedExecution());
+    // Re-entering guest code from inside its own host call borrows the execution.
+    scheduler.invoke([&] {
+      EXPECT_TRUE(scheduler.isBorrowedExecution());
+      EXPECT_EQ(scheduler.holdCount(), 1);
+    });
+    std::thread callback([&] {
+      EXPECT_FALSE(scheduler.isBorrowedExecution());
+      scheduler.invoke([&] {
+        EXPECT_TRUE(scheduler.isBorrowedExecution());
+        // A callback thread's own host call releases and restores its holds the same way.
+        scheduler.invoke([&] {
+          scheduler.hostCall([&] {
+            EXPECT_EQ(scheduler.holdCount(), 0);
+            EXPECT_FALSE(scheduler.isBorrowedExecution());
+          });
+          EXPECT_EQ(scheduler.holdCount(), 2);
+          EXPECT_TRUE(scheduler.isBorrowedExecution());
+        });
+      });
+    });
+    callback.join();
+  });
+  EXPECT_FALSE(scheduler.isBorrowedExecution());
+}
+
+TEST(GuestCallbackScheduler, OnlyAHolderMayMakeHostCallsOrClose) {
+  GuestCallbackScheduler scheduler;
+  scheduler.hostCall([&] {
+    std::thread stranger([&] {
+      bool ran = false;
+      EXPECT_EQ(failureMessage([&] { scheduler.hostCall([&] { ran = true; }); }),
+                "Vesk callbacks must run on the execution thread");
+      EXPECT_FALSE(ran);
+      EXPECT_EQ(failureMessage([&] { scheduler.close(); }), "Vesk callbacks must run on the execution thread");
+      EXPECT_EQ(failureMessage([&] { scheduler.migrationScope(); }), "Vesk callbacks must run on the execution thread");
+      EXPECT_THROW(scheduler.requireOwner(), core::IllegalStateFailure);
+    });
+    stranger.join();
+  });
+  EXPECT_FALSE(scheduler.closed());
+}
+
+TEST(GuestCallbackScheduler, ClosedSchedulerRunsNoGuestCode) {
+  GuestCallbackScheduler scheduler;
+  scheduler.close();
+  EXPECT_TRUE(scheduler.closed());
+  EXPECT_EQ(scheduler.holdCount(), 0);
+  scheduler.close();  // a second close does nothing
+
+  bool ran = false;
+  core::FailurePtr failure = core::failureOf([&] { scheduler.invoke([&] { ran = true; }); });
+  ASSERT_TRUE(failure);
+  EXPECT_NE(dynamic_cast<const core::IllegalStateFailure*>(failure.get()), nullptr);
+  EXPECT_EQ(failure->messageText(), "Vesk execution is closed");
+  EXPECT_FALSE(scheduler.tryInvoke([&] { ran = true; }));
+  EXPECT_FALSE(ran);
+  // The refused callbacks left the lock free.
+  std::thread other([&] {
+    EXPECT_FALSE(scheduler.tryInvoke([&] { ran = true; }));
+    EXPECT_EQ(scheduler.holdCount(), 0);
+  });
+  other.join();
+  EXPECT_EQ(scheduler.waitingThreads(), 0u);
+}
+
+TEST(GuestCallbackScheduler, CallbacksWaitingAtCloseAreRefused) {
+  GuestCallbackScheduler scheduler;
+  std::atomic<int> ran{0};
+  std::vector<std::thread> waiting;
+  std::vector<std::string> outcomes(3);
+  for (int i = 0; i < 3; ++i) {
+    waiting.emplace_back([&, i] {
+      if (i == 2) {
+        outcomes[i] = scheduler.tryInvoke([&] { ++ran; }) ? "ran" : "refused";
+      } else {
+        outcomes[i] = failureMessage([&] { scheduler.invoke([&] { ++ran; }); });
+      }
+    });
+    ASSERT_TRUE(eventually([&] { return scheduler.waitingThreads() == static_cast<std::size_t>(i + 1); }));
+  }
+  scheduler.close();
+  for (auto& thread : waiting) thread.join();
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(outcomes, (std::vector<std::string>{"Vesk execution is closed", "Vesk execution is closed", "refused"}));
+}
+
+TEST(GuestCallbackScheduler, AWaitIsWokenByACallbackNotByThePoll) {
+  // A poll period far beyond the test's patience: only the callback can wake the wait.
+  GuestCallbackScheduler scheduler({}, std::chrono::hours(1));
+  std::atomic<bool> done{false};
+  std::atomic<bool> finished{false};
+  std::atomic<int> looks{0};
+  core::InterruptHandle owner = core::currentInterruptHandle();
+  std::thread callback([&] {
+    EXPECT_TRUE(eventually([&] { return looks.load() >= 1; }));
+    scheduler.invoke([&] { done = true; });
+  });
+  // Should the wake-up be missed, the watchdog interrupts the wait so the test fails instead of hanging.
+  std::atomic<bool> watchdogFired{false};
+  std::thread watchdog([&] {
+    if (!eventually([&] { return finished.load(); })) {
+      watchdogFired = true;
+      owner.interrupt();
+    }
+  });
+  EXPECT_NO_THROW(scheduler.runUntil([&] {
+    ++looks;
+    return done.load();
+  }));
+  finished = true;
+  callback.join();
+  watchdog.join();
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(watchdogFired) << "the wait was not woken by the callback";
+  if (watchdogFired) core::interruption::testAndClear();
+  EXPECT_EQ(scheduler.holdCount(), 1);
+}
+
+TEST(GuestCallbackScheduler, WaitPollsWhenNothingWakesIt) {
+  GuestCallbackScheduler scheduler;
+  std::atomic<int> looks{0};
+  scheduler.runUntil([&] { return ++looks >= 3; });
+  EXPECT_EQ(looks, 3);
+}
+
+TEST(GuestCallbackScheduler, InterruptedWaitFailsUnlessTheConditionHolds) {
+  struct Case {
+    const char* name;
+    bool holdsAfterInterrupt;
+  };
+  for (const Case& c : {Case{"condition still false", false}, Case{"condition holds by then", true}}) {
+    SCOPED_TRACE(c.name);
+    GuestCallbackScheduler scheduler;
+    core::InterruptHandle self = core::currentInterruptHandle();
+    std::atomic<bool> interrupted{false};
+    std::atomic<int> looks{0};
+    std::thread interrupter([&] {
+      EXPECT_TRUE(eventually([&] { return looks.load() >= 1; }));
+      interrupted = true;
+      self.interrupt();
+    });
+    core::FailurePtr failure = core::failureOf([&] {
+      scheduler.runUntil([&] {
+        ++looks;
+        return c.holdsAfterInterrupt && interrupted.load();
+      });
+    });
+    interrupter.join();
+    EXPECT_TRUE(core::interruption::testAndClear()) << "the interrupt flag is set again";
+    EXPECT_EQ(scheduler.holdCount(), 1);
+    if (c.holdsAfterInterrupt) {
+      EXPECT_FALSE(failure);
+    } else {
+      ASSERT_TRUE(failure);
+      EXPECT_NE(dynamic_cast<const core::IllegalStateFailure*>(failure.get()), nullptr);
+      EXPECT_EQ(failure->messageText(), "Vesk callback wait was interrupted");
+      ASSERT_TRUE(failure->cause());
+      EXPECT_NE(dynamic_cast<const core::InterruptionFailure*>(failure->cause().get()), nullptr);
+    }
+  }
+}
+
+TEST(GuestCallbackScheduler, InterruptWhileTheConditionAlreadyHoldsIsNoFailure) {
+  GuestCallbackScheduler scheduler;
+  core::interruption::set();
+  EXPECT_NO_THROW(scheduler.runUntil([] { return true; }));
+  EXPECT_TRUE(core::interruption::testAndClear());
+}
+
+VESK_FAILURE_KIND(TestMigrationFailure, core::RuntimeFailure, "test.MigrationFailure");
+
+TEST(GuestCallbackScheduler, HostCallOfAMigrationRefusesOtherThreadsAtOnce) {
+  std::thread::id migratingThread = std::this_thread::get_id();
+  std::atomic<bool> migrating{true};
+  SchedulerBindings bindings;
+  bindings.migrating = [&](const void*) { return migrating.load() && std::this_thread::get_id() == migratingThread; };
+  bindings.raiseMigrationFailure = [](const std::string& message) { throw TestMigrationFailure(message); };
+  GuestCallbackScheduler scheduler(bindings);
+
+  scheduler.hostCall([&] {
+    std::thread other([&] {
+      bool ran = false;
+      EXPECT_THROW(scheduler.invoke([&] { ran = true; }), TestMigrationFailure);
+      EXPECT_EQ(failureMessage([&] { scheduler.tryInvoke([&] { ran = true; }); }),
+                "Asynchronous guest callbacks are not allowed during state migration");
+      EXPECT_FALSE(ran);
+      EXPECT_EQ(scheduler.waitingThreads(), 0u);
+    });
+    other.join();
+    // The migrating thread itself may call back.
+    EXPECT_EQ(scheduler.invoke([] { return 5; }), 5);
+  });
+  migrating = false;
+  // The scope ended with the host call.
+  scheduler.hostCall([&] {
+    std::thread other([&] { EXPECT_EQ(scheduler.invoke([] { return 6; }), 6); });
+    other.join();
+  });
+}
+
+TEST(GuestCallbackScheduler, MigrationScopesNest) {
+  GuestCallbackScheduler scheduler;
+  MigrationScope outer = scheduler.migrationScope();
+  MigrationScope inner = scheduler.migrationScope();
+  auto otherThreadRefused = [&] {
+    bool refused = false;
+    std::thread other([&] { refused = core::failureOf([&] { scheduler.requireMigrationOwner(); }) != nullptr; });
+    other.join();
+    return refused;
+  };
+  EXPECT_TRUE(otherThreadRefused());
+  inner.close();
+  inner.close();  // a second close does nothing
+  EXPECT_TRUE(otherThreadRefused());
+  outer.close();
+  EXPECT_FALSE(otherThreadRefused());
+}
+
+TEST(RunCallbacksUntil, CancellationIsReadBeforeEveryLookAtTheCondition) {
+  GuestCallbackScheduler scheduler;
+  std::vector<std::string> order;
+  int polls = 0;
+  core::FailurePtr failure = core::failureOf([&] {
+    runCallbacksUntil(
+        scheduler,
+        [&] {
+          order.push_back("cancellation");
+          return ++polls == 3;
+        },
+        [&] {
+          order.push_back("condition");
+          return false;
+        });
+  });
+  EXPECT_EQ(order, (std::vector<std::string>{"cancellation", "condition", "cancellation", "condition", "cancellation"}));
+  ASSERT_TRUE(failure);
+  const auto* guest = dynamic_cast<const values::VeskGuestException*>(failure.get());
+  ASSERT_NE(guest, nullptr);
+  EXPECT_EQ(guest->code(), core::execution::RuntimeErrorCode::CANCELLED);
+  EXPECT_EQ(scheduler.holdCount(), 1);
+}
+
+TEST(RunCallbacksUntil, WithoutCancellationEndsWhenTheConditionHolds) {
+  GuestCallbackScheduler scheduler;
+  int looks = 0;
+  runCallbacksUntil(scheduler, [] { return false; }, [&] { return ++looks == 2; });
+  EXPECT_EQ(looks, 2);
+  runCallbacksUntil(scheduler, core::execution::CancellationCheck(), [] { return true; });
+}
+
+}  // namespace
+}  // namespace vesk::interpreter
