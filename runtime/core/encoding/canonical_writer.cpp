@@ -1,0 +1,178 @@
+#include "runtime/core/encoding/canonical_writer.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace vesk::core::encoding {
+
+namespace {
+
+// The length of the well-formed sequence starting at `i`, or 0. Follows the
+// table of well-formed byte sequences of the Unicode standard, which leaves
+// out overlong forms, surrogates (ED A0..BF) and code points above U+10FFFF.
+std::size_t sequenceLength(const unsigned char* p, std::size_t remaining) noexcept {
+  const unsigned char lead = p[0];
+  auto continuation = [&](std::size_t k, unsigned char low, unsigned char high) {
+    return k < remaining && p[k] >= low && p[k] <= high;
+  };
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return continuation(1, 0x80, 0xBF) ? 2 : 0;
+  if (lead == 0xE0) return continuation(1, 0xA0, 0xBF) && continuation(2, 0x80, 0xBF) ? 3 : 0;
+  if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
+    return continuation(1, 0x80, 0xBF) && continuation(2, 0x80, 0xBF) ? 3 : 0;
+  }
+  if (lead == 0xED) return continuation(1, 0x80, 0x9F) && continuation(2, 0x80, 0xBF) ? 3 : 0;
+  if (lead == 0xF0) {
+    return continuation(1, 0x90, 0xBF) && continuation(2, 0x80, 0xBF) && continuation(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  if (lead >= 0xF1 && lead <= 0xF3) {
+    return continuation(1, 0x80, 0xBF) && continuation(2, 0x80, 0xBF) && continuation(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  if (lead == 0xF4) {
+    return continuation(1, 0x80, 0x8F) && continuation(2, 0x80, 0xBF) && continuation(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool CanonicalWriter::isStrictUtf8(std::string_view value, std::size_t* errorOffset) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(value.data());
+  const std::size_t n = value.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Names and keys are mostly ASCII: skip eight bytes at a time.
+    if (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const std::size_t length = sequenceLength(p + i, n - i);
+    if (length == 0) {
+      if (errorOffset) *errorOffset = i;
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+std::span<const std::uint8_t> CanonicalWriter::encodeUtf8(std::string_view value) {
+  if (!isStrictUtf8(value)) {
+    // A host encoder reports the one unmappable unit it stopped at.
+    throw InvalidArgumentFailure("value is not valid Unicode", std::make_shared<MalformedInputFailure>("Input length = 1"));
+  }
+  return {reinterpret_cast<const std::uint8_t*>(value.data()), value.size()};
+}
+
+namespace {
+
+inline void storeWord(std::uint8_t* out, std::uint32_t value) noexcept {
+  out[0] = static_cast<std::uint8_t>(value >> 24);
+  out[1] = static_cast<std::uint8_t>(value >> 16);
+  out[2] = static_cast<std::uint8_t>(value >> 8);
+  out[3] = static_cast<std::uint8_t>(value);
+}
+
+}  // namespace
+
+void CanonicalWriter::grow(std::size_t n) {
+  const std::size_t wanted = size_ + n;
+  buffer_.resize(std::max({wanted, buffer_.capacity(), 2 * buffer_.size()}));
+}
+
+const std::vector<std::uint8_t>& CanonicalWriter::bytes() const {
+  buffer_.resize(size_);
+  return buffer_;
+}
+
+void CanonicalWriter::putText(std::uint8_t tag, std::string_view text) {
+  if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw InvalidArgumentFailure("token payload exceeds the 4-byte length limit");
+  }
+  std::uint8_t* out = room(5 + text.size());
+  out[0] = tag;
+  storeWord(out + 1, static_cast<std::uint32_t>(text.size()));
+  if (!text.empty()) std::memcpy(out + 5, text.data(), text.size());
+  size_ += 5 + text.size();
+}
+
+CanonicalWriter& CanonicalWriter::writeTag(std::string_view symbol) {
+  encodeUtf8(symbol);
+  putText(static_cast<std::uint8_t>(TokenTag::SYMBOL), symbol);
+  return *this;
+}
+
+CanonicalWriter& CanonicalWriter::writeKnownTag(std::string_view asciiSymbol) {
+  putText(static_cast<std::uint8_t>(TokenTag::SYMBOL), asciiSymbol);
+  return *this;
+}
+
+CanonicalWriter& CanonicalWriter::writeString(std::string_view value) {
+  encodeUtf8(value);
+  putText(static_cast<std::uint8_t>(TokenTag::STRING), value);
+  return *this;
+}
+
+CanonicalWriter& CanonicalWriter::writeBoolean(bool value) {
+  std::uint8_t* out = room(2);
+  out[0] = static_cast<std::uint8_t>(TokenTag::BOOLEAN);
+  out[1] = value ? 1 : 0;
+  size_ += 2;
+  return *this;
+}
+
+CanonicalWriter& CanonicalWriter::writeInt(std::int32_t value) {
+  std::uint8_t* out = room(5);
+  out[0] = static_cast<std::uint8_t>(TokenTag::INT32);
+  storeWord(out + 1, static_cast<std::uint32_t>(value));
+  size_ += 5;
+  return *this;
+}
+
+CanonicalWriter& CanonicalWriter::writeLong(std::int64_t value) {
+  const auto bits = static_cast<std::uint64_t>(value);
+  std::uint8_t* out = room(9);
+  out[0] = static_cast<std::uint8_t>(TokenTag::INT64);
+  storeWord(out + 1, static_cast<std::uint32_t>(bits >> 32));
+  storeWord(out + 5, static_cast<std::uint32_t>(bits));
+  size_ += 9;
+  return *this;
+}
+
+CanonicalWriter& CanonicalWriter::writeBytes(std::span<const std::uint8_t> bytes) {
+  return writeLengthPrefixed(static_cast<std::uint8_t>(TokenTag::BYTES), bytes);
+}
+
+CanonicalWriter& CanonicalWriter::writeLengthPrefixed(std::uint8_t tag, std::span<const std::uint8_t> bytes) {
+  putText(tag, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return *this;
+}
+
+CanonicalWriter& CanonicalWriter::writeIntPayload(std::int32_t value) {
+  storeWord(room(4), static_cast<std::uint32_t>(value));
+  size_ += 4;
+  return *this;
+}
+
+CanonicalWriter& CanonicalWriter::writeRaw(std::span<const std::uint8_t> tokens) {
+  if (!tokens.empty()) std::memcpy(room(tokens.size()), tokens.data(), tokens.size());
+  size_ += tokens.size();
+  return *this;
+}
+
+std::vector<std::uint8_t> CanonicalWriter::takeBytes() noexcept {
+  buffer_.resize(size_);
+  std::vector<std::uint8_t> out = std::move(buffer_);
+  buffer_.clear();
+  size_ = 0;
+  return out;
+}
+
+}  // namespace vesk::core::encoding

@@ -1,0 +1,383 @@
+#include "runtime/values/state/collections.hpp"
+
+#include <string>
+
+#include "runtime/core/base/failure.hpp"
+
+namespace vesk::values {
+
+using collections_detail::readBuffer;
+using collections_detail::StandaloneStorage;
+using collections_detail::writeBuffer;
+
+namespace {
+
+[[noreturn]] void outOfBounds(std::int64_t index, std::size_t length) {
+  throw core::IndexOutOfRangeFailure("Index " + std::to_string(index) + " out of bounds for length " +
+                                     std::to_string(length));
+}
+
+std::size_t checkIndex(std::int32_t index, std::size_t length) {
+  if (index < 0 || static_cast<std::size_t>(index) >= length) outOfBounds(index, length);
+  return static_cast<std::size_t>(index);
+}
+
+[[noreturn]] void concurrentModification() { throw core::ConcurrentModificationFailure(); }
+[[noreturn]] void noSuchElement() { throw core::NoSuchElementFailure(); }
+[[noreturn]] void notRemovable() { throw core::IllegalStateFailure(); }
+
+template <class C>
+Ref<Buffer<C>> hold(Buffer<C>& buffer) {
+  return Ref<Buffer<C>>(&buffer);
+}
+
+template <class V>
+auto& storageOf(const Ref<V>& value, const char* component) {
+  if (!value) throw core::NullPointerFailure(component);
+  return value->storage();
+}
+
+std::int32_t sizeOf(std::size_t size) { return static_cast<std::int32_t>(size); }
+
+}  // namespace
+
+// ---- lists -----------------------------------------------------------------
+
+StatefulList::StatefulList(const Ref<ListValue>& list)
+    : FacadeBase(Ref<HeapObject>(list), storageOf(list, "list")) {}
+
+StatefulList::StatefulList(const Ref<ArrayValue>& array)
+    : FacadeBase(Ref<HeapObject>(array), storageOf(array, "array")) {}
+
+Value StatefulList::get(std::int32_t index) const {
+  const ListContents& contents = read();
+  return contents[checkIndex(index, contents.size())];
+}
+
+Value StatefulList::set(std::int32_t index, Value element) const {
+  ListContents& contents = change();
+  return std::exchange(contents[checkIndex(index, contents.size())], std::move(element));
+}
+
+void StatefulList::add(std::int32_t index, Value element) const {
+  ListContents& contents = change();
+  if (index < 0 || static_cast<std::size_t>(index) > contents.size()) {
+    throw core::IndexOutOfRangeFailure("Index: " + std::to_string(index) + ", Size: " + std::to_string(contents.size()));
+  }
+  contents.insert(contents.begin() + index, std::move(element));
+}
+
+void StatefulList::add(Value element) const {
+  ListContents& contents = change();
+  contents.push_back(std::move(element));
+}
+
+Value StatefulList::remove(std::int32_t index) const {
+  ListContents& contents = change();
+  auto position = contents.begin() + static_cast<std::ptrdiff_t>(checkIndex(index, contents.size()));
+  Value removed = std::move(*position);
+  contents.erase(position);
+  return removed;
+}
+
+void StatefulList::clear() const { change().clear(); }
+
+std::int32_t StatefulList::size() const { return sizeOf(read().size()); }
+
+ListCursor StatefulList::iterator() const { return ListCursor(*this, hold(readBuffer(storage()))); }
+
+ListCursor::ListCursor(const StatefulList& facade, Ref<Buffer<ListContents>> source)
+    : owner_(facade.owner()),
+      storage_(&facade.storage()),
+      source_(std::move(source)),
+      expectedSize_(source_->contents.size()) {}
+
+bool ListCursor::hasNext() const { return cursor_ != source_->contents.size(); }
+
+Value ListCursor::next() {
+  const ListContents& contents = source_->contents;
+  if (contents.size() != expectedSize_) concurrentModification();
+  if (cursor_ >= contents.size()) noSuchElement();
+  lastPosition_ = cursor_++;
+  last_ = contents[lastPosition_];
+  ++index_;
+  removable_ = true;
+  return last_;
+}
+
+void ListCursor::remove() {
+  if (!removable_) notRemovable();
+  ListContents& live = writeBuffer(*storage_).contents;
+  if (&live == &source_->contents) {
+    if (live.size() != expectedSize_) concurrentModification();
+    live.erase(live.begin() + static_cast<std::ptrdiff_t>(lastPosition_));
+    cursor_ = lastPosition_;
+    expectedSize_ = live.size();
+    --index_;
+  } else {
+    // The source was copied after the cursor was made: the element the
+    // cursor returned last sits at index minus removals in the copy, unless
+    // a change made elsewhere moved it. Then nothing is removed.
+    std::int64_t position = static_cast<std::int64_t>(index_) - removals_;
+    if (position < 0 || static_cast<std::size_t>(position) >= live.size() ||
+        !live[static_cast<std::size_t>(position)].sameInstance(last_)) {
+      concurrentModification();
+    }
+    live.erase(live.begin() + position);
+    ++removals_;
+  }
+  removable_ = false;
+  last_ = Value();
+}
+
+// ---- maps ------------------------------------------------------------------
+
+StatefulMap::StatefulMap(const Ref<MapValue>& map)
+    : FacadeBase(Ref<HeapObject>(map), storageOf(map, "map")) {}
+
+Value StatefulMap::get(const Value& key) const {
+  const Value* found = read().get(key);
+  return found ? *found : Value();
+}
+
+bool StatefulMap::containsKey(const Value& key) const { return read().containsKey(key); }
+
+Value StatefulMap::put(Value key, Value value) const { return change().put(std::move(key), std::move(value)); }
+
+Value StatefulMap::remove(const Value& key) const { return change().remove(key); }
+
+void StatefulMap::clear() const { change().clear(); }
+
+std::int32_t StatefulMap::size() const { return sizeOf(read().size()); }
+
+EntrySet StatefulMap::entrySet() const { return EntrySet(*this); }
+
+EntrySet::EntrySet(const StatefulMap& map) : owner_(map.owner()), storage_(&map.storage()) {}
+
+std::int32_t EntrySet::size() const { return sizeOf(readBuffer(*storage_).contents.size()); }
+
+void EntrySet::clear() const { writeBuffer(*storage_).contents.clear(); }
+
+EntryCursor EntrySet::iterator() const {
+  return EntryCursor(StatefulMap(owner_, *storage_), hold(readBuffer(*storage_)));
+}
+
+EntryCursor::EntryCursor(const StatefulMap& map, Ref<Buffer<MapContents>> source)
+    : owner_(map.owner()), storage_(&map.storage()), source_(std::move(source)) {
+  const MapContents& contents = source_->contents;
+  keys_.reserve(contents.size());
+  for (const auto& entry : contents.entries()) keys_.push_back(entry.first);
+  expectedSize_ = contents.size();
+}
+
+bool EntryCursor::hasNext() const { return cursor_ < keys_.size(); }
+
+LiveEntry EntryCursor::next() {
+  if (source_->contents.size() != expectedSize_) concurrentModification();
+  if (cursor_ >= keys_.size()) noSuchElement();
+  last_ = keys_[cursor_++];
+  removable_ = true;
+  return LiveEntry(StatefulMap(owner_, *storage_), last_);
+}
+
+void EntryCursor::remove() {
+  if (!removable_) notRemovable();
+  MapContents& live = writeBuffer(*storage_).contents;
+  if (&live == &source_->contents) {
+    if (live.size() != expectedSize_) concurrentModification();
+    live.remove(last_);
+    expectedSize_ = live.size();
+  } else {
+    live.remove(last_);
+  }
+  removable_ = false;
+  last_ = Value();
+}
+
+LiveEntry::LiveEntry(const StatefulMap& map, Value key)
+    : owner_(map.owner()), storage_(&map.storage()), key_(std::move(key)) {}
+
+Value LiveEntry::getValue() const { return StatefulMap(owner_, *storage_).get(key_); }
+
+Value LiveEntry::setValue(Value value) const { return StatefulMap(owner_, *storage_).put(key_, std::move(value)); }
+
+bool LiveEntry::operator==(const LiveEntry& other) const {
+  auto same = [](const Value& a, const Value& b) {
+    if (a.isAbsent() || b.isAbsent()) return a.isAbsent() && b.isAbsent();
+    return equal(a, b);
+  };
+  return same(key_, other.key_) && same(getValue(), other.getValue());
+}
+
+std::int32_t LiveEntry::hashCode() const {
+  Value value = getValue();
+  std::int32_t keyHash = key_.isAbsent() ? 0 : hash(key_);
+  std::int32_t valueHash = value.isAbsent() ? 0 : hash(value);
+  return keyHash ^ valueHash;
+}
+
+// ---- sets ------------------------------------------------------------------
+
+StatefulSet::StatefulSet(const Ref<SetValue>& set)
+    : FacadeBase(Ref<HeapObject>(set), storageOf(set, "set")) {}
+
+bool StatefulSet::add(Value element) const { return change().add(std::move(element)); }
+
+bool StatefulSet::remove(const Value& element) const { return change().remove(element); }
+
+bool StatefulSet::contains(const Value& element) const { return read().contains(element); }
+
+void StatefulSet::clear() const { change().clear(); }
+
+std::int32_t StatefulSet::size() const { return sizeOf(read().size()); }
+
+SetCursor StatefulSet::iterator() const { return SetCursor(*this, hold(readBuffer(storage()))); }
+
+SetCursor::SetCursor(const StatefulSet& set, Ref<Buffer<SetContents>> source)
+    : owner_(set.owner()), storage_(&set.storage()), source_(std::move(source)) {
+  const SetContents& contents = source_->contents;
+  elements_.assign(contents.elements().begin(), contents.elements().end());
+  expectedSize_ = contents.size();
+}
+
+bool SetCursor::hasNext() const { return cursor_ < elements_.size(); }
+
+Value SetCursor::next() {
+  if (source_->contents.size() != expectedSize_) concurrentModification();
+  if (cursor_ >= elements_.size()) noSuchElement();
+  last_ = elements_[cursor_++];
+  removable_ = true;
+  return last_;
+}
+
+void SetCursor::remove() {
+  if (!removable_) notRemovable();
+  SetContents& live = writeBuffer(*storage_).contents;
+  if (&live == &source_->contents) {
+    if (live.size() != expectedSize_) concurrentModification();
+    live.remove(last_);
+    expectedSize_ = live.size();
+  } else {
+    live.remove(last_);
+  }
+  removable_ = false;
+  last_ = Value();
+}
+
+// ---- deques ----------------------------------------------------------------
+
+StatefulDeque::StatefulDeque(const Ref<StackValue>& stack)
+    : FacadeBase(Ref<HeapObject>(stack), storageOf(stack, "stack")) {}
+
+StatefulDeque::StatefulDeque(const Ref<QueueValue>& queue)
+    : FacadeBase(Ref<HeapObject>(queue), storageOf(queue, "queue")) {}
+
+StatefulDeque::StatefulDeque(const Ref<DequeValue>& deque)
+    : FacadeBase(Ref<HeapObject>(deque), storageOf(deque, "deque")) {}
+
+void StatefulDeque::addLast(Value element) const { change().push_back(std::move(element)); }
+
+bool StatefulDeque::offer(Value element) const {
+  addLast(std::move(element));
+  return true;
+}
+
+void StatefulDeque::push(Value element) const { change().push_front(std::move(element)); }
+
+Value StatefulDeque::pollFirst() const {
+  if (read().empty()) return Value();
+  DequeContents& contents = change();
+  Value head = std::move(contents.front());
+  contents.pop_front();
+  return head;
+}
+
+Value StatefulDeque::peekLast() const {
+  const DequeContents& contents = read();
+  return contents.empty() ? Value() : contents.back();
+}
+
+bool StatefulDeque::remove(const Value& element) const {
+  DequeContents& contents = change();
+  for (auto i = contents.begin(); i != contents.end(); ++i) {
+    if (equal(*i, element)) {
+      contents.erase(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+void StatefulDeque::clear() const { change().clear(); }
+
+std::int32_t StatefulDeque::size() const { return sizeOf(read().size()); }
+
+DequeCursor StatefulDeque::iterator() const { return cursor(readBuffer(storage()), false); }
+
+DequeCursor StatefulDeque::descendingIterator() const { return cursor(readBuffer(storage()), true); }
+
+DequeCursor StatefulDeque::cursor(Buffer<DequeContents>& source, bool descending) const {
+  return DequeCursor(*this, hold(source), descending);
+}
+
+DequeCursor::DequeCursor(const StatefulDeque& deque, Ref<Buffer<DequeContents>> source, bool descending)
+    : owner_(deque.owner()),
+      storage_(&deque.storage()),
+      source_(std::move(source)),
+      descending_(descending),
+      expectedSize_(source_->contents.size()) {}
+
+bool DequeCursor::hasNext() const { return cursor_ < source_->contents.size(); }
+
+Value DequeCursor::next() {
+  const DequeContents& contents = source_->contents;
+  if (contents.size() != expectedSize_) concurrentModification();
+  if (cursor_ >= contents.size()) noSuchElement();
+  last_ = contents[at(contents.size(), cursor_++)];
+  ++index_;
+  removable_ = true;
+  return last_;
+}
+
+void DequeCursor::remove() {
+  if (!removable_) notRemovable();
+  DequeContents& live = writeBuffer(*storage_).contents;
+  if (&live == &source_->contents) {
+    if (live.size() != expectedSize_) concurrentModification();
+    // The element returned last is the (cursor - 1)-th in the walk.
+    live.erase(live.begin() + static_cast<std::ptrdiff_t>(at(live.size(), cursor_ - 1)));
+    --cursor_;
+    expectedSize_ = live.size();
+    --index_;
+  } else {
+    // A fresh walk of the copy in the same direction, stepped
+    // (index - removals) + 1 times, reaches the element returned last,
+    // unless a change made elsewhere moved it.
+    std::int64_t step = static_cast<std::int64_t>(index_) - removals_;
+    if (step < 0 || static_cast<std::size_t>(step) >= live.size()) concurrentModification();
+    std::size_t position = at(live.size(), static_cast<std::size_t>(step));
+    if (!live[position].sameInstance(last_)) concurrentModification();
+    live.erase(live.begin() + static_cast<std::ptrdiff_t>(position));
+    ++removals_;
+  }
+  removable_ = false;
+  last_ = Value();
+}
+
+// ---- factories -------------------------------------------------------------
+
+StatefulList RuntimeCollections::list(std::vector<Value> elements) {
+  Ref<StandaloneStorage<ListContents>> holder = makeRef<StandaloneStorage<ListContents>>(std::move(elements));
+  Storage<ListContents>& storage = holder->storage;
+  return StatefulList(Ref<HeapObject>(std::move(holder)), storage);
+}
+
+std::vector<std::pair<Value, Value>> RuntimeCollections::entries(const StatefulMap& map) {
+  const MapContents& contents = readBuffer(map.storage()).contents;
+  std::vector<std::pair<Value, Value>> snapshot;
+  snapshot.reserve(contents.size());
+  for (const auto& [key, value] : contents.entries()) snapshot.emplace_back(key, value);
+  return snapshot;
+}
+
+}  // namespace vesk::values

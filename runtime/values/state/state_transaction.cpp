@@ -1,0 +1,354 @@
+#include "runtime/values/state/state_transaction.hpp"
+
+#include <exception>
+#include <mutex>
+#include <utility>
+
+#include "runtime/core/base/failure.hpp"
+
+namespace vesk::values {
+
+namespace {
+
+// The thread's innermost open transaction. The value model reads its own raw
+// slot on every state access; this one owns the chain, and both are changed
+// together by open and close only.
+thread_local RuntimeStateTransaction::Ptr currentHolder;
+
+// Transactions opened through the value model's prepareState(), which hands
+// out a plain reference: they are kept here until a later open on the same
+// thread finds them closed, so a second close() through that reference is
+// still harmless.
+thread_local std::vector<RuntimeStateTransaction::Ptr> preparedHolds;
+
+std::mutex supportMutex;
+std::shared_ptr<StateMigrationSupport> installedSupport;
+
+std::shared_ptr<StateMigrationSupport> support() {
+  std::lock_guard lock(supportMutex);
+  return installedSupport;
+}
+
+std::shared_ptr<StateMigrationSupport> requireSupport() {
+  std::shared_ptr<StateMigrationSupport> held = support();
+  if (!held) throw core::IllegalStateFailure("runtime state migration support is unavailable");
+  return held;
+}
+
+// Attaches the failure being handled to `first` as suppressed, or makes it
+// `first` when there is none yet (keeping the original exception object).
+void keepFailure(std::exception_ptr& first) {
+  if (!first) {
+    first = std::current_exception();
+    return;
+  }
+  core::FailurePtr later = core::currentFailure();
+  try {
+    std::rethrow_exception(first);
+  } catch (core::Failure& kept) {
+    kept.addSuppressed(later);
+  } catch (...) {
+    // A foreign exception carries no suppressed list; it stays as it is.
+  }
+}
+
+void setCurrent(RuntimeStateTransaction::Ptr transaction) noexcept {
+  setCurrentStateTransaction(transaction.get());
+  currentHolder = std::move(transaction);
+}
+
+bool sameEntries(const std::vector<std::pair<FieldKey, Value>>& a, const std::vector<std::pair<FieldKey, Value>>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!(a[i].first == b[i].first) || !a[i].second.sameInstance(b[i].second)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void installStateMigrationSupport(std::shared_ptr<StateMigrationSupport> installed) {
+  std::lock_guard lock(supportMutex);
+  installedSupport = std::move(installed);
+}
+
+void installStateTransactions() {
+  installStateTransactionOpener([](const std::vector<Value>& roots, const ExecutionState* execution) {
+    std::erase_if(preparedHolds, [](const RuntimeStateTransaction::Ptr& held) { return held->closed(); });
+    RuntimeStateTransaction::Ptr opened = RuntimeStateTransaction::open(execution);
+    try {
+      opened->include(roots);
+    } catch (...) {
+      opened->close();
+      throw;
+    }
+    preparedHolds.push_back(opened);
+    return static_cast<StateTransactionAccess*>(opened.get());
+  });
+}
+
+// A configuration map "changes" only through put and clear; comparing the
+// content with the copied source tells whether either happened to any effect
+// (a write-back of an equal content would leave the target as it is).
+bool RuntimeStateTransaction::JournalMap::changed() const { return !sameEntries(map_.entries(), original_); }
+
+RuntimeStateTransaction::RuntimeStateTransaction(const ExecutionState* execution, Ptr parent)
+    : execution_(execution), parent_(std::move(parent)) {}
+
+RuntimeStateTransaction::~RuntimeStateTransaction() = default;
+
+RuntimeStateTransaction::Ptr RuntimeStateTransaction::open(const ExecutionState* execution) {
+  Ptr opened(new RuntimeStateTransaction(execution, currentHolder));
+  setCurrent(opened);
+  return opened;
+}
+
+RuntimeStateTransaction* RuntimeStateTransaction::current() noexcept { return currentHolder.get(); }
+
+ContentsBuffer& RuntimeStateTransaction::view(StorageBase& storage) {
+  for (const RuntimeStateTransaction* t = this; t; t = t->parent_.get()) {
+    auto found = t->collectionIndex_.find(&storage);
+    if (found != t->collectionIndex_.end()) return *t->collections_[found->second].second;
+  }
+  return storage.liveContents();
+}
+
+ContentsBuffer& RuntimeStateTransaction::write(StorageBase& storage) {
+  auto found = collectionIndex_.find(&storage);
+  if (found != collectionIndex_.end()) return *collections_[found->second].second;
+  Ref<ContentsBuffer> copy = storage.copier(view(storage));
+  ContentsBuffer& staged = *copy;
+  collectionIndex_.emplace(&storage, collections_.size());
+  collections_.emplace_back(&storage, std::move(copy));
+  return staged;
+}
+
+CellValue RuntimeStateTransaction::cellView(const StateCell& cell) {
+  for (const RuntimeStateTransaction* t = this; t; t = t->parent_.get()) {
+    auto found = t->cellIndex_.find(&cell);
+    if (found != t->cellIndex_.end()) return t->cellValues_[found->second].second;
+  }
+  return cell.stored();
+}
+
+void RuntimeStateTransaction::cellWrite(StateCell& cell, CellValue value) {
+  auto found = cellIndex_.find(&cell);
+  if (found != cellIndex_.end()) {
+    cellValues_[found->second].second = std::move(value);
+    return;
+  }
+  cellIndex_.emplace(&cell, cellValues_.size());
+  cellValues_.emplace_back(&cell, std::move(value));
+}
+
+RuntimeStateTransaction::JournalMap& RuntimeStateTransaction::journal(ConfigurationMap& map) {
+  auto found = configurationIndex_.find(&map);
+  if (found != configurationIndex_.end()) return *configurations_[found->second].second;
+  // The parent's copy is the source (made there first when it has none).
+  const ConfigurationMap& source = parent_ ? parent_->storage(map) : map;
+  auto made = std::make_unique<JournalMap>(source);
+  JournalMap& journal = *made;
+  configurationIndex_.emplace(&map, configurations_.size());
+  configurations_.emplace_back(&map, std::move(made));
+  return journal;
+}
+
+ConfigurationMap& RuntimeStateTransaction::storage(ConfigurationMap& map) { return journal(map).map(); }
+
+MigrationContext* RuntimeStateTransaction::migration(const RuntimeObjectState& state) const {
+  for (const RuntimeStateTransaction* t = this; t; t = t->parent_.get()) {
+    auto found = t->migrations_.find(&state);
+    if (found != t->migrations_.end()) return found->second.get();
+  }
+  return nullptr;
+}
+
+ViewMapPtr RuntimeStateTransaction::objectView(const RuntimeObjectState& state) {
+  if (MigrationContext* context = migration(state)) return context->targetView();
+  return state.published().view;
+}
+
+AggregateInfoPtr RuntimeStateTransaction::objectInfo(const ObjectValue& object) {
+  if (MigrationContext* context = migration(object.state())) return context->targetInfo();
+  return object.state().published().info;
+}
+
+void RuntimeStateTransaction::afterCommit(std::function<void()> action) { afterCommit_.push_back(std::move(action)); }
+
+void RuntimeStateTransaction::prepare(ObjectValue& object, const AggregateInfoPtr& info) {
+  requireSupport()->prepare(*this, object, info);
+}
+
+void RuntimeStateTransaction::include(const std::vector<Value>& roots) {
+  if (roots.empty()) return;
+  requireSupport()->include(*this, roots);
+}
+
+void RuntimeStateTransaction::checkWritableHandles(const Value& value, std::unordered_set<const HeapValue*>& visited) {
+  if (value.isAbsent()) return;
+  // Only heap values have an identity worth remembering; the others hold nothing.
+  if (const HeapValue* heap = value.heap()) {
+    if (!visited.insert(heap).second) return;
+  }
+  for (const Value& child : requireSupport()->children(*this, value)) checkWritableHandles(child, visited);
+}
+
+// Entries are blanked rather than erased, so the positions kept in the
+// index maps stay valid; commit skips blank entries.
+void RuntimeStateTransaction::forget(const StorageBase& storage) noexcept {
+  for (RuntimeStateTransaction* t = this; t; t = t->parent_.get()) {
+    if (auto found = t->collectionIndex_.find(&storage); found != t->collectionIndex_.end()) {
+      t->collections_[found->second] = {nullptr, nullptr};
+      t->collectionIndex_.erase(found);
+    }
+  }
+}
+
+void RuntimeStateTransaction::forget(const StateCell& cell) noexcept {
+  for (RuntimeStateTransaction* t = this; t; t = t->parent_.get()) {
+    if (auto found = t->cellIndex_.find(&cell); found != t->cellIndex_.end()) {
+      t->cellValues_[found->second] = {nullptr, CellValue()};
+      t->cellIndex_.erase(found);
+    }
+  }
+}
+
+void RuntimeStateTransaction::forget(const ConfigurationMap& map) noexcept {
+  for (RuntimeStateTransaction* t = this; t; t = t->parent_.get()) {
+    if (auto found = t->configurationIndex_.find(&map); found != t->configurationIndex_.end()) {
+      t->configurations_[found->second].first = nullptr;
+      t->configurationIndex_.erase(found);
+    }
+  }
+}
+
+bool RuntimeStateTransaction::isInitializing(const ViewMap& view, const FieldKey& key) const {
+  for (const RuntimeStateTransaction* t = this; t; t = t->parent_.get()) {
+    auto found = t->initializing_.find(&view);
+    if (found != t->initializing_.end() && found->second.contains(key)) return true;
+  }
+  return false;
+}
+
+void RuntimeStateTransaction::beginInitializing(const ViewMap& view, const FieldKey& key) {
+  initializing_[&view].insert(key);
+}
+
+void RuntimeStateTransaction::endInitializing(const ViewMap& view, const FieldKey& key) {
+  auto found = initializing_.find(&view);
+  if (found == initializing_.end()) return;
+  found->second.erase(key);
+  if (found->second.empty()) initializing_.erase(found);
+}
+
+void RuntimeStateTransaction::addMigration(MigrationContextPtr context) {
+  if (!context) throw core::NullPointerFailure("context");
+  migrations_[&context->state()] = context;
+  contexts_.push_back(std::move(context));
+}
+
+void RuntimeStateTransaction::commit() {
+  // Everything that can refuse the commit runs before the first write-back.
+  if (!retained_.empty()) {
+    std::shared_ptr<StateMigrationSupport> migration = requireSupport();
+    // Values queued while transforming are transformed too.
+    for (std::size_t i = 0; i < retained_.size(); ++i) {
+      Value value = retained_[i];
+      migration->transform(*this, value);
+    }
+  }
+  for (std::size_t i = 0; i < contexts_.size(); ++i) contexts_[i]->validateCoverage();
+
+  for (auto& [map, journal] : configurations_) {
+    if (!map || !journal->changed()) continue;
+    ConfigurationMap& target = parent_ ? parent_->storage(*map) : *map;
+    target.clear();
+    for (const auto& [key, value] : journal->map().entries()) target.put(key, value);
+  }
+
+  for (auto& [cell, value] : cellValues_) {
+    if (!cell) continue;
+    if (parent_) {
+      parent_->cellWrite(*cell, value);
+    } else {
+      cell->store(value);
+    }
+  }
+
+  for (auto& [storage, contents] : collections_) {
+    if (!storage) continue;
+    if (parent_) {
+      auto found = parent_->collectionIndex_.find(storage);
+      if (found != parent_->collectionIndex_.end()) {
+        parent_->collections_[found->second].second = contents;
+      } else {
+        parent_->collectionIndex_.emplace(storage, parent_->collections_.size());
+        parent_->collections_.emplace_back(storage, contents);
+      }
+    } else {
+      // In place: every holder of the collection sees the new contents.
+      // A buffer that a copy still shares is made private first, so the
+      // copy keeps its own contents.
+      storage->publisher(storage->writableLiveContents(), *contents);
+    }
+  }
+
+  if (parent_) {
+    for (auto& [state, context] : migrations_) parent_->migrations_[state] = context;
+    parent_->contexts_.insert(parent_->contexts_.end(), contexts_.begin(), contexts_.end());
+  } else {
+    for (auto& [state, context] : migrations_) context->state().publish(context->targetView());
+  }
+  committed_ = true;
+}
+
+void RuntimeStateTransaction::close() {
+  if (closed_) return;
+  closed_ = true;
+  // The chain keeps this transaction alive until the end of close.
+  Ptr self = currentHolder.get() == this ? currentHolder : nullptr;
+  setCurrent(parent_);
+
+  std::exception_ptr failure;
+  if (committed_) {
+    if (parent_) {
+      for (auto& action : afterCommit_) parent_->afterCommit_.push_back(std::move(action));
+    } else {
+      // No transaction of this nesting is current now: the actions' own
+      // writes reach the live state directly. A failing action ends the list.
+      try {
+        for (auto& action : afterCommit_) action();
+      } catch (...) {
+        keepFailure(failure);
+      }
+    }
+  }
+  afterCommit_.clear();
+  if (!(committed_ && parent_)) {
+    for (auto& context : contexts_) {
+      try {
+        context->close();
+      } catch (...) {
+        keepFailure(failure);
+      }
+    }
+  }
+  releaseStaged();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void RuntimeStateTransaction::releaseStaged() noexcept {
+  configurationIndex_.clear();
+  configurations_.clear();
+  retained_.clear();
+  transformed_.clear();
+  initializing_.clear();
+  collectionIndex_.clear();
+  collections_.clear();
+  cellIndex_.clear();
+  cellValues_.clear();
+  migrations_.clear();
+  contexts_.clear();
+}
+
+}  // namespace vesk::values

@@ -1,0 +1,178 @@
+#pragma once
+// Nested per-thread state transactions.
+//
+// While a transaction is open on a thread, every change the value model makes
+// to object cells, collection contents and configuration maps is staged in
+// it; reads on that thread see the staged state, other threads keep seeing
+// the live state. A commit hands everything to the parent transaction, or,
+// for the outermost one, writes it back into the live containers in place
+// and publishes migrated views. Closing without a commit leaves no trace.
+//
+// Ownership: open() answers a shared handle. While a transaction is open it
+// is also held by the thread's slot (the current one) and by its children
+// (their parent), so it lives at least until it is closed and no child
+// refers to it. Staging maps key the containers by identity and hold counted
+// references to staged contents, never to the containers themselves.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "runtime/values/model/metadata.hpp"
+#include "runtime/values/model/object_state.hpp"
+#include "runtime/values/model/object_value.hpp"
+#include "runtime/values/model/runtime_interfaces.hpp"
+#include "runtime/values/model/state_access.hpp"
+#include "runtime/values/value.hpp"
+
+namespace vesk::values {
+
+class RuntimeStateTransaction;
+
+// An object that a transaction moves to a new layout (made by the layout
+// preparation). The transaction answers its target view and information as
+// the object's visible ones, checks it before the commit writes anything,
+// publishes its target at the outermost commit, and closes it unless a
+// parent transaction takes it over.
+class MigrationContext {
+ public:
+  virtual ~MigrationContext() = default;
+  virtual RuntimeObjectState& state() const = 0;
+  virtual const ViewMapPtr& targetView() const = 0;
+  virtual const AggregateInfoPtr& targetInfo() const = 0;
+  // Fails when a field of the target is left without a value.
+  virtual void validateCoverage() = 0;
+  // Marks the context inactive.
+  virtual void close() = 0;
+};
+using MigrationContextPtr = std::shared_ptr<MigrationContext>;
+
+// What the transaction needs of the migration machinery: laying an object
+// out anew, and carrying retained values to their current types. Installed
+// once by that machinery; a transaction that needs it while none is
+// installed fails with "runtime state migration support is unavailable".
+class StateMigrationSupport {
+ public:
+  virtual ~StateMigrationSupport() = default;
+  // Stages a complete layout of `object` for `info` in `transaction`.
+  virtual void prepare(RuntimeStateTransaction& transaction, ObjectValue& object, const AggregateInfoPtr& info) = 0;
+  // Queues the retained values reachable from `roots`.
+  virtual void include(RuntimeStateTransaction& transaction, const std::vector<Value>& roots) = 0;
+  // Carries one queued value to its dynamic type.
+  virtual void transform(RuntimeStateTransaction& transaction, const Value& value) = 0;
+  // The values a retained value holds, in order.
+  virtual std::vector<Value> children(RuntimeStateTransaction& transaction, const Value& value) = 0;
+};
+void installStateMigrationSupport(std::shared_ptr<StateMigrationSupport> support);
+
+// Makes prepareState() of the value model open transactions of this layer.
+// The run calls it once before guest code runs; calling it again is harmless.
+void installStateTransactions();
+
+class RuntimeStateTransaction final : public StateTransactionAccess {
+ public:
+  using Ptr = std::shared_ptr<RuntimeStateTransaction>;
+
+  // A configuration map as one transaction sees it. It records the content
+  // it was copied from: it counts as changed once its content differs, and
+  // only changed journals are written back (whole) at commit.
+  class JournalMap {
+   public:
+    explicit JournalMap(const ConfigurationMap& source) : map_(source), original_(source.entries()) {}
+    ConfigurationMap& map() noexcept { return map_; }
+    const ConfigurationMap& map() const noexcept { return map_; }
+    bool changed() const;
+
+   private:
+    ConfigurationMap map_;
+    std::vector<std::pair<FieldKey, Value>> original_;
+  };
+
+  // Opens a transaction nested under the thread's current one and makes it current.
+  static Ptr open(const ExecutionState* execution);
+  // The thread's innermost open transaction, or nullptr.
+  static RuntimeStateTransaction* current() noexcept;
+
+  ~RuntimeStateTransaction() override;
+  RuntimeStateTransaction(const RuntimeStateTransaction&) = delete;
+  RuntimeStateTransaction& operator=(const RuntimeStateTransaction&) = delete;
+
+  const ExecutionState* execution() const noexcept override { return execution_; }
+  RuntimeStateTransaction* parent() const noexcept { return parent_.get(); }
+  bool committed() const noexcept { return committed_; }
+  bool closed() const noexcept { return closed_; }
+
+  // Visible state: this transaction's, else the nearest ancestor's, else live.
+  ContentsBuffer& view(StorageBase& storage) override;
+  // This transaction's private contents, copied on first use from view().
+  ContentsBuffer& write(StorageBase& storage) override;
+  CellValue cellView(const StateCell& cell) override;
+  void cellWrite(StateCell& cell, CellValue value) override;
+  // This transaction's journal copy of the map (made from the parent's).
+  ConfigurationMap& storage(ConfigurationMap& map) override;
+  ViewMapPtr objectView(const RuntimeObjectState& state) override;
+  AggregateInfoPtr objectInfo(const ObjectValue& object) override;
+  void afterCommit(std::function<void()> action) override;
+  void prepare(ObjectValue& object, const AggregateInfoPtr& info) override;
+  void commit() override;
+  void close() override;
+
+  // Whether the initializer of `key` in `view` runs here or in an ancestor.
+  bool isInitializing(const ViewMap& view, const FieldKey& key) const;
+  // Bookkeeping of running initializers (layout preparation).
+  void beginInitializing(const ViewMap& view, const FieldKey& key);
+  void endInitializing(const ViewMap& view, const FieldKey& key);
+
+  // Registers an object moved to a new layout in this transaction; replaces
+  // an earlier context of the same state in the identity map.
+  void addMigration(MigrationContextPtr context);
+  // The context of `state` here or in an ancestor, or nullptr.
+  MigrationContext* migration(const RuntimeObjectState& state) const;
+  const std::vector<MigrationContextPtr>& contexts() const noexcept { return contexts_; }
+
+  // The retained values queued for transformation at commit.
+  void queueRetained(Value value) { retained_.push_back(std::move(value)); }
+  const std::vector<Value>& retained() const noexcept { return retained_; }
+  // Results of the transformation, by identity of the heap value.
+  std::unordered_map<const HeapValue*, Value>& transformed() noexcept { return transformed_; }
+  // Drops whatever this transaction and its ancestors staged for a container
+  // (storage, cell or configuration map) that is being destroyed, so that a
+  // commit never writes into freed memory, and a new container at the same
+  // address never sees the old one's staging.
+  void forget(const StorageBase& storage) noexcept;
+  void forget(const StateCell& cell) noexcept;
+  void forget(const ConfigurationMap& map) noexcept;
+
+  // Queues the retained values reachable from `roots` (nothing for none).
+  void include(const std::vector<Value>& roots);
+  // Walks the values reachable from `value`, each heap value once.
+  void checkWritableHandles(const Value& value, std::unordered_set<const HeapValue*>& visited);
+
+ private:
+  RuntimeStateTransaction(const ExecutionState* execution, Ptr parent);
+  JournalMap& journal(ConfigurationMap& map);
+  void releaseStaged() noexcept;
+
+  const ExecutionState* execution_;
+  Ptr parent_;
+  // Insertion-ordered identity maps keep commit order stable run to run.
+  std::unordered_map<const ConfigurationMap*, std::size_t> configurationIndex_;
+  std::vector<std::pair<ConfigurationMap*, std::unique_ptr<JournalMap>>> configurations_;
+  std::vector<Value> retained_;
+  std::unordered_map<const HeapValue*, Value> transformed_;
+  std::unordered_map<const ViewMap*, std::unordered_set<FieldKey, FieldKeyHash>> initializing_;
+  std::unordered_map<const StorageBase*, std::size_t> collectionIndex_;
+  std::vector<std::pair<StorageBase*, Ref<ContentsBuffer>>> collections_;
+  std::unordered_map<const StateCell*, std::size_t> cellIndex_;
+  std::vector<std::pair<StateCell*, CellValue>> cellValues_;
+  std::unordered_map<const RuntimeObjectState*, MigrationContextPtr> migrations_;
+  std::vector<MigrationContextPtr> contexts_;
+  std::vector<std::function<void()>> afterCommit_;
+  bool closed_ = false;
+  bool committed_ = false;
+};
+
+}  // namespace vesk::values
