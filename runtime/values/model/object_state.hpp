@@ -40,6 +40,12 @@ struct CellValue {
 class StateCell {
  public:
   explicit StateCell(core::ir::CoreTypePtr type, CellValue value) : type_(std::move(type)), value_(std::move(value)) {}
+  StateCell(const StateCell&) = default;
+  StateCell(StateCell&&) noexcept = default;
+  StateCell& operator=(const StateCell&) = default;
+  StateCell& operator=(StateCell&&) noexcept = default;
+  // Tells the current transaction, if any, to drop what it staged for this cell.
+  ~StateCell();
   const core::ir::CoreTypePtr& type() const noexcept { return type_; }
   // The committed content; readers go through stateCellView.
   const CellValue& stored() const noexcept { return value_; }

@@ -18,6 +18,13 @@ namespace vesk::values {
 // Field values held outside the cells, in insertion order.
 class ConfigurationMap {
  public:
+  ConfigurationMap() = default;
+  ConfigurationMap(const ConfigurationMap&) = default;
+  ConfigurationMap(ConfigurationMap&&) noexcept = default;
+  ConfigurationMap& operator=(const ConfigurationMap&) = default;
+  ConfigurationMap& operator=(ConfigurationMap&&) noexcept = default;
+  // Tells the current transaction, if any, to drop what it staged for this map.
+  ~ConfigurationMap();
   const Value* find(const FieldKey& key) const;
   void put(const FieldKey& key, Value value);
   const std::vector<std::pair<FieldKey, Value>>& entries() const noexcept { return entries_; }

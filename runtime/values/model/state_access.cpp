@@ -17,6 +17,18 @@ StateTransactionOpener& opener() {
 
 StateTransactionAccess* currentStateTransaction() noexcept { return current; }
 void setCurrentStateTransaction(StateTransactionAccess* transaction) noexcept { current = transaction; }
+
+StorageBase::~StorageBase() {
+  if (current) current->forget(*this);
+}
+
+StateCell::~StateCell() {
+  if (current) current->forget(*this);
+}
+
+ConfigurationMap::~ConfigurationMap() {
+  if (current) current->forget(*this);
+}
 void installStateTransactionOpener(StateTransactionOpener installed) { opener() = std::move(installed); }
 
 CellValue stateCellView(const StateCell& cell) {

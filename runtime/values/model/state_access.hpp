@@ -49,7 +49,8 @@ class StorageBase {
   StorageBase() = default;
   StorageBase(const StorageBase&) = delete;
   StorageBase& operator=(const StorageBase&) = delete;
-  virtual ~StorageBase() = default;
+  // Tells the current transaction, if any, to drop what it staged for this storage.
+  virtual ~StorageBase();
   // The live contents as they stand.
   virtual ContentsBuffer& liveContents() const = 0;
   // A new buffer with the same contents (what a transaction stages).
@@ -79,6 +80,13 @@ class StateTransactionAccess {
   virtual void prepare(ObjectValue& object, const AggregateInfoPtr& info) = 0;
   virtual void commit() = 0;
   virtual void close() = 0;
+  // Drops what this transaction and its ancestors staged for a container that
+  // is being destroyed. Transactions know containers by address, so without
+  // this a commit could write into freed memory, and a new container at the
+  // same address would see the old one's staging.
+  virtual void forget(const StorageBase& storage) noexcept { (void)storage; }
+  virtual void forget(const StateCell& cell) noexcept { (void)cell; }
+  virtual void forget(const ConfigurationMap& map) noexcept { (void)map; }
 };
 
 // Opens a new transaction nested under the current one, includes `roots`,
@@ -170,7 +178,10 @@ class Storage : public StorageBase {
   void forEachChild(const ChildVisitor& visit) const {
     if (live_) visit(live_.get());
   }
+  // Taking a storage apart (the collector, or a dying cycle root) ends it as
+  // surely as destroying it, so the current transaction forgets it here too.
   void dropChildren() {
+    if (StateTransactionAccess* transaction = currentStateTransaction()) transaction->forget(*this);
     if (live_) --live_->sharers_;
     live_.reset();
   }

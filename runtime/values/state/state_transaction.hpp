@@ -142,9 +142,9 @@ class RuntimeStateTransaction final : public StateTransactionAccess {
   // (storage, cell or configuration map) that is being destroyed, so that a
   // commit never writes into freed memory, and a new container at the same
   // address never sees the old one's staging.
-  void forget(const StorageBase& storage) noexcept;
-  void forget(const StateCell& cell) noexcept;
-  void forget(const ConfigurationMap& map) noexcept;
+  void forget(const StorageBase& storage) noexcept override;
+  void forget(const StateCell& cell) noexcept override;
+  void forget(const ConfigurationMap& map) noexcept override;
 
   // Queues the retained values reachable from `roots` (nothing for none).
   void include(const std::vector<Value>& roots);

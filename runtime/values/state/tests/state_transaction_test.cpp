@@ -426,6 +426,19 @@ TEST_F(StateTransactionTest, AForgottenContainerLeavesNoStagingBehind) {
   EXPECT_EQ(text(fresh->view()), "7");
 }
 
+TEST_F(StateTransactionTest, ADestroyedContainerIsForgottenByItself) {
+  auto outer = Tx::open(nullptr);
+  {
+    auto temporary = collection<ListValue>({1});
+    StatefulList(temporary).add(Value::integer(2));
+  }  // freed while the transaction still holds its staged copy
+  auto fresh = collection<ListValue>({7});
+  EXPECT_EQ(text(fresh->view()), "7");
+  outer->commit();
+  outer->close();
+  EXPECT_EQ(text(fresh->view()), "7");
+}
+
 // Migration support that records the calls the transaction makes.
 class RecordingSupport final : public StateMigrationSupport {
  public:
