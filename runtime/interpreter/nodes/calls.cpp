@@ -1,0 +1,474 @@
+#include "runtime/interpreter/nodes/calls.hpp"
+
+#include <map>
+
+#include "runtime/values/model/object_value.hpp"
+#include "runtime/values/model/semantics.hpp"
+
+namespace vesk::interpreter {
+
+using values::ConstructionArguments;
+using values::ConstructionArgumentsPtr;
+
+const ConstructionArguments& constructionArguments(const Frame& frame) {
+  auto arguments = frame.arguments();
+  if (arguments.size() == 3) {
+    if (const auto* record = std::get_if<ConstructionArgumentsPtr>(&arguments[2]); record && *record) return **record;
+  }
+  throw core::IllegalStateFailure("constructor requires typed argument binding");
+}
+
+void bindConstruction(const Frame& frame, const ConstructionArguments& arguments, const std::vector<FrameBinding>& bindings,
+                      const core::ir::CoreConstructorParameters& parameters) {
+  const std::size_t count = static_cast<std::size_t>(arguments.count());
+  if (arguments.count() != parameters.count() ||
+      count + arguments.typeArguments().size() + 1 != bindings.size()) {
+    throw core::IllegalStateFailure("constructor argument binding does not match its declaration");
+  }
+  writeSlot(frame, bindings[0], frame.arguments()[1]);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (arguments.isProvided(static_cast<std::int32_t>(i))) {
+      writeValue(frame, bindings[1 + i], arguments.values()[i]);
+    } else if (!parameters.defaulted().contains(static_cast<std::int32_t>(i))) {
+      throw core::InvalidArgumentFailure("required constructor parameter is absent");
+    }
+  }
+  for (std::size_t j = 0; j < arguments.typeArguments().size(); ++j) {
+    writeSlot(frame, bindings[1 + count + j], FrameArgument(arguments.typeArguments()[j]));
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+FunctionRootNode::FunctionRootNode(std::string name, std::string packageName, DefinitionOccurrenceId occurrence,
+                                   std::optional<core::ir::CoreConstructorParameters> constructor)
+    : PlacedNode(NodePlace(occurrence, 0)),
+      name_(std::move(name)),
+      packageName_(std::move(packageName)),
+      constructor_(std::move(constructor)) {}
+
+void FunctionRootNode::prepare(std::vector<FrameBinding> parameters, std::int32_t slotCount, StatementPtr body) {
+  if (body_) throw core::IllegalStateFailure("function root is already prepared");
+  if (!body) throw core::NullPointerFailure("body");
+  for (const auto& binding : parameters) {
+    if (binding.slot() >= slotCount) throw core::InvalidArgumentFailure("parameter slot is outside the frame");
+  }
+  parameters_ = std::move(parameters);
+  slotCount_ = slotCount;
+  body_ = std::move(body);
+}
+
+namespace {
+
+const values::ExecutionState* stateArgument(std::span<const FrameArgument> arguments) {
+  if (!arguments.empty()) {
+    if (const auto* state = std::get_if<const values::ExecutionState*>(&arguments[0]); state && *state) return *state;
+  }
+  throw core::IllegalStateFailure("execution state argument is absent");
+}
+
+}  // namespace
+
+Value FunctionRootNode::call(std::span<const FrameArgument> arguments) const {
+  if (!body_) internalError("function root has no body");
+  CallDepthGuard depth;
+  const values::ExecutionState* state = stateArgument(arguments);
+  auto current = values::RuntimeValueExecution::enter(state);
+  StackBlock<FrameSlot> slots(static_cast<std::size_t>(slotCount_));
+  Frame frame(arguments, slots.items());
+  if (constructor_) {
+    bindConstruction(frame, constructionArguments(frame), parameters_, *constructor_);
+  } else {
+    if (arguments.size() < parameters_.size() + 1) internalError("frame has fewer arguments than parameters");
+    for (std::size_t i = 0; i < parameters_.size(); ++i) writeSlot(frame, parameters_[i], arguments[i + 1]);
+  }
+  Completion completion;
+  try {
+    completion = body_->executeVoid(frame);
+  } catch (const ArmExit& exit) {
+    completion = exit.completion;
+  }
+  switch (completion) {
+    case Completion::NORMAL: return Value::longValue(0);
+    case Completion::RETURN: return values::copy(frame.exitValue());
+    case Completion::BREAK: internalError("break outside a loop");
+    case Completion::YIELD: internalError("yield outside a switch");
+  }
+  throw core::NoMatchingCaseFailure("unknown completion");
+}
+
+// ---------------------------------------------------------------------------
+
+TypeDescriptor::TypeDescriptor(CoreTypePtr templateType, std::vector<std::int32_t> parameterIndices,
+                               std::vector<FrameBinding> bindings)
+    : ExpressionNode(NodePlace()),
+      template_(std::move(templateType)),
+      parameterIndices_(std::move(parameterIndices)),
+      bindings_(std::move(bindings)) {
+  if (!template_) throw core::NullPointerFailure("template");
+  if (parameterIndices_.size() != bindings_.size()) {
+    throw core::InvalidArgumentFailure("type descriptor bindings do not match their indices");
+  }
+}
+
+CoreTypePtr TypeDescriptor::substitute(const CoreTypePtr& templateType, const std::vector<std::int32_t>& parameterIndices,
+                                       const std::vector<CoreTypePtr>& types) {
+  std::map<std::int32_t, CoreTypePtr> bound;
+  for (std::size_t i = 0; i < parameterIndices.size() && i < types.size(); ++i) bound[parameterIndices[i]] = types[i];
+  return templateType->substitute(core::ir::mapSubstitutions(std::move(bound)));
+}
+
+CoreTypePtr TypeDescriptor::evaluateType(const Frame& frame) const {
+  if (bindings_.empty()) return template_;
+  std::vector<CoreTypePtr> types;
+  types.reserve(bindings_.size());
+  for (const auto& binding : bindings_) {
+    FrameArgument value = readSlot(frame, binding);
+    if (auto* type = std::get_if<CoreTypePtr>(&value)) {
+      types.push_back(*type);
+    } else if (const Value* v = std::get_if<Value>(&value); v && v->isAbsent()) {
+      types.push_back(nullptr);
+    } else if (const auto* none = std::get_if<const values::ExecutionState*>(&value); none && !*none) {
+      types.push_back(nullptr);
+    } else {
+      internalError("reified type argument slot holds no type");
+    }
+  }
+  return substitute(template_, parameterIndices_, types);
+}
+
+Value TypeDescriptor::execute(Frame&) const { internalError("a type descriptor has no guest value"); }
+
+namespace {
+
+CoreTypePtr evaluateType(const TypeExpressionPtr& type, const Frame& frame) {
+  return type ? type->evaluateType(frame) : nullptr;
+}
+
+}  // namespace
+
+namespace ExpressionNodes {
+
+void evaluateArguments(const Expressions& arguments, const std::vector<std::int32_t>& parameterIndices, Frame& frame,
+                       std::span<Value> into) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::int32_t position = parameterIndices[i];
+    if (position < 0 || static_cast<std::size_t>(position) >= into.size()) {
+      internalError("argument position is outside the argument array");
+    }
+    into[static_cast<std::size_t>(position)] = values::copy(arguments[i]->execute(frame));
+  }
+}
+
+namespace {
+
+void checkIndices(const Expressions& arguments, const std::vector<std::int32_t>& indices) {
+  if (arguments.size() != indices.size()) throw core::InvalidArgumentFailure("every argument needs a parameter position");
+  for (const auto& argument : arguments) {
+    if (!argument) throw core::NullPointerFailure("arguments");
+  }
+}
+
+// Evaluates arguments straight into a block of frame arguments, at `offset`
+// plus their parameter position.
+void evaluateInto(const Expressions& arguments, const std::vector<std::int32_t>& indices, Frame& frame,
+                  const ArgumentBlock& block, std::size_t offset) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::int32_t position = indices[i];
+    if (position < 0 || static_cast<std::size_t>(position) >= arguments.size()) {
+      internalError("argument position is outside the argument array");
+    }
+    block[offset + static_cast<std::size_t>(position)] = FrameArgument(values::copy(arguments[i]->execute(frame)));
+  }
+}
+
+}  // namespace
+
+FunctionCall::FunctionCall(NodePlace place, const values::CallTarget* callee, Expressions arguments,
+                           TypeExpressions typeArguments, std::vector<std::int32_t> parameterIndices)
+    : ExpressionNode(std::move(place)),
+      callee_(callee),
+      arguments_(std::move(arguments)),
+      typeArguments_(std::move(typeArguments)),
+      parameterIndices_(std::move(parameterIndices)) {
+  if (!callee_) throw core::NullPointerFailure("call");
+  checkIndices(arguments_, parameterIndices_);
+}
+
+Value FunctionCall::execute(Frame& frame) const {
+  ArgumentBlock block(1 + arguments_.size() + typeArguments_.size());
+  block[0] = FrameArgument(frame.state());
+  evaluateInto(arguments_, parameterIndices_, frame, block, 1);
+  std::size_t next = 1 + arguments_.size();
+  for (const auto& type : typeArguments_) block[next++] = FrameArgument(type->evaluateType(frame));
+  return callee_->call(block.items());
+}
+
+MethodCall::MethodCall(NodePlace place, bool nullSafe, const values::CallTarget* callee, ExpressionPtr receiver,
+                       Expressions arguments, TypeExpressions typeArguments, TypeExpressions receiverTypeArguments,
+                       std::vector<std::int32_t> parameterIndices)
+    : ExpressionNode(std::move(place)),
+      nullSafe_(nullSafe),
+      callee_(callee),
+      receiver_(std::move(receiver)),
+      arguments_(std::move(arguments)),
+      typeArguments_(std::move(typeArguments)),
+      receiverTypeArguments_(std::move(receiverTypeArguments)),
+      parameterIndices_(std::move(parameterIndices)) {
+  if (!callee_) throw core::NullPointerFailure("call");
+  if (!receiver_) throw core::NullPointerFailure("receiver");
+  checkIndices(arguments_, parameterIndices_);
+}
+
+Value MethodCall::execute(Frame& frame) const {
+  ArgumentBlock block(2 + arguments_.size() + receiverTypeArguments_.size() + typeArguments_.size());
+  block[0] = FrameArgument(frame.state());
+  block[1] = FrameArgument(receiver_->execute(frame));
+  evaluateInto(arguments_, parameterIndices_, frame, block, 2);
+  std::size_t next = 2 + arguments_.size();
+  for (const auto& type : receiverTypeArguments_) block[next++] = FrameArgument(type->evaluateType(frame));
+  for (const auto& type : typeArguments_) block[next++] = FrameArgument(type->evaluateType(frame));
+  return callee_->call(block.items());
+}
+
+DispatchedCall::DispatchedCall(NodePlace place, bool nullSafe, std::vector<std::int32_t> parameterIndices,
+                               MethodDispatchNode dispatch, ExpressionPtr receiver, Expressions arguments,
+                               TypeExpressions typeArguments)
+    : ExpressionNode(std::move(place)),
+      nullSafe_(nullSafe),
+      parameterIndices_(std::move(parameterIndices)),
+      dispatch_(std::move(dispatch)),
+      receiver_(std::move(receiver)),
+      arguments_(std::move(arguments)),
+      typeArguments_(std::move(typeArguments)) {
+  if (!receiver_) throw core::NullPointerFailure("receiver");
+  checkIndices(arguments_, parameterIndices_);
+}
+
+Value DispatchedCall::execute(Frame& frame) const {
+  Value receiver = receiver_->execute(frame);
+  if (nullSafe_ && receiver.isNull()) return Value::null();
+  StackBlock<Value> arguments(arguments_.size());
+  evaluateArguments(arguments_, parameterIndices_, frame, arguments.items());
+  StackBlock<CoreTypePtr> types(typeArguments_.size());
+  for (std::size_t i = 0; i < typeArguments_.size(); ++i) types[i] = typeArguments_[i]->evaluateType(frame);
+  return dispatch_.execute(frame, receiver, arguments.items(), types.items(), this);
+}
+
+Invoke::Invoke(NodePlace place, ExpressionPtr callee, Expressions arguments, std::vector<std::int32_t> parameterIndices)
+    : ExpressionNode(std::move(place)),
+      callee_(std::move(callee)),
+      arguments_(std::move(arguments)),
+      parameterIndices_(std::move(parameterIndices)) {
+  if (!callee_) throw core::NullPointerFailure("callee");
+  checkIndices(arguments_, parameterIndices_);
+}
+
+Value Invoke::execute(Frame& frame) const {
+  Value callee = callee_->execute(frame);
+  const auto* closure = callee.as<values::Closure>();
+  if (!closure) internalError("invoked value is not a function value");
+  std::vector<Value> arguments(arguments_.size());
+  evaluateArguments(arguments_, parameterIndices_, frame, arguments);
+  values::PreparedInvocation prepared = values::RuntimeInvocation::prepareInvocation(frame.state(), closure, arguments);
+  return prepared.target->call(prepared.arguments);
+}
+
+Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationPtr operation,
+                     std::vector<std::int32_t> parameterIndices, ExpressionPtr receiver, Expressions arguments,
+                     TypeExpressionPtr type)
+    : ExpressionNode(std::move(place)),
+      nullSafe_(nullSafe),
+      operation_(std::move(operation)),
+      parameterIndices_(std::move(parameterIndices)),
+      receiver_(std::move(receiver)),
+      arguments_(std::move(arguments)),
+      type_(std::move(type)) {
+  if (!operation_) throw core::NullPointerFailure("operation");
+  intrinsicCall(operation_);
+  checkIndices(arguments_, parameterIndices_);
+}
+
+Value Intrinsic::execute(Frame& frame) const {
+  Value receiver = receiver_ ? receiver_->execute(frame) : Value();
+  StackBlock<Value> arguments(arguments_.size());
+  evaluateArguments(arguments_, parameterIndices_, frame, arguments.items());
+  CoreTypePtr type = evaluateType(type_, frame);
+  return intrinsicCall(operation_).execute(receiver, arguments.items(), type, this, frame.state());
+}
+
+Construct::Construct(NodePlace place, std::int32_t parameterCount, values::AggregateInfoPtr aggregateInfo,
+                     const values::CallTarget* initializer, TypeExpressionPtr type, Expressions fields,
+                     std::vector<std::int32_t> fieldIndices)
+    : ExpressionNode(std::move(place)),
+      parameterCount_(parameterCount),
+      aggregateInfo_(std::move(aggregateInfo)),
+      initializer_(initializer),
+      type_(std::move(type)),
+      fields_(std::move(fields)),
+      fieldIndices_(std::move(fieldIndices)) {
+  if (!aggregateInfo_) throw core::NullPointerFailure("aggregateInfo");
+  if (!initializer_) throw core::NullPointerFailure("initializer");
+  if (!type_) throw core::NullPointerFailure("type");
+  if (fields_.size() != fieldIndices_.size()) throw core::InvalidArgumentFailure("every argument needs a parameter position");
+}
+
+std::vector<CoreTypePtr> Construct::ownerTypeArguments(const CoreTypePtr& type) {
+  const auto* declared = type ? type->as<core::ir::CoreType::Declared>() : nullptr;
+  return declared ? declared->arguments() : std::vector<CoreTypePtr>();
+}
+
+namespace {
+
+ConstructionArgumentsPtr evaluateConstruction(std::int32_t count, const Expressions& arguments,
+                                              const std::vector<std::int32_t>& indices,
+                                              std::vector<CoreTypePtr> typeArguments, Frame& frame) {
+  std::vector<Value> values;
+  values.reserve(arguments.size());
+  for (const auto& argument : arguments) values.push_back(values::copy(argument->execute(frame)));
+  return ConstructionArguments::supplied(count, indices, std::move(values), std::move(typeArguments));
+}
+
+}  // namespace
+
+Value Construct::execute(Frame& frame) const {
+  CoreTypePtr type = type_->evaluateType(frame);
+  Value object(values::ObjectValue::create(aggregateInfo_, type));
+  ConstructionArgumentsPtr arguments =
+      evaluateConstruction(parameterCount_, fields_, fieldIndices_,
+                           ownerTypeArguments(object.as<values::ObjectValue>()->declaredType()), frame);
+  ArgumentBlock block(3);
+  block[0] = FrameArgument(frame.state());
+  block[1] = FrameArgument(object);
+  block[2] = FrameArgument(std::move(arguments));
+  (void)initializer_->call(block.items());
+  return object;
+}
+
+ConstructorCall::ConstructorCall(NodePlace place, std::int32_t count, const values::CallTarget* target,
+                                 ExpressionPtr receiver, Expressions arguments, TypeExpressions reified,
+                                 std::vector<std::int32_t> indices)
+    : ExpressionNode(std::move(place)),
+      count_(count),
+      target_(target),
+      receiver_(std::move(receiver)),
+      arguments_(std::move(arguments)),
+      reified_(std::move(reified)),
+      indices_(std::move(indices)) {
+  if (!target_) throw core::NullPointerFailure("target");
+  if (!receiver_) throw core::NullPointerFailure("receiver");
+}
+
+Value ConstructorCall::execute(Frame& frame) const {
+  Value receiver = receiver_->execute(frame);
+  std::vector<CoreTypePtr> reified;
+  reified.reserve(reified_.size());
+  for (const auto& type : reified_) reified.push_back(type->evaluateType(frame));
+  ConstructionArgumentsPtr arguments = evaluateConstruction(count_, arguments_, indices_, std::move(reified), frame);
+  ArgumentBlock block(3);
+  block[0] = FrameArgument(frame.state());
+  block[1] = FrameArgument(std::move(receiver));
+  block[2] = FrameArgument(std::move(arguments));
+  return target_->call(block.items());
+}
+
+EnumConstruct::EnumConstruct(NodePlace place, DefinitionId definition, std::string enumName, std::string variantKey,
+                             TypeExpressionPtr type, Expressions fields, std::vector<std::int32_t> fieldIndices)
+    : ExpressionNode(std::move(place)),
+      definition_(definition),
+      enumName_(std::move(enumName)),
+      variantKey_(std::move(variantKey)),
+      type_(std::move(type)),
+      fields_(std::move(fields)),
+      fieldIndices_(std::move(fieldIndices)) {
+  if (!type_) throw core::NullPointerFailure("type");
+  checkIndices(fields_, fieldIndices_);
+}
+
+Value EnumConstruct::execute(Frame& frame) const {
+  CoreTypePtr type = type_->evaluateType(frame);
+  std::vector<Value> payload(fields_.size());
+  evaluateArguments(fields_, fieldIndices_, frame, payload);
+  return Value(values::enumeration(definition_, std::move(type), enumName_, variantKey_, payload,
+                                   frame.state()->annotations()));
+}
+
+Closure::Closure(NodePlace place, bool unbound, const values::AnnotationRuntime* annotations, values::CallTargetPtr target,
+                 DefinitionOccurrenceId declaration, std::optional<DefinitionId> virtualSlot, ExpressionPtr receiver,
+                 Expressions captures, TypeExpressions reifiedArguments, TypeExpressions receiverTypeArguments,
+                 TypeExpressionPtr functionType)
+    : ExpressionNode(std::move(place)),
+      unbound_(unbound),
+      annotations_(annotations),
+      target_(std::move(target)),
+      declaration_(declaration),
+      virtualSlot_(std::move(virtualSlot)),
+      receiver_(std::move(receiver)),
+      captures_(std::move(captures)),
+      reifiedArguments_(std::move(reifiedArguments)),
+      receiverTypeArguments_(std::move(receiverTypeArguments)),
+      functionType_(std::move(functionType)) {
+  if (!target_) throw core::NullPointerFailure("target");
+  if (!functionType_) throw core::NullPointerFailure("functionType");
+}
+
+Value Closure::execute(Frame& frame) const {
+  std::vector<Value> captures;
+  captures.reserve(captures_.size());
+  for (const auto& capture : captures_) captures.push_back(values::copy(capture->execute(frame)));
+  std::vector<CoreTypePtr> reified;
+  reified.reserve(reifiedArguments_.size());
+  for (const auto& type : reifiedArguments_) reified.push_back(type->evaluateType(frame));
+  Value receiver = receiver_ ? receiver_->execute(frame) : Value();
+  std::vector<CoreTypePtr> receiverTypes;
+  receiverTypes.reserve(receiverTypeArguments_.size());
+  for (const auto& type : receiverTypeArguments_) receiverTypes.push_back(type->evaluateType(frame));
+  CoreTypePtr functionType = functionType_->evaluateType(frame);
+  return Value(values::Closure::fromDeclaration(target_, declaration_, virtualSlot_, false, std::move(receiver),
+                                                std::move(captures), std::move(receiverTypes), std::move(reified),
+                                                std::move(functionType), annotations_));
+}
+
+CollectionLiteral::CollectionLiteral(NodePlace place, core::abi::IntrinsicId materializer,
+                                     std::vector<CollectionElementPtr> elements, TypeExpressionPtr type)
+    : ExpressionNode(std::move(place)), materializer_(materializer), elements_(std::move(elements)), type_(std::move(type)) {
+  if (!type_) throw core::NullPointerFailure("type");
+}
+
+Value CollectionLiteral::execute(Frame& frame) const {
+  std::vector<Value> elements;
+  elements.reserve(elements_.size());
+  for (const auto& element : elements_) {
+    if (element->collect(frame, elements) != Completion::NORMAL) internalError("collection element exited");
+  }
+  CoreTypePtr type = type_->evaluateType(frame);
+  switch (materializer_) {
+    case core::abi::IntrinsicId::ARRAY_CONSTRUCT: return Value(values::newArray(std::move(type), std::move(elements)));
+    case core::abi::IntrinsicId::LIST_CONSTRUCT: return Value(values::newList(std::move(type), std::move(elements)));
+    default: throw core::IllegalStateFailure("unsupported collection literal materializer");
+  }
+}
+
+Switch::Switch(NodePlace place, ExpressionPtr value, std::vector<PatternPtr> patterns, Statements bodies)
+    : ExpressionNode(std::move(place)), value_(std::move(value)), patterns_(std::move(patterns)), bodies_(std::move(bodies)) {
+  if (!value_) throw core::NullPointerFailure("value");
+  if (patterns_.size() != bodies_.size()) throw core::InvalidArgumentFailure("every switch case needs a body");
+}
+
+Value Switch::execute(Frame& frame) const {
+  Value subject = value_->execute(frame);
+  for (std::size_t i = 0; i < patterns_.size(); ++i) {
+    if (!patterns_[i]->matches(subject, frame)) continue;
+    switch (bodies_[i]->executeVoid(frame)) {
+      case Completion::NORMAL: return Value();
+      case Completion::YIELD: return std::exchange(frame.exitValue(), Value());
+      // A break or return of the arm leaves the expression it stands in.
+      case Completion::BREAK: throw ArmExit{Completion::BREAK};
+      case Completion::RETURN: throw ArmExit{Completion::RETURN};
+    }
+  }
+  throw core::IllegalStateFailure("verified switch has no matching case");
+}
+
+}  // namespace ExpressionNodes
+}  // namespace vesk::interpreter

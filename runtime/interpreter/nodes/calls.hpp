@@ -1,0 +1,263 @@
+#pragma once
+// Function roots and the expression nodes that call code or build composite
+// values: direct, method, dispatched and function-value calls, intrinsics,
+// object, constructor and enum construction, closures, collection literals,
+// switch expressions and the type descriptors that carry reified type
+// arguments.
+//
+// Calling convention (frame arguments): 0 the run's state; a function then
+// its argument values in parameter order and its reified type arguments; a
+// method the receiver, the argument values, the receiver's type arguments and
+// its own; a constructor exactly the object and its ConstructionArguments.
+// Direct calls build their arguments on the thread's argument stack, so a
+// call allocates nothing on the heap.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/core/abi/intrinsic_id.hpp"
+#include "runtime/core/ir/definition.hpp"
+#include "runtime/interpreter/nodes/dispatch.hpp"
+#include "runtime/interpreter/nodes/loops.hpp"
+#include "runtime/interpreter/nodes/node.hpp"
+#include "runtime/interpreter/nodes/patterns.hpp"
+#include "runtime/values/model/closure.hpp"
+
+namespace vesk::interpreter {
+
+// The ConstructionArguments of the running constructor frame; "constructor
+// requires typed argument binding" unless the frame has exactly three
+// arguments and argument 2 is one.
+const values::ConstructionArguments& constructionArguments(const Frame& frame);
+// Writes a constructor frame's arguments into its bindings: the object, the
+// provided parameters (defaulted ones left unset) and the type arguments.
+void bindConstruction(const Frame& frame, const values::ConstructionArguments& arguments,
+                      const std::vector<FrameBinding>& bindings, const core::ir::CoreConstructorParameters& parameters);
+
+// The root of one guest function, method, constructor or lambda.
+class FunctionRootNode final : public values::CallTarget, public PlacedNode {
+ public:
+  // Roots are made first and given their body once, so that bodies may call
+  // any root (recursion included).
+  FunctionRootNode(std::string name, std::string packageName, DefinitionOccurrenceId occurrence,
+                   std::optional<core::ir::CoreConstructorParameters> constructor);
+
+  // Once, while the program is prepared: the parameter bindings (one per
+  // frame argument after 0), the frame size and the body.
+  void prepare(std::vector<FrameBinding> parameters, std::int32_t slotCount, StatementPtr body);
+
+  std::int32_t nodeIndex() const noexcept override { return 0; }
+  const std::string& getName() const noexcept { return name_; }
+  const std::string& packageName() const noexcept { return packageName_; }
+  const std::vector<FrameBinding>& parameters() const noexcept { return parameters_; }
+  const std::optional<core::ir::CoreConstructorParameters>& constructor() const noexcept { return constructor_; }
+
+  // A function that ends without return answers the 64-bit 0; a return
+  // answers a copy of its value (absent for a bare return).
+  Value call(std::span<const FrameArgument> arguments) const override;
+
+ private:
+  std::string name_;
+  std::string packageName_;
+  std::optional<core::ir::CoreConstructorParameters> constructor_;
+  std::vector<FrameBinding> parameters_;
+  std::int32_t slotCount_ = 0;
+  StatementPtr body_;
+};
+
+// A type expression: the template, substituted with the reified type
+// arguments held in frame slots. Has no guest value of its own.
+class TypeDescriptor final : public ExpressionNode {
+ public:
+  TypeDescriptor(CoreTypePtr templateType, std::vector<std::int32_t> parameterIndices, std::vector<FrameBinding> bindings);
+  CoreTypePtr evaluateType(const Frame& frame) const;
+  Value execute(Frame& frame) const override;
+  static CoreTypePtr substitute(const CoreTypePtr& templateType, const std::vector<std::int32_t>& parameterIndices,
+                                const std::vector<CoreTypePtr>& types);
+
+ private:
+  CoreTypePtr template_;
+  std::vector<std::int32_t> parameterIndices_;
+  std::vector<FrameBinding> bindings_;
+};
+using TypeExpressionPtr = std::unique_ptr<const TypeDescriptor>;
+using TypeExpressions = std::vector<TypeExpressionPtr>;
+
+namespace ExpressionNodes {
+
+// Evaluates in written order, copies each value and stores it at its
+// parameter position.
+void evaluateArguments(const Expressions& arguments, const std::vector<std::int32_t>& parameterIndices, Frame& frame,
+                       std::span<Value> into);
+
+class FunctionCall final : public ExpressionNode {
+ public:
+  // `callee` is owned by the program and outlives the node.
+  FunctionCall(NodePlace place, const values::CallTarget* callee, Expressions arguments, TypeExpressions typeArguments,
+               std::vector<std::int32_t> parameterIndices);
+  Value execute(Frame& frame) const override;
+
+ private:
+  const values::CallTarget* callee_;
+  Expressions arguments_;
+  TypeExpressions typeArguments_;
+  std::vector<std::int32_t> parameterIndices_;
+};
+
+class MethodCall final : public ExpressionNode {
+ public:
+  // `nullSafe` is carried but not consulted: no prepared method call sets it.
+  MethodCall(NodePlace place, bool nullSafe, const values::CallTarget* callee, ExpressionPtr receiver,
+             Expressions arguments, TypeExpressions typeArguments, TypeExpressions receiverTypeArguments,
+             std::vector<std::int32_t> parameterIndices);
+  Value execute(Frame& frame) const override;
+
+ private:
+  bool nullSafe_;
+  const values::CallTarget* callee_;
+  ExpressionPtr receiver_;
+  Expressions arguments_;
+  TypeExpressions typeArguments_;
+  TypeExpressions receiverTypeArguments_;
+  std::vector<std::int32_t> parameterIndices_;
+};
+
+class DispatchedCall final : public ExpressionNode {
+ public:
+  DispatchedCall(NodePlace place, bool nullSafe, std::vector<std::int32_t> parameterIndices, MethodDispatchNode dispatch,
+                 ExpressionPtr receiver, Expressions arguments, TypeExpressions typeArguments);
+  Value execute(Frame& frame) const override;
+
+ private:
+  bool nullSafe_;
+  std::vector<std::int32_t> parameterIndices_;
+  MethodDispatchNode dispatch_;
+  ExpressionPtr receiver_;
+  Expressions arguments_;
+  TypeExpressions typeArguments_;
+};
+
+class Invoke final : public ExpressionNode {
+ public:
+  Invoke(NodePlace place, ExpressionPtr callee, Expressions arguments, std::vector<std::int32_t> parameterIndices);
+  Value execute(Frame& frame) const override;
+
+ private:
+  ExpressionPtr callee_;
+  Expressions arguments_;
+  std::vector<std::int32_t> parameterIndices_;
+};
+
+class Intrinsic final : public ExpressionNode {
+ public:
+  // `nullSafe` is carried but not consulted: no prepared intrinsic sets it.
+  Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationPtr operation,
+            std::vector<std::int32_t> parameterIndices, ExpressionPtr receiver, Expressions arguments,
+            TypeExpressionPtr type);
+  Value execute(Frame& frame) const override;
+
+ private:
+  bool nullSafe_;
+  values::IntrinsicOperationPtr operation_;
+  std::vector<std::int32_t> parameterIndices_;
+  ExpressionPtr receiver_;
+  Expressions arguments_;
+  TypeExpressionPtr type_;
+};
+
+class Construct final : public ExpressionNode {
+ public:
+  Construct(NodePlace place, std::int32_t parameterCount, values::AggregateInfoPtr aggregateInfo,
+            const values::CallTarget* initializer, TypeExpressionPtr type, Expressions fields,
+            std::vector<std::int32_t> fieldIndices);
+  Value execute(Frame& frame) const override;
+  static std::vector<CoreTypePtr> ownerTypeArguments(const CoreTypePtr& type);
+
+ private:
+  std::int32_t parameterCount_;
+  values::AggregateInfoPtr aggregateInfo_;
+  const values::CallTarget* initializer_;
+  TypeExpressionPtr type_;
+  Expressions fields_;
+  std::vector<std::int32_t> fieldIndices_;
+};
+
+class ConstructorCall final : public ExpressionNode {
+ public:
+  ConstructorCall(NodePlace place, std::int32_t count, const values::CallTarget* target, ExpressionPtr receiver,
+                  Expressions arguments, TypeExpressions reified, std::vector<std::int32_t> indices);
+  Value execute(Frame& frame) const override;
+
+ private:
+  std::int32_t count_;
+  const values::CallTarget* target_;
+  ExpressionPtr receiver_;
+  Expressions arguments_;
+  TypeExpressions reified_;
+  std::vector<std::int32_t> indices_;
+};
+
+class EnumConstruct final : public ExpressionNode {
+ public:
+  EnumConstruct(NodePlace place, DefinitionId definition, std::string enumName, std::string variantKey,
+                TypeExpressionPtr type, Expressions fields, std::vector<std::int32_t> fieldIndices);
+  Value execute(Frame& frame) const override;
+
+ private:
+  DefinitionId definition_;
+  std::string enumName_;
+  std::string variantKey_;
+  TypeExpressionPtr type_;
+  Expressions fields_;
+  std::vector<std::int32_t> fieldIndices_;
+};
+
+class Closure final : public ExpressionNode {
+ public:
+  // `unbound` is carried but not consulted: no prepared closure sets it.
+  Closure(NodePlace place, bool unbound, const values::AnnotationRuntime* annotations, values::CallTargetPtr target,
+          DefinitionOccurrenceId declaration, std::optional<DefinitionId> virtualSlot, ExpressionPtr receiver,
+          Expressions captures, TypeExpressions reifiedArguments, TypeExpressions receiverTypeArguments,
+          TypeExpressionPtr functionType);
+  Value execute(Frame& frame) const override;
+
+ private:
+  bool unbound_;
+  const values::AnnotationRuntime* annotations_;
+  values::CallTargetPtr target_;
+  DefinitionOccurrenceId declaration_;
+  std::optional<DefinitionId> virtualSlot_;
+  ExpressionPtr receiver_;
+  Expressions captures_;
+  TypeExpressions reifiedArguments_;
+  TypeExpressions receiverTypeArguments_;
+  TypeExpressionPtr functionType_;
+};
+
+class CollectionLiteral final : public ExpressionNode {
+ public:
+  CollectionLiteral(NodePlace place, core::abi::IntrinsicId materializer, std::vector<CollectionElementPtr> elements,
+                    TypeExpressionPtr type);
+  Value execute(Frame& frame) const override;
+
+ private:
+  core::abi::IntrinsicId materializer_;
+  std::vector<CollectionElementPtr> elements_;
+  TypeExpressionPtr type_;
+};
+
+class Switch final : public ExpressionNode {
+ public:
+  Switch(NodePlace place, ExpressionPtr value, std::vector<PatternPtr> patterns, Statements bodies);
+  Value execute(Frame& frame) const override;
+
+ private:
+  ExpressionPtr value_;
+  std::vector<PatternPtr> patterns_;
+  Statements bodies_;
+};
+
+}  // namespace ExpressionNodes
+}  // namespace vesk::interpreter

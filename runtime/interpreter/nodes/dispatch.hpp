@@ -1,0 +1,68 @@
+#pragma once
+// Virtual calls: the dispatch node that finds the receiver's target for a
+// slot and runs it (a guest function, an intrinsic or a host method), and the
+// root of a function value made from a method reference, the only root made
+// while the program runs besides task callbacks.
+
+#include <map>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "runtime/core/ids/definition_id.hpp"
+#include "runtime/interpreter/nodes/node.hpp"
+#include "runtime/values/model/metadata.hpp"
+
+namespace vesk::interpreter {
+
+using BuiltinDispatch =
+    std::map<core::ids::BuiltinTypeId, std::map<DefinitionId, values::DispatchTargetPtr>>;
+using BuiltinDispatchPtr = std::shared_ptr<const BuiltinDispatch>;
+
+class MethodDispatchNode {
+ public:
+  // No cache of earlier receivers: every execution looks the target up again.
+  MethodDispatchNode(DefinitionId slot, BuiltinDispatchPtr builtinDispatch);
+
+  const DefinitionId& slot() const noexcept { return slot_; }
+
+  // `arguments` are already evaluated and copied; `typeArguments` are the
+  // call's own method type arguments.
+  Value execute(const Frame& frame, const Value& receiver, std::span<const Value> arguments,
+                std::span<const CoreTypePtr> typeArguments, const RuntimeLocation* node) const;
+
+  // The dispatch target for the slot; "verified method dispatch slot is
+  // absent" when there is none.
+  const values::DispatchTarget& target(const Value& receiver, const values::ExecutionState* state) const;
+  static values::AggregateInfoPtr currentInfo(const values::AggregateInfoPtr& info, const values::ExecutionState* state);
+  static std::vector<CoreTypePtr> ownerTypeArguments(const values::DispatchTarget::Callable& target,
+                                                     const CoreTypePtr& receiverType);
+
+ private:
+  DefinitionId slot_;
+  BuiltinDispatchPtr builtinDispatch_;
+};
+
+// The root of a function value made from a method reference: its frame is
+// laid out as for a call of the referenced method; it drops the receiver
+// type arguments (dispatch computes them again) and dispatches.
+class MethodReferenceRootNode final : public values::CallTarget, public PlacedNode {
+ public:
+  MethodReferenceRootNode(DefinitionId slot, std::optional<DefinitionOccurrenceId> occurrence,
+                          std::int32_t receiverTypeArgumentCount, std::int32_t methodTypeArgumentCount);
+
+  std::int32_t nodeIndex() const noexcept override { return 0; }
+  Value call(std::span<const FrameArgument> arguments) const override;
+  const MethodDispatchNode& dispatch() const noexcept { return dispatch_; }
+
+ private:
+  std::int32_t receiverTypeArgumentCount_;
+  MethodDispatchNode dispatch_;
+  std::int32_t methodTypeArgumentCount_;
+};
+
+// Installs the method reference roots as the closures' factory (once per
+// process; later calls change nothing).
+void installMethodReferences();
+
+}  // namespace vesk::interpreter

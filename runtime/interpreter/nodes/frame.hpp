@@ -1,0 +1,232 @@
+#pragma once
+// Frames of guest calls: the argument array, the typed local slots, the
+// bindings through which nodes read and write them, and the per-thread stacks
+// that hold both so that a call allocates nothing on the heap.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/core/base/failure.hpp"
+#include "runtime/values/model/runtime_interfaces.hpp"
+#include "runtime/values/value.hpp"
+
+namespace vesk::interpreter {
+
+using values::FrameArgument;
+using values::Value;
+
+// The kind of a frame slot. Any kind other than the five primitive ones is
+// read and written as Object.
+enum class SlotKind : std::uint8_t { Object, Long, Int, Double, Float, Boolean };
+std::string_view enumName(SlotKind kind);
+
+// One frame slot holding a local, a parameter, a reified type argument or an
+// iterator state. `identity` is never set by the prepared program; it is kept
+// as an optional text so that the record keeps its three components.
+class FrameBinding {
+ public:
+  FrameBinding(std::int32_t slot, SlotKind kind, std::optional<std::string> identity = std::nullopt);
+
+  std::int32_t slot() const noexcept { return slot_; }
+  SlotKind kind() const noexcept { return kind_; }
+  const std::optional<std::string>& identity() const noexcept { return identity_; }
+
+  bool operator==(const FrameBinding&) const = default;
+  std::size_t hash() const noexcept;
+  // "FrameBinding[slot=0, kind=Object, identity=null]"
+  std::string toString() const;
+
+ private:
+  std::int32_t slot_;
+  SlotKind kind_;
+  std::optional<std::string> identity_;
+};
+
+class IterationState;
+
+// What a slot holds: nothing yet, or a value written through a binding of
+// some kind. Object slots may hold any frame argument (type arguments
+// included) or the state of a running loop; the primitive kinds hold their
+// Value inline.
+struct FrameSlot {
+  enum class Tag : std::uint8_t { UNSET, OBJECT, LONG, INT, DOUBLE, FLOAT, BOOLEAN };
+  Tag tag = Tag::UNSET;
+  FrameArgument value;
+  // The state of the loop running with this slot as its hidden local.
+  IterationState* iteration = nullptr;
+  void clear() noexcept {
+    tag = Tag::UNSET;
+    value = FrameArgument{};
+    iteration = nullptr;
+  }
+};
+
+// One frame per call. Slots live on the thread's slot stack for the
+// duration of the call; the argument span points into the caller's argument
+// stack (or wherever the caller built the arguments).
+class Frame {
+ public:
+  Frame(std::span<const FrameArgument> arguments, std::span<FrameSlot> slots) noexcept
+      : arguments_(arguments), slots_(slots) {}
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+
+  std::span<const FrameArgument> arguments() const noexcept { return arguments_; }
+  std::span<FrameSlot> slots() const noexcept { return slots_; }
+  FrameSlot& slot(std::int32_t index) const;
+
+  // Frame argument 0 as the run's state; "execution state argument is
+  // absent" (illegal state) when missing or of another kind.
+  const values::ExecutionState* state() const;
+
+  // The value carried by the last return or yield completion.
+  Value& exitValue() noexcept { return exitValue_; }
+
+ private:
+  std::span<const FrameArgument> arguments_;
+  std::span<FrameSlot> slots_;
+  Value exitValue_;
+};
+
+// Binding operations on frames.
+// Reads a slot, boxed by the binding's kind. Reading a primitive slot that
+// holds no value of its kind is an internal error.
+FrameArgument readSlot(const Frame& frame, const FrameBinding& binding);
+// Reads a slot that must hold a guest value (not a type or state).
+Value readValue(const Frame& frame, const FrameBinding& binding);
+// Writes a slot: primitive kinds need a value of exactly their kind.
+void writeSlot(const Frame& frame, const FrameBinding& binding, FrameArgument value);
+void writeValue(const Frame& frame, const FrameBinding& binding, Value value);
+// Leaves the slot unset.
+void clearSlot(const Frame& frame, const FrameBinding& binding);
+
+// A per-thread stack of T in segments that are allocated once and reused, so
+// pushing and popping never allocate after warm-up. A block handed out is
+// contiguous and stays valid until it is popped, whatever is pushed above it.
+template <class T>
+class SegmentedStack {
+ public:
+  struct Mark {
+    std::size_t segment;
+    std::size_t top;
+  };
+
+  Mark mark() const noexcept { return Mark{current_, top_}; }
+
+  // `count` default elements, contiguous.
+  std::span<T> push(std::size_t count) {
+    if (segments_.empty() || top_ + count > segments_[current_].size) {
+      advance(count);
+    }
+    T* base = segments_[current_].data.get() + top_;
+    top_ += count;
+    return std::span<T>(base, count);
+  }
+
+  // Resets every element above `mark` and makes it the top again.
+  void release(Mark mark) noexcept {
+    while (current_ > mark.segment || top_ > mark.top) {
+      if (top_ == 0) {
+        --current_;
+        top_ = segments_[current_].used;
+        continue;
+      }
+      std::size_t floor = current_ == mark.segment ? mark.top : 0;
+      for (std::size_t i = floor; i < top_; ++i) segments_[current_].data[i] = T{};
+      top_ = floor;
+    }
+  }
+
+ private:
+  struct Segment {
+    std::unique_ptr<T[]> data;
+    std::size_t size = 0;
+    std::size_t used = 0;  // the top when the next segment was started
+  };
+
+  void advance(std::size_t count) {
+    if (!segments_.empty()) segments_[current_].used = top_;
+    std::size_t next = segments_.empty() ? 0 : current_ + 1;
+    while (next < segments_.size() && segments_[next].size < count) {
+      // A segment too small for this block: skip it (it stays empty).
+      segments_[next].used = 0;
+      ++next;
+    }
+    if (next == segments_.size()) {
+      Segment segment;
+      segment.size = count > kSegmentSize ? count : kSegmentSize;
+      segment.data = std::make_unique<T[]>(segment.size);
+      segments_.push_back(std::move(segment));
+    }
+    current_ = next;
+    top_ = 0;
+  }
+
+  static constexpr std::size_t kSegmentSize = 16384;
+  std::vector<Segment> segments_;
+  std::size_t current_ = 0;
+  std::size_t top_ = 0;
+};
+
+// The calling thread's stack of T (call arguments, frame slots, evaluated
+// values, type arguments), one per thread.
+template <class T>
+SegmentedStack<T>& threadStack() noexcept {
+  thread_local SegmentedStack<T> stack;
+  return stack;
+}
+inline SegmentedStack<FrameArgument>& argumentStack() noexcept { return threadStack<FrameArgument>(); }
+inline SegmentedStack<FrameSlot>& slotStack() noexcept { return threadStack<FrameSlot>(); }
+
+// A block of `count` elements on the thread's stack of T, released (and its
+// elements reset) when the scope ends.
+template <class T>
+class StackBlock {
+ public:
+  explicit StackBlock(std::size_t count)
+      : stack_(threadStack<T>()), mark_(stack_.mark()), items_(stack_.push(count)) {}
+  StackBlock(const StackBlock&) = delete;
+  StackBlock& operator=(const StackBlock&) = delete;
+  ~StackBlock() { stack_.release(mark_); }
+
+  std::span<T> items() const noexcept { return items_; }
+  T& operator[](std::size_t index) const noexcept { return items_[index]; }
+  std::size_t size() const noexcept { return items_.size(); }
+
+ private:
+  SegmentedStack<T>& stack_;
+  typename SegmentedStack<T>::Mark mark_;
+  std::span<T> items_;
+};
+using ArgumentBlock = StackBlock<FrameArgument>;
+
+// Runaway guest recursion: raised when a guest call would go deeper than the
+// call-depth limit or leave the thread's stack without room for more. A host
+// failure, so no guest try statement catches it; finally blocks still run.
+VESK_FAILURE_KIND(GuestCallDepthFailure, core::ErrorFailure, "java.lang.StackOverflowError");
+
+// The guest call-depth limit. Threads of the runtime are started with 64 MiB
+// stacks; the stack guard below also protects threads with smaller stacks
+// (the process main thread) by refusing a call when less than
+// kStackReserve bytes are left.
+inline constexpr std::int32_t kMaxCallDepth = 10000;
+inline constexpr std::size_t kStackReserve = 256 * 1024;
+
+// Counts one guest call on this thread for as long as it lives.
+class CallDepthGuard {
+ public:
+  CallDepthGuard();
+  CallDepthGuard(const CallDepthGuard&) = delete;
+  CallDepthGuard& operator=(const CallDepthGuard&) = delete;
+  ~CallDepthGuard();
+
+  static std::int32_t currentDepth() noexcept;
+};
+
+}  // namespace vesk::interpreter

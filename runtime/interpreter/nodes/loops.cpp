@@ -1,0 +1,153 @@
+#include "runtime/interpreter/nodes/loops.hpp"
+
+#include "runtime/interpreter/nodes/expressions.hpp"
+#include "runtime/values/model/semantics.hpp"
+
+namespace vesk::interpreter {
+
+std::vector<Value> IterationState::retainedValues() const {
+  std::vector<Value> out{iterator_};
+  if (target_) out.insert(out.end(), target_->begin(), target_->end());
+  return out;
+}
+
+namespace StatementNodes {
+
+BuiltinIteratorFactory::BuiltinIteratorFactory(values::IntrinsicOperationPtr operation) : operation_(std::move(operation)) {
+  if (!operation_) throw core::NullPointerFailure("operation");
+  intrinsicCall(operation_);
+}
+
+Value BuiltinIteratorFactory::create(const Frame& frame, const Value& iterable, const RuntimeLocation* loop) const {
+  return intrinsicCall(operation_).execute(iterable, {}, nullptr, loop, frame.state());
+}
+
+Value InterfaceIteratorFactory::create(const Frame& frame, const Value& iterable, const RuntimeLocation* loop) const {
+  return dispatch_.execute(frame, iterable, {}, {}, loop);
+}
+
+BuiltinIteratorCursor::BuiltinIteratorCursor(values::IntrinsicOperationPtr hasNext, values::IntrinsicOperationPtr next)
+    : hasNext_(std::move(hasNext)), next_(std::move(next)) {
+  if (!hasNext_) throw core::NullPointerFailure("hasNext");
+  if (!next_) throw core::NullPointerFailure("next");
+  intrinsicCall(hasNext_);
+  intrinsicCall(next_);
+}
+
+bool BuiltinIteratorCursor::hasNext(const Frame& frame, const Value& iterator, const RuntimeLocation* node) const {
+  return ExpressionNodes::truthValue(intrinsicCall(hasNext_).execute(iterator, {}, nullptr, node, frame.state()));
+}
+
+Value BuiltinIteratorCursor::next(const Frame& frame, const Value& iterator, const RuntimeLocation* node) const {
+  return intrinsicCall(next_).execute(iterator, {}, nullptr, node, frame.state());
+}
+
+bool InterfaceIteratorCursor::hasNext(const Frame& frame, const Value& iterator, const RuntimeLocation* node) const {
+  return ExpressionNodes::truthValue(hasNext_.execute(frame, iterator, {}, {}, node));
+}
+
+Value InterfaceIteratorCursor::next(const Frame& frame, const Value& iterator, const RuntimeLocation* node) const {
+  return next_.execute(frame, iterator, {}, {}, node);
+}
+
+}  // namespace StatementNodes
+
+IterationLoopNode::IterationLoopNode(const RuntimeLocation* location, FrameBinding iteratorBinding,
+                                     FrameBinding variableBinding, std::optional<FrameBinding> indexBinding,
+                                     ExpressionPtr iterable, std::unique_ptr<const IteratorFactoryNode> factory,
+                                     std::unique_ptr<const IteratorCursorNode> cursor, std::unique_ptr<const Body> body)
+    : location_(location),
+      iteratorBinding_(std::move(iteratorBinding)),
+      variableBinding_(std::move(variableBinding)),
+      indexBinding_(std::move(indexBinding)),
+      iterable_(std::move(iterable)),
+      factory_(std::move(factory)),
+      cursor_(std::move(cursor)),
+      body_(std::move(body)) {
+  if (!iterable_) throw core::NullPointerFailure("iterable");
+  if (!factory_) throw core::NullPointerFailure("factory");
+  if (!cursor_) throw core::NullPointerFailure("cursor");
+  if (!body_) throw core::NullPointerFailure("body");
+}
+
+Completion IterationLoopNode::execute(Frame& frame, std::vector<Value>* target) const {
+  Value iterable = iterable_->execute(frame);
+  IterationState state(factory_->create(frame, iterable, location_), target);
+  FrameSlot& hidden = frame.slot(iteratorBinding_.slot());
+  hidden.clear();
+  hidden.tag = FrameSlot::Tag::OBJECT;
+  hidden.iteration = &state;
+  struct Clear {
+    const IterationLoopNode& loop;
+    Frame& frame;
+    ~Clear() {
+      frame.slot(loop.iteratorBinding_.slot()).clear();
+      if (loop.indexBinding_) frame.slot(loop.indexBinding_->slot()).clear();
+    }
+  } clear{*this, frame};
+  while (cursor_->hasNext(frame, state.iterator(), location_)) {
+    writeValue(frame, variableBinding_, values::copy(cursor_->next(frame, state.iterator(), location_)));
+    if (indexBinding_) writeValue(frame, *indexBinding_, Value::integer(state.index()));
+    state.advance();
+    Completion completion;
+    try {
+      completion = body_->execute(frame, state.target());
+    } catch (const ArmExit& exit) {
+      if (exit.completion != Completion::BREAK) throw;
+      completion = Completion::BREAK;
+    }
+    if (completion == Completion::BREAK) break;
+    if (completion != Completion::NORMAL) return completion;
+  }
+  return Completion::NORMAL;
+}
+
+IterationLoopNode::StatementBody::StatementBody(StatementPtr statement) : statement_(std::move(statement)) {
+  if (!statement_) throw core::NullPointerFailure("statement");
+}
+
+Completion IterationLoopNode::StatementBody::execute(Frame& frame, std::vector<values::Value>* target) const {
+  if (target) internalError("a statement body is handed a target");
+  return statement_->executeVoid(frame);
+}
+
+IterationLoopNode::ElementBody::ElementBody(CollectionElementPtr element) : element_(std::move(element)) {
+  if (!element_) throw core::NullPointerFailure("element");
+}
+
+Completion IterationLoopNode::ElementBody::execute(Frame& frame, std::vector<values::Value>* target) const {
+  if (!target) internalError("a collection element body has no target");
+  return element_->collect(frame, *target);
+}
+
+CollectionElementNode::Value::Value(ExpressionPtr expression) : expression_(std::move(expression)) {
+  if (!expression_) throw core::NullPointerFailure("expression");
+}
+
+Completion CollectionElementNode::Value::collect(Frame& frame, std::vector<values::Value>& target) const {
+  target.push_back(values::copy(expression_->execute(frame)));
+  return Completion::NORMAL;
+}
+
+CollectionElementNode::Conditional::Conditional(ExpressionPtr condition, CollectionElementPtr thenElement,
+                                                CollectionElementPtr elseElement)
+    : condition_(std::move(condition)), thenElement_(std::move(thenElement)), elseElement_(std::move(elseElement)) {
+  if (!condition_) throw core::NullPointerFailure("condition");
+  if (!thenElement_) throw core::NullPointerFailure("thenElement");
+}
+
+Completion CollectionElementNode::Conditional::collect(Frame& frame, std::vector<values::Value>& target) const {
+  if (ExpressionNodes::truthValue(condition_->execute(frame))) return thenElement_->collect(frame, target);
+  if (elseElement_) return elseElement_->collect(frame, target);
+  return Completion::NORMAL;
+}
+
+CollectionElementNode::Repeated::Repeated(std::unique_ptr<const IterationLoopNode> loop) : loop_(std::move(loop)) {
+  if (!loop_) throw core::NullPointerFailure("loop");
+}
+
+Completion CollectionElementNode::Repeated::collect(Frame& frame, std::vector<values::Value>& target) const {
+  return loop_->execute(frame, &target);
+}
+
+}  // namespace vesk::interpreter

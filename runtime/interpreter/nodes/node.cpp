@@ -1,0 +1,60 @@
+#include "runtime/interpreter/nodes/node.hpp"
+
+#include <array>
+
+namespace vesk::interpreter {
+
+const DefinitionOccurrenceId& PlacedNode::occurrence() const noexcept {
+  static const DefinitionOccurrenceId unplaced(
+      DefinitionId(core::ids::DefinitionGroupId(core::ids::ContentHash(core::ids::ContentHash::Bytes{})), 0), 0);
+  return place_.occurrence() ? *place_.occurrence() : unplaced;
+}
+
+std::string_view enumName(Completion completion) {
+  switch (completion) {
+    case Completion::NORMAL: return "NORMAL";
+    case Completion::BREAK: return "BREAK";
+    case Completion::RETURN: return "RETURN";
+    case Completion::YIELD: return "YIELD";
+  }
+  return "NORMAL";
+}
+
+namespace {
+
+const values::ObjectValue& thrownObject(const Value& value) {
+  const auto* object = value.as<values::ObjectValue>();
+  if (!object) throw core::NullPointerFailure("value");
+  return *object;
+}
+
+}  // namespace
+
+VeskThrownException::VeskThrownException(Value value, const RuntimeLocation* location)
+    : FailureKind(core::execution::RuntimeErrorCode::UNCAUGHT_EXCEPTION, message(thrownObject(value)), location),
+      value_(std::move(value)) {}
+
+std::string VeskThrownException::message(const values::ObjectValue& object) {
+  const auto& info = object.selectedInfo();
+  if (info && info->fieldCount() > 0) {
+    Value first = object.rawField();
+    if (first.isString()) return first.asString().toUtf8();
+  }
+  return info ? info->name() : std::string();
+}
+
+const InterpreterState& interpreterState(const Frame& frame) {
+  const auto* state = dynamic_cast<const InterpreterState*>(frame.state());
+  if (!state) throw core::IllegalStateFailure("execution state argument is absent");
+  return *state;
+}
+
+const IntrinsicCall& intrinsicCall(const values::IntrinsicOperationPtr& operation) {
+  const auto* call = dynamic_cast<const IntrinsicCall*>(operation.get());
+  if (!call) internalError("intrinsic operation is not executable");
+  return *call;
+}
+
+void internalError(const std::string& message) { throw core::IllegalStateFailure(message); }
+
+}  // namespace vesk::interpreter

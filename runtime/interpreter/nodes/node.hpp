@@ -1,0 +1,146 @@
+#pragma once
+// The bases of the prepared node tree: expression and statement nodes with
+// their place in the guest source, the completion codes of statements, the
+// failure a thrown guest exception travels as, and what nodes need of the run
+// and of intrinsic operations beyond the value model's view.
+//
+// The tree is built once when the program is prepared and never changed while
+// it runs. Exits (break, return, yield) are completion codes returned by
+// statements, not C++ exceptions; only a switch in expression position whose
+// arm exits other than by yield raises `ArmExit`, and guest failures are C++
+// exceptions of the failure family.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "runtime/core/execution/context.hpp"
+#include "runtime/core/ids/definition_id.hpp"
+#include "runtime/core/ir/core_type.hpp"
+#include "runtime/interpreter/nodes/frame.hpp"
+#include "runtime/values/model/object_value.hpp"
+#include "runtime/values/model/runtime_interfaces.hpp"
+#include "runtime/values/text/guest_failure.hpp"
+
+namespace vesk::interpreter {
+
+using core::ids::DefinitionId;
+using core::ids::DefinitionOccurrenceId;
+using core::ir::CoreTypePtr;
+using values::RuntimeLocation;
+
+// Where a node came from. Synthesised nodes have no occurrence and index 0.
+class NodePlace {
+ public:
+  NodePlace() = default;
+  NodePlace(DefinitionOccurrenceId occurrence, std::int32_t nodeIndex) : occurrence_(occurrence), nodeIndex_(nodeIndex) {}
+  const std::optional<DefinitionOccurrenceId>& occurrence() const noexcept { return occurrence_; }
+  std::int32_t nodeIndex() const noexcept { return nodeIndex_; }
+
+ private:
+  std::optional<DefinitionOccurrenceId> occurrence_;
+  std::int32_t nodeIndex_ = 0;
+};
+
+// A node of the prepared tree that reports its place; a node without an
+// occurrence answers the zero occurrence, which no source map holds.
+class PlacedNode : public RuntimeLocation {
+ public:
+  explicit PlacedNode(NodePlace place) : place_(std::move(place)) {}
+  std::int32_t nodeIndex() const noexcept override { return place_.nodeIndex(); }
+  const DefinitionOccurrenceId& occurrence() const noexcept override;
+  bool hasOccurrence() const noexcept { return place_.occurrence().has_value(); }
+  const NodePlace& place() const noexcept { return place_; }
+
+ private:
+  NodePlace place_;
+};
+
+class ExpressionNode : public PlacedNode {
+ public:
+  using PlacedNode::PlacedNode;
+  // Evaluates the expression in the frame; the absent value for none.
+  virtual Value execute(Frame& frame) const = 0;
+};
+using ExpressionPtr = std::unique_ptr<const ExpressionNode>;
+using Expressions = std::vector<ExpressionPtr>;
+
+// How a statement ended.
+enum class Completion : std::uint8_t { NORMAL, BREAK, RETURN, YIELD };
+std::string_view enumName(Completion completion);
+
+class StatementNode : public PlacedNode {
+ public:
+  using PlacedNode::PlacedNode;
+  // Runs the statement. RETURN and YIELD leave their value in the frame's
+  // exit value.
+  [[nodiscard]] virtual Completion executeVoid(Frame& frame) const = 0;
+};
+using StatementPtr = std::unique_ptr<const StatementNode>;
+using Statements = std::vector<StatementPtr>;
+
+// A break or return that leaves a switch arm in expression position, where no
+// completion code can travel. The value of a return is in the frame's exit
+// value. Caught by the loop (break) or the function root (return) whose body
+// raised it; finally blocks run for it like for any exception.
+struct ArmExit {
+  Completion completion;
+};
+
+// The thrown guest exception object and the throwing node. The only failure a
+// guest try statement catches.
+class VeskThrownException : public core::FailureKind<VeskThrownException, values::VeskGuestException> {
+ public:
+  // `value` must be a guest object, else a null-pointer failure "value".
+  VeskThrownException(Value value, const RuntimeLocation* location);
+
+  std::string_view hostTypeName() const noexcept override { return "dev.vesk.runtime.VeskThrownException"; }
+  const Value& value() const noexcept { return value_; }
+  // The text in field 0 of the object, else its aggregate's name.
+  static std::string message(const values::ObjectValue& object);
+
+ private:
+  Value value_;
+};
+
+// The run as the nodes need it, beyond the value model's view: the run's
+// context, the host bridge's conversion of host failures into guest
+// exceptions, and the bridge's host calls and field writes.
+class InterpreterState : public values::ExecutionState {
+ public:
+  // The context of the run; nullptr only in tools that run without one.
+  virtual const core::execution::ExecutionContext* context() const noexcept = 0;
+  // Throws the guest exception made from a host failure (a VeskThrownException
+  // carrying a guest std.core Exception with the failure's message).
+  [[noreturn]] virtual void throwAsGuest(const core::Failure& failure, const RuntimeLocation* node) const = 0;
+  // Calls a host member on a host receiver. `member` is the member's
+  // identity text; `receiver` the host object, or `plainReceiver` when the
+  // receiver is a guest value handed on as it is.
+  virtual Value invokeHost(const values::HostObject& receiver, const Value& plainReceiver, const std::string& member,
+                           std::span<const Value> arguments, const CoreTypePtr& receiverType,
+                           std::span<const CoreTypePtr> typeArguments) const = 0;
+  // Writes a field of the host instance behind a guest object.
+  virtual void writeHostField(const values::HostObject& instance, const std::string& field, const Value& value) const = 0;
+};
+
+// The run's InterpreterState from frame argument 0.
+const InterpreterState& interpreterState(const Frame& frame);
+
+// An intrinsic operation as the nodes call it. The intrinsics layer
+// implements it for every intrinsic call site.
+class IntrinsicCall : public values::IntrinsicOperation {
+ public:
+  virtual Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& resultType,
+                        const RuntimeLocation* node, const values::ExecutionState* state) const = 0;
+};
+using IntrinsicCallPtr = std::shared_ptr<const IntrinsicCall>;
+// The operation as an IntrinsicCall; an internal error for any other.
+const IntrinsicCall& intrinsicCall(const values::IntrinsicOperationPtr& operation);
+
+// Internal errors: invariants the guest compiler guarantees.
+[[noreturn]] void internalError(const std::string& message);
+
+}  // namespace vesk::interpreter

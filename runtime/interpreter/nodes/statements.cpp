@@ -1,0 +1,258 @@
+#include "runtime/interpreter/nodes/statements.hpp"
+
+#include "runtime/interpreter/nodes/expressions.hpp"
+#include "runtime/values/model/object_value.hpp"
+#include "runtime/values/model/semantics.hpp"
+#include "runtime/values/model/state_access.hpp"
+
+namespace vesk::interpreter {
+
+void FieldWriteNode::execute(values::ObjectValue& object, const values::FieldKey& field, const Value& value,
+                             const values::ExecutionState* state) const {
+  execute(object, field, value, state, object.info(state));
+}
+
+void FieldWriteNode::execute(values::ObjectValue& object, const values::FieldKey& field, const Value& value,
+                             const values::ExecutionState* state, const values::AggregateInfoPtr& info) const {
+  if (!info) internalError("field write without aggregate info");
+  object.ensureLayout(info, state);
+  const values::FieldPlan* plan = nullptr;
+  for (const auto& candidate : info->fields()) {
+    if (candidate.key() == field) {
+      plan = &candidate;
+      break;
+    }
+  }
+  if (!plan) internalError("field plan is absent: " + field.toString());
+  Value stored = values::copy(value);
+  values::FieldKey key = plan->key();
+  Value previous = object.rawField(key, info);
+  object.writeRawField(key, stored, info);
+  if (object.host()) {
+    const auto* interpreter = dynamic_cast<const InterpreterState*>(state);
+    if (!interpreter) internalError("host field write needs the interpreter's execution state");
+    // The host instance is read when the action runs: after the commit it may
+    // have been replaced.
+    values::Ref<values::ObjectValue> target(&object);
+    std::string name = plan->name();
+    values::afterStateCommit([interpreter, target, name, stored] {
+      interpreter->writeHostField(target->host(), name, stored);
+    });
+  }
+  object.fieldChanged(key, info, std::move(previous));
+}
+
+namespace StatementNodes {
+
+Block::Block(NodePlace place, Statements statements) : StatementNode(std::move(place)), statements_(std::move(statements)) {
+  for (const auto& statement : statements_) {
+    if (!statement) throw core::NullPointerFailure("statements");
+  }
+}
+
+Completion Block::executeVoid(Frame& frame) const {
+  for (const auto& statement : statements_) {
+    Completion completion = statement->executeVoid(frame);
+    if (completion != Completion::NORMAL) return completion;
+  }
+  return Completion::NORMAL;
+}
+
+If::If(NodePlace place, ExpressionPtr condition, StatementPtr thenBody, StatementPtr elseBody)
+    : StatementNode(std::move(place)), condition_(std::move(condition)), thenBody_(std::move(thenBody)), elseBody_(std::move(elseBody)) {
+  if (!condition_) throw core::NullPointerFailure("condition");
+  if (!thenBody_) throw core::NullPointerFailure("thenBody");
+  if (!elseBody_) throw core::NullPointerFailure("elseBody");
+}
+
+Completion If::executeVoid(Frame& frame) const {
+  return ExpressionNodes::truthValue(condition_->execute(frame)) ? thenBody_->executeVoid(frame) : elseBody_->executeVoid(frame);
+}
+
+void For::setLoop(std::unique_ptr<const IterationLoopNode> loop) {
+  if (loop_) throw core::IllegalStateFailure("for statement already has its loop");
+  if (!loop) throw core::NullPointerFailure("loop");
+  loop_ = std::move(loop);
+}
+
+Completion For::executeVoid(Frame& frame) const {
+  if (!loop_) internalError("for statement has no loop");
+  return loop_->execute(frame, nullptr);
+}
+
+ConditionalFor::ConditionalFor(NodePlace place, ExpressionPtr condition, StatementPtr body)
+    : StatementNode(std::move(place)), condition_(std::move(condition)), body_(std::move(body)) {
+  if (!condition_) throw core::NullPointerFailure("condition");
+  if (!body_) throw core::NullPointerFailure("body");
+}
+
+Completion ConditionalFor::executeVoid(Frame& frame) const {
+  while (ExpressionNodes::truthValue(condition_->execute(frame))) {
+    Completion completion;
+    try {
+      completion = body_->executeVoid(frame);
+    } catch (const ArmExit& exit) {
+      if (exit.completion != Completion::BREAK) throw;
+      completion = Completion::BREAK;
+    }
+    if (completion == Completion::BREAK) break;
+    if (completion != Completion::NORMAL) return completion;
+  }
+  return Completion::NORMAL;
+}
+
+ExpressionStatement::ExpressionStatement(NodePlace place, ExpressionPtr expression)
+    : StatementNode(std::move(place)), expression_(std::move(expression)) {
+  if (!expression_) throw core::NullPointerFailure("expression");
+}
+
+Completion ExpressionStatement::executeVoid(Frame& frame) const {
+  (void)expression_->execute(frame);
+  return Completion::NORMAL;
+}
+
+Completion Return::executeVoid(Frame& frame) const {
+  frame.exitValue() = value_ ? values::copy(value_->execute(frame)) : Value();
+  return Completion::RETURN;
+}
+
+Yield::Yield(NodePlace place, ExpressionPtr value) : StatementNode(std::move(place)), value_(std::move(value)) {
+  if (!value_) throw core::NullPointerFailure("value");
+}
+
+Completion Yield::executeVoid(Frame& frame) const {
+  frame.exitValue() = values::copy(value_->execute(frame));
+  return Completion::YIELD;
+}
+
+Throw::Throw(NodePlace place, ExpressionPtr exception) : StatementNode(std::move(place)), exception_(std::move(exception)) {
+  if (!exception_) throw core::NullPointerFailure("exception");
+}
+
+Completion Throw::executeVoid(Frame& frame) const {
+  Value thrown = exception_->execute(frame);
+  if (!thrown.as<values::ObjectValue>()) internalError("thrown value is not a guest object");
+  throw VeskThrownException(std::move(thrown), this);
+}
+
+CatchHandler::CatchHandler(DefinitionId type, FrameBinding binding, StatementPtr body)
+    : type_(type), binding_(std::move(binding)), body_(std::move(body)) {
+  if (!body_) throw core::NullPointerFailure("body");
+}
+
+bool CatchHandler::matches(const values::ObjectValue& object, const values::ExecutionState* state) const {
+  values::AggregateInfoPtr info = object.info(state);
+  return info && info->ancestors().contains(type_);
+}
+
+Completion CatchHandler::execute(Frame& frame, const Value& thrown) const {
+  writeValue(frame, binding_, thrown);
+  struct Clear {
+    const Frame& frame;
+    const FrameBinding& binding;
+    ~Clear() { clearSlot(frame, binding); }
+  } clear{frame, binding_};
+  return body_->executeVoid(frame);
+}
+
+Try::Try(NodePlace place, StatementPtr body, std::vector<CatchHandler> catches, StatementPtr finallyBlock)
+    : StatementNode(std::move(place)), body_(std::move(body)), catches_(std::move(catches)), finallyBlock_(std::move(finallyBlock)) {
+  if (!body_) throw core::NullPointerFailure("body");
+}
+
+Completion Try::runFinally(Frame& frame, Completion completion) const {
+  if (!finallyBlock_) return completion;
+  // The exit value of a pending return or yield survives a finally block
+  // that completes normally.
+  Value pending = std::exchange(frame.exitValue(), Value());
+  Completion own = finallyBlock_->executeVoid(frame);
+  if (own != Completion::NORMAL) return own;  // the finally block's exit wins
+  frame.exitValue() = std::move(pending);
+  return completion;
+}
+
+Completion Try::executeVoid(Frame& frame) const {
+  Completion completion;
+  try {
+    completion = body_->executeVoid(frame);
+  } catch (const VeskThrownException& thrown) {
+    const CatchHandler* handler = nullptr;
+    Value object = thrown.value();
+    try {
+      for (const auto& candidate : catches_) {
+        if (candidate.matches(*object.as<values::ObjectValue>(), frame.state())) {
+          handler = &candidate;
+          break;
+        }
+      }
+      if (handler) completion = handler->execute(frame, object);
+    } catch (...) {
+      // A failure or arm exit of the clause: the finally block runs first,
+      // and its own exit replaces the one in flight.
+      if (finallyBlock_) {
+        Completion own = finallyBlock_->executeVoid(frame);
+        if (own != Completion::NORMAL) return own;
+      }
+      throw;
+    }
+    if (!handler) {
+      if (finallyBlock_) {
+        Completion own = finallyBlock_->executeVoid(frame);
+        if (own != Completion::NORMAL) return own;
+      }
+      throw;
+    }
+    return runFinally(frame, completion);
+  } catch (...) {
+    if (finallyBlock_) {
+      Completion own = finallyBlock_->executeVoid(frame);
+      if (own != Completion::NORMAL) return own;
+    }
+    throw;
+  }
+  return runFinally(frame, completion);
+}
+
+WriteField::WriteField(NodePlace place, ExpressionPtr receiver, ExpressionPtr value, values::FieldKey field)
+    : StatementNode(std::move(place)), receiver_(std::move(receiver)), value_(std::move(value)), field_(std::move(field)) {
+  if (!receiver_) throw core::NullPointerFailure("receiver");
+  if (!value_) throw core::NullPointerFailure("value");
+}
+
+Completion WriteField::executeVoid(Frame& frame) const {
+  Value receiver = receiver_->execute(frame);
+  auto* object = receiver.as<values::ObjectValue>();
+  if (!object) internalError("field write receiver is not an object");
+  Value value = value_->execute(frame);
+  writer_.execute(*object, field_, value, frame.state());
+  return Completion::NORMAL;
+}
+
+WriteLocal::WriteLocal(NodePlace place, FrameBinding binding, ExpressionPtr value)
+    : StatementNode(std::move(place)), binding_(std::move(binding)), value_(std::move(value)) {
+  if (!value_) throw core::NullPointerFailure("value");
+}
+
+Completion WriteLocal::executeVoid(Frame& frame) const {
+  writeValue(frame, binding_, values::copy(value_->execute(frame)));
+  return Completion::NORMAL;
+}
+
+IntrinsicWrite::IntrinsicWrite(NodePlace place, values::IntrinsicOperationPtr operation, ExpressionPtr receiver,
+                               Expressions arguments)
+    : StatementNode(std::move(place)), operation_(std::move(operation)), receiver_(std::move(receiver)), arguments_(std::move(arguments)) {
+  if (!operation_) throw core::NullPointerFailure("operation");
+  if (!receiver_) throw core::NullPointerFailure("receiver");
+  intrinsicCall(operation_);
+}
+
+Completion IntrinsicWrite::executeVoid(Frame& frame) const {
+  Value receiver = receiver_->execute(frame);
+  StackBlock<Value> arguments(arguments_.size());
+  for (std::size_t i = 0; i < arguments_.size(); ++i) arguments[i] = arguments_[i]->execute(frame);
+  (void)intrinsicCall(operation_).execute(receiver, arguments.items(), nullptr, this, frame.state());
+  return Completion::NORMAL;
+}
+
+}  // namespace StatementNodes
+}  // namespace vesk::interpreter

@@ -1,0 +1,179 @@
+#pragma once
+// Statement nodes: blocks, conditionals, loops, local and field writes,
+// intrinsic stores, return, yield, break, throw and try. Statements answer a
+// completion code; a thrown guest exception and every other failure travel as
+// C++ exceptions, and only VeskThrownException is caught by a try statement.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "runtime/interpreter/nodes/loops.hpp"
+#include "runtime/interpreter/nodes/node.hpp"
+#include "runtime/values/model/metadata.hpp"
+
+namespace vesk::interpreter {
+
+// The one store of a guest object field: layout, copy, raw store, host
+// write-through after the state commit, then the observers.
+class FieldWriteNode {
+ public:
+  void execute(values::ObjectValue& object, const values::FieldKey& field, const Value& value,
+               const values::ExecutionState* state) const;
+  void execute(values::ObjectValue& object, const values::FieldKey& field, const Value& value,
+               const values::ExecutionState* state, const values::AggregateInfoPtr& info) const;
+};
+
+namespace StatementNodes {
+
+class Block final : public StatementNode {
+ public:
+  Block(NodePlace place, Statements statements);
+  Completion executeVoid(Frame& frame) const override;
+
+ private:
+  Statements statements_;
+};
+
+class Break final : public StatementNode {
+ public:
+  using StatementNode::StatementNode;
+  Completion executeVoid(Frame&) const override { return Completion::BREAK; }
+};
+
+class If final : public StatementNode {
+ public:
+  If(NodePlace place, ExpressionPtr condition, StatementPtr thenBody, StatementPtr elseBody);
+  Completion executeVoid(Frame& frame) const override;
+
+ private:
+  ExpressionPtr condition_;
+  StatementPtr thenBody_;
+  StatementPtr elseBody_;
+};
+
+// A for-each statement; the loop is built with this node as its location.
+class For final : public StatementNode {
+ public:
+  explicit For(NodePlace place) : StatementNode(std::move(place)) {}
+  // Once, while the tree is built.
+  void setLoop(std::unique_ptr<const IterationLoopNode> loop);
+  Completion executeVoid(Frame& frame) const override;
+
+ private:
+  std::unique_ptr<const IterationLoopNode> loop_;
+};
+
+class ConditionalFor final : public StatementNode {
+ public:
+  ConditionalFor(NodePlace place, ExpressionPtr condition, StatementPtr body);
+  Completion executeVoid(Frame& frame) const override;
+
+ private:
+  ExpressionPtr condition_;
+  StatementPtr body_;
+};
+
+class ExpressionStatement final : public StatementNode {
+ public:
+  ExpressionStatement(NodePlace place, ExpressionPtr expression);
+  Completion executeVoid(Frame& frame) const override;
+
+ private:
+  ExpressionPtr expression_;
+};
+
+class Return final : public StatementNode {
+ public:
+  // `value` may be absent: a return without a value.
+  Return(NodePlace place, ExpressionPtr value) : StatementNode(std::move(place)), value_(std::move(value)) {}
+  Completion executeVoid(Frame& frame) const override;
+
+ private:
+  ExpressionPtr value_;
+};
+
+class Yield final : public StatementNode {
+ public:
+  Yield(NodePlace place, ExpressionPtr value);
+  Completion executeVoid(Frame& frame) const override;
+
+ private:
+  ExpressionPtr value_;
+};
+
+class Throw final : public StatementNode {
+ public:
+  Throw(NodePlace place, ExpressionPtr exception);
+  Completion executeVoid(Frame& frame) const override;
+
+ private:
+  ExpressionPtr exception_;
+};
+
+class CatchHandler {
+ public:
+  CatchHandler(DefinitionId type, FrameBinding binding, StatementPtr body);
+  // Whether the object's aggregate is `type` or a subtype of it.
+  bool matches(const values::ObjectValue& object, const values::ExecutionState* state) const;
+  // Binds the object (not copied), runs the body and clears the local on
+  // every way out.
+  Completion execute(Frame& frame, const Value& thrown) const;
+
+ private:
+  DefinitionId type_;
+  FrameBinding binding_;
+  StatementPtr body_;
+};
+
+class Try final : public StatementNode {
+ public:
+  // `finallyBlock` may be absent.
+  Try(NodePlace place, StatementPtr body, std::vector<CatchHandler> catches, StatementPtr finallyBlock);
+  Completion executeVoid(Frame& frame) const override;
+
+ private:
+  Completion runFinally(Frame& frame, Completion completion) const;
+
+  StatementPtr body_;
+  std::vector<CatchHandler> catches_;
+  StatementPtr finallyBlock_;
+};
+
+class WriteField final : public StatementNode {
+ public:
+  WriteField(NodePlace place, ExpressionPtr receiver, ExpressionPtr value, values::FieldKey field);
+  Completion executeVoid(Frame& frame) const override;
+
+ private:
+  ExpressionPtr receiver_;
+  ExpressionPtr value_;
+  values::FieldKey field_;
+  FieldWriteNode writer_;
+};
+
+class WriteLocal final : public StatementNode {
+ public:
+  WriteLocal(NodePlace place, FrameBinding binding, ExpressionPtr value);
+  Completion executeVoid(Frame& frame) const override;
+
+ private:
+  FrameBinding binding_;
+  ExpressionPtr value_;
+};
+
+// An indexed array store or a map store, run through the operation (which
+// wraps the store in the container-mutation notification).
+class IntrinsicWrite final : public StatementNode {
+ public:
+  IntrinsicWrite(NodePlace place, values::IntrinsicOperationPtr operation, ExpressionPtr receiver, Expressions arguments);
+  Completion executeVoid(Frame& frame) const override;
+
+ private:
+  values::IntrinsicOperationPtr operation_;
+  ExpressionPtr receiver_;
+  Expressions arguments_;
+};
+
+}  // namespace StatementNodes
+}  // namespace vesk::interpreter

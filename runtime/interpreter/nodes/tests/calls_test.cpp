@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include "runtime/interpreter/nodes/tests/node_builder.hpp"
+#include "runtime/values/model/records.hpp"
+
+namespace vesk::interpreter::testing {
+namespace {
+
+CoreTypePtr intListType() {
+  return values::builtinDeclared("std.core.List", {core::ir::WellKnownTypes::integerType()},
+                                 core::ir::CoreValueCategory::VALUE);
+}
+
+TypeExpressionPtr typeOf(CoreTypePtr type) {
+  return std::make_unique<TypeDescriptor>(std::move(type), std::vector<std::int32_t>{}, std::vector<FrameBinding>{});
+}
+
+TEST(FunctionRoots, ResultsOfReturnAndOfFallingOffTheEnd) {
+  FakeState state;
+  auto noReturn = root("f", 0, 0, block({}));
+  Value result = callWith(*noReturn, state, {});
+  EXPECT_TRUE(result.isLong());
+  EXPECT_EQ(result.asLong(), 0);
+  auto bare = root("g", 0, 0, ret(nullptr));
+  EXPECT_TRUE(callWith(*bare, state, {}).isAbsent());
+  EXPECT_THROW(noReturn->call(values::FrameArguments{}), core::IllegalStateFailure);
+}
+
+TEST(FunctionRoots, RecursiveFibonacci) {
+  FakeState state;
+  // fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2)
+  auto fib = std::make_shared<FunctionRootNode>("fib", "test", DefinitionOccurrenceId(definition(3), 0), std::nullopt);
+  auto call = [&](ExpressionPtr argument) {
+    return std::make_unique<FunctionCall>(at(0), fib.get(), expressions(std::move(argument)), TypeExpressions{},
+                                          std::vector<std::int32_t>{0});
+  };
+  auto body = block(statements(
+      std::make_unique<S::If>(at(0), binary<Less>(local(0), integer(2)), ret(local(0)), block({})),
+      ret(binary<Add>(call(binary<Subtract>(local(0), integer(1))), call(binary<Subtract>(local(0), integer(2)))))));
+  fib->prepare({slot(0)}, 1, std::move(body));
+  EXPECT_EQ(callWith(*fib, state, {Value::integer(20)}).asInteger(), 6765);
+}
+
+TEST(FunctionRoots, ReturnedCollectionsAreCopiedOnTheWayOut) {
+  FakeState state;
+  Value held(values::newList(intListType(), {Value::integer(1)}));
+  auto f = root("f", 0, 0, ret(lit(held)));
+  Value received = callWith(*f, state, {});
+  EXPECT_TRUE(values::equal(received, held));
+  received.as<values::ListValue>()->write().push_back(Value::integer(2));
+  EXPECT_EQ(held.as<values::ListValue>()->view().size(), 1u);
+}
+
+TEST(FunctionCalls, NamedArgumentsEvaluateInSourceOrderAndArriveInParameterOrder) {
+  FakeState state;
+  auto concat = root("abc", 3, 3,
+                     ret(binary<StringConcat>(binary<StringConcat>(local(0), local(1)), local(2))));
+  std::vector<std::string> log;
+  auto call = std::make_unique<FunctionCall>(
+      at(0), concat.get(),
+      expressions(std::make_unique<Recording>(log, "c", Value::string("C")),
+                  std::make_unique<Recording>(log, "a", Value::string("A")),
+                  std::make_unique<Recording>(log, "b", Value::string("B"))),
+      TypeExpressions{}, std::vector<std::int32_t>{2, 0, 1});
+  auto caller = root("caller", 0, 0, ret(std::move(call)));
+  EXPECT_EQ(values::textForm(callWith(*caller, state, {})), "ABC");
+  EXPECT_EQ(log, (std::vector<std::string>{"c", "a", "b"}));
+}
+
+TEST(CallDepth, RunawayRecursionIsAHostFailureThatFinallyStillSees) {
+  FakeState state;
+  auto loop = std::make_shared<FunctionRootNode>("loop", "test", DefinitionOccurrenceId(definition(4), 0), std::nullopt);
+  std::vector<std::string> log;
+  auto recurse = std::make_unique<FunctionCall>(at(0), loop.get(), Expressions{}, TypeExpressions{},
+                                                std::vector<std::int32_t>{});
+  std::vector<S::CatchHandler> catches;
+  catches.emplace_back(state.exceptionInfo->definition(), slot(0), block({}));
+  loop->prepare({}, 1,
+                std::make_unique<S::Try>(at(0), eval(std::move(recurse)), std::move(catches),
+                                         eval(std::make_unique<Recording>(log, "finally", Value()))));
+  EXPECT_THROW(callWith(*loop, state, {}), GuestCallDepthFailure);
+  EXPECT_EQ(log.size(), static_cast<std::size_t>(kMaxCallDepth));
+  EXPECT_EQ(CallDepthGuard::currentDepth(), 0);
+}
+
+// A try statement: `try { body } catch (Exception e) { catchBody } finally { log }`.
+struct TryFixture {
+  FakeState state;
+  std::vector<std::string> log;
+  values::AggregateInfoPtr base = aggregate(definition(20), "Base", {"message"});
+  values::AggregateInfoPtr derived = aggregate(definition(21), "Derived", {"message"}, {definition(20)});
+
+  StatementPtr record(const std::string& name) { return eval(std::make_unique<Recording>(log, name, Value())); }
+  StatementPtr throwing(const values::AggregateInfoPtr& info) {
+    return std::make_unique<S::Throw>(at(5), lit(state.exception(info, info->name())));
+  }
+};
+
+TEST(TryStatements, ReturnInsideTryRunsFinallyAndFinallyReturnWins) {
+  TryFixture f;
+  auto returns = root("r", 0, 1,
+                      std::make_unique<S::Try>(at(0), ret(str("body")), std::vector<S::CatchHandler>{}, f.record("finally")));
+  EXPECT_EQ(values::textForm(callWith(*returns, f.state, {})), "body");
+  EXPECT_EQ(f.log, (std::vector<std::string>{"finally"}));
+
+  auto overrides = root("o", 0, 1,
+                        std::make_unique<S::Try>(at(0), f.throwing(f.base), std::vector<S::CatchHandler>{}, ret(str("finally"))));
+  EXPECT_EQ(values::textForm(callWith(*overrides, f.state, {})), "finally");
+}
+
+TEST(TryStatements, FirstMatchingClauseInSourceOrderRunsAndUnsetsItsLocal) {
+  TryFixture f;
+  std::vector<S::CatchHandler> catches;
+  catches.emplace_back(definition(20), slot(0), block(statements(f.record("base"), ret(local(0)))));
+  catches.emplace_back(definition(21), slot(0), f.record("derived"));
+  auto node = root("t", 0, 1, std::make_unique<S::Try>(at(0), f.throwing(f.derived), std::move(catches), nullptr));
+  Value caught = callWith(*node, f.state, {});
+  EXPECT_EQ(f.log, (std::vector<std::string>{"base"}));
+  EXPECT_EQ(VeskThrownException::message(*caught.as<values::ObjectValue>()), "Derived");
+}
+
+TEST(TryStatements, UncaughtAndRuntimeFailuresPassAfterFinally) {
+  TryFixture f;
+  std::vector<S::CatchHandler> catches;
+  catches.emplace_back(definition(21), slot(0), f.record("caught"));
+  auto uncaught = root("u", 0, 1, std::make_unique<S::Try>(at(0), f.throwing(f.base), std::move(catches), f.record("finally")));
+  EXPECT_THROW(callWith(*uncaught, f.state, {}), VeskThrownException);
+
+  std::vector<S::CatchHandler> all;
+  all.emplace_back(definition(20), slot(0), f.record("caught"));
+  auto division = root("d", 0, 1,
+                       std::make_unique<S::Try>(at(0), eval(binary<Divide>(integer(1), integer(0))), std::move(all),
+                                                f.record("finally")));
+  EXPECT_THROW(callWith(*division, f.state, {}), values::VeskGuestException);
+  EXPECT_EQ(f.log, (std::vector<std::string>{"finally", "finally"}));
+}
+
+TEST(Loops, BreakThroughFinallyEndsTheLoop) {
+  TryFixture f;
+  // i = 0; while (i < 10) { i = i + 1; try { if (i == 2) break; } finally { log } }
+  auto body = block(statements(
+      assign(0, binary<Add>(local(0), integer(1))),
+      std::make_unique<S::Try>(
+          at(0),
+          std::make_unique<S::If>(at(0), binary<Equal>(local(0), integer(2)), std::make_unique<S::Break>(at(0)), block({})),
+          std::vector<S::CatchHandler>{}, f.record("finally"))));
+  auto node = root("w", 0, 1,
+                   block(statements(assign(0, integer(0)),
+                                    std::make_unique<S::ConditionalFor>(at(0), binary<Less>(local(0), integer(10)),
+                                                                        std::move(body)),
+                                    ret(local(0)))));
+  EXPECT_EQ(callWith(*node, f.state, {}).asInteger(), 2);
+  EXPECT_EQ(f.log.size(), 2u);
+}
+
+// A native iterator over a copy of the list's elements.
+class ListIterator final : public values::HostIterator {
+ public:
+  explicit ListIterator(std::vector<Value> elements) : elements_(std::move(elements)) {}
+  bool hasNext() override { return next_ < elements_.size(); }
+  Value next() override { return elements_[next_++]; }
+
+ private:
+  std::vector<Value> elements_;
+  std::size_t next_ = 0;
+};
+
+struct BuiltinLoop {
+  values::IntrinsicOperationPtr iterator = intrinsic([](const Value& list, std::span<const Value>) {
+    return Value(values::makeRef<values::NativeIteratorValue>(
+        core::ir::WellKnownTypes::integerType(),
+        std::make_unique<ListIterator>(list.as<values::ListValue>()->view())));
+  });
+  values::IntrinsicOperationPtr hasNext = intrinsic([](const Value& it, std::span<const Value>) {
+    return Value::boolean(it.as<values::NativeIteratorValue>()->hasNext());
+  });
+  values::IntrinsicOperationPtr next = intrinsic([](const Value& it, std::span<const Value>) {
+    return it.as<values::NativeIteratorValue>()->next();
+  });
+
+  // Slots: 0 hidden iterator, 1 element, 2 index.
+  std::unique_ptr<IterationLoopNode> loop(const RuntimeLocation* owner, ExpressionPtr iterable,
+                                          std::unique_ptr<const IterationLoopNode::Body> body) {
+    return std::make_unique<IterationLoopNode>(
+        owner, slot(0), slot(1), FrameBinding(2, SlotKind::Int), std::move(iterable),
+        std::make_unique<S::BuiltinIteratorFactory>(iterator), std::make_unique<S::BuiltinIteratorCursor>(hasNext, next),
+        std::move(body));
+  }
+};
+
+TEST(Loops, ForEachSeesIndexesInOrderAndClearsItsLocals) {
+  FakeState state;
+  BuiltinLoop builtin;
+  std::vector<std::string> log;
+  Value list(values::newList(intListType(), {Value::integer(10), Value::integer(20), Value::integer(30)}));
+  // for (x, i in list) { if (i == 2) return x * 100 + (slot 3 accumulates) } -- sums index+element
+  auto forNode = std::make_unique<S::For>(at(0));
+  auto body = std::make_unique<IterationLoopNode::StatementBody>(
+      assign(3, binary<Add>(local(3), binary<Add>(local(1), local(2, SlotKind::Int)))));
+  forNode->setLoop(builtin.loop(forNode.get(), lit(list), std::move(body)));
+  auto node = root("each", 0, 4, block(statements(assign(3, integer(0)), std::move(forNode), ret(local(3)))));
+  EXPECT_EQ(callWith(*node, state, {}).asInteger(), 10 + 20 + 30 + 0 + 1 + 2);
+}
+
+TEST(Loops, ReturnFromLoopBodyLeavesTheFunction) {
+  FakeState state;
+  BuiltinLoop builtin;
+  Value list(values::newList(intListType(), {Value::integer(10), Value::integer(20)}));
+  auto forNode = std::make_unique<S::For>(at(0));
+  forNode->setLoop(builtin.loop(forNode.get(), lit(list),
+                                std::make_unique<IterationLoopNode::StatementBody>(ret(local(1)))));
+  auto node = root("first", 0, 4, block(statements(std::move(forNode), ret(str("none")))));
+  EXPECT_EQ(callWith(*node, state, {}).asInteger(), 10);
+}
+
+TEST(CollectionLiterals, ConditionalAndRepeatedElementsInSourceOrder) {
+  FakeState state;
+  BuiltinLoop builtin;
+  Value source(values::newList(intListType(), {Value::integer(2), Value::integer(3)}));
+  Value empty(values::newList(intListType(), {}));
+  std::vector<CollectionElementPtr> elements;
+  elements.push_back(std::make_unique<CollectionElementNode::Value>(integer(1)));
+  elements.push_back(std::make_unique<CollectionElementNode::Conditional>(
+      lit(Value::boolean(false)), std::make_unique<CollectionElementNode::Value>(integer(99)), nullptr));
+  elements.push_back(std::make_unique<CollectionElementNode::Repeated>(builtin.loop(
+      nullptr, lit(source), std::make_unique<IterationLoopNode::ElementBody>(
+                                std::make_unique<CollectionElementNode::Value>(local(1))))));
+  elements.push_back(std::make_unique<CollectionElementNode::Repeated>(builtin.loop(
+      nullptr, lit(empty), std::make_unique<IterationLoopNode::ElementBody>(
+                               std::make_unique<CollectionElementNode::Value>(integer(98))))));
+  auto literal = std::make_unique<CollectionLiteral>(at(0), core::abi::IntrinsicId::LIST_CONSTRUCT, std::move(elements),
+                                                     typeOf(intListType()));
+  auto node = root("lit", 0, 4, ret(std::move(literal)));
+  EXPECT_EQ(values::textForm(callWith(*node, state, {})), "[1, 2, 3]");
+}
+
+TEST(SwitchExpressions, PatternsChooseTheFirstMatchingArm) {
+  FakeState state;
+  auto enumType = userType(definition(30), core::ir::CoreValueCategory::VALUE);
+  auto some = Value(values::enumeration(definition(30), enumType, "Option", "Some", {Value::string("x")}, nullptr));
+  auto none = Value(values::enumeration(definition(30), enumType, "Option", "None", {}, nullptr));
+  auto yield = [](ExpressionPtr value) { return std::make_unique<S::Yield>(at(0), std::move(value)); };
+  auto makeSwitch = [&](Value subject) {
+    std::vector<PatternPtr> patterns;
+    Statements bodies;
+    std::vector<PatternPtr> payload;
+    payload.push_back(std::make_unique<PatternNodes::Literal>(Value::string("y")));
+    patterns.push_back(std::make_unique<PatternNodes::Variant>("Some", std::move(payload)));
+    bodies.push_back(yield(str("some y")));
+    std::vector<PatternPtr> any;
+    any.push_back(std::make_unique<PatternNodes::Wildcard>());
+    patterns.push_back(std::make_unique<PatternNodes::Variant>("Some", std::move(any)));
+    bodies.push_back(yield(str("some")));
+    patterns.push_back(std::make_unique<PatternNodes::Literal>(Value::string("text")));
+    bodies.push_back(yield(str("literal")));
+    patterns.push_back(std::make_unique<PatternNodes::Variant>("None", std::vector<PatternPtr>{}));
+    bodies.push_back(block({}));  // no yield: no value
+    return std::make_unique<Switch>(at(0), lit(subject), std::move(patterns), std::move(bodies));
+  };
+  auto run = [&](Value subject) { return callWith(*root("s", 0, 1, ret(makeSwitch(subject))), state, {}); };
+  EXPECT_EQ(values::textForm(run(some)), "some");
+  EXPECT_EQ(values::textForm(run(Value::string("text"))), "literal");
+  EXPECT_TRUE(run(none).isAbsent());
+  try {
+    run(Value::null());
+    FAIL();
+  } catch (const core::IllegalStateFailure& failure) {
+    EXPECT_EQ(failure.messageText(), "verified switch has no matching case");
+  }
+}
+
+TEST(SwitchExpressions, ReturnFromAnArmLeavesTheFunction) {
+  FakeState state;
+  std::vector<PatternPtr> patterns;
+  patterns.push_back(std::make_unique<PatternNodes::Wildcard>());
+  Statements bodies;
+  bodies.push_back(ret(str("from arm")));
+  auto node = root("s", 0, 1,
+                   block(statements(eval(std::make_unique<Switch>(at(0), integer(1), std::move(patterns), std::move(bodies))),
+                                    ret(str("after")))));
+  EXPECT_EQ(values::textForm(callWith(*node, state, {})), "from arm");
+}
+
+TEST(Dispatch, BuiltinReceiversUseTheBuiltinTable) {
+  FakeState state;
+  DefinitionId iteratorSlot = definition(40);
+  auto table = std::make_shared<BuiltinDispatch>();
+  (*table)[core::ids::BuiltinTypeId("std.core.List")][iteratorSlot] =
+      std::make_shared<const values::DispatchTarget::Intrinsic>(
+          core::abi::IntrinsicId::LIST_CONSTRUCT,
+          intrinsic([](const Value&, std::span<const Value>) { return Value::string("list iterator"); }));
+  auto call = [&](Value receiver) {
+    auto node = std::make_unique<DispatchedCall>(at(0), false, std::vector<std::int32_t>{},
+                                                 MethodDispatchNode(iteratorSlot, table), lit(receiver), Expressions{},
+                                                 TypeExpressions{});
+    return callWith(*root("d", 0, 0, ret(std::move(node))), state, {});
+  };
+  EXPECT_EQ(values::textForm(call(Value(values::newList(intListType(), {})))), "list iterator");
+  try {
+    call(Value::string("s"));
+    FAIL();
+  } catch (const core::IllegalStateFailure& failure) {
+    EXPECT_EQ(failure.messageText(), "verified method dispatch slot is absent");
+  }
+}
+
+TEST(Dispatch, NullSafeCallsSkipArgumentsOnNull) {
+  FakeState state;
+  auto node = std::make_unique<DispatchedCall>(at(0), true, std::vector<std::int32_t>{0},
+                                               MethodDispatchNode(definition(41), nullptr),
+                                               std::make_unique<NullLiteral>(at(0)),
+                                               expressions(std::make_unique<Failing>()), TypeExpressions{});
+  EXPECT_TRUE(callWith(*root("n", 0, 0, ret(std::move(node))), state, {}).isNull());
+}
+
+TEST(Dispatch, ObjectsCallTheirCallableWithReceiverAndArguments) {
+  FakeState state;
+  DefinitionId slotId = definition(42);
+  // method(self, x) = x + "!"
+  auto method = root("m", 2, 2, ret(binary<StringConcat>(local(1), str("!"))));
+  std::map<DefinitionId, values::DispatchTargetPtr> dispatch;
+  dispatch[slotId] = std::make_shared<const values::DispatchTarget::Callable>(
+      values::CallTargetPtr(values::CallTargetPtr(), method.get()), std::vector<CoreTypePtr>{}, false);
+  auto info = aggregate(definition(43), "Thing", {}, {}, std::move(dispatch));
+  Value object(values::ObjectValue::create(info, userType(definition(43), core::ir::CoreValueCategory::IDENTITY)));
+  auto node = std::make_unique<DispatchedCall>(at(0), false, std::vector<std::int32_t>{0},
+                                               MethodDispatchNode(slotId, nullptr), lit(object), expressions(str("hi")),
+                                               TypeExpressions{});
+  EXPECT_EQ(values::textForm(callWith(*root("c", 0, 0, ret(std::move(node))), state, {})), "hi!");
+}
+
+TEST(Constructors, DefaultsAreLeftUnsetAndParameterProvidedSeesThem) {
+  FakeState state;
+  auto info = aggregate(definition(50), "Point", {});
+  // constructor(self, a, b = default): answers whether b was provided.
+  auto constructor = std::make_shared<FunctionRootNode>("Point", "test", DefinitionOccurrenceId(definition(50), 1),
+                                                        core::ir::CoreConstructorParameters(2, {1}));
+  std::vector<std::string> log;
+  constructor->prepare({slot(0), slot(1), slot(2)}, 3,
+                       block(statements(eval(std::make_unique<Recording>(log, "body", Value())),
+                                        std::make_unique<S::If>(at(0), std::make_unique<ParameterProvided>(at(0), 1),
+                                                                eval(std::make_unique<Recording>(log, "b given", Value())),
+                                                                eval(std::make_unique<Recording>(log, "b default", Value()))),
+                                        ret(str("ignored")))));
+  auto construct = [&](Expressions fields, std::vector<std::int32_t> indices) {
+    auto node = std::make_unique<Construct>(at(0), 2, info, constructor.get(),
+                                            typeOf(userType(definition(50), core::ir::CoreValueCategory::IDENTITY)),
+                                            std::move(fields), std::move(indices));
+    return callWith(*root("new", 0, 0, ret(std::move(node))), state, {});
+  };
+  Value made = construct(expressions(integer(1)), {0});
+  EXPECT_NE(made.as<values::ObjectValue>(), nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"body", "b default"}));
+  construct(expressions(integer(2), integer(1)), {1, 0});
+  EXPECT_EQ(log.back(), "b given");
+  try {
+    construct(expressions(integer(2)), {1});
+    FAIL();
+  } catch (const core::InvalidArgumentFailure& failure) {
+    EXPECT_EQ(failure.messageText(), "required constructor parameter is absent");
+  }
+  try {
+    construct(expressions(integer(2), integer(3)), {1, 1});
+    FAIL();
+  } catch (const core::InvalidArgumentFailure& failure) {
+    EXPECT_EQ(failure.messageText(), "invalid provided constructor parameter");
+  }
+  values::FrameArguments wrong{static_cast<const values::ExecutionState*>(&state), Value()};
+  try {
+    constructor->call(wrong);
+    FAIL();
+  } catch (const core::IllegalStateFailure& failure) {
+    EXPECT_EQ(failure.messageText(), "constructor requires typed argument binding");
+  }
+}
+
+}  // namespace
+}  // namespace vesk::interpreter::testing
