@@ -518,6 +518,8 @@ std::shared_ptr<HttpExchange> HttpClient::start(const PreparedRequest& request) 
   setOption(easy, CURLOPT_PROXY, "");
   setOption(easy, CURLOPT_NOSIGNAL, 1L);
   setOption(easy, CURLOPT_PATH_AS_IS, 1L);
+  if (options_.connectTimeoutMillis > 0) setOption(easy, CURLOPT_CONNECTTIMEOUT_MS, options_.connectTimeoutMillis);
+  if (options_.http11Only) setOption(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   // Larger receives mean fewer callbacks and pauses on big bodies.
   setOption(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
   setOption(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);

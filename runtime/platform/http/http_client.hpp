@@ -116,6 +116,11 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
     // Body bytes held per response before the transfer pauses; one receive
     // of curl's (at most 256 KiB) may go beyond it.
     std::size_t bodyBufferBytes = 1024 * 1024;
+    // A bound on resolving and connecting alone (TCP and TLS), in
+    // milliseconds; 0 leaves connecting bounded only by the caller's deadline.
+    long connectTimeoutMillis = 0;
+    // Speak HTTP/1.1 only, even where the server would negotiate HTTP/2.
+    bool http11Only = false;
   };
 
   // Starts the client's I/O thread; fails when it cannot be started.
