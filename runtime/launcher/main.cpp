@@ -1,9 +1,50 @@
-#include <cstdio>
+// The qorvex-cli executable: the process entry over the one prebuilt program.
+//
+// This build does not yet carry the guest interpreter, so the program it runs
+// fails at once with an illegal-state failure that says so; the entry reports
+// it on standard error and the process ends with status 1. Once the
+// interpreter and the host bridge are part of the build, their prepared
+// program and link tables take the place of the two classes below.
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/process.hpp"
+#include "runtime/core/execution/jar_binding_runtime.hpp"
+#include "runtime/launcher/entry/native_application_main.hpp"
+#include "runtime/launcher/entry/native_application_program.hpp"
 
-int main() {
+namespace {
+
+using vesk::launcher::BindingLinkTables;
+using vesk::launcher::NativeApplicationProgram;
+using vesk::launcher::PreparedProgram;
+
+class InterpreterMissing final : public PreparedProgram {
+ public:
+  void execute(const std::shared_ptr<const vesk::core::execution::ExecutionContext>&) const override {
+    throw vesk::core::IllegalStateFailure(
+        std::string("qorvex-cli cannot run the guest program: this build does not include the interpreter yet"));
+  }
+  std::string toString() const override { return "InterpreterMissing"; }
+};
+
+class NoHostLinks final : public BindingLinkTables {
+ public:
+  std::shared_ptr<vesk::core::execution::JarBindingRuntime> closedWorld() const override {
+    return vesk::core::execution::JarBindingRuntime::unavailable();
+  }
+  std::string toString() const override { return "NoHostLinks"; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
   vesk::core::ignoreBrokenPipe();
-  std::fputs("qorvex-cli: this build holds the runtime's core only; the client cannot run yet\n", stderr);
-  return 1;
+  static const NativeApplicationProgram program(std::make_shared<InterpreterMissing>(),
+                                                std::make_shared<NoHostLinks>(), "qorvex.cli", true);
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  vesk::launcher::NativeApplicationMain::main(program, std::move(arguments));
 }

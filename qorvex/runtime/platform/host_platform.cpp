@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "runtime/core/base/failure.hpp"
+#include "runtime/platform/local_app_data.hpp"
 
 namespace qorvex::runtime::platform {
 
@@ -18,26 +19,6 @@ namespace fs = std::filesystem;
 using vesk::core::IoFailure;
 
 namespace {
-
-// A variable that is set to a non-empty value; an empty value counts as unset,
-// since an empty folder name would resolve against the current directory.
-const char* variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value ? value : nullptr;
-}
-
-fs::path homeFolder() {
-  if (const char* home = variable("HOME")) return fs::path(home);
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-      *found->pw_dir) {
-    return fs::path(found->pw_dir);
-  }
-  throw IoFailure(std::string("the user's home folder is unknown"));
-}
 
 std::string trimmed(const std::string& text) {
   auto begin = text.find_first_not_of(" \t\r\n\v\f");
@@ -77,12 +58,9 @@ std::string unquoted(std::string_view value) {
 }  // namespace
 
 fs::path localApplicationDataFolder() {
-  if (const char* local = variable("LOCALAPPDATA")) return fs::path(local);
-  if (const char* data = variable("XDG_DATA_HOME")) {
-    // The base-directory rules ignore a relative value.
-    if (fs::path(data).is_absolute()) return fs::path(data);
-  }
-  return homeFolder() / ".local" / "share";
+  // The one rule of the platform layer, shared with the launcher's log folder.
+  if (auto folder = vesk::platform::localAppDataDirectory()) return *folder;
+  throw IoFailure(std::string("the user's home folder is unknown"));
 }
 
 fs::path stateFolder() { return localApplicationDataFolder() / "qorvex-cli"; }

@@ -7,7 +7,7 @@ namespace vesk::core {
 
 namespace {
 
-std::string frameOf(const std::source_location& where) {
+std::string frameOf(const ::vesk::core::SourcePoint& where) {
   std::string frame = "at ";
   frame += where.function_name();
   frame += '(';
@@ -43,7 +43,7 @@ void appendTrace(std::string& out, const Failure& failure, std::string_view pref
 
 }  // namespace
 
-Failure::Failure(std::optional<std::string> message, FailurePtr cause, std::source_location where)
+Failure::Failure(std::optional<std::string> message, FailurePtr cause, ::vesk::core::SourcePoint where)
     : message_(std::move(message)), cause_(std::move(cause)) {
   frames_.push_back(frameOf(where));
 }

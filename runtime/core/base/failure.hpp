@@ -7,10 +7,11 @@
 #include <exception>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "runtime/core/base/source_point.hpp"
 
 namespace vesk::core {
 
@@ -20,7 +21,7 @@ using FailurePtr = std::shared_ptr<const Failure>;
 class Failure : public std::exception {
  public:
   explicit Failure(std::optional<std::string> message = std::nullopt, FailurePtr cause = nullptr,
-                   std::source_location where = std::source_location::current());
+                   ::vesk::core::SourcePoint where = ::vesk::core::SourcePoint::current());
   Failure(const Failure&) = default;
   Failure& operator=(const Failure&) = default;
   ~Failure() override = default;

@@ -2,8 +2,9 @@
 // Reads the canonical token stream back, refusing anything malformed: a
 // token of the wrong kind, a length or count past the end of the input, a
 // boolean byte other than 0 or 1, text that is not strict UTF-8. Every refusal
-// is a CanonicalDecodingFailure whose message names the byte offset where the
-// offending token starts ("malformed canonical encoding at byte 17: ...").
+// is a CanonicalDecodingFailure whose message names the byte offset of the
+// fault: where the offending token or production starts, or, for text that is
+// not UTF-8, the first bad byte ("malformed canonical encoding at byte 17: ...").
 // The reader never reads outside its input.
 
 #include <cstddef>

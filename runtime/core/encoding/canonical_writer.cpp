@@ -167,6 +167,14 @@ CanonicalWriter& CanonicalWriter::writeRaw(std::span<const std::uint8_t> tokens)
   return *this;
 }
 
+CanonicalWriter& CanonicalWriter::repeat(std::size_t offset, std::size_t length) {
+  if (offset > size_ || length > size_ - offset) throw IndexOutOfRangeFailure("repeated bytes lie outside the buffer");
+  std::uint8_t* out = room(length);  // may move the buffer: copy from it afterwards
+  std::memcpy(out, buffer_.data() + offset, length);
+  size_ += length;
+  return *this;
+}
+
 std::vector<std::uint8_t> CanonicalWriter::takeBytes() noexcept {
   buffer_.resize(size_);
   std::vector<std::uint8_t> out = std::move(buffer_);

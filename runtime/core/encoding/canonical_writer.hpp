@@ -53,6 +53,8 @@ class CanonicalWriter {
   CanonicalWriter& writeKnownTag(std::string_view asciiSymbol);
   // Bytes that already form whole tokens (a cached encoding), appended unchanged.
   CanonicalWriter& writeRaw(std::span<const std::uint8_t> tokens);
+  // Appends again the `length` bytes written at `offset` (a repeated value).
+  CanonicalWriter& repeat(std::size_t offset, std::size_t length);
 
   // The strict UTF-8 bytes of `value`: the text itself, once checked. Text is
   // held as UTF-8 with lone surrogates in their three-byte form; such a

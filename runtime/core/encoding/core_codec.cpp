@@ -88,8 +88,28 @@ void Encoder::reference(const ids::CoreDefinitionLinkPtr& link) {
   throw NoMatchingCaseFailure("unknown CoreDefinitionLink case");
 }
 
+void Encoder::rememberTypes() {
+  if (!links_) typeSlots_ = std::make_unique<TypeSlot[]>(kTypeSlots);
+}
+
 void Encoder::type(const ir::CoreTypePtr& typePtr) {
   const ir::CoreType& type = present(typePtr, "type");
+  if (!typeSlots_) {
+    writeType(type);
+    return;
+  }
+  TypeSlot& slot = typeSlots_[(reinterpret_cast<std::uintptr_t>(&type) >> 4) % kTypeSlots];
+  if (slot.type == &type) {
+    out_.repeat(slot.offset, slot.length);
+    return;
+  }
+  const std::size_t start = out_.size();
+  writeType(type);
+  // Nested types may have taken the slot meanwhile; the outer type wins.
+  slot = TypeSlot{&type, start, out_.size() - start};
+}
+
+void Encoder::writeType(const ir::CoreType& type) {
   switch (type.kind()) {
     case ir::CoreType::Kind::DECLARED: {
       const auto& declared = static_cast<const ir::CoreType::Declared&>(type);
@@ -355,7 +375,9 @@ void Encoder::definition(const ir::CoreDefinitionPtr& definitionPtr) {
 std::vector<std::uint8_t> CoreCodec::encodeDefinition(const ir::CoreDefinitionPtr& definition,
                                                       const LinkMapper& links) {
   CanonicalWriter writer(32);
-  detail::Encoder(writer, links).definition(definition);
+  detail::Encoder encoder(writer, links);
+  encoder.rememberTypes();
+  encoder.definition(definition);
   return writer.takeBytes();
 }
 
@@ -363,6 +385,7 @@ std::vector<std::uint8_t> CoreCodec::encodeGroup(const std::vector<ir::CoreDefin
                                                  const LinkMapper& links) {
   CanonicalWriter writer(32);
   detail::Encoder encoder(writer, links);
+  encoder.rememberTypes();
   writer.writeKnownTag("core-group");
   if (definitions.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throw InvalidArgumentFailure("list is too long for the canonical encoding");

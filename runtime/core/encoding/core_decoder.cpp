@@ -302,7 +302,7 @@ std::optional<ir::CoreTypePtr> Decoder::optionalType() {
 std::vector<ir::CoreTypePtr> Decoder::types() {
   const std::int32_t count = in_.readCount();
   std::vector<ir::CoreTypePtr> out;
-  out.reserve(static_cast<std::size_t>(count));
+  reserveFor(out, count);
   for (std::int32_t k = 0; k < count; ++k) out.push_back(type());
   return out;
 }
@@ -312,7 +312,7 @@ ir::CoreRuntimeType Decoder::runtimeType() {
   ir::CoreTypePtr templateType = type();
   const std::int32_t count = in_.readCount();
   std::vector<ir::CoreTypeCapture> captures;
-  captures.reserve(static_cast<std::size_t>(count));
+  reserveFor(captures, count);
   for (std::int32_t k = 0; k < count; ++k) {
     const std::size_t captureAt = in_.offset();
     const std::int32_t parameter = in_.readInt();
@@ -329,7 +329,7 @@ ir::CoreRuntimeType Decoder::runtimeType() {
 std::vector<ir::CoreRuntimeType> Decoder::runtimeTypes() {
   const std::int32_t count = in_.readCount();
   std::vector<ir::CoreRuntimeType> out;
-  out.reserve(static_cast<std::size_t>(count));
+  reserveFor(out, count);
   for (std::int32_t k = 0; k < count; ++k) out.push_back(runtimeType());
   return out;
 }
@@ -340,7 +340,7 @@ std::vector<ir::CoreRuntimeType> Decoder::runtimeTypes() {
 std::vector<ir::CoreTypeParameter> Decoder::typeParameters() {
   const std::int32_t count = in_.readCount();
   std::vector<ir::CoreTypeParameter> out;
-  out.reserve(static_cast<std::size_t>(count));
+  reserveFor(out, count);
   for (std::int32_t k = 0; k < count; ++k) {
     const std::size_t at = in_.offset();
     const std::int32_t index = in_.readInt();
@@ -374,7 +374,7 @@ void Decoder::noInterceptors() {
 std::vector<ir::CoreField> Decoder::fields() {
   const std::int32_t count = in_.readCount();
   std::vector<ir::CoreField> out;
-  out.reserve(static_cast<std::size_t>(count));
+  reserveFor(out, count);
   for (std::int32_t k = 0; k < count; ++k) {
     const std::size_t at = in_.offset();
     const std::int32_t visibilityOrdinal = in_.readInt();
@@ -401,7 +401,7 @@ std::vector<ir::CoreField> Decoder::fields() {
 std::vector<ir::CoreWitness> Decoder::witnesses() {
   const std::int32_t count = in_.readCount();
   std::vector<ir::CoreWitness> out;
-  out.reserve(static_cast<std::size_t>(count));
+  reserveFor(out, count);
   KeyOrder order;
   for (std::int32_t k = 0; k < count; ++k) {
     const std::size_t at = in_.offset();
@@ -440,14 +440,14 @@ ir::CoreDefinitionPtr Decoder::callable(std::size_t at) {
   auto ints = [&] {
     const std::int32_t count = in_.readCount();
     std::vector<std::int32_t> out;
-    out.reserve(static_cast<std::size_t>(count));
+    reserveFor(out, count);
     for (std::int32_t k = 0; k < count; ++k) out.push_back(in_.readInt());
     return out;
   };
   std::vector<std::int32_t> captureLocals = ints();
   const std::int32_t parameterCount = in_.readCount();
   std::vector<ir::CoreCallableParameter> callableParameters;
-  callableParameters.reserve(static_cast<std::size_t>(parameterCount));
+  reserveFor(callableParameters, parameterCount);
   for (std::int32_t k = 0; k < parameterCount; ++k) {
     const std::size_t parameterAt = in_.offset();
     std::string name = in_.readString();
@@ -463,7 +463,7 @@ ir::CoreDefinitionPtr Decoder::callable(std::size_t at) {
   ir::CoreTypePtr returnType = type();
   const std::int32_t localCount = in_.readCount();
   std::vector<ir::CoreLocal> locals;
-  locals.reserve(static_cast<std::size_t>(localCount));
+  reserveFor(locals, localCount);
   for (std::int32_t k = 0; k < localCount; ++k) {
     const std::size_t localAt = in_.offset();
     const std::int32_t index = in_.readInt();
@@ -491,7 +491,7 @@ ir::CoreDefinitionPtr Decoder::aggregate(std::size_t at) {
 
   const std::int32_t dispatchCount = in_.readCount();
   std::vector<ir::CoreMethodDispatch> dispatch;
-  dispatch.reserve(static_cast<std::size_t>(dispatchCount));
+  reserveFor(dispatch, dispatchCount);
   KeyOrder slotOrder;
   for (std::int32_t k = 0; k < dispatchCount; ++k) {
     const std::size_t entryAt = in_.offset();
@@ -507,12 +507,12 @@ ir::CoreDefinitionPtr Decoder::aggregate(std::size_t at) {
 
   const std::int32_t constructorCount = in_.readCount();
   std::vector<ids::DefinitionReferencePtr> constructors;
-  constructors.reserve(static_cast<std::size_t>(constructorCount));
+  reserveFor(constructors, constructorCount);
   for (std::int32_t k = 0; k < constructorCount; ++k) constructors.push_back(reference());
 
   const std::int32_t conformanceCount = in_.readCount();
   std::vector<ir::CoreConformance> conformances;
-  conformances.reserve(static_cast<std::size_t>(conformanceCount));
+  reserveFor(conformances, conformanceCount);
   KeyOrder interfaceOrder;
   for (std::int32_t k = 0; k < conformanceCount; ++k) {
     const std::size_t keyStart = in_.position();
@@ -536,7 +536,7 @@ ir::CoreDefinitionPtr Decoder::enumeration(std::size_t at) {
   std::vector<ir::CoreTypeParameter> parameters = typeParameters();
   const std::int32_t count = in_.readCount();
   std::vector<ir::CoreEnumVariant> variants;
-  variants.reserve(static_cast<std::size_t>(count));
+  reserveFor(variants, count);
   for (std::int32_t k = 0; k < count; ++k) {
     const std::size_t variantAt = in_.offset();
     std::string key = in_.readString();
@@ -556,7 +556,7 @@ ir::CoreDefinitionPtr Decoder::interface(std::size_t at) {
   std::vector<ir::CoreTypeParameter> parameters = typeParameters();
   const std::int32_t parentCount = in_.readCount();
   std::vector<ir::CoreTypePtr> parents;
-  parents.reserve(static_cast<std::size_t>(parentCount));
+  reserveFor(parents, parentCount);
   KeyOrder parentOrder;
   for (std::int32_t k = 0; k < parentCount; ++k) {
     const std::size_t keyStart = in_.position();
@@ -565,7 +565,7 @@ ir::CoreDefinitionPtr Decoder::interface(std::size_t at) {
   }
   const std::int32_t methodCount = in_.readCount();
   std::vector<ids::DefinitionReferencePtr> methods;
-  methods.reserve(static_cast<std::size_t>(methodCount));
+  reserveFor(methods, methodCount);
   KeyOrder methodOrder;
   for (std::int32_t k = 0; k < methodCount; ++k) {
     const std::size_t keyStart = in_.position();
@@ -628,7 +628,7 @@ std::vector<ir::CoreDefinitionPtr> Decoder::group() {
   const std::optional<std::int32_t> outer = memberLimit_;
   memberLimit_ = count;
   std::vector<ir::CoreDefinitionPtr> out;
-  out.reserve(static_cast<std::size_t>(count));
+  reserveFor(out, count);
   for (std::int32_t k = 0; k < count; ++k) out.push_back(numberedDefinition());
   memberLimit_ = outer;
   return out;

@@ -34,7 +34,7 @@ ir::CoreBlockPtr Decoder::block() {
   in_.expectSymbol("block", "a block");
   const std::int32_t count = in_.readCount();
   std::vector<ir::CoreStatementPtr> statements;
-  statements.reserve(static_cast<std::size_t>(count));
+  reserveFor(statements, count);
   for (std::int32_t k = 0; k < count; ++k) statements.push_back(statement());
   return std::make_shared<const ir::CoreBlock>(0, std::move(statements));
 }
@@ -47,7 +47,7 @@ ir::CoreExpressionPtr Decoder::optionalExpression() {
 std::vector<ir::CoreArgument> Decoder::arguments() {
   const std::int32_t count = in_.readCount();
   std::vector<ir::CoreArgument> out;
-  out.reserve(static_cast<std::size_t>(count));
+  reserveFor(out, count);
   for (std::int32_t k = 0; k < count; ++k) {
     const std::size_t at = in_.offset();
     ir::CoreExpressionPtr value = expression();
@@ -142,7 +142,7 @@ ir::CoreStatementPtr Decoder::statement() {
     ir::CoreBlockPtr body = block();
     const std::int32_t count = in_.readCount();
     std::vector<ir::CoreCatchClause> catches;
-    catches.reserve(static_cast<std::size_t>(count));
+    reserveFor(catches, count);
     for (std::int32_t k = 0; k < count; ++k) {
       const std::size_t clauseAt = in_.offset();
       ir::CoreTypePtr caught = type();
@@ -226,7 +226,7 @@ ir::CoreExpressionPtr Decoder::expression() {
     ir::CoreExpressionPtr receiver = optionalExpression();
     const std::int32_t count = in_.readCount();
     std::vector<ir::CoreExpressionPtr> captures;
-    captures.reserve(static_cast<std::size_t>(count));
+    reserveFor(captures, count);
     for (std::int32_t k = 0; k < count; ++k) captures.push_back(expression());
     std::vector<ir::CoreRuntimeType> reified = runtimeTypes();
     std::vector<ir::CoreRuntimeType> receiverArguments = runtimeTypes();
@@ -302,7 +302,7 @@ ir::CoreExpressionPtr Decoder::expression() {
     const abi::IntrinsicId materializer = constant(abi::parseIntrinsicId, "intrinsic");
     const std::int32_t count = in_.readCount();
     std::vector<ir::CoreCollectionElementPtr> elements;
-    elements.reserve(static_cast<std::size_t>(count));
+    reserveFor(elements, count);
     for (std::int32_t k = 0; k < count; ++k) elements.push_back(element());
     ir::CoreRuntimeType runtime = runtimeType();
     ir::CoreTypePtr t = type();
@@ -314,7 +314,7 @@ ir::CoreExpressionPtr Decoder::expression() {
     ir::CoreExpressionPtr value = expression();
     const std::int32_t count = in_.readCount();
     std::vector<ir::CoreSwitchCase> cases;
-    cases.reserve(static_cast<std::size_t>(count));
+    reserveFor(cases, count);
     for (std::int32_t k = 0; k < count; ++k) {
       const std::size_t caseAt = in_.offset();
       ir::CorePatternPtr casePattern = pattern();
@@ -402,7 +402,7 @@ ir::CorePatternPtr Decoder::pattern() {
     std::string variantKey = in_.readString();
     const std::int32_t count = in_.readCount();
     std::vector<ir::CorePatternPtr> arguments;
-    arguments.reserve(static_cast<std::size_t>(count));
+    reserveFor(arguments, count);
     for (std::int32_t k = 0; k < count; ++k) arguments.push_back(pattern());
     return build(at, "pattern", [&] {
       return std::make_shared<const P::Variant>(std::move(variantKey), std::move(arguments));

@@ -2,6 +2,7 @@
 // The decoder behind CoreDecoder and the artifact loader. Not part of the
 // public interface.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -44,6 +45,14 @@ class TypeCache {
  private:
   std::unordered_map<std::string_view, Entry> entries_;
 };
+
+// Room for a decoded list. The count is bounded by the bytes left, not by what
+// they decode to, so a large count only reserves a little; the list grows as
+// its elements actually arrive.
+template <class T>
+void reserveFor(std::vector<T>& list, std::int32_t count) {
+  list.reserve(std::min<std::size_t>(static_cast<std::size_t>(count), 1024));
+}
 
 class Decoder {
  public:

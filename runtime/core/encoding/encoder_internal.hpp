@@ -3,6 +3,7 @@
 // the grammar. Not part of the public interface.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "runtime/core/encoding/core_codec.hpp"
@@ -16,6 +17,12 @@ class Encoder {
   Encoder(CanonicalWriter& writer, const LinkMapper* links) : out_(writer), links_(links) {}
 
   CanonicalWriter& out() noexcept { return out_; }
+
+  // Remember where each type was written, so that a type object met again is
+  // copied rather than walked: programs share their type objects widely, and
+  // walking them is mostly waiting for memory. Only without a link mapper,
+  // whose answers could differ between two calls.
+  void rememberTypes();
 
   // Definitions and their parts.
   void definition(const ir::CoreDefinitionPtr& definition);
@@ -57,8 +64,18 @@ class Encoder {
   void aggregate(const ir::CoreDefinition::Aggregate& aggregate);
   void callable(const ir::CoreDefinition::Callable& callable);
 
+  struct TypeSlot {
+    const ir::CoreType* type = nullptr;
+    std::size_t offset = 0;
+    std::size_t length = 0;
+  };
+  static constexpr std::size_t kTypeSlots = 512;
+
+  void writeType(const ir::CoreType& type);
+
   CanonicalWriter& out_;
   const LinkMapper* links_;
+  std::unique_ptr<TypeSlot[]> typeSlots_;
 };
 
 [[noreturn]] void absentComponent(const char* component);

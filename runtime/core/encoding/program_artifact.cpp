@@ -483,7 +483,7 @@ class ArtifactLoader {
   auto list(Read read) -> std::vector<decltype(read())> {
     const std::int32_t count = in_.readCount();
     std::vector<decltype(read())> out;
-    out.reserve(static_cast<std::size_t>(count));
+    detail::reserveFor(out, count);
     for (std::int32_t k = 0; k < count; ++k) out.push_back(read());
     return out;
   }
@@ -503,9 +503,8 @@ class ArtifactLoader {
   }
 
   void documents() {
-    const std::size_t at = in_.offset();
     const std::int32_t count = in_.readCount();
-    documents_.reserve(static_cast<std::size_t>(count));
+    detail::reserveFor(documents_, count);
     std::set<std::string> uris;
     for (std::int32_t k = 0; k < count; ++k) {
       const std::size_t documentAt = in_.offset();
@@ -519,14 +518,13 @@ class ArtifactLoader {
                                                           std::move(path), std::move(text));
       }));
     }
-    (void)at;
   }
 
   std::shared_ptr<const ir::CoreProgram> groups(const ids::CoreIdentityVersion& version) {
     const std::size_t at = in_.offset();
     const std::int32_t count = in_.readCount();
     std::vector<ir::CoreDefinitionGroupPtr> groups;
-    groups.reserve(static_cast<std::size_t>(count));
+    detail::reserveFor(groups, count);
     std::vector<std::pair<ids::DefinitionId, std::size_t>> externals;
     for (std::int32_t k = 0; k < count; ++k) {
       const std::size_t idAt = in_.offset();

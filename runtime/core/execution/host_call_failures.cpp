@@ -12,10 +12,10 @@ const FailurePtr& requireFailure(const FailurePtr& failure) {
 }  // namespace
 
 JarBindingInvocationException::JarBindingInvocationException(std::string message, FailurePtr failure,
-                                                             std::source_location where)
+                                                             ::vesk::core::SourcePoint where)
     : FailureKind(std::move(message), requireFailure(failure), where) {}
 
-JarBindingCallbackException::JarBindingCallbackException(FailurePtr failure, std::source_location where)
+JarBindingCallbackException::JarBindingCallbackException(FailurePtr failure, ::vesk::core::SourcePoint where)
     : FailureKind(requireFailure(failure)->toString(), failure, where) {}
 
 }  // namespace vesk::core::execution

@@ -21,7 +21,7 @@ namespace vesk::core::execution {
 class JarBindingRuntimeException final : public FailureKind<JarBindingRuntimeException, RuntimeFailure> {
  public:
   JarBindingRuntimeException(RuntimeErrorCode code, std::string message,
-                             std::source_location where = std::source_location::current())
+                             ::vesk::core::SourcePoint where = ::vesk::core::SourcePoint::current())
       : FailureKind(std::move(message), nullptr, where), code_(code) {}
 
   std::string_view hostTypeName() const noexcept override {
@@ -37,7 +37,7 @@ class JarBindingInvocationException final : public FailureKind<JarBindingInvocat
  public:
   // `failure` is also the cause; an absent one fails with NullPointerFailure "failure".
   JarBindingInvocationException(std::string message, FailurePtr failure,
-                                std::source_location where = std::source_location::current());
+                                ::vesk::core::SourcePoint where = ::vesk::core::SourcePoint::current());
 
   std::string_view hostTypeName() const noexcept override {
     return "dev.vesk.runtime.execution.JarBindingInvocationException";
@@ -50,7 +50,7 @@ class JarBindingCallbackException final : public FailureKind<JarBindingCallbackE
   // The message is the failure's text form and the cause the failure itself; an
   // absent one fails with NullPointerFailure "failure".
   explicit JarBindingCallbackException(FailurePtr failure,
-                                       std::source_location where = std::source_location::current());
+                                       ::vesk::core::SourcePoint where = ::vesk::core::SourcePoint::current());
 
   std::string_view hostTypeName() const noexcept override {
     return "dev.vesk.runtime.execution.JarBindingCallbackException";

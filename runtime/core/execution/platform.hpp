@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/execution/platform_values.hpp"
+#include "runtime/core/base/source_point.hpp"
 
 namespace vesk::core::execution {
 
@@ -78,7 +78,7 @@ class PlatformHttpException final : public FailureKind<PlatformHttpException, Ru
  public:
   // A missing cause fails with a null-pointer failure "cause".
   PlatformHttpException(HttpOperation operation, HttpFailure failure, std::string uri, std::string message,
-                        FailurePtr cause, std::source_location where = std::source_location::current());
+                        FailurePtr cause, ::vesk::core::SourcePoint where = ::vesk::core::SourcePoint::current());
 
   std::string_view hostTypeName() const noexcept override {
     return "dev.vesk.runtime.platform.PlatformHttpException";
@@ -98,7 +98,7 @@ class PlatformWebSocketException final : public FailureKind<PlatformWebSocketExc
  public:
   PlatformWebSocketException(WebSocketOperation operation, WebSocketFailure failure, std::string uri,
                              std::string message, FailurePtr cause = nullptr,
-                             std::source_location where = std::source_location::current());
+                             ::vesk::core::SourcePoint where = ::vesk::core::SourcePoint::current());
 
   std::string_view hostTypeName() const noexcept override {
     return "dev.vesk.runtime.platform.PlatformWebSocketException";
@@ -117,7 +117,7 @@ class PlatformWebSocketException final : public FailureKind<PlatformWebSocketExc
 class PlatformTimeException final : public FailureKind<PlatformTimeException, RuntimeFailure> {
  public:
   PlatformTimeException(TimeOperation operation, TimeFailure failure, std::string message, FailurePtr cause = nullptr,
-                        std::source_location where = std::source_location::current());
+                        ::vesk::core::SourcePoint where = ::vesk::core::SourcePoint::current());
 
   std::string_view hostTypeName() const noexcept override {
     return "dev.vesk.runtime.platform.PlatformTimeException";

@@ -46,7 +46,7 @@ using HostResourcePtr = std::shared_ptr<HostResource>;
 class ResourceCloseException final : public core::FailureKind<ResourceCloseException, core::RuntimeFailure> {
  public:
   ResourceCloseException(const std::string& name, core::FailurePtr cause,
-                         std::source_location where = std::source_location::current())
+                         ::vesk::core::SourcePoint where = ::vesk::core::SourcePoint::current())
       : FailureKind("failed to close " + name, std::move(cause), where) {}
   std::string_view hostTypeName() const noexcept override { return "dev.vesk.runtime.ResourceCloseException"; }
 };

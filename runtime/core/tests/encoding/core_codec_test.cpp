@@ -48,7 +48,7 @@ TEST(CoreCodecTest, GroupOfOneEmptyCallable) {
   EXPECT_EQ(definitionGroupId(encoded).toString(), "d4f707c2df7917b9403c5f6bc97dba0684cc569e1e7d15e67ff9ccf9bcf0e556");
 }
 
-TEST(CoreCodecTest, MethodSignatureWorkedExample) {
+TEST(CoreCodecTest, MethodSignatureWithNullableExternalReturnType) {
   Tokens expected;
   expected.sym("method-signature").str("getMessage");
   expected.sym("declared-type").sym("user-type").recursive(0).sym("POLYMORPHIC").sym("NON_NULL").i32(0);
@@ -63,7 +63,7 @@ TEST(CoreCodecTest, MethodSignatureWorkedExample) {
             "4069c0dc6b02dcc5837fb529ac861e693ba7c9880126a82fe762c63f841e0019");
 }
 
-TEST(CoreCodecTest, IfStatementWorkedExample) {
+TEST(CoreCodecTest, IfStatementComparingALocalWithNull) {
   auto nullableValue = user(member(0), CoreValueCategory::VALUE, CoreNullability::NULLABLE);
   auto nullType = special(CoreType::SpecialKind::NULL_);
   auto condition = std::make_shared<const CoreExpression::Binary>(

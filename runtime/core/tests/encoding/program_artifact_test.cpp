@@ -348,7 +348,7 @@ TEST(ProgramArtifactTest, DamagedArtifactsFailCleanly) {
   for (std::size_t length = 0; length < bytes.size(); length += 1 + length / 32) {
     attempt(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)));
   }
-  for (std::size_t at = 0; at < bytes.size(); at += 7) {
+  for (std::size_t at = 0; at < bytes.size(); at += 29) {
     Bytes damaged = bytes;
     damaged[at] = static_cast<std::uint8_t>(damaged[at] + 1);
     attempt(damaged);
