@@ -1,0 +1,139 @@
+#include "runtime/interpreter/program/execution_state.hpp"
+
+#include "runtime/values/model/contents.hpp"
+
+namespace vesk::interpreter {
+
+// ---------------------------------------------------------------------------
+// Typed contexts
+
+namespace {
+// The bindings of every holder in the running call tree of this thread.
+struct ScopedBindings {
+  std::vector<std::pair<const void*, std::shared_ptr<const void>>> entries;
+};
+ScopedBindings& scoped() noexcept {
+  thread_local ScopedBindings bindings;
+  return bindings;
+}
+}  // namespace
+
+std::shared_ptr<const ExecutionContexts::Bindings> ExecutionContexts::current() const {
+  for (const auto& [owner, bound] : scoped().entries) {
+    if (owner == this) return std::static_pointer_cast<const Bindings>(bound);
+  }
+  return nullptr;
+}
+
+Value ExecutionContexts::get(const Value& key) const {
+  auto bound = current();
+  if (!bound) return Value::null();
+  for (const auto& [candidate, value] : *bound) {
+    if (values::equal(candidate, key)) return value;
+  }
+  return Value::null();
+}
+
+ExecutionContexts::Binding::Binding(const ExecutionContexts& owner, const Value& key, const Value& value)
+    : previous_(owner.current()), owner_(&owner) {
+  auto next = std::make_shared<Bindings>();
+  if (previous_) *next = *previous_;
+  bool replaced = false;
+  for (auto& entry : *next) {
+    if (values::equal(entry.first, key)) {
+      entry.second = value;
+      replaced = true;
+      break;
+    }
+  }
+  if (!replaced) next->emplace_back(key, value);
+  auto& entries = scoped().entries;
+  for (auto& entry : entries) {
+    if (entry.first == owner_) {
+      entry.second = std::move(next);
+      return;
+    }
+  }
+  entries.emplace_back(owner_, std::move(next));
+}
+
+ExecutionContexts::Binding::~Binding() {
+  auto& entries = scoped().entries;
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    if (it->first != owner_) continue;
+    if (previous_) {
+      it->second = previous_;
+    } else {
+      entries.erase(it);
+    }
+    return;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// State
+
+ExecutionState::ExecutionState(std::shared_ptr<const core::execution::ExecutionContext> context,
+                               const values::AnnotationRuntime* annotations,
+                               std::shared_ptr<const GuestValueFactory> values, std::shared_ptr<ResourceScope> resources,
+                               std::shared_ptr<GuestCallbackScheduler> callbacks,
+                               std::shared_ptr<ExecutionContexts> contexts, std::shared_ptr<ApplicationLogSession> logs)
+    : context_(std::move(context)),
+      annotations_(annotations),
+      values_(std::move(values)),
+      resources_(std::move(resources)),
+      callbacks_(std::move(callbacks)),
+      contexts_(std::move(contexts)),
+      logs_(std::move(logs)) {
+  if (!values_) throw core::NullPointerFailure("values");
+}
+
+void ExecutionState::close(core::Failure* primary) const {
+  try {
+    if (resources_) resources_->close();
+  } catch (const ResourceCloseException& failure) {
+    if (primary == nullptr) {
+      if (callbacks_) callbacks_->close();
+      throw;
+    }
+    primary->addSuppressed(failure.clone());
+  } catch (...) {
+    if (callbacks_) callbacks_->close();
+    throw;
+  }
+  if (callbacks_) callbacks_->close();
+}
+
+void ExecutionState::runCallbacksUntil(const std::function<bool()>& condition) const {
+  if (!callbacks_) throw core::IllegalStateFailure("Vesk execution has no callback scheduler");
+  callbacks_->runUntil(condition);
+}
+
+void ExecutionState::throwAsGuest(const core::Failure& failure, const RuntimeLocation* node) const {
+  values_->throwAsGuest(*this, failure, node);
+  // A factory that returns breaks its contract; the failure must not be lost.
+  failure.raise();
+  __builtin_unreachable();  // raise always throws
+}
+
+Value ExecutionState::invokeHost(const values::HostObject& receiver, const Value& plainReceiver,
+                                 const std::string& member, std::span<const Value> arguments,
+                                 const CoreTypePtr& receiverType, std::span<const CoreTypePtr> typeArguments) const {
+  return values_->invokeHost(*this, receiver, plainReceiver, member, arguments, receiverType, typeArguments);
+}
+
+void ExecutionState::writeHostField(const values::HostObject& instance, const std::string& field,
+                                    const Value& value) const {
+  values_->writeHostField(*this, instance, field, value);
+}
+
+const ExecutionState& ExecutionContextAccess::state(std::span<const FrameArgument> arguments) {
+  if (!arguments.empty()) {
+    if (const auto* held = std::get_if<const values::ExecutionState*>(&arguments[0])) {
+      if (const auto* state = dynamic_cast<const ExecutionState*>(*held)) return *state;
+    }
+  }
+  throw core::IllegalStateFailure("execution state argument is absent");
+}
+
+}  // namespace vesk::interpreter

@@ -1,0 +1,100 @@
+#include "runtime/interpreter/program/guest_trace.hpp"
+
+#include <exception>
+
+namespace vesk::interpreter {
+namespace {
+
+struct TraceRecord {
+  std::exception_ptr failure;
+  GuestStackTrace trace;
+  // The call node of the frame the failure is in, once it left a callee.
+  const values::RuntimeLocation* site = nullptr;
+
+  void clear() noexcept {
+    failure = nullptr;
+    trace.clear();
+    site = nullptr;
+  }
+};
+
+TraceRecord& record() noexcept {
+  thread_local TraceRecord current;
+  return current;
+}
+
+}  // namespace
+
+void GuestTraceRecorder::leaveRoot(const values::VeskGuestException& failure, const values::RuntimeLocation* root,
+                                   const std::string* rootName) {
+  TraceRecord& current = record();
+  std::exception_ptr active = std::current_exception();
+  const values::RuntimeLocation* location;
+  if (!active || current.failure != active) {
+    // A new failure: its own node is where the innermost frame stood.
+    current.clear();
+    current.failure = active;
+    location = failure.location();
+  } else {
+    location = current.site;
+  }
+  current.trace.emplace_back(location, root, rootName ? std::optional<std::string>(*rootName) : std::nullopt);
+  current.site = nullptr;
+}
+
+void GuestTraceRecorder::leaveCallSite(const values::VeskGuestException&, const values::RuntimeLocation* site) {
+  TraceRecord& current = record();
+  // Only the first call node after a callee's frame counts: enclosing call
+  // nodes of the same frame (f(g()) failing in g) are not where it stood.
+  if (current.site == nullptr && !current.trace.empty() && current.failure == std::current_exception()) {
+    current.site = site;
+  }
+}
+
+GuestStackTrace GuestTraceRecorder::take(const values::VeskGuestException&) {
+  TraceRecord& current = record();
+  GuestStackTrace out;
+  if (current.failure && current.failure == std::current_exception()) out = std::move(current.trace);
+  current.clear();
+  return out;
+}
+
+void GuestTraceRecorder::restore(std::exception_ptr failure, GuestStackTrace trace) {
+  TraceRecord& current = record();
+  current.clear();
+  current.failure = std::move(failure);
+  current.trace = std::move(trace);
+}
+
+TracedRoot::TracedRoot(std::shared_ptr<FunctionRootNode> root) : root_(std::move(root)) {
+  if (!root_) throw core::NullPointerFailure("root");
+}
+
+Value TracedRoot::call(std::span<const FrameArgument> arguments) const {
+  try {
+    return root_->call(arguments);
+  } catch (const values::VeskGuestException& failure) {
+    GuestTraceRecorder::leaveRoot(failure, root_.get(), &root_->getName());
+    throw;
+  }
+}
+
+namespace {
+NodePlace placeOf(const ExpressionPtr& call) {
+  if (!call) throw core::NullPointerFailure("call");
+  return call->place();
+}
+}  // namespace
+
+TracedCallSite::TracedCallSite(ExpressionPtr call) : ExpressionNode(placeOf(call)), call_(std::move(call)) {}
+
+Value TracedCallSite::execute(Frame& frame) const {
+  try {
+    return call_->execute(frame);
+  } catch (const values::VeskGuestException& failure) {
+    GuestTraceRecorder::leaveCallSite(failure, this);
+    throw;
+  }
+}
+
+}  // namespace vesk::interpreter

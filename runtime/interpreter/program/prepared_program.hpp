@@ -1,0 +1,176 @@
+#pragma once
+// The prepared program: everything the interpreter runs, built once at
+// start-up from the core program and its authoring map and never changed:
+// one function root per authored callable occurrence with its frame layout
+// and node tree, the aggregate infos (field plans, dispatch tables,
+// ancestors), the source map of every node, the run-time program tables and
+// the intrinsic operations of every intrinsic call site.
+//
+// Preparation choices:
+//  - every node has a virtual execute; frame slots of the five primitive
+//    kinds are typed from the locals' static types (non-null Integer, Long,
+//    Float, Double, Boolean), so their reads and writes stay unboxed;
+//  - field keys and method slot identities are computed once here and shared
+//    by every node that names them;
+//  - intrinsic call sites take their operation from one registry; an
+//    intrinsic without a registered operation is prepared as an operation
+//    that fails, when it runs, with an unsupported-operation failure naming
+//    the intrinsic.
+//  - the core kinds the preparation does not lower yet (listed in
+//    ProgramBuilder) make the preparation fail with an illegal-state failure
+//    that names the kind and the definition occurrence.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/core/abi/intrinsic_id.hpp"
+#include "runtime/core/identity/runtime_identity.hpp"
+#include "runtime/core/ir/authoring.hpp"
+#include "runtime/interpreter/nodes/calls.hpp"
+#include "runtime/interpreter/nodes/node.hpp"
+#include "runtime/interpreter/program/guest_trace.hpp"
+#include "runtime/interpreter/program/runtime_program.hpp"
+#include "runtime/interpreter/source_map.hpp"
+#include "runtime/values/model/metadata.hpp"
+
+namespace vesk::interpreter {
+
+// Where intrinsic call sites find their operations.
+class IntrinsicRegistry {
+ public:
+  virtual ~IntrinsicRegistry() = default;
+  // The operation for `intrinsic`, or nullptr when none is registered.
+  virtual IntrinsicCallPtr find(core::abi::IntrinsicId intrinsic) const = 0;
+};
+
+// A registry filled before the program is prepared.
+class IntrinsicTable final : public IntrinsicRegistry {
+ public:
+  // Replaces an earlier operation for the same intrinsic; a null-pointer
+  // failure "operation" when it is absent.
+  void add(core::abi::IntrinsicId intrinsic, IntrinsicCallPtr operation);
+  IntrinsicCallPtr find(core::abi::IntrinsicId intrinsic) const override;
+
+ private:
+  std::map<core::abi::IntrinsicId, IntrinsicCallPtr> operations_;
+};
+
+// The operation of an intrinsic that has none registered: fails when it runs
+// with an unsupported-operation failure "intrinsic <NAME> is not available".
+class UnavailableIntrinsic final : public IntrinsicCall {
+ public:
+  explicit UnavailableIntrinsic(core::abi::IntrinsicId intrinsic) noexcept : intrinsic_(intrinsic) {}
+  core::abi::IntrinsicId intrinsic() const noexcept { return intrinsic_; }
+  Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& resultType,
+                const RuntimeLocation* node, const values::ExecutionState* state) const override;
+
+ private:
+  core::abi::IntrinsicId intrinsic_;
+};
+
+// The program's declarations as the value model reads them: the aggregate
+// infos under their runtime type identities and the constructors' parameter
+// layouts.
+class ProgramDeclarations final : public values::AnnotationRuntime {
+ public:
+  using Infos = std::unordered_map<DefinitionId, values::AggregateInfoPtr, core::ir::DefinitionIdHash>;
+  using Layouts = std::unordered_map<DefinitionOccurrenceId, core::ir::CoreConstructorParameters,
+                                     core::ir::DefinitionOccurrenceIdHash>;
+
+  explicit ProgramDeclarations(std::shared_ptr<const core::identity::CoreRuntimeIdentity> identity);
+  ProgramDeclarations(const ProgramDeclarations&) = delete;
+  ProgramDeclarations& operator=(const ProgramDeclarations&) = delete;
+
+  // Accepts a current definition id or a runtime type identity.
+  values::AggregateInfoPtr aggregateInfo(const DefinitionId& definition) const override;
+  std::optional<core::ir::CoreConstructorParameters> constructorParameters(
+      const DefinitionOccurrenceId& occurrence) const override;
+  // The type as signatures write it ("List<Integer>?"), user types by their
+  // simple names.
+  std::string displayName(const CoreTypePtr& type) const override;
+  values::TypeFingerprintPtr typeFingerprint(const CoreTypePtr& type) const override;
+  const core::identity::CoreTypeRelations* typeRelations() const noexcept override { return nullptr; }
+
+  const Infos& infos() const noexcept { return infos_; }
+
+ private:
+  friend class ProgramBuilder;
+  std::shared_ptr<const core::identity::CoreRuntimeIdentity> identity_;
+  Infos infos_;
+  Layouts layouts_;
+  std::unordered_map<DefinitionId, std::string, core::ir::DefinitionIdHash> simpleNames_;
+};
+
+class PreparedProgram {
+ public:
+  using Targets = std::unordered_map<DefinitionId, std::shared_ptr<const TracedRoot>, core::ir::DefinitionIdHash>;
+
+  PreparedProgram(const PreparedProgram&) = delete;
+  PreparedProgram& operator=(const PreparedProgram&) = delete;
+
+  const std::shared_ptr<const core::ir::CoreArtifact>& artifact() const noexcept { return artifact_; }
+  const core::identity::CoreRuntimeIdentity& identity() const noexcept { return *identity_; }
+  const std::shared_ptr<const RuntimeProgram>& program() const noexcept { return program_; }
+  const std::shared_ptr<const RuntimeSourceMap>& locations() const noexcept { return locations_; }
+  const ProgramDeclarations& declarations() const noexcept { return *declarations_; }
+  // One call target per callable definition (its first authored occurrence):
+  // what the host bridge's dispatch calls.
+  const Targets& bridgeTargets() const noexcept { return targets_; }
+
+  // The call target of the top-level function `name` of package
+  // `packageName`, or nullptr.
+  std::shared_ptr<const TracedRoot> function(std::string_view packageName, std::string_view name) const;
+  // The call target of an authored callable occurrence, or nullptr.
+  std::shared_ptr<const TracedRoot> root(const DefinitionOccurrenceId& occurrence) const;
+
+ private:
+  friend class ProgramBuilder;
+  PreparedProgram() = default;
+
+  std::shared_ptr<const core::ir::CoreArtifact> artifact_;
+  std::shared_ptr<const core::identity::CoreRuntimeIdentity> identity_;
+  std::shared_ptr<const RuntimeProgram> program_;
+  std::shared_ptr<const RuntimeSourceMap> locations_;
+  std::shared_ptr<ProgramDeclarations> declarations_;
+  std::unordered_map<DefinitionOccurrenceId, std::shared_ptr<const TracedRoot>, core::ir::DefinitionOccurrenceIdHash>
+      roots_;
+  Targets targets_;
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<const TracedRoot>, std::less<>> functions_;
+  std::vector<std::shared_ptr<const values::CallTarget>> keepAlive_;
+};
+
+// Builds the prepared program from the artifact.
+//
+// Lowered today: literals, null, local reads, let, field reads, parameter
+// tests, the unary operators NOT, NON_NULL and NEGATE, every binary operator,
+// calls (functions, direct and virtual methods, constructor chaining),
+// function-value invocation, construction and intrinsics; and the statements
+// local declaration and assignment, field assignment, intrinsic assignment,
+// expression, if, conditional loop, try, throw, return, yield and break.
+class ProgramBuilder {
+ public:
+  struct Options {
+    // The intrinsic operations; absent: every intrinsic is unavailable.
+    std::shared_ptr<const IntrinsicRegistry> intrinsics;
+    // The annotation aggregates' policies (ids in either form).
+    RuntimeProgram::Policies policies;
+    // Constructor parameter layouts by constructor occurrence; a constructor
+    // without one takes all its parameters, none defaulted.
+    ProgramDeclarations::Layouts constructorLayouts;
+  };
+
+  // Null-pointer failure "artifact"; the identity tables' failures pass out.
+  static std::shared_ptr<const PreparedProgram> build(std::shared_ptr<const core::ir::CoreArtifact> artifact,
+                                                      Options options);
+
+ private:
+  class Work;
+};
+
+}  // namespace vesk::interpreter

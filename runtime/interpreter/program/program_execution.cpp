@@ -1,0 +1,165 @@
+#include "runtime/interpreter/program/program_execution.hpp"
+
+#include <exception>
+
+#include "runtime/interpreter/failure_translation.hpp"
+#include "runtime/launcher/log/dependency_logs.hpp"
+
+namespace vesk::interpreter {
+namespace {
+
+// The failure family member an exception_ptr refers to, or nullptr for any
+// other exception. Valid while the pointer is held.
+core::Failure* failureIn(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (core::Failure& held) {
+    return &held;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+core::FailurePtr asFailure(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (...) {
+    return core::currentFailure();
+  }
+}
+
+// The failures of one run's closing: the first one leaves, later ones are
+// attached to it as suppressed.
+class PendingFailure {
+ public:
+  void add(std::exception_ptr failure) {
+    if (!first_) {
+      first_ = std::move(failure);
+      return;
+    }
+    if (core::Failure* held = failureIn(first_)) held->addSuppressed(asFailure(failure));
+  }
+  template <class Step>
+  void run(Step&& step) {
+    try {
+      step();
+    } catch (...) {
+      add(std::current_exception());
+    }
+  }
+  const std::exception_ptr& first() const noexcept { return first_; }
+
+ private:
+  std::exception_ptr first_;
+};
+
+Value callWithState(const TracedRoot& target, const ExecutionState& state) {
+  FrameArgument arguments[1] = {FrameArgument(static_cast<const values::ExecutionState*>(&state))};
+  return target.call(arguments);
+}
+
+}  // namespace
+
+ExecutableProgram::ExecutableProgram(std::shared_ptr<const PreparedProgram> program, Setup setup)
+    : program_(std::move(program)), setup_(std::move(setup)) {
+  if (!program_) throw core::NullPointerFailure("program");
+  entryPoint_ = program_->function(setup_.entryPackage, setup_.entryFunction);
+  if (!entryPoint_) {
+    throw core::IllegalStateFailure("guest entry function " + setup_.entryPackage + "." + setup_.entryFunction +
+                                    " is absent");
+  }
+  logStartup_ = program_->function(setup_.logPackage, setup_.logFunction);
+}
+
+std::shared_ptr<const ExecutionState> ExecutableProgram::execution(
+    std::shared_ptr<const core::execution::ExecutionContext> context) const {
+  auto callbacks = std::make_shared<GuestCallbackScheduler>();
+  auto contexts = std::make_shared<ExecutionContexts>();
+  try {
+    return std::make_shared<const ExecutionState>(std::move(context), &program_->declarations(), setup_.values,
+                                                  ResourceScope::create(), callbacks, std::move(contexts),
+                                                  std::make_shared<ApplicationLogSession>());
+  } catch (...) {
+    // The lock was taken for a run that never starts.
+    callbacks->close();
+    throw;
+  }
+}
+
+Value ExecutableProgram::execute(std::shared_ptr<const core::execution::ExecutionContext> context) const {
+  std::shared_ptr<const ExecutionState> state = execution(context);
+  std::unique_ptr<BridgeRegistration> registration;
+  PendingFailure pending;
+  GuestStackTrace trace;
+  Value result;
+  try {
+    if (setup_.bridge) registration = setup_.bridge->install(*state, *program_);
+    auto body = [&] {
+      if (logStartup_) (void)callWithState(*logStartup_, *state);
+      result = callWithState(*entryPoint_, *state);
+    };
+    if (context && context->error()) {
+      const ExecutionState* raw = state.get();
+      auto sink = std::make_shared<ApplicationLogSink>(
+          raw, state->callbacks(), state->logs(), context->error(),
+          [raw](const CoreTypePtr& type, std::string_view name) { return raw->values()->enumValue(*raw, type, name); });
+      launcher::DependencyLogs::within(std::move(sink), body);
+    } else {
+      body();
+    }
+  } catch (const values::VeskGuestException& failure) {
+    // Taken now: guest failures while closing would replace the thread's record.
+    trace = GuestTraceRecorder::take(failure);
+    pending.add(std::current_exception());
+  } catch (...) {
+    pending.add(std::current_exception());
+  }
+  const std::exception_ptr runFailure = pending.first();
+
+  pending.run([&] {
+    if (state->logs()->bound()) state->logs()->closeOutputs(state.get());
+  });
+  pending.run([&] { state->close(runFailure ? failureIn(runFailure) : nullptr); });
+  if (registration) pending.run([&] { registration->close(); });
+
+  if (pending.first()) {
+    if (pending.first() == runFailure && !trace.empty()) GuestTraceRecorder::restore(runFailure, std::move(trace));
+    std::rethrow_exception(pending.first());
+  }
+  return result;
+}
+
+PreparedTruffleProgram::PreparedTruffleProgram(std::shared_ptr<const PreparedProgram> program,
+                                               ExecutableProgram::Setup setup)
+    : program_(program), executable_(std::move(program), std::move(setup)) {}
+
+void PreparedTruffleProgram::execute(std::shared_ptr<const core::execution::ExecutionContext> context) const {
+  if (!context) throw core::NullPointerFailure("context");
+  const std::shared_ptr<core::execution::TextWriter> output = context->output();
+  std::exception_ptr failure;
+  try {
+    (void)executable_.execute(context);
+  } catch (const values::VeskGuestException& guest) {
+    GuestStackTrace trace = GuestTraceRecorder::take(guest);
+    try {
+      TruffleExecutionBackend::translate(guest, trace, program_->locations().get()).raise();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) {
+    if (output) output->flush();
+    return;
+  }
+  // The flush comes after the translation; its own failure must not hide the run's.
+  try {
+    if (output) output->flush();
+  } catch (...) {
+    if (core::Failure* held = failureIn(failure)) held->addSuppressed(core::currentFailure());
+  }
+  std::rethrow_exception(failure);
+}
+
+}  // namespace vesk::interpreter

@@ -1,0 +1,102 @@
+#pragma once
+// The run of the prepared program: the entry the launcher calls.
+//
+//   auto prepared = ProgramBuilder::build(artifact, options);
+//   PreparedTruffleProgram program(prepared, ExecutableProgram::Setup{values, bridge});
+//   program.execute(context);   // on the process main thread
+//
+// `execute` runs the guest `main` of the entry package ("qorvex.cli" unless
+// the setup names another) after the guest log start-up (`startApplicationLogs`
+// of "std.logging", when the program has it), then closes the run: the guest
+// log outputs, the run's resources (last registered first), the callback
+// scheduler (the execution lock is given up), the bridge registration, and
+// last flushes the context's standard output. Every closing step runs even
+// when an earlier one failed; the first failure is the one that leaves, with
+// the later ones attached to it as suppressed.
+//
+// The exit status is not the result of `main`: guest code sets it in the
+// context, and the launcher reads it there after `execute` returned. A guest
+// failure (VeskGuestException, VeskThrownException) that leaves the run leaves
+// `execute` as a core::execution::VeskExecutionException with the error code,
+// message, source position of the failing node and the guest frames,
+// innermost first; any other failure leaves unchanged.
+
+#include <memory>
+#include <string>
+
+#include "runtime/core/execution/context.hpp"
+#include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/interpreter/program/prepared_program.hpp"
+
+namespace vesk::interpreter {
+
+// The registration of a run's dispatch with the host bridge; closed once at
+// the end of the run.
+class BridgeRegistration {
+ public:
+  virtual ~BridgeRegistration() = default;
+  virtual void close() = 0;
+};
+
+// Installs the host bridge's dispatch for one run.
+class BridgeInstaller {
+ public:
+  virtual ~BridgeInstaller() = default;
+  // The registration to close at the end of the run, or nullptr when the
+  // context's binding runtime needs none.
+  virtual std::unique_ptr<BridgeRegistration> install(const ExecutionState& state, const PreparedProgram& program) const = 0;
+};
+
+class ExecutableProgram {
+ public:
+  struct Setup {
+    // Required (null-pointer failure "values" when the run's state is made).
+    std::shared_ptr<const GuestValueFactory> values;
+    // Absent: no bridge registration is made.
+    std::shared_ptr<const BridgeInstaller> bridge;
+    std::string entryPackage = "qorvex.cli";
+    std::string entryFunction = "main";
+    std::string logPackage = "std.logging";
+    std::string logFunction = "startApplicationLogs";
+  };
+
+  // Finds the entry point: "guest entry function <package>.<name> is absent"
+  // (illegal state) when the program has none. Null-pointer failure "program".
+  ExecutableProgram(std::shared_ptr<const PreparedProgram> program, Setup setup);
+
+  const PreparedProgram& program() const noexcept { return *program_; }
+  const std::shared_ptr<const TracedRoot>& entryPoint() const noexcept { return entryPoint_; }
+  const std::shared_ptr<const TracedRoot>& logStartup() const noexcept { return logStartup_; }
+
+  // The run's new state; the calling thread becomes the owner of the
+  // execution lock and holds it.
+  std::shared_ptr<const ExecutionState> execution(std::shared_ptr<const core::execution::ExecutionContext> context) const;
+
+  // Creates the state, runs the log start-up and the entry function, closes
+  // the run and answers the entry function's result.
+  Value execute(std::shared_ptr<const core::execution::ExecutionContext> context) const;
+
+ private:
+  std::shared_ptr<const PreparedProgram> program_;
+  Setup setup_;
+  std::shared_ptr<const TracedRoot> entryPoint_;
+  std::shared_ptr<const TracedRoot> logStartup_;
+};
+
+class PreparedTruffleProgram {
+ public:
+  PreparedTruffleProgram(std::shared_ptr<const PreparedProgram> program, ExecutableProgram::Setup setup);
+
+  const RuntimeSourceMap& locations() const noexcept { return *program_->locations(); }
+  const ExecutableProgram& executable() const noexcept { return executable_; }
+
+  // Runs the program to its end (see the top of this header). Null-pointer
+  // failure "context".
+  void execute(std::shared_ptr<const core::execution::ExecutionContext> context) const;
+
+ private:
+  std::shared_ptr<const PreparedProgram> program_;
+  ExecutableProgram executable_;
+};
+
+}  // namespace vesk::interpreter

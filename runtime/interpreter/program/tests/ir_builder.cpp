@@ -1,0 +1,106 @@
+#include "runtime/interpreter/program/tests/ir_builder.hpp"
+
+namespace vesk::interpreter::testing {
+
+using core::identity::DeclarationKeys;
+
+ir::CoreDefinitionPtr callable(std::optional<CoreTypePtr> receiver, std::vector<std::pair<std::string, CoreTypePtr>> parameters,
+                               CoreTypePtr returnType, ir::CoreBlockPtr body, std::vector<CoreTypePtr> variables) {
+  std::vector<ir::CoreLocal> locals;
+  if (receiver) locals.emplace_back(0, *receiver, ir::CoreLocal::Kind::RECEIVER);
+  std::vector<ir::CoreCallableParameter> declared;
+  for (auto& [name, type] : parameters) {
+    const auto index = static_cast<std::int32_t>(locals.size());
+    locals.emplace_back(index, type, ir::CoreLocal::Kind::PARAMETER);
+    declared.emplace_back(name, type, index, std::vector<ir::CoreInterceptor>{});
+  }
+  for (auto& type : variables) {
+    locals.emplace_back(static_cast<std::int32_t>(locals.size()), std::move(type), ir::CoreLocal::Kind::VARIABLE);
+  }
+  return std::make_shared<const ir::CoreDefinition::Callable>(
+      std::move(receiver), std::vector<ir::CoreTypeParameter>{}, std::vector<CoreTypePtr>{}, std::vector<std::int32_t>{},
+      std::move(declared), std::vector<std::int32_t>{}, std::vector<ir::CoreInterceptor>{}, std::move(returnType),
+      std::move(locals), std::move(body));
+}
+
+ir::CoreDefinitionPtr aggregate(const std::string& packageName, const std::string& name,
+                                std::vector<std::pair<std::string, CoreTypePtr>> fields,
+                                std::vector<ir::CoreMethodDispatch> dispatch, std::vector<DefinitionReferencePtr> constructors,
+                                std::optional<CoreTypePtr> parent, std::int32_t inheritedFields) {
+  std::vector<ir::CoreField> declared;
+  for (auto& [fieldName, type] : fields) {
+    declared.emplace_back(ir::CoreVisibility::PUBLIC, fieldName,
+                          inheritedFields + static_cast<std::int32_t>(declared.size()), type,
+                          std::vector<ir::CoreInterceptor>{}, std::nullopt);
+  }
+  const auto count = inheritedFields + static_cast<std::int32_t>(declared.size());
+  return std::make_shared<const ir::CoreDefinition::Aggregate>(
+      ir::CoreNominalTypeKey(core::source::ModuleCoordinate("app", 1), packageName, name, ir::CoreVisibility::PUBLIC,
+                             std::nullopt),
+      ir::CoreAggregateKind::CLASS, ir::CoreValueCategory::IDENTITY, std::vector<ir::CoreTypeParameter>{},
+      std::move(parent), count, std::move(declared), std::move(dispatch), std::move(constructors),
+      std::vector<ir::CoreConformance>{});
+}
+
+IrProgram::IrProgram() {
+  std::string text;
+  for (int line = 0; line < 400; ++line) text += std::string(40, 'x') + "\n";
+  file_ = std::make_shared<const core::source::SourceFile>(core::source::DocumentId(core::source::Uri(kSourceUri)),
+                                                           std::nullopt, std::move(text));
+}
+
+DefinitionGroupId IrProgram::group(std::vector<ir::CoreDefinitionPtr> definitions) {
+  for (auto& definition : definitions) definition = ir::numberDefinition(definition);
+  std::vector<std::uint8_t> bytes = core::encoding::CoreCodec::encodeGroup(definitions);
+  const DefinitionGroupId id = core::encoding::definitionGroupId(bytes);
+  groups_.push_back(std::make_shared<const ir::CoreDefinitionGroup>(id, std::move(definitions), std::move(bytes)));
+  return id;
+}
+
+DefinitionOccurrenceId IrProgram::add(const DefinitionId& id, ir::CoreDefinitionRole role, const std::string& name,
+                                      std::string key, std::int32_t firstLine) {
+  auto spanAt = [this](std::int32_t line) {
+    const std::int32_t offset = (line - 1) * 41 + (kColumn - 1);
+    return core::source::SourceSpan(file_, offset, offset + 1, 0);
+  };
+  std::map<std::int32_t, core::source::SourceSpan> nodes;
+  for (std::int32_t index = 0; index < 40; ++index) nodes.emplace(index, spanAt(firstLine + index));
+  const DefinitionOccurrenceId occurrence(id, 0);
+  keys_.emplace(occurrence, key);
+  occurrences_.emplace_back(occurrence, std::set<DefinitionId>{id}, role,
+                            ir::CoreDefinitionOrigin(name, spanAt(firstLine), std::move(nodes), std::move(key), {}),
+                            std::map<std::int32_t, DefinitionOccurrenceId>{});
+  return occurrence;
+}
+
+namespace {
+std::string documentKey() { return DeclarationKeys::document("app", 1, "module.vesk"); }
+}  // namespace
+
+DefinitionOccurrenceId IrProgram::function(const DefinitionId& id, const std::string& packageName,
+                                           const std::string& name, std::int32_t firstLine) {
+  return add(id, ir::CoreDefinitionRole::FUNCTION, name,
+             DeclarationKeys::topLevel(documentKey(), packageName, core::identity::DeclarationKind::FUNCTION, name,
+                                       name + "()"),
+             firstLine);
+}
+
+DefinitionOccurrenceId IrProgram::type(const DefinitionId& id, const std::string& packageName, const std::string& name) {
+  return add(id, ir::CoreDefinitionRole::AGGREGATE, name,
+             DeclarationKeys::type(documentKey(), packageName, core::identity::DeclarationKind::AGGREGATE, name), 300);
+}
+
+DefinitionOccurrenceId IrProgram::member(const DefinitionId& id, const DefinitionOccurrenceId& owner,
+                                         ir::CoreDefinitionRole role, const std::string& name, std::int32_t firstLine) {
+  const auto kind = role == ir::CoreDefinitionRole::CONSTRUCTOR ? core::identity::MemberKind::CONSTRUCTOR
+                                                                : core::identity::MemberKind::METHOD;
+  return add(id, role, name, DeclarationKeys::member(keys_.at(owner), kind, name, name + "()"), firstLine);
+}
+
+std::shared_ptr<const ir::CoreArtifact> IrProgram::build() const {
+  auto program = std::make_shared<const ir::CoreProgram>(groups_);
+  auto map = std::make_shared<const ir::CoreAuthoringMap>(occurrences_, std::vector<ir::CoreAuthoringMap::Reference>{});
+  return std::make_shared<const ir::CoreArtifact>(std::move(program), std::move(map));
+}
+
+}  // namespace vesk::interpreter::testing

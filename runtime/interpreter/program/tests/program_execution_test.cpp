@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/core/ids/content_hash.hpp"
+
+#include "runtime/core/execution/error_codes.hpp"
+#include "runtime/interpreter/program/program_execution.hpp"
+#include "runtime/interpreter/program/tests/ir_builder.hpp"
+
+namespace vesk::interpreter::testing {
+namespace {
+
+using core::execution::ExecutionContext;
+using core::execution::VeskExecutionException;
+using Op = ir::CoreBinaryOperator;
+using Role = ir::CoreDefinitionRole;
+
+// Host failures stay host failures: enough for programs that never reach the bridge.
+class PlainValues final : public GuestValueFactory {
+ public:
+  void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation*) const override {
+    failure.raise();
+  }
+  Value enumValue(const ExecutionState&, const CoreTypePtr&, std::string_view) const override { return Value::null(); }
+  Value invokeHost(const ExecutionState&, const values::HostObject&, const Value&, const std::string&,
+                   std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
+    throw core::UnsupportedOperationFailure("no host members in this test");
+  }
+  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&, const Value&) const override {
+    throw core::UnsupportedOperationFailure("no host members in this test");
+  }
+};
+
+class CountingWriter final : public core::execution::TextWriter {
+ public:
+  void write(std::string_view) override {}
+  void flush() override { ++flushes; }
+  int flushes = 0;
+};
+
+class FailingResource final : public HostResource {
+ public:
+  void close() override { throw core::IoFailure("disk gone"); }
+};
+
+// An intrinsic that registers a resource whose close fails with the run.
+class RegisterFailingResource final : public IntrinsicCall {
+ public:
+  Value execute(const Value&, std::span<const Value>, const CoreTypePtr&, const RuntimeLocation*,
+                const values::ExecutionState* state) const override {
+    const auto& run = dynamic_cast<const ExecutionState&>(*state);
+    run.resources()->registerResource("file", std::make_shared<FailingResource>());
+    return Value::null();
+  }
+};
+
+constexpr std::int32_t kMainLine = 10;
+constexpr std::int32_t kDivideLine = 60;
+constexpr std::int32_t kSumLine = 110;
+
+// The library every test program shares: an Exception class, a Shape class
+// with a method `area` (7) and its subclass Square overriding it (9), and the
+// functions divide(x) = 10 / x and sum(n) = 0 + 1 + ... + (n - 1).
+struct Library {
+  IrProgram ir;
+  static DefinitionId unset() { return DefinitionId(DefinitionGroupId(core::ids::ContentHash({})), 0); }
+  DefinitionId exception = unset(), exceptionConstructor = unset();
+  DefinitionId shape = unset(), shapeConstructor = unset(), shapeArea = unset();
+  DefinitionId square = unset(), squareConstructor = unset(), squareArea = unset();
+  DefinitionId divide = unset(), sum = unset();
+
+  Library() {
+    {
+      auto self = userType(member(0));
+      auto group = ir.group({aggregate("std.core", "Exception", {{"message", textType()}}, {}, {member(1)}),
+                             callable(self, {{"message", textType()}}, voidType(),
+                                      block({setField(local(0, self), member(0), 0, local(1, textType()))}))});
+      exception = DefinitionId(group, 0);
+      exceptionConstructor = DefinitionId(group, 1);
+      auto type = ir.type(exception, "std.core", "Exception");
+      ir.member(exceptionConstructor, type, Role::CONSTRUCTOR, "Exception", 200);
+    }
+    {
+      auto self = userType(member(0));
+      auto group = ir.group({aggregate("app", "Shape", {}, {ir::CoreMethodDispatch(member(2), member(2), self)}, {member(1)}),
+                             callable(self, {}, voidType(), block({})),
+                             callable(self, {}, integerType(), block({ret(integer(7))}))});
+      shape = DefinitionId(group, 0);
+      shapeConstructor = DefinitionId(group, 1);
+      shapeArea = DefinitionId(group, 2);
+      auto type = ir.type(shape, "app", "Shape");
+      ir.member(shapeConstructor, type, Role::CONSTRUCTOR, "Shape", 210);
+      ir.member(shapeArea, type, Role::METHOD, "area", 220);
+    }
+    {
+      auto self = userType(member(0));
+      auto group = ir.group(
+          {aggregate("app", "Square", {}, {ir::CoreMethodDispatch(external(shapeArea), member(2), self),
+                                           ir::CoreMethodDispatch(member(2), member(2), self)},
+                     {member(1)}, userType(external(shape))),
+           callable(self, {}, voidType(), block({})), callable(self, {}, integerType(), block({ret(integer(9))}))});
+      square = DefinitionId(group, 0);
+      squareConstructor = DefinitionId(group, 1);
+      squareArea = DefinitionId(group, 2);
+      auto type = ir.type(square, "app", "Square");
+      ir.member(squareConstructor, type, Role::CONSTRUCTOR, "Square", 230);
+      ir.member(squareArea, type, Role::METHOD, "area", 240);
+    }
+    // block 1, return 2, division 3, literal 4, local 5
+    divide = DefinitionId(ir.group({callable(std::nullopt, {{"x", integerType()}}, integerType(),
+                                             block({ret(binary(integer(10), Op::DIVIDE, local(0)))}))}),
+                          0);
+    ir.function(divide, "app", "divide", kDivideLine);
+    // locals: 0 n, 1 i, 2 total
+    sum = DefinitionId(
+        ir.group({callable(std::nullopt, {{"n", integerType()}}, integerType(),
+                           block({declare(1, integer(0)), declare(2, integer(0)),
+                                  loop(binary(local(1), Op::LESS, local(0), builtin("std.core.Boolean")),
+                                       {assign(2, binary(local(2), Op::ADD, local(1))),
+                                        assign(1, binary(local(1), Op::ADD, integer(1)))}),
+                                  ret(local(2))}),
+                           {integerType(), integerType()})}),
+        0);
+    ir.function(sum, "app", "sum", kSumLine);
+  }
+
+  // Adds qorvex.cli.main with `body` and prepares the program.
+  std::shared_ptr<const PreparedProgram> withMain(std::vector<CoreStatementPtr> body,
+                                                  ProgramBuilder::Options options = {}) {
+    auto main = DefinitionId(ir.group({callable(std::nullopt, {}, integerType(), block(std::move(body)))}), 0);
+    ir.function(main, "qorvex.cli", "main", kMainLine);
+    return ProgramBuilder::build(ir.build(), std::move(options));
+  }
+};
+
+ExecutableProgram::Setup setup() {
+  ExecutableProgram::Setup setup;
+  setup.values = std::make_shared<const PlainValues>();
+  return setup;
+}
+
+std::shared_ptr<const ExecutionContext> context(std::shared_ptr<core::execution::TextWriter> output = nullptr) {
+  ExecutionContext::Builder builder;
+  if (output) builder.output(std::move(output));
+  return builder.build();
+}
+
+VeskExecutionException runFailing(const std::shared_ptr<const PreparedProgram>& prepared) {
+  PreparedTruffleProgram program(prepared, setup());
+  try {
+    program.execute(context());
+  } catch (const VeskExecutionException& failure) {
+    return failure;
+  }
+  ADD_FAILURE() << "the run did not fail with an execution failure";
+  throw core::IllegalStateFailure("no failure");
+}
+
+TEST(ProgramExecution, MainThatReturnsEndsTheRunAndFlushesTheOutput) {
+  Library library;
+  auto output = std::make_shared<CountingWriter>();
+  PreparedTruffleProgram program(library.withMain({ret(nullptr)}), setup());
+  program.execute(context(output));
+  EXPECT_EQ(output->flushes, 1);
+}
+
+TEST(ProgramExecution, MainCallsAFunctionWithArgumentsAndALoop) {
+  Library library;
+  ExecutableProgram program(library.withMain({ret(callFunction(library.sum, {integer(5)}))}), setup());
+  Value result = program.execute(context());
+  ASSERT_TRUE(result.isInteger());
+  EXPECT_EQ(result.asInteger(), 10);
+}
+
+TEST(ProgramExecution, UncaughtDivisionByZeroLeavesWithPositionAndFramesInnermostFirst) {
+  Library library;
+  // main: block 1, return 2, call 3, literal 4
+  VeskExecutionException failure = runFailing(library.withMain({ret(callFunction(library.divide, {integer(0)}))}));
+  EXPECT_EQ(core::execution::code(failure.code()), "VESK-RUNTIME-0004");
+  EXPECT_EQ(failure.message(), std::optional<std::string>("division by zero"));
+  EXPECT_EQ(failure.uri().text(), kSourceUri);
+  EXPECT_EQ(failure.line(), kDivideLine + 3);
+  EXPECT_EQ(failure.column(), kColumn);
+  ASSERT_EQ(failure.frames().size(), 2u);
+  EXPECT_EQ(failure.frames()[0].name(), "divide");
+  EXPECT_EQ(failure.frames()[0].line(), kDivideLine + 3);
+  EXPECT_EQ(failure.frames()[1].name(), "main");
+  EXPECT_EQ(failure.frames()[1].line(), kMainLine + 3);
+  EXPECT_EQ(failure.frames()[1].column(), kColumn);
+}
+
+TEST(ProgramExecution, UncaughtThrownExceptionLeavesWithItsMessage) {
+  Library library;
+  // main: block 1, throw 2, construct 3, literal 4
+  VeskExecutionException failure = runFailing(
+      library.withMain({raise(construct(library.exception, library.exceptionConstructor, {text("boom")}))}));
+  EXPECT_EQ(core::execution::code(failure.code()), "VESK-RUNTIME-0007");
+  EXPECT_EQ(failure.message(), std::optional<std::string>("boom"));
+  EXPECT_EQ(failure.line(), kMainLine + 2);
+  ASSERT_EQ(failure.frames().size(), 1u);
+  EXPECT_EQ(failure.frames()[0].name(), "main");
+}
+
+TEST(ProgramExecution, MethodsAreDispatchedThroughTheReceiversTable) {
+  struct Case {
+    const char* receiver;
+    std::int32_t expected;
+  };
+  for (const Case& c : {Case{"Shape", 7}, Case{"Square", 9}}) {
+    Library library;
+    const bool square = std::string(c.receiver) == "Square";
+    auto receiver = square ? construct(library.square, library.squareConstructor, {})
+                           : construct(library.shape, library.shapeConstructor, {});
+    ExecutableProgram program(library.withMain({ret(callVirtual(library.shapeArea, receiver))}), setup());
+    Value result = program.execute(context());
+    ASSERT_TRUE(result.isInteger()) << c.receiver;
+    EXPECT_EQ(result.asInteger(), c.expected) << c.receiver;
+  }
+}
+
+TEST(ProgramExecution, ResourceClosingFailureIsSuppressedByTheRunsFailureAndLeavesOtherwise) {
+  ProgramBuilder::Options withResource;
+  auto table = std::make_shared<IntrinsicTable>();
+  table->add(core::abi::IntrinsicId::IO_USE, std::make_shared<const RegisterFailingResource>());
+  withResource.intrinsics = table;
+  {
+    Library library;
+    auto failure = runFailing(library.withMain({evaluate(intrinsic(core::abi::IntrinsicId::IO_USE, {})),
+                                                ret(callFunction(library.divide, {integer(0)}))},
+                                               withResource));
+    EXPECT_EQ(core::execution::code(failure.code()), "VESK-RUNTIME-0004");
+    ASSERT_TRUE(failure.cause());
+    ASSERT_EQ(failure.cause()->suppressed().size(), 1u);
+    EXPECT_EQ(failure.cause()->suppressed()[0]->message(), std::optional<std::string>("failed to close file"));
+  }
+  {
+    Library library;
+    PreparedTruffleProgram program(
+        library.withMain({evaluate(intrinsic(core::abi::IntrinsicId::IO_USE, {})), ret(nullptr)}, withResource), setup());
+    EXPECT_THROW(program.execute(context()), ResourceCloseException);
+  }
+}
+
+TEST(ProgramExecution, UnregisteredIntrinsicFailsNamingIt) {
+  Library library;
+  PreparedTruffleProgram program(library.withMain({evaluate(intrinsic(core::abi::IntrinsicId::PRINT_LINE, {text("hi")}))}),
+                                 setup());
+  try {
+    program.execute(context());
+    FAIL() << "expected a failure";
+  } catch (const core::UnsupportedOperationFailure& failure) {
+    EXPECT_EQ(failure.message(), std::optional<std::string>("intrinsic PRINT_LINE is not available"));
+  }
+}
+
+TEST(ProgramExecution, MissingEntryFunctionIsRefused) {
+  Library library;
+  auto prepared = ProgramBuilder::build(library.ir.build(), {});
+  try {
+    ExecutableProgram program(prepared, setup());
+    FAIL() << "expected a failure";
+  } catch (const core::IllegalStateFailure& failure) {
+    EXPECT_EQ(failure.message(), std::optional<std::string>("guest entry function qorvex.cli.main is absent"));
+  }
+}
+
+TEST(RuntimeProgramTables, LookupsAcceptCurrentIdsAndRuntimeIdentities) {
+  Library library;
+  auto prepared = library.withMain({ret(nullptr)});
+  const RuntimeProgram& tables = *prepared->program();
+  const DefinitionId shapeIdentity = tables.identity().id(library.shape);
+  EXPECT_NE(shapeIdentity, library.shape);
+  auto byId = tables.structure(library.shape);
+  auto byIdentity = tables.structure(shapeIdentity);
+  ASSERT_TRUE(byId && byIdentity);
+  EXPECT_EQ(*byId, *byIdentity);
+
+  auto area = tables.callable(library.shapeArea);
+  ASSERT_TRUE(area);
+  EXPECT_TRUE(area->receiverType().has_value());
+  EXPECT_TRUE(area->parameters().empty());
+  auto sum = tables.callable(library.sum);
+  ASSERT_TRUE(sum);
+  EXPECT_EQ(sum->parameters(), std::vector<RuntimeProgram::Parameter>{RuntimeProgram::Parameter("n", integerType())});
+  EXPECT_EQ(sum->hash(), tables.callable(library.sum)->hash());
+
+  EXPECT_FALSE(tables.structure(library.shapeArea));
+  EXPECT_FALSE(tables.callable(library.shape));
+  try {
+    (void)tables.annotationPolicy(library.shape);
+    FAIL() << "expected a failure";
+  } catch (const core::InvalidArgumentFailure& failure) {
+    EXPECT_EQ(failure.message(), std::optional<std::string>("annotation policy requires an annotation aggregate"));
+  }
+}
+
+TEST(ExecutionContexts, BindingsAreScopedToTheirCallTree) {
+  ExecutionContexts contexts;
+  const Value key = Value::string("key");
+  EXPECT_TRUE(contexts.get(key).isNull());
+  contexts.with(key, Value::integer(1), [&] {
+    EXPECT_EQ(contexts.get(key).asInteger(), 1);
+    EXPECT_THROW(contexts.with(key, Value::integer(2),
+                               [&]() -> int {
+                                 EXPECT_EQ(contexts.get(key).asInteger(), 2);
+                                 throw core::IllegalStateFailure("inner");
+                               }),
+                 core::IllegalStateFailure);
+    EXPECT_EQ(contexts.get(key).asInteger(), 1);
+    std::thread other([&] { EXPECT_TRUE(contexts.get(key).isNull()); });
+    other.join();
+    return 0;
+  });
+  EXPECT_TRUE(contexts.get(key).isNull());
+}
+
+TEST(ExecutionContextAccess, FramesWithoutTheStateAreRefused) {
+  std::vector<values::FrameArguments> frames;
+  frames.emplace_back();
+  frames.push_back({FrameArgument(Value::integer(1))});
+  for (const auto& arguments : frames) {
+    try {
+      (void)ExecutionContextAccess::state(arguments);
+      ADD_FAILURE() << "expected a failure";
+    } catch (const core::IllegalStateFailure& failure) {
+      EXPECT_EQ(failure.message(), std::optional<std::string>("execution state argument is absent"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vesk::interpreter::testing
