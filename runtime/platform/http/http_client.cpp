@@ -250,7 +250,8 @@ std::size_t HttpExchange::bodyData(const char* data, std::size_t size) {
     state_ = State::Receiving;
     headersReceived_ = true;
   }
-  buffer_.insert(buffer_.end(), data, data + size);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+  buffer_.insert(buffer_.end(), bytes, bytes + size);  // same element type: one memmove, not a loop
   changed_.notify_all();
   return size;
 }
