@@ -1,0 +1,101 @@
+#include "runtime/runner/artifact_runner.hpp"
+
+#include <exception>
+#include <utility>
+
+#include "runtime/core/base/failure.hpp"
+#include "runtime/core/execution/jar_binding_runtime.hpp"
+
+namespace vesk::runner {
+
+namespace {
+
+using core::encoding::ProgramArtifact;
+
+constexpr const char* kNoBridge = "this build has no host bridge";
+
+// The problem line: always one line, however the path or the failure reads.
+std::string problemLine(const std::filesystem::path& path, std::string_view what, const core::Failure& failure) {
+  std::string line = "vesk-run: cannot " + std::string(what) + " program artifact " + path.string() + ": " +
+                     failure.toString();
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return line;
+}
+
+// Inside a catch block: the failure being handled, as one of the family.
+core::FailurePtr handledFailure() {
+  core::FailurePtr failure = core::currentFailure();
+  return failure ? failure : std::make_shared<const core::IllegalStateFailure>(std::string("unknown failure"));
+}
+
+}  // namespace
+
+void HostlessValues::throwAsGuest(const interpreter::ExecutionState&, const core::Failure& failure,
+                                  const interpreter::RuntimeLocation*) const {
+  failure.raise();
+  std::terminate();  // not reached: raise always throws
+}
+
+interpreter::Value HostlessValues::enumValue(const interpreter::ExecutionState&, const interpreter::CoreTypePtr&,
+                                             std::string_view caseName) const {
+  throw core::UnsupportedOperationFailure("cannot make the enum case " + std::string(caseName) + ": " + kNoBridge);
+}
+
+interpreter::Value HostlessValues::invokeHost(const interpreter::ExecutionState&, const values::HostObject&,
+                                              const interpreter::Value&, const std::string& member,
+                                              std::span<const interpreter::Value>, const interpreter::CoreTypePtr&,
+                                              std::span<const interpreter::CoreTypePtr>) const {
+  throw core::UnsupportedOperationFailure("cannot call the host member " + member + ": " + kNoBridge);
+}
+
+void HostlessValues::writeHostField(const interpreter::ExecutionState&, const values::HostObject&,
+                                    const std::string& field, const interpreter::Value&) const {
+  throw core::UnsupportedOperationFailure("cannot write the host field " + field + ": " + kNoBridge);
+}
+
+std::shared_ptr<core::execution::JarBindingRuntime> NoHostLinks::closedWorld() const {
+  return core::execution::JarBindingRuntime::unavailable();
+}
+
+interpreter::ProgramBuilder::Options builderOptions(const ProgramArtifact& artifact) {
+  interpreter::ProgramBuilder::Options options;
+  for (const auto& entry : artifact.policies()) options.policies.insert_or_assign(entry.annotationType(), entry.policy());
+  for (const auto& layout : artifact.constructorLayouts()) {
+    options.constructorLayouts.insert_or_assign(layout.constructor(), layout.parameters());
+  }
+  return options;
+}
+
+ArtifactProgram::ArtifactProgram(std::shared_ptr<const ProgramArtifact> artifact) : artifact_(std::move(artifact)) {
+  if (!artifact_) throw core::NullPointerFailure(std::string("artifact"));
+  auto prepared = interpreter::ProgramBuilder::build(artifact_->artifact(), builderOptions(*artifact_));
+  interpreter::ExecutableProgram::Setup setup;
+  setup.values = std::make_shared<const HostlessValues>();
+  setup.entryPackage = std::string(kEntryPackage);
+  program_ = std::make_shared<const interpreter::PreparedTruffleProgram>(std::move(prepared), std::move(setup));
+}
+
+void ArtifactProgram::execute(const std::shared_ptr<const core::execution::ExecutionContext>& context) const {
+  program_->execute(context);
+}
+
+RunnerSetup setUpRun(const std::filesystem::path& path) {
+  std::shared_ptr<const ProgramArtifact> artifact;
+  try {
+    artifact = ProgramArtifact::loadFile(path, core::encoding::ArtifactLoadOptions{.verifyGroupIds = true});
+  } catch (...) {
+    return {std::nullopt, problemLine(path, "load", *handledFailure())};
+  }
+  try {
+    auto program = std::make_shared<const ArtifactProgram>(std::move(artifact));
+    return {launcher::NativeApplicationProgram(std::move(program), std::make_shared<const NoHostLinks>(),
+                                               std::string(kEntryPackage), false),
+            {}};
+  } catch (...) {
+    return {std::nullopt, problemLine(path, "prepare", *handledFailure())};
+  }
+}
+
+}  // namespace vesk::runner

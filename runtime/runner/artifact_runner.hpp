@@ -1,0 +1,97 @@
+#pragma once
+// vesk-run: runs a program artifact file the way qorvex-cli runs the program
+// built into it. The artifact is loaded (every group id checked against the
+// hash of its bytes) and prepared here; the launcher's process entry does the
+// rest: the standard streams, the run's environment, the application
+// directory, the report of an uncaught failure and the exit status.
+//
+// The program name the launcher's rules derive (for the guest log folder) is
+// the launcher's own: the value of VESK_APPLICATION_EXECUTABLE when that is
+// set, else the running executable, so "vesk-run". The artifact file is data,
+// not an executable, and taking its name instead would give every test
+// artifact a log folder of its own. The run is a console run (not windowed),
+// so the launcher puts no guest log folder into its environment.
+//
+// This build has no host bridge and no intrinsic operations yet: host member
+// access fails, a host failure stays the failure it is, and an intrinsic fails
+// when it runs with the unsupported-operation failure that says so.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "runtime/core/encoding/program_artifact.hpp"
+#include "runtime/interpreter/program/program_execution.hpp"
+#include "runtime/launcher/entry/native_application_program.hpp"
+
+namespace vesk::runner {
+
+inline constexpr std::string_view kUsage = "usage: vesk-run ARTIFACT [ARGS...]";
+// The status of a command line without an artifact.
+inline constexpr int kUsageStatus = 2;
+// The guest package whose `main` is run, and the run's application package.
+inline constexpr std::string_view kEntryPackage = "qorvex.cli";
+
+// The guest value factory of a build without the host bridge.
+class HostlessValues final : public interpreter::GuestValueFactory {
+ public:
+  // Throws `failure` unchanged: without the bridge there is no guest
+  // exception to make from it.
+  [[noreturn]] void throwAsGuest(const interpreter::ExecutionState& state, const core::Failure& failure,
+                                 const interpreter::RuntimeLocation* node) const override;
+  // The remaining members fail with an unsupported-operation failure.
+  interpreter::Value enumValue(const interpreter::ExecutionState& state, const interpreter::CoreTypePtr& enumType,
+                               std::string_view caseName) const override;
+  interpreter::Value invokeHost(const interpreter::ExecutionState& state, const values::HostObject& receiver,
+                                const interpreter::Value& plainReceiver, const std::string& member,
+                                std::span<const interpreter::Value> arguments,
+                                const interpreter::CoreTypePtr& receiverType,
+                                std::span<const interpreter::CoreTypePtr> typeArguments) const override;
+  void writeHostField(const interpreter::ExecutionState& state, const values::HostObject& instance,
+                      const std::string& field, const interpreter::Value& value) const override;
+};
+
+// The link tables of a build without the host bridge: every run gets the
+// unavailable binding runtime.
+class NoHostLinks final : public launcher::BindingLinkTables {
+ public:
+  std::shared_ptr<core::execution::JarBindingRuntime> closedWorld() const override;
+  std::string toString() const override { return "NoHostLinks"; }
+};
+
+// The builder options an artifact's own tables give: its annotation policies
+// and constructor layouts; no intrinsic operations.
+interpreter::ProgramBuilder::Options builderOptions(const core::encoding::ProgramArtifact& artifact);
+
+// A loaded artifact, prepared to run its entry function.
+class ArtifactProgram final : public launcher::PreparedProgram {
+ public:
+  // The preparation's failures pass out: the builder's, and an illegal-state
+  // failure when the program has no entry function. Null-pointer failure
+  // "artifact".
+  explicit ArtifactProgram(std::shared_ptr<const core::encoding::ProgramArtifact> artifact);
+
+  void execute(const std::shared_ptr<const core::execution::ExecutionContext>& context) const override;
+  std::string toString() const override { return "ArtifactProgram"; }
+
+ private:
+  std::shared_ptr<const core::encoding::ProgramArtifact> artifact_;
+  std::shared_ptr<const interpreter::PreparedTruffleProgram> program_;
+};
+
+// The program a run of vesk-run hands to the launcher, or the one line that
+// says why there is none.
+struct RunnerSetup {
+  std::optional<launcher::NativeApplicationProgram> program;
+  std::string problem;
+};
+
+// Loads and prepares the artifact file at `path`. A file that cannot be read
+// or is malformed, or a program that cannot be prepared, gives no program and
+// a one-line problem that names the file and the failure.
+RunnerSetup setUpRun(const std::filesystem::path& path);
+
+}  // namespace vesk::runner
