@@ -23,6 +23,10 @@ namespace {
 // How long one read or write of an exchange may take.
 constexpr std::chrono::seconds kIoLimit{30};
 
+// An exchange runs no guest code, so its thread needs no room for deep guest
+// recursion; a small stack keeps starting one cheap.
+const vesk::core::ThreadOptions kConnectionThread{1024 * 1024};
+
 bool sameLetters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -173,7 +177,8 @@ struct CallbackServer::State {
             [path = path, handler = handler, ctx = std::shared_ptr<net::io_context>(std::move(connectionContext)),
              peer = std::make_shared<tcp::socket>(std::move(socket))] {
               serveConnection(path, handler, ctx, std::move(*peer));
-            });
+            },
+            kConnectionThread);
       } catch (...) {
         // No thread for this connection: drop it and keep serving.
       }
