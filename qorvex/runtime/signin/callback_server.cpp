@@ -24,8 +24,8 @@ namespace {
 constexpr std::chrono::seconds kIoLimit{30};
 
 // An exchange runs no guest code, so its thread needs no room for deep guest
-// recursion; a small stack keeps starting one cheap.
-const vesk::core::ThreadOptions kConnectionThread{1024 * 1024};
+// recursion; a small stack (one that fits the C library's cache of thread stacks) keeps starting one cheap.
+const vesk::core::ThreadOptions kConnectionThread{2 * 1024 * 1024};
 
 bool sameLetters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
