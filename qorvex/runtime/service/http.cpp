@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qorvex/runtime/service/text_decoding.hpp"
+#include "runtime/core/base/ascii.hpp"
 #include "runtime/core/base/interruption.hpp"
 #include "runtime/platform/http/http_client.hpp"
 #include "runtime/platform/http/http_rules.hpp"
@@ -27,7 +28,6 @@ constexpr const char* kCancelledMessage = "请求已取消";
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 [[noreturn]] void refuseAddress() { throw IllegalStateFailure(std::string(kAddressMessage)); }
 
@@ -125,10 +125,10 @@ bool isIpv6Literal(std::string_view inner) {
 std::string charsetOf(const std::vector<vesk::core::execution::PlatformHttpHeader>& headers) {
   for (const auto& header : headers) {
     std::string name;
-    for (char c : header.name()) name += lower(c);
+    for (char c : header.name()) name += vesk::core::asciiLower(c);
     if (name != "content-type") continue;
     std::string value;
-    for (char c : header.value()) value += lower(c);
+    for (char c : header.value()) value += vesk::core::asciiLower(c);
     auto at = value.find("charset=");
     if (at == std::string::npos) return {};
     std::string charset = value.substr(at + 8);
@@ -221,7 +221,7 @@ std::string Http::origin(std::string_view address) {
 
   std::string origin(scheme);
   origin += "://";
-  for (char c : authority) origin += lower(c);
+  for (char c : authority) origin += vesk::core::asciiLower(c);
   return origin;
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "runtime/core/base/ascii.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/threads.hpp"
 
@@ -26,15 +27,6 @@ constexpr std::chrono::seconds kIoLimit{30};
 // An exchange runs no guest code, so its thread needs no room for deep guest
 // recursion; a small stack (one that fits the C library's cache of thread stacks) keeps starting one cheap.
 const vesk::core::ThreadOptions kConnectionThread{2 * 1024 * 1024};
-
-bool sameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 class Connection final : public CallbackExchange {
  public:
@@ -58,7 +50,7 @@ class Connection final : public CallbackExchange {
 
   std::optional<std::string> header(std::string_view name) const override {
     for (const auto& [key, value] : headers_) {
-      if (sameLetters(key, name)) return value;
+      if (vesk::core::asciiEqualsIgnoreCase(key, name)) return value;
     }
     return std::nullopt;
   }

@@ -1,5 +1,6 @@
 #include "runtime/core/source/uri.hpp"
 
+#include "runtime/core/base/ascii.hpp"
 #include "runtime/core/base/hashing.hpp"
 
 namespace vesk::core::source {
@@ -8,7 +9,6 @@ namespace {
 bool isAsciiLetter(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isAsciiDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) noexcept { return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char upper(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::size_t schemeLengthOf(std::string_view text) noexcept {
@@ -46,7 +46,7 @@ void appendAuthority(std::string& out, std::string_view authority) {
     hostEnd = colon;
   }
   appendWithEscapesUpper(out, authority.substr(0, hostStart));
-  for (std::size_t i = hostStart; i < hostEnd; ++i) out += lower(authority[i]);
+  for (std::size_t i = hostStart; i < hostEnd; ++i) out += asciiLower(authority[i]);
   appendWithEscapesUpper(out, authority.substr(hostEnd));
 }
 
@@ -56,7 +56,7 @@ Uri::Uri(std::string text) : text_(std::move(text)), schemeLength_(schemeLengthO
   const std::string_view whole(text_);
   std::string_view rest = whole;
   if (schemeLength_ > 0) {
-    for (std::size_t i = 0; i < schemeLength_; ++i) key_ += lower(whole[i]);
+    for (std::size_t i = 0; i < schemeLength_; ++i) key_ += asciiLower(whole[i]);
     key_ += ':';
     rest = whole.substr(schemeLength_ + 1);
   }
@@ -75,7 +75,7 @@ Uri::Uri(std::string text) : text_(std::move(text)), schemeLength_(schemeLengthO
 bool Uri::hasScheme(std::string_view name) const noexcept {
   if (name.size() != schemeLength_) return false;
   for (std::size_t i = 0; i < schemeLength_; ++i) {
-    if (lower(text_[i]) != lower(name[i])) return false;
+    if (asciiLower(text_[i]) != asciiLower(name[i])) return false;
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "runtime/core/base/ascii.hpp"
 #include "runtime/core/base/interruption.hpp"
 #include "runtime/core/base/threads.hpp"
 #include "runtime/platform/platform_failures.hpp"
@@ -17,20 +18,11 @@ using core::FailurePtr;
 
 namespace {
 
+using core::asciiLower;
 void initialiseCurlOnce() {
   // libcurl's global set-up must happen once before any handle exists.
   static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
   if (result != CURLE_OK) throw core::IllegalStateFailure(std::string("libcurl could not be initialised"));
-}
-
-char asciiLower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  }
-  return true;
 }
 
 struct CaseInsensitiveLess {
@@ -490,7 +482,7 @@ void setOption(CURL* easy, CURLoption option, auto value) {
 
 bool hasHeader(const std::vector<PlatformHttpHeader>& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(),
-                     [&](const PlatformHttpHeader& header) { return equalsIgnoringCase(header.name(), name); });
+                     [&](const PlatformHttpHeader& header) { return core::asciiEqualsIgnoreCase(header.name(), name); });
 }
 
 void appendHeader(curl_slist*& list, const std::string& line) {

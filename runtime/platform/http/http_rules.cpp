@@ -5,13 +5,14 @@
 #include <array>
 #include <memory>
 
+#include "runtime/core/base/ascii.hpp"
 #include "runtime/core/base/failure.hpp"
 
 namespace vesk::platform::http {
 
 namespace {
 
-char asciiLower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using core::asciiLower;
 
 bool isAsciiLetter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }

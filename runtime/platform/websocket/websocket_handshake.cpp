@@ -5,6 +5,7 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "runtime/core/base/ascii.hpp"
 #include "runtime/platform/websocket/websocket_failures.hpp"
 
 namespace vesk::platform::websocket {
@@ -27,16 +28,6 @@ bool isSubDelim(unsigned char c) noexcept {
     default:
       return false;
   }
-}
-
-char asciiLower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  }
-  return true;
 }
 
 [[noreturn]] void malformed(std::string_view what, std::size_t index) {
@@ -230,9 +221,9 @@ Endpoint parseEndpoint(std::string_view uri) {
   }
 
   Endpoint endpoint;
-  if (equalsIgnoreCase(scheme, "ws")) {
+  if (core::asciiEqualsIgnoreCase(scheme, "ws")) {
     endpoint.secure = false;
-  } else if (equalsIgnoreCase(scheme, "wss")) {
+  } else if (core::asciiEqualsIgnoreCase(scheme, "wss")) {
     endpoint.secure = true;
   } else {
     throw InvalidArgumentFailure("invalid URI scheme: " + std::string(scheme));
@@ -272,7 +263,7 @@ void checkHandshakeHeaders(const std::vector<PlatformHttpHeader>& headers) {
   for (const auto& header : headers) {
     if (!isToken(header.name())) throw InvalidArgumentFailure("illegal header name");
     for (std::string_view restricted : kRestrictedHeaders) {
-      if (equalsIgnoreCase(header.name(), restricted)) {
+      if (core::asciiEqualsIgnoreCase(header.name(), restricted)) {
         throw InvalidArgumentFailure("restricted header name: \"" + header.name() + "\"");
       }
     }

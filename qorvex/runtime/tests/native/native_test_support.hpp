@@ -22,27 +22,11 @@
 #include <vector>
 
 #include "qorvex/runtime/native/platform_interfaces.hpp"
+#include "qorvex/runtime/tests/services/temp_folder.hpp"
 
 extern char** environ;
 
 namespace qorvex::runtime::testing {
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qorvex-native-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 class ScopedEnv {
  public:
