@@ -1,0 +1,25 @@
+#pragma once
+// Checking and lowering of bodies, and the name and type lookups the
+// declaration pass shares with it. Internal to compiler/semantic.
+
+#include <string>
+#include <vector>
+
+#include "compiler/semantic/semantic_model.hpp"
+
+namespace vesk::compiler::semantic {
+
+// The type a written type names in `unit`, or null after reporting why not.
+CoreTypePtr resolveType(Program& program, UnitInfo& unit, const syntax::TypeNode& type);
+
+// The overload set a simple function name finds from `unit` (scopes 4 to 8
+// of the lookup order); empty when no scope has the name. Reports an
+// ambiguity between wildcard imports at `span` and sets `ambiguous` then.
+std::vector<FunctionInfo*> lookupFunctions(Program& program, UnitInfo& unit, const std::string& name, Span span,
+                                           bool& ambiguous);
+
+// Lowers the function (its body and its parameter defaults) into the
+// program's output once; computes an expression body's result type on the way.
+void lowerFunction(Program& program, FunctionInfo& function);
+
+}  // namespace vesk::compiler::semantic
