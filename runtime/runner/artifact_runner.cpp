@@ -5,6 +5,7 @@
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/execution/jar_binding_runtime.hpp"
+#include "runtime/interpreter/intrinsics/standard_intrinsics.hpp"
 
 namespace vesk::runner {
 
@@ -61,6 +62,7 @@ std::shared_ptr<core::execution::JarBindingRuntime> NoHostLinks::closedWorld() c
 
 interpreter::ProgramBuilder::Options builderOptions(const ProgramArtifact& artifact) {
   interpreter::ProgramBuilder::Options options;
+  options.intrinsics = interpreter::standardIntrinsics();
   for (const auto& entry : artifact.policies()) options.policies.insert_or_assign(entry.annotationType(), entry.policy());
   for (const auto& layout : artifact.constructorLayouts()) {
     options.constructorLayouts.insert_or_assign(layout.constructor(), layout.parameters());

@@ -1,0 +1,116 @@
+#include "runtime/interpreter/intrinsics/core_intrinsic_dispatcher.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "runtime/core/base/interruption.hpp"
+#include "runtime/core/execution/error_codes.hpp"
+#include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
+#include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/platform/cancellable_delay.hpp"
+#include "runtime/values/model/closure.hpp"
+
+namespace vesk::interpreter {
+
+namespace {
+
+using core::abi::IntrinsicId;
+namespace take = intrinsic_values;
+
+ExecutionContexts& contextsOf(const IntrinsicInvocation& call) {
+  ExecutionContexts* contexts = call.run().contexts().get();
+  if (!contexts) internalError("the run has no typed contexts");
+  return *contexts;
+}
+
+// The key of a typed context: a class value over the reflected type alone, so
+// that two class values of one type find the same binding whatever their
+// reflection bindings, and nothing but that exact type does.
+Value contextKey(const Value& classValue) {
+  const auto& reflected = take::heap<values::ClassValue>(classValue, "context type").reflectedType();
+  return Value(values::makeRef<values::ClassValue>(reflected, reflected, std::nullopt));
+}
+
+Value contextCurrent(const IntrinsicInvocation& call) {
+  return contextsOf(call).get(contextKey(call.argument(0)));
+}
+
+Value contextWith(const IntrinsicInvocation& call) {
+  if (call.arguments().size() < 3) internalError("context binding needs a value, a type and an action");
+  const Value& value = call.argument(0);
+  Value key = contextKey(call.argument(1));
+  const values::Closure& action = take::function(call.argument(2), "context action");
+  return contextsOf(call).with(key, value, [&] { return values::RuntimeInvocation::invoke(call.state(), &action, {}); });
+}
+
+Value delay(const IntrinsicInvocation& call) {
+  const std::int64_t seconds = take::longInteger(call.argument(0), "seconds");
+  const std::int32_t nanoseconds = take::integer(call.argument(1), "nanoseconds");
+  const ExecutionState& run = call.run();
+  const core::execution::ExecutionContext& context = call.context();
+  GuestCallbackScheduler* scheduler = run.callbacks().get();
+  if (!scheduler) internalError("the run has no callback scheduler");
+  try {
+    // The lock is given up for the wait, so callbacks of other threads run meanwhile.
+    scheduler->hostCall([&] {
+      platform::CancellableDelay::await(context.cancellation(), core::execution::PlatformDuration(seconds, nanoseconds));
+    });
+  } catch (const core::InterruptionFailure& failure) {
+    // Whoever waits further up the call tree must still see the interruption.
+    core::interruption::set();
+    run.throwAsGuest(failure, call.node());
+  }
+  return Value();
+}
+
+Value bindApplicationLogs(const IntrinsicInvocation& call) {
+  (void)take::function(call.argument(0), "log emitter");
+  (void)take::function(call.argument(1), "log close function");
+  ApplicationLogSession* session = call.run().logs().get();
+  if (!session) internalError("the run has no application log session");
+  session->bind(call.argument(0), call.argument(1));
+  return Value();
+}
+
+Value applicationDirectory(const IntrinsicInvocation& call) {
+  const auto& directory = call.context().applicationDirectory();
+  if (!directory) throw core::IllegalStateFailure("Application directory is unavailable");
+  return Value::string(values::GuestString::fromUtf8(directory->string()));
+}
+
+Value requireArgument(const IntrinsicInvocation& call) {
+  if (take::boolean(call.argument(0), "condition")) return Value();
+  throw values::VeskGuestException(core::execution::RuntimeErrorCode::INVALID_ARGUMENT,
+                                   take::text(call.argument(1), "message").toUtf8(), call.node());
+}
+
+DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
+  switch (intrinsic) {
+    case IntrinsicId::REQUIRE_ARGUMENT: return &requireArgument;
+    case IntrinsicId::APPLICATION_DIRECTORY: return &applicationDirectory;
+    case IntrinsicId::CONTEXT_CURRENT: return &contextCurrent;
+    case IntrinsicId::CONTEXT_WITH: return &contextWith;
+    case IntrinsicId::DELAY: return &delay;
+    case IntrinsicId::BIND_APPLICATION_LOGS: return &bindApplicationLogs;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+IntrinsicCallPtr CoreIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
+  DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
+  if (!implementation) return nullptr;
+  return std::make_shared<const DirectIntrinsic>(intrinsic, implementation);
+}
+
+void CoreIntrinsicDispatcher::registerAll(IntrinsicTable& table) {
+  for (IntrinsicId intrinsic : kServed) {
+    IntrinsicCallPtr operation = resolve(intrinsic);
+    if (!operation) throw core::IllegalStateFailure("core intrinsic without an operation: " + std::string(enumName(intrinsic)));
+    table.add(intrinsic, std::move(operation));
+  }
+}
+
+}  // namespace vesk::interpreter

@@ -1,0 +1,132 @@
+#include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
+
+#include <string>
+
+#include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/values/state/observations.hpp"
+
+namespace vesk::interpreter {
+
+namespace {
+
+const Value kAbsent;
+
+[[noreturn]] void wrongKind(const char* what, const char* kind) {
+  internalError(std::string(what) + " is not " + kind);
+}
+
+const values::ContainerValue* containerOf(const Value& value) noexcept {
+  values::HeapValue* heap = value.heap();
+  if (!heap) return nullptr;
+  switch (heap->heapKind()) {
+    case values::HeapKind::ARRAY:
+    case values::HeapKind::LIST:
+    case values::HeapKind::MAP:
+    case values::HeapKind::SET:
+    case values::HeapKind::STACK:
+    case values::HeapKind::QUEUE:
+    case values::HeapKind::DEQUE:
+    case values::HeapKind::PAIR:
+    case values::HeapKind::BUILDER: return static_cast<const values::ContainerValue*>(heap);
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+const Value& IntrinsicInvocation::argument(std::size_t index) const noexcept {
+  return index < arguments_.size() ? arguments_[index] : kAbsent;
+}
+
+const ExecutionState& IntrinsicInvocation::run() const {
+  const auto* run = dynamic_cast<const ExecutionState*>(state_);
+  if (!run) internalError("intrinsic operation runs without the run's execution state");
+  return *run;
+}
+
+const core::execution::ExecutionContext& IntrinsicInvocation::context() const {
+  const auto* interpreter = dynamic_cast<const InterpreterState*>(state_);
+  const core::execution::ExecutionContext* context = interpreter ? interpreter->context() : nullptr;
+  if (!context) internalError("intrinsic operation runs without the run's context");
+  return *context;
+}
+
+namespace intrinsic_values {
+
+const values::GuestString& text(const Value& value, const char* what) {
+  if (!value.isString()) wrongKind(what, "a String");
+  return value.asString();
+}
+
+bool boolean(const Value& value, const char* what) {
+  if (!value.isBoolean()) wrongKind(what, "a Boolean");
+  return value.asBoolean();
+}
+
+std::int32_t integer(const Value& value, const char* what) {
+  if (!value.isInteger()) wrongKind(what, "an Integer");
+  return value.asInteger();
+}
+
+std::int64_t longInteger(const Value& value, const char* what) {
+  if (!value.isLong()) wrongKind(what, "a Long");
+  return value.asLong();
+}
+
+std::int32_t codePoint(const Value& value, const char* what) {
+  if (!value.isCodePoint()) wrongKind(what, "a CodePoint");
+  return value.asCodePoint();
+}
+
+const values::Closure& function(const Value& value, const char* what) {
+  const auto* closure = value.as<values::Closure>();
+  if (!closure) wrongKind(what, "a function");
+  return *closure;
+}
+
+}  // namespace intrinsic_values
+
+MutationIntrinsic::MutationIntrinsic(IntrinsicCallPtr inner) : inner_(std::move(inner)) {
+  if (!inner_) throw core::NullPointerFailure("operation");
+}
+
+Value MutationIntrinsic::execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
+                                 const RuntimeLocation* node, const values::ExecutionState* state) const {
+  const values::ContainerValue* container = containerOf(receiver);
+  if (!container) internalError("observed mutation receiver is not a container");
+  // A container nobody observes has nothing to notify.
+  if (!container->observations()) return inner_->execute(receiver, arguments, typeArgument, node, state);
+  // One captured pointer keeps the function object within its small buffer:
+  // the mutating calls of a hot loop allocate nothing here.
+  struct Call {
+    const IntrinsicCall& operation;
+    const Value& receiver;
+    std::span<const Value> arguments;
+    const CoreTypePtr& typeArgument;
+    const RuntimeLocation* node;
+    const values::ExecutionState* state;
+  } call{*inner_, receiver, arguments, typeArgument, node, state};
+  return values::ValueObservations::mutation(receiver, [pending = &call] {
+    return pending->operation.execute(pending->receiver, pending->arguments, pending->typeArgument, pending->node,
+                                      pending->state);
+  });
+}
+
+FailureMappingIntrinsic::FailureMappingIntrinsic(IntrinsicCallPtr inner, Mapping mapping)
+    : inner_(std::move(inner)), mapping_(mapping) {
+  if (!inner_) throw core::NullPointerFailure("operation");
+  if (!mapping_) throw core::NullPointerFailure("mapping");
+}
+
+Value FailureMappingIntrinsic::execute(const Value& receiver, std::span<const Value> arguments,
+                                       const CoreTypePtr& typeArgument, const RuntimeLocation* node,
+                                       const values::ExecutionState* state) const {
+  try {
+    return inner_->execute(receiver, arguments, typeArgument, node, state);
+  } catch (const core::Failure& failure) {
+    mapping_(failure, IntrinsicInvocation(receiver, arguments, typeArgument, node, state));
+    throw;
+  }
+}
+
+}  // namespace vesk::interpreter

@@ -1,0 +1,25 @@
+#include "runtime/interpreter/intrinsics/standard_intrinsics.hpp"
+
+#include "runtime/interpreter/intrinsics/collection_intrinsics.hpp"
+#include "runtime/interpreter/intrinsics/core_intrinsic_dispatcher.hpp"
+#include "runtime/interpreter/intrinsics/text_intrinsic_dispatcher.hpp"
+
+namespace vesk::interpreter {
+
+void registerStandardIntrinsics(IntrinsicTable& table) {
+  TextIntrinsicDispatcher::registerAll(table);
+  CoreIntrinsicDispatcher::registerAll(table);
+  registerCollectionIntrinsics(table);
+}
+
+std::shared_ptr<const IntrinsicRegistry> standardIntrinsics() {
+  // Operations hold no state, so one registry serves every program and thread.
+  static const std::shared_ptr<const IntrinsicRegistry> registry = [] {
+    auto table = std::make_shared<IntrinsicTable>();
+    registerStandardIntrinsics(*table);
+    return std::shared_ptr<const IntrinsicRegistry>(std::move(table));
+  }();
+  return registry;
+}
+
+}  // namespace vesk::interpreter
