@@ -53,7 +53,7 @@ Value Value::codePoint(std::int32_t scalar) {
 
 Value Value::string(std::string_view utf8) { return Value(GuestString::fromUtf8(utf8)); }
 
-void Value::retain() const noexcept {
+void Value::retainCounted() const noexcept {
   if (tag_ == Tag::HEAP) {
     static_cast<HeapObject*>(bits_.heap)->retain();
   } else if (tag_ == Tag::STRING) {
@@ -64,7 +64,7 @@ void Value::retain() const noexcept {
   }
 }
 
-void Value::release() noexcept {
+void Value::releaseCounted() noexcept {
   if (tag_ == Tag::HEAP) {
     HeapValue* object = bits_.heap;
     tag_ = Tag::ABSENT;

@@ -84,12 +84,27 @@ class Value {
   Value(GuestString text) noexcept;
   ~Value() { release(); }
 
+  // Both assignments take the source's payload before releasing the old
+  // one: that release may free the memory the source lives in.
   Value& operator=(const Value& other) noexcept {
-    Value(other).swap(*this);
+    const Tag tag = other.tag_;
+    const Bits bits = other.bits_;
+    other.retain();
+    release();
+    tag_ = tag;
+    bits_ = bits;
     return *this;
   }
   Value& operator=(Value&& other) noexcept {
-    Value(std::move(other)).swap(*this);
+    if (this != &other) {
+      const Tag tag = other.tag_;
+      const Bits bits = other.bits_;
+      other.tag_ = Tag::ABSENT;
+      other.bits_.l = 0;
+      release();
+      tag_ = tag;
+      bits_ = bits;
+    }
     return *this;
   }
   void swap(Value& other) noexcept {
@@ -170,8 +185,16 @@ class Value {
 
  private:
   explicit Value(Tag tag) noexcept : tag_(tag) { bits_.l = 0; }
-  void retain() const noexcept;
-  void release() noexcept;
+  // Scalars need no counting; only strings and heap values reach the
+  // out-of-line paths, so a copy of a number is a plain 16-byte copy.
+  void retain() const noexcept {
+    if (tag_ >= Tag::STRING) retainCounted();
+  }
+  void release() noexcept {
+    if (tag_ >= Tag::STRING) releaseCounted();
+  }
+  void retainCounted() const noexcept;
+  void releaseCounted() noexcept;
 
   Tag tag_;
   union Bits {

@@ -1,8 +1,15 @@
 // 1,000 posts to the sign-in callback, most of them refused in one way or
 // another, and the last one accepted; reports the resident memory after the
-// first 100 and after the last, so that a leak per exchange shows.
+// first 100 and after the last, so that a leak per exchange shows, and the
+// median exchange latency next to that of a bare Beast server on loopback.
+// The two servers take turns, exchange by exchange, so that whatever else the
+// machine does weighs on both alike.
 
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +49,42 @@ double median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
+void noDelay(int fd) {
+  int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+// One exchange as a browser makes it, with as little client work as can be:
+// connect, send the request, read the answer to the end of the connection.
+// Gives the answer's status, 0 when none came.
+int answerStatus(std::uint16_t port, const std::string& request) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  noDelay(fd);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    std::size_t sent = 0;
+    while (sent < request.size()) {
+      ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    char bytes[4096];
+    for (;;) {
+      ssize_t n = ::recv(fd, bytes, sizeof bytes, 0);
+      if (n <= 0) break;
+      answer.append(bytes, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  if (answer.size() < 12 || answer.compare(0, 9, "HTTP/1.1 ") != 0) return 0;
+  return std::stoi(answer.substr(9, 3));
+}
+
 // The peer: a bare Beast server on loopback that reads each request and
 // answers 200 with a short body, closing the connection as the callback does.
 class BareBeastServer {
@@ -66,6 +109,7 @@ class BareBeastServer {
       boost::system::error_code error;
       acceptor_.accept(socket, error);
       if (error || stopping_) continue;
+      noDelay(socket.native_handle());
       boost::beast::flat_buffer buffer;
       http::request<http::string_body> request;
       http::read(socket, buffer, request, error);
@@ -104,28 +148,33 @@ void BM_CallbackPosts(benchmark::State& state) {
         testing::pagePost(port, "{\"accessToken\":\"a.b.c\"}", "text/plain"),  // wrong content type
         testing::pagePost(port, std::string(AuthService::kMaximumBody + 1, ' ')),  // too large
     };
+    BareBeastServer bare;
     double after100 = 0;
     std::vector<double> ours;
-    for (int i = 0; i < 999; ++i) {
-      auto start = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(testing::rawExchange(port, refused[i % refused.size()]).status);
-      ours.push_back(millisSince(start));
-      if (i == 99) after100 = residentKiB();
-    }
-    // The same exchanges against a bare Beast server, in the same run.
     std::vector<double> peer;
-    {
-      BareBeastServer bare;
-      for (int i = 0; i < 999; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(testing::rawExchange(bare.port(), refused[i % refused.size()]).status);
-        peer.push_back(millisSince(start));
+    for (int i = 0; i < 999; ++i) {
+      const std::string& request = refused[i % refused.size()];
+      auto start = std::chrono::steady_clock::now();
+      int status = answerStatus(port, request);
+      ours.push_back(millisSince(start));
+      start = std::chrono::steady_clock::now();
+      int peerStatus = answerStatus(bare.port(), request);
+      peer.push_back(millisSince(start));
+      if (status == 0 || peerStatus != 200) {
+        state.SkipWithError("an exchange got no answer");
+        auth.close();
+        return;
       }
+      if (i == 99) after100 = residentKiB();
     }
     state.counters["median_ms"] = median(ours);
     state.counters["peer_median_ms"] = median(peer);
     state.counters["median_ratio"] = median(ours) / std::max(median(peer), 1e-9);
-    testing::rawExchange(port, testing::pagePost(port, "{\"accessToken\":\"good.token.here\"}"));
+    if (answerStatus(port, testing::pagePost(port, "{\"accessToken\":\"good.token.here\"}")) != 200) {
+      state.SkipWithError("the good token was refused");
+      auth.close();
+      return;
+    }
     login.get();
     double afterLast = residentKiB();
     state.counters["rss_kib_after_100"] = after100;
@@ -133,6 +182,6 @@ void BM_CallbackPosts(benchmark::State& state) {
     state.counters["rss_growth_kib"] = afterLast - after100;
   }
 }
-BENCHMARK(BM_CallbackPosts)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CallbackPosts)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,11 +1,19 @@
 #include "qorvex/runtime/signin/callback_server.hpp"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <chrono>
+#include <cerrno>
+#include <limits>
 #include <mutex>
 
 #include "runtime/core/base/ascii.hpp"
@@ -21,27 +29,135 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-// How long one read or write of an exchange may take.
-constexpr std::chrono::seconds kIoLimit{30};
-
 // An exchange runs no guest code, so its thread needs no room for deep guest
 // recursion; a small stack (one that fits the C library's cache of thread stacks) keeps starting one cheap.
 const vesk::core::ThreadOptions kConnectionThread{2 * 1024 * 1024};
 
+// What every exchange shares: the handler's path, the handler and the time limit.
+struct Route {
+  std::string path;
+  CallbackServer::Handler handler;
+  std::chrono::milliseconds ioLimit;
+};
+
+// A connected socket for Beast's synchronous reads and writes, each step
+// bounded by a deadline. The socket is blocking, but every transfer is tried
+// without waiting first and then waits in poll() for what remains of the
+// deadline: a blocking recv() could wait for ever, and Asio's synchronous
+// operations do not honour the socket's own time-outs.
+class DeadlineSocket {
+ public:
+  explicit DeadlineSocket(int fd) : fd_(fd) {}
+  ~DeadlineSocket() {
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+  }
+  DeadlineSocket(const DeadlineSocket&) = delete;
+  DeadlineSocket& operator=(const DeadlineSocket&) = delete;
+
+  // Starts the time limit of the next read or write.
+  void limitStep(std::chrono::milliseconds limit) { deadline_ = std::chrono::steady_clock::now() + limit; }
+
+  template <class Buffers>
+  std::size_t read_some(const Buffers& buffers, beast::error_code& error) {
+    return transfer<true>(buffers, error);
+  }
+  template <class Buffers>
+  std::size_t read_some(const Buffers& buffers) {
+    beast::error_code error;
+    std::size_t done = read_some(buffers, error);
+    if (error) throw beast::system_error(error);
+    return done;
+  }
+  template <class Buffers>
+  std::size_t write_some(const Buffers& buffers, beast::error_code& error) {
+    return transfer<false>(buffers, error);
+  }
+  template <class Buffers>
+  std::size_t write_some(const Buffers& buffers) {
+    beast::error_code error;
+    std::size_t done = write_some(buffers, error);
+    if (error) throw beast::system_error(error);
+    return done;
+  }
+
+ private:
+  template <bool reading, class Buffers>
+  std::size_t transfer(const Buffers& buffers, beast::error_code& error) {
+    error = {};
+    std::array<iovec, 16> parts{};
+    std::size_t count = 0;
+    std::size_t wanted = 0;
+    for (auto it = net::buffer_sequence_begin(buffers); it != net::buffer_sequence_end(buffers) && count < parts.size();
+         ++it) {
+      auto buffer = *it;
+      if (buffer.size() == 0) continue;
+      parts[count].iov_base = const_cast<void*>(static_cast<const void*>(buffer.data()));
+      parts[count].iov_len = buffer.size();
+      wanted += buffer.size();
+      ++count;
+    }
+    if (wanted == 0) return 0;
+    msghdr message{};
+    message.msg_iov = parts.data();
+    message.msg_iovlen = count;
+    for (;;) {
+      ssize_t done = reading ? ::recvmsg(fd_, &message, MSG_DONTWAIT)
+                             : ::sendmsg(fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (done > 0) return static_cast<std::size_t>(done);
+      if (done == 0 && reading) {
+        error = net::error::eof;
+        return 0;
+      }
+      if (done < 0 && errno == EINTR) continue;
+      if (done < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        error.assign(errno, beast::system_category());
+        return 0;
+      }
+      if (!await(reading ? POLLIN : POLLOUT, error)) return 0;
+    }
+  }
+
+  // Waits until the socket is ready or the deadline has passed.
+  bool await(short events, beast::error_code& error) {
+    for (;;) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        error = beast::error::timeout;
+        return false;
+      }
+      pollfd wait{fd_, events, 0};
+      int ready = ::poll(&wait, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
+      if (ready > 0) return true;  // ready, or an error the next transfer reports
+      if (ready < 0 && errno != EINTR) {
+        error.assign(errno, beast::system_category());
+        return false;
+      }
+    }
+  }
+
+  int fd_;
+  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now();
+};
+
 class Connection final : public CallbackExchange {
  public:
-  Connection(net::io_context& context, tcp::socket socket) : context_(context), stream_(std::move(socket)) {}
+  Connection(int fd, std::chrono::milliseconds ioLimit) : socket_(fd), ioLimit_(ioLimit) {}
 
   // Reads the request head; false when there is no well-formed one.
   bool readHead() {
-    head_.emplace();
-    head_->header_limit(16 * 1024);
-    beast::error_code error = run([&](auto done) { http::async_read_header(stream_, buffer_, *head_, done); });
+    parser_.header_limit(16 * 1024);
+    // A declared body length is judged by readBody against the handler's
+    // limit, not by the parser while it reads the head. (This parser takes
+    // an empty limit for one below every length, so the widest one is given.)
+    parser_.body_limit(std::numeric_limits<std::uint64_t>::max());
+    beast::error_code error;
+    socket_.limitStep(ioLimit_);
+    http::read_header(socket_, buffer_, parser_, error);
     if (error) return false;
-    auto& request = head_->get();
+    const auto& request = parser_.get();
     method_ = std::string(request.method_string());
     target_ = std::string(request.target());
-    for (const auto& field : request) headers_.emplace_back(std::string(field.name_string()), std::string(field.value()));
     return true;
   }
 
@@ -49,8 +165,9 @@ class Connection final : public CallbackExchange {
   const std::string& target() const override { return target_; }
 
   std::optional<std::string> header(std::string_view name) const override {
-    for (const auto& [key, value] : headers_) {
-      if (vesk::core::asciiEqualsIgnoreCase(key, name)) return value;
+    for (const auto& field : parser_.get()) {
+      auto key = field.name_string();
+      if (vesk::core::asciiEqualsIgnoreCase({key.data(), key.size()}, name)) return std::string(field.value());
     }
     return std::nullopt;
   }
@@ -58,16 +175,16 @@ class Connection final : public CallbackExchange {
   std::optional<std::string> readBody(std::size_t limit) override {
     if (bodyRead_) return body_;
     bodyRead_ = true;
-    // The head's parser has checked its own limit already; a declared length
-    // is held against this one here, and chunks by the body's parser below.
-    if (auto declared = head_->content_length(); declared && *declared > limit) return std::nullopt;
-    http::request_parser<http::string_body> parser(std::move(*head_));
-    parser.body_limit(limit);
-    beast::error_code error = run([&](auto done) { http::async_read(stream_, buffer_, parser, done); });
+    // A declared length is held against the limit here, and chunks by the parser below.
+    if (auto declared = parser_.content_length(); declared && *declared > limit) return std::nullopt;
+    parser_.body_limit(limit);
+    beast::error_code error;
+    socket_.limitStep(ioLimit_);
+    http::read(socket_, buffer_, parser_, error);
     if (error == http::error::body_limit) return std::nullopt;
     if (error) throw vesk::core::IoFailure(error.message());
-    if (parser.get().body().size() > limit) return std::nullopt;
-    body_ = parser.get().body();
+    if (parser_.get().body().size() > limit) return std::nullopt;
+    body_ = std::move(parser_.get().body());
     return body_;
   }
 
@@ -80,68 +197,48 @@ class Connection final : public CallbackExchange {
     response.set(http::field::connection, "close");
     response.body() = body;
     response.prepare_payload();
-    beast::error_code error = run([&](auto done) { http::async_write(stream_, response, done); });
+    beast::error_code error;
+    socket_.limitStep(ioLimit_);
+    http::write(socket_, response, error);
     if (error) throw vesk::core::IoFailure(error.message());
   }
 
-  void close() {
-    beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-    stream_.socket().close(ignored);
-  }
-
  private:
-  // Runs one asynchronous step on this connection's own context, within the time limit.
-  template <class Start>
-  beast::error_code run(Start start) {
-    beast::error_code result = net::error::would_block;
-    stream_.expires_after(kIoLimit);
-    start([&result](beast::error_code error, std::size_t) { result = error; });
-    context().restart();
-    context().run();
-    return result;
-  }
-
-  net::io_context& context() { return context_; }
-
-  net::io_context& context_;
-  beast::tcp_stream stream_;
+  DeadlineSocket socket_;
+  std::chrono::milliseconds ioLimit_;
   beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::empty_body>> head_;
+  http::request_parser<http::string_body> parser_;
   std::string method_;
   std::string target_;
-  std::vector<std::pair<std::string, std::string>> headers_;
   std::optional<std::string> body_;
   bool bodyRead_ = false;
   bool replied_ = false;
 };
 
-// `context` is the one the socket was accepted on; it outlives the connection.
-void serveConnection(const std::string& path, const CallbackServer::Handler& handler,
-                     const std::shared_ptr<net::io_context>& context, tcp::socket socket) {
-  Connection connection(*context, std::move(socket));
+void serveConnection(const Route& route, int fd) {
+  // Answers are small and written whole: nothing is gained by holding them back.
+  int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  Connection connection(fd, route.ioLimit);
   try {
     if (connection.readHead()) {
       std::string_view target = connection.target();
       std::string_view pathPart = target.substr(0, target.find('?'));
-      if (pathPart.substr(0, path.size()) == path) {
-        handler(connection);
+      if (pathPart.substr(0, route.path.size()) == route.path) {
+        route.handler(connection);
       } else {
         connection.reply(404, {{"Content-Type", "text/html; charset=utf-8"}}, "<h1>404 Not Found</h1>");
       }
     }
   } catch (...) {
-    // The exchange is closed below; its failure has nobody else to go to.
+    // The exchange is closed when the connection goes; its failure has nobody else to go to.
   }
-  connection.close();
-  (void)context;
 }
 
 }  // namespace
 
 struct CallbackServer::State {
-  std::string path;
-  Handler handler;
+  std::shared_ptr<const Route> route;
   net::io_context context;
   tcp::acceptor acceptor{context};
   std::uint16_t port = 0;
@@ -151,36 +248,32 @@ struct CallbackServer::State {
 
   void acceptLoop() {
     for (;;) {
-      auto connectionContext = std::make_unique<net::io_context>(1);
-      beast::error_code error;
-      tcp::socket socket(*connectionContext);
-      acceptor.accept(socket, error);
-      if (error) {
-        if (error == net::error::interrupted || error == net::error::connection_aborted) continue;
+      int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
         return;  // stopped (the socket was shut down) or broken
       }
       {
         std::lock_guard lock(mutex);
-        if (stopped) return;
+        if (stopped) {
+          ::close(fd);
+          return;
+        }
       }
       try {
         vesk::core::startDetachedThread(
-            "cli-signin-callback",
-            [path = path, handler = handler, ctx = std::shared_ptr<net::io_context>(std::move(connectionContext)),
-             peer = std::make_shared<tcp::socket>(std::move(socket))] {
-              serveConnection(path, handler, ctx, std::move(*peer));
-            },
-            kConnectionThread);
+            "cli-signin-callback", [route = route, fd] { serveConnection(*route, fd); }, kConnectionThread);
       } catch (...) {
         // No thread for this connection: drop it and keep serving.
+        ::close(fd);
       }
     }
   }
 };
 
-CallbackServer::CallbackServer(std::string path, Handler handler) : state_(std::make_shared<State>()) {
-  state_->path = std::move(path);
-  state_->handler = std::move(handler);
+CallbackServer::CallbackServer(std::string path, Handler handler, std::chrono::milliseconds ioLimit)
+    : state_(std::make_shared<State>()) {
+  state_->route = std::make_shared<const Route>(Route{std::move(path), std::move(handler), ioLimit});
   beast::error_code error;
   tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), 0);
   state_->acceptor.open(endpoint.protocol(), error);

@@ -6,8 +6,10 @@
 // Requests whose path starts with the handler's path reach the handler; every
 // other path is answered 404 by the server itself. Each connection carries one
 // exchange and runs on a thread of its own; the exchange is closed when the
-// handler returns.
+// handler returns. Reading the request's head, reading its body and writing
+// the answer each have a time limit; a client that stalls longer is cut off.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,7 +29,9 @@ class CallbackExchange {
   virtual const std::string& target() const = 0;
   // The first value of a header (names without letter case), or none.
   virtual std::optional<std::string> header(std::string_view name) const = 0;
-  // The body, or none when it holds more than `limit` bytes.
+  // The body, or none when it holds more than `limit` bytes. Fails with an
+  // input/output failure when it cannot be read whole: a broken connection, or
+  // a client that stalls past the time limit.
   virtual std::optional<std::string> readBody(std::size_t limit) = 0;
   // Writes the answer with these headers and the body's exact length.
   virtual void reply(int status, const std::vector<std::pair<std::string, std::string>>& headers,
@@ -38,8 +42,11 @@ class CallbackServer {
  public:
   using Handler = std::function<void(CallbackExchange&)>;
 
+  // How long each of those steps may take unless the server is given another limit.
+  static constexpr std::chrono::milliseconds kIoLimit{30'000};
+
   // Binds at once; fails with an input/output failure when it cannot.
-  CallbackServer(std::string path, Handler handler);
+  CallbackServer(std::string path, Handler handler, std::chrono::milliseconds ioLimit = kIoLimit);
   ~CallbackServer();
   CallbackServer(const CallbackServer&) = delete;
   CallbackServer& operator=(const CallbackServer&) = delete;

@@ -91,6 +91,19 @@ void InvokeAgainstBusyOwner(benchmark::State& state) {
 }
 BENCHMARK(InvokeAgainstBusyOwner)->UseRealTime();
 
+// hostCall itself on the lock's holder with no other thread waiting: every
+// hold given up around an empty operation and restored afterwards.
+void HostCallOnOwner(benchmark::State& state) {
+  GuestCallbackScheduler scheduler;
+  int value = 0;
+  for (auto _ : state) {
+    value = scheduler.hostCall([&] { return value + 1; });
+  }
+  benchmark::DoNotOptimize(value);
+  scheduler.close();
+}
+BENCHMARK(HostCallOnOwner);
+
 // Nested invoke on the lock's holder: the re-entrant fast path.
 void ReentrantInvoke(benchmark::State& state) {
   GuestCallbackScheduler scheduler;

@@ -80,7 +80,7 @@ Value FunctionRootNode::call(std::span<const FrameArgument> arguments) const {
     bindConstruction(frame, constructionArguments(frame), parameters_, *constructor_);
   } else {
     if (arguments.size() < parameters_.size() + 1) internalError("frame has fewer arguments than parameters");
-    for (std::size_t i = 0; i < parameters_.size(); ++i) writeSlot(frame, parameters_[i], arguments[i + 1]);
+    for (std::size_t i = 0; i < parameters_.size(); ++i) bindArgument(frame, parameters_[i], arguments[i + 1]);
   }
   Completion completion;
   try {
@@ -178,7 +178,7 @@ void evaluateInto(const Expressions& arguments, const std::vector<std::int32_t>&
     if (position < 0 || static_cast<std::size_t>(position) >= arguments.size()) {
       internalError("argument position is outside the argument array");
     }
-    block[offset + static_cast<std::size_t>(position)] = FrameArgument(values::copy(arguments[i]->execute(frame)));
+    block[offset + static_cast<std::size_t>(position)].emplace<Value>(values::copy(arguments[i]->execute(frame)));
   }
 }
 
@@ -197,7 +197,7 @@ FunctionCall::FunctionCall(NodePlace place, const values::CallTarget* callee, Ex
 
 Value FunctionCall::execute(Frame& frame) const {
   ArgumentBlock block(1 + arguments_.size() + typeArguments_.size());
-  block[0] = FrameArgument(frame.state());
+  block[0].emplace<const values::ExecutionState*>(frame.state());
   evaluateInto(arguments_, parameterIndices_, frame, block, 1);
   std::size_t next = 1 + arguments_.size();
   for (const auto& type : typeArguments_) block[next++] = FrameArgument(type->evaluateType(frame));
@@ -222,8 +222,8 @@ MethodCall::MethodCall(NodePlace place, bool nullSafe, const values::CallTarget*
 
 Value MethodCall::execute(Frame& frame) const {
   ArgumentBlock block(2 + arguments_.size() + receiverTypeArguments_.size() + typeArguments_.size());
-  block[0] = FrameArgument(frame.state());
-  block[1] = FrameArgument(receiver_->execute(frame));
+  block[0].emplace<const values::ExecutionState*>(frame.state());
+  block[1].emplace<Value>(receiver_->execute(frame));
   evaluateInto(arguments_, parameterIndices_, frame, block, 2);
   std::size_t next = 2 + arguments_.size();
   for (const auto& type : receiverTypeArguments_) block[next++] = FrameArgument(type->evaluateType(frame));

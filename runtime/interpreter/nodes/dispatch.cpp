@@ -12,7 +12,12 @@ namespace vesk::interpreter {
 using values::DispatchTarget;
 
 MethodDispatchNode::MethodDispatchNode(DefinitionId slot, BuiltinDispatchPtr builtinDispatch)
-    : slot_(slot), builtinDispatch_(builtinDispatch ? std::move(builtinDispatch) : std::make_shared<const BuiltinDispatch>()) {}
+    : slot_(slot),
+      builtinDispatch_(builtinDispatch ? std::move(builtinDispatch) : std::make_shared<const BuiltinDispatch>()),
+      objects_(std::make_unique<InlineCache<ObjectTarget>>()) {}
+
+MethodDispatchNode::MethodDispatchNode(const MethodDispatchNode& other)
+    : slot_(other.slot_), builtinDispatch_(other.builtinDispatch_), objects_(std::make_unique<InlineCache<ObjectTarget>>()) {}
 
 values::AggregateInfoPtr MethodDispatchNode::currentInfo(const values::AggregateInfoPtr& info,
                                                          const values::ExecutionState* state) {
@@ -51,6 +56,29 @@ const DispatchTarget& MethodDispatchNode::target(const Value& receiver, const va
   return *entry->second;
 }
 
+const MethodDispatchNode::ObjectTarget& MethodDispatchNode::objectTarget(const values::ObjectValue& object,
+                                                                        const values::ExecutionState* state,
+                                                                        ObjectTarget& scratch) const {
+  const values::AggregateInfo* own = object.info().get();
+  const values::AnnotationRuntime* annotations = state ? state->annotations() : nullptr;
+  if (objects_) {
+    if (const ObjectTarget* found = objects_->find([&](const ObjectTarget& entry) {
+          return entry.own == own && entry.annotations == annotations;
+        })) {
+      return *found;
+    }
+  }
+  scratch.own = own;
+  scratch.annotations = annotations;
+  scratch.ownInfo = object.info();
+  scratch.info = object.info(state);
+  scratch.target = &inInfo(scratch.info, slot_);
+  if (objects_) {
+    if (const ObjectTarget* kept = objects_->add(std::make_unique<const ObjectTarget>(scratch))) return *kept;
+  }
+  return scratch;
+}
+
 std::vector<CoreTypePtr> MethodDispatchNode::ownerTypeArguments(const DispatchTarget::Callable& target,
                                                                 const CoreTypePtr& receiverType) {
   const auto* declared = receiverType ? receiverType->as<core::ir::CoreType::Declared>() : nullptr;
@@ -66,7 +94,10 @@ std::vector<CoreTypePtr> MethodDispatchNode::ownerTypeArguments(const DispatchTa
 Value MethodDispatchNode::execute(const Frame& frame, const Value& receiver, std::span<const Value> arguments,
                                   std::span<const CoreTypePtr> typeArguments, const RuntimeLocation* node) const {
   const values::ExecutionState* state = frame.state();
-  const DispatchTarget& found = target(receiver, state);
+  const auto* object = receiver.as<values::ObjectValue>();
+  ObjectTarget scratch{};
+  const ObjectTarget* resolved = object ? &objectTarget(*object, state, scratch) : nullptr;
+  const DispatchTarget& found = resolved ? *resolved->target : target(receiver, state);
   switch (found.kind()) {
     case DispatchTarget::Kind::INTRINSIC: {
       const auto& intrinsic = static_cast<const DispatchTarget::Intrinsic&>(found);
@@ -88,19 +119,33 @@ Value MethodDispatchNode::execute(const Frame& frame, const Value& receiver, std
     }
     case DispatchTarget::Kind::CALLABLE: {
       const auto& callable = static_cast<const DispatchTarget::Callable&>(found);
-      if (const auto* object = receiver.as<values::ObjectValue>(); object && object->hostDispatch() && object->host()) {
+      if (object && object->hostDispatch() && object->host()) {
         return interpreterState(frame).invokeHost(object->host(), Value(), slot_.toString(), arguments, object->type(),
                                                   typeArguments);
       }
-      std::vector<CoreTypePtr> owner = ownerTypeArguments(callable, values::runtimeType(receiver));
-      ArgumentBlock block(2 + arguments.size() + owner.size() + typeArguments.size());
-      block[0] = FrameArgument(state);
-      block[1] = FrameArgument(receiver);
-      std::size_t next = 2;
-      for (const auto& argument : arguments) block[next++] = FrameArgument(argument);
-      for (auto& type : owner) block[next++] = FrameArgument(std::move(type));
-      for (const auto& type : typeArguments) block[next++] = FrameArgument(type);
-      return callable.target()->call(block.items());
+      auto call = [&](std::span<const CoreTypePtr> owner) {
+        ArgumentBlock block(2 + arguments.size() + owner.size() + typeArguments.size());
+        block[0].emplace<const values::ExecutionState*>(state);
+        block[1].emplace<Value>(receiver);
+        std::size_t next = 2;
+        for (const auto& argument : arguments) block[next++].emplace<Value>(argument);
+        for (const auto& type : owner) block[next++].emplace<CoreTypePtr>(type);
+        for (const auto& type : typeArguments) block[next++].emplace<CoreTypePtr>(type);
+        return callable.target()->call(block.items());
+      };
+      // A specialised target without receiver type arguments needs no
+      // receiver type; an unspecialised one takes the receiver type's own
+      // arguments, read in place when the object's published layout gives
+      // its type.
+      if (callable.specializedReceiverTypeArguments() && callable.receiverTypeArguments().empty()) return call({});
+      const CoreTypePtr* published = object ? object->publishedType(resolved->info.get(), state) : nullptr;
+      if (published && !callable.specializedReceiverTypeArguments()) {
+        const auto* declared = *published ? (*published)->as<core::ir::CoreType::Declared>() : nullptr;
+        return declared ? call(declared->arguments()) : call({});
+      }
+      std::vector<CoreTypePtr> owner =
+          ownerTypeArguments(callable, published ? *published : values::runtimeType(receiver));
+      return call(owner);
     }
   }
   throw core::NoMatchingCaseFailure("unknown dispatch target");

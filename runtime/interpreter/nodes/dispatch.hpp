@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/core/ids/definition_id.hpp"
+#include "runtime/interpreter/nodes/inline_cache.hpp"
 #include "runtime/interpreter/nodes/node.hpp"
 #include "runtime/values/model/metadata.hpp"
 
@@ -21,8 +22,14 @@ using BuiltinDispatchPtr = std::shared_ptr<const BuiltinDispatch>;
 
 class MethodDispatchNode {
  public:
-  // No cache of earlier receivers: every execution looks the target up again.
+  // Guest objects' targets are cached per receiver aggregate (aggregate
+  // infos never change); other receivers look the target up every time.
   MethodDispatchNode(DefinitionId slot, BuiltinDispatchPtr builtinDispatch);
+  // A copy starts with an empty cache of its own.
+  MethodDispatchNode(const MethodDispatchNode& other);
+  MethodDispatchNode(MethodDispatchNode&& other) noexcept = default;
+  MethodDispatchNode& operator=(const MethodDispatchNode&) = delete;
+  MethodDispatchNode& operator=(MethodDispatchNode&&) = delete;
 
   const DefinitionId& slot() const noexcept { return slot_; }
 
@@ -39,8 +46,21 @@ class MethodDispatchNode {
                                                      const CoreTypePtr& receiverType);
 
  private:
+  // The target for a guest object receiver: its aggregate's info as the run
+  // sees it and the dispatch target at the slot.
+  struct ObjectTarget {
+    const values::AggregateInfo* own;
+    const values::AnnotationRuntime* annotations;
+    values::AggregateInfoPtr ownInfo;
+    values::AggregateInfoPtr info;
+    const values::DispatchTarget* target;
+  };
+  const ObjectTarget& objectTarget(const values::ObjectValue& object, const values::ExecutionState* state,
+                                   ObjectTarget& scratch) const;
+
   DefinitionId slot_;
   BuiltinDispatchPtr builtinDispatch_;
+  std::unique_ptr<InlineCache<ObjectTarget>> objects_;
 };
 
 // The root of a function value made from a method reference: its frame is

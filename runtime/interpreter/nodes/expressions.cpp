@@ -134,37 +134,79 @@ Value greaterEqual(const Value& l, const Value& r) {
   return kernel(l, r, [](auto a, auto b) { return a >= b; });
 }
 
+OperandAccess::OperandAccess(const ExpressionNode& node) {
+  if (const auto* literal = dynamic_cast<const Literal*>(&node)) literal_ = &literal->value();
+  if (const auto* local = dynamic_cast<const ReadLocal*>(&node)) local_ = &local->binding();
+}
+
 Binary::Binary(NodePlace place, ExpressionPtr left, ExpressionPtr right)
     : ExpressionNode(std::move(place)), left_(std::move(left)), right_(std::move(right)) {
   if (!left_) throw core::NullPointerFailure("left");
   if (!right_) throw core::NullPointerFailure("right");
+  leftAccess_ = OperandAccess(*left_);
+  rightAccess_ = OperandAccess(*right_);
 }
 
+namespace {
+
+// One operator on two operands of one kind (integer divisors already checked
+// for zero).
+template <NumericOperator Op, class T>
+inline Value apply(T a, T b) noexcept {
+  if constexpr (Op == NumericOperator::ADD) {
+    if constexpr (std::is_integral_v<T>) return box(wrapAdd(a, b));
+    else return box(a + b);
+  } else if constexpr (Op == NumericOperator::SUBTRACT) {
+    if constexpr (std::is_integral_v<T>) return box(wrapSub(a, b));
+    else return box(a - b);
+  } else if constexpr (Op == NumericOperator::MULTIPLY) {
+    if constexpr (std::is_integral_v<T>) return box(wrapMul(a, b));
+    else return box(a * b);
+  } else if constexpr (Op == NumericOperator::DIVIDE) {
+    if constexpr (std::is_integral_v<T>) return box(javaDiv(a, b));
+    else return box(a / b);
+  } else if constexpr (Op == NumericOperator::REMAINDER) {
+    if constexpr (std::is_integral_v<T>) return box(javaRem(a, b));
+    else return box(static_cast<T>(std::fmod(a, b)));
+  } else if constexpr (Op == NumericOperator::LESS) {
+    return Value::boolean(a < b);
+  } else if constexpr (Op == NumericOperator::LESS_EQUAL) {
+    return Value::boolean(a <= b);
+  } else if constexpr (Op == NumericOperator::GREATER) {
+    return Value::boolean(a > b);
+  } else {
+    return Value::boolean(a >= b);
+  }
+}
+
+}  // namespace
+
 template <NumericOperator Op>
-Value Numeric<Op>::execute(Frame& frame) const {
-  Value l = left_->execute(frame);
-  requireNumberOrAbsent(l);
-  Value r = right_->execute(frame);
-  requireNumberOrAbsent(r);
-  if constexpr (Op == NumericOperator::DIVIDE || Op == NumericOperator::REMAINDER) {
-    if (isIntegerZero(r)) {
-      throw values::VeskGuestException(core::execution::RuntimeErrorCode::DIVISION_BY_ZERO, "division by zero", this);
-    }
+template <class Done>
+auto Numeric<Op>::withOperands(Frame& frame, Done&& done) const {
+  // The left operand is read in place only when evaluating the right one
+  // cannot change it.
+  Value leftValue;
+  const Value* left = rightAccess_.pure() ? leftAccess_.peek(frame) : nullptr;
+  if (!left) {
+    leftValue = left_->execute(frame);
+    left = &leftValue;
   }
-  // Integer fast path: the common case avoids the generic kernel dispatch.
-  if (l.isInteger() && r.isInteger()) {
-    std::int32_t a = l.asInteger();
-    std::int32_t b = r.asInteger();
-    if constexpr (Op == NumericOperator::ADD) return Value::integer(wrapAdd(a, b));
-    if constexpr (Op == NumericOperator::SUBTRACT) return Value::integer(wrapSub(a, b));
-    if constexpr (Op == NumericOperator::MULTIPLY) return Value::integer(wrapMul(a, b));
-    if constexpr (Op == NumericOperator::DIVIDE) return Value::integer(javaDiv(a, b));
-    if constexpr (Op == NumericOperator::REMAINDER) return Value::integer(javaRem(a, b));
-    if constexpr (Op == NumericOperator::LESS) return Value::boolean(a < b);
-    if constexpr (Op == NumericOperator::LESS_EQUAL) return Value::boolean(a <= b);
-    if constexpr (Op == NumericOperator::GREATER) return Value::boolean(a > b);
-    if constexpr (Op == NumericOperator::GREATER_EQUAL) return Value::boolean(a >= b);
+  requireNumberOrAbsent(*left);
+  Value rightValue;
+  const Value* right = rightAccess_.peek(frame);
+  if (!right) {
+    rightValue = right_->execute(frame);
+    right = &rightValue;
   }
+  requireNumberOrAbsent(*right);
+  return done(*left, *right);
+}
+
+namespace {
+
+template <NumericOperator Op>
+Value generic(const Value& l, const Value& r) {
   switch (Op) {
     case NumericOperator::ADD: return add(l, r);
     case NumericOperator::SUBTRACT: return subtract(l, r);
@@ -177,6 +219,80 @@ Value Numeric<Op>::execute(Frame& frame) const {
     case NumericOperator::GREATER_EQUAL: return greaterEqual(l, r);
   }
   throw core::NoMatchingCaseFailure("unknown numeric operator");
+}
+
+template <NumericOperator Op, class T>
+inline bool compare(T a, T b) noexcept {
+  if constexpr (Op == NumericOperator::LESS) return a < b;
+  else if constexpr (Op == NumericOperator::LESS_EQUAL) return a <= b;
+  else if constexpr (Op == NumericOperator::GREATER) return a > b;
+  else return a >= b;
+}
+
+}  // namespace
+
+bool inPlaceArithmetic(const NumericNode& node, const Frame& frame, Value& out) noexcept {
+  const Value* l = node.leftAccess().peek(frame);
+  if (!l) return false;
+  const Value* r = node.rightAccess().peek(frame);
+  if (!r || l->tag() != r->tag()) return false;
+  auto compute = [&](auto a, auto b) {
+    switch (node.op()) {
+      case NumericOperator::ADD: out = apply<NumericOperator::ADD>(a, b); return true;
+      case NumericOperator::SUBTRACT: out = apply<NumericOperator::SUBTRACT>(a, b); return true;
+      case NumericOperator::MULTIPLY: out = apply<NumericOperator::MULTIPLY>(a, b); return true;
+      default: return false;
+    }
+  };
+  switch (l->tag()) {
+    case Value::Tag::INTEGER: return compute(l->asInteger(), r->asInteger());
+    case Value::Tag::LONG: return compute(l->asLong(), r->asLong());
+    case Value::Tag::DOUBLE: return compute(l->asDouble(), r->asDouble());
+    default: return false;
+  }
+}
+
+template <NumericOperator Op>
+Value Numeric<Op>::execute(Frame& frame) const {
+  return withOperands(frame, [this](const Value& l, const Value& r) -> Value {
+    if constexpr (Op == NumericOperator::DIVIDE || Op == NumericOperator::REMAINDER) {
+      if (isIntegerZero(r)) {
+        throw values::VeskGuestException(core::execution::RuntimeErrorCode::DIVISION_BY_ZERO, "division by zero", this);
+      }
+    }
+    // Fast paths for operands of one kind: the common case avoids the
+    // generic kernel dispatch. Mixed or absent operands take the kernel,
+    // which fails.
+    if (l.tag() == r.tag()) {
+      switch (l.tag()) {
+        case Value::Tag::INTEGER: return apply<Op>(l.asInteger(), r.asInteger());
+        case Value::Tag::LONG: return apply<Op>(l.asLong(), r.asLong());
+        case Value::Tag::DOUBLE: return apply<Op>(l.asDouble(), r.asDouble());
+        default: break;
+      }
+    }
+    return generic<Op>(l, r);
+  });
+}
+
+template <NumericOperator Op>
+bool Numeric<Op>::executeBoolean(Frame& frame) const {
+  if constexpr (Op == NumericOperator::LESS || Op == NumericOperator::LESS_EQUAL || Op == NumericOperator::GREATER ||
+                Op == NumericOperator::GREATER_EQUAL) {
+    return withOperands(frame, [](const Value& l, const Value& r) -> bool {
+      if (l.tag() == r.tag()) {
+        switch (l.tag()) {
+          case Value::Tag::INTEGER: return compare<Op>(l.asInteger(), r.asInteger());
+          case Value::Tag::LONG: return compare<Op>(l.asLong(), r.asLong());
+          case Value::Tag::DOUBLE: return compare<Op>(l.asDouble(), r.asDouble());
+          default: break;
+        }
+      }
+      return generic<Op>(l, r).asBoolean();
+    });
+  } else {
+    return ExpressionNode::executeBoolean(frame);
+  }
 }
 
 template class Numeric<NumericOperator::ADD>;
@@ -206,15 +322,11 @@ Value NotEqual::execute(Frame& frame) const {
   return Value::boolean(!values::equal(l, r));
 }
 
-Value And::execute(Frame& frame) const {
-  if (!truthValue(left_->execute(frame))) return Value::boolean(false);
-  return Value::boolean(truthValue(right_->execute(frame)));
-}
+Value And::execute(Frame& frame) const { return Value::boolean(executeBoolean(frame)); }
+bool And::executeBoolean(Frame& frame) const { return left_->executeBoolean(frame) && right_->executeBoolean(frame); }
 
-Value Or::execute(Frame& frame) const {
-  if (truthValue(left_->execute(frame))) return Value::boolean(true);
-  return Value::boolean(truthValue(right_->execute(frame)));
-}
+Value Or::execute(Frame& frame) const { return Value::boolean(executeBoolean(frame)); }
+bool Or::executeBoolean(Frame& frame) const { return left_->executeBoolean(frame) || right_->executeBoolean(frame); }
 
 Value Coalesce::execute(Frame& frame) const {
   Value l = left_->execute(frame);
@@ -241,7 +353,8 @@ Unary::Unary(NodePlace place, ExpressionPtr operand) : ExpressionNode(std::move(
   if (!operand_) throw core::NullPointerFailure("operand");
 }
 
-Value Not::execute(Frame& frame) const { return Value::boolean(!truthValue(operand_->execute(frame))); }
+Value Not::execute(Frame& frame) const { return Value::boolean(!operand_->executeBoolean(frame)); }
+bool Not::executeBoolean(Frame& frame) const { return !operand_->executeBoolean(frame); }
 
 Value NonNull::execute(Frame& frame) const {
   Value v = operand_->execute(frame);
@@ -271,7 +384,13 @@ Value ReadField::execute(Frame& frame) const {
   auto* object = receiver.as<values::ObjectValue>();
   if (!object) internalError("field read receiver is not an object");
   const values::ExecutionState* state = frame.state();
+  const FieldSiteEntry* entry = nullptr;
+  if (values::StateCell* cell = cache_.cell(*object, state, &entry)) {
+    const Value& stored = cell->stored().value;
+    if (!stored.isAbsent()) return entry->copyOnRead ? values::copy(stored) : stored;
+  }
   Value value = object->readField(field_, state);
+  cache_.learn(*object, field_, state);
   if (value.isAbsent()) {
     interpreterState(frame).throwAsGuest(core::IllegalStateFailure("field has not been initialized"), this);
   }

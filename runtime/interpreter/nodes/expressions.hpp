@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "runtime/interpreter/nodes/field_cache.hpp"
 #include "runtime/interpreter/nodes/node.hpp"
 #include "runtime/values/model/metadata.hpp"
 
@@ -31,25 +32,74 @@ Value lessEqual(const Value& left, const Value& right);
 Value greater(const Value& left, const Value& right);
 Value greaterEqual(const Value& left, const Value& right);
 
+// How an operator reaches an operand that is a literal or a local read: in
+// place, without a virtual call or a copy. Reading either has no effect, so
+// an operand after such an operand may also be read in place.
+class OperandAccess {
+ public:
+  OperandAccess() = default;
+  explicit OperandAccess(const ExpressionNode& node);
+  bool pure() const noexcept { return literal_ || local_; }
+  // The operand's value in place, or nullptr when it must be evaluated.
+  const Value* peek(const Frame& frame) const noexcept {
+    if (literal_) return literal_;
+    return local_ ? peekValue(frame, *local_) : nullptr;
+  }
+
+ private:
+  const Value* literal_ = nullptr;
+  const FrameBinding* local_ = nullptr;
+};
+
 class Binary : public ExpressionNode {
  public:
   Binary(NodePlace place, ExpressionPtr left, ExpressionPtr right);
   const ExpressionNode& left() const noexcept { return *left_; }
   const ExpressionNode& right() const noexcept { return *right_; }
+  const OperandAccess& leftAccess() const noexcept { return leftAccess_; }
+  const OperandAccess& rightAccess() const noexcept { return rightAccess_; }
 
  protected:
   ExpressionPtr left_;
   ExpressionPtr right_;
+  OperandAccess leftAccess_;
+  OperandAccess rightAccess_;
 };
 
 enum class NumericOperator : std::uint8_t { ADD, SUBTRACT, MULTIPLY, DIVIDE, REMAINDER, LESS, LESS_EQUAL, GREATER, GREATER_EQUAL };
 
+// What the numeric nodes share: their operator.
+class NumericNode : public Binary {
+ public:
+  NumericNode(NodePlace place, ExpressionPtr left, ExpressionPtr right, NumericOperator op)
+      : Binary(std::move(place), std::move(left), std::move(right)), op_(op) {}
+  NumericOperator op() const noexcept { return op_; }
+
+ private:
+  NumericOperator op_;
+};
+
+// For an addition, subtraction or multiplication whose operands are both
+// read in place and hold numbers of one kind (Integer, Long or Double): the
+// result, as execute would answer it, without evaluating anything. False
+// when that does not apply; the caller then executes the node.
+bool inPlaceArithmetic(const NumericNode& node, const Frame& frame, Value& out) noexcept;
+
 // One node class per operator, sharing the operand checks.
 template <NumericOperator Op>
-class Numeric final : public Binary {
+class Numeric final : public NumericNode {
  public:
-  using Binary::Binary;
+  Numeric(NodePlace place, ExpressionPtr left, ExpressionPtr right)
+      : NumericNode(std::move(place), std::move(left), std::move(right), Op) {}
   Value execute(Frame& frame) const override;
+  // Comparisons answer their boolean without a Value.
+  bool executeBoolean(Frame& frame) const override;
+
+ private:
+  // Evaluates both operands (left first, each checked to be a number) and
+  // answers done(left, right).
+  template <class Done>
+  auto withOperands(Frame& frame, Done&& done) const;
 };
 using Add = Numeric<NumericOperator::ADD>;
 using Subtract = Numeric<NumericOperator::SUBTRACT>;
@@ -75,11 +125,13 @@ class And final : public Binary {
  public:
   using Binary::Binary;
   Value execute(Frame& frame) const override;
+  bool executeBoolean(Frame& frame) const override;
 };
 class Or final : public Binary {
  public:
   using Binary::Binary;
   Value execute(Frame& frame) const override;
+  bool executeBoolean(Frame& frame) const override;
 };
 class Coalesce final : public Binary {
  public:
@@ -104,6 +156,7 @@ class Not final : public Unary {
  public:
   using Unary::Unary;
   Value execute(Frame& frame) const override;
+  bool executeBoolean(Frame& frame) const override;
 };
 class NonNull final : public Unary {
  public:
@@ -161,6 +214,7 @@ class ReadField final : public ExpressionNode {
   bool nullSafe_;
   ExpressionPtr receiver_;
   values::FieldKey field_;
+  mutable FieldSiteCache cache_;
 };
 
 // Whether the running constructor was given parameter `parameter`.

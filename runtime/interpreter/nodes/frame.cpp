@@ -36,53 +36,27 @@ std::string FrameBinding::toString() const {
       .str();
 }
 
-FrameSlot& Frame::slot(std::int32_t index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= slots_.size()) {
-    throw core::IllegalStateFailure("frame slot " + std::to_string(index) + " is outside the frame");
-  }
-  return slots_[static_cast<std::size_t>(index)];
+void Frame::slotOutside(std::int32_t index) {
+  throw core::IllegalStateFailure("frame slot " + std::to_string(index) + " is outside the frame");
 }
 
-const values::ExecutionState* Frame::state() const {
-  if (!arguments_.empty()) {
-    if (const auto* state = std::get_if<const values::ExecutionState*>(&arguments_[0]); state && *state) return *state;
-  }
-  throw core::IllegalStateFailure("execution state argument is absent");
-}
+void Frame::stateAbsent() { throw core::IllegalStateFailure("execution state argument is absent"); }
 
 namespace {
 
-FrameSlot::Tag tagOf(SlotKind kind) noexcept {
-  switch (kind) {
-    case SlotKind::Long: return FrameSlot::Tag::LONG;
-    case SlotKind::Int: return FrameSlot::Tag::INT;
-    case SlotKind::Double: return FrameSlot::Tag::DOUBLE;
-    case SlotKind::Float: return FrameSlot::Tag::FLOAT;
-    case SlotKind::Boolean: return FrameSlot::Tag::BOOLEAN;
-    case SlotKind::Object: break;
-  }
-  return FrameSlot::Tag::OBJECT;
-}
-
+// Object slots hold any frame argument (type arguments included); the
+// primitive kinds only a value of their own kind.
 bool fitsKind(SlotKind kind, const FrameArgument& value) noexcept {
+  if (kind == SlotKind::Object) return true;
   const Value* v = std::get_if<Value>(&value);
-  if (!v) return false;
-  switch (kind) {
-    case SlotKind::Long: return v->isLong();
-    case SlotKind::Int: return v->isInteger();
-    case SlotKind::Double: return v->isDouble();
-    case SlotKind::Float: return v->isFloat();
-    case SlotKind::Boolean: return v->isBoolean();
-    case SlotKind::Object: break;
-  }
-  return true;
+  return v && fitsSlot(kind, *v);
 }
 
 }  // namespace
 
 FrameArgument readSlot(const Frame& frame, const FrameBinding& binding) {
   FrameSlot& slot = frame.slot(binding.slot());
-  FrameSlot::Tag expected = tagOf(binding.kind());
+  FrameSlot::Tag expected = slotTag(binding.kind());
   if (expected == FrameSlot::Tag::OBJECT) {
     // A plain object slot; an unset one reads as no value at all.
     return slot.value;
@@ -94,7 +68,7 @@ FrameArgument readSlot(const Frame& frame, const FrameBinding& binding) {
   return slot.value;
 }
 
-Value readValue(const Frame& frame, const FrameBinding& binding) {
+Value readValueSlow(const Frame& frame, const FrameBinding& binding) {
   FrameArgument value = readSlot(frame, binding);
   if (Value* v = std::get_if<Value>(&value)) return std::move(*v);
   // An unset object slot holds the default alternative (no state pointer).
@@ -108,53 +82,57 @@ void writeSlot(const Frame& frame, const FrameBinding& binding, FrameArgument va
     throw core::IllegalStateFailure("value does not fit the " + std::string(enumName(binding.kind())) +
                                     " frame slot " + std::to_string(binding.slot()));
   }
-  slot.tag = tagOf(binding.kind());
+  slot.tag = slotTag(binding.kind());
   slot.value = std::move(value);
-}
-
-void writeValue(const Frame& frame, const FrameBinding& binding, Value value) {
-  writeSlot(frame, binding, FrameArgument(std::move(value)));
 }
 
 void clearSlot(const Frame& frame, const FrameBinding& binding) { frame.slot(binding.slot()).clear(); }
 
 namespace {
 
-thread_local std::int32_t callDepth = 0;
+// The calling thread's guest call depth and the lowest address its stack may
+// reach (found on the first call). One constant-initialised record, so a
+// call pays one thread-local access.
+struct CallStackRecord {
+  std::int32_t depth = 0;
+  bool floorKnown = false;
+  std::uintptr_t floor = 0;
+};
+constinit thread_local CallStackRecord callStack;
 
-// The lowest address the calling thread's stack may reach, found once.
-std::uintptr_t stackFloor() noexcept {
-  thread_local std::uintptr_t floor = [] {
-    pthread_attr_t attributes;
-    std::uintptr_t low = 0;
-    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-      void* address = nullptr;
-      std::size_t size = 0;
-      if (pthread_attr_getstack(&attributes, &address, &size) == 0) low = reinterpret_cast<std::uintptr_t>(address);
-      pthread_attr_destroy(&attributes);
-    }
-    return low;
-  }();
-  return floor;
+std::uintptr_t findStackFloor() noexcept {
+  pthread_attr_t attributes;
+  std::uintptr_t low = 0;
+  if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+    void* address = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &address, &size) == 0) low = reinterpret_cast<std::uintptr_t>(address);
+    pthread_attr_destroy(&attributes);
+  }
+  return low;
+}
+
+[[noreturn]] void depthExceeded() {
+  throw GuestCallDepthFailure("Vesk call depth limit of " + std::to_string(kMaxCallDepth) + " calls exceeded");
 }
 
 }  // namespace
 
 CallDepthGuard::CallDepthGuard() {
-  if (callDepth >= kMaxCallDepth) {
-    throw GuestCallDepthFailure("Vesk call depth limit of " + std::to_string(kMaxCallDepth) + " calls exceeded");
+  CallStackRecord& record = callStack;
+  if (record.depth >= kMaxCallDepth) depthExceeded();
+  if (!record.floorKnown) {
+    record.floor = findStackFloor();
+    record.floorKnown = true;
   }
   char marker = 0;
   std::uintptr_t here = reinterpret_cast<std::uintptr_t>(&marker);
-  std::uintptr_t floor = stackFloor();
-  if (floor != 0 && here < floor + kStackReserve) {
-    throw GuestCallDepthFailure("Vesk call depth limit of " + std::to_string(kMaxCallDepth) + " calls exceeded");
-  }
-  ++callDepth;
+  if (record.floor != 0 && here < record.floor + kStackReserve) depthExceeded();
+  ++record.depth;
 }
 
-CallDepthGuard::~CallDepthGuard() { --callDepth; }
+CallDepthGuard::~CallDepthGuard() { --callStack.depth; }
 
-std::int32_t CallDepthGuard::currentDepth() noexcept { return callDepth; }
+std::int32_t CallDepthGuard::currentDepth() noexcept { return callStack.depth; }
 
 }  // namespace vesk::interpreter

@@ -57,12 +57,18 @@ class IterationState;
 struct FrameSlot {
   enum class Tag : std::uint8_t { UNSET, OBJECT, LONG, INT, DOUBLE, FLOAT, BOOLEAN };
   Tag tag = Tag::UNSET;
-  FrameArgument value;
+  // Unset slots hold the absent value, so that storing a value into a slot
+  // is a plain value assignment.
+  FrameArgument value{std::in_place_type<Value>};
   // The state of the loop running with this slot as its hidden local.
   IterationState* iteration = nullptr;
   void clear() noexcept {
     tag = Tag::UNSET;
-    value = FrameArgument{};
+    if (Value* held = std::get_if<Value>(&value)) {
+      *held = Value();
+    } else {
+      value.emplace<Value>();
+    }
     iteration = nullptr;
   }
 };
@@ -79,32 +85,111 @@ class Frame {
 
   std::span<const FrameArgument> arguments() const noexcept { return arguments_; }
   std::span<FrameSlot> slots() const noexcept { return slots_; }
-  FrameSlot& slot(std::int32_t index) const;
+  FrameSlot& slot(std::int32_t index) const {
+    if (static_cast<std::size_t>(static_cast<std::uint32_t>(index)) >= slots_.size()) slotOutside(index);
+    return slots_[static_cast<std::size_t>(index)];
+  }
 
   // Frame argument 0 as the run's state; "execution state argument is
   // absent" (illegal state) when missing or of another kind.
-  const values::ExecutionState* state() const;
+  const values::ExecutionState* state() const {
+    if (!arguments_.empty()) {
+      if (const auto* state = std::get_if<const values::ExecutionState*>(&arguments_[0]); state && *state) return *state;
+    }
+    stateAbsent();
+  }
 
   // The value carried by the last return or yield completion.
   Value& exitValue() noexcept { return exitValue_; }
 
  private:
+  [[noreturn]] static void slotOutside(std::int32_t index);
+  [[noreturn]] static void stateAbsent();
+
   std::span<const FrameArgument> arguments_;
   std::span<FrameSlot> slots_;
   Value exitValue_;
 };
 
+// The slot tag that a binding of `kind` writes.
+constexpr FrameSlot::Tag slotTag(SlotKind kind) noexcept {
+  static_assert(static_cast<int>(FrameSlot::Tag::LONG) == static_cast<int>(SlotKind::Long) + 1 &&
+                static_cast<int>(FrameSlot::Tag::BOOLEAN) == static_cast<int>(SlotKind::Boolean) + 1);
+  return static_cast<FrameSlot::Tag>(static_cast<int>(kind) + 1);
+}
+// Whether a value may be stored through a binding of `kind`: primitive kinds
+// take exactly their own scalar, Object slots anything.
+constexpr bool fitsSlot(SlotKind kind, const Value& value) noexcept {
+  // By table, not by switch: this sits on every local store.
+  constexpr Value::Tag kTags[] = {Value::Tag::ABSENT, Value::Tag::LONG,  Value::Tag::INTEGER,
+                                  Value::Tag::DOUBLE, Value::Tag::FLOAT, Value::Tag::BOOLEAN};
+  static_assert(static_cast<int>(SlotKind::Boolean) == 5);
+  return kind == SlotKind::Object || value.tag() == kTags[static_cast<std::size_t>(kind)];
+}
+
 // Binding operations on frames.
 // Reads a slot, boxed by the binding's kind. Reading a primitive slot that
 // holds no value of its kind is an internal error.
 FrameArgument readSlot(const Frame& frame, const FrameBinding& binding);
-// Reads a slot that must hold a guest value (not a type or state).
-Value readValue(const Frame& frame, const FrameBinding& binding);
+// Reads a slot that must hold a guest value (not a type or state). The
+// common case, a slot holding a value of its kind, is inline; everything
+// else (unset slots, the failures) goes through readSlot.
+Value readValueSlow(const Frame& frame, const FrameBinding& binding);
+inline Value readValue(const Frame& frame, const FrameBinding& binding) {
+  const FrameSlot& slot = frame.slot(binding.slot());
+  if (const Value* value = std::get_if<Value>(&slot.value)) {
+    if (binding.kind() == SlotKind::Object || slot.tag == slotTag(binding.kind())) return *value;
+  }
+  return readValueSlow(frame, binding);
+}
+// The value a slot holds, without a copy; nullptr where readValue would
+// take its slow path.
+inline const Value* peekValue(const Frame& frame, const FrameBinding& binding) {
+  const FrameSlot& slot = frame.slot(binding.slot());
+  const Value* value = std::get_if<Value>(&slot.value);
+  if (value && (binding.kind() == SlotKind::Object || slot.tag == slotTag(binding.kind()))) return value;
+  return nullptr;
+}
 // Writes a slot: primitive kinds need a value of exactly their kind.
 void writeSlot(const Frame& frame, const FrameBinding& binding, FrameArgument value);
-void writeValue(const Frame& frame, const FrameBinding& binding, Value value);
+inline void writeValue(const Frame& frame, const FrameBinding& binding, Value value) {
+  FrameSlot& slot = frame.slot(binding.slot());
+  if (!fitsSlot(binding.kind(), value)) {
+    writeSlot(frame, binding, FrameArgument(std::move(value)));  // fails
+    return;
+  }
+  slot.tag = slotTag(binding.kind());
+  if (Value* held = std::get_if<Value>(&slot.value)) {
+    *held = std::move(value);
+  } else {
+    slot.value.emplace<Value>(std::move(value));
+  }
+}
+// Binds one frame argument of a call to its parameter slot.
+inline void bindArgument(const Frame& frame, const FrameBinding& binding, const FrameArgument& argument) {
+  if (const Value* value = std::get_if<Value>(&argument)) {
+    writeValue(frame, binding, *value);
+  } else {
+    writeSlot(frame, binding, argument);
+  }
+}
 // Leaves the slot unset.
 void clearSlot(const Frame& frame, const FrameBinding& binding);
+
+// Puts a stack element back to its default state (what the stacks do on
+// release); cheap when it already is.
+template <class T>
+inline void resetElement(T& item) noexcept {
+  item = T{};
+}
+inline void resetElement(FrameArgument& item) noexcept {
+  if (item.index() != 0) {
+    item.emplace<0>(nullptr);
+  } else {
+    *std::get_if<0>(&item) = nullptr;
+  }
+}
+inline void resetElement(FrameSlot& slot) noexcept { slot.clear(); }
 
 // A per-thread stack of T in segments that are allocated once and reused, so
 // pushing and popping never allocate after warm-up. A block handed out is
@@ -138,7 +223,7 @@ class SegmentedStack {
         continue;
       }
       std::size_t floor = current_ == mark.segment ? mark.top : 0;
-      for (std::size_t i = floor; i < top_; ++i) segments_[current_].data[i] = T{};
+      for (std::size_t i = floor; i < top_; ++i) resetElement(segments_[current_].data[i]);
       top_ = floor;
     }
   }

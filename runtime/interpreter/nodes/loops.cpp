@@ -137,7 +137,7 @@ CollectionElementNode::Conditional::Conditional(ExpressionPtr condition, Collect
 }
 
 Completion CollectionElementNode::Conditional::collect(Frame& frame, std::vector<values::Value>& target) const {
-  if (ExpressionNodes::truthValue(condition_->execute(frame))) return thenElement_->collect(frame, target);
+  if (condition_->executeBoolean(frame)) return thenElement_->collect(frame, target);
   if (elseElement_) return elseElement_->collect(frame, target);
   return Completion::NORMAL;
 }

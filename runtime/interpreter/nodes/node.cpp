@@ -43,6 +43,12 @@ std::string VeskThrownException::message(const values::ObjectValue& object) {
   return info ? info->name() : std::string();
 }
 
+bool ExpressionNode::executeBoolean(Frame& frame) const {
+  Value value = execute(frame);
+  if (!value.isBoolean()) internalError("operand is not a truth value");
+  return value.asBoolean();
+}
+
 const InterpreterState& interpreterState(const Frame& frame) {
   const auto* state = dynamic_cast<const InterpreterState*>(frame.state());
   if (!state) throw core::IllegalStateFailure("execution state argument is absent");

@@ -64,6 +64,10 @@ class ExpressionNode : public PlacedNode {
   using PlacedNode::PlacedNode;
   // Evaluates the expression in the frame; the absent value for none.
   virtual Value execute(Frame& frame) const = 0;
+  // Evaluates a condition: the boolean result, without a Value on the way
+  // for the nodes that override it (comparisons, connectives). A result that
+  // is not a boolean is an internal error.
+  virtual bool executeBoolean(Frame& frame) const;
 };
 using ExpressionPtr = std::unique_ptr<const ExpressionNode>;
 using Expressions = std::vector<ExpressionPtr>;

@@ -9,7 +9,18 @@ namespace vesk::interpreter {
 
 void FieldWriteNode::execute(values::ObjectValue& object, const values::FieldKey& field, const Value& value,
                              const values::ExecutionState* state) const {
+  // A scalar or string stored on an object without a host instance, on the
+  // direct path: the copy of such a value is the value, the layout is
+  // current, the cell's type takes it and nobody is to be notified.
+  const FieldSiteEntry* entry = nullptr;
+  if (!object.host()) {
+    if (values::StateCell* cell = cache_.cell(object, state, &entry); cell && entry->accepts(value)) {
+      cell->store(values::CellValue{true, value});
+      return;
+    }
+  }
   execute(object, field, value, state, object.info(state));
+  cache_.learn(object, field, state);
 }
 
 void FieldWriteNode::execute(values::ObjectValue& object, const values::FieldKey& field, const Value& value,
@@ -66,7 +77,7 @@ If::If(NodePlace place, ExpressionPtr condition, StatementPtr thenBody, Statemen
 }
 
 Completion If::executeVoid(Frame& frame) const {
-  return ExpressionNodes::truthValue(condition_->execute(frame)) ? thenBody_->executeVoid(frame) : elseBody_->executeVoid(frame);
+  return condition_->executeBoolean(frame) ? thenBody_->executeVoid(frame) : elseBody_->executeVoid(frame);
 }
 
 void For::setLoop(std::unique_ptr<const IterationLoopNode> loop) {
@@ -87,7 +98,7 @@ ConditionalFor::ConditionalFor(NodePlace place, ExpressionPtr condition, Stateme
 }
 
 Completion ConditionalFor::executeVoid(Frame& frame) const {
-  while (ExpressionNodes::truthValue(condition_->execute(frame))) {
+  while (condition_->executeBoolean(frame)) {
     Completion completion;
     try {
       completion = body_->executeVoid(frame);
@@ -231,10 +242,23 @@ Completion WriteField::executeVoid(Frame& frame) const {
 WriteLocal::WriteLocal(NodePlace place, FrameBinding binding, ExpressionPtr value)
     : StatementNode(std::move(place)), binding_(std::move(binding)), value_(std::move(value)) {
   if (!value_) throw core::NullPointerFailure("value");
+  if (const auto* numeric = dynamic_cast<const ExpressionNodes::NumericNode*>(value_.get());
+      numeric && numeric->leftAccess().pure() && numeric->rightAccess().pure()) {
+    arithmetic_ = numeric;
+  }
 }
 
 Completion WriteLocal::executeVoid(Frame& frame) const {
-  writeValue(frame, binding_, values::copy(value_->execute(frame)));
+  if (arithmetic_) {
+    Value result;
+    if (ExpressionNodes::inPlaceArithmetic(*arithmetic_, frame, result)) {
+      writeValue(frame, binding_, std::move(result));
+      return Completion::NORMAL;
+    }
+  }
+  Value value = value_->execute(frame);
+  if (value.isHeap()) value = values::copy(value);
+  writeValue(frame, binding_, std::move(value));
   return Completion::NORMAL;
 }
 

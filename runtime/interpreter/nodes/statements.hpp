@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "runtime/interpreter/nodes/field_cache.hpp"
 #include "runtime/interpreter/nodes/loops.hpp"
 #include "runtime/interpreter/nodes/node.hpp"
 #include "runtime/values/model/metadata.hpp"
@@ -22,6 +23,10 @@ class FieldWriteNode {
                const values::ExecutionState* state) const;
   void execute(values::ObjectValue& object, const values::FieldKey& field, const Value& value,
                const values::ExecutionState* state, const values::AggregateInfoPtr& info) const;
+
+ private:
+  // The stores of the first form, which always come from one site.
+  mutable FieldSiteCache cache_;
 };
 
 namespace StatementNodes {
@@ -152,6 +157,10 @@ class WriteField final : public StatementNode {
   FieldWriteNode writer_;
 };
 
+namespace ExpressionNodes {
+class NumericNode;
+}
+
 class WriteLocal final : public StatementNode {
  public:
   WriteLocal(NodePlace place, FrameBinding binding, ExpressionPtr value);
@@ -160,6 +169,8 @@ class WriteLocal final : public StatementNode {
  private:
   FrameBinding binding_;
   ExpressionPtr value_;
+  // `value_` when it is arithmetic over two operands read in place (i = i + 1).
+  const ExpressionNodes::NumericNode* arithmetic_ = nullptr;
 };
 
 // An indexed array store or a map store, run through the operation (which

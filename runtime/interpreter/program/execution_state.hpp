@@ -103,6 +103,11 @@ class ExecutionState final : public InterpreterState {
   // `condition` holds. Must be called by the thread holding the lock.
   void runCallbacksUntil(const std::function<bool()>& condition) const;
 
+  // The program's type relations (binding patterns and type tests ask them).
+  const core::identity::CoreTypeRelations* typeRelations() const noexcept {
+    return annotations_ ? annotations_->typeRelations() : nullptr;
+  }
+
   // InterpreterState
   const values::AnnotationRuntime* annotations() const noexcept override { return annotations_; }
   const void* callbackScheduler() const noexcept override { return callbacks_.get(); }

@@ -1,6 +1,7 @@
 #include "runtime/interpreter/program/guest_trace.hpp"
 
 #include <exception>
+#include <mutex>
 
 namespace vesk::interpreter {
 namespace {
@@ -95,6 +96,52 @@ Value TracedCallSite::execute(Frame& frame) const {
     GuestTraceRecorder::leaveCallSite(failure, this);
     throw;
   }
+}
+
+namespace {
+NodePlace statementPlace(const StatementPtr& statement) {
+  if (!statement) throw core::NullPointerFailure("statement");
+  return statement->place();
+}
+}  // namespace
+
+TracedStatementSite::TracedStatementSite(StatementPtr statement)
+    : StatementNode(statementPlace(statement)), statement_(std::move(statement)) {}
+
+Completion TracedStatementSite::executeVoid(Frame& frame) const {
+  try {
+    return statement_->executeVoid(frame);
+  } catch (const values::VeskGuestException& failure) {
+    GuestTraceRecorder::leaveCallSite(failure, this);
+    throw;
+  }
+}
+
+TracedMethodReference::TracedMethodReference(std::shared_ptr<const MethodReferenceRootNode> root)
+    : root_(std::move(root)) {
+  if (!root_) throw core::NullPointerFailure("root");
+}
+
+Value TracedMethodReference::call(std::span<const FrameArgument> arguments) const {
+  try {
+    return root_->call(arguments);
+  } catch (const values::VeskGuestException& failure) {
+    GuestTraceRecorder::leaveRoot(failure, root_.get(), nullptr);
+    throw;
+  }
+}
+
+void installTracedMethodReferences() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    values::Closure::installMethodReferenceFactory(
+        [](const DefinitionId& slot, const std::optional<DefinitionOccurrenceId>& occurrence,
+           std::size_t receiverTypeArguments, std::size_t reifiedArguments) -> values::CallTargetPtr {
+          return std::make_shared<const TracedMethodReference>(std::make_shared<const MethodReferenceRootNode>(
+              slot, occurrence, static_cast<std::int32_t>(receiverTypeArguments),
+              static_cast<std::int32_t>(reifiedArguments)));
+        });
+  });
 }
 
 }  // namespace vesk::interpreter

@@ -16,6 +16,7 @@
 
 #include "runtime/interpreter/failure_translation.hpp"
 #include "runtime/interpreter/nodes/calls.hpp"
+#include "runtime/interpreter/nodes/dispatch.hpp"
 #include "runtime/interpreter/nodes/node.hpp"
 
 namespace vesk::interpreter {
@@ -64,5 +65,33 @@ class TracedCallSite final : public ExpressionNode {
  private:
   ExpressionPtr call_;
 };
+
+// The same for a statement that calls guest code itself (a for-each loop,
+// whose iterator calls are dispatched): the statement is the call site.
+class TracedStatementSite final : public StatementNode {
+ public:
+  // A null-pointer failure "statement" when the statement is absent.
+  explicit TracedStatementSite(StatementPtr statement);
+  Completion executeVoid(Frame& frame) const override;
+
+ private:
+  StatementPtr statement_;
+};
+
+// The root of a function value made from a method reference, traced like a
+// function root: its frame has no name and stands at the root.
+class TracedMethodReference final : public values::CallTarget {
+ public:
+  // A null-pointer failure "root" when the root is absent.
+  explicit TracedMethodReference(std::shared_ptr<const MethodReferenceRootNode> root);
+  Value call(std::span<const FrameArgument> arguments) const override;
+  const MethodReferenceRootNode& root() const noexcept { return *root_; }
+
+ private:
+  std::shared_ptr<const MethodReferenceRootNode> root_;
+};
+
+// Makes the closures' method references traced roots (once per process).
+void installTracedMethodReferences();
 
 }  // namespace vesk::interpreter

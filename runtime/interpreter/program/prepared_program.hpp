@@ -16,9 +16,15 @@
 //    intrinsic without a registered operation is prepared as an operation
 //    that fails, when it runs, with an unsupported-operation failure naming
 //    the intrinsic.
-//  - the core kinds the preparation does not lower yet (listed in
-//    ProgramBuilder) make the preparation fail with an illegal-state failure
-//    that names the kind and the definition occurrence.
+//  - every type a node carries (type descriptors, field plans, dispatch
+//    targets, patterns) is written in runtime-identity form, the form of the
+//    program's type relations, so run-time types of values, binding patterns
+//    and state schemas compare with one another;
+//  - the reference and copy kinds of the core IR (address of a local or a
+//    field, dereference, object copy, reference assignment), which have no
+//    run-time meaning in this system, make the preparation fail with an
+//    illegal-state failure naming the kind and the definition, rather than
+//    a failure in the middle of a run.
 
 #include <cstdint>
 #include <map>
@@ -31,6 +37,7 @@
 
 #include "runtime/core/abi/intrinsic_id.hpp"
 #include "runtime/core/identity/runtime_identity.hpp"
+#include "runtime/core/identity/type_relations.hpp"
 #include "runtime/core/ir/authoring.hpp"
 #include "runtime/interpreter/nodes/calls.hpp"
 #include "runtime/interpreter/nodes/node.hpp"
@@ -95,13 +102,15 @@ class ProgramDeclarations final : public values::AnnotationRuntime {
   // simple names.
   std::string displayName(const CoreTypePtr& type) const override;
   values::TypeFingerprintPtr typeFingerprint(const CoreTypePtr& type) const override;
-  const core::identity::CoreTypeRelations* typeRelations() const noexcept override { return nullptr; }
+  // Built from the run-time program tables' definition records.
+  const core::identity::CoreTypeRelations* typeRelations() const noexcept override { return relations_.get(); }
 
   const Infos& infos() const noexcept { return infos_; }
 
  private:
   friend class ProgramBuilder;
   std::shared_ptr<const core::identity::CoreRuntimeIdentity> identity_;
+  std::shared_ptr<const core::identity::CoreTypeRelations> relations_;
   Infos infos_;
   Layouts layouts_;
   std::unordered_map<DefinitionId, std::string, core::ir::DefinitionIdHash> simpleNames_;
@@ -128,6 +137,10 @@ class PreparedProgram {
   std::shared_ptr<const TracedRoot> function(std::string_view packageName, std::string_view name) const;
   // The call target of an authored callable occurrence, or nullptr.
   std::shared_ptr<const TracedRoot> root(const DefinitionOccurrenceId& occurrence) const;
+  // The targets of virtual calls on builtin values, shared by every dispatch
+  // node: the iteration members of the standard Iterable and Iterator
+  // interfaces, by builtin type.
+  const BuiltinDispatchPtr& builtinDispatch() const noexcept { return builtinDispatch_; }
 
  private:
   friend class ProgramBuilder;
@@ -143,16 +156,15 @@ class PreparedProgram {
   Targets targets_;
   std::map<std::pair<std::string, std::string>, std::shared_ptr<const TracedRoot>, std::less<>> functions_;
   std::vector<std::shared_ptr<const values::CallTarget>> keepAlive_;
+  BuiltinDispatchPtr builtinDispatch_;
+  // Places of nodes that are not expressions or statements themselves (the
+  // repeated elements of collection literals), for the failures of their loops.
+  std::vector<std::unique_ptr<const PlacedNode>> places_;
 };
 
-// Builds the prepared program from the artifact.
-//
-// Lowered today: literals, null, local reads, let, field reads, parameter
-// tests, the unary operators NOT, NON_NULL and NEGATE, every binary operator,
-// calls (functions, direct and virtual methods, constructor chaining),
-// function-value invocation, construction and intrinsics; and the statements
-// local declaration and assignment, field assignment, intrinsic assignment,
-// expression, if, conditional loop, try, throw, return, yield and break.
+// Builds the prepared program from the artifact: every expression, statement,
+// pattern and collection element kind of the core IR is lowered into its
+// node, except the reference and copy kinds (see the top of this header).
 class ProgramBuilder {
  public:
   struct Options {

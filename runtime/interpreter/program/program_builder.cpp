@@ -1,11 +1,13 @@
 #include <set>
 
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/identity/core_types.hpp"
 #include "runtime/core/identity/declaration_keys.hpp"
 #include "runtime/core/ir/expression.hpp"
 #include "runtime/core/ir/statement.hpp"
 #include "runtime/interpreter/nodes/expressions.hpp"
 #include "runtime/interpreter/nodes/statements.hpp"
+#include "runtime/interpreter/nodes/throwing.hpp"
 #include "runtime/interpreter/program/prepared_program.hpp"
 
 namespace vesk::interpreter {
@@ -203,7 +205,16 @@ class ProgramBuilder::Work {
   const values::FieldKey& fieldKey(const ir::CoreFieldReference& field, const DefinitionId& owner);
   DefinitionId slotIdentity(const DefinitionId& method) const;
   const TracedRoot& callee(const Body& body, std::int32_t nodeIndex, const DefinitionId& target) const;
+  std::shared_ptr<const TracedRoot> calleeTarget(const Body& body, std::int32_t nodeIndex,
+                                                 const DefinitionId& target) const;
   std::shared_ptr<const TracedRoot> targetOf(const DefinitionId& definition) const;
+  CoreTypePtr runtimeForm(const CoreTypePtr& type, const DefinitionId& owner) const;
+  void interfaceTargets(const DefinitionId& id, const ir::CoreDefinition::Aggregate& aggregate,
+                        std::map<DefinitionId, values::DispatchTargetPtr>& dispatch);
+  void buildBuiltinDispatch();
+  MethodDispatchNode dispatchNode(const DefinitionId& slot) const {
+    return MethodDispatchNode(slot, prepared_->builtinDispatch_);
+  }
 
   void prepareRoot(const ir::CoreDefinitionOccurrence& occurrence, const TracedRoot& root);
 
@@ -214,12 +225,24 @@ class ProgramBuilder::Work {
     return expression ? this->expression(body, expression) : nullptr;
   }
   ExpressionPtr call(const Body& body, const CoreExpression::Call& call);
+  ExpressionPtr closure(const Body& body, const CoreExpression::Closure& closure);
+  ExpressionPtr switchExpression(const Body& body, const CoreExpression::Switch& node);
+  ExpressionPtr collectionLiteral(const Body& body, const CoreExpression::CollectionLiteral& node);
+  CollectionElementPtr element(const Body& body, const ir::CoreCollectionElementPtr& element);
+  PatternPtr pattern(const Body& body, const ir::CorePatternPtr& pattern);
+  std::unique_ptr<const IterationLoopNode> iterationLoop(const Body& body, const RuntimeLocation* location,
+                                                         std::int32_t iteratorLocal, std::int32_t variableLocal,
+                                                         const std::optional<std::int32_t>& indexLocal,
+                                                         const ir::CoreExpressionPtr& iterable,
+                                                         const ir::CoreIterationPtr& iteration,
+                                                         std::unique_ptr<const IterationLoopNode::Body> each);
   void arguments(const Body& body, const std::vector<ir::CoreArgument>& arguments, Expressions& values,
                  std::vector<std::int32_t>& indices);
-  TypeExpressionPtr typeExpression(const ir::CoreRuntimeType& type);
-  TypeExpressions typeExpressions(const std::vector<ir::CoreRuntimeType>& types);
+  TypeExpressionPtr typeExpression(const ir::CoreRuntimeType& type, const DefinitionId& owner);
+  TypeExpressions typeExpressions(const std::vector<ir::CoreRuntimeType>& types, const DefinitionId& owner);
+  TypeExpressionPtr staticType(const Body& body, const CoreTypePtr& type);
   values::IntrinsicOperationPtr intrinsic(core::abi::IntrinsicId id);
-  [[noreturn]] void notLowered(const Body& body, std::string_view what) const;
+  [[noreturn]] void refuse(const Body& body, std::string_view what) const;
 
   std::shared_ptr<const ir::CoreArtifact> artifact_;
   Options options_;
@@ -250,6 +273,7 @@ struct ProgramBuilder::Work::Body {
 std::shared_ptr<const PreparedProgram> ProgramBuilder::build(std::shared_ptr<const ir::CoreArtifact> artifact,
                                                              Options options) {
   if (!artifact) throw core::NullPointerFailure("artifact");
+  installTracedMethodReferences();
   return Work(std::move(artifact), std::move(options)).run();
 }
 
@@ -260,6 +284,10 @@ std::shared_ptr<const PreparedProgram> ProgramBuilder::Work::run() {
   prepared_->identity_ = identity_;
   prepared_->declarations_ = std::make_shared<ProgramDeclarations>(identity_);
   prepared_->declarations_->layouts_ = options_.constructorLayouts;
+  // The tables first: binding patterns hold the type relations made from them.
+  prepared_->program_ = RuntimeProgram::build(identity_, options_.policies);
+  prepared_->declarations_->relations_ =
+      std::make_shared<const core::identity::CoreTypeRelations>(prepared_->program_->definitionRecords());
 
   for (const auto& occurrence : authoring().occurrences()) {
     for (const auto& represented : occurrence->representedDefinitions()) {
@@ -325,6 +353,8 @@ std::shared_ptr<const PreparedProgram> ProgramBuilder::Work::run() {
     pending.emplace_back(occurrence.get(), std::move(traced));
   }
 
+  buildBuiltinDispatch();
+
   // Aggregate infos need the roots (dispatch targets, field initializers).
   for (const auto& group : program().groups()) {
     for (std::size_t member = 0; member < group->definitions().size(); ++member) {
@@ -334,8 +364,6 @@ std::shared_ptr<const PreparedProgram> ProgramBuilder::Work::run() {
   }
 
   for (const auto& [occurrence, root] : pending) prepareRoot(*occurrence, *root);
-
-  prepared_->program_ = RuntimeProgram::build(identity_, options_.policies);
   return prepared_;
 }
 
@@ -359,6 +387,10 @@ DefinitionId ProgramBuilder::Work::slotIdentity(const DefinitionId& method) cons
   return identity_->slot(firstOccurrence(method));
 }
 
+CoreTypePtr ProgramBuilder::Work::runtimeForm(const CoreTypePtr& type, const DefinitionId& owner) const {
+  return identity_->absoluteType(core::identity::CoreTypes::absolute(type, owner, program()));
+}
+
 std::shared_ptr<const TracedRoot> ProgramBuilder::Work::targetOf(const DefinitionId& definition) const {
   auto found = prepared_->targets_.find(definition);
   if (found == prepared_->targets_.end()) {
@@ -368,13 +400,18 @@ std::shared_ptr<const TracedRoot> ProgramBuilder::Work::targetOf(const Definitio
 }
 
 const TracedRoot& ProgramBuilder::Work::callee(const Body& body, std::int32_t nodeIndex, const DefinitionId& target) const {
+  return *calleeTarget(body, nodeIndex, target);
+}
+
+std::shared_ptr<const TracedRoot> ProgramBuilder::Work::calleeTarget(const Body& body, std::int32_t nodeIndex,
+                                                                     const DefinitionId& target) const {
   // The authoring map names the occurrence a call site refers to; without it
   // the callable's first occurrence stands in.
   auto reference = body.occurrence.references().find(nodeIndex);
   if (reference != body.occurrence.references().end()) {
-    if (auto root = prepared_->root(reference->second)) return *root;
+    if (auto root = prepared_->root(reference->second)) return root;
   }
-  return *targetOf(target);
+  return targetOf(target);
 }
 
 void ProgramBuilder::Work::collectAncestors(const CoreTypePtr& type, const DefinitionId& owner,
@@ -410,7 +447,7 @@ values::AggregateInfoPtr ProgramBuilder::Work::info(const DefinitionId& id) {
     values::CallTargetPtr initializer;
     if (field.initializer()) initializer = targetOf(resolve((*field.initializer())->target(), id));
     fields.emplace_back(owner, field.name(), field.ordinal(), field.visibility() == ir::CoreVisibility::PUBLIC,
-                        std::vector<std::string>{}, field.type(), std::move(initializer));
+                        std::vector<std::string>{}, runtimeForm(field.type(), id), std::move(initializer));
   }
   for (const auto& conformance : aggregate->conformances()) collectAncestors(conformance.interfaceType(), id, ancestors);
 
@@ -418,10 +455,14 @@ values::AggregateInfoPtr ProgramBuilder::Work::info(const DefinitionId& id) {
   for (const auto& entry : aggregate->dispatch()) {
     const DefinitionId slot = slotIdentity(resolve(entry.slot(), id));
     const auto* receiver = entry.receiverType()->as<ir::CoreType::Declared>();
-    std::vector<CoreTypePtr> receiverArguments = receiver ? receiver->arguments() : std::vector<CoreTypePtr>{};
+    std::vector<CoreTypePtr> receiverArguments;
+    if (receiver) {
+      for (const auto& argument : receiver->arguments()) receiverArguments.push_back(runtimeForm(argument, id));
+    }
     dispatch[slot] = std::make_shared<const values::DispatchTarget::Callable>(targetOf(resolve(entry.target(), id)),
                                                                              std::move(receiverArguments), true);
   }
+  interfaceTargets(id, *aggregate, dispatch);
   auto result = std::make_shared<const values::AggregateInfo>(identity_->id(id), aggregate->nominalType().name(),
                                                               std::move(fields), std::move(dispatch),
                                                               std::move(ancestors), prepared_->declarations_.get());
@@ -429,6 +470,101 @@ values::AggregateInfoPtr ProgramBuilder::Work::info(const DefinitionId& id) {
   infos_.emplace(id, result);
   prepared_->declarations_->infos_.emplace(result->definition(), result);
   return result;
+}
+
+void ProgramBuilder::Work::interfaceTargets(const DefinitionId& id, const CoreDefinition::Aggregate& aggregate,
+                                            std::map<DefinitionId, values::DispatchTargetPtr>& dispatch) {
+  // Interface calls go through conformances: a requirement's slot runs its
+  // witness. A witness that is a method of this aggregate or of a parent runs
+  // as that method's virtual slot does here, so an override answers interface
+  // calls too; conformances of parents hold for their subclasses, and the
+  // nearest one wins.
+  const std::map<DefinitionId, values::DispatchTargetPtr> table = dispatch;
+  DefinitionId owner = id;
+  const CoreDefinition::Aggregate* current = &aggregate;
+  while (current) {
+    for (const auto& conformance : current->conformances()) {
+      std::vector<CoreTypePtr> interfaceArguments;
+      if (const auto* declared = conformance.interfaceType()->as<ir::CoreType::Declared>()) {
+        for (const auto& argument : declared->arguments()) interfaceArguments.push_back(runtimeForm(argument, owner));
+      }
+      for (const auto& witness : conformance.witnesses()) {
+        const DefinitionId slot = slotIdentity(resolve(witness.requirement(), owner));
+        if (dispatch.contains(slot)) continue;
+        const ir::CoreWitnessTarget& implementation = *witness.implementation();
+        if (const auto* callable = implementation.as<ir::CoreWitnessTarget::Callable>()) {
+          const DefinitionId method = resolve(callable->definition(), owner);
+          auto overridden = table.find(slotIdentity(method));
+          if (overridden != table.end()) {
+            dispatch.emplace(slot, overridden->second);
+          } else {
+            dispatch.emplace(slot, std::make_shared<const values::DispatchTarget::Callable>(targetOf(method),
+                                                                                           interfaceArguments, true));
+          }
+        } else if (const auto* operation = implementation.as<ir::CoreWitnessTarget::Intrinsic>()) {
+          dispatch.emplace(slot, std::make_shared<const values::DispatchTarget::Intrinsic>(
+                                     operation->intrinsic(), intrinsic(operation->intrinsic())));
+        } else {
+          throw core::NoMatchingCaseFailure("unknown witness target");
+        }
+      }
+    }
+    if (!current->parentType()) break;
+    owner = resolveType(*current->parentType(), owner);
+    const auto& parent = program().definition(owner);
+    current = parent ? parent->as<CoreDefinition::Aggregate>() : nullptr;
+  }
+}
+
+void ProgramBuilder::Work::buildBuiltinDispatch() {
+  // Virtual calls on builtin values reach only the iteration members of the
+  // standard Iterable and Iterator interfaces: the iterator of each builtin
+  // collection and the two members of the native iterator. Every other
+  // builtin type has an empty table.
+  std::optional<DefinitionId> iterator;
+  std::optional<DefinitionId> hasNext;
+  std::optional<DefinitionId> next;
+  for (const auto& group : program().groups()) {
+    for (std::size_t member = 0; member < group->definitions().size(); ++member) {
+      const auto* interface = group->definitions()[member]->as<CoreDefinition::Interface>();
+      if (!interface || interface->nominalType().packageName() != "std.core") continue;
+      const std::string& name = interface->nominalType().name();
+      if (name != "Iterable" && name != "Iterator") continue;
+      const DefinitionId id(group->id(), static_cast<std::int32_t>(member));
+      for (const auto& declared : interface->declaredMethods()) {
+        const DefinitionId method = resolve(declared, id);
+        const auto& definition = program().definition(method);
+        const auto* signature = definition ? definition->as<CoreDefinition::MethodSignature>() : nullptr;
+        if (!signature) continue;
+        if (name == "Iterable" && signature->name() == "iterator") iterator = slotIdentity(method);
+        if (name == "Iterator" && signature->name() == "hasNext") hasNext = slotIdentity(method);
+        if (name == "Iterator" && signature->name() == "next") next = slotIdentity(method);
+      }
+    }
+  }
+  auto table = std::make_shared<BuiltinDispatch>();
+  using core::abi::IntrinsicId;
+  auto add = [&](const char* type, const std::optional<DefinitionId>& slot, std::optional<IntrinsicId> operation) {
+    auto& byType = (*table)[core::ids::BuiltinTypeId(type)];
+    if (slot && operation) {
+      byType[*slot] = std::make_shared<const values::DispatchTarget::Intrinsic>(*operation, intrinsic(*operation));
+    }
+  };
+  add("std.core.List", iterator, IntrinsicId::LIST_ITERATOR);
+  add("std.core.Array", iterator, IntrinsicId::ARRAY_ITERATOR);
+  add("std.core.Set", iterator, IntrinsicId::SET_ITERATOR);
+  add("std.core.Map", iterator, IntrinsicId::MAP_ITERATOR);
+  add("std.core.Stack", iterator, IntrinsicId::STACK_ITERATOR);
+  add("std.core.Queue", iterator, IntrinsicId::QUEUE_ITERATOR);
+  add("std.core.Deque", iterator, IntrinsicId::DEQUE_ITERATOR);
+  add("std.core.Range", iterator, IntrinsicId::RANGE_ITERATOR);
+  add("std.core.NativeIterator", hasNext, IntrinsicId::ITERATOR_HAS_NEXT);
+  add("std.core.NativeIterator", next, IntrinsicId::ITERATOR_NEXT);
+  for (const char* scalar : {"std.core.Boolean", "std.core.Integer", "std.core.Long", "std.core.Float",
+                             "std.core.Double", "std.core.Number", "std.core.String"}) {
+    add(scalar, std::nullopt, std::nullopt);
+  }
+  prepared_->builtinDispatch_ = std::move(table);
 }
 
 const values::FieldKey& ProgramBuilder::Work::fieldKey(const ir::CoreFieldReference& field, const DefinitionId& owner) {
@@ -455,8 +591,8 @@ values::IntrinsicOperationPtr ProgramBuilder::Work::intrinsic(core::abi::Intrins
   return operation;
 }
 
-void ProgramBuilder::Work::notLowered(const Body& body, std::string_view what) const {
-  throw core::IllegalStateFailure(std::string(what) + " is not prepared for the interpreter yet (in " +
+void ProgramBuilder::Work::refuse(const Body& body, std::string_view what) const {
+  throw core::IllegalStateFailure("core kind " + std::string(what) + " has no run-time meaning in this interpreter (in " +
                                   body.occurrence.origin().definitionName() + ")");
 }
 
@@ -543,8 +679,18 @@ StatementPtr ProgramBuilder::Work::statement(const Body& body, const CoreStateme
       return std::make_unique<S::Yield>(place, expression(body, node.value()));
     }
     case Kind::BREAK_STATEMENT: return std::make_unique<S::Break>(place);
-    case Kind::REFERENCE_ASSIGNMENT:
-    case Kind::FOR_STATEMENT: notLowered(body, enumName(statement.kind()));
+    case Kind::FOR_STATEMENT: {
+      const auto& node = *statement.as<CoreStatement::ForStatement>();
+      auto loop = std::make_unique<S::For>(place);
+      loop->setLoop(iterationLoop(body, loop.get(), node.iteratorLocal(), node.variableLocal(), node.indexLocal(),
+                                  node.iterable(), node.iteration(),
+                                  std::make_unique<const IterationLoopNode::StatementBody>(block(body, node.body()))));
+      // An interface iteration calls guest code: the loop is its call site.
+      return std::make_unique<TracedStatementSite>(std::move(loop));
+    }
+    // Storing through a reference has no meaning here (no expression makes a
+    // reference): refused while the program is prepared, never met in a run.
+    case Kind::REFERENCE_ASSIGNMENT: refuse(body, enumName(statement.kind()));
   }
   throw core::NoMatchingCaseFailure("unknown statement kind");
 }
@@ -557,20 +703,60 @@ void ProgramBuilder::Work::arguments(const Body& body, const std::vector<ir::Cor
   }
 }
 
-TypeExpressionPtr ProgramBuilder::Work::typeExpression(const ir::CoreRuntimeType& type) {
+TypeExpressionPtr ProgramBuilder::Work::typeExpression(const ir::CoreRuntimeType& type, const DefinitionId& owner) {
   std::vector<std::int32_t> indices;
   std::vector<FrameBinding> bindings;
   for (const auto& capture : type.captures()) {
     indices.push_back(capture.typeParameterIndex());
     bindings.emplace_back(capture.localIndex(), SlotKind::Object);
   }
-  return std::make_unique<TypeDescriptor>(type.templateType(), std::move(indices), std::move(bindings));
+  return std::make_unique<TypeDescriptor>(runtimeForm(type.templateType(), owner), std::move(indices),
+                                          std::move(bindings));
 }
 
-TypeExpressions ProgramBuilder::Work::typeExpressions(const std::vector<ir::CoreRuntimeType>& types) {
+TypeExpressions ProgramBuilder::Work::typeExpressions(const std::vector<ir::CoreRuntimeType>& types,
+                                                      const DefinitionId& owner) {
   TypeExpressions out;
-  for (const auto& type : types) out.push_back(typeExpression(type));
+  for (const auto& type : types) out.push_back(typeExpression(type, owner));
   return out;
+}
+
+namespace {
+void typeParametersIn(const CoreTypePtr& type, std::set<std::int32_t>& into) {
+  if (!type) return;
+  if (const auto* parameter = type->as<ir::CoreType::Parameter>()) {
+    into.insert(parameter->index());
+  } else if (const auto* declared = type->as<ir::CoreType::Declared>()) {
+    for (const auto& argument : declared->arguments()) typeParametersIn(argument, into);
+  } else if (const auto* function = type->as<ir::CoreType::Function>()) {
+    typeParametersIn(function->returnType(), into);
+    for (const auto& parameter : function->parameterTypes()) typeParametersIn(parameter, into);
+  } else if (const auto* reference = type->as<ir::CoreType::Reference>()) {
+    typeParametersIn(reference->target(), into);
+  }
+}
+}  // namespace
+
+TypeExpressionPtr ProgramBuilder::Work::staticType(const Body& body, const CoreTypePtr& type) {
+  // A static type written with the callable's type parameters: at run time
+  // they are replaced by the reified types held in its reified type locals.
+  // A parameter without such a local (one the callable does not reify) stays
+  // as written, and so does the whole type then.
+  std::set<std::int32_t> parameters;
+  typeParametersIn(type, parameters);
+  const auto& locals = body.callable.reifiedTypeLocals();
+  std::vector<std::int32_t> indices;
+  std::vector<FrameBinding> bindings;
+  for (std::int32_t parameter : parameters) {
+    if (parameter < 0 || static_cast<std::size_t>(parameter) >= locals.size()) {
+      indices.clear();
+      bindings.clear();
+      break;
+    }
+    indices.push_back(parameter);
+    bindings.emplace_back(locals[static_cast<std::size_t>(parameter)], SlotKind::Object);
+  }
+  return std::make_unique<TypeDescriptor>(runtimeForm(type, body.definition), std::move(indices), std::move(bindings));
 }
 
 ExpressionPtr ProgramBuilder::Work::call(const Body& body, const CoreExpression::Call& node) {
@@ -581,23 +767,156 @@ ExpressionPtr ProgramBuilder::Work::call(const Body& body, const CoreExpression:
   arguments(body, node.arguments(), values, indices);
   if (!node.receiver()) {
     return std::make_unique<E::FunctionCall>(place, &callee(body, node.nodeIndex(), target), std::move(values),
-                                             typeExpressions(node.reifiedArguments()), std::move(indices));
+                                             typeExpressions(node.reifiedArguments(), body.definition),
+                                             std::move(indices));
   }
   ExpressionPtr receiver = expression(body, node.receiver());
   if (node.isVirtual()) {
-    return std::make_unique<E::DispatchedCall>(place, node.nullSafe(), std::move(indices),
-                                               MethodDispatchNode(slotIdentity(target), nullptr), std::move(receiver),
-                                               std::move(values), typeExpressions(node.reifiedArguments()));
+    return std::make_unique<E::DispatchedCall>(place, node.nullSafe(), std::move(indices), dispatchNode(slotIdentity(target)),
+                                               std::move(receiver), std::move(values),
+                                               typeExpressions(node.reifiedArguments(), body.definition));
   }
   const TracedRoot& root = callee(body, node.nodeIndex(), target);
   if (root.root().constructor()) {
     return std::make_unique<E::ConstructorCall>(place, root.root().constructor()->count(), &root, std::move(receiver),
-                                                std::move(values), typeExpressions(node.receiverTypeArguments()),
+                                                std::move(values),
+                                                typeExpressions(node.receiverTypeArguments(), body.definition),
                                                 std::move(indices));
   }
   return std::make_unique<E::MethodCall>(place, node.nullSafe(), &root, std::move(receiver), std::move(values),
-                                         typeExpressions(node.reifiedArguments()),
-                                         typeExpressions(node.receiverTypeArguments()), std::move(indices));
+                                         typeExpressions(node.reifiedArguments(), body.definition),
+                                         typeExpressions(node.receiverTypeArguments(), body.definition),
+                                         std::move(indices));
+}
+
+ExpressionPtr ProgramBuilder::Work::closure(const Body& body, const CoreExpression::Closure& node) {
+  const DefinitionId target = resolve(node.target(), body.definition);
+  std::shared_ptr<const TracedRoot> root = calleeTarget(body, node.nodeIndex(), target);
+  // A virtual closure (a bound method reference) dispatches on its receiver
+  // at every call; the referenced method's slot names what it calls.
+  std::optional<DefinitionId> virtualSlot;
+  if (node.isVirtual()) virtualSlot = slotIdentity(target);
+  ExpressionPtr receiver = expressionOrNull(body, node.receiver());
+  Expressions captures;
+  for (const auto& capture : node.captures()) captures.push_back(expression(body, capture));
+  const DefinitionOccurrenceId declaration = root->root().occurrence();
+  return std::make_unique<E::Closure>(body.place(node), false, &prepared_->declarations(), std::move(root), declaration,
+                                      std::move(virtualSlot), std::move(receiver), std::move(captures),
+                                      typeExpressions(node.reifiedArguments(), body.definition),
+                                      typeExpressions(node.receiverTypeArguments(), body.definition),
+                                      staticType(body, node.type()));
+}
+
+ExpressionPtr ProgramBuilder::Work::switchExpression(const Body& body, const CoreExpression::Switch& node) {
+  ExpressionPtr value = expression(body, node.value());
+  std::vector<PatternPtr> patterns;
+  Statements bodies;
+  for (const auto& arm : node.cases()) {
+    patterns.push_back(pattern(body, arm.pattern()));
+    bodies.push_back(arm.body() ? block(body, arm.body()) : std::make_unique<S::Block>(body.place(node), Statements{}));
+  }
+  return std::make_unique<E::Switch>(body.place(node), std::move(value), std::move(patterns), std::move(bodies));
+}
+
+PatternPtr ProgramBuilder::Work::pattern(const Body& body, const ir::CorePatternPtr& pointer) {
+  if (!pointer) throw core::IllegalStateFailure("pattern is absent");
+  using Kind = ir::CorePattern::Kind;
+  switch (pointer->kind()) {
+    case Kind::VARIANT: {
+      const auto& node = *pointer->as<ir::CorePattern::Variant>();
+      std::vector<PatternPtr> arguments;
+      for (const auto& argument : node.arguments()) arguments.push_back(pattern(body, argument));
+      return std::make_unique<PatternNodes::Variant>(node.variantKey(), std::move(arguments));
+    }
+    case Kind::BINDING: {
+      const auto& node = *pointer->as<ir::CorePattern::Binding>();
+      return std::make_unique<PatternNodes::Binding>(body.binding(node.localIndex()),
+                                                     typeExpression(node.runtimeType(), body.definition),
+                                                     prepared_->declarations_->relations_.get());
+    }
+    case Kind::WILDCARD: return std::make_unique<PatternNodes::Wildcard>();
+    case Kind::LITERAL: {
+      const auto& literal = pointer->as<ir::CorePattern::Literal>()->value();
+      switch (literal.kind()) {
+        case ir::CoreLiteralValue::Kind::BOOLEAN:
+          return std::make_unique<PatternNodes::Literal>(Value::boolean(literal.booleanValue()));
+        case ir::CoreLiteralValue::Kind::STRING:
+          return std::make_unique<PatternNodes::Literal>(Value::string(literal.textValue()));
+        case ir::CoreLiteralValue::Kind::INTEGER:
+        case ir::CoreLiteralValue::Kind::LONG:
+        case ir::CoreLiteralValue::Kind::DOUBLE: throw core::IllegalStateFailure("unsupported core pattern literal");
+      }
+      throw core::NoMatchingCaseFailure("unknown literal kind");
+    }
+  }
+  throw core::NoMatchingCaseFailure("unknown pattern kind");
+}
+
+ExpressionPtr ProgramBuilder::Work::collectionLiteral(const Body& body, const CoreExpression::CollectionLiteral& node) {
+  std::vector<CollectionElementPtr> elements;
+  elements.reserve(node.elements().size());
+  for (const auto& element : node.elements()) elements.push_back(this->element(body, element));
+  // A repeated element over a guest iterable calls guest code: the literal is
+  // its call site.
+  return std::make_unique<TracedCallSite>(std::make_unique<E::CollectionLiteral>(
+      body.place(node), node.materializer(), std::move(elements), typeExpression(node.runtimeType(), body.definition)));
+}
+
+CollectionElementPtr ProgramBuilder::Work::element(const Body& body, const ir::CoreCollectionElementPtr& pointer) {
+  if (!pointer) throw core::IllegalStateFailure("collection element is absent");
+  using Kind = ir::CoreCollectionElement::Kind;
+  switch (pointer->elementKind()) {
+    case Kind::EXPRESSION:
+      return std::make_unique<CollectionElementNode::Value>(
+          expression(body, std::static_pointer_cast<const CoreExpression>(pointer)));
+    case Kind::CONDITIONAL: {
+      const auto& node = *pointer->as<ir::CoreCollectionElement::Conditional>();
+      ExpressionPtr condition = expression(body, node.condition());
+      CollectionElementPtr thenElement = element(body, node.thenElement());
+      CollectionElementPtr elseElement = node.elseElement() ? element(body, node.elseElement()) : nullptr;
+      return std::make_unique<CollectionElementNode::Conditional>(std::move(condition), std::move(thenElement),
+                                                                  std::move(elseElement));
+    }
+    case Kind::REPEATED: {
+      const auto& node = *pointer->as<ir::CoreCollectionElement::Repeated>();
+      // The loop reports its failures at the repeated element's own place.
+      auto place = std::make_unique<const PlacedNode>(body.place(node));
+      const RuntimeLocation* location = place.get();
+      prepared_->places_.push_back(std::move(place));
+      return std::make_unique<CollectionElementNode::Repeated>(iterationLoop(
+          body, location, node.iteratorLocal(), node.variableLocal(), node.indexLocal(), node.iterable(),
+          node.iteration(), std::make_unique<const IterationLoopNode::ElementBody>(element(body, node.element()))));
+    }
+  }
+  throw core::NoMatchingCaseFailure("unknown collection element kind");
+}
+
+std::unique_ptr<const IterationLoopNode> ProgramBuilder::Work::iterationLoop(
+    const Body& body, const RuntimeLocation* location, std::int32_t iteratorLocal, std::int32_t variableLocal,
+    const std::optional<std::int32_t>& indexLocal, const ir::CoreExpressionPtr& iterable,
+    const ir::CoreIterationPtr& iteration, std::unique_ptr<const IterationLoopNode::Body> each) {
+  if (!iteration) throw core::IllegalStateFailure("iteration is absent");
+  std::unique_ptr<const IteratorFactoryNode> factory;
+  std::unique_ptr<const IteratorCursorNode> cursor;
+  if (const auto* builtin = iteration->as<ir::CoreIteration::Builtin>()) {
+    factory = std::make_unique<const S::BuiltinIteratorFactory>(intrinsic(builtin->intrinsic()));
+    cursor = std::make_unique<const S::BuiltinIteratorCursor>(intrinsic(core::abi::IntrinsicId::ITERATOR_HAS_NEXT),
+                                                              intrinsic(core::abi::IntrinsicId::ITERATOR_NEXT));
+  } else if (const auto* protocol = iteration->as<ir::CoreIteration::Interface>()) {
+    auto slot = [&](const DefinitionReferencePtr& requirement) {
+      return dispatchNode(slotIdentity(resolve(requirement, body.definition)));
+    };
+    factory = std::make_unique<const S::InterfaceIteratorFactory>(slot(protocol->iteratorRequirement()));
+    cursor = std::make_unique<const S::InterfaceIteratorCursor>(slot(protocol->hasNextRequirement()),
+                                                                slot(protocol->nextRequirement()));
+  } else {
+    throw core::NoMatchingCaseFailure("unknown iteration kind");
+  }
+  std::optional<FrameBinding> index;
+  if (indexLocal) index = body.binding(*indexLocal);
+  return std::make_unique<const IterationLoopNode>(location, body.binding(iteratorLocal), body.binding(variableLocal),
+                                                   std::move(index), expression(body, iterable), std::move(factory),
+                                                   std::move(cursor), std::move(each));
 }
 
 ExpressionPtr ProgramBuilder::Work::expression(const Body& body, const ir::CoreExpressionPtr& pointer) {
@@ -657,7 +976,7 @@ ExpressionPtr ProgramBuilder::Work::expression(const Body& body, const ir::CoreE
           return std::make_unique<E::Multiply>(place, std::move(operand),
                                                std::make_unique<E::Literal>(place, std::move(minusOne)));
         }
-        case ir::CoreUnaryOperator::THROW: notLowered(body, "the THROW operator");
+        case ir::CoreUnaryOperator::THROW: return std::make_unique<E::ThrowValue>(place, std::move(operand));
       }
       throw core::NoMatchingCaseFailure("unknown unary operator");
     }
@@ -706,7 +1025,7 @@ ExpressionPtr ProgramBuilder::Work::expression(const Body& body, const ir::CoreE
       const std::int32_t count = initializer.root().constructor() ? initializer.root().constructor()->count()
                                                                   : static_cast<std::int32_t>(values.size());
       return std::make_unique<TracedCallSite>(std::make_unique<E::Construct>(place, count, info(aggregate), &initializer,
-                                                                             typeExpression(node.runtimeType()),
+                                                                             typeExpression(node.runtimeType(), body.definition),
                                                                              std::move(values), std::move(indices)));
     }
     case Kind::INTRINSIC: {
@@ -715,22 +1034,58 @@ ExpressionPtr ProgramBuilder::Work::expression(const Body& body, const ir::CoreE
       Expressions values;
       std::vector<std::int32_t> indices;
       arguments(body, node.arguments(), values, indices);
-      TypeExpressionPtr type = node.runtimeType() ? typeExpression(*node.runtimeType()) : nullptr;
+      TypeExpressionPtr type = node.runtimeType() ? typeExpression(*node.runtimeType(), body.definition) : nullptr;
       return std::make_unique<TracedCallSite>(std::make_unique<E::Intrinsic>(place, node.nullSafe(),
                                                                              intrinsic(node.intrinsic()),
                                                                              std::move(indices), std::move(receiver),
                                                                              std::move(values), std::move(type)));
     }
     case Kind::COLLECTION_LITERAL:
+      return collectionLiteral(body, *expression.as<CoreExpression::CollectionLiteral>());
+    case Kind::ENUM_CONSTRUCT: {
+      const auto& node = *expression.as<CoreExpression::EnumConstruct>();
+      const DefinitionId enumeration = resolve(node.target(), body.definition);
+      const auto& definition = program().definition(enumeration);
+      const auto* declared = definition ? definition->as<CoreDefinition::Enum>() : nullptr;
+      if (!declared) throw core::IllegalStateFailure("enum construction names no enum: " + enumeration.toString());
+      Expressions values;
+      std::vector<std::int32_t> indices;
+      arguments(body, node.arguments(), values, indices);
+      return std::make_unique<E::EnumConstruct>(place, identity_->id(enumeration), declared->nominalType().name(),
+                                                node.variantKey(), typeExpression(node.runtimeType(), body.definition),
+                                                std::move(values), std::move(indices));
+    }
+    case Kind::SWITCH: return switchExpression(body, *expression.as<CoreExpression::Switch>());
+    case Kind::INDEX: {
+      // The read operation with the collection as receiver and the position
+      // (or key) as its one argument.
+      const auto& node = *expression.as<CoreExpression::Index>();
+      ExpressionPtr receiver = this->expression(body, node.receiver());
+      Expressions values;
+      values.push_back(this->expression(body, node.index()));
+      return std::make_unique<TracedCallSite>(std::make_unique<E::Intrinsic>(
+          place, false, intrinsic(node.readIntrinsic()), std::vector<std::int32_t>{0}, std::move(receiver),
+          std::move(values), nullptr));
+    }
+    case Kind::CLOSURE: return closure(body, *expression.as<CoreExpression::Closure>());
+    case Kind::INTERFACE_CALL: {
+      const auto& node = *expression.as<CoreExpression::InterfaceCall>();
+      const DefinitionId requirement = resolve(node.requirement(), body.definition);
+      ExpressionPtr receiver = this->expression(body, node.receiver());
+      Expressions values;
+      std::vector<std::int32_t> indices;
+      arguments(body, node.arguments(), values, indices);
+      return std::make_unique<TracedCallSite>(std::make_unique<E::DispatchedCall>(
+          place, node.nullSafe(), std::move(indices), dispatchNode(slotIdentity(requirement)), std::move(receiver),
+          std::move(values), typeExpressions(node.reifiedArguments(), body.definition)));
+    }
+    // References and object copies have no run-time meaning in this system:
+    // nothing fixes what a reference is, so a program holding one is refused
+    // while it is prepared rather than failing in the middle of a run.
     case Kind::ADDRESS_LOCAL:
     case Kind::ADDRESS_FIELD:
     case Kind::DEREFERENCE:
-    case Kind::ENUM_CONSTRUCT:
-    case Kind::SWITCH:
-    case Kind::INDEX:
-    case Kind::COPY_OBJECT:
-    case Kind::CLOSURE:
-    case Kind::INTERFACE_CALL: notLowered(body, std::string(enumName(expression.kind())) + " expressions");
+    case Kind::COPY_OBJECT: refuse(body, enumName(expression.kind()));
   }
   throw core::NoMatchingCaseFailure("unknown expression kind");
 }

@@ -4,6 +4,7 @@
 
 #include "runtime/interpreter/failure_translation.hpp"
 #include "runtime/launcher/log/dependency_logs.hpp"
+#include "runtime/values/heap.hpp"
 
 namespace vesk::interpreter {
 namespace {
@@ -53,6 +54,40 @@ class PendingFailure {
   std::exception_ptr first_;
 };
 
+// The guest heap's side of the execution lock. Reference counts change only
+// on a thread that holds the lock; a thread that does not hands its releases
+// to the heap's queue. The named safe points are the moments a thread takes
+// the lock first (a run starting, a callback starting, a host call
+// returning) and gives up its last hold (a host call starting, a callback
+// ending, the run closing): there the holder drains the release queue and,
+// once enough possible cycle roots are buffered, runs the cycle collector.
+// Everything held from outside the heap graph (value and argument stacks,
+// frame slots, state cells, host handles, queued releases) keeps counts the
+// graph does not explain, so trial deletion never frees it.
+thread_local int lockHolds = 0;
+
+void safePoint() noexcept {
+  try {
+    values::GuestHeap::safePoint();
+  } catch (...) {
+    // Out of memory while collecting: the releases stay queued for the next one.
+  }
+}
+
+SchedulerBindings heapBindings() {
+  SchedulerBindings bindings;
+  bindings.holdTaken = [] {
+    values::GuestHeap::enterLock();
+    if (++lockHolds == 1) safePoint();
+  };
+  bindings.holdReleased = [] {
+    if (lockHolds == 1) safePoint();
+    if (lockHolds > 0) --lockHolds;
+    values::GuestHeap::exitLock();
+  };
+  return bindings;
+}
+
 Value callWithState(const TracedRoot& target, const ExecutionState& state) {
   FrameArgument arguments[1] = {FrameArgument(static_cast<const values::ExecutionState*>(&state))};
   return target.call(arguments);
@@ -73,7 +108,10 @@ ExecutableProgram::ExecutableProgram(std::shared_ptr<const PreparedProgram> prog
 
 std::shared_ptr<const ExecutionState> ExecutableProgram::execution(
     std::shared_ptr<const core::execution::ExecutionContext> context) const {
-  auto callbacks = std::make_shared<GuestCallbackScheduler>();
+  // From the first run on, a release off the lock is queued, never performed
+  // (the discipline stays on: threads of an ended run may still drop values).
+  values::GuestHeap::setLockDiscipline(true);
+  auto callbacks = std::make_shared<GuestCallbackScheduler>(heapBindings());
   auto contexts = std::make_shared<ExecutionContexts>();
   try {
     return std::make_shared<const ExecutionState>(std::move(context), &program_->declarations(), setup_.values,

@@ -20,6 +20,13 @@
 // `execute` as a core::execution::VeskExecutionException with the error code,
 // message, source position of the failing node and the guest frames,
 // innermost first; any other failure leaves unchanged.
+//
+// Memory: guest heap values are reference-counted, and counts change only on
+// the thread that holds the run's execution lock. The run's scheduler tells
+// the guest heap whenever a thread takes or gives up the lock; a release on
+// any other thread is queued, and the moments a thread takes its first hold or
+// gives up its last are the heap's safe points, where the holder drains that
+// queue and runs the cycle collector.
 
 #include <memory>
 #include <string>

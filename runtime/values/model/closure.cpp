@@ -7,8 +7,11 @@
 
 namespace vesk::values {
 
+namespace detail {
+constinit thread_local const ExecutionState* currentExecution = nullptr;
+}  // namespace detail
+
 namespace {
-thread_local const ExecutionState* currentState = nullptr;
 
 Closure::MethodReferenceFactory& methodReferences() {
   static Closure::MethodReferenceFactory factory;
@@ -16,21 +19,6 @@ Closure::MethodReferenceFactory& methodReferences() {
 }
 }  // namespace
 
-const ExecutionState* currentExecutionState() noexcept { return currentState; }
-
-RuntimeValueExecution::Scope RuntimeValueExecution::enter(const ExecutionState* state) noexcept {
-  Scope scope(currentState);
-  currentState = state;
-  return scope;
-}
-
-const ExecutionState* RuntimeValueExecution::current() noexcept { return currentState; }
-
-void RuntimeValueExecution::Scope::close() noexcept {
-  if (!open_) return;
-  open_ = false;
-  currentState = previous_;
-}
 
 std::shared_ptr<void> HostAdapters::get(std::type_index hostType, const std::function<std::shared_ptr<void>()>& factory) {
   std::lock_guard lock(mutex_);

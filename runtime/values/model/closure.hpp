@@ -141,15 +141,23 @@ class RuntimeValueExecution {
     ~Scope() { close(); }
     const ExecutionState* previous() const noexcept { return previous_; }
     // Restores the previous state (or leaves the thread without one); once.
-    void close() noexcept;
+    void close() noexcept {
+      if (!open_) return;
+      open_ = false;
+      detail::currentExecution = previous_;
+    }
 
    private:
     const ExecutionState* previous_;
     bool open_ = true;
   };
 
-  [[nodiscard]] static Scope enter(const ExecutionState* state) noexcept;
-  static const ExecutionState* current() noexcept;
+  [[nodiscard]] static Scope enter(const ExecutionState* state) noexcept {
+    Scope scope(detail::currentExecution);
+    detail::currentExecution = state;
+    return scope;
+  }
+  static const ExecutionState* current() noexcept { return detail::currentExecution; }
 };
 
 }  // namespace vesk::values

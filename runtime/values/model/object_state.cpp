@@ -14,6 +14,10 @@ namespace vesk::values {
 using core::ir::CoreType;
 using core::ir::CoreTypePtr;
 
+namespace detail {
+std::atomic<std::uint64_t> cellAbsenceEpoch{1};
+}  // namespace detail
+
 bool CellValue::operator==(const CellValue& other) const {
   return present == other.present && value.sameInstance(other.value);
 }
@@ -79,6 +83,27 @@ const TypeFingerprint* StateSchema::fingerprint(const FieldKey& key) const {
 
 bool StateSchema::requiresTypePlan(const StateSchema& other) const { return !(*type_ == *other.type_); }
 
+std::uint32_t StateSchema::acceptedScalarTags(std::size_t position) const {
+  using Tag = Value::Tag;
+  const CoreTypePtr& cellType = fieldTypes_.at(position).second;
+  std::uint32_t accepted = 1u << static_cast<unsigned>(Tag::ABSENT);
+  if (cellType->isNullable()) accepted |= 1u << static_cast<unsigned>(Tag::NULL_VALUE);
+  const bool dynamic = [&] {
+    auto* special = cellType->as<CoreType::Special>();
+    return special && special->specialKind() == CoreType::SpecialKind::DYNAMIC;
+  }();
+  AggregateInfoPtr owner = info_.lock();
+  const core::identity::CoreTypeRelations* relations =
+      owner && owner->annotations() ? owner->annotations()->typeRelations() : nullptr;
+  for (Tag tag : {Tag::BOOLEAN, Tag::INTEGER, Tag::LONG, Tag::FLOAT, Tag::DOUBLE, Tag::CODE_POINT, Tag::STRING}) {
+    const CoreTypePtr& actual = scalarType(tag);
+    if (dynamic || (relations ? relations->isAssignable(cellType, actual) : *cellType == *actual)) {
+      accepted |= 1u << static_cast<unsigned>(tag);
+    }
+  }
+  return accepted;
+}
+
 bool StateSchema::operator==(const StateSchema& other) const {
   if (this == &other) return true;
   if (info_.expired() || infoIdentity_ != other.infoIdentity_ || other.info_.expired()) return false;
@@ -111,6 +136,14 @@ ViewMap::ViewMap(RuntimeObjectState& owner, StateSchemaPtr schema, std::vector<s
 
 ViewMap::~ViewMap() {
   if (owner_) owner_->forget(this);
+}
+
+bool ViewMap::verifyComplete(std::uint64_t epoch) const noexcept {
+  for (const auto& entry : cells_) {
+    if (!entry.second->stored().present) return false;
+  }
+  completeEpoch_.store(epoch, std::memory_order_relaxed);
+  return true;
 }
 
 StateCell* ViewMap::cell(const FieldKey& key) const {

@@ -36,14 +36,35 @@ struct CellValue {
   std::string toString() const;
 };
 
+namespace detail {
+// Moves on whenever a committed cell loses its value (the collector taking
+// garbage apart, a commit of an unset cell). Views remember the epoch in
+// which they last saw all their cells set, which lets field access skip the
+// layout check until the next such change anywhere.
+extern std::atomic<std::uint64_t> cellAbsenceEpoch;
+inline void noteCellAbsence(const CellValue& value) noexcept {
+  if (!value.present) cellAbsenceEpoch.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace detail
+
 // The state cell of one field; compared by identity.
 class StateCell {
  public:
   explicit StateCell(core::ir::CoreTypePtr type, CellValue value) : type_(std::move(type)), value_(std::move(value)) {}
   StateCell(const StateCell&) = default;
   StateCell(StateCell&&) noexcept = default;
-  StateCell& operator=(const StateCell&) = default;
-  StateCell& operator=(StateCell&&) noexcept = default;
+  StateCell& operator=(const StateCell& other) {
+    detail::noteCellAbsence(other.value_);
+    type_ = other.type_;
+    value_ = other.value_;
+    return *this;
+  }
+  StateCell& operator=(StateCell&& other) noexcept {
+    detail::noteCellAbsence(other.value_);
+    type_ = std::move(other.type_);
+    value_ = std::move(other.value_);
+    return *this;
+  }
   // Tells the current transaction, if any, to drop what it staged for this cell.
   ~StateCell();
   const core::ir::CoreTypePtr& type() const noexcept { return type_; }
@@ -51,6 +72,7 @@ class StateCell {
   const CellValue& stored() const noexcept { return value_; }
   // Replaces the content; a full fence publishes it to every later reader.
   void store(CellValue value) {
+    detail::noteCellAbsence(value);
     value_ = std::move(value);
     std::atomic_thread_fence(std::memory_order_seq_cst);
   }
@@ -79,6 +101,10 @@ class StateSchema {
   const TypeFingerprint* fingerprint(const FieldKey& key) const;
   // Whether moving from this schema to `other` needs a type plan (the types differ).
   bool requiresTypePlan(const StateSchema& other) const;
+  // The scalar kinds (one bit per Value::Tag: absent, null and the scalar
+  // tags up to strings) that the field at `position` accepts, by the same
+  // rule as ViewMap::checkWrite: it depends only on the field's type.
+  std::uint32_t acceptedScalarTags(std::size_t position) const;
 
   bool operator==(const StateSchema& other) const;
   std::size_t hash() const noexcept { return hash_; }
@@ -121,8 +147,17 @@ class ViewMap : public std::enable_shared_from_this<ViewMap> {
   std::size_t size() const;
   std::string toString() const;
 
+  // Whether every cell holds a value; checked once per absence epoch.
+  bool complete() const noexcept {
+    const std::uint64_t epoch = detail::cellAbsenceEpoch.load(std::memory_order_relaxed);
+    return completeEpoch_.load(std::memory_order_relaxed) == epoch || verifyComplete(epoch);
+  }
+
  private:
   friend class RuntimeObjectState;
+  bool verifyComplete(std::uint64_t epoch) const noexcept;
+
+  mutable std::atomic<std::uint64_t> completeEpoch_{0};
   RuntimeObjectState* owner_;
   // Set while the state does not hold this view (retired or staged).
   Ref<RuntimeObjectState> keepAlive_;

@@ -67,6 +67,14 @@ AggregateInfoPtr ObjectValue::selectedInfo() const {
   return state_->visibleView()->schema()->info();
 }
 
+const core::ir::CoreTypePtr* ObjectValue::publishedType(const AggregateInfo* info,
+                                                        const ExecutionState* execution) const noexcept {
+  if (!execution || currentExecutionState() != execution || currentStateTransaction()) return nullptr;
+  const ViewMap* view = state_->published().view.get();
+  if (!view || !view->schema()->belongsTo(info)) return nullptr;
+  return &view->schema()->type();
+}
+
 core::ir::CoreTypePtr ObjectValue::type() const {
   const ExecutionState* execution = currentExecutionState();
   AggregateInfoPtr applicable = execution ? info(execution) : selectedInfo();

@@ -11,6 +11,7 @@
 #include "runtime/values/model/metadata.hpp"
 #include "runtime/values/model/object_state.hpp"
 #include "runtime/values/model/runtime_interfaces.hpp"
+#include "runtime/values/model/state_access.hpp"
 #include "runtime/values/value.hpp"
 
 namespace vesk::values {
@@ -47,9 +48,6 @@ class FieldObservationRecord {
   virtual void forEachChild(const ChildVisitor& visit) const { (void)visit; }
   virtual void dropChildren() {}
 };
-
-// The current execution state of the calling thread (see closure.hpp).
-const ExecutionState* currentExecutionState() noexcept;
 
 class ObjectValue final : public HeapValue {
  public:
@@ -94,6 +92,28 @@ class ObjectValue final : public HeapValue {
   void writeRawField(const FieldKey& key, Value value, const AggregateInfoPtr& info);
   void writeRawField(const FieldKey& key, Value value) { writeRawField(key, std::move(value), selectedInfo()); }
   void fieldChanged(const FieldKey& key, const AggregateInfoPtr& info, Value previous);
+
+  // The direct path of field access. Outside a state transaction, on an
+  // object without field observers or configuration values whose published
+  // view has `schema` and every cell set, reading or writing a field is
+  // reading or writing its cell: the layout is current, no transaction stages
+  // anything and nobody is notified. Answers that cell (at the field's
+  // position in the schema), else nullptr for the general path.
+  StateCell* publishedCell(const StateSchema* schema, std::size_t position) const noexcept {
+    if (observations_ || !configuration_.empty() || currentStateTransaction()) return nullptr;
+    const ViewMap* view = state_->published().view.get();
+    if (!view || view->schema().get() != schema || !view->complete()) return nullptr;
+    return view->cells()[position].second.get();
+  }
+  // The published view's schema (what publishedCell compares), or nullptr.
+  const StateSchema* publishedSchema() const noexcept {
+    const ViewMap* view = state_ ? state_->published().view.get() : nullptr;
+    return view ? view->schema().get() : nullptr;
+  }
+  // What type() answers, without its lookups, when `execution` is the
+  // thread's current state, no transaction is open and the published schema
+  // belongs to `info` (the object's info for that state); else nullptr.
+  const core::ir::CoreTypePtr* publishedType(const AggregateInfo* info, const ExecutionState* execution) const noexcept;
 
   // "value" when absent; "runtime object already has a host value" for a second one.
   void attachHost(HostObject host);

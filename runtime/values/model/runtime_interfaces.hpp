@@ -41,6 +41,15 @@ class ExecutionState {
   virtual const void* callbackScheduler() const noexcept = 0;
 };
 
+namespace detail {
+// The calling thread's current execution state (see RuntimeValueExecution).
+// Constant-initialised, so reading it is one thread-local load.
+extern constinit thread_local const ExecutionState* currentExecution;
+}  // namespace detail
+
+// The current execution state of the calling thread, or nullptr.
+inline const ExecutionState* currentExecutionState() noexcept { return detail::currentExecution; }
+
 // One frame argument of a guest call: the run's state (argument 0), a guest
 // value, a reified type argument or the argument record of a constructor.
 using FrameArgument = std::variant<const ExecutionState*, Value, core::ir::CoreTypePtr, ConstructionArgumentsPtr>;

@@ -124,7 +124,7 @@ std::int32_t rotate16(std::int32_t value) noexcept {
 
 // ---------------------------------------------------------------------------
 
-Value copy(const Value& value) {
+Value copyHeapValue(const Value& value) {
   HeapValue* heap = value.heap();
   if (!heap) return value;
   switch (heap->heapKind()) {

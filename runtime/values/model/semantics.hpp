@@ -22,7 +22,13 @@ namespace vesk::values {
 
 class ObjectValue;
 
-Value copy(const Value& value);
+// Scalars and strings are immutable: their copy is the value itself, with
+// no call. Heap kinds go to copyHeapValue.
+Value copyHeapValue(const Value& value);
+inline Value copy(const Value& value) {
+  if (!value.isHeap()) return value;
+  return copyHeapValue(value);
+}
 std::vector<Value> copyList(const std::vector<Value>& values);
 template <class Sequence>
 std::vector<Value> copyList(const Sequence& values) {

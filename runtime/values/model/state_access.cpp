@@ -6,8 +6,11 @@
 
 namespace vesk::values {
 
+namespace detail {
+constinit thread_local StateTransactionAccess* currentTransaction = nullptr;
+}  // namespace detail
+
 namespace {
-thread_local StateTransactionAccess* current = nullptr;
 
 StateTransactionOpener& opener() {
   static StateTransactionOpener installed;
@@ -15,40 +18,39 @@ StateTransactionOpener& opener() {
 }
 }  // namespace
 
-StateTransactionAccess* currentStateTransaction() noexcept { return current; }
-void setCurrentStateTransaction(StateTransactionAccess* transaction) noexcept { current = transaction; }
+void setCurrentStateTransaction(StateTransactionAccess* transaction) noexcept { detail::currentTransaction = transaction; }
 
 StorageBase::~StorageBase() {
-  if (current) current->forget(*this);
+  if (detail::currentTransaction) detail::currentTransaction->forget(*this);
 }
 
 StateCell::~StateCell() {
-  if (current) current->forget(*this);
+  if (detail::currentTransaction) detail::currentTransaction->forget(*this);
 }
 
 ConfigurationMap::~ConfigurationMap() {
-  if (current) current->forget(*this);
+  if (detail::currentTransaction) detail::currentTransaction->forget(*this);
 }
 void installStateTransactionOpener(StateTransactionOpener installed) { opener() = std::move(installed); }
 
 CellValue stateCellView(const StateCell& cell) {
-  if (current) return current->cellView(cell);
+  if (detail::currentTransaction) return detail::currentTransaction->cellView(cell);
   return cell.stored();
 }
 
 void stateCellWrite(StateCell& cell, CellValue value) {
-  if (current) {
-    current->cellWrite(cell, std::move(value));
+  if (detail::currentTransaction) {
+    detail::currentTransaction->cellWrite(cell, std::move(value));
     return;
   }
   cell.store(std::move(value));
 }
 
-ConfigurationMap& stateStorage(ConfigurationMap& map) { return current ? current->storage(map) : map; }
+ConfigurationMap& stateStorage(ConfigurationMap& map) { return detail::currentTransaction ? detail::currentTransaction->storage(map) : map; }
 
 void afterStateCommit(std::function<void()> action) {
-  if (current) {
-    current->afterCommit(std::move(action));
+  if (detail::currentTransaction) {
+    detail::currentTransaction->afterCommit(std::move(action));
     return;
   }
   action();
@@ -62,8 +64,8 @@ StateTransactionAccess& prepareState(const std::vector<Value>& roots, const Exec
 }
 
 bool migrating(const void* scheduler) noexcept {
-  if (!current) return false;
-  const ExecutionState* execution = current->execution();
+  if (!detail::currentTransaction) return false;
+  const ExecutionState* execution = detail::currentTransaction->execution();
   return execution && execution->callbackScheduler() == scheduler;
 }
 

@@ -94,8 +94,14 @@ class StateTransactionAccess {
 using StateTransactionOpener =
     std::function<StateTransactionAccess*(const std::vector<Value>& roots, const ExecutionState* execution)>;
 
+namespace detail {
+// The calling thread's current transaction; constant-initialised, so reading
+// it on every state access is one thread-local load.
+extern constinit thread_local StateTransactionAccess* currentTransaction;
+}  // namespace detail
+
 // The thread's current (innermost) transaction, or nullptr.
-StateTransactionAccess* currentStateTransaction() noexcept;
+inline StateTransactionAccess* currentStateTransaction() noexcept { return detail::currentTransaction; }
 // Installs the current transaction of the calling thread (the state layer
 // does this when it opens and closes transactions).
 void setCurrentStateTransaction(StateTransactionAccess* transaction) noexcept;

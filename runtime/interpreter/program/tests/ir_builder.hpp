@@ -50,12 +50,31 @@ inline CoreTypePtr builtin(const std::string& name) {
       ir::CoreValueCategory::VALUE, ir::CoreNullability::NON_NULL);
 }
 inline CoreTypePtr integerType() { return ir::WellKnownTypes::integerType(); }
+inline CoreTypePtr booleanType() { return builtin("std.core.Boolean"); }
+inline CoreTypePtr nullable(const CoreTypePtr& type) {
+  const auto& declared = *type->as<ir::CoreType::Declared>();
+  return std::make_shared<const ir::CoreType::Declared>(declared.constructor(), declared.arguments(), declared.category(),
+                                                        ir::CoreNullability::NULLABLE);
+}
+inline CoreTypePtr listOf(const CoreTypePtr& element) {
+  return std::make_shared<const ir::CoreType::Declared>(
+      std::make_shared<const ir::CoreTypeConstructor::Builtin>(core::ids::BuiltinTypeId("std.core.List")),
+      std::vector<CoreTypePtr>{element}, ir::CoreValueCategory::VALUE, ir::CoreNullability::NON_NULL);
+}
+inline CoreTypePtr functionType(std::vector<CoreTypePtr> parameters, CoreTypePtr result) {
+  return std::make_shared<const ir::CoreType::Function>(std::move(result), std::move(parameters),
+                                                        ir::CoreNullability::NON_NULL);
+}
+inline CoreTypePtr dynamicType() {
+  return std::make_shared<const ir::CoreType::Special>(ir::CoreType::SpecialKind::DYNAMIC);
+}
 inline CoreTypePtr textType() { return builtin("std.core.String"); }
 inline CoreTypePtr voidType() { return ir::WellKnownTypes::voidType(); }
 // The type of a user aggregate named by `link`.
-inline CoreTypePtr userType(DefinitionReferencePtr link) {
+inline CoreTypePtr userType(DefinitionReferencePtr link,
+                            ir::CoreValueCategory category = ir::CoreValueCategory::IDENTITY) {
   return std::make_shared<const ir::CoreType::Declared>(std::make_shared<const ir::CoreTypeConstructor::User>(std::move(link)),
-                                                        std::vector<CoreTypePtr>{}, ir::CoreValueCategory::IDENTITY,
+                                                        std::vector<CoreTypePtr>{}, category,
                                                         ir::CoreNullability::NON_NULL);
 }
 
@@ -65,6 +84,13 @@ inline CoreExpressionPtr integer(std::int32_t value) {
 }
 inline CoreExpressionPtr text(const std::string& value) {
   return std::make_shared<const CoreExpression::Literal>(0, ir::CoreLiteralValue::ofText(value), textType());
+}
+inline CoreExpressionPtr boolean(bool value) {
+  return std::make_shared<const CoreExpression::Literal>(0, ir::CoreLiteralValue::ofBoolean(value), booleanType());
+}
+inline CoreExpressionPtr nullLiteral() {
+  return std::make_shared<const CoreExpression::NullLiteral>(
+      0, std::make_shared<const ir::CoreType::Special>(ir::CoreType::SpecialKind::NULL_));
 }
 inline CoreExpressionPtr local(std::int32_t index, CoreTypePtr type = integerType()) {
   return std::make_shared<const CoreExpression::LocalRead>(0, index, std::move(type));
@@ -84,11 +110,109 @@ inline CoreExpressionPtr callFunction(const DefinitionId& target, std::vector<Co
                                                       std::vector<ir::CoreRuntimeType>{}, std::vector<ir::CoreRuntimeType>{},
                                                       false, false, std::move(type));
 }
-inline CoreExpressionPtr callVirtual(const DefinitionId& slot, CoreExpressionPtr receiver,
-                                     CoreTypePtr type = integerType()) {
-  return std::make_shared<const CoreExpression::Call>(0, external(slot), std::move(receiver), std::vector<ir::CoreArgument>{},
+// Arguments written in source order, each with the parameter it goes to.
+inline std::vector<ir::CoreArgument> named(std::vector<std::pair<CoreExpressionPtr, std::int32_t>> values) {
+  std::vector<ir::CoreArgument> out;
+  for (auto& [value, parameter] : values) out.emplace_back(std::move(value), parameter);
+  return out;
+}
+inline CoreExpressionPtr callWith(const DefinitionId& target, std::vector<ir::CoreArgument> values,
+                                  CoreTypePtr type = integerType()) {
+  return std::make_shared<const CoreExpression::Call>(0, external(target), nullptr, std::move(values),
                                                       std::vector<ir::CoreRuntimeType>{}, std::vector<ir::CoreRuntimeType>{},
-                                                      true, false, std::move(type));
+                                                      false, false, std::move(type));
+}
+inline CoreExpressionPtr callVirtual(const DefinitionId& slot, CoreExpressionPtr receiver,
+                                     CoreTypePtr type = integerType(), std::vector<CoreExpressionPtr> values = {},
+                                     bool nullSafe = false) {
+  return std::make_shared<const CoreExpression::Call>(0, external(slot), std::move(receiver), arguments(std::move(values)),
+                                                      std::vector<ir::CoreRuntimeType>{}, std::vector<ir::CoreRuntimeType>{},
+                                                      true, nullSafe, std::move(type));
+}
+inline CoreExpressionPtr callInterface(const DefinitionId& requirement, CoreExpressionPtr receiver,
+                                       std::vector<CoreExpressionPtr> values = {}, CoreTypePtr type = integerType()) {
+  return std::make_shared<const CoreExpression::InterfaceCall>(0, external(requirement), std::move(receiver),
+                                                               arguments(std::move(values)),
+                                                               std::vector<ir::CoreRuntimeType>{}, false, std::move(type));
+}
+inline CoreExpressionPtr invoke(CoreExpressionPtr callee, std::vector<CoreExpressionPtr> values,
+                                CoreTypePtr type = integerType()) {
+  return std::make_shared<const CoreExpression::Invoke>(0, std::move(callee), arguments(std::move(values)),
+                                                        std::move(type));
+}
+// A lambda value over `target` capturing `captures` in order.
+inline CoreExpressionPtr lambda(const DefinitionId& target, std::vector<CoreExpressionPtr> captures, CoreTypePtr type) {
+  return std::make_shared<const CoreExpression::Closure>(0, external(target), nullptr, std::move(captures),
+                                                         std::vector<ir::CoreRuntimeType>{},
+                                                         std::vector<ir::CoreRuntimeType>{}, false, std::move(type));
+}
+inline CoreExpressionPtr enumValue(const DefinitionId& enumeration, const std::string& variant,
+                                   std::vector<CoreExpressionPtr> payload) {
+  CoreTypePtr type = userType(external(enumeration), ir::CoreValueCategory::VALUE);
+  return std::make_shared<const CoreExpression::EnumConstruct>(0, external(enumeration), variant,
+                                                               ir::CoreRuntimeType(type, {}), arguments(std::move(payload)),
+                                                               type);
+}
+inline CoreExpressionPtr unary(ir::CoreUnaryOperator op, CoreExpressionPtr operand, CoreTypePtr type) {
+  return std::make_shared<const CoreExpression::Unary>(0, op, std::move(operand), std::move(type));
+}
+inline CoreExpressionPtr provided(std::int32_t parameter) {
+  return std::make_shared<const CoreExpression::ParameterProvided>(0, parameter);
+}
+inline CoreExpressionPtr field(CoreExpressionPtr receiver, DefinitionReferencePtr owner, std::int32_t ordinal,
+                               CoreTypePtr type = integerType()) {
+  return std::make_shared<const CoreExpression::FieldRead>(0, std::move(receiver),
+                                                           ir::CoreFieldReference(std::move(owner), ordinal), false,
+                                                           std::move(type));
+}
+inline CoreExpressionPtr indexRead(CoreExpressionPtr receiver, CoreExpressionPtr index, CoreTypePtr type = integerType()) {
+  return std::make_shared<const CoreExpression::Index>(0, std::move(receiver), std::move(index),
+                                                       core::abi::IntrinsicId::LIST_INDEX_READ,
+                                                       std::optional<core::abi::IntrinsicId>(
+                                                           core::abi::IntrinsicId::LIST_INDEX_WRITE),
+                                                       std::move(type));
+}
+
+// Collection literals and their elements.
+inline ir::CoreCollectionElementPtr when(CoreExpressionPtr condition, ir::CoreCollectionElementPtr then,
+                                         ir::CoreCollectionElementPtr otherwise = nullptr) {
+  return std::make_shared<const ir::CoreCollectionElement::Conditional>(0, std::move(condition), std::move(then),
+                                                                        std::move(otherwise));
+}
+inline ir::CoreIterationPtr builtinIteration() {
+  return std::make_shared<const ir::CoreIteration::Builtin>(core::abi::IntrinsicId::LIST_ITERATOR);
+}
+inline ir::CoreIterationPtr interfaceIteration(const DefinitionId& iterator, const DefinitionId& hasNext,
+                                               const DefinitionId& next) {
+  return std::make_shared<const ir::CoreIteration::Interface>(external(iterator), external(hasNext), external(next));
+}
+inline ir::CoreCollectionElementPtr repeated(std::int32_t iteratorLocal, std::int32_t variableLocal,
+                                             CoreExpressionPtr iterable, ir::CoreIterationPtr iteration,
+                                             ir::CoreCollectionElementPtr element) {
+  return std::make_shared<const ir::CoreCollectionElement::Repeated>(0, iteratorLocal, variableLocal, std::nullopt,
+                                                                     std::move(iterable), std::move(iteration),
+                                                                     std::move(element));
+}
+inline CoreExpressionPtr listLiteral(std::vector<ir::CoreCollectionElementPtr> elements,
+                                     CoreTypePtr type = listOf(integerType())) {
+  return std::make_shared<const CoreExpression::CollectionLiteral>(0, std::move(elements),
+                                                                   core::abi::IntrinsicId::LIST_CONSTRUCT,
+                                                                   ir::CoreRuntimeType(type, {}), type);
+}
+
+// Switches and patterns.
+inline ir::CorePatternPtr variant(const std::string& key, std::vector<ir::CorePatternPtr> arguments = {}) {
+  return std::make_shared<const ir::CorePattern::Variant>(key, std::move(arguments));
+}
+inline ir::CorePatternPtr bind(std::int32_t local, CoreTypePtr type) {
+  return std::make_shared<const ir::CorePattern::Binding>(local, ir::CoreRuntimeType(std::move(type), {}));
+}
+inline ir::CorePatternPtr wildcard() { return ir::CorePattern::Wildcard::instance(); }
+inline ir::CorePatternPtr literalPattern(bool value) {
+  return std::make_shared<const ir::CorePattern::Literal>(ir::CoreLiteralValue::ofBoolean(value), booleanType());
+}
+inline ir::CorePatternPtr literalPattern(const std::string& value) {
+  return std::make_shared<const ir::CorePattern::Literal>(ir::CoreLiteralValue::ofText(value), textType());
 }
 inline CoreExpressionPtr construct(const DefinitionId& aggregate, const DefinitionId& constructor,
                                    std::vector<CoreExpressionPtr> values) {
@@ -120,6 +244,27 @@ inline CoreStatementPtr evaluate(CoreExpressionPtr value) {
 inline CoreStatementPtr loop(CoreExpressionPtr condition, std::vector<CoreStatementPtr> body) {
   return std::make_shared<const CoreStatement::ConditionalForStatement>(0, std::move(condition), block(std::move(body)));
 }
+inline CoreStatementPtr yield(CoreExpressionPtr value) {
+  return std::make_shared<const CoreStatement::YieldStatement>(0, std::move(value));
+}
+inline CoreStatementPtr breakLoop() { return std::make_shared<const CoreStatement::BreakStatement>(0); }
+inline CoreStatementPtr when(CoreExpressionPtr condition, std::vector<CoreStatementPtr> then,
+                             std::vector<CoreStatementPtr> otherwise = {}) {
+  return std::make_shared<const CoreStatement::IfStatement>(0, std::move(condition), block(std::move(then)),
+                                                            block(std::move(otherwise)));
+}
+inline CoreStatementPtr forEach(std::int32_t iteratorLocal, std::int32_t variableLocal, std::optional<std::int32_t> indexLocal,
+                                CoreExpressionPtr iterable, ir::CoreIterationPtr iteration,
+                                std::vector<CoreStatementPtr> body) {
+  return std::make_shared<const CoreStatement::ForStatement>(0, iteratorLocal, variableLocal, indexLocal,
+                                                             std::move(iterable), block(std::move(body)),
+                                                             std::move(iteration));
+}
+inline CoreStatementPtr attempt(std::vector<CoreStatementPtr> body, std::vector<ir::CoreCatchClause> catches,
+                                std::optional<std::vector<CoreStatementPtr>> finally) {
+  return std::make_shared<const CoreStatement::TryStatement>(0, block(std::move(body)), std::move(catches),
+                                                             finally ? block(std::move(*finally)) : nullptr);
+}
 inline CoreStatementPtr raise(CoreExpressionPtr exception) {
   return std::make_shared<const CoreStatement::ThrowStatement>(0, std::move(exception));
 }
@@ -131,15 +276,28 @@ inline CoreStatementPtr setField(CoreExpressionPtr receiver, DefinitionReference
 }
 
 // A callable: local 0 the receiver when there is one, then the parameters,
-// then `variables` more locals of the given types.
+// then `variables` more locals of the given types (a DYNAMIC one is an
+// iterator local).
 ir::CoreDefinitionPtr callable(std::optional<CoreTypePtr> receiver, std::vector<std::pair<std::string, CoreTypePtr>> parameters,
                                CoreTypePtr returnType, ir::CoreBlockPtr body, std::vector<CoreTypePtr> variables = {});
+// A lambda body: its captures are locals 0.., then the parameters, then the variables.
+ir::CoreDefinitionPtr lambdaBody(std::vector<CoreTypePtr> captures,
+                                 std::vector<std::pair<std::string, CoreTypePtr>> parameters, CoreTypePtr returnType,
+                                 ir::CoreBlockPtr body, std::vector<CoreTypePtr> variables = {});
+// An enum without type parameters: each variant's key and payload fields.
+ir::CoreDefinitionPtr enumeration(const std::string& packageName, const std::string& name,
+                                  std::vector<std::pair<std::string, std::vector<std::pair<std::string, CoreTypePtr>>>> variants);
+// An interface of the given method requirements (members 1.. of its group).
+ir::CoreDefinitionPtr interface(const std::string& packageName, const std::string& name, std::int32_t methods);
+// A requirement of the interface that is member 0 of its group.
+ir::CoreDefinitionPtr signature(const std::string& name, std::vector<CoreTypePtr> parameters, CoreTypePtr returnType);
 
 // A class without type parameters; its fields of ordinals 0.. in order.
 ir::CoreDefinitionPtr aggregate(const std::string& packageName, const std::string& name,
                                 std::vector<std::pair<std::string, CoreTypePtr>> fields,
                                 std::vector<ir::CoreMethodDispatch> dispatch, std::vector<DefinitionReferencePtr> constructors,
-                                std::optional<CoreTypePtr> parent = std::nullopt, std::int32_t inheritedFields = 0);
+                                std::optional<CoreTypePtr> parent = std::nullopt, std::int32_t inheritedFields = 0,
+                                std::vector<ir::CoreConformance> conformances = {});
 
 class IrProgram {
  public:
@@ -147,12 +305,17 @@ class IrProgram {
 
   // Numbers the definitions and adds them as one group; answers its id.
   DefinitionGroupId group(std::vector<ir::CoreDefinitionPtr> definitions);
+  // The same for definitions without a canonical encoding (the reference
+  // kinds): the group is named by the hash of their text forms.
+  DefinitionGroupId unencodedGroup(std::vector<ir::CoreDefinitionPtr> definitions);
 
   // Occurrences with their declaration keys; node i of the occurrence is on
   // line firstLine + i.
   DefinitionOccurrenceId function(const DefinitionId& id, const std::string& packageName, const std::string& name,
                                   std::int32_t firstLine);
-  DefinitionOccurrenceId type(const DefinitionId& id, const std::string& packageName, const std::string& name);
+  DefinitionOccurrenceId type(const DefinitionId& id, const std::string& packageName, const std::string& name,
+                              ir::CoreDefinitionRole role = ir::CoreDefinitionRole::AGGREGATE);
+  DefinitionOccurrenceId lambda(const DefinitionId& id, const std::string& name, std::int32_t firstLine);
   DefinitionOccurrenceId member(const DefinitionId& id, const DefinitionOccurrenceId& owner, ir::CoreDefinitionRole role,
                                 const std::string& name, std::int32_t firstLine);
 

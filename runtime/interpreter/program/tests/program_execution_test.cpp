@@ -11,6 +11,7 @@
 #include "runtime/core/execution/error_codes.hpp"
 #include "runtime/interpreter/program/program_execution.hpp"
 #include "runtime/interpreter/program/tests/ir_builder.hpp"
+#include "runtime/interpreter/program/tests/run_support.hpp"
 
 namespace vesk::interpreter::testing {
 namespace {
@@ -19,22 +20,6 @@ using core::execution::ExecutionContext;
 using core::execution::VeskExecutionException;
 using Op = ir::CoreBinaryOperator;
 using Role = ir::CoreDefinitionRole;
-
-// Host failures stay host failures: enough for programs that never reach the bridge.
-class PlainValues final : public GuestValueFactory {
- public:
-  void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation*) const override {
-    failure.raise();
-  }
-  Value enumValue(const ExecutionState&, const CoreTypePtr&, std::string_view) const override { return Value::null(); }
-  Value invokeHost(const ExecutionState&, const values::HostObject&, const Value&, const std::string&,
-                   std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
-    throw core::UnsupportedOperationFailure("no host members in this test");
-  }
-  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&, const Value&) const override {
-    throw core::UnsupportedOperationFailure("no host members in this test");
-  }
-};
 
 class CountingWriter final : public core::execution::TextWriter {
  public:
@@ -137,18 +122,6 @@ struct Library {
     return ProgramBuilder::build(ir.build(), std::move(options));
   }
 };
-
-ExecutableProgram::Setup setup() {
-  ExecutableProgram::Setup setup;
-  setup.values = std::make_shared<const PlainValues>();
-  return setup;
-}
-
-std::shared_ptr<const ExecutionContext> context(std::shared_ptr<core::execution::TextWriter> output = nullptr) {
-  ExecutionContext::Builder builder;
-  if (output) builder.output(std::move(output));
-  return builder.build();
-}
 
 VeskExecutionException runFailing(const std::shared_ptr<const PreparedProgram>& prepared) {
   PreparedTruffleProgram program(prepared, setup());

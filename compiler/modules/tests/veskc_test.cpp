@@ -1,0 +1,128 @@
+// The veskc driver, run as a child process: exit statuses, diagnostics on
+// standard error, no partial artifacts, and the same bytes from any folder.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace vesk::compiler::modules {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ChildRun {
+  int status;
+  std::string output;  // standard output and standard error
+};
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+ChildRun veskc(const std::vector<std::string>& arguments) {
+  std::string command = quoted(VESKC_PATH);
+  for (const std::string& argument : arguments) command += " " + quoted(argument);
+  command += " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string output;
+  std::array<char, 4096> buffer;
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) output.append(buffer.data(), n);
+  const int status = ::pclose(pipe);
+  return ChildRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Folder {
+ public:
+  Folder() {
+    static std::atomic<int> counter{0};
+    path_ = fs::temp_directory_path() / ("veskc-driver-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~Folder() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+TEST(Veskc, RefusesABadCommandLineWithStatusTwo) {
+  const std::vector<std::vector<std::string>> lines = {
+      {}, {"--output"}, {"--output", "a.artifact"}, {"root"}, {"--output", "a", "--output", "b", "root"},
+      {"--verbose", "--output", "a", "root"},
+  };
+  for (const auto& line : lines) {
+    const ChildRun run = veskc(line);
+    EXPECT_EQ(run.status, 2) << ::testing::PrintToString(line);
+    EXPECT_EQ(run.output, "usage: veskc --output FILE MODULE_ROOT...\n");
+  }
+}
+
+TEST(Veskc, ReportsEveryErrorAndLeavesTheOutputAlone) {
+  Folder folder;
+  fs::create_directories(folder.path() / "m");
+  std::ofstream(folder.path() / "m/module.vesk")
+      << "module(name: \"m\", version: 1, dependencies: [dependency(\"w\", \"x\"), dependency(\"w\", \"y\")])\n";
+  const fs::path output = folder.path() / "out.artifact";
+  std::ofstream(output) << "previous";
+  const ChildRun run = veskc({"--output", output.string(), (folder.path() / "m").string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output,
+            "file:///vesk/workspace/m/1/module.vesk:1:46: error: module x is not among the module roots\n"
+            "file:///vesk/workspace/m/1/module.vesk:1:68: error: module y is not among the module roots\n");
+  EXPECT_EQ(readFile(output), "previous");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
+}
+
+TEST(Veskc, SourceErrorsNameTheDocumentUri) {
+  Folder folder;
+  fs::create_directories(folder.path() / "m/p");
+  std::ofstream(folder.path() / "m/module.vesk") << "module(name: \"m.n\", version: 3)\n";
+  std::ofstream(folder.path() / "m/p/f.vesk") << "fun f( {\n";
+  const fs::path output = folder.path() / "out.artifact";
+  const ChildRun run = veskc({"--output", output.string(), (folder.path() / "m").string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output.rfind("file:///vesk/workspace/m/n/3/p/f.vesk:1:", 0), 0u) << run.output;
+  EXPECT_EQ(run.output.find(folder.path().string()), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(output));
+}
+
+TEST(Veskc, TwoCheckoutsInDifferentFoldersGiveTheSameBytes) {
+  Folder first;
+  Folder second;
+  const fs::path a = first.path() / "program";
+  const fs::path b = second.path() / "some/deeper/checkout";
+  fs::create_directories(b.parent_path());
+  fs::copy(VESKC_TEST_PROGRAM_SOURCES, a, fs::copy_options::recursive);
+  fs::copy(VESKC_TEST_PROGRAM_SOURCES, b, fs::copy_options::recursive);
+  const ChildRun runA = veskc({"--output", (first.path() / "a.artifact").string(), a.string()});
+  const ChildRun runB = veskc({"--output", (second.path() / "b.artifact").string(), "--", b.string()});
+  ASSERT_EQ(runA.status, 0) << runA.output;
+  ASSERT_EQ(runB.status, 0) << runB.output;
+  EXPECT_EQ(runA.output, "");
+  const std::string bytes = readFile(first.path() / "a.artifact");
+  EXPECT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes, readFile(second.path() / "b.artifact"));
+  // And the same as the artifact the build made from the checked-in sources.
+  EXPECT_EQ(bytes, readFile(VESKC_TEST_PROGRAM_ARTIFACT));
+  EXPECT_EQ(bytes.find(first.path().string()), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vesk::compiler::modules

@@ -1,0 +1,60 @@
+#pragma once
+// What a field read or write site learned about the objects it met: for the
+// objects of one aggregate under one run's declarations whose published
+// layout is one schema, the field's position in that schema, whether reads
+// copy (value objects) and which scalar kinds a store may put there without
+// the schema check. The site then reads and writes the cell directly while
+// ObjectValue::publishedCell allows it, and takes the general path
+// otherwise (and learns again afterwards).
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/interpreter/nodes/inline_cache.hpp"
+#include "runtime/values/model/object_state.hpp"
+#include "runtime/values/model/object_value.hpp"
+
+namespace vesk::interpreter {
+
+struct FieldSiteEntry {
+  const values::AggregateInfo* own;
+  const values::AnnotationRuntime* annotations;
+  const values::StateSchema* schema;
+  values::AggregateInfoPtr ownInfo;
+  values::AggregateInfoPtr info;
+  values::StateSchemaPtr schemaHold;
+  std::size_t position;
+  bool copyOnRead;
+  std::uint32_t acceptedTags;
+
+  bool accepts(const values::Value& value) const noexcept {
+    return value.tag() < values::Value::Tag::HEAP && ((acceptedTags >> static_cast<unsigned>(value.tag())) & 1u);
+  }
+};
+
+class FieldSiteCache {
+ public:
+  // The direct path's cell for `object` in the run `state`, or nullptr.
+  values::StateCell* cell(const values::ObjectValue& object, const values::ExecutionState* state,
+                          const FieldSiteEntry** entry) const noexcept {
+    if (values::currentExecutionState() != state) return nullptr;
+    const values::AggregateInfo* own = object.info().get();
+    const values::AnnotationRuntime* annotations = state ? state->annotations() : nullptr;
+    const values::StateSchema* schema = object.publishedSchema();
+    const FieldSiteEntry* found = cache_.find([&](const FieldSiteEntry& e) {
+      return e.own == own && e.annotations == annotations && e.schema == schema;
+    });
+    if (!found) return nullptr;
+    *entry = found;
+    return object.publishedCell(found->schema, found->position);
+  }
+
+  // After the general path served `object`: remembers its layout when the
+  // direct path may serve such objects next time.
+  void learn(const values::ObjectValue& object, const values::FieldKey& field, const values::ExecutionState* state);
+
+ private:
+  InlineCache<FieldSiteEntry> cache_;
+};
+
+}  // namespace vesk::interpreter
