@@ -352,6 +352,32 @@ TEST(Lowering, SwitchArmsAnswerTheirYieldOrNothing) {
   EXPECT_TRUE(none.isAbsent());
 }
 
+TEST(Lowering, SwitchArmsThatExitLeaveTheirExpressionThroughFinally) {
+  struct Case {
+    const char* name;
+    bool returns;
+    std::int32_t expected;
+  };
+  for (const Case& c : {Case{"return", true, -5}, Case{"break", false, 1}}) {
+    World world;
+    // main: locals 0 total, 1 iterator, 2 element, 3 value. The value of each
+    // element is a switch whose arm for 2 exits the loop or the function.
+    CoreStatementPtr exit = c.returns ? ret(integer(-5)) : breakLoop();
+    auto value = switchOn(equals(local(2), integer(2)),
+                          {{literalPattern(true), {exit}}, {literalPattern(false), {yield(local(2))}}});
+    Value result = world.run(
+        {declare(0, integer(0)),
+         attempt({forEach(1, 2, std::nullopt, world.list({1, 2, 3}), builtinIteration(),
+                          {declare(3, value), assign(0, binary(local(0), Op::ADD, local(3)))})},
+                 {}, std::vector<CoreStatementPtr>{evaluate(world.record("finally"))}),
+         ret(local(0))},
+        {integerType(), dynamicType(), integerType(), integerType()});
+    ASSERT_TRUE(result.isInteger()) << c.name;
+    EXPECT_EQ(result.asInteger(), c.expected) << c.name;
+    EXPECT_EQ(world.journal, std::vector<std::string>{"finally"}) << c.name;
+  }
+}
+
 TEST(Lowering, SwitchWithoutMatchingCaseIsAnInternalError) {
   World world;
   PreparedTruffleProgram program(world.withMain({ret(switchOn(boolean(true), {{literalPattern(false), {yield(integer(1))}}}))}),
