@@ -635,8 +635,10 @@ StatementPtr ProgramBuilder::Work::statement(const Body& body, const CoreStateme
     }
     case Kind::INTRINSIC_ASSIGNMENT: {
       const auto& node = *statement.as<CoreStatement::IntrinsicAssignment>();
+      // An indexed store passes index and value; a member store (a pair's
+      // first or second) passes the value alone.
       Expressions arguments;
-      arguments.push_back(expression(body, node.index()));
+      if (node.index()) arguments.push_back(expression(body, node.index()));
       arguments.push_back(expression(body, node.value()));
       return std::make_unique<S::IntrinsicWrite>(place, intrinsic(node.intrinsic()), expression(body, node.receiver()),
                                                  std::move(arguments));

@@ -738,5 +738,26 @@ TEST(Lowering, SafePointsDrainReleasesAndCollectCyclesUnderTheLock) {
   EXPECT_EQ(seen[7], seen[3]) << "the cycles are freed at the safe point";
 }
 
+TEST(Lowering, IntrinsicStoresPassIndexAndValueOrTheValueAlone) {
+  World world;
+  std::vector<std::size_t> argumentCounts;
+  auto store = [&](const Value&, std::span<const Value> arguments, auto) {
+    argumentCounts.push_back(arguments.size());
+    return Value::null();
+  };
+  addOperation(*world.intrinsics, IntrinsicId::LIST_INDEX_WRITE, store);
+  addOperation(*world.intrinsics, IntrinsicId::PAIR_FIRST_WRITE, store);
+  auto storeAt = [](IntrinsicId id, CoreExpressionPtr receiver, CoreExpressionPtr index, CoreExpressionPtr value) {
+    return std::make_shared<const CoreStatement::IntrinsicAssignment>(0, id, std::move(receiver), std::move(index),
+                                                                       std::move(value));
+  };
+  auto list = listOf(integerType());
+  (void)world.run({declare(0, world.list({1, 2})),
+                   storeAt(IntrinsicId::LIST_INDEX_WRITE, local(0, list), integer(0), integer(5)),
+                   storeAt(IntrinsicId::PAIR_FIRST_WRITE, local(0, list), nullptr, integer(6)), ret(integer(0))},
+                  {list});
+  EXPECT_EQ(argumentCounts, (std::vector<std::size_t>{2, 1}));
+}
+
 }  // namespace
 }  // namespace vesk::interpreter::testing
