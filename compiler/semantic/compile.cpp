@@ -37,31 +37,204 @@ PackagePart& packagePart(Program& program, const std::string& module, const std:
   return *part;
 }
 
+void refuseTypeParameters(Program& program, UnitInfo& unit, const std::vector<syntax::TypeParameter>& parameters) {
+  if (!parameters.empty()) {
+    program.error(unit, parameters.front().span.to(parameters.back().span),
+                  "type parameters are not supported by this compiler yet");
+  }
+}
+
+FunctionInfo& newCallable(Program& program, UnitInfo& unit, CallableKind kind, TypeInfo* owner, std::string name,
+                          Span nameSpan, Span declarationSpan) {
+  auto function = std::make_unique<FunctionInfo>();
+  function->name = std::move(name);
+  function->unit = &unit;
+  function->callableKind = kind;
+  function->owner = owner;
+  function->nameSpan = nameSpan;
+  function->declarationSpan = declarationSpan;
+  program.functions.push_back(std::move(function));
+  return *program.functions.back();
+}
+
+FunctionInfo& newFunction(Program& program, UnitInfo& unit, const syntax::Declaration::Function& syntax,
+                          CallableKind kind, TypeInfo* owner) {
+  FunctionInfo& function = newCallable(program, unit, kind, owner, syntax.name.text, syntax.name.span, syntax.span);
+  function.syntax = &syntax;
+  function.isPrivate = hasModifier(syntax, syntax::ModifierKind::Private);
+  function.extension = syntax.extension;
+  function.isOverride = hasModifier(syntax, syntax::ModifierKind::Override);
+  refuseTypeParameters(program, unit, syntax.typeParameters);
+  return function;
+}
+
+void addField(Program& program, UnitInfo& unit, TypeInfo& type, std::unique_ptr<FieldInfo> field) {
+  for (const auto& other : type.fields) {
+    if (other->name == field->name) {
+      program.error(unit, field->nameSpan, "field " + field->name + " is already declared in " + type.name);
+      return;
+    }
+  }
+  field->owner = &type;
+  field->key = DeclarationKeys::field(type.symbol, field->name);
+  if (field->initializer) field->initializerSymbol = DeclarationKeys::initializer(field->key);
+  type.fields.push_back(std::move(field));
+}
+
+void collectMembers(Program& program, UnitInfo& unit, TypeInfo& type, const syntax::Declaration::Aggregate& syntax) {
+  if (syntax.primaryConstructor) {
+    FunctionInfo& primary = newCallable(program, unit, CallableKind::Constructor, &type, type.name, syntax.name.span,
+                                        syntax.primaryConstructor->span);
+    primary.primaryParameters = &*syntax.primaryConstructor;
+    type.constructors.push_back(&primary);
+    std::int32_t position = 0;
+    for (const auto& parameter : syntax.primaryConstructor->parameters) {
+      if (parameter.binding != syntax::ParameterBinding::None) {
+        auto field = std::make_unique<FieldInfo>();
+        field->name = parameter.name.text;
+        field->isVar = parameter.binding == syntax::ParameterBinding::Var;
+        field->isPrivate = std::any_of(parameter.modifiers.begin(), parameter.modifiers.end(),
+                                       [](const auto& m) { return m.kind == syntax::ModifierKind::Private; });
+        field->nameSpan = parameter.name.span;
+        field->typeSyntax = parameter.type.get();
+        field->primaryIndex = position;
+        addField(program, unit, type, std::move(field));
+      }
+      ++position;
+    }
+  }
+  for (const auto& member : syntax.members) {
+    switch (member->kind()) {
+      case syntax::Declaration::Kind::Field: {
+        const auto& fieldSyntax = member->as<syntax::Declaration::Field>();
+        auto field = std::make_unique<FieldInfo>();
+        field->name = fieldSyntax.name.text;
+        field->isVar = fieldSyntax.isVar;
+        field->isPrivate = hasModifier(fieldSyntax, syntax::ModifierKind::Private);
+        field->nameSpan = fieldSyntax.name.span;
+        field->typeSyntax = fieldSyntax.type.get();
+        field->initializer = fieldSyntax.initializer.get();
+        if (!field->typeSyntax && !field->initializer) {
+          program.error(unit, fieldSyntax.name.span, "field " + field->name + " needs a type or an initializer");
+        }
+        addField(program, unit, type, std::move(field));
+        break;
+      }
+      case syntax::Declaration::Kind::Function: {
+        const auto& functionSyntax = member->as<syntax::Declaration::Function>();
+        if (functionSyntax.extension) program.error(unit, functionSyntax.name.span, "an extension is declared at the top level");
+        type.methods.push_back(&newFunction(program, unit, functionSyntax, CallableKind::Method, &type));
+        break;
+      }
+      case syntax::Declaration::Kind::Constructor: {
+        const auto& constructorSyntax = member->as<syntax::Declaration::Constructor>();
+        FunctionInfo& constructor = newCallable(program, unit, CallableKind::Constructor, &type, type.name,
+                                                Span{constructorSyntax.span.start, constructorSyntax.span.start + 11},
+                                                constructorSyntax.span);
+        constructor.constructorSyntax = &constructorSyntax;
+        constructor.isPrivate = hasModifier(constructorSyntax, syntax::ModifierKind::Private);
+        type.constructors.push_back(&constructor);
+        break;
+      }
+      default:
+        program.error(unit, member->span, "types are declared at the top level only");
+        break;
+    }
+  }
+  if (type.constructors.empty()) {
+    FunctionInfo& implicit = newCallable(program, unit, CallableKind::Constructor, &type, type.name, syntax.name.span,
+                                         syntax.name.span);
+    type.constructors.push_back(&implicit);
+  }
+}
+
 void collectDeclarations(Program& program, UnitInfo& unit) {
   for (const auto& declaration : unit.file->declarations) {
     switch (declaration->kind()) {
       case syntax::Declaration::Kind::Function: {
         const auto& syntax = declaration->as<syntax::Declaration::Function>();
-        auto function = std::make_unique<FunctionInfo>();
-        function->name = syntax.name.text;
-        function->unit = &unit;
-        function->syntax = &syntax;
-        function->isPrivate = hasModifier(syntax, syntax::ModifierKind::Private);
-        function->extension = syntax.extension;
-        for (const auto& modifier : syntax.modifiers) {
-          if (modifier.kind == syntax::ModifierKind::Override) {
-            program.error(unit, modifier.span, "override is only allowed on methods");
+        FunctionInfo& function = newFunction(program, unit, syntax, CallableKind::Function, nullptr);
+        if (function.isOverride) {
+          for (const auto& modifier : syntax.modifiers) {
+            if (modifier.kind == syntax::ModifierKind::Override) {
+              program.error(unit, modifier.span, "override is only allowed on methods");
+            }
           }
         }
-        packagePart(program, unit.module, unit.package).functions[function->name].push_back(function.get());
-        program.functions.push_back(std::move(function));
+        packagePart(program, unit.module, unit.package).functions[function.name].push_back(&function);
         break;
       }
       case syntax::Declaration::Kind::Aggregate:
       case syntax::Declaration::Kind::Enum:
-      case syntax::Declaration::Kind::Interface:
-        program.error(unit, declaration->span, "type declarations are not supported by this compiler yet");
+      case syntax::Declaration::Kind::Interface: {
+        auto type = std::make_unique<TypeInfo>();
+        type->unit = &unit;
+        type->syntax = declaration.get();
+        type->isPrivate = hasModifier(*declaration, syntax::ModifierKind::Private);
+        core::identity::DeclarationKind keyKind = core::identity::DeclarationKind::AGGREGATE;
+        if (declaration->is<syntax::Declaration::Aggregate>()) {
+          const auto& aggregate = declaration->as<syntax::Declaration::Aggregate>();
+          type->name = aggregate.name.text;
+          type->nameSpan = aggregate.name.span;
+          type->kind = aggregate.aggregateKind == syntax::AggregateKind::Class   ? TypeInfo::Kind::Class
+                       : aggregate.aggregateKind == syntax::AggregateKind::Value ? TypeInfo::Kind::Value
+                                                                                 : TypeInfo::Kind::Annotation;
+          type->category = type->kind == TypeInfo::Kind::Value ? ir::CoreValueCategory::VALUE
+                                                               : ir::CoreValueCategory::IDENTITY;
+          refuseTypeParameters(program, unit, aggregate.typeParameters);
+        } else if (declaration->is<syntax::Declaration::Enum>()) {
+          const auto& enumeration = declaration->as<syntax::Declaration::Enum>();
+          type->name = enumeration.name.text;
+          type->nameSpan = enumeration.name.span;
+          type->kind = TypeInfo::Kind::Enum;
+          type->category = ir::CoreValueCategory::VALUE;
+          keyKind = core::identity::DeclarationKind::ENUM;
+          refuseTypeParameters(program, unit, enumeration.typeParameters);
+        } else {
+          const auto& interface = declaration->as<syntax::Declaration::Interface>();
+          type->name = interface.name.text;
+          type->nameSpan = interface.name.span;
+          type->kind = TypeInfo::Kind::Interface;
+          type->category = ir::CoreValueCategory::POLYMORPHIC;
+          keyKind = core::identity::DeclarationKind::INTERFACE;
+          refuseTypeParameters(program, unit, interface.typeParameters);
+        }
+        type->symbol = DeclarationKeys::type(unit.documentKey, unit.package, keyKind, type->name);
+        auto reference = assembly::authoredReference(type->symbol);
+        type->selfType = ir::CoreDefinition::selfType(reference, 0, type->category);
+        program.typesByReference[reference->toString()] = type.get();
+        auto& types = packagePart(program, unit.module, unit.package).types;
+        if (!types.emplace(type->name, type.get()).second) {
+          program.error(unit, type->nameSpan, "type " + type->name + " is already declared in this package");
+        }
+        TypeInfo& info = *type;
+        program.types.push_back(std::move(type));
+        if (declaration->is<syntax::Declaration::Aggregate>()) {
+          collectMembers(program, unit, info, declaration->as<syntax::Declaration::Aggregate>());
+        } else if (declaration->is<syntax::Declaration::Interface>()) {
+          for (const auto& member : declaration->as<syntax::Declaration::Interface>().members) {
+            if (!member->is<syntax::Declaration::Function>()) {
+              program.error(unit, member->span, "an interface declares methods only");
+              continue;
+            }
+            info.methods.push_back(&newFunction(program, unit, member->as<syntax::Declaration::Function>(),
+                                                CallableKind::InterfaceMethod, &info));
+          }
+        } else {
+          std::set<std::string> names;
+          for (const auto& variant : declaration->as<syntax::Declaration::Enum>().variants) {
+            VariantInfo entry;
+            entry.name = variant.name.text;
+            entry.span = variant.name.span;
+            if (!names.insert(entry.name).second) {
+              program.error(unit, variant.name.span, "variant " + entry.name + " is already declared in " + info.name);
+              continue;
+            }
+            info.variants.push_back(std::move(entry));
+          }
+        }
         break;
+      }
       case syntax::Declaration::Kind::Field:
         program.error(unit, declaration->span, "fields are declared inside classes");
         break;
@@ -87,12 +260,25 @@ std::vector<PackagePart*> visibleParts(Program& program, const UnitInfo& unit, c
 void importName(Program& program, UnitInfo& unit, const std::string& package, const syntax::Identifier& name,
                 const std::vector<PackagePart*>& parts, std::map<std::string, std::string>& importedFrom) {
   std::vector<FunctionInfo*> functions;
+  TypeInfo* type = nullptr;
   for (PackagePart* part : parts) {
     auto found = part->functions.find(name.text);
-    if (found == part->functions.end()) continue;
-    for (FunctionInfo* function : found->second) {
-      if (!function->isPrivate) functions.push_back(function);
+    if (found != part->functions.end()) {
+      for (FunctionInfo* function : found->second) {
+        if (!function->isPrivate) functions.push_back(function);
+      }
     }
+    auto foundType = part->types.find(name.text);
+    if (foundType != part->types.end() && !foundType->second->isPrivate) type = foundType->second;
+  }
+  if (type) {
+    auto previous = unit.importedTypes.find(name.text);
+    if (previous != unit.importedTypes.end() && previous->second != type) {
+      program.error(unit, name.span, "type " + name.text + " is imported twice from different packages");
+      return;
+    }
+    unit.importedTypes[name.text] = type;
+    return;
   }
   if (functions.empty()) {
     program.error(unit, name.span, "package " + package + " has no public declaration " + name.text);
@@ -136,57 +322,287 @@ void resolveImports(Program& program, UnitInfo& unit) {
   }
 }
 
+const syntax::ParameterList* parameterListOf(const FunctionInfo& function) {
+  if (function.syntax) return &function.syntax->parameters;
+  if (function.primaryParameters) return function.primaryParameters;
+  if (function.constructorSyntax) return &function.constructorSyntax->parameters;
+  return nullptr;
+}
+
 void resolveSignature(Program& program, FunctionInfo& function) {
   UnitInfo& unit = *function.unit;
-  const auto& syntax = *function.syntax;
+  const syntax::ParameterList* list = parameterListOf(function);
+  bool constructor = function.callableKind == CallableKind::Constructor;
   std::vector<CoreTypePtr> parameterTypes;
   std::set<std::string> names;
-  for (const auto& parameter : syntax.parameters.parameters) {
-    ParameterInfo info;
-    info.name = parameter.name.text;
-    info.syntax = &parameter;
-    info.type = parameter.type ? resolveType(program, unit, *parameter.type) : nullptr;
-    if (!info.type) function.signatureOk = false;
-    if (info.type && isVoid(info.type)) {
-      program.error(unit, parameter.type->span, "a parameter cannot have type Void");
-      info.type = nullptr;
+  bool seenDefault = false;
+  if (list) {
+    for (const auto& parameter : list->parameters) {
+      ParameterInfo info;
+      info.name = parameter.name.text;
+      info.syntax = &parameter;
+      info.type = parameter.type ? resolveType(program, unit, *parameter.type) : nullptr;
+      if (!info.type) function.signatureOk = false;
+      if (info.type && isVoid(info.type)) {
+        program.error(unit, parameter.type->span, "a parameter cannot have type Void");
+        info.type = nullptr;
+        function.signatureOk = false;
+      }
+      if (!names.insert(info.name).second) {
+        program.error(unit, parameter.name.span, "parameter " + info.name + " is declared twice");
+      }
+      if (parameter.binding != syntax::ParameterBinding::None && !function.primaryParameters) {
+        program.error(unit, parameter.name.span, "only primary constructor parameters can be fields");
+      }
+      if (constructor && seenDefault && !parameter.defaultValue) {
+        program.error(unit, parameter.name.span, "defaulted constructor parameters must be the last ones");
+      }
+      seenDefault = seenDefault || parameter.defaultValue;
+      parameterTypes.push_back(info.type ? info.type : ir::WellKnownTypes::dynamicType());
+      function.parameters.push_back(std::move(info));
+    }
+  }
+  if (constructor) {
+    function.returnType = voidType();
+  } else {
+    const auto& syntax = *function.syntax;
+    if (syntax.returnType) {
+      function.returnType = resolveType(program, unit, *syntax.returnType);
+      if (!function.returnType) function.signatureOk = false;
+    } else if (syntax.bodyKind == syntax::FunctionBodyKind::Expression) {
+      if (function.callableKind == CallableKind::Function) {
+        function.resultPending = true;
+      } else {
+        program.error(unit, syntax.name.span, "method " + function.name + " needs a written result type");
+        function.signatureOk = false;
+      }
+    } else {
+      function.returnType = voidType();
+    }
+    if (syntax.bodyKind == syntax::FunctionBodyKind::None && function.callableKind != CallableKind::InterfaceMethod) {
+      program.error(unit, syntax.name.span, "function " + function.name + " needs a body");
       function.signatureOk = false;
     }
-    if (!names.insert(info.name).second) {
-      program.error(unit, parameter.name.span, "parameter " + info.name + " is declared twice");
+    function.hasDefault = syntax.bodyKind != syntax::FunctionBodyKind::None;
+    if (function.extension && function.parameters.empty()) {
+      program.error(unit, syntax.name.span, "an extension function needs a receiver parameter");
+      function.signatureOk = false;
     }
-    if (parameter.binding != syntax::ParameterBinding::None) {
-      program.error(unit, parameter.name.span, "only constructor parameters can be fields");
-    }
-    parameterTypes.push_back(info.type ? info.type : ir::WellKnownTypes::dynamicType());
-    function.parameters.push_back(std::move(info));
-  }
-  if (syntax.returnType) {
-    function.returnType = resolveType(program, unit, *syntax.returnType);
-    if (!function.returnType) function.signatureOk = false;
-  } else if (syntax.bodyKind == syntax::FunctionBodyKind::Expression) {
-    function.resultPending = true;
-  } else {
-    function.returnType = voidType();
-  }
-  if (syntax.bodyKind == syntax::FunctionBodyKind::None) {
-    program.error(unit, syntax.name.span, "function " + function.name + " needs a body");
-    function.signatureOk = false;
-  }
-  if (function.extension && function.parameters.empty()) {
-    program.error(unit, syntax.name.span, "an extension function needs a receiver parameter");
-    function.signatureOk = false;
   }
   std::vector<std::string> texts;
-  for (const auto& type : parameterTypes) texts.push_back(keyTypeText(type));
-  function.symbol = DeclarationKeys::topLevel(unit.documentKey, unit.package, core::identity::DeclarationKind::FUNCTION,
-                                              function.name, DeclarationKeys::signature(function.name, texts));
-  for (std::size_t i = 0; i < function.parameters.size(); ++i) {
-    if (syntax.parameters.parameters[i].defaultValue) {
-      function.parameters[i].defaultSymbol =
-          DeclarationKeys::argumentDefault(function.symbol, static_cast<std::int32_t>(i));
+  for (const auto& type : parameterTypes) texts.push_back(keyTypeText(program, type));
+  std::string signature = DeclarationKeys::signature(function.name, texts);
+  using core::identity::MemberKind;
+  switch (function.callableKind) {
+    case CallableKind::Function:
+      function.symbol = DeclarationKeys::topLevel(unit.documentKey, unit.package,
+                                                  core::identity::DeclarationKind::FUNCTION, function.name, signature);
+      break;
+    case CallableKind::Method:
+      function.symbol = DeclarationKeys::member(function.owner->symbol, MemberKind::METHOD, function.name, signature);
+      break;
+    case CallableKind::InterfaceMethod:
+      function.signatureSymbol =
+          DeclarationKeys::member(function.owner->symbol, MemberKind::INTERFACE_METHOD, function.name, signature);
+      function.symbol = function.hasDefault ? DeclarationKeys::defaultBody(function.signatureSymbol)
+                                            : function.signatureSymbol;
+      break;
+    case CallableKind::Constructor:
+      function.symbol = list ? DeclarationKeys::member(function.owner->symbol, MemberKind::CONSTRUCTOR, function.name,
+                                                       signature)
+                             : DeclarationKeys::implicitConstructor(function.owner->symbol);
+      break;
+  }
+  if (list) {
+    for (std::size_t i = 0; i < function.parameters.size(); ++i) {
+      if (list->parameters[i].defaultValue) {
+        function.parameters[i].defaultSymbol =
+            DeclarationKeys::argumentDefault(function.symbol, static_cast<std::int32_t>(i));
+      }
     }
   }
+}
+
+// The parent class and interfaces of a type; a cycle is reported once.
+void resolveHeader(Program& program, TypeInfo& type) {
+  if (type.state >= 2) return;
+  if (type.state == 1) {
+    program.error(*type.unit, type.nameSpan, "type " + type.name + " inherits from itself");
+    type.headerOk = false;
+    return;
+  }
+  type.state = 1;
+  UnitInfo& unit = *type.unit;
+  const std::vector<syntax::SuperType>* supers = nullptr;
+  if (const auto* aggregate = type.syntax->kind() == syntax::Declaration::Kind::Aggregate
+                                  ? &type.syntax->as<syntax::Declaration::Aggregate>()
+                                  : nullptr) {
+    supers = &aggregate->superTypes;
+  } else if (type.kind == TypeInfo::Kind::Interface) {
+    supers = &type.syntax->as<syntax::Declaration::Interface>().superTypes;
+  }
+  if (supers) {
+    for (const auto& super : *supers) {
+      if (!super.type) continue;
+      CoreTypePtr resolved = resolveType(program, unit, *super.type);
+      if (!resolved) {
+        type.headerOk = false;
+        continue;
+      }
+      TypeInfo* target = userTypeOf(program, resolved);
+      if (!target || resolved->isNullable()) {
+        program.error(unit, super.type->span, typeName(resolved, &program) + " cannot be inherited from");
+        type.headerOk = false;
+        continue;
+      }
+      resolveHeader(program, *target);
+      if (target->kind == TypeInfo::Kind::Interface) {
+        if (super.arguments) program.error(unit, super.arguments->span, "an interface takes no constructor arguments");
+        if (std::find(type.interfaces.begin(), type.interfaces.end(), target) != type.interfaces.end()) {
+          program.error(unit, super.type->span, "interface " + target->name + " is named twice");
+          continue;
+        }
+        type.interfaces.push_back(target);
+      } else if (type.kind == TypeInfo::Kind::Class && target->kind == TypeInfo::Kind::Class && !type.parent) {
+        if (target->headerOk) {
+          type.parent = target;
+          type.parentSyntax = &super;
+        } else {
+          type.headerOk = false;
+        }
+      } else if (type.kind == TypeInfo::Kind::Interface) {
+        program.error(unit, super.type->span, "an interface extends interfaces only");
+      } else if (target->kind == TypeInfo::Kind::Class && type.kind == TypeInfo::Kind::Class) {
+        program.error(unit, super.type->span, "a class has at most one parent class");
+      } else {
+        program.error(unit, super.type->span, typeName(resolved, &program) + " cannot be inherited from");
+      }
+    }
+  }
+  type.state = 2;
+}
+
+bool sameTypes(const std::vector<ParameterInfo>& a, const std::vector<ParameterInfo>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!a[i].type || !b[i].type || !(*a[i].type == *b[i].type)) return false;
+  }
+  return true;
+}
+
+// Field types and ordinals, and the slots of the methods, parents first.
+void resolveMembers(Program& program, TypeInfo& type) {
+  if (type.state >= 3) return;
+  type.state = 3;
+  UnitInfo& unit = *type.unit;
+  if (type.parent) resolveMembers(program, *type.parent);
+  if (type.kind == TypeInfo::Kind::Enum) {
+    for (const auto& variantSyntax : type.syntax->as<syntax::Declaration::Enum>().variants) {
+      for (auto& variant : type.variants) {
+        if (variant.span.start != variantSyntax.name.span.start || !variantSyntax.fields) continue;
+        std::set<std::string> names;
+        for (const auto& parameter : variantSyntax.fields->parameters) {
+          ParameterInfo field;
+          field.name = parameter.name.text;
+          field.syntax = &parameter;
+          field.type = parameter.type ? resolveType(program, unit, *parameter.type) : nullptr;
+          if (field.type && isVoid(field.type)) {
+            program.error(unit, parameter.type->span, "a field cannot have type Void");
+            field.type = nullptr;
+          }
+          if (parameter.defaultValue) program.error(unit, parameter.defaultValue->span, "variant fields have no defaults");
+          if (!names.insert(field.name).second) {
+            program.error(unit, parameter.name.span, "field " + field.name + " is declared twice");
+          }
+          variant.fields.push_back(std::move(field));
+        }
+      }
+    }
+  }
+  std::int32_t first = type.parent ? type.parent->fieldCount : 0;
+  for (std::size_t i = 0; i < type.fields.size(); ++i) {
+    FieldInfo& field = *type.fields[i];
+    field.ordinal = first + static_cast<std::int32_t>(i);
+    if (field.typeSyntax) {
+      field.type = resolveType(program, unit, *field.typeSyntax);
+      if (field.type && isVoid(field.type)) {
+        program.error(unit, field.typeSyntax->span, "a field cannot have type Void");
+        field.type = nullptr;
+      }
+    }
+    for (TypeInfo* parent = type.parent; parent; parent = parent->parent) {
+      for (const auto& inherited : parent->fields) {
+        if (inherited->name == field.name) {
+          program.error(unit, field.nameSpan, "field " + field.name + " is already declared in " + parent->name);
+        }
+      }
+    }
+  }
+  type.fieldCount = first + static_cast<std::int32_t>(type.fields.size());
+  for (FunctionInfo* method : type.methods) {
+    if (method->callableKind != CallableKind::Method) continue;
+    FunctionInfo* overridden = nullptr;
+    for (TypeInfo* parent = type.parent; parent && !overridden; parent = parent->parent) {
+      for (FunctionInfo* candidate : parent->methods) {
+        if (!candidate->isPrivate && candidate->name == method->name &&
+            sameTypes(candidate->parameters, method->parameters)) {
+          overridden = candidate;
+          break;
+        }
+      }
+    }
+    if (method->isPrivate) {
+      if (method->isOverride) program.error(unit, method->nameSpan, "a private method cannot override");
+      continue;
+    }
+    if (overridden) {
+      if (!method->isOverride) {
+        program.error(unit, method->nameSpan,
+                      "method " + method->name + " overrides a method of " + overridden->owner->name + ": write override");
+      } else if (method->returnType && overridden->returnType && !(*method->returnType == *overridden->returnType)) {
+        program.error(unit, method->nameSpan,
+                      "method " + method->name + " must return " + typeName(overridden->returnType, &program) +
+                          " like the method it overrides");
+      }
+      method->slot = overridden->slot ? overridden->slot : overridden;
+    } else {
+      if (method->isOverride) program.error(unit, method->nameSpan, "method " + method->name + " overrides nothing");
+      method->slot = method;
+    }
+  }
+}
+
+// The relations over the program's own type headers, so that the checker
+// answers assignability between user types with the runtime's own rules.
+void buildRelations(Program& program) {
+  std::vector<ir::CoreDefinitionRecord> records;
+  for (const auto& type : program.types) {
+    if (!type->headerOk) continue;
+    ir::CoreNominalTypeKey key(core::source::ModuleCoordinate(type->unit->unit->coordinate.module()),
+                               type->unit->package, type->name, ir::CoreVisibility::PUBLIC, std::nullopt);
+    ir::CoreDefinitionPtr definition;
+    std::vector<CoreTypePtr> interfaces;
+    for (TypeInfo* interface : type->interfaces) interfaces.push_back(interface->selfType);
+    if (type->kind == TypeInfo::Kind::Interface) {
+      definition = std::make_shared<const ir::CoreDefinition::Interface>(key, std::vector<ir::CoreTypeParameter>{},
+                                                                         interfaces,
+                                                                         std::vector<core::ids::DefinitionReferencePtr>{});
+    } else if (type->kind == TypeInfo::Kind::Enum) {
+      definition = std::make_shared<const ir::CoreDefinition::Enum>(key, std::vector<ir::CoreTypeParameter>{},
+                                                                    std::vector<ir::CoreEnumVariant>{});
+    } else {
+      std::vector<ir::CoreConformance> conformances;
+      for (const auto& interface : interfaces) conformances.emplace_back(interface, std::vector<ir::CoreWitness>{});
+      std::optional<CoreTypePtr> parent;
+      if (type->parent) parent = type->parent->selfType;
+      definition = std::make_shared<const ir::CoreDefinition::Aggregate>(
+          key, ir::CoreAggregateKind::CLASS, type->category, std::vector<ir::CoreTypeParameter>{}, parent, 0,
+          std::vector<ir::CoreField>{}, std::vector<ir::CoreMethodDispatch>{},
+          std::vector<core::ids::DefinitionReferencePtr>{}, conformances);
+    }
+    records.emplace_back(assembly::authoredId(type->symbol), definition);
+  }
+  program.relations = core::identity::CoreTypeRelations(records);
 }
 
 bool sameParameterTypes(const FunctionInfo& a, const FunctionInfo& b) {
@@ -199,7 +615,23 @@ bool sameParameterTypes(const FunctionInfo& a, const FunctionInfo& b) {
   return true;
 }
 
+void checkMemberOverloads(Program& program, const std::vector<FunctionInfo*>& members, const char* what) {
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      const FunctionInfo& a = *members[j];
+      const FunctionInfo& b = *members[i];
+      if (a.name != b.name || !a.signatureOk || !b.signatureOk || !sameParameterTypes(a, b)) continue;
+      program.error(*b.unit, b.nameSpan, std::string(what) + " " + b.name + " is already declared with the same parameter types");
+      break;
+    }
+  }
+}
+
 void checkOverloads(Program& program) {
+  for (const auto& type : program.types) {
+    checkMemberOverloads(program, type->methods, "method");
+    checkMemberOverloads(program, type->constructors, "constructor");
+  }
   for (const auto& part : program.parts) {
     for (const auto& [name, functions] : part->functions) {
       for (std::size_t i = 0; i < functions.size(); ++i) {
@@ -208,7 +640,7 @@ void checkOverloads(Program& program) {
           const FunctionInfo& b = *functions[i];
           if ((a.isPrivate || b.isPrivate) && a.unit != b.unit) continue;
           if (!a.signatureOk || !b.signatureOk || !sameParameterTypes(a, b)) continue;
-          program.error(*b.unit, b.syntax->name.span,
+          program.error(*b.unit, b.nameSpan,
                         "function " + name + " is already declared with the same parameter types");
           break;
         }
@@ -241,15 +673,25 @@ std::optional<assembly::AuthoredProgram> compileWorkspace(const modules::Workspa
   }
   for (auto& unit : program.units) collectDeclarations(program, *unit);
   for (auto& unit : program.units) resolveImports(program, *unit);
+  for (auto& type : program.types) resolveHeader(program, *type);
+  buildRelations(program);
   for (auto& function : program.functions) resolveSignature(program, *function);
+  for (auto& type : program.types) resolveMembers(program, *type);
   checkOverloads(program);
+  for (auto& type : program.types) {
+    try {
+      lowerType(program, *type);
+    } catch (const core::Failure& failure) {
+      program.error(*type->unit, type->nameSpan, "internal compiler error: " + failure.toString());
+    }
+  }
   for (auto& function : program.functions) {
     try {
       lowerFunction(program, *function);
     } catch (const core::Failure& failure) {
       // A core record refused what the lowering built: a fault of the
       // compiler, reported at the declaration rather than crashing.
-      program.error(*function->unit, function->syntax->name.span, "internal compiler error: " + failure.toString());
+      program.error(*function->unit, function->nameSpan, "internal compiler error: " + failure.toString());
     }
   }
   if (sink.hasErrors()) return std::nullopt;

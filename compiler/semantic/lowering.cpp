@@ -17,12 +17,15 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "compiler/assembly/authored_program.hpp"
+#include "runtime/core/abi/builtin_contracts.hpp"
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/base/utf16.hpp"
 #include "runtime/core/identity/declaration_keys.hpp"
 #include "runtime/core/ir/callable.hpp"
 #include "runtime/core/ir/definition_numbering.hpp"
@@ -121,18 +124,128 @@ std::vector<FunctionInfo*> lookupFunctions(Program& program, UnitInfo& unit, con
   return packageFunctions(program, unit, "std.core", name, false);
 }
 
+TypeInfo* lookupType(Program& program, UnitInfo& unit, const std::string& name) {
+  auto inPackage = [&](const std::string& package, bool ownModuleOnly) -> TypeInfo* {
+    for (PackagePart* part : partsOf(program, unit, package)) {
+      if (ownModuleOnly && part->module != unit.module) continue;
+      auto found = part->types.find(name);
+      if (found == part->types.end()) continue;
+      TypeInfo* type = found->second;
+      if (type->isPrivate && type->unit != &unit) continue;
+      return type;
+    }
+    return nullptr;
+  };
+  for (PackagePart* part : partsOf(program, unit, unit.package)) {
+    auto found = part->types.find(name);
+    if (found != part->types.end() && found->second->unit == &unit) return found->second;
+  }
+  if (auto found = unit.importedTypes.find(name); found != unit.importedTypes.end()) return found->second;
+  if (TypeInfo* type = inPackage(unit.package, true)) return type;
+  for (const std::string& package : unit.wildcardPackages) {
+    if (TypeInfo* type = inPackage(package, false)) return type;
+  }
+  return inPackage("std.core", false);
+}
+
+namespace {
+
+// A builtin type's contract type in the core's terms, with the type's own
+// parameters replaced by `arguments`; null for what the checker cannot
+// express (a method's own type parameter, the error type).
+CoreTypePtr fromAbi(const core::abi::AbiType& type, const core::abi::BuiltinContracts::TypeDefinition* owner,
+                    const std::vector<CoreTypePtr>& arguments) {
+  using K = core::abi::AbiType::Kind;
+  switch (type.kind()) {
+    case K::DECLARED: {
+      std::vector<CoreTypePtr> converted;
+      for (const auto& argument : type.arguments()) {
+        CoreTypePtr inner = fromAbi(argument, owner, arguments);
+        if (!inner) return nullptr;
+        converted.push_back(inner);
+      }
+      auto result = std::make_shared<const ir::CoreType::Declared>(
+          std::make_shared<const ir::CoreTypeConstructor::Builtin>(core::ids::BuiltinTypeId(type.identity())),
+          std::move(converted), static_cast<ir::CoreValueCategory>(type.category()), ir::CoreNullability::NON_NULL);
+      return type.nullable() ? result->asNullable() : CoreTypePtr(result);
+    }
+    case K::TYPE_PARAMETER: {
+      if (!owner) return nullptr;
+      const auto& parameters = owner->symbol().typeParameters();
+      for (std::size_t i = 0; i < parameters.size() && i < arguments.size(); ++i) {
+        if (parameters[i].type().identity() == type.identity()) {
+          return type.nullable() ? arguments[i]->asNullable() : arguments[i];
+        }
+      }
+      return nullptr;
+    }
+    case K::VOID:
+      return voidType();
+    case K::NULL_:
+      return nullType();
+    case K::EXISTENTIAL:
+      return ir::WellKnownTypes::existentialType();
+    case K::REFERENCE:
+    case K::ERROR:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CoreTypePtr builtinMemberType(const core::abi::AbiType& type, const CoreTypePtr& receiver) {
+  const auto* declared = receiver ? receiver->as<ir::CoreType::Declared>() : nullptr;
+  std::string name = builtinName(receiver);
+  const auto* contract = name.empty() ? nullptr : core::abi::BuiltinContracts::type(name.substr(name.rfind('.') + 1));
+  return fromAbi(type, contract, declared ? declared->arguments() : std::vector<CoreTypePtr>{});
+}
+
 CoreTypePtr resolveType(Program& program, UnitInfo& unit, const syntax::TypeNode& type) {
   switch (type.kind()) {
     case syntax::TypeNode::Kind::Named: {
       const auto& named = type.as<syntax::TypeNode::Named>();
       std::string text = named.name.text();
       if (named.name.parts.size() == 1) {
+        if (TypeInfo* user = lookupType(program, unit, text)) {
+          if (!named.arguments.empty()) {
+            program.error(unit, named.span, "type " + text + " takes no type arguments");
+            return nullptr;
+          }
+          return user->selfType;
+        }
         if (CoreTypePtr builtin = builtinScalarType(text)) {
           if (!named.arguments.empty()) {
             program.error(unit, named.span, "type " + text + " takes no type arguments");
             return nullptr;
           }
           return builtin;
+        }
+        if (const auto* contract = core::abi::BuiltinContracts::type(text); contract && !contract->hidden()) {
+          std::size_t count = contract->symbol().typeParameters().size();
+          if (named.arguments.size() != count) {
+            program.error(unit, named.span,
+                          "type " + text + " takes " + std::to_string(count) + " type argument" + (count == 1 ? "" : "s"));
+            return nullptr;
+          }
+          std::vector<CoreTypePtr> arguments;
+          for (const auto& argument : named.arguments) {
+            if (!argument) return nullptr;
+            CoreTypePtr resolved = argument->is<syntax::TypeNode::Existential>()
+                                       ? ir::WellKnownTypes::existentialType()
+                                       : resolveType(program, unit, *argument);
+            if (!resolved) return nullptr;
+            if (isVoid(resolved)) {
+              program.error(unit, argument->span, "Void is no type argument");
+              return nullptr;
+            }
+            arguments.push_back(resolved);
+          }
+          return std::make_shared<const ir::CoreType::Declared>(
+              std::make_shared<const ir::CoreTypeConstructor::Builtin>(
+                  core::ids::BuiltinTypeId(std::string(contract->symbol().type().identity()))),
+              std::move(arguments), static_cast<ir::CoreValueCategory>(contract->symbol().type().category()),
+              ir::CoreNullability::NON_NULL);
         }
       }
       program.error(unit, named.name.span, "unknown type " + text);
@@ -172,6 +285,7 @@ Span spanOf(const Pointer& node) {
 }
 
 bool alwaysLeaves(const syntax::Statement& statement);
+bool completesNormally(const std::vector<std::unique_ptr<syntax::Statement>>& statements);
 
 // A lowered expression: its node (absent when a part is in error) and its
 // type (absent when unknown).
@@ -196,7 +310,7 @@ class BodyLowering {
   std::int32_t addLocal(const std::string& name, const CoreTypePtr& type, ir::CoreLocal::Kind kind) {
     auto index = static_cast<std::int32_t>(locals_.size());
     locals_.emplace_back(index, type ? type : ir::WellKnownTypes::dynamicType(), kind);
-    localNames_[index] = name;
+    if (kind != ir::CoreLocal::Kind::RECEIVER) localNames_[index] = name;
     return index;
   }
 
@@ -370,8 +484,7 @@ class BodyLowering {
         error(statement.span, "for loops are not supported by this compiler yet");
         return;
       case syntax::Statement::Kind::Try:
-        error(statement.span, "try statements are not supported by this compiler yet");
-        return;
+        return lowerTry(statement.as<syntax::Statement::Try>(), out);
       case syntax::Statement::Kind::Error:
         return;
     }
@@ -433,6 +546,14 @@ class BodyLowering {
     while (target->is<syntax::Expression::Parenthesized>()) {
       target = target->as<syntax::Expression::Parenthesized>().inner.get();
     }
+    if (target->is<syntax::Expression::Member>()) {
+      const auto& member = target->as<syntax::Expression::Member>();
+      if (member.nullSafe) {
+        error(member.span, "a null-safe access cannot be assigned");
+        return;
+      }
+      return lowerFieldAssignment(assignment, member.receiver.get(), member.name, out);
+    }
     if (!target->is<syntax::Expression::Name>()) {
       if (target->is<syntax::Expression::Error>()) return;
       error(spanOf(target), "this target cannot be assigned by this compiler yet");
@@ -440,6 +561,9 @@ class BodyLowering {
     }
     const auto& name = target->as<syntax::Expression::Name>();
     const LocalVariable* local = findLocal(name.name.text);
+    if (!local && self_ && findField(self_, name.name.text)) {
+      return lowerFieldAssignment(assignment, nullptr, name.name, out);
+    }
     if (!local) {
       error(name.span, "unknown name " + name.name.text);
       lowerExpression(assignment.value.get(), nullptr);
@@ -469,17 +593,43 @@ class BodyLowering {
     const syntax::Expression& expression = *statement.expression;
     if (expression.is<syntax::Expression::If>()) {
       const auto& branch = expression.as<syntax::Expression::If>();
+      if (const auto* test = bindingTest(branch.condition.get())) {
+        std::int32_t index = node(statement.span);
+        Value value = lowerBindingIf(branch, *test, nullptr, false);
+        if (value.node) out.push_back(std::make_shared<const CoreStatement::ExpressionStatement>(index, value.node));
+        return;
+      }
+      auto narrowing = nullTest(branch.condition.get());
+      std::optional<LocalVariable> thenNarrowed;
+      std::optional<LocalVariable> elseNarrowed;
+      if (narrowing) (narrowing->second ? thenNarrowed : elseNarrowed) = narrowing->first;
       std::int32_t index = node(expression.span);
       Value condition = lowerExpression(branch.condition.get(), booleanType());
       expect(booleanType(), condition, spanOf(branch.condition));
-      ir::CoreBlockPtr thenBlock = lowerBlock(branch.thenBranch.get());
+      ir::CoreBlockPtr thenBlock = lowerNarrowedBlock(branch.thenBranch.get(), thenNarrowed);
       ir::CoreBlockPtr elseBlock = branch.elseBranch
-                                       ? lowerBlock(branch.elseBranch.get())
+                                       ? lowerNarrowedBlock(branch.elseBranch.get(), elseNarrowed)
                                        : std::make_shared<const ir::CoreBlock>(node(expression.span),
                                                                                std::vector<CoreStatementPtr>{});
       if (condition.node) {
         out.push_back(std::make_shared<const CoreStatement::IfStatement>(index, condition.node, thenBlock, elseBlock));
       }
+      // `if (x == null) return`: x is not null after it.
+      if (narrowing && !branch.elseBranch && branch.thenBranch && !completesNormally(branch.thenBranch->statements)) {
+        if (!narrowing->second) scopes_.back().push_back(narrowing->first);
+      }
+      return;
+    }
+    if (expression.is<syntax::Expression::When>()) {
+      std::int32_t index = node(statement.span);
+      Value value = lowerWhen(expression.as<syntax::Expression::When>(), nullptr, false);
+      if (value.node) out.push_back(std::make_shared<const CoreStatement::ExpressionStatement>(index, value.node));
+      return;
+    }
+    if (expression.is<syntax::Expression::Throw>()) {
+      std::int32_t index = node(statement.span);
+      CoreExpressionPtr exception = lowerThrown(expression.as<syntax::Expression::Throw>());
+      if (exception) out.push_back(std::make_shared<const CoreStatement::ThrowStatement>(index, exception));
       return;
     }
     std::int32_t index = node(statement.span);
@@ -521,7 +671,7 @@ class BodyLowering {
       case syntax::Expression::Kind::Name:
         return lowerName(expression.as<syntax::Expression::Name>());
       case syntax::Expression::Kind::Call:
-        return lowerCall(expression.as<syntax::Expression::Call>());
+        return lowerCall(expression.as<syntax::Expression::Call>(), expected);
       case syntax::Expression::Kind::Unary:
         return lowerUnary(expression.as<syntax::Expression::Unary>());
       case syntax::Expression::Kind::Binary: {
@@ -555,19 +705,37 @@ class BodyLowering {
       case syntax::Expression::Kind::Error:
         return {};
       case syntax::Expression::Kind::This:
+        if (!self_) {
+          error(expression.span, "this stands only in classes");
+          return {};
+        }
+        return {thisRead(expression.span), self_->selfType};
       case syntax::Expression::Kind::Super:
-        error(expression.span, "this and super stand only in classes");
+        error(expression.span, self_ ? "super stands only before a method call" : "super stands only in classes");
         return {};
       case syntax::Expression::Kind::Member:
-      case syntax::Expression::Kind::Index:
-      case syntax::Expression::Kind::Is:
-      case syntax::Expression::Kind::SafeCast:
+        return lowerMember(expression.as<syntax::Expression::Member>());
+      case syntax::Expression::Kind::Is: {
+        const auto& test = expression.as<syntax::Expression::Is>();
+        if (test.binding) {
+          error(test.binding->span, "a binding of is stands only in the condition of an if");
+          return {};
+        }
+        return lowerTypeTest(test.span, test.operand.get(), test.type.get(), false);
+      }
+      case syntax::Expression::Kind::SafeCast: {
+        const auto& cast = expression.as<syntax::Expression::SafeCast>();
+        return lowerTypeTest(cast.span, cast.operand.get(), cast.type.get(), true);
+      }
       case syntax::Expression::Kind::When:
+        return lowerWhen(expression.as<syntax::Expression::When>(), expected, true);
+      case syntax::Expression::Kind::Throw:
+        return lowerThrowValue(expression.as<syntax::Expression::Throw>(), expected);
+      case syntax::Expression::Kind::Index:
       case syntax::Expression::Kind::Lambda:
       case syntax::Expression::Kind::List:
       case syntax::Expression::Kind::FunctionReference:
       case syntax::Expression::Kind::ClassLiteral:
-      case syntax::Expression::Kind::Throw:
         error(expression.span, "this expression is not supported by this compiler yet");
         return {};
     }
@@ -650,6 +818,19 @@ class BodyLowering {
       return {std::make_shared<const CoreExpression::LocalRead>(node(name.span), local->index,
                                                                 locals_[local->index].type()),
               local->type};
+    }
+    if (self_) {
+      if (FieldInfo* field = findField(self_, name.name.text); field && fieldVisible(*field)) {
+        std::int32_t index = node(name.span);
+        if (!field->type) return {};
+        return {std::make_shared<const CoreExpression::FieldRead>(index, thisRead(name.span), fieldReference(*field),
+                                                                  false, field->type),
+                field->type};
+      }
+    }
+    if (lookupType(program_, unit_, name.name.text)) {
+      error(name.span, "type " + name.name.text + " is no value");
+      return {};
     }
     bool ambiguous = false;
     if (!lookupFunctions(program_, unit_, name.name.text, name.span, ambiguous).empty()) {
@@ -878,6 +1059,7 @@ class BodyLowering {
       error(branch.span, "an if used as a value needs an else branch");
       return {};
     }
+    if (const auto* test = bindingTest(branch.condition.get())) return lowerBindingIf(branch, *test, expected, true);
     std::int32_t index = node(branch.span);
     Value condition = lowerExpression(branch.condition.get(), booleanType());
     expect(booleanType(), condition, spanOf(branch.condition));
@@ -970,54 +1152,204 @@ class BodyLowering {
     return true;
   }
 
-  Value lowerCall(const syntax::Expression::Call& call) {
-    const syntax::Expression* callee = call.callee.get();
-    if (!callee) return {};
-    while (callee->is<syntax::Expression::Parenthesized>()) {
-      callee = callee->as<syntax::Expression::Parenthesized>().inner.get();
-    }
-    if (call.trailingLambda) {
-      error(spanOf(call.trailingLambda), "lambdas are not supported by this compiler yet");
-      return {};
-    }
-    if (!callee->is<syntax::Expression::Name>()) {
-      if (callee->is<syntax::Expression::Error>()) return {};
-      error(spanOf(callee), "this call is not supported by this compiler yet");
-      return {};
-    }
-    const auto& name = callee->as<syntax::Expression::Name>();
-    if (findLocal(name.name.text)) {
-      error(name.span, name.name.text + " is not a function");
-      return {};
-    }
-    bool ambiguous = false;
-    std::vector<FunctionInfo*> candidates = lookupFunctions(program_, unit_, name.name.text, name.span, ambiguous);
-    std::int32_t index = node(call.span);
-    // The arguments in the order written.
-    std::vector<Argument> arguments;
-    bool argumentsOk = true;
-    bool seenNamed = false;
-    if (call.arguments) {
-      for (const auto& argument : call.arguments->arguments) {
-        if (argument.name) {
-          seenNamed = true;
-        } else if (seenNamed) {
-          error(argument.span, "a positional argument cannot follow a named one");
-          argumentsOk = false;
-        }
-        Value value = lowerExpression(argument.value.get(), nullptr);
-        if (!value.node) argumentsOk = false;
-        arguments.push_back(Argument{&argument, std::move(value)});
+  // --- classes, members and patterns ------------------------------------------------
+
+  void setSelf(TypeInfo* self, FunctionInfo* current, bool constructor) {
+    self_ = self;
+    current_ = current;
+    constructor_ = constructor;
+  }
+  const std::set<std::string>& assignedFields() const { return assignedFields_; }
+
+  std::string typeName(const CoreTypePtr& type) const { return semantic::typeName(type, &program_); }
+
+  CoreExpressionPtr thisRead(Span span) {
+    return std::make_shared<const CoreExpression::LocalRead>(node(span), 0, self_->selfType);
+  }
+
+  static FieldInfo* findField(TypeInfo* type, const std::string& name) {
+    for (TypeInfo* t = type; t; t = t->parent) {
+      for (auto& field : t->fields) {
+        if (field->name == name) return field.get();
       }
     }
-    if (candidates.empty()) {
-      if (!ambiguous) error(name.span, "unknown name " + name.name.text);
+    return nullptr;
+  }
+
+  bool fieldVisible(const FieldInfo& field) const { return !field.isPrivate || self_ == field.owner; }
+
+  static ir::CoreFieldReference fieldReference(const FieldInfo& field) {
+    return ir::CoreFieldReference(assembly::authoredReference(field.owner->symbol), field.ordinal);
+  }
+
+  // The methods a member call on a value of `type` can reach, most derived
+  // first; an overridden method is reached through its override.
+  std::vector<FunctionInfo*> methodsOf(TypeInfo* type, const std::string& name) const {
+    std::vector<FunctionInfo*> result;
+    auto hides = [&](FunctionInfo* candidate) {
+      for (FunctionInfo* present : result) {
+        if (present->parameters.size() != candidate->parameters.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < present->parameters.size(); ++i) {
+          const auto& a = present->parameters[i].type;
+          const auto& b = candidate->parameters[i].type;
+          if (!a || !b || !(*a == *b)) same = false;
+        }
+        if (same) return true;
+      }
+      return false;
+    };
+    for (TypeInfo* t = type; t; t = t->parent) {
+      for (FunctionInfo* method : t->methods) {
+        if (method->name != name || (method->isPrivate && self_ != t) || hides(method)) continue;
+        result.push_back(method);
+      }
+    }
+    std::vector<TypeInfo*> queue;
+    for (TypeInfo* t = type; t; t = t->parent) {
+      if (t->kind == TypeInfo::Kind::Interface) queue.push_back(t);
+      queue.insert(queue.end(), t->interfaces.begin(), t->interfaces.end());
+    }
+    std::set<TypeInfo*> seen;
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+      TypeInfo* interface = queue[i];
+      if (!seen.insert(interface).second) continue;
+      for (FunctionInfo* method : interface->methods) {
+        if (method->name == name && !hides(method)) result.push_back(method);
+      }
+      queue.insert(queue.end(), interface->interfaces.begin(), interface->interfaces.end());
+    }
+    return result;
+  }
+
+  // A type name at the head of a member expression (`Shape.Circle`): the
+  // type, when the name is no value in scope.
+  TypeInfo* typeNamed(const syntax::Expression* expression) {
+    if (!expression || !expression->is<syntax::Expression::Name>()) return nullptr;
+    const auto& name = expression->as<syntax::Expression::Name>();
+    if (findLocal(name.name.text) || (self_ && findField(self_, name.name.text))) return nullptr;
+    return lookupType(program_, unit_, name.name.text);
+  }
+
+  const VariantInfo* variantOf(TypeInfo& enumeration, const std::string& name) const {
+    for (const auto& variant : enumeration.variants) {
+      if (variant.name == name) return &variant;
+    }
+    return nullptr;
+  }
+
+  // The receiver's type for a member access, reported when it may be null
+  // and the access is not null-safe.
+  CoreTypePtr memberReceiverType(const Value& receiver, bool nullSafe, Span span) {
+    if (!receiver.type) return nullptr;
+    if (isVoid(receiver.type) || isNullType(receiver.type)) {
+      error(span, "a " + typeName(receiver.type) + " value has no members");
+      return nullptr;
+    }
+    if (receiver.type->isNullable() && !nullSafe) {
+      error(span, "a value of type " + typeName(receiver.type) + " may be null: use ?. or test it first");
+      return nullptr;
+    }
+    return core::identity::CoreTypeRelations::nonNullable(receiver.type);
+  }
+
+  static const core::abi::BuiltinContracts::TypeDefinition* contractOf(const CoreTypePtr& type) {
+    std::string name = builtinName(type);
+    if (name.empty()) return nullptr;
+    return core::abi::BuiltinContracts::type(name.substr(name.rfind('.') + 1));
+  }
+
+  Value lowerMember(const syntax::Expression::Member& member) {
+    if (TypeInfo* type = typeNamed(member.receiver.get())) {
+      if (type->kind != TypeInfo::Kind::Enum) {
+        error(member.span, "type " + type->name + " is no value");
+        return {};
+      }
+      const VariantInfo* variant = variantOf(*type, member.name.text);
+      if (!variant) {
+        error(member.name.span, "enum " + type->name + " has no variant " + member.name.text);
+        return {};
+      }
+      if (!variant->fields.empty()) {
+        error(member.span, "variant " + variant->name + " needs its fields");
+        return {};
+      }
+      references_[nextNode_] = type->symbol;
+      return {std::make_shared<const CoreExpression::EnumConstruct>(
+                  node(member.span), assembly::authoredReference(type->symbol), variant->name,
+                  ir::CoreRuntimeType(type->selfType, {}), std::vector<ir::CoreArgument>{}, type->selfType),
+              type->selfType};
+    }
+    if (member.receiver && member.receiver->is<syntax::Expression::Super>()) {
+      error(member.span, "super stands only before a method call");
       return {};
     }
-    if (!name.typeArguments.empty()) {
-      error(name.span, "function " + name.name.text + " takes no type arguments");
-      return {};
+    std::int32_t index = node(member.span);
+    Value receiver = lowerExpression(member.receiver.get(), nullptr);
+    CoreTypePtr type = memberReceiverType(receiver, member.nullSafe, spanOf(member.receiver));
+    if (!type) return {};
+    if (TypeInfo* user = userTypeOf(program_, type)) {
+      FieldInfo* field = user->isAggregate() ? findField(user, member.name.text) : nullptr;
+      if (!field || !fieldVisible(*field)) {
+        error(member.name.span, typeName(type) + " has no field " + member.name.text);
+        return {};
+      }
+      if (!field->type) return {};
+      CoreTypePtr result = member.nullSafe ? field->type->asNullable() : field->type;
+      if (!receiver.node) return {nullptr, result};
+      return {std::make_shared<const CoreExpression::FieldRead>(index, receiver.node, fieldReference(*field),
+                                                                member.nullSafe, result),
+              result};
     }
+    if (const auto* contract = contractOf(type)) {
+      for (const auto& candidate : contract->members()) {
+        if (candidate.symbol().kind() != core::abi::BuiltinContracts::SymbolKind::FIELD ||
+            candidate.symbol().name() != member.name.text) {
+          continue;
+        }
+        CoreTypePtr result = builtinMemberType(candidate.symbol().type(), type);
+        if (!result) break;
+        if (member.nullSafe) result = result->asNullable();
+        if (!receiver.node) return {nullptr, result};
+        return {std::make_shared<const CoreExpression::Intrinsic>(index, candidate.intrinsic(), receiver.node,
+                                                                  std::vector<ir::CoreArgument>{}, std::nullopt,
+                                                                  std::vector<CoreTypePtr>{}, member.nullSafe, result),
+                result};
+      }
+    }
+    error(member.name.span, typeName(type) + " has no field " + member.name.text);
+    return {};
+  }
+
+  std::vector<Argument> lowerArguments(const syntax::Expression::Call& call, bool& ok) {
+    std::vector<Argument> arguments;
+    bool seenNamed = false;
+    if (call.trailingLambda) {
+      error(spanOf(call.trailingLambda), "lambdas are not supported by this compiler yet");
+      ok = false;
+    }
+    if (!call.arguments) return arguments;
+    for (const auto& argument : call.arguments->arguments) {
+      if (argument.name) {
+        seenNamed = true;
+      } else if (seenNamed) {
+        error(argument.span, "a positional argument cannot follow a named one");
+        ok = false;
+      }
+      Value value = lowerExpression(argument.value.get(), nullptr);
+      if (!value.node) ok = false;
+      arguments.push_back(Argument{&argument, std::move(value)});
+    }
+    return arguments;
+  }
+
+  struct Chosen {
+    FunctionInfo* function;
+    std::vector<std::int32_t> mapping;
+  };
+
+  std::optional<Chosen> choose(const std::vector<FunctionInfo*>& candidates, const std::vector<Argument>& arguments,
+                               bool argumentsOk, const std::string& name, Span span) {
     struct Applicable {
       FunctionInfo* function;
       std::vector<std::int32_t> mapping;
@@ -1034,8 +1366,8 @@ class BodyLowering {
     bool anyBroken = std::any_of(candidates.begin(), candidates.end(),
                                  [](const FunctionInfo* function) { return !function->signatureOk; });
     if (applicable.empty()) {
-      if (!anyBroken && argumentsOk) error(name.span, "no function " + name.name.text + " accepts these arguments");
-      return {};
+      if (!anyBroken && argumentsOk) error(span, "no function " + name + " accepts these arguments");
+      return std::nullopt;
     }
     std::vector<Applicable> best;
     for (const Applicable& a : applicable) {
@@ -1053,32 +1385,954 @@ class BodyLowering {
       if (withoutDefaults.size() == 1) best = withoutDefaults;
     }
     if (best.size() != 1) {
-      error(name.span, "ambiguous call of " + name.name.text);
-      return {};
+      error(span, "ambiguous call of " + name);
+      return std::nullopt;
     }
-    FunctionInfo& target = *best.front().function;
-    CoreTypePtr resultType = resultTypeOf(target, name.span);
-    if (!argumentsOk || !resultType) return {nullptr, resultType};
-    std::vector<ir::CoreArgument> coreArguments;
+    return Chosen{best.front().function, best.front().mapping};
+  }
+
+  // The written arguments with their parameter indexes, then (unless the
+  // callee computes them itself) the defaults of the left-out parameters.
+  std::vector<ir::CoreArgument> callArguments(const Chosen& chosen, const std::vector<Argument>& arguments,
+                                              Span callSpan, bool withDefaults) {
+    FunctionInfo& target = *chosen.function;
+    std::vector<ir::CoreArgument> result;
     std::vector<bool> given(target.parameters.size(), false);
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-      coreArguments.emplace_back(arguments[i].value.node, best.front().mapping[i]);
-      given[best.front().mapping[i]] = true;
+      result.emplace_back(arguments[i].value.node, chosen.mapping[i]);
+      given[chosen.mapping[i]] = true;
     }
-    // Left-out parameters receive their defaults, in parameter order.
+    if (!withDefaults) return result;
     for (std::size_t i = 0; i < target.parameters.size(); ++i) {
       if (given[i]) continue;
       const ParameterInfo& parameter = target.parameters[i];
-      std::int32_t defaultIndex = node(call.span);
+      std::int32_t defaultIndex = node(callSpan);
       references_[defaultIndex] = parameter.defaultSymbol;
-      coreArguments.emplace_back(
-          std::make_shared<const CoreExpression::Call>(defaultIndex, assembly::authoredReference(parameter.defaultSymbol),
-                                                       nullptr, std::vector<ir::CoreArgument>{},
-                                                       std::vector<ir::CoreRuntimeType>{},
-                                                       std::vector<ir::CoreRuntimeType>{}, false, false,
-                                                       parameter.type),
-          static_cast<std::int32_t>(i));
+      result.emplace_back(std::make_shared<const CoreExpression::Call>(
+                              defaultIndex, assembly::authoredReference(parameter.defaultSymbol), nullptr,
+                              std::vector<ir::CoreArgument>{}, std::vector<ir::CoreRuntimeType>{},
+                              std::vector<ir::CoreRuntimeType>{}, false, false, parameter.type),
+                          static_cast<std::int32_t>(i));
     }
+    return result;
+  }
+
+  // `Type(arguments)`: a construction.
+  Value lowerConstruction(const syntax::Expression::Call& call, TypeInfo& type, Span nameSpan) {
+    std::int32_t index = node(call.span);
+    bool ok = true;
+    std::vector<Argument> arguments = lowerArguments(call, ok);
+    if (!type.isAggregate()) {
+      error(nameSpan, (type.kind == TypeInfo::Kind::Enum ? "enum " : "interface ") + type.name +
+                          " cannot be constructed");
+      return {};
+    }
+    std::vector<FunctionInfo*> candidates;
+    for (FunctionInfo* constructor : type.constructors) {
+      if (!constructor->isPrivate || self_ == &type) candidates.push_back(constructor);
+    }
+    auto chosen = choose(candidates, arguments, ok, type.name, nameSpan);
+    if (!chosen || !ok) return {nullptr, type.selfType};
+    references_[index] = chosen->function->symbol;
+    return {std::make_shared<const CoreExpression::Construct>(
+                index, assembly::authoredReference(type.symbol), assembly::authoredReference(chosen->function->symbol),
+                ir::CoreRuntimeType(type.selfType, {}), callArguments(*chosen, arguments, call.span, false),
+                type.selfType),
+            type.selfType};
+  }
+
+  // `List<T>()`, `StringBuilder()`, `Pair(a, b)`, `Range(a, b)`.
+  Value lowerBuiltinConstruction(const syntax::Expression::Call& call, const syntax::Expression::Name& name,
+                                 const core::abi::BuiltinContracts::TypeDefinition& contract,
+                                 const CoreTypePtr& expected) {
+    std::int32_t index = node(call.span);
+    bool ok = true;
+    std::vector<Argument> arguments = lowerArguments(call, ok);
+    if (!contract.constructor()) {
+      error(name.span, "type " + name.name.text + " cannot be constructed");
+      return {};
+    }
+    std::size_t count = contract.symbol().typeParameters().size();
+    std::vector<CoreTypePtr> typeArguments;
+    for (const auto& argument : name.typeArguments) {
+      CoreTypePtr resolved = argument ? resolveType(program_, unit_, *argument) : nullptr;
+      if (!resolved) return {};
+      typeArguments.push_back(resolved);
+    }
+    const auto& parameters = contract.constructor()->parameters();
+    if (typeArguments.empty() && count > 0) {
+      // From the expected type, else from the arguments (`Pair(1, "a")`).
+      if (expected && builtinName(expected) == std::string(contract.symbol().type().identity())) {
+        typeArguments = expected->as<ir::CoreType::Declared>()->arguments();
+      } else if (parameters.size() == count && arguments.size() == count) {
+        for (std::size_t i = 0; i < count; ++i) {
+          if (!arguments[i].value.type) return {};
+          typeArguments.push_back(arguments[i].value.type);
+        }
+      } else {
+        error(name.span, "type " + name.name.text + " needs its type arguments here");
+        return {};
+      }
+    }
+    if (typeArguments.size() != count) {
+      error(name.span, "type " + name.name.text + " takes " + std::to_string(count) + " type arguments");
+      return {};
+    }
+    auto type = std::make_shared<const ir::CoreType::Declared>(
+        std::make_shared<const ir::CoreTypeConstructor::Builtin>(
+            core::ids::BuiltinTypeId(std::string(contract.symbol().type().identity()))),
+        typeArguments, static_cast<ir::CoreValueCategory>(contract.symbol().type().category()),
+        ir::CoreNullability::NON_NULL);
+    if (arguments.size() != parameters.size()) {
+      error(name.span, "no function " + name.name.text + " accepts these arguments");
+      return {};
+    }
+    std::vector<ir::CoreArgument> coreArguments;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      if (arguments[i].syntax->name) {
+        error(arguments[i].syntax->span, "a builtin constructor takes positional arguments");
+        return {};
+      }
+      CoreTypePtr parameterType = builtinMemberType(parameters[i].type(), type);
+      if (!expect(parameterType, arguments[i].value, arguments[i].syntax->span)) return {};
+      coreArguments.emplace_back(arguments[i].value.node, static_cast<std::int32_t>(i));
+    }
+    if (!ok) return {nullptr, type};
+    return {std::make_shared<const CoreExpression::Intrinsic>(index, contract.constructor()->intrinsic(), nullptr,
+                                                              std::move(coreArguments),
+                                                              ir::CoreRuntimeType(type, {}),
+                                                              std::vector<CoreTypePtr>{}, false, type),
+            type};
+  }
+
+  // `Enum.Variant(arguments)`: arguments in source order with field indexes.
+  Value lowerEnumConstruction(const syntax::Expression::Call& call, TypeInfo& type,
+                              const syntax::Expression::Member& member) {
+    std::int32_t index = node(call.span);
+    bool ok = true;
+    std::vector<Argument> arguments = lowerArguments(call, ok);
+    if (type.kind != TypeInfo::Kind::Enum) {
+      error(member.span, "type " + type.name + " has no member " + member.name.text);
+      return {};
+    }
+    const VariantInfo* variant = variantOf(type, member.name.text);
+    if (!variant) {
+      error(member.name.span, "enum " + type.name + " has no variant " + member.name.text);
+      return {};
+    }
+    FunctionInfo shape;
+    shape.parameters = variant->fields;
+    auto chosen = choose({&shape}, arguments, ok, variant->name, member.name.span);
+    if (!chosen || !ok) return {nullptr, type.selfType};
+    references_[index] = type.symbol;
+    return {std::make_shared<const CoreExpression::EnumConstruct>(
+                index, assembly::authoredReference(type.symbol), variant->name, ir::CoreRuntimeType(type.selfType, {}),
+                callArguments(*chosen, arguments, call.span, false), type.selfType),
+            type.selfType};
+  }
+
+  // `o.m(a)`, `o?.m(a)`, `super.m(a)` and the members of builtin types.
+  Value lowerMemberCall(const syntax::Expression::Call& call, const syntax::Expression::Member& member) {
+    if (TypeInfo* type = typeNamed(member.receiver.get())) return lowerEnumConstruction(call, *type, member);
+    const std::string& name = member.name.text;
+    bool isSuper = member.receiver && member.receiver->is<syntax::Expression::Super>();
+    std::int32_t index = node(call.span);
+    Value receiver;
+    CoreTypePtr type;
+    if (isSuper) {
+      if (!self_ || !self_->parent || !current_ || current_->callableKind == CallableKind::Constructor) {
+        error(member.receiver->span, "super stands only in methods of a class with a parent");
+        return {};
+      }
+      receiver = {thisRead(member.receiver->span), self_->parent->selfType};
+      type = self_->parent->selfType;
+    } else {
+      receiver = lowerExpression(member.receiver.get(), nullptr);
+      type = memberReceiverType(receiver, member.nullSafe, spanOf(member.receiver));
+    }
+    bool ok = true;
+    std::vector<Argument> arguments = lowerArguments(call, ok);
+    if (!type) return {};
+    if (!member.typeArguments.empty()) {
+      error(member.name.span, "method " + name + " takes no type arguments");
+      return {};
+    }
+    auto nullable = [&](const CoreTypePtr& result) {
+      return member.nullSafe && result && !isVoid(result) ? result->asNullable() : result;
+    };
+    if (TypeInfo* user = userTypeOf(program_, type)) {
+      std::vector<FunctionInfo*> candidates =
+          user->kind == TypeInfo::Kind::Enum ? std::vector<FunctionInfo*>{} : methodsOf(user, name);
+      if (candidates.empty()) {
+        if (name == "toString" && arguments.empty()) return toStringCall(index, receiver, member.nullSafe);
+        error(member.name.span, typeName(type) + " has no method " + name);
+        return {};
+      }
+      auto chosen = choose(candidates, arguments, ok, name, member.name.span);
+      if (!chosen) return {};
+      FunctionInfo& target = *chosen->function;
+      CoreTypePtr result = nullable(target.returnType);
+      if (!ok || !receiver.node || !target.returnType) return {nullptr, result};
+      auto coreArguments = callArguments(*chosen, arguments, call.span, true);
+      if (target.callableKind == CallableKind::InterfaceMethod) {
+        references_[index] = target.signatureSymbol;
+        return {std::make_shared<const CoreExpression::InterfaceCall>(
+                    index, assembly::authoredReference(target.signatureSymbol), receiver.node, std::move(coreArguments),
+                    std::vector<ir::CoreRuntimeType>{}, member.nullSafe, result),
+                result};
+      }
+      bool isVirtual = !isSuper && !target.isPrivate;
+      const std::string& symbol = isVirtual ? target.slot->symbol : target.symbol;
+      references_[index] = symbol;
+      return {std::make_shared<const CoreExpression::Call>(index, assembly::authoredReference(symbol), receiver.node,
+                                                           std::move(coreArguments), std::vector<ir::CoreRuntimeType>{},
+                                                           std::vector<ir::CoreRuntimeType>{}, isVirtual,
+                                                           member.nullSafe, result),
+              result};
+    }
+    if (const auto* contract = contractOf(type)) {
+      bool named = false;
+      for (const auto& candidate : contract->members()) {
+        const auto& symbol = candidate.symbol();
+        if (symbol.kind() != core::abi::BuiltinContracts::SymbolKind::METHOD || symbol.name() != name) continue;
+        named = true;
+        if (!symbol.typeParameters().empty() || symbol.parameters().size() != arguments.size()) continue;
+        bool fits = true;
+        std::vector<ir::CoreArgument> coreArguments;
+        for (std::size_t i = 0; i < arguments.size() && fits; ++i) {
+          if (arguments[i].syntax->name && arguments[i].syntax->name->text != symbol.parameters()[i].name()) fits = false;
+          CoreTypePtr parameterType = builtinMemberType(symbol.parameters()[i].type(), type);
+          // The error type takes any value (StringBuilder.append).
+          if (parameterType && !assignable(parameterType, arguments[i].value.type)) fits = false;
+          if (arguments[i].value.type && isVoid(arguments[i].value.type)) fits = false;
+          coreArguments.emplace_back(arguments[i].value.node ? arguments[i].value.node : receiver.node,
+                                     static_cast<std::int32_t>(i));
+        }
+        if (!fits) continue;
+        CoreTypePtr result = nullable(builtinMemberType(symbol.type(), type));
+        if (!result) break;
+        if (!ok || !receiver.node) return {nullptr, result};
+        return {std::make_shared<const CoreExpression::Intrinsic>(index, candidate.intrinsic(), receiver.node,
+                                                                  std::move(coreArguments), std::nullopt,
+                                                                  std::vector<CoreTypePtr>{}, member.nullSafe, result),
+                result};
+      }
+      if (named) {
+        if (ok) error(member.name.span, "no function " + name + " accepts these arguments");
+        return {};
+      }
+    }
+    if (name == "toString" && arguments.empty()) return toStringCall(index, receiver, member.nullSafe);
+    error(member.name.span, typeName(type) + " has no method " + name);
+    return {};
+  }
+
+  Value toStringCall(std::int32_t index, const Value& receiver, bool nullSafe) {
+    CoreTypePtr result = nullSafe ? stringType()->asNullable() : stringType();
+    if (!receiver.node) return {nullptr, result};
+    return {std::make_shared<const CoreExpression::Intrinsic>(index, core::abi::IntrinsicId::TO_STRING, receiver.node,
+                                                              std::vector<ir::CoreArgument>{}, std::nullopt,
+                                                              std::vector<CoreTypePtr>{}, nullSafe, result),
+            result};
+  }
+
+  // A call of a method of `this` by its simple name.
+  Value lowerThisCall(const syntax::Expression::Call& call, const syntax::Expression::Name& name,
+                      std::vector<FunctionInfo*> candidates) {
+    std::int32_t index = node(call.span);
+    CoreExpressionPtr receiver = thisRead(name.span);
+    bool ok = true;
+    std::vector<Argument> arguments = lowerArguments(call, ok);
+    auto chosen = choose(candidates, arguments, ok, name.name.text, name.span);
+    if (!chosen) return {};
+    FunctionInfo& target = *chosen->function;
+    if (!ok || !target.returnType) return {nullptr, target.returnType};
+    auto coreArguments = callArguments(*chosen, arguments, call.span, true);
+    if (target.callableKind == CallableKind::InterfaceMethod) {
+      references_[index] = target.signatureSymbol;
+      return {std::make_shared<const CoreExpression::InterfaceCall>(
+                  index, assembly::authoredReference(target.signatureSymbol), receiver, std::move(coreArguments),
+                  std::vector<ir::CoreRuntimeType>{}, false, target.returnType),
+              target.returnType};
+    }
+    const std::string& symbol = target.isPrivate ? target.symbol : target.slot->symbol;
+    references_[index] = symbol;
+    return {std::make_shared<const CoreExpression::Call>(index, assembly::authoredReference(symbol), receiver,
+                                                         std::move(coreArguments), std::vector<ir::CoreRuntimeType>{},
+                                                         std::vector<ir::CoreRuntimeType>{}, !target.isPrivate, false,
+                                                         target.returnType),
+            target.returnType};
+  }
+
+  // `throw e` inside an expression.
+  Value lowerThrowValue(const syntax::Expression::Throw& throwing, const CoreTypePtr& expected) {
+    std::int32_t index = node(throwing.span);
+    CoreExpressionPtr exception = lowerThrown(throwing);
+    CoreTypePtr type = expected ? expected : ir::WellKnownTypes::dynamicType();
+    if (!exception) return {nullptr, type};
+    return {std::make_shared<const CoreExpression::Unary>(index, CoreUnaryOperator::THROW, exception, type), type};
+  }
+
+  CoreExpressionPtr lowerThrown(const syntax::Expression::Throw& throwing) {
+    Value value = lowerExpression(throwing.exception.get(), nullptr);
+    if (!value.type) return nullptr;
+    TypeInfo* type = userTypeOf(program_, value.type);
+    if (!type || type->kind != TypeInfo::Kind::Class || value.type->isNullable()) {
+      error(spanOf(throwing.exception), "throw needs an object of a class, found " + typeName(value.type));
+      return nullptr;
+    }
+    return value.node;
+  }
+
+  // --- patterns -----------------------------------------------------------------------
+
+  ir::CoreRuntimeType runtimeTypeOf(const CoreTypePtr& type) { return ir::CoreRuntimeType(type, {}); }
+
+  // A binding of `name` (a fresh local when empty) to values of `type`.
+  ir::CorePatternPtr binding(const std::optional<syntax::Identifier>& name, const CoreTypePtr& type,
+                             Span span) {
+    std::int32_t local = addLocal(name ? name->text : "$is", type, ir::CoreLocal::Kind::VARIABLE);
+    if (name) declare(*name, local, type, false);
+    (void)span;
+    return std::make_shared<const ir::CorePattern::Binding>(local, runtimeTypeOf(type));
+  }
+
+  // Lowers a pattern against a value of `subject`; `irrefutable` tells
+  // whether it matches every such value. Null after a report.
+  ir::CorePatternPtr lowerPattern(const syntax::Pattern& pattern, const CoreTypePtr& subject, bool topLevel,
+                                  bool& irrefutable, std::string* variantKey) {
+    irrefutable = false;
+    switch (pattern.kind()) {
+      case syntax::Pattern::Kind::Wildcard:
+        irrefutable = true;
+        return ir::CorePattern::Wildcard::instance();
+      case syntax::Pattern::Kind::Binding: {
+        const auto& bound = pattern.as<syntax::Pattern::Binding>();
+        irrefutable = true;
+        if (!subject) return nullptr;
+        return binding(bound.name, subject, pattern.span);
+      }
+      case syntax::Pattern::Kind::TypeTest: {
+        const auto& test = pattern.as<syntax::Pattern::TypeTest>();
+        CoreTypePtr type = test.type ? resolveType(program_, unit_, *test.type) : nullptr;
+        if (!type) return nullptr;
+        if (subject && assignable(type, subject)) irrefutable = true;
+        return binding(test.binding, type, pattern.span);
+      }
+      case syntax::Pattern::Kind::Literal: {
+        const auto& literal = pattern.as<syntax::Pattern::Literal>();
+        const syntax::Expression* expression = literal.literal.get();
+        if (expression && expression->is<syntax::Expression::String>()) {
+          const auto& text = expression->as<syntax::Expression::String>();
+          std::string value;
+          for (const auto& part : text.parts) {
+            if (part.kind != syntax::StringPart::Kind::Text) {
+              error(part.span, "a string pattern holds no templates");
+              return nullptr;
+            }
+            value += part.text;
+          }
+          if (subject && !assignable(subject->asNullable(), stringType())) {
+            error(pattern.span, "type mismatch: expected " + typeName(subject) + ", found String");
+            return nullptr;
+          }
+          return std::make_shared<const ir::CorePattern::Literal>(ir::CoreLiteralValue::ofText(value), stringType());
+        }
+        if (expression && expression->is<syntax::Expression::Literal>() &&
+            expression->as<syntax::Expression::Literal>().literalKind == syntax::LiteralKind::Boolean) {
+          if (subject && !assignable(subject->asNullable(), booleanType())) {
+            error(pattern.span, "type mismatch: expected " + typeName(subject) + ", found Boolean");
+            return nullptr;
+          }
+          return std::make_shared<const ir::CorePattern::Literal>(
+              ir::CoreLiteralValue::ofBoolean(expression->as<syntax::Expression::Literal>().boolean), booleanType());
+        }
+        error(pattern.span, topLevel ? "number, character and null patterns cannot be mixed with other patterns"
+                                     : "number, character and null patterns stand only at the top of a when");
+        return nullptr;
+      }
+      case syntax::Pattern::Kind::Variant: {
+        const auto& variantPattern = pattern.as<syntax::Pattern::Variant>();
+        TypeInfo* enumeration = userTypeOf(program_, subject);
+        const auto& parts = variantPattern.path.parts;
+        if (parts.size() > 1) {
+          std::string enumName;
+          for (std::size_t i = 0; i + 1 < parts.size(); ++i) enumName += (i > 0 ? "." : "") + parts[i].text;
+          TypeInfo* named = parts.size() == 2 ? lookupType(program_, unit_, enumName) : nullptr;
+          if (!named || named->kind != TypeInfo::Kind::Enum) {
+            error(variantPattern.path.span, "unknown enum " + enumName);
+            return nullptr;
+          }
+          if (enumeration != named) {
+            error(variantPattern.path.span,
+                  "type mismatch: expected " + typeName(subject) + ", found " + named->name);
+            return nullptr;
+          }
+        }
+        if (!enumeration || enumeration->kind != TypeInfo::Kind::Enum) {
+          if (subject) error(variantPattern.path.span, "a variant pattern needs an enum value, found " + typeName(subject));
+          return nullptr;
+        }
+        const VariantInfo* variant = variantOf(*enumeration, parts.back().text);
+        if (!variant) {
+          error(parts.back().span, "enum " + enumeration->name + " has no variant " + parts.back().text);
+          return nullptr;
+        }
+        if (variantKey) *variantKey = variant->name;
+        std::vector<ir::CorePatternPtr> arguments;
+        bool all = true;
+        if (variantPattern.hasArguments || !variant->fields.empty()) {
+          if (variantPattern.arguments.size() != variant->fields.size()) {
+            error(pattern.span, "variant " + variant->name + " has " + std::to_string(variant->fields.size()) +
+                                    " field" + (variant->fields.size() == 1 ? "" : "s"));
+            return nullptr;
+          }
+          for (std::size_t i = 0; i < variant->fields.size(); ++i) {
+            if (!variantPattern.arguments[i]) return nullptr;
+            bool inner = false;
+            auto lowered = lowerPattern(*variantPattern.arguments[i], variant->fields[i].type, false, inner, nullptr);
+            if (!lowered) return nullptr;
+            all = all && inner;
+            arguments.push_back(lowered);
+          }
+        }
+        irrefutable = all;  // for this variant
+        return std::make_shared<const ir::CorePattern::Variant>(variant->name, std::move(arguments));
+      }
+      case syntax::Pattern::Kind::Error:
+        return nullptr;
+    }
+    return nullptr;
+  }
+
+  static bool isEqualityPattern(const syntax::Pattern* pattern) {
+    if (!pattern || !pattern->is<syntax::Pattern::Literal>()) return false;
+    const auto* literal = pattern->as<syntax::Pattern::Literal>().literal.get();
+    return literal && literal->is<syntax::Expression::Literal>() &&
+           literal->as<syntax::Expression::Literal>().literalKind != syntax::LiteralKind::Boolean;
+  }
+
+  // `when` as a value (`asValue`) or a statement (type Void, no yields).
+  Value lowerWhen(const syntax::Expression::When& when, const CoreTypePtr& expected, bool asValue) {
+    bool equality = std::any_of(when.entries.begin(), when.entries.end(),
+                                [](const auto& entry) { return isEqualityPattern(entry.pattern.get()); });
+    if (equality) return lowerEqualityWhen(when, expected, asValue);
+    std::int32_t index = node(when.span);
+    Value subject = lowerExpression(when.subject.get(), nullptr);
+    if (subject.type && isVoid(subject.type)) {
+      error(spanOf(when.subject), "a Void result is no value");
+      subject.type = nullptr;
+      subject.node = nullptr;
+    }
+    std::vector<ir::CoreSwitchCase> cases;
+    std::vector<CoreTypePtr> types;
+    bool exhaustive = false;
+    bool allLeave = true;
+    bool ok = subject.node != nullptr;
+    std::set<std::string> covered;
+    bool sawTrue = false;
+    bool sawFalse = false;
+    for (const auto& entry : when.entries) {
+      scopes_.emplace_back();
+      ir::CorePatternPtr pattern;
+      bool irrefutable = false;
+      if (!entry.pattern) {
+        pattern = ir::CorePattern::Wildcard::instance();
+        irrefutable = true;
+      } else {
+        std::string key;
+        pattern = lowerPattern(*entry.pattern, subject.type, true, irrefutable, &key);
+        if (pattern && pattern->kind() == ir::CorePattern::Kind::VARIANT) {
+          if (irrefutable) covered.insert(key);
+          irrefutable = false;
+        }
+        if (pattern && pattern->kind() == ir::CorePattern::Kind::LITERAL) {
+          const auto& value = pattern->as<ir::CorePattern::Literal>()->value();
+          if (value.kind() == ir::CoreLiteralValue::Kind::BOOLEAN) (value.booleanValue() ? sawTrue : sawFalse) = true;
+        }
+      }
+      if (irrefutable) exhaustive = true;
+      ir::CoreBlockPtr body;
+      if (asValue) {
+        CoreTypePtr type;
+        bool leaves = false;
+        body = lowerValueBlock(entry.body.get(), expected, type, leaves);
+        if (!leaves) {
+          allLeave = false;
+          types.push_back(type);
+          if (!type) ok = false;
+        }
+      } else {
+        body = lowerBlock(entry.body.get());
+      }
+      scopes_.pop_back();
+      if (!pattern || !body) {
+        ok = false;
+        continue;
+      }
+      cases.emplace_back(pattern, body);
+    }
+    TypeInfo* enumeration = userTypeOf(program_, subject.type);
+    if (enumeration && enumeration->kind == TypeInfo::Kind::Enum && !subject.type->isNullable()) {
+      bool all = !enumeration->variants.empty();
+      for (const auto& variant : enumeration->variants) all = all && covered.count(variant.name) != 0;
+      if (all) exhaustive = true;
+    }
+    if (subject.type && *subject.type == *booleanType() && sawTrue && sawFalse) exhaustive = true;
+    CoreTypePtr type = voidType();
+    if (asValue) {
+      if (!exhaustive && subject.type) {
+        std::string missing;
+        if (enumeration && enumeration->kind == TypeInfo::Kind::Enum) {
+          for (const auto& variant : enumeration->variants) {
+            if (!covered.count(variant.name)) missing += (missing.empty() ? "" : ", ") + variant.name;
+          }
+        }
+        error(when.span, missing.empty() ? "when must be exhaustive: add an else entry"
+                                         : "when must be exhaustive: missing " + missing);
+        return {};
+      }
+      if (allLeave) {
+        error(when.span, "no entry of this when gives a value");
+        return {};
+      }
+      type = expected;
+      if (!type) {
+        for (const auto& entryType : types) {
+          type = !type ? entryType : unify(type, entryType, when.span);
+          if (!type) break;
+        }
+      }
+      if (!type) return {};
+    } else if (!exhaustive && ok) {
+      cases.emplace_back(ir::CorePattern::Wildcard::instance(),
+                         std::make_shared<const ir::CoreBlock>(node(when.span), std::vector<CoreStatementPtr>{}));
+    }
+    if (!ok || cases.empty()) return {nullptr, type};
+    return {std::make_shared<const CoreExpression::Switch>(index, subject.node, std::move(cases), type), type};
+  }
+
+  // A `when` with number, character or null patterns: the subject in a
+  // local, then a chain of equality tests, each a switch on a Boolean.
+  Value lowerEqualityWhen(const syntax::Expression::When& when, const CoreTypePtr& expected, bool asValue) {
+    std::int32_t letIndex = node(when.span);
+    Value subject = lowerExpression(when.subject.get(), nullptr);
+    if (!subject.type) return {};
+    if (isVoid(subject.type)) {
+      error(spanOf(when.subject), "a Void result is no value");
+      return {};
+    }
+    std::int32_t local = addLocal("$subject", subject.type, ir::CoreLocal::Kind::VARIABLE);
+    bool hasElse = false;
+    for (const auto& entry : when.entries) {
+      if (!entry.pattern || entry.pattern->is<syntax::Pattern::Wildcard>()) hasElse = true;
+    }
+    if (asValue && !hasElse) {
+      error(when.span, "when must be exhaustive: add an else entry");
+      return {};
+    }
+    CoreTypePtr type = asValue ? expected : voidType();
+    std::vector<CoreTypePtr> types;
+    bool ok = subject.node != nullptr;
+    CoreExpressionPtr chain = lowerEqualityEntries(when, 0, local, subject.type, asValue, expected, types, ok);
+    if (asValue && !type) {
+      for (const auto& entryType : types) {
+        type = !type ? entryType : unify(type, entryType, when.span);
+        if (!type) return {};
+      }
+      if (!type) {
+        error(when.span, "no entry of this when gives a value");
+        return {};
+      }
+    }
+    if (!ok || !chain) return {nullptr, type};
+    // Each entry yields into its own switch of the chain; the chain's value
+    // is the when's.
+    return {std::make_shared<const CoreExpression::Let>(letIndex, local, subject.node, chain), type};
+  }
+
+  CoreExpressionPtr lowerEqualityEntries(const syntax::Expression::When& when, std::size_t position,
+                                         std::int32_t local, const CoreTypePtr& subjectType, bool asValue,
+                                         const CoreTypePtr& expected, std::vector<CoreTypePtr>& types, bool& ok) {
+    auto body = [&](const syntax::WhenEntry& entry) -> ir::CoreBlockPtr {
+      if (!asValue) return lowerBlock(entry.body.get());
+      CoreTypePtr type;
+      bool leaves = false;
+      auto block = lowerValueBlock(entry.body.get(), expected, type, leaves);
+      if (!leaves) {
+        types.push_back(type);
+        if (!type) ok = false;
+      }
+      return block;
+    };
+    CoreTypePtr switchType = asValue ? (expected ? expected : ir::WellKnownTypes::dynamicType()) : voidType();
+    if (position >= when.entries.size()) return nullptr;
+    const auto& entry = when.entries[position];
+    if (!entry.pattern || entry.pattern->is<syntax::Pattern::Wildcard>()) {
+      // else: a switch on true that always runs the body.
+      std::int32_t index = node(entry.span);
+      auto condition = std::make_shared<const CoreExpression::Literal>(node(entry.span), ir::CoreLiteralValue::ofBoolean(true),
+                                                                       booleanType());
+      auto block = body(entry);
+      if (!block) return nullptr;
+      std::vector<ir::CoreSwitchCase> cases;
+      cases.emplace_back(ir::CorePattern::Wildcard::instance(), block);
+      return std::make_shared<const CoreExpression::Switch>(index, condition, std::move(cases), switchType);
+    }
+    std::int32_t index = node(entry.span);
+    std::int32_t testIndex = node(entry.pattern->span);
+    Value left{std::make_shared<const CoreExpression::LocalRead>(node(entry.pattern->span), local, subjectType),
+               subjectType};
+    Value right;
+    if (isEqualityPattern(entry.pattern.get())) {
+      right = lowerExpression(*entry.pattern->as<syntax::Pattern::Literal>().literal, subjectType);
+    } else {
+      error(entry.pattern->span, "number, character and null patterns cannot be mixed with other patterns");
+      ok = false;
+      return nullptr;
+    }
+    Value test = binary(testIndex, syntax::BinaryOperator::Equal, left, right, entry.pattern->span, entry.pattern->span);
+    auto thenBlock = body(entry);
+    ir::CoreBlockPtr elseBlock;
+    std::int32_t elseIndex = node(when.span);
+    std::vector<CoreStatementPtr> elseStatements;
+    if (position + 1 < when.entries.size()) {
+      std::int32_t statementIndex = node(when.span);
+      CoreExpressionPtr rest =
+          lowerEqualityEntries(when, position + 1, local, subjectType, asValue, expected, types, ok);
+      if (rest) {
+        if (asValue) {
+          elseStatements.push_back(std::make_shared<const CoreStatement::YieldStatement>(statementIndex, rest));
+        } else {
+          elseStatements.push_back(std::make_shared<const CoreStatement::ExpressionStatement>(statementIndex, rest));
+        }
+      }
+    }
+    elseBlock = std::make_shared<const ir::CoreBlock>(elseIndex, std::move(elseStatements));
+    if (!test.node || !thenBlock) {
+      ok = false;
+      return nullptr;
+    }
+    std::vector<ir::CoreSwitchCase> cases;
+    cases.emplace_back(std::make_shared<const ir::CorePattern::Literal>(ir::CoreLiteralValue::ofBoolean(true), booleanType()),
+                       thenBlock);
+    cases.emplace_back(std::make_shared<const ir::CorePattern::Literal>(ir::CoreLiteralValue::ofBoolean(false), booleanType()),
+                       elseBlock);
+    return std::make_shared<const CoreExpression::Switch>(index, test.node, std::move(cases), switchType);
+  }
+
+  // `x is T` as a value, and `x as? T`.
+  Value lowerTypeTest(Span span, const syntax::Expression* operand, const syntax::TypeNode* typeNode, bool cast) {
+    std::int32_t index = node(span);
+    Value value = lowerExpression(operand, nullptr);
+    CoreTypePtr type = typeNode ? resolveType(program_, unit_, *typeNode) : nullptr;
+    CoreTypePtr result = cast ? (type ? type->asNullable() : nullptr) : booleanType();
+    if (!type || !value.type) return {nullptr, result};
+    if (isVoid(value.type)) {
+      error(spanOf(operand), "a Void result is no value");
+      return {};
+    }
+    std::int32_t local = addLocal(cast ? "$cast" : "$is", type, ir::CoreLocal::Kind::VARIABLE);
+    std::int32_t firstBlock = node(span);
+    std::int32_t firstYield = node(span);
+    CoreExpressionPtr matched =
+        cast ? CoreExpressionPtr(std::make_shared<const CoreExpression::LocalRead>(node(span), local, type))
+             : CoreExpressionPtr(std::make_shared<const CoreExpression::Literal>(node(span), ir::CoreLiteralValue::ofBoolean(true),
+                                                                                booleanType()));
+    std::int32_t secondBlock = node(span);
+    std::int32_t secondYield = node(span);
+    CoreExpressionPtr other =
+        cast ? CoreExpressionPtr(std::make_shared<const CoreExpression::NullLiteral>(node(span), nullType()))
+             : CoreExpressionPtr(std::make_shared<const CoreExpression::Literal>(
+                   node(span), ir::CoreLiteralValue::ofBoolean(false), booleanType()));
+    if (!value.node) return {nullptr, result};
+    std::vector<ir::CoreSwitchCase> cases;
+    cases.emplace_back(std::make_shared<const ir::CorePattern::Binding>(local, runtimeTypeOf(type)),
+                       std::make_shared<const ir::CoreBlock>(
+                           firstBlock, std::vector<CoreStatementPtr>{
+                                           std::make_shared<const CoreStatement::YieldStatement>(firstYield, matched)}));
+    cases.emplace_back(ir::CorePattern::Wildcard::instance(),
+                       std::make_shared<const ir::CoreBlock>(
+                           secondBlock, std::vector<CoreStatementPtr>{
+                                            std::make_shared<const CoreStatement::YieldStatement>(secondYield, other)}));
+    return {std::make_shared<const CoreExpression::Switch>(index, value.node, std::move(cases), result), result};
+  }
+
+  // The binding an if condition makes: `x is T name`, or `x is T` on a
+  // val or parameter (which then reads as a T in the then branch).
+  const syntax::Expression::Is* bindingTest(const syntax::Expression* condition) {
+    while (condition && condition->is<syntax::Expression::Parenthesized>()) {
+      condition = condition->as<syntax::Expression::Parenthesized>().inner.get();
+    }
+    if (!condition || !condition->is<syntax::Expression::Is>()) return nullptr;
+    const auto& test = condition->as<syntax::Expression::Is>();
+    if (test.binding) return &test;
+    const syntax::Expression* operand = test.operand.get();
+    if (operand && operand->is<syntax::Expression::Name>()) {
+      const LocalVariable* local = findLocal(operand->as<syntax::Expression::Name>().name.text);
+      if (local && !local->mutableLocal) return &test;
+    }
+    return nullptr;
+  }
+
+  // `if (x is T name) A else B`: a switch with a binding case. As a value
+  // (`asValue`) each branch yields.
+  Value lowerBindingIf(const syntax::Expression::If& branch, const syntax::Expression::Is& test,
+                       const CoreTypePtr& expected, bool asValue) {
+    std::int32_t index = node(branch.span);
+    Value value = lowerExpression(test.operand.get(), nullptr);
+    CoreTypePtr type = test.type ? resolveType(program_, unit_, *test.type) : nullptr;
+    scopes_.emplace_back();
+    std::optional<syntax::Identifier> name = test.binding;
+    if (!name) name = test.operand->as<syntax::Expression::Name>().name;
+    std::int32_t local = addLocal(name->text, type, ir::CoreLocal::Kind::VARIABLE);
+    scopes_.back().push_back(LocalVariable{name->text, local, type, false});
+    CoreTypePtr thenType;
+    CoreTypePtr elseType;
+    bool thenLeaves = false;
+    bool elseLeaves = false;
+    ir::CoreBlockPtr thenBlock = asValue ? lowerValueBlock(branch.thenBranch.get(), expected, thenType, thenLeaves)
+                                         : lowerBlock(branch.thenBranch.get());
+    scopes_.pop_back();
+    ir::CoreBlockPtr elseBlock;
+    if (branch.elseBranch) {
+      elseBlock = asValue ? lowerValueBlock(branch.elseBranch.get(), expected, elseType, elseLeaves)
+                          : lowerBlock(branch.elseBranch.get());
+    } else if (asValue) {
+      error(branch.span, "an if used as a value needs an else branch");
+      return {};
+    } else {
+      elseBlock = std::make_shared<const ir::CoreBlock>(node(branch.span), std::vector<CoreStatementPtr>{});
+    }
+    CoreTypePtr result = voidType();
+    if (asValue) {
+      if (thenLeaves && elseLeaves) {
+        error(branch.span, "neither branch of this if gives a value");
+        return {};
+      }
+      result = expected;
+      if (!result) result = thenLeaves ? elseType : elseLeaves ? thenType : unify(thenType, elseType, branch.span);
+    }
+    if (!type || !value.node || !thenBlock || !elseBlock || !result) return {nullptr, asValue ? result : nullptr};
+    if (isVoid(value.type)) {
+      error(spanOf(test.operand), "a Void result is no value");
+      return {};
+    }
+    std::vector<ir::CoreSwitchCase> cases;
+    cases.emplace_back(std::make_shared<const ir::CorePattern::Binding>(local, runtimeTypeOf(type)), thenBlock);
+    cases.emplace_back(ir::CorePattern::Wildcard::instance(), elseBlock);
+    return {std::make_shared<const CoreExpression::Switch>(index, value.node, std::move(cases), result), result};
+  }
+
+  // `x != null` (true: x is not null) or `x == null` (false: not null) on a
+  // val or parameter of a nullable type.
+  std::optional<std::pair<LocalVariable, bool>> nullTest(const syntax::Expression* condition) {
+    while (condition && condition->is<syntax::Expression::Parenthesized>()) {
+      condition = condition->as<syntax::Expression::Parenthesized>().inner.get();
+    }
+    if (!condition || !condition->is<syntax::Expression::Binary>()) return std::nullopt;
+    const auto& test = condition->as<syntax::Expression::Binary>();
+    if (test.op != syntax::BinaryOperator::Equal && test.op != syntax::BinaryOperator::NotEqual) return std::nullopt;
+    auto isNull = [](const syntax::Expression* e) {
+      return e && e->is<syntax::Expression::Literal>() &&
+             e->as<syntax::Expression::Literal>().literalKind == syntax::LiteralKind::Null;
+    };
+    const syntax::Expression* named = isNull(test.right.get()) ? test.left.get()
+                                      : isNull(test.left.get()) ? test.right.get()
+                                                                : nullptr;
+    if (!named || !named->is<syntax::Expression::Name>()) return std::nullopt;
+    const LocalVariable* local = findLocal(named->as<syntax::Expression::Name>().name.text);
+    if (!local || local->mutableLocal || !local->type || !local->type->isNullable()) return std::nullopt;
+    LocalVariable narrowed = *local;
+    narrowed.type = core::identity::CoreTypeRelations::nonNullable(local->type);
+    return std::make_pair(narrowed, test.op == syntax::BinaryOperator::NotEqual);
+  }
+
+  ir::CoreBlockPtr lowerNarrowedBlock(const syntax::Block* block, const std::optional<LocalVariable>& narrowed) {
+    if (!narrowed) return lowerBlock(block);
+    scopes_.emplace_back(std::vector<LocalVariable>{*narrowed});
+    auto result = lowerBlock(block);
+    scopes_.pop_back();
+    return result;
+  }
+
+  void lowerTry(const syntax::Statement::Try& statement, std::vector<CoreStatementPtr>& out) {
+    std::int32_t index = node(statement.span);
+    ir::CoreBlockPtr body = lowerBlock(statement.body.get());
+    std::vector<ir::CoreCatchClause> catches;
+    bool ok = body != nullptr;
+    for (const auto& clause : statement.catches) {
+      CoreTypePtr type = clause.type ? resolveType(program_, unit_, *clause.type) : nullptr;
+      TypeInfo* info = userTypeOf(program_, type);
+      if (type && (!info || info->kind != TypeInfo::Kind::Class || type->isNullable())) {
+        error(clause.type->span, "a catch clause catches objects of a class, not " + typeName(type));
+        type = nullptr;
+      }
+      scopes_.emplace_back();
+      std::int32_t local = addLocal(clause.name.text, type, ir::CoreLocal::Kind::VARIABLE);
+      declare(clause.name, local, type, false);
+      ir::CoreBlockPtr catchBody = lowerBlock(clause.body.get());
+      scopes_.pop_back();
+      if (!type || !catchBody) {
+        ok = false;
+        continue;
+      }
+      catches.emplace_back(type, local, catchBody);
+    }
+    ir::CoreBlockPtr finallyBlock = statement.finallyBlock ? lowerBlock(statement.finallyBlock.get()) : nullptr;
+    if (statement.catches.empty() && !statement.finallyBlock) {
+      error(statement.span, "a try needs a catch clause or a finally block");
+      return;
+    }
+    if (ok) out.push_back(std::make_shared<const CoreStatement::TryStatement>(index, body, std::move(catches), finallyBlock));
+  }
+
+  // `o.f = v`, `this.f = v`, `f = v` (a field of this), with compound
+  // operators. A receiver that is not `this` or a local goes into a local
+  // first; one that is a field of a value object is written back after.
+  void lowerFieldAssignment(const syntax::Statement::Assignment& assignment, const syntax::Expression* receiverSyntax,
+                            const syntax::Identifier& fieldName, std::vector<CoreStatementPtr>& out) {
+    bool implicitThis = receiverSyntax == nullptr;
+    bool direct = implicitThis || receiverSyntax->is<syntax::Expression::This>() ||
+                  (receiverSyntax->is<syntax::Expression::Name>() &&
+                   findLocal(receiverSyntax->as<syntax::Expression::Name>().name.text));
+    std::int32_t temporary = -1;
+    Value receiver;
+    if (!direct) {
+      std::int32_t declarationIndex = node(receiverSyntax->span);
+      receiver = lowerExpression(*receiverSyntax, nullptr);
+      if (!receiver.type) {
+        lowerExpression(assignment.value.get(), nullptr);
+        return;
+      }
+      temporary = addLocal("$path", receiver.type, ir::CoreLocal::Kind::VARIABLE);
+      if (receiver.node) {
+        out.push_back(std::make_shared<const CoreStatement::LocalDeclaration>(declarationIndex, temporary, receiver.node));
+      }
+    }
+    std::int32_t index = node(assignment.span);
+    auto readReceiver = [&](Span span) -> Value {
+      if (implicitThis) return {thisRead(span), self_->selfType};
+      if (temporary >= 0) {
+        return {std::make_shared<const CoreExpression::LocalRead>(node(span), temporary, receiver.type), receiver.type};
+      }
+      return lowerExpression(*receiverSyntax, nullptr);
+    };
+    Value target = readReceiver(receiverSyntax ? receiverSyntax->span : fieldName.span);
+    CoreTypePtr type = memberReceiverType(target, false, receiverSyntax ? receiverSyntax->span : fieldName.span);
+    TypeInfo* owner = userTypeOf(program_, type);
+    FieldInfo* field = owner && owner->isAggregate() ? findField(owner, fieldName.text) : nullptr;
+    if (!type) {
+      lowerExpression(assignment.value.get(), nullptr);
+      return;
+    }
+    if (!field || !fieldVisible(*field)) {
+      error(fieldName.span, typeName(type) + " has no field " + fieldName.text);
+      lowerExpression(assignment.value.get(), nullptr);
+      return;
+    }
+    bool inOwnConstructor = constructor_ && self_ == field->owner &&
+                            (implicitThis || receiverSyntax->is<syntax::Expression::This>());
+    if (!field->isVar && !inOwnConstructor) error(fieldName.span, "val " + field->name + " cannot be reassigned");
+    if (inOwnConstructor) assignedFields_.insert(field->name);
+    Value value;
+    if (auto op = compoundOperator(assignment.op)) {
+      std::int32_t binaryIndex = node(assignment.span);
+      std::int32_t readIndex = node(assignment.span);
+      Value current = readReceiver(receiverSyntax ? receiverSyntax->span : fieldName.span);
+      Value left{current.node && field->type
+                     ? std::make_shared<const CoreExpression::FieldRead>(readIndex, current.node, fieldReference(*field),
+                                                                         false, field->type)
+                     : nullptr,
+                 field->type};
+      Value right = lowerExpression(assignment.value.get(), nullptr);
+      value = binary(binaryIndex, *op, left, right, assignment.operatorSpan, assignment.span);
+      expect(field->type, value, assignment.span);
+    } else {
+      value = lowerExpression(assignment.value.get(), field->type);
+      expect(field->type, value, spanOf(assignment.value));
+    }
+    if (!value.node || !target.node) return;
+    out.push_back(std::make_shared<const CoreStatement::FieldAssignment>(index, target.node, fieldReference(*field),
+                                                                         value.node));
+    // A value object read from a field is a copy: store it back.
+    if (temporary >= 0 && receiver.type->as<ir::CoreType::Declared>() &&
+        receiver.type->as<ir::CoreType::Declared>()->category() == ir::CoreValueCategory::VALUE &&
+        receiverSyntax->is<syntax::Expression::Member>()) {
+      const auto& path = receiverSyntax->as<syntax::Expression::Member>();
+      if (path.nullSafe) return;
+      writeBack(path, temporary, receiver.type, out);
+    }
+  }
+
+  void writeBack(const syntax::Expression::Member& path, std::int32_t temporary, const CoreTypePtr& type,
+                 std::vector<CoreStatementPtr>& out) {
+    const syntax::Expression* receiverSyntax = path.receiver.get();
+    std::int32_t index = node(path.span);
+    Value target;
+    if (receiverSyntax && receiverSyntax->is<syntax::Expression::This>()) {
+      target = {thisRead(receiverSyntax->span), self_ ? self_->selfType : nullptr};
+    } else {
+      target = lowerExpression(receiverSyntax, nullptr);
+    }
+    TypeInfo* owner = userTypeOf(program_, target.type);
+    FieldInfo* field = owner ? findField(owner, path.name.text) : nullptr;
+    if (!field || !target.node) return;
+    if (!field->isVar && !(constructor_ && self_ == field->owner)) {
+      error(path.name.span, "val " + field->name + " cannot be reassigned");
+    }
+    out.push_back(std::make_shared<const CoreStatement::FieldAssignment>(
+        index, target.node, fieldReference(*field),
+        std::make_shared<const CoreExpression::LocalRead>(node(path.span), temporary, type)));
+  }
+
+  Value lowerCall(const syntax::Expression::Call& call, const CoreTypePtr& expected) {
+    const syntax::Expression* callee = call.callee.get();
+    if (!callee) return {};
+    while (callee->is<syntax::Expression::Parenthesized>()) {
+      callee = callee->as<syntax::Expression::Parenthesized>().inner.get();
+    }
+    if (callee->is<syntax::Expression::Member>()) return lowerMemberCall(call, callee->as<syntax::Expression::Member>());
+    if (!callee->is<syntax::Expression::Name>()) {
+      if (callee->is<syntax::Expression::Error>()) return {};
+      error(spanOf(callee), "this call is not supported by this compiler yet");
+      return {};
+    }
+    const auto& name = callee->as<syntax::Expression::Name>();
+    if (findLocal(name.name.text)) {
+      error(name.span, name.name.text + " is not a function");
+      return {};
+    }
+    if (self_) {
+      std::vector<FunctionInfo*> methods = methodsOf(self_, name.name.text);
+      if (!methods.empty()) return lowerThisCall(call, name, std::move(methods));
+    }
+    if (TypeInfo* type = lookupType(program_, unit_, name.name.text)) return lowerConstruction(call, *type, name.span);
+    bool ambiguous = false;
+    std::vector<FunctionInfo*> candidates = lookupFunctions(program_, unit_, name.name.text, name.span, ambiguous);
+    if (candidates.empty() && !ambiguous) {
+      if (const auto* contract = core::abi::BuiltinContracts::type(name.name.text);
+          contract && !contract->hidden() && !builtinScalarType(name.name.text)) {
+        return lowerBuiltinConstruction(call, name, *contract, expected);
+      }
+    }
+    std::int32_t index = node(call.span);
+    bool argumentsOk = true;
+    std::vector<Argument> arguments = lowerArguments(call, argumentsOk);
+    if (candidates.empty()) {
+      if (!ambiguous) error(name.span, "unknown name " + name.name.text);
+      return {};
+    }
+    if (!name.typeArguments.empty()) {
+      error(name.span, "function " + name.name.text + " takes no type arguments");
+      return {};
+    }
+    auto chosen = choose(candidates, arguments, argumentsOk, name.name.text, name.span);
+    if (!chosen) return {};
+    FunctionInfo& target = *chosen->function;
+    CoreTypePtr resultType = resultTypeOf(target, name.span);
+    if (!argumentsOk || !resultType) return {nullptr, resultType};
+    std::vector<ir::CoreArgument> coreArguments = callArguments(*chosen, arguments, call.span, true);
     references_[index] = target.symbol;
     return {std::make_shared<const CoreExpression::Call>(index, assembly::authoredReference(target.symbol), nullptr,
                                                          std::move(coreArguments), std::vector<ir::CoreRuntimeType>{},
@@ -1105,6 +2359,10 @@ class BodyLowering {
   };
 
   std::vector<ir::CoreLocal>& locals() { return locals_; }
+  void addReference(std::int32_t index, const std::string& symbol) { references_[index] = symbol; }
+  void lowerStatementInto(const syntax::Statement& statement, std::vector<CoreStatementPtr>& out) {
+    lowerStatement(statement, out);
+  }
   void pushScope() { scopes_.emplace_back(); }
   void setReturnType(CoreTypePtr type) { returnType_ = std::move(type); }
   std::int32_t& nextNode() { return nextNode_; }
@@ -1113,13 +2371,13 @@ class BodyLowering {
   // The callable around `body`, numbered by the shared walk, which must give
   // the indexes the lowering handed out.
   ir::CoreDefinitionPtr finish(std::vector<ir::CoreCallableParameter> parameters, CoreTypePtr returnType,
-                               ir::CoreBlockPtr body) {
+                               ir::CoreBlockPtr body, std::optional<CoreTypePtr> receiverType = std::nullopt) {
     if (auto fault = ir::findNumberingFault(*body)) {
       throw core::IllegalStateFailure("node " + std::to_string(fault->actual) + " should be numbered " +
                                       std::to_string(fault->expected));
     }
     auto callable = std::make_shared<const ir::CoreDefinition::Callable>(
-        std::nullopt, std::vector<ir::CoreTypeParameter>{}, std::vector<CoreTypePtr>{}, std::vector<std::int32_t>{},
+        std::move(receiverType), std::vector<ir::CoreTypeParameter>{}, std::vector<CoreTypePtr>{}, std::vector<std::int32_t>{},
         std::move(parameters), std::vector<std::int32_t>{}, std::vector<ir::CoreInterceptor>{}, std::move(returnType),
         locals_, std::move(body));
     return ir::numberDefinition(callable);
@@ -1142,16 +2400,73 @@ class BodyLowering {
   std::map<std::int32_t, std::string> references_;
   CoreTypePtr returnType_;
   int loopDepth_ = 0;
+  TypeInfo* self_ = nullptr;
+  FunctionInfo* current_ = nullptr;
+  bool constructor_ = false;
+  std::set<std::string> assignedFields_;
 };
 
-// Whether control can reach the end of the statements.
-bool completesNormally(const std::vector<std::unique_ptr<syntax::Statement>>& statements);
+// Whether a break in the statements leaves the loop they are the body of.
+bool breaksOut(const syntax::Block* block);
+
+bool breaksOut(const std::vector<std::unique_ptr<syntax::Statement>>& statements) {
+  for (const auto& statement : statements) {
+    if (!statement) continue;
+    switch (statement->kind()) {
+      case syntax::Statement::Kind::Break:
+        return true;
+      case syntax::Statement::Kind::Expression: {
+        const auto* expression = statement->as<syntax::Statement::Expression>().expression.get();
+        if (expression && expression->is<syntax::Expression::If>()) {
+          const auto& branch = expression->as<syntax::Expression::If>();
+          if (breaksOut(branch.thenBranch.get()) || breaksOut(branch.elseBranch.get())) return true;
+        }
+        if (expression && expression->is<syntax::Expression::When>()) {
+          for (const auto& entry : expression->as<syntax::Expression::When>().entries) {
+            if (breaksOut(entry.body.get())) return true;
+          }
+        }
+        break;
+      }
+      case syntax::Statement::Kind::Try: {
+        const auto& attempt = statement->as<syntax::Statement::Try>();
+        if (breaksOut(attempt.body.get()) || breaksOut(attempt.finallyBlock.get())) return true;
+        for (const auto& clause : attempt.catches) {
+          if (breaksOut(clause.body.get())) return true;
+        }
+        break;
+      }
+      default:
+        break;  // a nested loop's break ends that loop
+    }
+  }
+  return false;
+}
+
+bool breaksOut(const syntax::Block* block) { return block && breaksOut(block->statements); }
+
+bool leavesBlock(const syntax::Block* block) { return block && !completesNormally(block->statements); }
 
 bool alwaysLeaves(const syntax::Statement& statement) {
   switch (statement.kind()) {
     case syntax::Statement::Kind::Return:
     case syntax::Statement::Kind::Break:
       return true;
+    case syntax::Statement::Kind::While: {
+      // `while (true)` without a break of its own never ends normally.
+      const auto& loop = statement.as<syntax::Statement::While>();
+      const auto* condition = loop.condition.get();
+      return condition && condition->is<syntax::Expression::Literal>() &&
+             condition->as<syntax::Expression::Literal>().literalKind == syntax::LiteralKind::Boolean &&
+             condition->as<syntax::Expression::Literal>().boolean && !breaksOut(loop.body.get());
+    }
+    case syntax::Statement::Kind::Try: {
+      const auto& attempt = statement.as<syntax::Statement::Try>();
+      if (leavesBlock(attempt.finallyBlock.get())) return true;
+      if (!leavesBlock(attempt.body.get())) return false;
+      return std::all_of(attempt.catches.begin(), attempt.catches.end(),
+                         [](const auto& clause) { return leavesBlock(clause.body.get()); });
+    }
     case syntax::Statement::Kind::Expression: {
       const auto* pointer = statement.as<syntax::Statement::Expression>().expression.get();
       if (!pointer) return true;
@@ -1161,6 +2476,14 @@ bool alwaysLeaves(const syntax::Statement& statement) {
         const auto& branch = expression.as<syntax::Expression::If>();
         return branch.thenBranch && branch.elseBranch && !completesNormally(branch.thenBranch->statements) &&
                !completesNormally(branch.elseBranch->statements);
+      }
+      if (expression.is<syntax::Expression::When>()) {
+        const auto& when = expression.as<syntax::Expression::When>();
+        bool hasElse = std::any_of(when.entries.begin(), when.entries.end(), [](const auto& entry) {
+          return !entry.pattern || entry.pattern->template is<syntax::Pattern::Wildcard>();
+        });
+        return hasElse && std::all_of(when.entries.begin(), when.entries.end(),
+                                      [](const auto& entry) { return leavesBlock(entry.body.get()); });
       }
       return false;
     }
@@ -1176,13 +2499,15 @@ bool completesNormally(const std::vector<std::unique_ptr<syntax::Statement>>& st
                       [](const auto& statement) { return statement && alwaysLeaves(*statement); });
 }
 
-void emit(Program& program, FunctionInfo& owner, std::string symbol, ir::CoreDefinitionRole role,
+void emit(Program& program, const std::string& module, std::string symbol, ir::CoreDefinitionRole role,
           ir::CoreDefinitionPtr definition, ir::CoreDefinitionOrigin origin,
           const std::map<std::int32_t, std::string>& references) {
-  assembly::AuthoredDefinition authored{std::move(symbol), owner.unit->module, std::move(definition), role,
-                                        std::move(origin), references};
+  assembly::AuthoredDefinition authored{std::move(symbol), module, std::move(definition), role, std::move(origin),
+                                        references};
   program.output.definitions.push_back(std::move(authored));
 }
+
+std::string callableName(const FunctionInfo& function) { return function.name; }
 
 // A parameter's default: a DEFAULT_VALUE callable without parameters that
 // returns the value.
@@ -1199,20 +2524,440 @@ void lowerDefault(Program& program, FunctionInfo& function, std::size_t position
   auto body = std::make_shared<const ir::CoreBlock>(
       blockIndex, std::vector<CoreStatementPtr>{std::make_shared<const CoreStatement::ReturnStatement>(returnIndex, value.node)});
   auto definition = lowering.finish({}, parameter.type, body);
-  auto origin = lowering.origin(function.name + "/argument/" + std::to_string(position), expression.span,
+  auto origin = lowering.origin(callableName(function) + "/argument/" + std::to_string(position), expression.span,
                                 parameter.defaultSymbol);
-  emit(program, function, parameter.defaultSymbol, ir::CoreDefinitionRole::DEFAULT_VALUE, definition,
+  emit(program, function.unit->module, parameter.defaultSymbol, ir::CoreDefinitionRole::DEFAULT_VALUE, definition,
        std::move(origin), lowering.references());
+}
+
+// A call of the constructor chosen among `candidates` on the object under
+// construction (local 0): a delegation.
+CoreStatementPtr delegation(BodyLowering& lowering, Program& program, FunctionInfo& constructor,
+                            const std::vector<FunctionInfo*>& candidates, const syntax::ArgumentList* written,
+                            Span span, const std::string& parentName) {
+  UnitInfo& unit = *constructor.unit;
+  std::int32_t statementIndex = lowering.node(span);
+  std::int32_t callIndex = lowering.node(span);
+  CoreExpressionPtr receiver = lowering.thisRead(span);
+  syntax::Expression::Call call;
+  call.span = span;
+  std::vector<BodyLowering::Argument> arguments;
+  bool ok = true;
+  if (written) {
+    for (const auto& argument : written->arguments) {
+      Value value = lowering.lowerExpression(argument.value.get(), nullptr);
+      if (!value.node) ok = false;
+      arguments.push_back(BodyLowering::Argument{&argument, std::move(value)});
+    }
+  }
+  auto chosen = lowering.choose(candidates, arguments, ok, parentName, span);
+  if (!chosen) {
+    if (!written && ok) {
+      program.error(unit, span, "the constructor must call a constructor of " + parentName + " with its arguments");
+    }
+    return nullptr;
+  }
+  if (!ok) return nullptr;
+  lowering.addReference(callIndex, chosen->function->symbol);
+  auto target = std::make_shared<const CoreExpression::Call>(
+      callIndex, assembly::authoredReference(chosen->function->symbol), receiver,
+      lowering.callArguments(*chosen, arguments, span, false), std::vector<ir::CoreRuntimeType>{},
+      std::vector<ir::CoreRuntimeType>{}, false, false, voidType());
+  return std::make_shared<const CoreStatement::ExpressionStatement>(statementIndex, target);
+}
+
+void lowerConstructor(Program& program, FunctionInfo& constructor) {
+  TypeInfo& type = *constructor.owner;
+  UnitInfo& unit = *constructor.unit;
+  BodyLowering lowering(program, unit);
+  lowering.setSelf(&type, &constructor, true);
+  lowering.pushScope();
+  lowering.addLocal("this", type.selfType, ir::CoreLocal::Kind::RECEIVER);
+  std::vector<ir::CoreCallableParameter> parameters;
+  std::vector<std::int32_t> parameterLocals;
+  std::set<std::int32_t> defaulted;
+  for (std::size_t i = 0; i < constructor.parameters.size(); ++i) {
+    const ParameterInfo& parameter = constructor.parameters[i];
+    std::int32_t local = lowering.addLocal(parameter.name, parameter.type, ir::CoreLocal::Kind::PARAMETER);
+    parameterLocals.push_back(local);
+    lowering.declare(parameter.syntax->name, local, parameter.type, false);
+    if (parameter.type) parameters.emplace_back(parameter.name, parameter.type, local, std::vector<ir::CoreInterceptor>{});
+    if (!parameter.defaultSymbol.empty()) defaulted.insert(static_cast<std::int32_t>(i));
+  }
+  lowering.setReturnType(voidType());
+  Span span = constructor.declarationSpan;
+  std::int32_t blockIndex = lowering.node(span);
+  std::vector<CoreStatementPtr> statements;
+  bool ok = true;
+  bool delegatesToThis = false;
+  auto parentCall = [&](const syntax::ArgumentList* written, Span at) {
+    if (!type.parent) {
+      if (written) {
+        program.error(unit, at, "type " + type.name + " has no parent class to call");
+        ok = false;
+      }
+      return;
+    }
+    CoreStatementPtr call =
+        delegation(lowering, program, constructor, type.parent->constructors, written, at, type.parent->name);
+    if (call) {
+      statements.push_back(call);
+    } else {
+      ok = false;
+    }
+  };
+  if (constructor.primaryParameters || !constructor.constructorSyntax) {
+    const syntax::ArgumentList* written =
+        type.parentSyntax && type.parentSyntax->arguments ? &*type.parentSyntax->arguments : nullptr;
+    parentCall(written, type.parentSyntax ? type.parentSyntax->span : span);
+    // Store the val/var parameters; a left-out default is computed here.
+    for (std::size_t i = 0; i < constructor.parameters.size(); ++i) {
+      const ParameterInfo& parameter = constructor.parameters[i];
+      FieldInfo* field = nullptr;
+      for (auto& candidate : type.fields) {
+        if (candidate->primaryIndex == static_cast<std::int32_t>(i)) field = candidate.get();
+      }
+      if (!parameter.type) continue;
+      Span at = parameter.syntax->span;
+      auto store = [&](CoreExpressionPtr value) -> CoreStatementPtr {
+        std::int32_t index = lowering.node(at);
+        if (field) {
+          // One node after the other, in walk order.
+          CoreExpressionPtr receiver = lowering.thisRead(at);
+          if (!value) value = std::make_shared<const CoreExpression::LocalRead>(lowering.node(at), parameterLocals[i], parameter.type);
+          return std::make_shared<const CoreStatement::FieldAssignment>(
+              index, receiver, ir::CoreFieldReference(assembly::authoredReference(type.symbol), field->ordinal), value);
+        }
+        return std::make_shared<const CoreStatement::LocalAssignment>(index, parameterLocals[i], value);
+      };
+      auto defaultCall = [&]() {
+        std::int32_t index = lowering.node(at);
+        lowering.addReference(index, parameter.defaultSymbol);
+        return std::make_shared<const CoreExpression::Call>(index, assembly::authoredReference(parameter.defaultSymbol),
+                                                            nullptr, std::vector<ir::CoreArgument>{},
+                                                            std::vector<ir::CoreRuntimeType>{},
+                                                            std::vector<ir::CoreRuntimeType>{}, false, false,
+                                                            parameter.type);
+      };
+      if (parameter.defaultSymbol.empty()) {
+        if (field) statements.push_back(store(nullptr));
+        continue;
+      }
+      std::int32_t ifIndex = lowering.node(at);
+      auto provided = std::make_shared<const CoreExpression::ParameterProvided>(lowering.node(at), static_cast<std::int32_t>(i));
+      std::int32_t thenIndex = lowering.node(at);
+      std::vector<CoreStatementPtr> thenStatements;
+      if (field) thenStatements.push_back(store(nullptr));
+      auto thenBlock = std::make_shared<const ir::CoreBlock>(thenIndex, std::move(thenStatements));
+      std::int32_t elseIndex = lowering.node(at);
+      std::int32_t storeIndex = lowering.node(at);
+      CoreStatementPtr elseStore;
+      if (field) {
+        auto receiver = lowering.thisRead(at);
+        elseStore = std::make_shared<const CoreStatement::FieldAssignment>(
+            storeIndex, receiver, ir::CoreFieldReference(assembly::authoredReference(type.symbol), field->ordinal),
+            defaultCall());
+      } else {
+        elseStore = std::make_shared<const CoreStatement::LocalAssignment>(storeIndex, parameterLocals[i], defaultCall());
+      }
+      auto elseBlock = std::make_shared<const ir::CoreBlock>(elseIndex, std::vector<CoreStatementPtr>{elseStore});
+      statements.push_back(std::make_shared<const CoreStatement::IfStatement>(ifIndex, provided, thenBlock, elseBlock));
+    }
+  } else {
+    const auto& syntax = *constructor.constructorSyntax;
+    if (syntax.delegation) {
+      if (syntax.delegation->kind == syntax::DelegationKind::This) {
+        delegatesToThis = true;
+        std::vector<FunctionInfo*> others;
+        for (FunctionInfo* other : type.constructors) {
+          if (other != &constructor) others.push_back(other);
+        }
+        CoreStatementPtr call = delegation(lowering, program, constructor, others, &syntax.delegation->arguments,
+                                           syntax.delegation->span, type.name);
+        if (call) {
+          statements.push_back(call);
+        } else {
+          ok = false;
+        }
+      } else {
+        parentCall(&syntax.delegation->arguments, syntax.delegation->span);
+      }
+    } else {
+      parentCall(nullptr, span);
+    }
+    if (syntax.body) {
+      lowering.pushScope();
+      for (const auto& statement : syntax.body->statements) {
+        if (statement) lowering.lowerStatementInto(*statement, statements);
+      }
+    }
+  }
+  // Every field without an initializer is set by every constructor.
+  if (!delegatesToThis) {
+    for (const auto& field : type.fields) {
+      if (field->initializer || field->primaryIndex >= 0) continue;
+      if (constructor.constructorSyntax && lowering.assignedFields().count(field->name)) continue;
+      program.error(unit, field->nameSpan,
+                    "field " + field->name + " is not set by every constructor: give it an initializer");
+    }
+  }
+  program.output.constructorLayouts.push_back(
+      {constructor.symbol,
+       ir::CoreConstructorParameters(static_cast<std::int32_t>(constructor.parameters.size()), defaulted)});
+  for (std::size_t i = 0; i < constructor.parameters.size(); ++i) {
+    if (!constructor.parameters[i].defaultSymbol.empty()) lowerDefault(program, constructor, i);
+  }
+  if (!ok || !constructor.signatureOk || program.sink.hasErrors()) return;
+  auto body = std::make_shared<const ir::CoreBlock>(blockIndex, std::move(statements));
+  auto definition = lowering.finish(std::move(parameters), voidType(), body, type.selfType);
+  auto origin = lowering.origin(type.name, span, constructor.symbol);
+  emit(program, unit.module, constructor.symbol, ir::CoreDefinitionRole::CONSTRUCTOR, definition, std::move(origin),
+       lowering.references());
+}
+
+// A field initializer: a DEFAULT_VALUE callable taking the object under
+// construction as "$receiver".
+void lowerInitializer(Program& program, TypeInfo& type, FieldInfo& field) {
+  UnitInfo& unit = *type.unit;
+  BodyLowering lowering(program, unit);
+  lowering.setSelf(&type, nullptr, false);
+  lowering.pushScope();
+  std::int32_t receiver = lowering.addLocal("$receiver", type.selfType, ir::CoreLocal::Kind::PARAMETER);
+  const syntax::Expression& expression = *field.initializer;
+  std::int32_t blockIndex = lowering.node(expression.span);
+  std::int32_t returnIndex = lowering.node(expression.span);
+  Value value = lowering.lowerExpression(expression, field.type);
+  if (field.type) {
+    lowering.expect(field.type, value, expression.span);
+  } else if (value.type && !isVoid(value.type) && !isNullType(value.type)) {
+    field.type = value.type;
+  } else if (value.type) {
+    program.error(unit, expression.span, "the type of field " + field.name + " cannot be inferred from this value");
+  }
+  if (!value.node || !field.type || program.sink.hasErrors()) return;
+  auto body = std::make_shared<const ir::CoreBlock>(
+      blockIndex,
+      std::vector<CoreStatementPtr>{std::make_shared<const CoreStatement::ReturnStatement>(returnIndex, value.node)});
+  std::vector<ir::CoreCallableParameter> parameters;
+  parameters.emplace_back("$receiver", type.selfType, receiver, std::vector<ir::CoreInterceptor>{});
+  auto definition = lowering.finish(std::move(parameters), field.type, body);
+  auto origin = lowering.origin(field.name + "/initializer", expression.span, field.initializerSymbol);
+  emit(program, unit.module, field.initializerSymbol, ir::CoreDefinitionRole::DEFAULT_VALUE, definition,
+       std::move(origin), lowering.references());
+}
+
+core::source::SourceSpan spanIn(const UnitInfo& unit, Span span) {
+  const auto& document = unit.unit->document;
+  std::int32_t length = document->length();
+  std::int32_t start = std::clamp(span.start, 0, length);
+  std::int32_t end = std::clamp(span.end, start, length);
+  if (end == start) {
+    if (end < length) {
+      ++end;
+    } else if (start > 0) {
+      --start;
+    }
+  }
+  return core::source::SourceSpan(document, start, end, 0);
+}
+
+ir::CoreDefinitionOrigin typeOrigin(const UnitInfo& unit, const std::string& name, Span span, const std::string& identity,
+                                    std::map<std::int32_t, core::source::SourceSpan> spans = {}) {
+  spans.insert_or_assign(0, spanIn(unit, span));
+  return ir::CoreDefinitionOrigin(name, spanIn(unit, span), std::move(spans), identity, {});
+}
+
+ir::CoreNominalTypeKey nominalKey(const TypeInfo& type) {
+  const auto& coordinate = type.unit->unit->coordinate;
+  return ir::CoreNominalTypeKey(coordinate.module(), type.unit->package, type.name,
+                                type.isPrivate ? ir::CoreVisibility::PRIVATE : ir::CoreVisibility::PUBLIC,
+                                type.isPrivate ? std::optional<std::string>(coordinate.relativePath()) : std::nullopt);
+}
+
+// The dispatch table: the parent's entries (an overridden one retargeted),
+// then one entry per own non-private method.
+std::vector<std::pair<FunctionInfo*, FunctionInfo*>> dispatchOf(TypeInfo& type) {
+  std::vector<std::pair<FunctionInfo*, FunctionInfo*>> table;
+  if (type.parent) table = dispatchOf(*type.parent);
+  for (FunctionInfo* method : type.methods) {
+    if (method->isPrivate || !method->slot) continue;
+    for (auto& entry : table) {
+      if (entry.first == method->slot && method->slot != method) entry.second = method;
+    }
+  }
+  for (FunctionInfo* method : type.methods) {
+    if (!method->isPrivate && method->slot) table.emplace_back(method, method);
+  }
+  return table;
+}
+
+// The requirements of an interface and its ancestors, each once.
+std::vector<FunctionInfo*> requirementsOf(TypeInfo& interface) {
+  std::vector<FunctionInfo*> result;
+  std::vector<TypeInfo*> queue{&interface};
+  std::set<TypeInfo*> seen;
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    if (!seen.insert(queue[i]).second) continue;
+    result.insert(result.end(), queue[i]->methods.begin(), queue[i]->methods.end());
+    queue.insert(queue.end(), queue[i]->interfaces.begin(), queue[i]->interfaces.end());
+  }
+  return result;
+}
+
+FunctionInfo* implementationOf(TypeInfo& type, const FunctionInfo& requirement) {
+  for (TypeInfo* t = &type; t; t = t->parent) {
+    for (FunctionInfo* method : t->methods) {
+      if (method->isPrivate || method->name != requirement.name ||
+          method->parameters.size() != requirement.parameters.size()) {
+        continue;
+      }
+      bool same = true;
+      for (std::size_t i = 0; i < method->parameters.size(); ++i) {
+        const auto& a = method->parameters[i].type;
+        const auto& b = requirement.parameters[i].type;
+        if (!a || !b || !(*a == *b)) same = false;
+      }
+      if (same) return method;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
 
+void lowerType(Program& program, TypeInfo& type) {
+  UnitInfo& unit = *type.unit;
+  if (!type.headerOk) return;
+  switch (type.kind) {
+    case TypeInfo::Kind::Interface: {
+      std::vector<CoreTypePtr> parents;
+      for (TypeInfo* parent : type.interfaces) parents.push_back(parent->selfType);
+      std::vector<core::ids::DefinitionReferencePtr> declared;
+      for (FunctionInfo* method : type.methods) {
+        declared.push_back(assembly::authoredReference(method->signatureSymbol));
+        if (!method->signatureOk || !method->returnType) continue;
+        std::vector<CoreTypePtr> parameterTypes;
+        for (const auto& parameter : method->parameters) parameterTypes.push_back(parameter.type);
+        auto signature = std::make_shared<const ir::CoreDefinition::MethodSignature>(
+            method->name, type.selfType, std::vector<ir::CoreTypeParameter>{}, parameterTypes, method->returnType);
+        emit(program, unit.module, method->signatureSymbol, ir::CoreDefinitionRole::METHOD_SIGNATURE, signature,
+             typeOrigin(unit, method->name, method->declarationSpan, method->signatureSymbol), {});
+      }
+      auto definition = std::make_shared<const ir::CoreDefinition::Interface>(
+          nominalKey(type), std::vector<ir::CoreTypeParameter>{}, parents, declared);
+      emit(program, unit.module, type.symbol, ir::CoreDefinitionRole::INTERFACE, definition,
+           typeOrigin(unit, type.name, type.syntax->span, type.symbol), {});
+      return;
+    }
+    case TypeInfo::Kind::Enum: {
+      std::vector<ir::CoreEnumVariant> variants;
+      for (const auto& variant : type.variants) {
+        std::vector<ir::CoreField> fields;
+        for (std::size_t i = 0; i < variant.fields.size(); ++i) {
+          if (!variant.fields[i].type) return;
+          fields.emplace_back(ir::CoreVisibility::PUBLIC, variant.fields[i].name, static_cast<std::int32_t>(i),
+                              variant.fields[i].type, std::vector<ir::CoreInterceptor>{}, std::nullopt);
+        }
+        variants.emplace_back(variant.name, std::move(fields));
+      }
+      std::sort(variants.begin(), variants.end(),
+                [](const auto& a, const auto& b) { return core::compareUtf16(a.key(), b.key()) < 0; });
+      auto definition = std::make_shared<const ir::CoreDefinition::Enum>(nominalKey(type),
+                                                                         std::vector<ir::CoreTypeParameter>{}, variants);
+      emit(program, unit.module, type.symbol, ir::CoreDefinitionRole::ENUM, definition,
+           typeOrigin(unit, type.name, type.syntax->span, type.symbol), {});
+      return;
+    }
+    default:
+      break;
+  }
+  // Field initializers first: an inferred field type comes from its value.
+  for (auto& field : type.fields) {
+    if (field->initializer) lowerInitializer(program, type, *field);
+  }
+  std::vector<ir::CoreField> fields;
+  std::map<std::int32_t, core::source::SourceSpan> spans;
+  std::map<std::int32_t, std::string> references;
+  std::int32_t next = 1;
+  bool ok = true;
+  for (auto& field : type.fields) {
+    if (!field->type) {
+      ok = false;
+      continue;
+    }
+    std::optional<ir::CoreFieldInitializerPtr> initializer;
+    if (field->initializer) {
+      spans.emplace(next, spanIn(unit, field->initializer->span));
+      references.emplace(next, field->initializerSymbol);
+      initializer = std::make_shared<const ir::CoreFieldInitializer>(
+          next++, assembly::authoredReference(field->initializerSymbol));
+    }
+    fields.emplace_back(field->isPrivate ? ir::CoreVisibility::PRIVATE : ir::CoreVisibility::PUBLIC, field->name,
+                        field->ordinal, field->type, std::vector<ir::CoreInterceptor>{}, initializer);
+  }
+  std::vector<ir::CoreMethodDispatch> dispatch;
+  for (const auto& [slot, target] : dispatchOf(type)) {
+    dispatch.emplace_back(assembly::authoredReference(slot->symbol), assembly::authoredReference(target->symbol),
+                          target->owner->selfType);
+  }
+  std::vector<core::ids::DefinitionReferencePtr> constructors;
+  for (FunctionInfo* constructor : type.constructors) constructors.push_back(assembly::authoredReference(constructor->symbol));
+  std::vector<ir::CoreConformance> conformances;
+  for (TypeInfo* interface : type.interfaces) {
+    std::vector<ir::CoreWitness> witnesses;
+    for (FunctionInfo* requirement : requirementsOf(*interface)) {
+      FunctionInfo* implementation = implementationOf(type, *requirement);
+      if (implementation && requirement->returnType && implementation->returnType &&
+          !(*implementation->returnType == *requirement->returnType)) {
+        program.error(unit, implementation->nameSpan,
+                      "method " + implementation->name + " must return " + typeName(requirement->returnType, &program) +
+                          " like " + requirement->owner->name + "." + requirement->name);
+        ok = false;
+        continue;
+      }
+      if (!implementation && !requirement->hasDefault) {
+        program.error(unit, type.nameSpan,
+                      type.name + " does not implement " + requirement->name + " of " + requirement->owner->name);
+        ok = false;
+        continue;
+      }
+      const std::string& target = implementation ? implementation->symbol : requirement->symbol;
+      witnesses.emplace_back(assembly::authoredReference(requirement->signatureSymbol),
+                             std::make_shared<const ir::CoreWitnessTarget::Callable>(assembly::authoredReference(target)));
+    }
+    conformances.emplace_back(interface->selfType, std::move(witnesses));
+  }
+  if (!ok || program.sink.hasErrors()) return;
+  std::optional<CoreTypePtr> parent;
+  if (type.parent) parent = type.parent->selfType;
+  ir::CoreAggregateKind kind = type.kind == TypeInfo::Kind::Class   ? ir::CoreAggregateKind::CLASS
+                               : type.kind == TypeInfo::Kind::Value ? ir::CoreAggregateKind::VALUE
+                                                                    : ir::CoreAggregateKind::ANNOTATION;
+  auto definition = ir::numberDefinition(std::make_shared<const ir::CoreDefinition::Aggregate>(
+      nominalKey(type), kind, type.category, std::vector<ir::CoreTypeParameter>{}, parent, type.fieldCount, fields,
+      dispatch, constructors, conformances));
+  emit(program, unit.module, type.symbol, ir::CoreDefinitionRole::AGGREGATE, definition,
+       typeOrigin(unit, type.name, type.syntax->span, type.symbol, spans), references);
+}
+
 void lowerFunction(Program& program, FunctionInfo& function) {
   if (function.lowered || function.resultInferring) return;
+  if (function.callableKind == CallableKind::Constructor) {
+    function.lowered = true;
+    if (function.owner->headerOk) lowerConstructor(program, function);
+    return;
+  }
+  if (function.callableKind == CallableKind::InterfaceMethod && !function.hasDefault) {
+    function.lowered = true;
+    return;
+  }
+  bool method = function.owner != nullptr;
   function.resultInferring = true;
   const auto& syntax = *function.syntax;
   BodyLowering lowering(program, *function.unit);
+  if (method) lowering.setSelf(function.owner, &function, false);
   lowering.pushScope();
+  if (method) lowering.addLocal("this", function.owner->selfType, ir::CoreLocal::Kind::RECEIVER);
   std::vector<ir::CoreCallableParameter> parameters;
   for (const ParameterInfo& parameter : function.parameters) {
     std::int32_t local = lowering.addLocal(parameter.name, parameter.type, ir::CoreLocal::Kind::PARAMETER);
@@ -1226,7 +2971,8 @@ void lowerFunction(Program& program, FunctionInfo& function) {
     body = lowering.lowerBlock(syntax.block.get());
     if (function.returnType && !isVoid(function.returnType) && completesNormally(syntax.block->statements)) {
       program.error(*function.unit, Span{spanOf(syntax.block).end - 1, spanOf(syntax.block).end},
-                    "function " + function.name + " must return a value of type " + typeName(function.returnType));
+                    "function " + function.name + " must return a value of type " +
+                        typeName(function.returnType, &program));
     }
   } else if (syntax.bodyKind == syntax::FunctionBodyKind::Expression && syntax.expressionBody) {
     // `= e` is the block `{ return e }`.
@@ -1265,11 +3011,14 @@ void lowerFunction(Program& program, FunctionInfo& function) {
     if (!function.parameters[i].defaultSymbol.empty()) lowerDefault(program, function, i);
   }
   if (!bodyOk || !function.signatureOk || program.sink.hasErrors()) return;
-  auto definition = lowering.finish(std::move(parameters), function.returnType, body);
+  std::optional<CoreTypePtr> receiver;
+  if (method) receiver = function.owner->selfType;
+  auto definition = lowering.finish(std::move(parameters), function.returnType, body, receiver);
   auto origin = lowering.origin(function.name, syntax.span, function.symbol);
-  emit(program, function, function.symbol,
-       function.extension ? ir::CoreDefinitionRole::EXTENSION : ir::CoreDefinitionRole::FUNCTION, definition,
-       std::move(origin), lowering.references());
+  ir::CoreDefinitionRole role = method               ? ir::CoreDefinitionRole::METHOD
+                                : function.extension ? ir::CoreDefinitionRole::EXTENSION
+                                                     : ir::CoreDefinitionRole::FUNCTION;
+  emit(program, function.unit->module, function.symbol, role, definition, std::move(origin), lowering.references());
 }
 
 }  // namespace vesk::compiler::semantic

@@ -18,6 +18,13 @@ CoreTypePtr resolveType(Program& program, UnitInfo& unit, const syntax::TypeNode
 std::vector<FunctionInfo*> lookupFunctions(Program& program, UnitInfo& unit, const std::string& name, Span span,
                                            bool& ambiguous);
 
+// The user type a simple name finds from `unit`, or null.
+TypeInfo* lookupType(Program& program, UnitInfo& unit, const std::string& name);
+
+// Lowers a type's own definitions (the aggregate, interface and its method
+// signatures, or enum) and its field initializers.
+void lowerType(Program& program, TypeInfo& type);
+
 // Lowers the function (its body and its parameter defaults) into the
 // program's output once; computes an expression body's result type on the way.
 void lowerFunction(Program& program, FunctionInfo& function);

@@ -24,6 +24,7 @@ namespace ir = core::ir;
 using ir::CoreTypePtr;
 
 struct FunctionInfo;
+struct TypeInfo;
 
 // One parsed source file.
 struct UnitInfo {
@@ -35,6 +36,8 @@ struct UnitInfo {
   std::string documentKey;
   // Names brought in by single and group imports: simple name -> functions.
   std::map<std::string, std::vector<FunctionInfo*>> importedFunctions;
+  // Types brought in by single and group imports.
+  std::map<std::string, TypeInfo*> importedTypes;
   // Packages of wildcard imports, in the order written.
   std::vector<std::string> wildcardPackages;
 };
@@ -47,11 +50,31 @@ struct ParameterInfo {
   std::string defaultSymbol;
 };
 
-// A top-level function or extension.
+// What a callable declaration is.
+enum class CallableKind : std::uint8_t { Function, Method, Constructor, InterfaceMethod };
+
+// A top-level function or extension, a method, a constructor (written,
+// primary or implicit) or an interface method.
 struct FunctionInfo {
   std::string name;
   UnitInfo* unit = nullptr;
+  // Functions, methods and interface methods; null for constructors.
   const syntax::Declaration::Function* syntax = nullptr;
+  CallableKind callableKind = CallableKind::Function;
+  TypeInfo* owner = nullptr;
+  Span nameSpan;
+  Span declarationSpan;
+  bool isOverride = false;
+  // Constructors: the written secondary constructor (null for the primary
+  // and the implicit one) and the parameter list of the primary.
+  const syntax::Declaration::Constructor* constructorSyntax = nullptr;
+  const syntax::ParameterList* primaryParameters = nullptr;
+  // A virtual method: the method that introduced its slot (itself when new).
+  FunctionInfo* slot = nullptr;
+  // An interface method: the symbol of its requirement, and whether it has a
+  // default body (whose symbol is `symbol`).
+  std::string signatureSymbol;
+  bool hasDefault = false;
   bool isPrivate = false;
   bool extension = false;
   std::vector<ParameterInfo> parameters;
@@ -66,10 +89,65 @@ struct FunctionInfo {
   bool lowered = false;
 };
 
+// A field of a class or value type (also a `val`/`var` primary
+// constructor parameter).
+struct FieldInfo {
+  std::string name;
+  TypeInfo* owner = nullptr;
+  CoreTypePtr type;  // null while unknown or in error
+  bool isVar = false;
+  bool isPrivate = false;
+  std::int32_t ordinal = 0;
+  Span nameSpan;
+  const syntax::TypeNode* typeSyntax = nullptr;
+  const syntax::Expression* initializer = nullptr;
+  // The primary constructor parameter it comes from, or -1.
+  std::int32_t primaryIndex = -1;
+  std::string key;
+  std::string initializerSymbol;  // empty without an initializer
+};
+
+// A variant of an enum.
+struct VariantInfo {
+  std::string name;
+  Span span;
+  std::vector<ParameterInfo> fields;
+};
+
+// A class, value, annotation, interface or enum.
+struct TypeInfo {
+  enum class Kind : std::uint8_t { Class, Value, Annotation, Interface, Enum };
+  Kind kind = Kind::Class;
+  std::string name;
+  UnitInfo* unit = nullptr;
+  const syntax::Declaration* syntax = nullptr;
+  Span nameSpan;
+  bool isPrivate = false;
+  std::string symbol;
+  ir::CoreValueCategory category = ir::CoreValueCategory::IDENTITY;
+  CoreTypePtr selfType;
+  // Classes: the parent class and the arguments written after it.
+  TypeInfo* parent = nullptr;
+  const syntax::SuperType* parentSyntax = nullptr;
+  // Classes and value types: the interfaces named; interfaces: the parents.
+  std::vector<TypeInfo*> interfaces;
+  std::vector<std::unique_ptr<FieldInfo>> fields;
+  std::int32_t fieldCount = 0;
+  std::vector<FunctionInfo*> methods;
+  std::vector<FunctionInfo*> constructors;
+  std::vector<VariantInfo> variants;
+  // 0 not resolved, 1 resolving, 2 resolved (the header), 3 members resolved.
+  int state = 0;
+  bool headerOk = true;
+
+  bool isAggregate() const { return kind == Kind::Class || kind == Kind::Value || kind == Kind::Annotation; }
+};
+
 // The declarations of one package within one module.
 struct PackagePart {
   std::string module;
   std::map<std::string, std::vector<FunctionInfo*>> functions;
+  std::map<std::string, TypeInfo*> types;
 };
 
 // A package: its parts in the modules that declare it.
@@ -85,6 +163,9 @@ struct Program {
   DiagnosticSink& sink;
   std::vector<std::unique_ptr<UnitInfo>> units;
   std::vector<std::unique_ptr<FunctionInfo>> functions;  // in source order
+  std::vector<std::unique_ptr<TypeInfo>> types;          // in source order
+  // The type a user type's reference stands for, by the reference's text.
+  std::map<std::string, TypeInfo*> typesByReference;
   std::vector<std::unique_ptr<PackagePart>> parts;
   std::map<std::string, PackageInfo> packages;
   // Module name -> the modules whose packages it may use (itself, its
@@ -117,8 +198,12 @@ std::string builtinName(const CoreTypePtr& type);
 // Integer, Long, Float or Double, non-null.
 bool isNumeric(const CoreTypePtr& type);
 // The type as the user writes it: "Integer", "String?", "(Integer) -> Void".
-std::string typeName(const CoreTypePtr& type);
+// User types print by their simple names when `program` knows them.
+struct Program;
+std::string typeName(const CoreTypePtr& type, const Program* program = nullptr);
 // The simple names of types in declaration keys.
-std::string keyTypeText(const CoreTypePtr& type);
+std::string keyTypeText(const Program& program, const CoreTypePtr& type);
+// The user type a declared type names, or null.
+TypeInfo* userTypeOf(const Program& program, const CoreTypePtr& type);
 
 }  // namespace vesk::compiler::semantic

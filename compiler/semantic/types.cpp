@@ -79,7 +79,16 @@ bool isNumeric(const CoreTypePtr& type) {
          name == "std.core.Double";
 }
 
-std::string typeName(const CoreTypePtr& type) {
+TypeInfo* userTypeOf(const Program& program, const CoreTypePtr& type) {
+  const auto* declared = type ? type->as<ir::CoreType::Declared>() : nullptr;
+  if (!declared) return nullptr;
+  const auto* user = declared->constructor()->as<ir::CoreTypeConstructor::User>();
+  if (!user) return nullptr;
+  auto found = program.typesByReference.find(user->definition()->toString());
+  return found == program.typesByReference.end() ? nullptr : found->second;
+}
+
+std::string typeName(const CoreTypePtr& type, const Program* program) {
   if (!type) return "<error>";
   switch (type->kind()) {
     case ir::CoreType::Kind::DECLARED: {
@@ -90,13 +99,14 @@ std::string typeName(const CoreTypePtr& type) {
         text = id.substr(id.rfind('.') + 1);
       } else {
         const auto& link = *declared.constructor()->as<ir::CoreTypeConstructor::User>()->definition();
-        text = link.toString();
+        TypeInfo* info = program ? userTypeOf(*program, type) : nullptr;
+        text = info ? info->name : link.toString();
       }
       if (!declared.arguments().empty()) {
         text += "<";
         for (std::size_t i = 0; i < declared.arguments().size(); ++i) {
           if (i > 0) text += ", ";
-          text += typeName(declared.arguments()[i]);
+          text += typeName(declared.arguments()[i], program);
         }
         text += ">";
       }
@@ -108,9 +118,9 @@ std::string typeName(const CoreTypePtr& type) {
       std::string text = "(";
       for (std::size_t i = 0; i < function.parameterTypes().size(); ++i) {
         if (i > 0) text += ", ";
-        text += typeName(function.parameterTypes()[i]);
+        text += typeName(function.parameterTypes()[i], program);
       }
-      text += ") -> " + typeName(function.returnType());
+      text += ") -> " + typeName(function.returnType(), program);
       if (function.nullability() == ir::CoreNullability::NULLABLE) text = "(" + text + ")?";
       return text;
     }
@@ -120,7 +130,7 @@ std::string typeName(const CoreTypePtr& type) {
              (parameter.nullability() == ir::CoreNullability::NULLABLE ? "?" : "");
     }
     case ir::CoreType::Kind::REFERENCE:
-      return "&" + typeName(type->as<ir::CoreType::Reference>()->target());
+      return "&" + typeName(type->as<ir::CoreType::Reference>()->target(), program);
     case ir::CoreType::Kind::SPECIAL:
       switch (type->as<ir::CoreType::Special>()->specialKind()) {
         case ir::CoreType::SpecialKind::VOID:
@@ -136,9 +146,11 @@ std::string typeName(const CoreTypePtr& type) {
   return "<error>";
 }
 
-std::string keyTypeText(const CoreTypePtr& type) {
-  return core::identity::DeclarationKeys::typeText(type, [](const core::ids::CoreDefinitionLinkPtr& link) {
-    return link ? link->toString() : std::string();
+std::string keyTypeText(const Program& program, const CoreTypePtr& type) {
+  return core::identity::DeclarationKeys::typeText(type, [&program](const core::ids::CoreDefinitionLinkPtr& link) {
+    if (!link) return std::string();
+    auto found = program.typesByReference.find(link->toString());
+    return found == program.typesByReference.end() ? link->toString() : found->second->name;
   });
 }
 

@@ -85,7 +85,7 @@ class DeadlineSocket {
   template <bool reading, class Buffers>
   std::size_t transfer(const Buffers& buffers, beast::error_code& error) {
     error = {};
-    std::array<iovec, 16> parts{};
+    std::array<iovec, 32> parts{};
     std::size_t count = 0;
     std::size_t wanted = 0;
     for (auto it = net::buffer_sequence_begin(buffers); it != net::buffer_sequence_end(buffers) && count < parts.size();
@@ -148,8 +148,8 @@ class Connection final : public CallbackExchange {
   bool readHead() {
     parser_.header_limit(16 * 1024);
     // A declared body length is judged by readBody against the handler's
-    // limit, not by the parser while it reads the head. (This parser takes
-    // an empty limit for one below every length, so the widest one is given.)
+    // limit, not by the parser while it reads the head. (An empty limit would
+    // refuse every declared length in this parser, so the widest one stands for none.)
     parser_.body_limit(std::numeric_limits<std::uint64_t>::max());
     beast::error_code error;
     socket_.limitStep(ioLimit_);
