@@ -40,8 +40,6 @@ void notAnInteger(std::size_t index) {
 
 namespace {
 
-const Value kVoid;
-
 [[noreturn]] void empty(const char* typeName, const RuntimeLocation* node) {
   guestFailure(RuntimeErrorCode::EMPTY_COLLECTION, std::string(typeName) + " is empty", node);
 }
@@ -140,7 +138,7 @@ Value indexWrite(const Value& receiver, std::span<const Value> arguments, const 
   std::size_t position = CollectionBounds::index(argumentAt(arguments, 0), sequence.view().size(), node);
   Value stored = copyOf(argumentAt(arguments, 1));
   sequence.write()[position] = std::move(stored);
-  return kVoid;
+  return Value();
 }
 
 Value listGet(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr&,
@@ -153,7 +151,7 @@ Value listAdd(const Value& receiver, std::span<const Value> arguments, const Cor
   ListValue& list = receiverAs<ListValue>(receiver, "List");
   Value element = copyOf(argumentAt(arguments, 0));
   list.write().push_back(std::move(element));
-  return kVoid;
+  return Value();
 }
 
 Value listRemoveAt(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr&,
@@ -197,7 +195,7 @@ Value reversed(const Value& receiver, std::span<const Value>, const CoreTypePtr&
 
 Value mapPut(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr&, const RuntimeLocation*) {
   values::mapPut(receiverAs<MapValue>(receiver, "Map"), argumentAt(arguments, 0), argumentAt(arguments, 1));
-  return kVoid;
+  return Value();
 }
 
 Value mapGet(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr&, const RuntimeLocation*) {
@@ -264,7 +262,7 @@ Value addFirst(const Value& receiver, std::span<const Value> arguments, const Co
   V& deque = receiverAs<V>(receiver, dequeName<V>());
   Value element = copyOf(argumentAt(arguments, 0));
   deque.write().push_front(std::move(element));
-  return kVoid;
+  return Value();
 }
 
 template <class V>
@@ -272,7 +270,7 @@ Value addLast(const Value& receiver, std::span<const Value> arguments, const Cor
   V& deque = receiverAs<V>(receiver, dequeName<V>());
   Value element = copyOf(argumentAt(arguments, 0));
   deque.write().push_back(std::move(element));
-  return kVoid;
+  return Value();
 }
 
 template <class V>
@@ -316,13 +314,14 @@ Value pairRead(const Value& receiver, std::span<const Value>, const CoreTypePtr&
   return copyOf(receiverAs<PairValue>(receiver, "Pair").view()[Slot]);
 }
 
-// A field write passes the new value as its one argument.
+// A member store passes the new value last (alone, or after the place of
+// an index it does not have).
 template <std::size_t Slot>
 Value pairWrite(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr&, const RuntimeLocation*) {
   PairValue& pair = receiverAs<PairValue>(receiver, "Pair");
-  Value stored = copyOf(argumentAt(arguments, 0));
+  Value stored = copyOf(argumentAt(arguments, arguments.empty() ? 0 : arguments.size() - 1));
   pair.write()[Slot] = std::move(stored);
-  return kVoid;
+  return Value();
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "runtime/interpreter/nodes/calls.hpp"
 
+#include <algorithm>
 #include <map>
+
+#include "runtime/interpreter/nodes/expressions.hpp"
 
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/semantics.hpp"
@@ -243,10 +246,20 @@ DispatchedCall::DispatchedCall(NodePlace place, bool nullSafe, std::vector<std::
       typeArguments_(std::move(typeArguments)) {
   if (!receiver_) throw core::NullPointerFailure("receiver");
   checkIndices(arguments_, parameterIndices_);
+  receiverAccess_ = ExpressionNodes::OperandAccess(*receiver_);
+  receiverInPlace_ = receiverAccess_.pure() &&
+                     std::all_of(arguments_.begin(), arguments_.end(),
+                                 [](const ExpressionPtr& argument) { return ExpressionNodes::OperandAccess(*argument).pure(); });
 }
 
 Value DispatchedCall::execute(Frame& frame) const {
-  Value receiver = receiver_->execute(frame);
+  Value held;
+  const Value* place = receiverInPlace_ ? receiverAccess_.peek(frame) : nullptr;
+  if (!place) {
+    held = receiver_->execute(frame);
+    place = &held;
+  }
+  const Value& receiver = *place;
   if (nullSafe_ && receiver.isNull()) return Value::null();
   StackBlock<Value> arguments(arguments_.size());
   evaluateArguments(arguments_, parameterIndices_, frame, arguments.items());

@@ -20,6 +20,7 @@
 #include "runtime/core/abi/intrinsic_id.hpp"
 #include "runtime/core/ir/definition.hpp"
 #include "runtime/interpreter/nodes/dispatch.hpp"
+#include "runtime/interpreter/nodes/expressions.hpp"
 #include "runtime/interpreter/nodes/loops.hpp"
 #include "runtime/interpreter/nodes/node.hpp"
 #include "runtime/interpreter/nodes/patterns.hpp"
@@ -137,6 +138,10 @@ class DispatchedCall final : public ExpressionNode {
   ExpressionPtr receiver_;
   Expressions arguments_;
   TypeExpressions typeArguments_;
+  // The receiver read in place when it is a local and the arguments are
+  // literals or local reads too (nothing can replace it before the call).
+  ExpressionNodes::OperandAccess receiverAccess_;
+  bool receiverInPlace_ = false;
 };
 
 class Invoke final : public ExpressionNode {

@@ -377,10 +377,17 @@ Value Let::execute(Frame& frame) const {
 ReadField::ReadField(NodePlace place, bool nullSafe, ExpressionPtr receiver, values::FieldKey field)
     : ExpressionNode(std::move(place)), nullSafe_(nullSafe), receiver_(std::move(receiver)), field_(std::move(field)) {
   if (!receiver_) throw core::NullPointerFailure("receiver");
+  receiverAccess_ = OperandAccess(*receiver_);
 }
 
 Value ReadField::execute(Frame& frame) const {
-  Value receiver = receiver_->execute(frame);
+  Value held;
+  const Value* place = receiverAccess_.peek(frame);
+  if (!place) {
+    held = receiver_->execute(frame);
+    place = &held;
+  }
+  const Value& receiver = *place;
   auto* object = receiver.as<values::ObjectValue>();
   if (!object) internalError("field read receiver is not an object");
   const values::ExecutionState* state = frame.state();

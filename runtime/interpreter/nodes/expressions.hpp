@@ -213,6 +213,9 @@ class ReadField final : public ExpressionNode {
  private:
   bool nullSafe_;
   ExpressionPtr receiver_;
+  // A receiver held in a local is read in place: nothing runs between the
+  // read and the field access that could replace it.
+  OperandAccess receiverAccess_;
   values::FieldKey field_;
   mutable FieldSiteCache cache_;
 };

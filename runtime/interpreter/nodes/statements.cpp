@@ -242,7 +242,7 @@ Completion WriteField::executeVoid(Frame& frame) const {
 WriteLocal::WriteLocal(NodePlace place, FrameBinding binding, ExpressionPtr value)
     : StatementNode(std::move(place)), binding_(std::move(binding)), value_(std::move(value)) {
   if (!value_) throw core::NullPointerFailure("value");
-  if (const auto* numeric = dynamic_cast<const ExpressionNodes::NumericNode*>(value_.get());
+  if (const auto* numeric = dynamic_cast<const interpreter::ExpressionNodes::NumericNode*>(value_.get());
       numeric && numeric->leftAccess().pure() && numeric->rightAccess().pure()) {
     arithmetic_ = numeric;
   }
@@ -251,7 +251,7 @@ WriteLocal::WriteLocal(NodePlace place, FrameBinding binding, ExpressionPtr valu
 Completion WriteLocal::executeVoid(Frame& frame) const {
   if (arithmetic_) {
     Value result;
-    if (ExpressionNodes::inPlaceArithmetic(*arithmetic_, frame, result)) {
+    if (interpreter::ExpressionNodes::inPlaceArithmetic(*arithmetic_, frame, result)) {
       writeValue(frame, binding_, std::move(result));
       return Completion::NORMAL;
     }

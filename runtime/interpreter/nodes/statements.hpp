@@ -29,6 +29,10 @@ class FieldWriteNode {
   mutable FieldSiteCache cache_;
 };
 
+namespace ExpressionNodes {
+class NumericNode;
+}
+
 namespace StatementNodes {
 
 class Block final : public StatementNode {
@@ -157,10 +161,6 @@ class WriteField final : public StatementNode {
   FieldWriteNode writer_;
 };
 
-namespace ExpressionNodes {
-class NumericNode;
-}
-
 class WriteLocal final : public StatementNode {
  public:
   WriteLocal(NodePlace place, FrameBinding binding, ExpressionPtr value);
@@ -170,7 +170,7 @@ class WriteLocal final : public StatementNode {
   FrameBinding binding_;
   ExpressionPtr value_;
   // `value_` when it is arithmetic over two operands read in place (i = i + 1).
-  const ExpressionNodes::NumericNode* arithmetic_ = nullptr;
+  const interpreter::ExpressionNodes::NumericNode* arithmetic_ = nullptr;
 };
 
 // An indexed array store or a map store, run through the operation (which

@@ -101,7 +101,8 @@ class AnnotationRuntime {
  public:
   virtual ~AnnotationRuntime() = default;
   // The aggregate information stored under the runtime identity of the
-  // definition, or nullptr; never fails.
+  // definition, or nullptr; never fails. The answer for a definition stays
+  // the same for as long as the runtime lives: call and field sites cache it.
   virtual AggregateInfoPtr aggregateInfo(const core::ids::DefinitionId& definition) const = 0;
   // The parameter layout of a constructor occurrence, or nothing.
   virtual std::optional<core::ir::CoreConstructorParameters> constructorParameters(

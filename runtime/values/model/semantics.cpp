@@ -62,13 +62,27 @@ bool copyIsSelf(const Value& value) {
 
 template <class Sequence>
 bool allShared(const Sequence& values) {
-  return std::all_of(values.begin(), values.end(), [](const Value& value) { return copyIsSelf(value); });
+  return std::all_of(values.begin(), values.end(),
+                     [](const Value& value) { return !value.isHeap() || copyIsSelf(value); });
+}
+
+// allShared of a buffer's elements, remembered in the buffer.
+template <class B, class Scan>
+bool sharable(const B& buffer, Scan&& scan) {
+  switch (buffer.selfCopies()) {
+    case ContentsBuffer::SelfCopies::YES: return true;
+    case ContentsBuffer::SelfCopies::NO: return false;
+    case ContentsBuffer::SelfCopies::UNKNOWN: break;
+  }
+  const bool all = scan();
+  buffer.rememberSelfCopies(all);
+  return all;
 }
 
 template <class V>
 Ref<V> copySequence(const V& source) {
   auto shared = source.storage().sharedView();
-  if (allShared(shared->contents)) return makeRef<V>(source.type(), shared);
+  if (sharable(*shared, [&] { return allShared(shared->contents); })) return makeRef<V>(source.type(), shared);
   typename V::Contents contents;
   for (const auto& element : shared->contents) contents.push_back(copy(element));
   return makeRef<V>(source.type(), std::move(contents));
@@ -76,7 +90,7 @@ Ref<V> copySequence(const V& source) {
 
 Ref<StackValue> copyStack(const StackValue& source) {
   auto shared = source.storage().sharedView();
-  if (allShared(shared->contents)) return makeRef<StackValue>(source.type(), shared);
+  if (sharable(*shared, [&] { return allShared(shared->contents); })) return makeRef<StackValue>(source.type(), shared);
   auto result = makeRef<StackValue>(source.type());
   DequeContents& target = result->write();
   for (auto element = shared->contents.rbegin(); element != shared->contents.rend(); ++element) {
@@ -87,8 +101,10 @@ Ref<StackValue> copyStack(const StackValue& source) {
 
 Ref<MapValue> copyMap(const MapValue& source) {
   auto shared = source.storage().sharedView();
-  bool plain = std::all_of(shared->contents.entries().begin(), shared->contents.entries().end(),
-                           [](const auto& entry) { return copyIsSelf(entry.first) && copyIsSelf(entry.second); });
+  bool plain = sharable(*shared, [&] {
+    return std::all_of(shared->contents.entries().begin(), shared->contents.entries().end(),
+                       [](const auto& entry) { return copyIsSelf(entry.first) && copyIsSelf(entry.second); });
+  });
   if (plain) return makeRef<MapValue>(source.type(), shared);
   auto result = makeRef<MapValue>(source.type());
   for (const auto& [key, value] : shared->contents.entries()) mapPut(*result, key, value);
@@ -97,7 +113,9 @@ Ref<MapValue> copyMap(const MapValue& source) {
 
 Ref<SetValue> copySet(const SetValue& source) {
   auto shared = source.storage().sharedView();
-  if (allShared(shared->contents.elements())) return makeRef<SetValue>(source.type(), shared);
+  if (sharable(*shared, [&] { return allShared(shared->contents.elements()); })) {
+    return makeRef<SetValue>(source.type(), shared);
+  }
   auto result = makeRef<SetValue>(source.type());
   for (const auto& element : shared->contents.elements()) setAdd(*result, element);
   return result;

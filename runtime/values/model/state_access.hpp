@@ -35,10 +35,21 @@ class ContentsBuffer : public HeapObject {
  public:
   std::uint32_t sharers() const noexcept { return sharers_; }
 
+  // Whether every element is of a kind whose copy is the element itself, so
+  // that a copy of the container may share this buffer. Worked out by the
+  // copy on first need and remembered until the contents are handed out for
+  // writing (every writer goes through Storage or the transaction, which
+  // call contentsWritten), so passing a container around costs O(1).
+  enum class SelfCopies : std::uint8_t { UNKNOWN, YES, NO };
+  SelfCopies selfCopies() const noexcept { return selfCopies_; }
+  void rememberSelfCopies(bool all) const noexcept { selfCopies_ = all ? SelfCopies::YES : SelfCopies::NO; }
+  void contentsWritten() noexcept { selfCopies_ = SelfCopies::UNKNOWN; }
+
  private:
   template <class C>
   friend class Storage;
   std::uint32_t sharers_ = 0;
+  mutable SelfCopies selfCopies_ = SelfCopies::UNKNOWN;
 };
 
 // The state cell of one collection, pair or builder: its live contents, the
@@ -126,7 +137,10 @@ class Buffer final : public ContentsBuffer {
   explicit Buffer(C contents) : contents(std::move(contents)) {}
   C contents;
   void forEachChild(const ChildVisitor& visit) const override { forEachValueChild(contents, visit); }
-  void dropChildren() override { contents = C(); }
+  void dropChildren() override {
+    contentsWritten();
+    contents = C();
+  }
 };
 
 template <class C>
@@ -145,6 +159,7 @@ class Storage : public StorageBase {
     return Ref<ContentsBuffer>(new Buffer<C>(static_cast<const Buffer<C>&>(contents).contents));
   }
   void publisher(ContentsBuffer& live, const ContentsBuffer& staged) override {
+    live.contentsWritten();
     publishContents(static_cast<Buffer<C>&>(live).contents, static_cast<const Buffer<C>&>(staged).contents);
   }
   ContentsBuffer& writableLiveContents() override {
@@ -154,6 +169,7 @@ class Storage : public StorageBase {
       live_ = std::move(own);
       ++live_->sharers_;
     }
+    live_->contentsWritten();
     return *live_;
   }
 
@@ -167,7 +183,9 @@ class Storage : public StorageBase {
   // The contents to change.
   C& write() {
     if (StateTransactionAccess* transaction = currentStateTransaction()) {
-      return static_cast<Buffer<C>&>(transaction->write(*this)).contents;
+      ContentsBuffer& staged = transaction->write(*this);
+      staged.contentsWritten();
+      return static_cast<Buffer<C>&>(staged).contents;
     }
     return static_cast<Buffer<C>&>(writableLiveContents()).contents;
   }

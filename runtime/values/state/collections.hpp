@@ -51,7 +51,9 @@ Buffer<C>& readBuffer(Storage<C>& storage) {
 template <class C>
 Buffer<C>& writeBuffer(Storage<C>& storage) {
   if (StateTransactionAccess* transaction = currentStateTransaction()) {
-    return static_cast<Buffer<C>&>(transaction->write(storage));
+    ContentsBuffer& staged = transaction->write(storage);
+    staged.contentsWritten();
+    return static_cast<Buffer<C>&>(staged);
   }
   return static_cast<Buffer<C>&>(storage.writableLiveContents());
 }

@@ -37,5 +37,11 @@ VESK_GUEST_BENCHMARK(WhileSumLong1e7, peers::longSum(10'000'000));
 VESK_GUEST_BENCHMARK(DispatchedCalls1e7, peers::dispatchedCalls(10'000'000));
 VESK_GUEST_BENCHMARK(FieldReadWrite1e7, peers::fieldUpdates(10'000'000));
 VESK_GUEST_BENCHMARK(PassObject10Deep1e5, peers::objectPassing(10, 100'000));
+VESK_GUEST_BENCHMARK(PassList10Deep1e5, peers::listPassing(1000, 10, 100'000));
+// The for-each alone is ListAppendSum1e6 minus ListBuild1e6.
+VESK_GUEST_BENCHMARK(ListBuild1e6, peers::listBuild(1'000'000));
+VESK_GUEST_BENCHMARK(ListAppendSum1e6, peers::listAppendSum(1'000'000));
+VESK_GUEST_BENCHMARK(StringMap2e5, peers::stringMap(200'000));
+VESK_GUEST_BENCHMARK(BuilderAppend1e6, peers::builderAppends(1'000'000));
 
 }  // namespace

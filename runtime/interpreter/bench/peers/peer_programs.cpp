@@ -1,6 +1,7 @@
 #include "runtime/interpreter/bench/peers/peer_programs.hpp"
 
 #include "runtime/core/ids/content_hash.hpp"
+#include "runtime/interpreter/intrinsics/standard_intrinsics.hpp"
 #include "runtime/interpreter/program/tests/ir_builder.hpp"
 
 namespace vesk::interpreter::bench {
@@ -106,7 +107,9 @@ std::shared_ptr<const PreparedProgram> withMain(t::IrProgram& program, CoreTypeP
   auto main = DefinitionId(
       program.group({t::callable(std::nullopt, {}, std::move(result), t::block(std::move(body)), std::move(locals))}), 0);
   program.function(main, kEntryPackage, kEntryFunction, 10);
-  return ProgramBuilder::build(program.build(), {});
+  ProgramBuilder::Options options;
+  options.intrinsics = standardIntrinsics();
+  return ProgramBuilder::build(program.build(), std::move(options));
 }
 
 // while (i < count) { <step>; i = i + 1 } over the Integer local `counter`.
@@ -114,6 +117,41 @@ CoreStatementPtr countedLoop(std::int32_t counter, std::int32_t count, std::vect
   step.push_back(t::assign(counter, t::binary(t::local(counter), Op::ADD, t::integer(1))));
   return t::loop(compare(t::local(counter), Op::LESS, t::integer(count)), std::move(step));
 }
+
+using core::abi::IntrinsicId;
+
+CoreTypePtr listType() { return t::listOf(intType()); }
+CoreTypePtr mapType() {
+  return std::make_shared<const ir::CoreType::Declared>(
+      std::make_shared<const ir::CoreTypeConstructor::Builtin>(core::ids::BuiltinTypeId("std.core.Map")),
+      std::vector<CoreTypePtr>{t::textType(), intType()}, ir::CoreValueCategory::VALUE, ir::CoreNullability::NON_NULL);
+}
+CoreTypePtr builderType() { return t::builtin("std.core.StringBuilder"); }
+
+// An intrinsic on `receiver` (nullptr for none) whose site type is `site`.
+CoreExpressionPtr intrinsic(IntrinsicId id, CoreExpressionPtr receiver, std::vector<CoreExpressionPtr> values,
+                            CoreTypePtr type, CoreTypePtr site = nullptr) {
+  std::optional<ir::CoreRuntimeType> runtime;
+  if (site) runtime.emplace(std::move(site), std::vector<ir::CoreTypeCapture>{});
+  return std::make_shared<const CoreExpression::Intrinsic>(0, id, std::move(receiver), t::arguments(std::move(values)),
+                                                           std::move(runtime), std::vector<CoreTypePtr>{}, false,
+                                                           std::move(type));
+}
+// The statements that declare local `list` as [] and append 0 .. count-1
+// to it, counting in local `counter`.
+std::vector<CoreStatementPtr> appended(std::int32_t list, std::int32_t counter, std::int32_t count) {
+  return {t::declare(list, t::listLiteral({}, listType())), t::declare(counter, t::integer(0)),
+          countedLoop(counter, count,
+                      {t::evaluate(intrinsic(IntrinsicId::LIST_ADD, t::local(list, listType()), {t::local(counter)},
+                                             t::voidType()))})};
+}
+// Java's wrapping Integer sum of 0 .. count-1.
+std::int32_t wrappedSum(std::int32_t count) {
+  std::uint32_t total = 0;
+  for (std::int32_t i = 0; i < count; ++i) total += static_cast<std::uint32_t>(i);
+  return static_cast<std::int32_t>(total);
+}
+
 
 // pass(v, d) = d == 0 ? 1 : pass(v, d - 1), called `count` times with the
 // value `make` builds and `depth`; main answers the sum of the results.
@@ -211,6 +249,76 @@ PeerProgram objectPassing(std::int32_t depth, std::int32_t count) {
   t::IrProgram program;
   Box box(program);
   return nestedPassing(program, "pass_object", box.type, box.make(), depth, count);
+}
+
+PeerProgram listPassing(std::int32_t size, std::int32_t depth, std::int32_t count) {
+  t::IrProgram program;
+  // [0, 1, ..., size-1] as a literal of `size` elements.
+  std::vector<ir::CoreCollectionElementPtr> elements;
+  for (std::int32_t i = 0; i < size; ++i) elements.push_back(t::integer(i));
+  return nestedPassing(program, "pass_list", listType(), t::listLiteral(std::move(elements), listType()), depth, count);
+}
+
+PeerProgram listBuild(std::int32_t count) {
+  t::IrProgram program;
+  // locals: 0 list, 1 i
+  std::vector<CoreStatementPtr> body = appended(0, 1, count);
+  body.push_back(t::ret(intrinsic(IntrinsicId::SIZE, t::local(0, listType()), {}, intType())));
+  auto prepared = withMain(program, intType(), std::move(body), {listType(), intType()});
+  return {"list_build", prepared, [count](const Value& v) { return v.isInteger() && v.asInteger() == count; }};
+}
+
+PeerProgram listAppendSum(std::int32_t count) {
+  t::IrProgram program;
+  // locals: 0 list, 1 i, 2 total, 3 iterator, 4 element
+  std::vector<CoreStatementPtr> body = appended(0, 1, count);
+  body.push_back(t::declare(2, t::integer(0)));
+  body.push_back(t::forEach(3, 4, std::nullopt, t::local(0, listType()), t::builtinIteration(),
+                            {t::assign(2, t::binary(t::local(2), Op::ADD, t::local(4)))}));
+  body.push_back(t::ret(t::local(2)));
+  auto prepared =
+      withMain(program, intType(), std::move(body), {listType(), intType(), intType(), t::dynamicType(), intType()});
+  const std::int32_t expected = wrappedSum(count);
+  return {"append_sum", prepared, [expected](const Value& v) { return v.isInteger() && v.asInteger() == expected; }};
+}
+
+PeerProgram stringMap(std::int32_t count) {
+  t::IrProgram program;
+  auto key = [] { return t::binary(t::text("k"), Op::STRING_CONCAT, t::local(1), t::textType()); };
+  // locals: 0 map, 1 i, 2 total
+  auto prepared = withMain(
+      program, intType(),
+      {t::declare(0, intrinsic(IntrinsicId::MAP_CONSTRUCT, nullptr, {}, mapType(), mapType())),
+       t::declare(1, t::integer(0)),
+       countedLoop(1, count,
+                   {t::evaluate(intrinsic(IntrinsicId::MAP_PUT, t::local(0, mapType()), {key(), t::local(1)},
+                                          t::voidType()))}),
+       t::declare(2, t::integer(0)), t::assign(1, t::integer(0)),
+       countedLoop(1, count,
+                   {t::assign(2, t::binary(t::local(2), Op::ADD,
+                                           intrinsic(IntrinsicId::MAP_GET, t::local(0, mapType()), {key()}, intType())))}),
+       t::ret(t::local(2))},
+      {mapType(), intType(), intType()});
+  const std::int32_t expected = wrappedSum(count);
+  return {"map", prepared, [expected](const Value& v) { return v.isInteger() && v.asInteger() == expected; }};
+}
+
+PeerProgram builderAppends(std::int32_t count) {
+  t::IrProgram program;
+  // locals: 0 builder, 1 i
+  auto prepared = withMain(
+      program, t::textType(),
+      {t::declare(0, intrinsic(IntrinsicId::STRING_BUILDER_CONSTRUCT, nullptr, {}, builderType(), builderType())),
+       t::declare(1, t::integer(0)),
+       countedLoop(1, count,
+                   {t::evaluate(intrinsic(IntrinsicId::BUILDER_APPEND, t::local(0, builderType()),
+                                          {intrinsic(IntrinsicId::TO_STRING, t::local(1), {}, t::textType())},
+                                          builderType()))}),
+       t::ret(intrinsic(IntrinsicId::BUILDER_TO_STRING, t::local(0, builderType()), {}, t::textType()))},
+      {builderType(), intType()});
+  std::size_t expected = 0;
+  for (std::int32_t i = 0; i < count; ++i) expected += std::to_string(i).size();
+  return {"builder", prepared, [expected](const Value& v) { return v.isString() && v.asString().size() == expected; }};
 }
 
 Value run(const PeerProgram& program) {

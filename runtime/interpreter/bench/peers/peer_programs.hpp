@@ -34,6 +34,16 @@ PeerProgram dispatchedCalls(std::int32_t count);
 PeerProgram fieldUpdates(std::int32_t count);
 // Hands a class object through `depth` nested calls, `count` times.
 PeerProgram objectPassing(std::int32_t depth, std::int32_t count);
+// The same with a list of `size` elements.
+PeerProgram listPassing(std::int32_t size, std::int32_t depth, std::int32_t count);
+// `count` appends to a list; answers its size (the baseline of the next two).
+PeerProgram listBuild(std::int32_t count);
+// `count` appends to a list, then a for-each summing the elements.
+PeerProgram listAppendSum(std::int32_t count);
+// `count` puts of "k" + i -> i into a map, then `count` gets summed.
+PeerProgram stringMap(std::int32_t count);
+// `count` appends of i.toString() to a string builder; answers the text.
+PeerProgram builderAppends(std::int32_t count);
 
 // The run of a prepared program, with the setup the benchmarks share.
 Value run(const PeerProgram& program);

@@ -165,6 +165,8 @@ TEST_F(CollectionIntrinsicsTest, FilledAndPairsCopyEachValueTheyStore) {
   call(I::LIST_ADD, inner, {integer(5)});
   EXPECT_EQ(form(pair), "([1], [1, 3])");
   EXPECT_EQ(form(call(I::PAIR_SECOND_READ, pair)), "[1, 3]");
+  call(I::PAIR_FIRST_WRITE, pair, {Value(), text("z")});
+  EXPECT_EQ(form(pair), "(z, [1, 3])") << "a member store's value comes last, after the place of an index";
 }
 
 TEST_F(CollectionIntrinsicsTest, ArrayIndexWriteChecksFirstAndStoresACopyAfterAValueCopy) {
