@@ -43,28 +43,10 @@ class Mutating final : public IntrinsicCall {
  public:
   Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& type,
                 const RuntimeLocation* node, const values::ExecutionState*) const override {
-    const values::ContainerValue* container = containerOf(receiver);
+    const values::ContainerValue* container = values::ContainerValue::of(receiver);
     if (!container) internalError("observed mutation receiver is not a container");
     if (!container->observations()) return F(receiver, arguments, type, node);
     return values::ValueObservations::mutation(receiver, [&] { return F(receiver, arguments, type, node); });
-  }
-
- private:
-  static const values::ContainerValue* containerOf(const Value& value) noexcept {
-    values::HeapValue* heap = value.heap();
-    if (!heap) return nullptr;
-    switch (heap->heapKind()) {
-      case values::HeapKind::ARRAY:
-      case values::HeapKind::LIST:
-      case values::HeapKind::MAP:
-      case values::HeapKind::SET:
-      case values::HeapKind::STACK:
-      case values::HeapKind::QUEUE:
-      case values::HeapKind::DEQUE:
-      case values::HeapKind::PAIR:
-      case values::HeapKind::BUILDER: return static_cast<const values::ContainerValue*>(heap);
-      default: return nullptr;
-    }
   }
 };
 

@@ -15,23 +15,6 @@ const Value kAbsent;
   internalError(std::string(what) + " is not " + kind);
 }
 
-const values::ContainerValue* containerOf(const Value& value) noexcept {
-  values::HeapValue* heap = value.heap();
-  if (!heap) return nullptr;
-  switch (heap->heapKind()) {
-    case values::HeapKind::ARRAY:
-    case values::HeapKind::LIST:
-    case values::HeapKind::MAP:
-    case values::HeapKind::SET:
-    case values::HeapKind::STACK:
-    case values::HeapKind::QUEUE:
-    case values::HeapKind::DEQUE:
-    case values::HeapKind::PAIR:
-    case values::HeapKind::BUILDER: return static_cast<const values::ContainerValue*>(heap);
-    default: return nullptr;
-  }
-}
-
 }  // namespace
 
 const Value& IntrinsicInvocation::argument(std::size_t index) const noexcept {
@@ -92,7 +75,7 @@ MutationIntrinsic::MutationIntrinsic(IntrinsicCallPtr inner) : inner_(std::move(
 
 Value MutationIntrinsic::execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
                                  const RuntimeLocation* node, const values::ExecutionState* state) const {
-  const values::ContainerValue* container = containerOf(receiver);
+  const values::ContainerValue* container = values::ContainerValue::of(receiver);
   if (!container) internalError("observed mutation receiver is not a container");
   // A container nobody observes has nothing to notify.
   if (!container->observations()) return inner_->execute(receiver, arguments, typeArgument, node, state);

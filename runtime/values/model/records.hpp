@@ -37,6 +37,24 @@ class ObservationRecord {
 // read and write reaches through the thread's state transaction.
 class ContainerValue : public HeapValue {
  public:
+  // The container a value holds, or nullptr when it holds none.
+  static ContainerValue* of(const Value& value) noexcept {
+    HeapValue* heap = value.heap();
+    if (!heap) return nullptr;
+    switch (heap->heapKind()) {
+      case HeapKind::ARRAY:
+      case HeapKind::LIST:
+      case HeapKind::MAP:
+      case HeapKind::SET:
+      case HeapKind::STACK:
+      case HeapKind::QUEUE:
+      case HeapKind::DEQUE:
+      case HeapKind::PAIR:
+      case HeapKind::BUILDER: return static_cast<ContainerValue*>(heap);
+      default: return nullptr;
+    }
+  }
+
   const core::ir::CoreTypePtr& type() const noexcept { return type_; }
   ObservationRecord* observations() const noexcept { return observations_.get(); }
   // Installs the record made by the first subscription (once).

@@ -9,23 +9,6 @@ namespace vesk::values {
 
 namespace {
 
-ContainerValue* containerOf(const Value& value) {
-  HeapValue* heap = value.heap();
-  if (!heap) return nullptr;
-  switch (heap->heapKind()) {
-    case HeapKind::ARRAY:
-    case HeapKind::LIST:
-    case HeapKind::MAP:
-    case HeapKind::SET:
-    case HeapKind::STACK:
-    case HeapKind::QUEUE:
-    case HeapKind::DEQUE:
-    case HeapKind::PAIR:
-    case HeapKind::BUILDER: return static_cast<ContainerValue*>(heap);
-    default: return nullptr;
-  }
-}
-
 // The failure being handled, as a pointer to the thrown object itself (kept
 // alive with it), so that failures attached later travel with it.
 core::FailurePtr inFlightFailure() {
@@ -93,7 +76,7 @@ SubscriptionHandle ValueObservations::subscribe(const Ref<ContainerValue>& conta
 
 void ValueObservations::subscribeTree(const Value& value, const Ref<ValueObserver>& observer,
                                       std::vector<SubscriptionHandle>& handles) {
-  ContainerValue* container = containerOf(value);
+  ContainerValue* container = ContainerValue::of(value);
   if (!container) return;
   handles.push_back(subscribe(Ref<ContainerValue>(container), observer));
   if (auto* list = value.as<ListValue>()) {
@@ -147,7 +130,7 @@ void ValueObservations::complete(const std::vector<ObservationCompletion>& compl
 }
 
 Value ValueObservations::mutation(const Value& receiver, const std::function<Value()>& operation) {
-  ContainerValue* container = containerOf(receiver);
+  ContainerValue* container = ContainerValue::of(receiver);
   if (!container) throw core::IllegalStateFailure("observed mutation receiver is not a container");
   std::vector<ObservationCompletion> completions;
   if (ValueObservations* list = of(*container)) completions = list->begin();

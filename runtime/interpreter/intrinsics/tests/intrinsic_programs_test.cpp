@@ -13,6 +13,7 @@
 #include "runtime/interpreter/intrinsics/standard_intrinsics.hpp"
 #include "runtime/interpreter/program/program_execution.hpp"
 #include "runtime/interpreter/program/tests/ir_builder.hpp"
+#include "runtime/interpreter/program/tests/run_support.hpp"
 
 namespace vesk::interpreter::testing {
 namespace {
@@ -26,21 +27,6 @@ constexpr std::int32_t kMainLine = 10;
 constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kLongMin = std::numeric_limits<std::int64_t>::min();
-
-class PlainValues final : public GuestValueFactory {
- public:
-  void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation*) const override {
-    failure.raise();
-  }
-  Value enumValue(const ExecutionState&, const CoreTypePtr&, std::string_view) const override { return Value::null(); }
-  Value invokeHost(const ExecutionState&, const values::HostObject&, const Value&, const std::string&,
-                   std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
-    throw core::UnsupportedOperationFailure("no host members here");
-  }
-  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&, const Value&) const override {
-    throw core::UnsupportedOperationFailure("no host members here");
-  }
-};
 
 CoreTypePtr builderType() { return builtin("std.core.StringBuilder"); }
 CoreTypePtr longType() { return ir::WellKnownTypes::longType(); }
@@ -81,12 +67,6 @@ std::shared_ptr<const PreparedProgram> program(std::vector<CoreStatementPtr> bod
   ProgramBuilder::Options options;
   options.intrinsics = standardIntrinsics();
   return ProgramBuilder::build(ir.build(), std::move(options));
-}
-
-ExecutableProgram::Setup setup() {
-  ExecutableProgram::Setup setup;
-  setup.values = std::make_shared<const PlainValues>();
-  return setup;
 }
 
 std::string runText(std::vector<CoreStatementPtr> body, std::vector<CoreTypePtr> locals = {}) {
