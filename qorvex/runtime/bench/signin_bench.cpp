@@ -160,6 +160,8 @@ void BM_CallbackPosts(benchmark::State& state) {
       start = std::chrono::steady_clock::now();
       int peerStatus = answerStatus(bare.port(), request);
       peer.push_back(millisSince(start));
+      // The stand-in keeps every request it answers; that is test machinery, not the server's memory.
+      service.clearRequests();
       if (status == 0 || peerStatus != 200) {
         state.SkipWithError("an exchange got no answer");
         auth.close();

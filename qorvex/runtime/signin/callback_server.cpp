@@ -13,7 +13,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cerrno>
+#include <condition_variable>
 #include <limits>
+#include <map>
 #include <mutex>
 
 #include "runtime/core/base/ascii.hpp"
@@ -237,43 +239,202 @@ void serveConnection(const Route& route, int fd) {
 
 }  // namespace
 
-struct CallbackServer::State {
+// The request threads form a cached pool run by the leader/follower rule: one
+// thread at a time (the leader) waits in accept; when a connection comes it
+// hands leadership on first (waking an idle follower, or starting a new thread
+// when none is idle) and then serves the exchange itself. An exchange thus
+// costs one wake-up, that of the thread already waiting in accept, and a slow
+// client holds up only its own thread: the pool grows while requests overlap,
+// and threads that stay idle for a while retire.
+struct CallbackServer::State : std::enable_shared_from_this<CallbackServer::State> {
   std::shared_ptr<const Route> route;
+  std::chrono::milliseconds idleLimit;
   net::io_context context;
   tcp::acceptor acceptor{context};
   std::uint16_t port = 0;
-  std::mutex mutex;
-  vesk::core::HostThread acceptThread;
-  bool stopped = false;
 
-  void acceptLoop() {
-    for (;;) {
-      int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) {
-        if (errno == EINTR || errno == ECONNABORTED) continue;
-        return;  // stopped (the socket was shut down) or broken
+  std::mutex mutex;
+  // Followers wait here for leadership.
+  std::condition_variable promote;
+  // stop() waits here for the threads that are not serving; a leader pausing
+  // after a passing accept failure waits here too, so that stop() cuts the pause short.
+  std::condition_variable changed;
+  bool started = false;
+  bool stopped = false;
+  bool leaderTaken = false;
+  int idle = 0;
+  // Every pool thread by number, with its handle once its starter has it;
+  // threads that have ended are joined by a thread that has just served, or by stop().
+  struct Member {
+    vesk::core::HostThread thread;
+    bool handed = false;
+    bool serving = false;
+    bool ended = false;
+  };
+  std::map<std::uint64_t, Member> members;
+  std::uint64_t nextMember = 0;
+
+  // Lock held. Takes the handles of the threads that have ended, for joining without the lock.
+  std::vector<vesk::core::HostThread> takeEnded() {
+    std::vector<vesk::core::HostThread> ended;
+    for (auto it = members.begin(); it != members.end();) {
+      if (it->second.ended && it->second.handed) {
+        ended.push_back(std::move(it->second.thread));
+        it = members.erase(it);
+      } else {
+        ++it;
       }
-      {
-        std::lock_guard lock(mutex);
-        if (stopped) {
-          ::close(fd);
+    }
+    return ended;
+  }
+
+  static void joinAll(std::vector<vesk::core::HostThread>& threads) {
+    for (auto& thread : threads) {
+      if (!thread.joinable()) continue;
+      try {
+        thread.join();
+      } catch (const vesk::core::InterruptionFailure&) {
+        // The thread has already left the pool; it ends on its own.
+        vesk::core::interruption::set();
+        thread.detach();
+      }
+    }
+  }
+
+  // Starts one more pool thread. Fails as thread starts do, leaving no trace.
+  static void startMember(const std::shared_ptr<State>& state) {
+    std::uint64_t number;
+    {
+      std::lock_guard lock(state->mutex);
+      // A leader that accepted just before the stop needs no successor.
+      if (state->stopped) return;
+      number = state->nextMember++;
+      state->members.emplace(number, Member{});
+    }
+    vesk::core::HostThread thread;
+    try {
+      thread = vesk::core::HostThread::start(
+          "cli-signin-callback", [state, number] { state->run(number); }, kConnectionThread);
+    } catch (...) {
+      std::lock_guard lock(state->mutex);
+      state->members.erase(number);
+      state->changed.notify_all();
+      throw;
+    }
+    std::lock_guard lock(state->mutex);
+    Member& member = state->members.at(number);
+    member.thread = std::move(thread);
+    member.handed = true;
+    state->changed.notify_all();
+  }
+
+  // An accept failure that passes: the system is short of descriptors or
+  // memory for a moment, or the client gave up before it was accepted, or the
+  // connection brought a network error of its own.
+  static bool passing(int error) {
+    switch (error) {
+      case EINTR:
+      case ECONNABORTED:
+      case EMFILE:
+      case ENFILE:
+      case ENOBUFS:
+      case ENOMEM:
+      case EAGAIN:
+      case EPROTO:
+      case ENOPROTOOPT:
+      case EHOSTDOWN:
+      case ENONET:
+      case EHOSTUNREACH:
+      case EOPNOTSUPP:
+      case ENETDOWN:
+      case ENETUNREACH:
+      case EPERM:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Shortages take a moment to clear; retrying at once would only spin.
+  static bool pauseFirst(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+  }
+
+  // Lock held. The calling pool thread leaves the pool.
+  void leave(std::uint64_t number) {
+    members.at(number).ended = true;
+    changed.notify_all();
+  }
+
+  void run(std::uint64_t number) {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      while (!stopped && leaderTaken) {
+        ++idle;
+        bool promoted = promote.wait_for(lock, idleLimit, [this] { return stopped || !leaderTaken; });
+        --idle;
+        if (!promoted) {
+          leave(number);
           return;
         }
       }
-      try {
-        vesk::core::startDetachedThread(
-            "cli-signin-callback", [route = route, fd] { serveConnection(*route, fd); }, kConnectionThread);
-      } catch (...) {
-        // No thread for this connection: drop it and keep serving.
-        ::close(fd);
+      if (stopped) {
+        leave(number);
+        return;
+      }
+      leaderTaken = true;
+      int fd = -1;
+      for (;;) {
+        lock.unlock();
+        fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+        int error = errno;
+        lock.lock();
+        if (fd >= 0 || stopped) break;
+        if (!passing(error)) {
+          // The listening socket itself is broken: nothing more can be accepted.
+          // Leadership stays taken, so no other thread tries again.
+          leave(number);
+          return;
+        }
+        if (pauseFirst(error)) changed.wait_for(lock, std::chrono::milliseconds(20), [this] { return stopped; });
+        if (stopped) break;
+      }
+      if (stopped) {
+        if (fd >= 0) ::close(fd);
+        leave(number);
+        return;
+      }
+      // Hand leadership on before serving.
+      leaderTaken = false;
+      bool follower = idle > 0;
+      members.at(number).serving = true;
+      lock.unlock();
+      if (follower) {
+        promote.notify_one();
+      } else {
+        try {
+          startMember(shared_from_this());
+        } catch (...) {
+          // No new thread for now: this one takes the lead again once it has served.
+        }
+      }
+      serveConnection(*route, fd);
+      lock.lock();
+      members.at(number).serving = false;
+      if (std::vector<vesk::core::HostThread> ended = takeEnded(); !ended.empty()) {
+        lock.unlock();
+        joinAll(ended);
+        lock.lock();
       }
     }
   }
 };
 
-CallbackServer::CallbackServer(std::string path, Handler handler, std::chrono::milliseconds ioLimit)
+CallbackServer::CallbackServer(std::string path, Handler handler, std::chrono::milliseconds ioLimit,
+                               std::chrono::milliseconds idleLimit)
     : state_(std::make_shared<State>()) {
   state_->route = std::make_shared<const Route>(Route{std::move(path), std::move(handler), ioLimit});
+  state_->idleLimit = idleLimit;
   beast::error_code error;
   tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), 0);
   state_->acceptor.open(endpoint.protocol(), error);
@@ -288,32 +449,42 @@ CallbackServer::~CallbackServer() { stop(); }
 std::uint16_t CallbackServer::port() const { return state_->port; }
 
 void CallbackServer::start() {
-  std::lock_guard lock(state_->mutex);
-  if (state_->stopped || state_->acceptThread.joinable()) return;
-  auto state = state_;
-  state_->acceptThread = vesk::core::HostThread::start("cli-signin-server", [state] { state->acceptLoop(); });
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopped || state_->started) return;
+    state_->started = true;
+  }
+  try {
+    State::startMember(state_);
+  } catch (...) {
+    std::lock_guard lock(state_->mutex);
+    state_->started = false;
+    throw;
+  }
 }
 
 void CallbackServer::stop() {
+  std::vector<vesk::core::HostThread> ended;
   {
-    std::lock_guard lock(state_->mutex);
+    std::unique_lock lock(state_->mutex);
     if (state_->stopped) return;
     state_->stopped = true;
-  }
-  // Shutting a listening socket down wakes a blocked accept.
-  ::shutdown(state_->acceptor.native_handle(), SHUT_RDWR);
-  if (state_->acceptThread.joinable()) {
-    for (;;) {
-      try {
-        state_->acceptThread.join();
-        break;
-      } catch (const vesk::core::InterruptionFailure&) {
-        vesk::core::interruption::set();
-        state_->acceptThread.detach();
-        break;
+    // Shutting a listening socket down wakes a blocked accept.
+    ::shutdown(state_->acceptor.native_handle(), SHUT_RDWR);
+    state_->promote.notify_all();
+    state_->changed.notify_all();
+    // Every thread that is not serving leaves at once; those serving finish
+    // their exchange (each step bounded by the time limit) and then leave.
+    state_->changed.wait(lock, [this] {
+      for (const auto& [number, member] : state_->members) {
+        if (!member.handed || !(member.ended || member.serving)) return false;
       }
-    }
+      return true;
+    });
+    ended = state_->takeEnded();
   }
+  State::joinAll(ended);
+  // No thread waits in accept any more, so the descriptor can go.
   beast::error_code ignored;
   state_->acceptor.close(ignored);
 }

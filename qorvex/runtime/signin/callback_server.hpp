@@ -5,8 +5,9 @@
 // that socket until it stops: the port is never given up and taken again.
 // Requests whose path starts with the handler's path reach the handler; every
 // other path is answered 404 by the server itself. Each connection carries one
-// exchange and runs on a thread of its own; the exchange is closed when the
-// handler returns. Reading the request's head, reading its body and writing
+// exchange and runs on a pooled thread of its own: exchanges that overlap each
+// have one, and a thread left idle for a while ends. The exchange is closed
+// when the handler returns. Reading the request's head, reading its body and writing
 // the answer each have a time limit; a client that stalls longer is cut off.
 
 #include <chrono>
@@ -44,9 +45,12 @@ class CallbackServer {
 
   // How long each of those steps may take unless the server is given another limit.
   static constexpr std::chrono::milliseconds kIoLimit{30'000};
+  // How long a request thread stays without work before it ends.
+  static constexpr std::chrono::milliseconds kIdleLimit{30'000};
 
   // Binds at once; fails with an input/output failure when it cannot.
-  CallbackServer(std::string path, Handler handler, std::chrono::milliseconds ioLimit = kIoLimit);
+  CallbackServer(std::string path, Handler handler, std::chrono::milliseconds ioLimit = kIoLimit,
+                 std::chrono::milliseconds idleLimit = kIdleLimit);
   ~CallbackServer();
   CallbackServer(const CallbackServer&) = delete;
   CallbackServer& operator=(const CallbackServer&) = delete;
@@ -54,8 +58,9 @@ class CallbackServer {
   std::uint16_t port() const;
   // Starts accepting connections.
   void start();
-  // Stops accepting at once and closes the socket; exchanges under way finish
-  // on their own threads. Idempotent.
+  // Stops accepting at once, ends and joins every request thread that is not
+  // serving, and closes the socket; exchanges under way finish on their own
+  // threads, which then end. Idempotent.
   void stop();
 
  private:

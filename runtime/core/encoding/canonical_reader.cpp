@@ -38,12 +38,6 @@ void CanonicalReader::failAt(std::size_t offset, const std::string& message, Fai
                                  std::move(cause));
 }
 
-std::uint32_t CanonicalReader::word(std::size_t at) const noexcept {
-  const std::uint8_t* p = input_.data() + at;
-  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-         (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
-}
-
 void CanonicalReader::need(std::size_t bytes, std::size_t tokenStart) const {
   if (remaining() < bytes) {
     failAt(base_ + tokenStart, "the token runs past the end of the input (" + std::to_string(bytes) +
@@ -51,14 +45,12 @@ void CanonicalReader::need(std::size_t bytes, std::size_t tokenStart) const {
   }
 }
 
-TokenTag CanonicalReader::peekTag() const {
+void CanonicalReader::failPeek() const {
   if (atEnd()) failAt(offset(), "the input ends where a token was expected");
-  const std::uint8_t tag = input_[pos_];
-  if (tag < 1 || tag > 6) failAt(offset(), "unknown token tag " + std::to_string(tag));
-  return static_cast<TokenTag>(tag);
+  failAt(offset(), "unknown token tag " + std::to_string(input_[pos_]));
 }
 
-void CanonicalReader::expectTag(TokenTag tag, std::string_view what) const {
+void CanonicalReader::expectTagChecked(TokenTag tag, std::string_view what) const {
   const TokenTag found = peekTag();
   if (found != tag) {
     failAt(offset(), "expected " + std::string(tokenName(tag)) + " token for " + std::string(what) + ", found " +
@@ -97,7 +89,7 @@ void CanonicalReader::expectSymbol(std::string_view expected, std::string_view w
   }
 }
 
-bool CanonicalReader::readBoolean() {
+bool CanonicalReader::readBooleanChecked() {
   expectTag(TokenTag::BOOLEAN, "a boolean");
   const std::size_t start = pos_;
   need(2, start);
@@ -107,7 +99,7 @@ bool CanonicalReader::readBoolean() {
   return value == 1;
 }
 
-std::int32_t CanonicalReader::readInt() {
+std::int32_t CanonicalReader::readIntChecked() {
   expectTag(TokenTag::INT32, "an int32");
   need(5, pos_);
   const std::uint32_t value = word(pos_ + 1);

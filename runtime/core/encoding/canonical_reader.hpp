@@ -37,13 +37,30 @@ class CanonicalReader {
   std::size_t baseOffset() const noexcept { return base_; }
 
   // The tag of the next token, without consuming it; fails at the end.
-  TokenTag peekTag() const;
+  TokenTag peekTag() const {
+    if (pos_ < input_.size() && input_[pos_] >= 1 && input_[pos_] <= 6) return static_cast<TokenTag>(input_[pos_]);
+    failPeek();
+  }
 
   std::string_view readSymbol();
   // A symbol that must be `expected`; `what` names the production.
   void expectSymbol(std::string_view expected, std::string_view what);
-  bool readBoolean();
-  std::int32_t readInt();
+  bool readBoolean() {
+    if (remaining() >= 2 && input_[pos_] == static_cast<std::uint8_t>(TokenTag::BOOLEAN) && input_[pos_ + 1] <= 1) {
+      const bool value = input_[pos_ + 1] == 1;
+      pos_ += 2;
+      return value;
+    }
+    return readBooleanChecked();
+  }
+  std::int32_t readInt() {
+    if (remaining() >= 5 && input_[pos_] == static_cast<std::uint8_t>(TokenTag::INT32)) {
+      const std::uint32_t value = word(pos_ + 1);
+      pos_ += 5;
+      return static_cast<std::int32_t>(value);
+    }
+    return readIntChecked();
+  }
   std::int64_t readLong();
   // A string token, checked to be strict UTF-8.
   std::string readString();
@@ -66,8 +83,21 @@ class CanonicalReader {
 
  private:
   std::string_view readText(TokenTag tag, std::string_view what);
-  void expectTag(TokenTag tag, std::string_view what) const;
-  std::uint32_t word(std::size_t at) const noexcept;
+  // The fast paths above handle well-formed tokens inline; these read the
+  // same tokens with every check and report what is wrong.
+  [[noreturn]] void failPeek() const;
+  bool readBooleanChecked();
+  std::int32_t readIntChecked();
+  void expectTag(TokenTag tag, std::string_view what) const {
+    if (pos_ < input_.size() && input_[pos_] == static_cast<std::uint8_t>(tag)) return;
+    expectTagChecked(tag, what);
+  }
+  void expectTagChecked(TokenTag tag, std::string_view what) const;
+  std::uint32_t word(std::size_t at) const noexcept {
+    const std::uint8_t* p = input_.data() + at;
+    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+  }
   void need(std::size_t bytes, std::size_t tokenStart) const;
 
   std::span<const std::uint8_t> input_;

@@ -139,7 +139,9 @@ std::vector<ir::CoreConformance> resolveConformances(const std::vector<ir::CoreC
 // ---------------------------------------------------------------------------
 // Definitions
 
-CoreDefinitionPtr mapCallable(const CoreDefinition::Callable& callable, const LinkMapper& links) {
+// `body` absent: the callable's own body, rewritten.
+CoreDefinitionPtr mapCallable(const CoreDefinition::Callable& callable, const LinkMapper& links,
+                              ir::CoreBlockPtr body = nullptr) {
   std::optional<CoreTypePtr> receiverType = mapOptionalType(callable.receiverType(), links);
   std::vector<ir::CoreTypeParameter> typeParameters = CoreRewriter::resolveTypeParameters(callable.typeParameters(), links);
   std::vector<CoreTypePtr> captureTypes = mapTypes(callable.captureTypes(), links);
@@ -155,7 +157,7 @@ CoreDefinitionPtr mapCallable(const CoreDefinition::Callable& callable, const Li
   std::vector<ir::CoreLocal> locals;
   locals.reserve(callable.locals().size());
   for (const auto& local : callable.locals()) locals.emplace_back(local.index(), mapType(local.type(), links), local.kind());
-  ir::CoreBlockPtr body = CoreRewriter::resolve(callable.body(), links);
+  if (!body) body = CoreRewriter::resolve(callable.body(), links);
   return std::make_shared<const CoreDefinition::Callable>(
       std::move(receiverType), std::move(typeParameters), std::move(captureTypes), callable.captureLocals(),
       std::move(parameters), callable.reifiedTypeLocals(), std::move(interceptors), std::move(returnType),
@@ -517,6 +519,12 @@ ir::CoreDefinitionPtr CoreRewriter::map(const ir::CoreDefinitionPtr& definition,
       return mapBuiltinConformance(static_cast<const CoreDefinition::BuiltinConformance&>(source), links);
   }
   throw NoMatchingCaseFailure("unknown CoreDefinition case");
+}
+
+ir::CoreDefinitionPtr CoreRewriter::mapWithBody(const CoreDefinition::Callable& callable, ir::CoreBlockPtr body,
+                                                const LinkMapper& links) {
+  if (!body) throw NullPointerFailure("body");
+  return mapCallable(callable, links, std::move(body));
 }
 
 ir::CoreBlockPtr CoreRewriter::resolve(const ir::CoreBlockPtr& block, const LinkMapper& links) {

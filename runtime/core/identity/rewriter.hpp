@@ -44,6 +44,12 @@ class CoreRewriter {
   // any absent node or list element met on the way, fails with a
   // null-pointer failure.
   static ir::CoreDefinitionPtr map(const ir::CoreDefinitionPtr& definition, const LinkMapper& links);
+  // A callable rewritten as `map` does, except that its body is replaced by
+  // `body`, taken as it is (the old body is not visited). The same as mapping
+  // a copy that already holds `body` when `body` holds no link, without
+  // building that copy.
+  static ir::CoreDefinitionPtr mapWithBody(const ir::CoreDefinition::Callable& callable, ir::CoreBlockPtr body,
+                                           const LinkMapper& links);
 
   static ir::CoreBlockPtr resolve(const ir::CoreBlockPtr& block, const LinkMapper& links);
   static ir::CoreStatementPtr resolve(const ir::CoreStatementPtr& statement, const LinkMapper& links);

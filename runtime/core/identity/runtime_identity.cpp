@@ -133,10 +133,13 @@ std::shared_ptr<const CoreRuntimeIdentity> CoreRuntimeIdentity::derive(std::shar
   auto identity = std::make_shared<CoreRuntimeIdentity>(std::move(artifact), std::move(types), std::move(keys),
                                                         std::move(names), IdTable{});
   IdTable members;
+  OccurrenceIds slots;
+  slots.reserve(occurrences.size());
   for (const ir::CoreDefinitionOccurrencePtr& occurrence : occurrences) {
     if (!isMemberRole(occurrence->role())) continue;
     const DefinitionId& representative = occurrence->id().representative();
-    const DefinitionId member = identity->slot(occurrence->id());
+    const DefinitionId member = identity->computeSlot(occurrence->id());
+    slots.emplace(occurrence->id(), member);
     auto [entry, inserted] = members.emplace(member, representative);
     if (inserted || entry->second == representative) continue;
     // A method signature and the default body of that method share their
@@ -154,6 +157,7 @@ std::shared_ptr<const CoreRuntimeIdentity> CoreRuntimeIdentity::derive(std::shar
     if (identity->source_.contains(runtimeId)) throw InvalidArgumentFailure("runtime type identities must be unique");
   }
   identity->sourceMember_ = std::move(members);
+  identity->slots_ = std::move(slots);
   return identity;
 }
 
@@ -196,26 +200,29 @@ ir::CoreTypePtr CoreRuntimeIdentity::absoluteType(const ir::CoreTypePtr& type) c
 CoreDefinitionPtr CoreRuntimeIdentity::definition(const DefinitionId& representative,
                                                   const CoreDefinitionPtr& definition) const {
   if (!definition) throw NullPointerFailure("definition");
-  CoreDefinitionPtr source = definition;
-  if (const auto* callable = definition->as<CoreDefinition::Callable>()) {
-    // Only the signature part of a callable names it; its body never does.
-    source = std::make_shared<const CoreDefinition::Callable>(
-        callable->receiverType(), callable->typeParameters(), callable->captureTypes(), callable->captureLocals(),
-        callable->parameters(), callable->reifiedTypeLocals(), callable->interceptors(), callable->returnType(),
-        callable->locals(), std::make_shared<const ir::CoreBlock>(0, std::vector<ir::CoreStatementPtr>{}));
-  }
   const ir::CoreProgram& program = *artifact_->program();
-  return CoreRewriter::map(source, [this, &program, representative](
-                                       const ids::CoreDefinitionLinkPtr& link) -> ids::CoreDefinitionLinkPtr {
+  const LinkMapper links = [this, &program, representative](
+                               const ids::CoreDefinitionLinkPtr& link) -> ids::CoreDefinitionLinkPtr {
     if (!link || !link->isReference()) {
       throw InvalidArgumentFailure("canonical core type contains a pending reference");
     }
     const auto reference = std::static_pointer_cast<const ids::DefinitionReference>(link);
     return ids::DefinitionReference::External::of(id(program.resolve(reference, representative)));
-  });
+  };
+  if (const auto* callable = definition->as<CoreDefinition::Callable>()) {
+    // Only the signature part of a callable names it; its body never does.
+    return CoreRewriter::mapWithBody(*callable, std::make_shared<const ir::CoreBlock>(0, std::vector<ir::CoreStatementPtr>{}),
+                                     links);
+  }
+  return CoreRewriter::map(definition, links);
 }
 
 DefinitionId CoreRuntimeIdentity::slot(const ids::DefinitionOccurrenceId& occurrence) const {
+  if (const auto known = slots_.find(occurrence); known != slots_.end()) return known->second;
+  return computeSlot(occurrence);
+}
+
+DefinitionId CoreRuntimeIdentity::computeSlot(const ids::DefinitionOccurrenceId& occurrence) const {
   const DefinitionId& representative = occurrence.representative();
   const CoreDefinitionPtr& definition = artifact_->program()->definition(representative);
   if (!definition) throw NoSuchElementFailure(kNoValue);

@@ -39,6 +39,7 @@ class CoreRuntimeIdentity {
  public:
   using IdTable = std::unordered_map<ids::DefinitionId, ids::DefinitionId, ir::DefinitionIdHash>;
   using OccurrenceTexts = std::unordered_map<ids::DefinitionOccurrenceId, std::string, ir::DefinitionOccurrenceIdHash>;
+  using OccurrenceIds = std::unordered_map<ids::DefinitionOccurrenceId, ids::DefinitionId, ir::DefinitionOccurrenceIdHash>;
 
   // The hash domains, each with its final NUL.
   static constexpr std::string_view kTypeDomain{"vesk:runtime:type:v1\0", 21};
@@ -103,12 +104,17 @@ class CoreRuntimeIdentity {
   ids::DefinitionId slot(const ids::DefinitionOccurrenceId& occurrence) const;
 
  private:
+  ids::DefinitionId computeSlot(const ids::DefinitionOccurrenceId& occurrence) const;
+
   std::shared_ptr<const ir::CoreArtifact> artifact_;
   IdTable id_;
   IdTable source_;
   OccurrenceTexts key_;
   OccurrenceTexts name_;
   IdTable sourceMember_;
+  // The member identity of every member occurrence, as `derive` computed it,
+  // so that a run's many lookups of one slot hash it once.
+  OccurrenceIds slots_;
 };
 
 }  // namespace vesk::core::identity

@@ -118,9 +118,11 @@ ContentHash ContentHasher::hash(std::string_view domain, const CoreIdentityVersi
   appendBigEndian(header + 4, static_cast<std::uint32_t>(number(version.semantics())));
   appendBigEndian(header + 8, static_cast<std::uint32_t>(payload.size()));
 
-  // A fresh digest for every call, so the hasher can run on any thread.
-  std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) digestUnavailable();
+  // The algorithm is looked up once; each thread reuses one digest context,
+  // which every initialisation resets, so the hasher can run on any thread.
+  static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  thread_local std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
+  if (!sha256 || !context || EVP_DigestInit_ex(context.get(), sha256, nullptr) != 1) digestUnavailable();
 
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int digestLength = 0;
