@@ -256,6 +256,32 @@ TEST_F(RuntimeIdentityTest, KeysAndNames) {
   expectFailure<NullPointerFailure>([&] { identity->name(unknown); }, "runtime member name");
 }
 
+TEST_F(RuntimeIdentityTest, DerivedSlotsEqualSlotsComputedFromTheKeys) {
+  // `derive` keeps the slots it computed; tables built from the same keys
+  // compute them on each lookup. Both must answer alike for every member.
+  CoreRuntimeIdentity::OccurrenceTexts keys;
+  CoreRuntimeIdentity::OccurrenceTexts names;
+  for (const auto& occurrence : w.artifact->authoringMap()->occurrences()) {
+    keys.emplace(occurrence->id(), identity->key(occurrence->id()));
+    try {
+      names.emplace(occurrence->id(), identity->name(occurrence->id()));
+    } catch (const NullPointerFailure&) {
+      // an occurrence without a run-time member name
+    }
+  }
+  const CoreRuntimeIdentity computed(w.artifact, identity->typeIdentities(), keys, names, {});
+  std::size_t compared = 0;
+  for (const auto& occurrence : w.artifact->authoringMap()->occurrences()) {
+    if (occurrence->role() == CoreDefinitionRole::AGGREGATE || occurrence->role() == CoreDefinitionRole::ENUM ||
+        occurrence->role() == CoreDefinitionRole::INTERFACE) {
+      continue;
+    }
+    EXPECT_EQ(identity->slot(occurrence->id()), computed.slot(occurrence->id())) << occurrence->id().toString();
+    ++compared;
+  }
+  EXPECT_GT(compared, 0u);
+}
+
 TEST_F(RuntimeIdentityTest, SlotFailures) {
   // The representative is not in the program.
   EXPECT_THROW(identity->slot(DefinitionOccurrenceId(idOf(0x99), 0)), NoSuchElementFailure);
