@@ -37,10 +37,41 @@ PackagePart& packagePart(Program& program, const std::string& module, const std:
   return *part;
 }
 
-void refuseTypeParameters(Program& program, UnitInfo& unit, const std::vector<syntax::TypeParameter>& parameters) {
-  if (!parameters.empty()) {
-    program.error(unit, parameters.front().span.to(parameters.back().span),
-                  "type parameters are not supported by this compiler yet");
+// The written type parameters, numbered from `first`; their bounds are
+// resolved with the signatures.
+std::vector<TypeParameterInfo> declareTypeParameters(Program& program, UnitInfo& unit,
+                                                     const std::vector<syntax::TypeParameter>& parameters,
+                                                     std::size_t first) {
+  std::vector<TypeParameterInfo> result;
+  for (const auto& parameter : parameters) {
+    bool twice = std::any_of(result.begin(), result.end(),
+                             [&](const TypeParameterInfo& other) { return other.name == parameter.name.text; });
+    if (twice) {
+      program.error(unit, parameter.name.span, "type parameter " + parameter.name.text + " is declared twice");
+    }
+    TypeParameterInfo info;
+    info.name = parameter.name.text;
+    info.index = static_cast<std::int32_t>(first + result.size());
+    info.syntax = &parameter;
+    result.push_back(std::move(info));
+  }
+  return result;
+}
+
+// Resolves the bounds (in the scope the parameters are visible in): one
+// interface type each.
+void resolveBounds(Program& program, UnitInfo& unit, std::vector<TypeParameterInfo>& parameters) {
+  for (auto& parameter : parameters) {
+    if (!parameter.syntax || !parameter.syntax->bound) continue;
+    CoreTypePtr bound = resolveType(program, unit, *parameter.syntax->bound);
+    if (!bound) continue;
+    TypeInfo* target = userTypeOf(program, bound);
+    if (!target || target->kind != TypeInfo::Kind::Interface || bound->isNullable()) {
+      program.error(unit, parameter.syntax->bound->span,
+                    "the bound of " + parameter.name + " must be an interface type, found " + typeName(bound, &program));
+      continue;
+    }
+    parameter.bound = bound;
   }
 }
 
@@ -64,7 +95,8 @@ FunctionInfo& newFunction(Program& program, UnitInfo& unit, const syntax::Declar
   function.isPrivate = hasModifier(syntax, syntax::ModifierKind::Private);
   function.extension = syntax.extension;
   function.isOverride = hasModifier(syntax, syntax::ModifierKind::Override);
-  refuseTypeParameters(program, unit, syntax.typeParameters);
+  function.typeParameters =
+      declareTypeParameters(program, unit, syntax.typeParameters, owner ? owner->typeParameters.size() : 0);
   return function;
 }
 
@@ -181,7 +213,7 @@ void collectDeclarations(Program& program, UnitInfo& unit) {
                                                                                  : TypeInfo::Kind::Annotation;
           type->category = type->kind == TypeInfo::Kind::Value ? ir::CoreValueCategory::VALUE
                                                                : ir::CoreValueCategory::IDENTITY;
-          refuseTypeParameters(program, unit, aggregate.typeParameters);
+          type->typeParameters = declareTypeParameters(program, unit, aggregate.typeParameters, 0);
         } else if (declaration->is<syntax::Declaration::Enum>()) {
           const auto& enumeration = declaration->as<syntax::Declaration::Enum>();
           type->name = enumeration.name.text;
@@ -189,7 +221,7 @@ void collectDeclarations(Program& program, UnitInfo& unit) {
           type->kind = TypeInfo::Kind::Enum;
           type->category = ir::CoreValueCategory::VALUE;
           keyKind = core::identity::DeclarationKind::ENUM;
-          refuseTypeParameters(program, unit, enumeration.typeParameters);
+          type->typeParameters = declareTypeParameters(program, unit, enumeration.typeParameters, 0);
         } else {
           const auto& interface = declaration->as<syntax::Declaration::Interface>();
           type->name = interface.name.text;
@@ -197,11 +229,11 @@ void collectDeclarations(Program& program, UnitInfo& unit) {
           type->kind = TypeInfo::Kind::Interface;
           type->category = ir::CoreValueCategory::POLYMORPHIC;
           keyKind = core::identity::DeclarationKind::INTERFACE;
-          refuseTypeParameters(program, unit, interface.typeParameters);
+          type->typeParameters = declareTypeParameters(program, unit, interface.typeParameters, 0);
         }
         type->symbol = DeclarationKeys::type(unit.documentKey, unit.package, keyKind, type->name);
         auto reference = assembly::authoredReference(type->symbol);
-        type->selfType = ir::CoreDefinition::selfType(reference, 0, type->category);
+        type->selfType = ir::CoreDefinition::selfType(reference, type->typeParameters.size(), type->category);
         program.typesByReference[reference->toString()] = type.get();
         auto& types = packagePart(program, unit.module, unit.package).types;
         if (!types.emplace(type->name, type.get()).second) {
@@ -331,6 +363,10 @@ const syntax::ParameterList* parameterListOf(const FunctionInfo& function) {
 
 void resolveSignature(Program& program, FunctionInfo& function) {
   UnitInfo& unit = *function.unit;
+  static const std::vector<TypeParameterInfo> none;
+  TypeScope ownerScope(program, function.owner ? function.owner->typeParameters : none);
+  TypeScope ownScope(program, function.typeParameters);
+  resolveBounds(program, unit, function.typeParameters);
   const syntax::ParameterList* list = parameterListOf(function);
   bool constructor = function.callableKind == CallableKind::Constructor;
   std::vector<CoreTypePtr> parameterTypes;
@@ -433,6 +469,8 @@ void resolveHeader(Program& program, TypeInfo& type) {
   }
   type.state = 1;
   UnitInfo& unit = *type.unit;
+  TypeScope scope(program, type.typeParameters);
+  resolveBounds(program, unit, type.typeParameters);
   const std::vector<syntax::SuperType>* supers = nullptr;
   if (const auto* aggregate = type.syntax->kind() == syntax::Declaration::Kind::Aggregate
                                   ? &type.syntax->as<syntax::Declaration::Aggregate>()
@@ -463,9 +501,11 @@ void resolveHeader(Program& program, TypeInfo& type) {
           continue;
         }
         type.interfaces.push_back(target);
+        type.interfaceTypes.push_back(resolved);
       } else if (type.kind == TypeInfo::Kind::Class && target->kind == TypeInfo::Kind::Class && !type.parent) {
         if (target->headerOk) {
           type.parent = target;
+          type.parentType = resolved;
           type.parentSyntax = &super;
         } else {
           type.headerOk = false;
@@ -496,6 +536,7 @@ void resolveMembers(Program& program, TypeInfo& type) {
   type.state = 3;
   UnitInfo& unit = *type.unit;
   if (type.parent) resolveMembers(program, *type.parent);
+  TypeScope scope(program, type.typeParameters);
   if (type.kind == TypeInfo::Kind::Enum) {
     for (const auto& variantSyntax : type.syntax->as<syntax::Declaration::Enum>().variants) {
       for (auto& variant : type.variants) {
@@ -581,22 +622,20 @@ void buildRelations(Program& program) {
     ir::CoreNominalTypeKey key(core::source::ModuleCoordinate(type->unit->unit->coordinate.module()),
                                type->unit->package, type->name, ir::CoreVisibility::PUBLIC, std::nullopt);
     ir::CoreDefinitionPtr definition;
-    std::vector<CoreTypePtr> interfaces;
-    for (TypeInfo* interface : type->interfaces) interfaces.push_back(interface->selfType);
+    const std::vector<CoreTypePtr>& interfaces = type->interfaceTypes;
+    std::vector<ir::CoreTypeParameter> parameters = coreTypeParameters(type->typeParameters);
     if (type->kind == TypeInfo::Kind::Interface) {
-      definition = std::make_shared<const ir::CoreDefinition::Interface>(key, std::vector<ir::CoreTypeParameter>{},
-                                                                         interfaces,
+      definition = std::make_shared<const ir::CoreDefinition::Interface>(key, parameters, interfaces,
                                                                          std::vector<core::ids::DefinitionReferencePtr>{});
     } else if (type->kind == TypeInfo::Kind::Enum) {
-      definition = std::make_shared<const ir::CoreDefinition::Enum>(key, std::vector<ir::CoreTypeParameter>{},
-                                                                    std::vector<ir::CoreEnumVariant>{});
+      definition = std::make_shared<const ir::CoreDefinition::Enum>(key, parameters, std::vector<ir::CoreEnumVariant>{});
     } else {
       std::vector<ir::CoreConformance> conformances;
       for (const auto& interface : interfaces) conformances.emplace_back(interface, std::vector<ir::CoreWitness>{});
       std::optional<CoreTypePtr> parent;
-      if (type->parent) parent = type->parent->selfType;
+      if (type->parent) parent = type->parentType;
       definition = std::make_shared<const ir::CoreDefinition::Aggregate>(
-          key, ir::CoreAggregateKind::CLASS, type->category, std::vector<ir::CoreTypeParameter>{}, parent, 0,
+          key, ir::CoreAggregateKind::CLASS, type->category, parameters, parent, 0,
           std::vector<ir::CoreField>{}, std::vector<ir::CoreMethodDispatch>{},
           std::vector<core::ids::DefinitionReferencePtr>{}, conformances);
     }
@@ -692,6 +731,13 @@ std::optional<assembly::AuthoredProgram> compileWorkspace(const modules::Workspa
       // A core record refused what the lowering built: a fault of the
       // compiler, reported at the declaration rather than crashing.
       program.error(*function->unit, function->nameSpan, "internal compiler error: " + failure.toString());
+    }
+  }
+  try {
+    lowerAnnotations(program);
+  } catch (const core::Failure& failure) {
+    if (!program.units.empty()) {
+      program.error(*program.units.front(), Span{}, "internal compiler error: " + failure.toString());
     }
   }
   if (sink.hasErrors()) return std::nullopt;

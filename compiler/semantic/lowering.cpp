@@ -13,6 +13,8 @@
 #include "compiler/semantic/lowering.hpp"
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,6 +32,7 @@
 #include "runtime/core/ir/callable.hpp"
 #include "runtime/core/ir/definition_numbering.hpp"
 #include "runtime/core/ir/expression.hpp"
+#include "runtime/core/ir/iteration.hpp"
 #include "runtime/core/ir/numbering.hpp"
 #include "runtime/core/ir/pattern.hpp"
 #include "runtime/core/ir/statement.hpp"
@@ -207,12 +210,40 @@ CoreTypePtr resolveType(Program& program, UnitInfo& unit, const syntax::TypeNode
       const auto& named = type.as<syntax::TypeNode::Named>();
       std::string text = named.name.text();
       if (named.name.parts.size() == 1) {
-        if (TypeInfo* user = lookupType(program, unit, text)) {
+        for (auto parameter = program.typeScope.rbegin(); parameter != program.typeScope.rend(); ++parameter) {
+          if ((*parameter)->name != text) continue;
           if (!named.arguments.empty()) {
-            program.error(unit, named.span, "type " + text + " takes no type arguments");
+            program.error(unit, named.span, "type parameter " + text + " takes no type arguments");
             return nullptr;
           }
-          return user->selfType;
+          return std::make_shared<const ir::CoreType::Parameter>((*parameter)->index, ir::CoreNullability::NON_NULL);
+        }
+        if (TypeInfo* user = lookupType(program, unit, text)) {
+          std::size_t count = user->typeParameters.size();
+          if (named.arguments.size() != count) {
+            program.error(unit, named.span,
+                          count == 0 ? "type " + text + " takes no type arguments"
+                                     : "type " + text + " takes " + std::to_string(count) + " type argument" +
+                                           (count == 1 ? "" : "s"));
+            return nullptr;
+          }
+          if (count == 0) return user->selfType;
+          std::vector<CoreTypePtr> arguments;
+          for (const auto& argument : named.arguments) {
+            if (!argument) return nullptr;
+            CoreTypePtr resolved = argument->is<syntax::TypeNode::Existential>()
+                                       ? ir::WellKnownTypes::existentialType()
+                                       : resolveType(program, unit, *argument);
+            if (!resolved) return nullptr;
+            if (isVoid(resolved)) {
+              program.error(unit, argument->span, "Void is no type argument");
+              return nullptr;
+            }
+            arguments.push_back(resolved);
+          }
+          const auto& declared = *user->selfType->as<ir::CoreType::Declared>();
+          return std::make_shared<const ir::CoreType::Declared>(declared.constructor(), std::move(arguments),
+                                                                declared.category(), ir::CoreNullability::NON_NULL);
         }
         if (CoreTypePtr builtin = builtinScalarType(text)) {
           if (!named.arguments.empty()) {
@@ -262,9 +293,29 @@ CoreTypePtr resolveType(Program& program, UnitInfo& unit, const syntax::TypeNode
       }
       return inner->asNullable();
     }
-    case syntax::TypeNode::Kind::Function:
-      program.error(unit, type.span, "function types are not supported by this compiler yet");
-      return nullptr;
+    case syntax::TypeNode::Kind::Function: {
+      // Function types have no variance: `(A) -> R` is exactly
+      // Function(R, [A]); a `?` result is a value of unknown type.
+      const auto& function = type.as<syntax::TypeNode::Function>();
+      std::vector<CoreTypePtr> parameters;
+      for (const auto& parameter : function.parameters) {
+        if (!parameter) return nullptr;
+        CoreTypePtr resolved = resolveType(program, unit, *parameter);
+        if (!resolved) return nullptr;
+        if (isVoid(resolved)) {
+          program.error(unit, parameter->span, "Void is no parameter type");
+          return nullptr;
+        }
+        parameters.push_back(resolved);
+      }
+      if (!function.result) return nullptr;
+      CoreTypePtr result = function.result->is<syntax::TypeNode::Existential>()
+                               ? ir::WellKnownTypes::existentialType()
+                               : resolveType(program, unit, *function.result);
+      if (!result) return nullptr;
+      return std::make_shared<const ir::CoreType::Function>(result, std::move(parameters),
+                                                            ir::CoreNullability::NON_NULL);
+    }
     case syntax::TypeNode::Kind::Existential:
       program.error(unit, type.span, "an unknown type ? stands only as a type argument");
       return nullptr;
@@ -285,7 +336,11 @@ Span spanOf(const Pointer& node) {
 }
 
 bool alwaysLeaves(const syntax::Statement& statement);
+bool takesReceiver(const FunctionInfo& function);
 bool completesNormally(const std::vector<std::unique_ptr<syntax::Statement>>& statements);
+void emit(Program& program, const std::string& module, std::string symbol, ir::CoreDefinitionRole role,
+          ir::CoreDefinitionPtr definition, ir::CoreDefinitionOrigin origin,
+          const std::map<std::int32_t, std::string>& references);
 
 // A lowered expression: its node (absent when a part is in error) and its
 // type (absent when unknown).
@@ -299,11 +354,20 @@ struct LocalVariable {
   std::int32_t index;
   CoreTypePtr type;
   bool mutableLocal;
+  // A lambda's copy of a local of an enclosing callable.
+  bool captured;
 };
 
 class BodyLowering {
  public:
   BodyLowering(Program& program, UnitInfo& unit) : program_(program), unit_(unit) {}
+
+  // A local of an enclosing callable that a lambda holds a copy of: the
+  // outer local and the lambda's CAPTURE local.
+  struct Capture {
+    LocalVariable outer;
+    std::int32_t inner;
+  };
 
   // --- the local table ----------------------------------------------------------
 
@@ -322,23 +386,46 @@ class BodyLowering {
         break;
       }
     }
-    scope.push_back(LocalVariable{name.text, index, type, mutableLocal});
+    scope.push_back(LocalVariable{name.text, index, type, mutableLocal, false});
   }
 
-  const LocalVariable* findLocal(const std::string& name) const {
+  // The local a name finds, innermost scope first. Inside a lambda a local
+  // of an enclosing callable becomes a capture: a CAPTURE local of the
+  // lambda holding a copy (the receiver is captured under the name "this").
+  const LocalVariable* findLocal(const std::string& name) {
     for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
       for (auto local = scope->rbegin(); local != scope->rend(); ++local) {
         if (local->name == name) return &*local;
       }
     }
-    return nullptr;
+    if (!parent_ || scopes_.empty()) return nullptr;
+    const LocalVariable* outer = parent_->findLocal(name);
+    if (!outer) return nullptr;
+    LocalVariable copy = *outer;
+    std::int32_t index = addLocal(name == "this" ? "$this" : name, copy.type, ir::CoreLocal::Kind::CAPTURE);
+    captures_.push_back(Capture{copy, index});
+    scopes_.front().push_back(LocalVariable{name, index, copy.type, false, true});
+    return &scopes_.front().back();
   }
+
+  // The receiver as a name the lambdas inside the callable can capture.
+  void declareReceiver(const CoreTypePtr& type) { scopes_.back().push_back(LocalVariable{"this", 0, type, false, false}); }
 
   // --- nodes -------------------------------------------------------------------
 
   std::int32_t node(Span span) {
     std::int32_t index = nextNode_++;
     nodeSpans_.emplace(index, sourceSpan(span));
+    return index;
+  }
+
+  // A node the compiler adds (a builder block's expansion): the span of what
+  // it stands for, with an expansion number of its own.
+  std::int32_t syntheticNode(Span span) {
+    std::int32_t index = nextNode_++;
+    core::source::SourceSpan base = sourceSpan(span);
+    nodeSpans_.emplace(index, core::source::SourceSpan(base.source(), base.startOffset(), base.endOffset(),
+                                                       ++expansions_));
     return index;
   }
 
@@ -481,8 +568,7 @@ class BodyLowering {
       case syntax::Statement::Kind::Return:
         return lowerReturn(statement.as<syntax::Statement::Return>(), out);
       case syntax::Statement::Kind::For:
-        error(statement.span, "for loops are not supported by this compiler yet");
-        return;
+        return lowerFor(statement.as<syntax::Statement::For>(), out);
       case syntax::Statement::Kind::Try:
         return lowerTry(statement.as<syntax::Statement::Try>(), out);
       case syntax::Statement::Kind::Error:
@@ -554,6 +640,9 @@ class BodyLowering {
       }
       return lowerFieldAssignment(assignment, member.receiver.get(), member.name, out);
     }
+    if (target->is<syntax::Expression::Index>()) {
+      return lowerIndexAssignment(assignment, target->as<syntax::Expression::Index>(), out);
+    }
     if (!target->is<syntax::Expression::Name>()) {
       if (target->is<syntax::Expression::Error>()) return;
       error(spanOf(target), "this target cannot be assigned by this compiler yet");
@@ -570,7 +659,11 @@ class BodyLowering {
       return;
     }
     LocalVariable variable = *local;
-    if (!variable.mutableLocal) error(name.span, "val " + variable.name + " cannot be reassigned");
+    if (variable.captured) {
+      error(name.span, "captured local " + variable.name + " cannot be assigned: the lambda holds a copy");
+    } else if (!variable.mutableLocal) {
+      error(name.span, "val " + variable.name + " cannot be reassigned");
+    }
     std::int32_t index = node(assignment.span);
     Value value;
     if (auto op = compoundOperator(assignment.op)) {
@@ -591,6 +684,10 @@ class BodyLowering {
   void lowerExpressionStatement(const syntax::Statement::Expression& statement, std::vector<CoreStatementPtr>& out) {
     if (!statement.expression) return;
     const syntax::Expression& expression = *statement.expression;
+    if (builderLocal_ >= 0 && !expression.is<syntax::Expression::If>() && !expression.is<syntax::Expression::When>() &&
+        !expression.is<syntax::Expression::Throw>()) {
+      return lowerBuilderAdd(statement, out);
+    }
     if (expression.is<syntax::Expression::If>()) {
       const auto& branch = expression.as<syntax::Expression::If>();
       if (const auto* test = bindingTest(branch.condition.get())) {
@@ -676,10 +773,7 @@ class BodyLowering {
         return lowerUnary(expression.as<syntax::Expression::Unary>());
       case syntax::Expression::Kind::Binary: {
         const auto& binaryExpression = expression.as<syntax::Expression::Binary>();
-        if (binaryExpression.op == syntax::BinaryOperator::RangeUntil) {
-          error(binaryExpression.operatorSpan, "ranges are not supported by this compiler yet");
-          return {};
-        }
+        if (binaryExpression.op == syntax::BinaryOperator::RangeUntil) return lowerRange(binaryExpression);
         std::int32_t index = node(expression.span);
         CoreTypePtr operandExpected;
         Value left = lowerExpression(binaryExpression.left.get(), nullptr);
@@ -714,7 +808,7 @@ class BodyLowering {
         error(expression.span, self_ ? "super stands only before a method call" : "super stands only in classes");
         return {};
       case syntax::Expression::Kind::Member:
-        return lowerMember(expression.as<syntax::Expression::Member>());
+        return lowerMember(expression.as<syntax::Expression::Member>(), expected);
       case syntax::Expression::Kind::Is: {
         const auto& test = expression.as<syntax::Expression::Is>();
         if (test.binding) {
@@ -731,12 +825,16 @@ class BodyLowering {
         return lowerWhen(expression.as<syntax::Expression::When>(), expected, true);
       case syntax::Expression::Kind::Throw:
         return lowerThrowValue(expression.as<syntax::Expression::Throw>(), expected);
-      case syntax::Expression::Kind::Index:
       case syntax::Expression::Kind::Lambda:
+        return lowerLambda(expression.as<syntax::Expression::Lambda>(), expected);
+      case syntax::Expression::Kind::Index:
+        return lowerIndex(expression.as<syntax::Expression::Index>());
       case syntax::Expression::Kind::List:
-      case syntax::Expression::Kind::FunctionReference:
+        return lowerList(expression.as<syntax::Expression::List>(), expected);
       case syntax::Expression::Kind::ClassLiteral:
-        error(expression.span, "this expression is not supported by this compiler yet");
+        return lowerClassLiteral(expression.as<syntax::Expression::ClassLiteral>());
+      case syntax::Expression::Kind::FunctionReference:
+        error(expression.span, "function references are not supported by this compiler yet");
         return {};
     }
     return {};
@@ -823,9 +921,10 @@ class BodyLowering {
       if (FieldInfo* field = findField(self_, name.name.text); field && fieldVisible(*field)) {
         std::int32_t index = node(name.span);
         if (!field->type) return {};
+        CoreTypePtr seen = fieldTypeIn(*field, self_->selfType);
         return {std::make_shared<const CoreExpression::FieldRead>(index, thisRead(name.span), fieldReference(*field),
-                                                                  false, field->type),
-                field->type};
+                                                                  false, seen),
+                seen};
       }
     }
     if (lookupType(program_, unit_, name.name.text)) {
@@ -1098,18 +1197,1024 @@ class BodyLowering {
     return nullptr;
   }
 
+  // --- collections, loops and indexing ---------------------------------------------------
+
+  static CoreTypePtr builtinType(const core::abi::BuiltinContracts::TypeDefinition& contract,
+                                 std::vector<CoreTypePtr> arguments) {
+    return std::make_shared<const ir::CoreType::Declared>(
+        std::make_shared<const ir::CoreTypeConstructor::Builtin>(
+            core::ids::BuiltinTypeId(std::string(contract.symbol().type().identity()))),
+        std::move(arguments), static_cast<ir::CoreValueCategory>(contract.symbol().type().category()),
+        ir::CoreNullability::NON_NULL);
+  }
+
+  struct Iteration {
+    ir::CoreIterationPtr iteration;
+    CoreTypePtr elementType;
+  };
+
+  // How a for loop or a repeated element walks a value of `type`: through
+  // the iteration intrinsic of a builtin iterable.
+  std::optional<Iteration> iterationOf(const Value& iterable, Span span) {
+    if (!iterable.type) return std::nullopt;
+    if (isVoid(iterable.type) || isNullType(iterable.type)) {
+      error(span, "a " + typeName(iterable.type) + " value cannot be iterated");
+      return std::nullopt;
+    }
+    if (iterable.type->isNullable()) {
+      error(span, "a value of type " + typeName(iterable.type) + " may be null: test it first");
+      return std::nullopt;
+    }
+    const auto* contract = contractOf(iterable.type);
+    if (contract && contract->iterable()) {
+      CoreTypePtr element = builtinMemberType(contract->iterable()->elementType(), iterable.type);
+      if (element) {
+        return Iteration{std::make_shared<const ir::CoreIteration::Builtin>(contract->iterable()->intrinsic()), element};
+      }
+    }
+    if (auto iteration = interfaceIteration(iterable.type)) return iteration;
+    error(span, "a value of type " + typeName(iterable.type) + " cannot be iterated");
+    return std::nullopt;
+  }
+
+  // A value whose type implements the standard `Iterable<T>` iterates
+  // through its `iterator()`, and that iterator's `hasNext()` and `next()`.
+  std::optional<Iteration> interfaceIteration(const CoreTypePtr& type) {
+    CoreTypePtr view = boundView(type);
+    TypeInfo* info = userTypeOf(program_, view);
+    if (!info) return std::nullopt;
+    TypeInfo* iterable = lookupStandard("Iterable");
+    TypeInfo* iterator = lookupStandard("Iterator");
+    if (!iterable || !iterator || iterable->typeParameters.size() != 1) return std::nullopt;
+    auto arguments = argumentsAs(info, argumentsOf(view), iterable);
+    if (!arguments || arguments->size() != 1) return std::nullopt;
+    auto requirement = [](TypeInfo* owner, const std::string& name) -> const FunctionInfo* {
+      for (const FunctionInfo* method : owner->methods) {
+        if (method->name == name && method->parameters.empty()) return method;
+      }
+      return nullptr;
+    };
+    const FunctionInfo* open = requirement(iterable, "iterator");
+    const FunctionInfo* hasNext = requirement(iterator, "hasNext");
+    const FunctionInfo* next = requirement(iterator, "next");
+    if (!open || !hasNext || !next) return std::nullopt;
+    return Iteration{std::make_shared<const ir::CoreIteration::Interface>(
+                         assembly::authoredReference(open->signatureSymbol),
+                         assembly::authoredReference(hasNext->signatureSymbol),
+                         assembly::authoredReference(next->signatureSymbol)),
+                     arguments->front()};
+  }
+
+  // An interface of the standard library's core package.
+  TypeInfo* lookupStandard(const std::string& name) {
+    for (const auto& type : program_.types) {
+      if (type->kind == TypeInfo::Kind::Interface && type->name == name && type->unit->package == "std.core") {
+        return type.get();
+      }
+    }
+    return nullptr;
+  }
+
+  // `for (x in xs) body`, `for (x at i in xs) body`.
+  void lowerFor(const syntax::Statement::For& loop, std::vector<CoreStatementPtr>& out) {
+    std::int32_t index = node(loop.span);
+    Value iterable = lowerExpression(loop.iterable.get(), nullptr);
+    std::optional<Iteration> iteration = iterationOf(iterable, spanOf(loop.iterable));
+    std::int32_t iterator = addLocal("$iterator", ir::WellKnownTypes::dynamicType(), ir::CoreLocal::Kind::ITERATOR);
+    CoreTypePtr elementType = iteration ? iteration->elementType : nullptr;
+    std::int32_t variable = addLocal(loop.variable.text, elementType, ir::CoreLocal::Kind::VARIABLE);
+    std::optional<std::int32_t> position;
+    scopes_.emplace_back();
+    declare(loop.variable, variable, elementType, false);
+    if (loop.index) {
+      position = addLocal(loop.index->text, integerType(), ir::CoreLocal::Kind::VARIABLE);
+      declare(*loop.index, *position, integerType(), false);
+    }
+    ++loopDepth_;
+    ir::CoreBlockPtr body = lowerBlock(loop.body.get());
+    --loopDepth_;
+    scopes_.pop_back();
+    if (!iterable.node || !iteration || !body) return;
+    out.push_back(std::make_shared<const CoreStatement::ForStatement>(index, iterator, variable, position, iterable.node,
+                                                                      body, iteration->iteration));
+  }
+
+  // `[a, if (c) b, for (x in xs) f(x)]`: a List when a List is expected, an
+  // Array otherwise. Without an expected type the element type is that of
+  // the elements.
+  Value lowerList(const syntax::Expression::List& list, const CoreTypePtr& expected) {
+    std::int32_t index = node(list.span);
+    const core::abi::BuiltinContracts::TypeDefinition* contract = nullptr;
+    CoreTypePtr elementType;
+    if (expected) {
+      CoreTypePtr plain = core::identity::CoreTypeRelations::nonNullable(expected);
+      const auto* candidate = contractOf(plain);
+      if (candidate && candidate->collectionLiteral()) {
+        contract = candidate;
+        elementType = plain->as<ir::CoreType::Declared>()->arguments().front();
+        // An unknown element type (a type argument still to be inferred)
+        // comes from the elements.
+        if (elementType->kind() == ir::CoreType::Kind::SPECIAL) elementType = nullptr;
+      }
+    }
+    if (!contract) contract = core::abi::BuiltinContracts::type("Array");
+    bool ok = true;
+    CoreTypePtr inferred;
+    std::vector<ir::CoreCollectionElementPtr> elements;
+    for (const auto& element : list.elements) {
+      if (!element) {
+        ok = false;
+        continue;
+      }
+      auto lowered = lowerElement(*element, elementType, inferred, ok);
+      if (lowered) elements.push_back(lowered);
+    }
+    if (!elementType) elementType = inferred;
+    if (!elementType) {
+      if (ok) error(list.span, "the element type of this list cannot be inferred: give its type");
+      return {};
+    }
+    CoreTypePtr type = builtinType(*contract, {elementType});
+    if (!ok) return {nullptr, type};
+    return {std::make_shared<const CoreExpression::CollectionLiteral>(index, std::move(elements),
+                                                                      *contract->collectionLiteral(),
+                                                                      runtimeType(type), type),
+            type};
+  }
+
+  ir::CoreCollectionElementPtr lowerElement(const syntax::CollectionElement& element, const CoreTypePtr& expected,
+                                            CoreTypePtr& inferred, bool& ok) {
+    switch (element.kind()) {
+      case syntax::CollectionElement::Kind::Expression: {
+        const auto& item = element.as<syntax::CollectionElement::Expression>();
+        Value value = lowerExpression(item.expression.get(), expected ? expected : inferred);
+        if (value.type && isVoid(value.type)) {
+          error(spanOf(item.expression), "a Void result is no value");
+          ok = false;
+          return nullptr;
+        }
+        if (expected) {
+          if (!expect(expected, value, spanOf(item.expression))) ok = false;
+        } else if (value.type) {
+          if (!inferred) {
+            if (isNullType(value.type)) {
+              error(spanOf(item.expression), "the element type of this list cannot be inferred from null");
+              ok = false;
+            } else {
+              inferred = value.type;
+            }
+          } else {
+            CoreTypePtr common = unify(inferred, value.type, spanOf(item.expression));
+            if (common) {
+              inferred = common;
+            } else {
+              ok = false;
+            }
+          }
+        }
+        if (!value.node) ok = false;
+        return value.node;
+      }
+      case syntax::CollectionElement::Kind::Conditional: {
+        const auto& conditional = element.as<syntax::CollectionElement::Conditional>();
+        std::int32_t index = node(element.span);
+        Value condition = lowerExpression(conditional.condition.get(), booleanType());
+        if (!expect(booleanType(), condition, spanOf(conditional.condition)) || !condition.node) ok = false;
+        ir::CoreCollectionElementPtr thenElement =
+            conditional.thenElement ? lowerElement(*conditional.thenElement, expected, inferred, ok) : nullptr;
+        ir::CoreCollectionElementPtr elseElement =
+            conditional.elseElement ? lowerElement(*conditional.elseElement, expected, inferred, ok) : nullptr;
+        if (!thenElement) ok = false;
+        if (!ok) return nullptr;
+        return std::make_shared<const ir::CoreCollectionElement::Conditional>(index, condition.node, thenElement,
+                                                                               elseElement);
+      }
+      case syntax::CollectionElement::Kind::Repeated: {
+        const auto& repeated = element.as<syntax::CollectionElement::Repeated>();
+        std::int32_t index = node(element.span);
+        Value iterable = lowerExpression(repeated.iterable.get(), nullptr);
+        std::optional<Iteration> iteration = iterationOf(iterable, spanOf(repeated.iterable));
+        std::int32_t iterator = addLocal("$iterator", ir::WellKnownTypes::dynamicType(), ir::CoreLocal::Kind::ITERATOR);
+        CoreTypePtr elementType = iteration ? iteration->elementType : nullptr;
+        std::int32_t variable = addLocal(repeated.variable.text, elementType, ir::CoreLocal::Kind::VARIABLE);
+        std::optional<std::int32_t> position;
+        scopes_.emplace_back();
+        declare(repeated.variable, variable, elementType, false);
+        if (repeated.index) {
+          position = addLocal(repeated.index->text, integerType(), ir::CoreLocal::Kind::VARIABLE);
+          declare(*repeated.index, *position, integerType(), false);
+        }
+        ir::CoreCollectionElementPtr inner =
+            repeated.element ? lowerElement(*repeated.element, expected, inferred, ok) : nullptr;
+        scopes_.pop_back();
+        if (!iterable.node || !iteration || !inner) ok = false;
+        if (!ok) return nullptr;
+        return std::make_shared<const ir::CoreCollectionElement::Repeated>(index, iterator, variable, position,
+                                                                            iterable.node, iteration->iteration, inner);
+      }
+    }
+    return nullptr;
+  }
+
+  // The index capability of a builtin receiver, reported when it has none.
+  const core::abi::BuiltinContracts::IndexCapability* indexOf(const CoreTypePtr& type, Span span) {
+    const auto* contract = contractOf(type);
+    if (contract && contract->index()) return &*contract->index();
+    error(span, "a value of type " + typeName(type) + " cannot be indexed");
+    return nullptr;
+  }
+
+  // `xs[i]`, `m[k]`.
+  Value lowerIndex(const syntax::Expression::Index& indexing) {
+    std::int32_t index = node(indexing.span);
+    Value receiver = lowerExpression(indexing.receiver.get(), nullptr);
+    CoreTypePtr type = memberReceiverType(receiver, false, spanOf(indexing.receiver));
+    const auto* capability = type ? indexOf(type, spanOf(indexing.receiver)) : nullptr;
+    CoreTypePtr keyType = capability ? builtinMemberType(capability->keyType(), type) : nullptr;
+    Value key = lowerExpression(indexing.index.get(), keyType);
+    if (!capability) return {};
+    expect(keyType, key, spanOf(indexing.index));
+    CoreTypePtr result = builtinMemberType(capability->resultType(), type);
+    if (!result) return {};
+    if (!receiver.node || !key.node) return {nullptr, result};
+    return {std::make_shared<const CoreExpression::Index>(index, receiver.node, key.node, capability->readIntrinsic(),
+                                                          capability->writeIntrinsic(), result),
+            result};
+  }
+
+  // `xs[i] = v`: IntrinsicAssignment(write, xs, i, v). A receiver that is a
+  // field (a copy of a value) goes into a local first and is stored back.
+  void lowerIndexAssignment(const syntax::Statement::Assignment& assignment, const syntax::Expression::Index& target,
+                            std::vector<CoreStatementPtr>& out) {
+    std::optional<syntax::BinaryOperator> compound = compoundOperator(assignment.op);
+    const syntax::Expression* receiverSyntax = target.receiver.get();
+    while (receiverSyntax && receiverSyntax->is<syntax::Expression::Parenthesized>()) {
+      receiverSyntax = receiverSyntax->as<syntax::Expression::Parenthesized>().inner.get();
+    }
+    if (!receiverSyntax) return;
+    bool viaField = false;
+    if (receiverSyntax->is<syntax::Expression::Member>()) {
+      viaField = !typeNamed(receiverSyntax->as<syntax::Expression::Member>().receiver.get());
+    } else if (receiverSyntax->is<syntax::Expression::Name>()) {
+      const std::string& name = receiverSyntax->as<syntax::Expression::Name>().name.text;
+      viaField = !findLocal(name) && self_ && findField(self_, name);
+    }
+    std::int32_t temporary = -1;
+    Value receiver;
+    if (viaField) {
+      std::int32_t declarationIndex = node(receiverSyntax->span);
+      receiver = lowerExpression(*receiverSyntax, nullptr);
+      if (!receiver.type) {
+        lowerExpression(assignment.value.get(), nullptr);
+        return;
+      }
+      temporary = addLocal("$path", receiver.type, ir::CoreLocal::Kind::VARIABLE);
+      if (receiver.node) {
+        out.push_back(std::make_shared<const CoreStatement::LocalDeclaration>(declarationIndex, temporary, receiver.node));
+      }
+    }
+    if (compound) {
+      lowerCompoundIndexAssignment(assignment, target, receiverSyntax, temporary, receiver.type, *compound, out);
+    } else {
+      lowerPlainIndexAssignment(assignment, target, receiverSyntax, temporary, receiver.type, out);
+    }
+    if (temporary < 0) return;
+    if (receiverSyntax->is<syntax::Expression::Member>()) {
+      const auto& path = receiverSyntax->as<syntax::Expression::Member>();
+      if (!path.nullSafe) writeBack(path, temporary, receiver.type, out);
+      return;
+    }
+    // A field of this named alone.
+    FieldInfo* field = findField(self_, receiverSyntax->as<syntax::Expression::Name>().name.text);
+    if (!field->isVar && !(constructor_ && self_ == field->owner)) {
+      error(receiverSyntax->span, "val " + field->name + " cannot be reassigned");
+      return;
+    }
+    std::int32_t storeIndex = node(receiverSyntax->span);
+    CoreExpressionPtr self = thisRead(receiverSyntax->span);
+    out.push_back(std::make_shared<const CoreStatement::FieldAssignment>(
+        storeIndex, self, fieldReference(*field),
+        std::make_shared<const CoreExpression::LocalRead>(node(receiverSyntax->span), temporary, receiver.type)));
+  }
+
+  // `xs[i] op= v` on a local (or the local holding a field's copy):
+  // `val $index = i; xs[$index] = xs[$index] op v`, so the index is
+  // evaluated once.
+  void lowerCompoundIndexAssignment(const syntax::Statement::Assignment& assignment,
+                                    const syntax::Expression::Index& target, const syntax::Expression* receiverSyntax,
+                                    std::int32_t temporary, const CoreTypePtr& temporaryType, syntax::BinaryOperator op,
+                                    std::vector<CoreStatementPtr>& out) {
+    std::int32_t placeLocal = temporary;
+    CoreTypePtr placeType = temporaryType;
+    if (placeLocal < 0) {
+      const LocalVariable* local = receiverSyntax->is<syntax::Expression::Name>()
+                                       ? findLocal(receiverSyntax->as<syntax::Expression::Name>().name.text)
+                                       : nullptr;
+      if (!local) {
+        error(receiverSyntax->span, "a compound store by index needs a variable or a field to store into");
+        return;
+      }
+      if (local->captured) {
+        error(receiverSyntax->span, "captured local " + local->name + " cannot be assigned: the lambda holds a copy");
+        return;
+      }
+      placeLocal = local->index;
+      placeType = local->type;
+    }
+    auto place = [&](Span span) -> CoreExpressionPtr {
+      return std::make_shared<const CoreExpression::LocalRead>(node(span), placeLocal, locals_[placeLocal].type());
+    };
+    CoreTypePtr type = memberReceiverType(Value{nullptr, placeType}, false, receiverSyntax->span);
+    const auto* capability = type ? indexOf(type, receiverSyntax->span) : nullptr;
+    if (!capability) {
+      lowerExpression(assignment.value.get(), nullptr);
+      return;
+    }
+    CoreTypePtr keyType = builtinMemberType(capability->keyType(), type);
+    CoreTypePtr elementType = builtinMemberType(capability->resultType(), type);
+    if (!capability->writeIntrinsic()) {
+      error(target.span, "a value of type " + typeName(type) + " cannot be stored into by index");
+      return;
+    }
+    std::int32_t declarationIndex = node(spanOf(target.index));
+    Value key = lowerExpression(target.index.get(), keyType);
+    bool ok = expect(keyType, key, spanOf(target.index));
+    std::int32_t keyLocal = addLocal("$index", keyType, ir::CoreLocal::Kind::VARIABLE);
+    if (key.node) out.push_back(std::make_shared<const CoreStatement::LocalDeclaration>(declarationIndex, keyLocal, key.node));
+    auto keyRead = [&](Span span) -> CoreExpressionPtr {
+      return std::make_shared<const CoreExpression::LocalRead>(node(span), keyLocal, keyType);
+    };
+    std::int32_t index = node(assignment.span);
+    CoreExpressionPtr receiverNode = place(receiverSyntax->span);
+    CoreExpressionPtr keyNode = keyRead(spanOf(target.index));
+    std::int32_t binaryIndex = node(assignment.span);
+    std::int32_t readIndex = node(target.span);
+    CoreExpressionPtr readPlace = place(receiverSyntax->span);
+    CoreExpressionPtr readKey = keyRead(spanOf(target.index));
+    Value current{elementType ? std::make_shared<const CoreExpression::Index>(readIndex, readPlace, readKey,
+                                                                              capability->readIntrinsic(),
+                                                                              capability->writeIntrinsic(), elementType)
+                              : nullptr,
+                  elementType};
+    Value right = lowerExpression(assignment.value.get(), nullptr);
+    Value value = binary(binaryIndex, op, current, right, assignment.operatorSpan, assignment.span);
+    ok = expect(elementType, value, assignment.span) && ok;
+    if (!ok || !key.node || !value.node) return;
+    out.push_back(std::make_shared<const CoreStatement::IntrinsicAssignment>(index, *capability->writeIntrinsic(),
+                                                                              receiverNode, keyNode, value.node));
+  }
+
+  void lowerPlainIndexAssignment(const syntax::Statement::Assignment& assignment,
+                                 const syntax::Expression::Index& target, const syntax::Expression* receiverSyntax,
+                                 std::int32_t temporary, const CoreTypePtr& temporaryType,
+                                 std::vector<CoreStatementPtr>& out) {
+    if (temporary < 0 && receiverSyntax->is<syntax::Expression::Name>()) {
+      // A store into a captured list would change the lambda's copy only.
+      const LocalVariable* local = findLocal(receiverSyntax->as<syntax::Expression::Name>().name.text);
+      if (local && local->captured) {
+        error(receiverSyntax->span, "captured local " + local->name + " cannot be assigned: the lambda holds a copy");
+        return;
+      }
+    }
+    std::int32_t index = node(assignment.span);
+    Value place = temporary >= 0 ? Value{std::make_shared<const CoreExpression::LocalRead>(node(receiverSyntax->span),
+                                                                                            temporary, temporaryType),
+                                         temporaryType}
+                                 : lowerExpression(*receiverSyntax, nullptr);
+    CoreTypePtr type = memberReceiverType(place, false, receiverSyntax->span);
+    const auto* capability = type ? indexOf(type, receiverSyntax->span) : nullptr;
+    CoreTypePtr keyType = capability ? builtinMemberType(capability->keyType(), type) : nullptr;
+    Value key = lowerExpression(target.index.get(), keyType);
+    CoreTypePtr elementType = capability ? builtinMemberType(capability->resultType(), type) : nullptr;
+    Value value = lowerExpression(assignment.value.get(), elementType);
+    if (!capability) return;
+    if (!capability->writeIntrinsic()) {
+      error(target.span, "a value of type " + typeName(type) + " cannot be stored into by index");
+      return;
+    }
+    bool ok = expect(keyType, key, spanOf(target.index));
+    ok = expect(elementType, value, spanOf(assignment.value)) && ok;
+    if (!ok || !place.node || !key.node || !value.node) return;
+    out.push_back(std::make_shared<const CoreStatement::IntrinsicAssignment>(index, *capability->writeIntrinsic(),
+                                                                              place.node, key.node, value.node));
+  }
+
+  // `a ..< b`: the range of Integers from a up to b, b excluded.
+  Value lowerRange(const syntax::Expression::Binary& range) {
+    std::int32_t index = node(range.span);
+    Value from = lowerExpression(range.left.get(), integerType());
+    Value to = lowerExpression(range.right.get(), integerType());
+    const auto* contract = core::abi::BuiltinContracts::type("Range");
+    CoreTypePtr type = builtinType(*contract, {});
+    bool ok = expect(integerType(), from, spanOf(range.left));
+    ok = expect(integerType(), to, spanOf(range.right)) && ok;
+    if (!ok || !from.node || !to.node) return {nullptr, type};
+    std::vector<ir::CoreArgument> arguments;
+    arguments.emplace_back(from.node, 0);
+    arguments.emplace_back(to.node, 1);
+    return {std::make_shared<const CoreExpression::Intrinsic>(index, contract->constructor()->intrinsic(), nullptr,
+                                                              std::move(arguments), runtimeType(type),
+                                                              std::vector<CoreTypePtr>{}, false, type),
+            type};
+  }
+
+  // `T::class`: the class value of a type, CLASS_LITERAL with the type as
+  // its run-time type.
+  Value lowerClassLiteral(const syntax::Expression::ClassLiteral& literal) {
+    std::int32_t index = node(literal.span);
+    CoreTypePtr named = literal.type ? resolveType(program_, unit_, *literal.type) : nullptr;
+    if (!named) return {};
+    if (isVoid(named)) {
+      error(literal.type->span, "Void has no class");
+      return {};
+    }
+    CoreTypePtr type = builtinType(*core::abi::BuiltinContracts::type("Class"), {named});
+    return {std::make_shared<const CoreExpression::Intrinsic>(index, core::abi::IntrinsicId::CLASS_LITERAL, nullptr,
+                                                              std::vector<ir::CoreArgument>{}, runtimeType(named),
+                                                              std::vector<CoreTypePtr>{}, false, type),
+            type};
+  }
+
+  // The type whose members a value of `type` offers: a type parameter's
+  // bound for a value of that parameter, the type itself otherwise.
+  CoreTypePtr boundView(const CoreTypePtr& type) const {
+    const auto* parameter = type ? type->as<ir::CoreType::Parameter>() : nullptr;
+    if (!parameter) return type;
+    for (auto scoped = program_.typeScope.rbegin(); scoped != program_.typeScope.rend(); ++scoped) {
+      if ((*scoped)->index == parameter->index()) return (*scoped)->bound ? (*scoped)->bound : type;
+    }
+    return type;
+  }
+
+  // Type arguments written at a call; empty after a report.
+  std::optional<std::vector<CoreTypePtr>> writtenTypeArguments(const std::vector<syntax::TypePtr>& written) {
+    std::vector<CoreTypePtr> result;
+    for (const auto& argument : written) {
+      CoreTypePtr resolved = argument ? resolveType(program_, unit_, *argument) : nullptr;
+      if (!resolved) return std::nullopt;
+      if (isVoid(resolved)) {
+        error(argument->span, "Void is no type argument");
+        return std::nullopt;
+      }
+      result.push_back(resolved);
+    }
+    return result;
+  }
+
+  static std::vector<CoreTypePtr> argumentsOf(const CoreTypePtr& type) {
+    const auto* declared = type ? type->as<ir::CoreType::Declared>() : nullptr;
+    return declared ? declared->arguments() : std::vector<CoreTypePtr>{};
+  }
+
+  // --- type parameters ----------------------------------------------------------------
+
+  // Gives every type parameter in scope (the receiver's, then the
+  // callable's own) its REIFIED_TYPE local, in index order; `own` are the
+  // callable's own ones.
+  void declareTypeParameters(const std::vector<ir::CoreTypeParameter>& inScope, std::size_t ownFrom) {
+    scopeTypeParameters_ = inScope;
+    ownTypeParameters_.assign(inScope.begin() + static_cast<std::ptrdiff_t>(ownFrom), inScope.end());
+    reifiedLocals_.clear();
+    for (const auto& parameter : inScope) {
+      reifiedLocals_.push_back(addLocal("$type" + std::to_string(parameter.index()), ir::WellKnownTypes::dynamicType(),
+                                        ir::CoreLocal::Kind::REIFIED_TYPE));
+    }
+  }
+
+  // A lambda inside a generic callable declares type parameters of its own
+  // that mirror those of the enclosing callable index for index (a lambda
+  // has no receiver, so its own parameters start at 0 too), so the types it
+  // shares with the enclosing callable read the same in both.
+  void mirrorTypeParameters() {
+    if (parent_) declareTypeParameters(parent_->scopeTypeParameters_, 0);
+  }
+
+  // The run-time type of `type` here: its type parameters captured from
+  // their reified locals.
+  ir::CoreRuntimeType runtimeType(const CoreTypePtr& type) const {
+    std::set<std::int32_t> indexes;
+    collectParameters(type, indexes);
+    std::vector<ir::CoreTypeCapture> captures;
+    for (std::int32_t k : indexes) {
+      if (k >= 0 && static_cast<std::size_t>(k) < reifiedLocals_.size()) captures.emplace_back(k, reifiedLocals_[k]);
+    }
+    return ir::CoreRuntimeType(type, std::move(captures));
+  }
+
+  static void collectParameters(const CoreTypePtr& type, std::set<std::int32_t>& out) {
+    if (!type) return;
+    switch (type->kind()) {
+      case ir::CoreType::Kind::DECLARED:
+        for (const auto& argument : type->as<ir::CoreType::Declared>()->arguments()) collectParameters(argument, out);
+        return;
+      case ir::CoreType::Kind::FUNCTION: {
+        const auto& function = *type->as<ir::CoreType::Function>();
+        collectParameters(function.returnType(), out);
+        for (const auto& parameter : function.parameterTypes()) collectParameters(parameter, out);
+        return;
+      }
+      case ir::CoreType::Kind::PARAMETER:
+        out.insert(type->as<ir::CoreType::Parameter>()->index());
+        return;
+      case ir::CoreType::Kind::REFERENCE:
+        collectParameters(type->as<ir::CoreType::Reference>()->target(), out);
+        return;
+      case ir::CoreType::Kind::SPECIAL:
+        return;
+    }
+  }
+
+  // What a closure of a lambda written here passes for its mirrored type
+  // parameters.
+  std::vector<ir::CoreRuntimeType> reifiedArgumentsHere() const {
+    std::vector<ir::CoreRuntimeType> result;
+    for (const auto& parameter : scopeTypeParameters_) {
+      result.push_back(runtimeType(std::make_shared<const ir::CoreType::Parameter>(parameter.index(),
+                                                                                    ir::CoreNullability::NON_NULL)));
+    }
+    return result;
+  }
+
+  // --- lambdas ------------------------------------------------------------------------
+
+  // The lambda's own text, for the digest of its key.
+  std::string sourceTextOf(Span span) const {
+    const std::string& text = unit_.unit->text->text();
+    std::size_t start = core::byteOffsetOfUtf16(text, static_cast<std::size_t>(std::max(span.start, 0)));
+    std::size_t end = core::byteOffsetOfUtf16(text, static_cast<std::size_t>(std::max(span.end, span.start)));
+    return text.substr(start, end - start);
+  }
+
+  struct LambdaBody {
+    bool ok = false;
+    // Captures were found while the table was laid out without them.
+    bool redo = false;
+    CoreTypePtr returnType;
+    std::vector<Capture> captures;
+  };
+
+  // `{ a, b -> body }`: a LAMBDA callable and the Closure that makes its
+  // value. The body is lowered once to find its captures and, when it has
+  // some, once more with the captures first in its local table (the order
+  // every callable's table follows); the first pass leaves nothing behind.
+  Value lowerLambda(const syntax::Expression::Lambda& lambda, const CoreTypePtr& expected,
+                    const CoreTypePtr& builder = nullptr) {
+    std::int32_t index = node(lambda.span);
+    CoreTypePtr expectedFunction =
+        expected ? core::identity::CoreTypeRelations::nonNullable(expected) : CoreTypePtr();
+    const auto* shape = expectedFunction ? expectedFunction->as<ir::CoreType::Function>() : nullptr;
+    if (shape && shape->parameterTypes().size() != lambda.parameters.size()) {
+      std::size_t count = lambda.parameters.size();
+      error(lambda.span, "the lambda takes " + std::to_string(count) + " parameter" + (count == 1 ? "" : "s") +
+                             ", but " + typeName(expectedFunction) + " takes " +
+                             std::to_string(shape->parameterTypes().size()));
+      return {};
+    }
+    std::vector<CoreTypePtr> parameterTypes;
+    bool ok = true;
+    for (std::size_t i = 0; i < lambda.parameters.size(); ++i) {
+      const auto& parameter = lambda.parameters[i];
+      CoreTypePtr type;
+      if (parameter.type) {
+        type = resolveType(program_, unit_, *parameter.type);
+        if (type && isVoid(type)) {
+          error(parameter.type->span, "Void is no parameter type");
+          type = nullptr;
+        }
+        // Function types have no variance: a written type must be the
+        // expected one.
+        const CoreTypePtr* wanted = shape ? &shape->parameterTypes()[i] : nullptr;
+        if (type && wanted && (*wanted)->kind() != ir::CoreType::Kind::SPECIAL && !(**wanted == *type)) {
+          error(parameter.type->span, "type mismatch: expected " + typeName(*wanted) + ", found " + typeName(type));
+          type = nullptr;
+        }
+      } else if (shape) {
+        type = shape->parameterTypes()[i];
+      } else {
+        error(parameter.span, "the type of lambda parameter " + parameter.name.text + " cannot be inferred: write it");
+      }
+      if (!type) ok = false;
+      parameterTypes.push_back(type);
+    }
+    if (!ok || !lambda.body) return {};
+    CoreTypePtr returnType = shape ? shape->returnType() : nullptr;
+    if (returnType && returnType->kind() == ir::CoreType::Kind::SPECIAL &&
+        returnType->as<ir::CoreType::Special>()->specialKind() == ir::CoreType::SpecialKind::EXISTENTIAL) {
+      returnType = nullptr;
+    }
+    if (containerKey_.empty() || path_.empty()) {
+      error(lambda.span, "a lambda stands only inside a function body");
+      return {};
+    }
+    std::string digest = DeclarationKeys::nodeDigest("body", "Lambda", sourceTextOf(lambda.span));
+    std::int32_t ordinal = lambdaOrdinals_[digest]++;
+    std::vector<core::identity::LambdaPathSegment> path = path_;
+    path.push_back(core::identity::LambdaPathSegment::digest("body", "Lambda", digest, ordinal));
+    std::string symbol = DeclarationKeys::lambda(containerKey_, path);
+    std::size_t mark = program_.output.definitions.size();
+    if (builder && !lambda.parameters.empty()) {
+      error(lambda.span, "a builder block takes no parameters");
+      return {};
+    }
+    LambdaBody body = lowerLambdaBody(lambda, parameterTypes, returnType, symbol, path, nullptr, builder);
+    if (body.redo) {
+      program_.output.definitions.erase(program_.output.definitions.begin() + static_cast<std::ptrdiff_t>(mark),
+                                        program_.output.definitions.end());
+      std::vector<Capture> known = body.captures;
+      body = lowerLambdaBody(lambda, parameterTypes, returnType, symbol, path, &known, builder);
+    }
+    if (!body.returnType) return {};
+    auto type = std::make_shared<const ir::CoreType::Function>(body.returnType, parameterTypes,
+                                                               ir::CoreNullability::NON_NULL);
+    // The captured values, read in the enclosing callable.
+    std::vector<CoreExpressionPtr> captures;
+    for (const Capture& capture : body.captures) {
+      if (capture.outer.name == "this" && self_) {
+        captures.push_back(thisRead(lambda.span));
+      } else {
+        captures.push_back(std::make_shared<const CoreExpression::LocalRead>(
+            node(lambda.span), capture.outer.index, locals_[capture.outer.index].type()));
+      }
+    }
+    if (!body.ok) return {nullptr, type};
+    references_[index] = symbol;
+    return {std::make_shared<const CoreExpression::Closure>(index, assembly::authoredReference(symbol), nullptr,
+                                                            std::move(captures), reifiedArgumentsHere(), 
+                                                            std::vector<ir::CoreRuntimeType>{}, false, type),
+            type};
+  }
+
+  LambdaBody lowerLambdaBody(const syntax::Expression::Lambda& lambda, const std::vector<CoreTypePtr>& parameterTypes,
+                             const CoreTypePtr& expectedReturn, const std::string& symbol,
+                             const std::vector<core::identity::LambdaPathSegment>& path,
+                             const std::vector<Capture>* known, const CoreTypePtr& builder = nullptr) {
+    BodyLowering inner(program_, unit_);
+    inner.parent_ = this;
+    inner.self_ = self_;
+    inner.current_ = current_;
+    inner.containerKey_ = containerKey_;
+    inner.path_ = path;
+    inner.pushScope();
+    if (known) {
+      for (const Capture& capture : *known) {
+        std::int32_t local = inner.addLocal(capture.outer.name == "this" ? "$this" : capture.outer.name,
+                                            capture.outer.type, ir::CoreLocal::Kind::CAPTURE);
+        inner.captures_.push_back(Capture{capture.outer, local});
+        inner.scopes_.back().push_back(LocalVariable{capture.outer.name, local, capture.outer.type, false, true});
+      }
+    }
+    std::vector<ir::CoreCallableParameter> parameters;
+    for (std::size_t i = 0; i < lambda.parameters.size(); ++i) {
+      const auto& parameter = lambda.parameters[i];
+      std::string name = parameter.underscore ? "_" : parameter.name.text;
+      std::int32_t local = inner.addLocal(name, parameterTypes[i], ir::CoreLocal::Kind::PARAMETER);
+      if (!parameter.underscore) inner.declare(parameter.name, local, parameterTypes[i], false);
+      parameters.emplace_back(name, parameterTypes[i], local, std::vector<ir::CoreInterceptor>{});
+    }
+    inner.mirrorTypeParameters();
+    inner.setReturnType(expectedReturn);
+    const syntax::Block& block = *lambda.body;
+    std::int32_t blockIndex = inner.node(block.span);
+    inner.scopes_.emplace_back();
+    std::vector<CoreStatementPtr> statements;
+    CoreTypePtr returnType = expectedReturn;
+    if (builder) {
+      LambdaBody result;
+      result.returnType = expectedReturn;
+      bool ok = inner.lowerBuilderBody(lambda, builder, expectedReturn, statements);
+      inner.scopes_.pop_back();
+      result.captures = inner.captures_;
+      if (!known && !inner.captures_.empty()) {
+        result.redo = true;
+        return result;
+      }
+      if (!ok || !expectedReturn || program_.sink.hasErrors()) return result;
+      auto body = std::make_shared<const ir::CoreBlock>(blockIndex, std::move(statements));
+      auto definition = inner.finish(std::move(parameters), expectedReturn, body);
+      emit(program_, unit_.module, symbol, ir::CoreDefinitionRole::LAMBDA, definition,
+           inner.origin(symbol, lambda.span, symbol), inner.references());
+      result.ok = true;
+      return result;
+    }
+    const syntax::Expression* last = nullptr;
+    if (!block.statements.empty() && block.statements.back() &&
+        block.statements.back()->is<syntax::Statement::Expression>()) {
+      last = block.statements.back()->as<syntax::Statement::Expression>().expression.get();
+    }
+    // The last expression is the lambda's value, unless the lambda returns
+    // nothing, or (with its result to be inferred) it reads as a statement.
+    if (last && expectedReturn && isVoid(expectedReturn)) last = nullptr;
+    if (last && !expectedReturn &&
+        (last->is<syntax::Expression::Throw>() || last->is<syntax::Expression::When>() ||
+         (last->is<syntax::Expression::If>() && !last->as<syntax::Expression::If>().elseBranch))) {
+      last = nullptr;
+    }
+    std::size_t count = block.statements.size() - (last ? 1 : 0);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (block.statements[i]) inner.lowerStatement(*block.statements[i], statements);
+    }
+    bool ok = true;
+    if (last) {
+      std::int32_t statementIndex = inner.node(block.statements.back()->span);
+      Value value = inner.lowerExpression(*last, expectedReturn);
+      if (!expectedReturn) {
+        returnType = value.type;
+        if (value.type && isNullType(value.type)) {
+          error(last->span, "the result type of this lambda cannot be inferred from null");
+          returnType = nullptr;
+        }
+      } else {
+        inner.expect(expectedReturn, value, last->span);
+      }
+      if (!value.node) {
+        ok = false;
+      } else if (value.type && isVoid(value.type)) {
+        statements.push_back(std::make_shared<const CoreStatement::ExpressionStatement>(statementIndex, value.node));
+      } else {
+        statements.push_back(std::make_shared<const CoreStatement::ReturnStatement>(statementIndex, value.node));
+      }
+    } else {
+      if (!returnType) returnType = voidType();
+      if (!isVoid(returnType) && completesNormally(block.statements)) {
+        error(Span{block.span.end - 1, block.span.end}, "the lambda must return a value of type " + typeName(returnType));
+        ok = false;
+      }
+    }
+    inner.scopes_.pop_back();
+    LambdaBody result;
+    result.returnType = returnType;
+    result.captures = inner.captures_;
+    if (!known && !inner.captures_.empty()) {
+      result.redo = true;
+      return result;
+    }
+    if (!ok || !returnType || program_.sink.hasErrors()) return result;
+    auto body = std::make_shared<const ir::CoreBlock>(blockIndex, std::move(statements));
+    auto definition = inner.finish(std::move(parameters), returnType, body);
+    emit(program_, unit_.module, symbol, ir::CoreDefinitionRole::LAMBDA, definition,
+         inner.origin(symbol, lambda.span, symbol), inner.references());
+    result.ok = true;
+    return result;
+  }
+
+  // --- builder blocks -------------------------------------------------------------------
+
+  // A builder block's body: `val $resultBuilder = B()`, each expression
+  // statement (also inside if, when and for bodies) as
+  // `$resultBuilder.add(e)`, then `return $resultBuilder.finish()`. The
+  // added nodes carry the block's span with expansion numbers of their own.
+  bool lowerBuilderBody(const syntax::Expression::Lambda& lambda, const CoreTypePtr& builder,
+                        const CoreTypePtr& resultType, std::vector<CoreStatementPtr>& statements) {
+    TypeInfo* type = userTypeOf(program_, builder);
+    Span span = lambda.span;
+    if (!type || !type->isAggregate()) {
+      error(span, "the builder " + typeName(builder) + " is no class");
+      return false;
+    }
+    std::int32_t declarationIndex = syntheticNode(span);
+    std::int32_t constructIndex = syntheticNode(span);
+    std::vector<FunctionInfo*> constructors;
+    for (FunctionInfo* constructor : type->constructors) {
+      if (!constructor->isPrivate) constructors.push_back(constructor);
+    }
+    CallContext context;
+    context.explicitArguments = argumentsOf(builder);
+    auto chosen = choose(constructors, {}, true, type->name, span, &context);
+    if (!chosen) return false;
+    references_[constructIndex] = chosen->function->symbol;
+    auto construct = std::make_shared<const CoreExpression::Construct>(
+        constructIndex, assembly::authoredReference(type->symbol), assembly::authoredReference(chosen->function->symbol),
+        runtimeType(builder), std::vector<ir::CoreArgument>{}, builder);
+    builderLocal_ = addLocal("$resultBuilder", builder, ir::CoreLocal::Kind::VARIABLE);
+    builderType_ = builder;
+    builderSpan_ = span;
+    statements.push_back(std::make_shared<const CoreStatement::LocalDeclaration>(declarationIndex, builderLocal_, construct));
+    for (const auto& statement : lambda.body->statements) {
+      if (statement) lowerStatement(*statement, statements);
+    }
+    std::int32_t returnIndex = syntheticNode(span);
+    std::int32_t finishIndex = syntheticNode(span);
+    auto receiver = std::make_shared<const CoreExpression::LocalRead>(syntheticNode(span), builderLocal_, builder);
+    std::vector<FunctionInfo*> finishers = methodsOf(type, "finish");
+    CallContext onBuilder;
+    onBuilder.receiver = type;
+    onBuilder.receiverArguments = argumentsOf(builder);
+    auto finisher = choose(finishers, {}, true, "finish", span, &onBuilder);
+    if (!finisher) return false;
+    const FunctionInfo& finish = *finisher->function;
+    if (!finish.returnType) return false;
+    CoreTypePtr result = finisher->seen(finish.returnType);
+    if (!expect(resultType, Value{nullptr, result}, span)) return false;
+    std::string symbol = finish.callableKind == CallableKind::InterfaceMethod ? finish.signatureSymbol
+                         : finish.isPrivate                                   ? finish.symbol
+                                                                              : finish.slot->symbol;
+    references_[finishIndex] = symbol;
+    CoreExpressionPtr call;
+    if (finish.callableKind == CallableKind::InterfaceMethod) {
+      call = std::make_shared<const CoreExpression::InterfaceCall>(finishIndex, assembly::authoredReference(symbol),
+                                                                   receiver, std::vector<ir::CoreArgument>{},
+                                                                   runtimeTypes(finisher->ownArguments()), false, result);
+    } else {
+      call = std::make_shared<const CoreExpression::Call>(
+          finishIndex, assembly::authoredReference(symbol), receiver, std::vector<ir::CoreArgument>{},
+          runtimeTypes(finisher->ownArguments()),
+          finish.isPrivate ? runtimeTypes(finisher->receiverArguments()) : std::vector<ir::CoreRuntimeType>{},
+          !finish.isPrivate, false, result);
+    }
+    statements.push_back(std::make_shared<const CoreStatement::ReturnStatement>(returnIndex, call));
+    return true;
+  }
+
+  // One expression statement of a builder block: `$resultBuilder.add(e)`.
+  void lowerBuilderAdd(const syntax::Statement::Expression& statement, std::vector<CoreStatementPtr>& out) {
+    std::int32_t index = node(statement.span);
+    std::int32_t callIndex = syntheticNode(builderSpan_);
+    auto receiver = std::make_shared<const CoreExpression::LocalRead>(syntheticNode(builderSpan_), builderLocal_,
+                                                                      builderType_);
+    TypeInfo* type = userTypeOf(program_, builderType_);
+    std::vector<FunctionInfo*> adders = methodsOf(type, "add");
+    CallContext context;
+    context.receiver = type;
+    context.receiverArguments = argumentsOf(builderType_);
+    CoreTypePtr expected;
+    if (adders.size() == 1 && adders.front()->parameters.size() == 1) {
+      Inference inference = inferenceFor(*adders.front(), context);
+      expected = applyBindings(adders.front()->parameters.front().type, inference.bindings);
+    }
+    Value element = lowerExpression(*statement.expression, expected);
+    auto& synthetic = syntheticArguments_.emplace_back();
+    synthetic.span = statement.expression->span;
+    std::vector<Argument> arguments{Argument{&synthetic, element, false}};
+    auto chosen = choose(adders, arguments, element.node != nullptr, "add", statement.expression->span, &context);
+    if (!chosen || !element.node) return;
+    const FunctionInfo& add = *chosen->function;
+    if (!add.returnType) return;
+    CoreTypePtr result = chosen->seen(add.returnType);
+    std::vector<ir::CoreArgument> callArguments{ir::CoreArgument(element.node, 0)};
+    CoreExpressionPtr call;
+    if (add.callableKind == CallableKind::InterfaceMethod) {
+      references_[callIndex] = add.signatureSymbol;
+      call = std::make_shared<const CoreExpression::InterfaceCall>(callIndex, assembly::authoredReference(add.signatureSymbol),
+                                                                   receiver, std::move(callArguments),
+                                                                   runtimeTypes(chosen->ownArguments()), false, result);
+    } else {
+      const std::string& symbol = add.isPrivate ? add.symbol : add.slot->symbol;
+      references_[callIndex] = symbol;
+      call = std::make_shared<const CoreExpression::Call>(
+          callIndex, assembly::authoredReference(symbol), receiver, std::move(callArguments),
+          runtimeTypes(chosen->ownArguments()),
+          add.isPrivate ? runtimeTypes(chosen->receiverArguments()) : std::vector<ir::CoreRuntimeType>{},
+          !add.isPrivate, false, result);
+    }
+    out.push_back(std::make_shared<const CoreStatement::ExpressionStatement>(index, call));
+  }
+
   // --- calls --------------------------------------------------------------------------
 
   struct Argument {
     const syntax::Argument* syntax;
     Value value;
+    // A trailing lambda: it goes to the last parameter of a function type.
+    bool trailing = false;
   };
+
+  // What a call knows of its callee's type parameters before the
+  // arguments speak: the receiver's type (whose arguments bind the owner's
+  // parameters), type arguments written at the call, and the expected type.
+  struct CallContext {
+    TypeInfo* receiver = nullptr;
+    std::vector<CoreTypePtr> receiverArguments;
+    std::vector<CoreTypePtr> explicitArguments;
+    CoreTypePtr expected;
+  };
+
+  // The type parameters of a candidate and what is known of them: indexes
+  // in [from, to) are inferred; those below `from` come with the receiver.
+  struct Inference {
+    std::map<std::int32_t, CoreTypePtr> bindings;
+    std::int32_t from = 0;
+    std::int32_t to = 0;
+    CoreTypePtr expected;
+  };
+
+  // The arguments of `type` seen as the arguments of `owner`, one of its
+  // parents or interfaces (`IntBox` seen as `Box<Integer>`).
+  std::optional<std::vector<CoreTypePtr>> argumentsAs(TypeInfo* type, const std::vector<CoreTypePtr>& arguments,
+                                                      TypeInfo* owner, int depth = 0) const {
+    if (!type || depth > 64) return std::nullopt;
+    if (type == owner) return arguments;
+    auto lift = [&](const CoreTypePtr& written) -> std::vector<CoreTypePtr> {
+      std::vector<CoreTypePtr> result;
+      const auto* declared = written ? written->as<ir::CoreType::Declared>() : nullptr;
+      if (!declared) return result;
+      for (const auto& argument : declared->arguments()) result.push_back(applyArguments(argument, arguments));
+      return result;
+    };
+    if (type->parent) {
+      if (auto found = argumentsAs(type->parent, lift(type->parentType), owner, depth + 1)) return found;
+    }
+    for (std::size_t i = 0; i < type->interfaces.size() && i < type->interfaceTypes.size(); ++i) {
+      if (auto found = argumentsAs(type->interfaces[i], lift(type->interfaceTypes[i]), owner, depth + 1)) return found;
+    }
+    return std::nullopt;
+  }
+
+  // `type` with the parameters 0..n-1 replaced by `arguments`; those beyond
+  // stay.
+  static CoreTypePtr applyArguments(const CoreTypePtr& type, const std::vector<CoreTypePtr>& arguments) {
+    if (!type || arguments.empty()) return type;
+    return type->substitute(ir::openListSubstitutions(arguments));
+  }
+
+  // `type` with the bound parameters replaced; an unbound one becomes the
+  // unknown type.
+  static CoreTypePtr applyBindings(const CoreTypePtr& type, const std::map<std::int32_t, CoreTypePtr>& bindings) {
+    if (!type) return type;
+    return type->substitute([&bindings](std::int32_t index) -> CoreTypePtr {
+      auto found = bindings.find(index);
+      return found == bindings.end() ? ir::WellKnownTypes::existentialType() : found->second;
+    });
+  }
+
+  // Binds the parameters in [from, to) that `pattern` mentions so that it
+  // reads as `actual`, where the two have the same shape.
+  static void bind(const CoreTypePtr& pattern, const CoreTypePtr& actual, Inference& inference) {
+    if (!pattern || !actual || isNullType(actual) || isVoid(actual)) return;
+    switch (pattern->kind()) {
+      case ir::CoreType::Kind::PARAMETER: {
+        const auto& parameter = *pattern->as<ir::CoreType::Parameter>();
+        if (parameter.index() < inference.from || parameter.index() >= inference.to) return;
+        if (inference.bindings.count(parameter.index())) return;
+        if (actual->kind() == ir::CoreType::Kind::SPECIAL) return;
+        inference.bindings[parameter.index()] = parameter.nullability() == ir::CoreNullability::NULLABLE
+                                                    ? core::identity::CoreTypeRelations::nonNullable(actual)
+                                                    : actual;
+        return;
+      }
+      case ir::CoreType::Kind::DECLARED: {
+        const auto* other = actual->as<ir::CoreType::Declared>();
+        const auto& declared = *pattern->as<ir::CoreType::Declared>();
+        if (!other || !(*other->constructor() == *declared.constructor()) ||
+            other->arguments().size() != declared.arguments().size()) {
+          return;
+        }
+        for (std::size_t i = 0; i < declared.arguments().size(); ++i) {
+          bind(declared.arguments()[i], other->arguments()[i], inference);
+        }
+        return;
+      }
+      case ir::CoreType::Kind::FUNCTION: {
+        const auto* other = actual->as<ir::CoreType::Function>();
+        const auto& function = *pattern->as<ir::CoreType::Function>();
+        if (!other || other->parameterTypes().size() != function.parameterTypes().size()) return;
+        for (std::size_t i = 0; i < function.parameterTypes().size(); ++i) {
+          bind(function.parameterTypes()[i], other->parameterTypes()[i], inference);
+        }
+        bind(function.returnType(), other->returnType(), inference);
+        return;
+      }
+      default:
+        return;
+    }
+  }
+
+  // What the call knows of `candidate`'s type parameters before its
+  // arguments are matched.
+  Inference inferenceFor(const FunctionInfo& candidate, const CallContext& context) const {
+    Inference inference;
+    inference.expected = context.expected;
+    if (candidate.callableKind == CallableKind::Constructor) {
+      // A construction infers the type's own parameters.
+      inference.to = candidate.owner ? static_cast<std::int32_t>(candidate.owner->typeParameters.size()) : 0;
+      for (std::size_t i = 0; i < context.explicitArguments.size(); ++i) {
+        inference.bindings[static_cast<std::int32_t>(i)] = context.explicitArguments[i];
+      }
+      return inference;
+    }
+    std::int32_t receiverCount = candidate.owner ? static_cast<std::int32_t>(candidate.owner->typeParameters.size()) : 0;
+    inference.from = receiverCount;
+    inference.to = receiverCount + static_cast<std::int32_t>(candidate.typeParameters.size());
+    if (receiverCount > 0) {
+      std::optional<std::vector<CoreTypePtr>> arguments =
+          context.receiver ? argumentsAs(context.receiver, context.receiverArguments, candidate.owner) : std::nullopt;
+      for (std::int32_t i = 0; i < receiverCount; ++i) {
+        inference.bindings[i] = arguments && static_cast<std::size_t>(i) < arguments->size()
+                                    ? (*arguments)[static_cast<std::size_t>(i)]
+                                    : std::make_shared<const ir::CoreType::Parameter>(i, ir::CoreNullability::NON_NULL);
+      }
+    }
+    for (std::size_t i = 0; i < context.explicitArguments.size(); ++i) {
+      inference.bindings[receiverCount + static_cast<std::int32_t>(i)] = context.explicitArguments[i];
+    }
+    return inference;
+  }
 
   // Maps the arguments onto the candidate's parameters: for each argument
   // the parameter it goes to; empty when the candidate is not applicable.
+  // Infers the candidate's type parameters from the arguments on the way.
   std::optional<std::vector<std::int32_t>> mapArguments(const FunctionInfo& candidate,
-                                                       const std::vector<Argument>& arguments,
-                                                       bool& usesDefault) const {
+                                                       const std::vector<Argument>& arguments, bool& usesDefault,
+                                                       Inference& inference) const {
     std::vector<std::int32_t> mapping;
     std::vector<bool> given(candidate.parameters.size(), false);
     std::size_t positional = 0;
@@ -1119,18 +2224,32 @@ class BodyLowering {
         for (std::size_t i = 0; i < candidate.parameters.size(); ++i) {
           if (candidate.parameters[i].name == argument.syntax->name->text) parameter = static_cast<std::int32_t>(i);
         }
-      } else {
+      } else if (!argument.trailing) {
         if (positional < candidate.parameters.size()) parameter = static_cast<std::int32_t>(positional);
         ++positional;
       }
+      if (argument.trailing) parameter = trailingParameter(candidate);
       if (parameter < 0 || given[parameter]) return std::nullopt;
       given[parameter] = true;
-      const CoreTypePtr& type = candidate.parameters[parameter].type;
-      if (argument.value.type && type) {
-        if (isVoid(argument.value.type)) return std::nullopt;
-        if (!assignable(type, argument.value.type)) return std::nullopt;
-      }
       mapping.push_back(parameter);
+    }
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      bind(candidate.parameters[mapping[i]].type, arguments[i].value.type, inference);
+    }
+    // The expected type speaks for what the arguments leave open.
+    CoreTypePtr produced = candidate.callableKind == CallableKind::Constructor && candidate.owner
+                               ? candidate.owner->selfType
+                               : candidate.returnType;
+    if (inference.expected && produced) {
+      bind(produced, core::identity::CoreTypeRelations::nonNullable(inference.expected), inference);
+    }
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      const CoreTypePtr& type = candidate.parameters[mapping[i]].type;
+      const Value& value = arguments[i].value;
+      if (value.type && type) {
+        if (isVoid(value.type)) return std::nullopt;
+        if (!assignable(applyBindings(type, inference.bindings), value.type)) return std::nullopt;
+      }
     }
     usesDefault = false;
     for (std::size_t i = 0; i < candidate.parameters.size(); ++i) {
@@ -1164,7 +2283,11 @@ class BodyLowering {
   std::string typeName(const CoreTypePtr& type) const { return semantic::typeName(type, &program_); }
 
   CoreExpressionPtr thisRead(Span span) {
-    return std::make_shared<const CoreExpression::LocalRead>(node(span), 0, self_->selfType);
+    std::int32_t local = 0;
+    if (parent_) {
+      if (const LocalVariable* captured = findLocal("this")) local = captured->index;
+    }
+    return std::make_shared<const CoreExpression::LocalRead>(node(span), local, self_->selfType);
   }
 
   static FieldInfo* findField(TypeInfo* type, const std::string& name) {
@@ -1186,6 +2309,13 @@ class BodyLowering {
   // first; an overridden method is reached through its override.
   std::vector<FunctionInfo*> methodsOf(TypeInfo* type, const std::string& name) const {
     std::vector<FunctionInfo*> result;
+    // A method hides one of a parent or interface with the same parameter
+    // types, those read with the arguments `type` gives its owner.
+    auto seenFrom = [&](const FunctionInfo* method, const CoreTypePtr& parameter) {
+      if (!method->owner || method->owner == type || method->owner->typeParameters.empty()) return parameter;
+      auto arguments = argumentsAs(type, argumentsOf(type->selfType), method->owner);
+      return arguments ? applyArguments(parameter, *arguments) : parameter;
+    };
     auto hides = [&](FunctionInfo* candidate) {
       for (FunctionInfo* present : result) {
         if (present->parameters.size() != candidate->parameters.size()) continue;
@@ -1193,7 +2323,7 @@ class BodyLowering {
         for (std::size_t i = 0; i < present->parameters.size(); ++i) {
           const auto& a = present->parameters[i].type;
           const auto& b = candidate->parameters[i].type;
-          if (!a || !b || !(*a == *b)) same = false;
+          if (!a || !b || !(*seenFrom(present, a) == *seenFrom(candidate, b))) same = false;
         }
         if (same) return true;
       }
@@ -1259,7 +2389,14 @@ class BodyLowering {
     return core::abi::BuiltinContracts::type(name.substr(name.rfind('.') + 1));
   }
 
-  Value lowerMember(const syntax::Expression::Member& member) {
+  // A field's type as a value of `receiverType` has it.
+  CoreTypePtr fieldTypeIn(const FieldInfo& field, const CoreTypePtr& receiverType) const {
+    if (!field.type || field.owner->typeParameters.empty()) return field.type;
+    auto arguments = argumentsAs(userTypeOf(program_, receiverType), argumentsOf(receiverType), field.owner);
+    return arguments ? applyArguments(field.type, *arguments) : field.type;
+  }
+
+  Value lowerMember(const syntax::Expression::Member& member, const CoreTypePtr& expected) {
     if (TypeInfo* type = typeNamed(member.receiver.get())) {
       if (type->kind != TypeInfo::Kind::Enum) {
         error(member.span, "type " + type->name + " is no value");
@@ -1274,11 +2411,26 @@ class BodyLowering {
         error(member.span, "variant " + variant->name + " needs its fields");
         return {};
       }
+      // A generic enum's type arguments are written or expected.
+      CoreTypePtr made = type->selfType;
+      if (!type->typeParameters.empty()) {
+        auto written = writtenTypeArguments(member.receiver->as<syntax::Expression::Name>().typeArguments);
+        if (!written) return {};
+        CoreTypePtr plain = expected ? core::identity::CoreTypeRelations::nonNullable(expected) : nullptr;
+        if (written->size() == type->typeParameters.size()) {
+          made = applyArguments(type->selfType, *written);
+        } else if (plain && userTypeOf(program_, plain) == type) {
+          made = plain;
+        } else {
+          error(member.span, "the type arguments of " + type->name + " cannot be inferred here: write them");
+          return {};
+        }
+      }
       references_[nextNode_] = type->symbol;
       return {std::make_shared<const CoreExpression::EnumConstruct>(
-                  node(member.span), assembly::authoredReference(type->symbol), variant->name,
-                  ir::CoreRuntimeType(type->selfType, {}), std::vector<ir::CoreArgument>{}, type->selfType),
-              type->selfType};
+                  node(member.span), assembly::authoredReference(type->symbol), variant->name, runtimeType(made),
+                  std::vector<ir::CoreArgument>{}, made),
+              made};
     }
     if (member.receiver && member.receiver->is<syntax::Expression::Super>()) {
       error(member.span, "super stands only before a method call");
@@ -1295,7 +2447,8 @@ class BodyLowering {
         return {};
       }
       if (!field->type) return {};
-      CoreTypePtr result = member.nullSafe ? field->type->asNullable() : field->type;
+      CoreTypePtr seen = fieldTypeIn(*field, type);
+      CoreTypePtr result = member.nullSafe ? seen->asNullable() : seen;
       if (!receiver.node) return {nullptr, result};
       return {std::make_shared<const CoreExpression::FieldRead>(index, receiver.node, fieldReference(*field),
                                                                 member.nullSafe, result),
@@ -1321,46 +2474,273 @@ class BodyLowering {
     return {};
   }
 
-  std::vector<Argument> lowerArguments(const syntax::Expression::Call& call, bool& ok) {
+  // The index of the parameter a trailing lambda goes to: the last one of
+  // a function type; -1 without one.
+  std::int32_t trailingParameter(const FunctionInfo& candidate) const {
+    // A parameter annotated @BuildWith takes the trailing lambda first.
+    for (std::size_t i = 0; i < candidate.parameters.size(); ++i) {
+      if (builderOf(candidate, static_cast<std::int32_t>(i))) return static_cast<std::int32_t>(i);
+    }
+    for (std::size_t i = candidate.parameters.size(); i-- > 0;) {
+      const CoreTypePtr& type = candidate.parameters[i].type;
+      if (type && core::identity::CoreTypeRelations::nonNullable(type)->as<ir::CoreType::Function>()) {
+        return static_cast<std::int32_t>(i);
+      }
+    }
+    return -1;
+  }
+
+  // The builder type `B` of a parameter annotated `@BuildWith(B::class)`
+  // (the annotation type of the package std.build), or null.
+  CoreTypePtr builderOf(const FunctionInfo& candidate, std::int32_t position) const {
+    const ParameterInfo& parameter = candidate.parameters[static_cast<std::size_t>(position)];
+    if (!parameter.syntax || !candidate.unit) return nullptr;
+    for (const auto& annotation : parameter.syntax->annotations) {
+      if (annotation.name.parts.size() != 1 || annotation.name.parts.front().text != "BuildWith") continue;
+      TypeInfo* type = lookupType(program_, *candidate.unit, "BuildWith");
+      if (!type || type->kind != TypeInfo::Kind::Annotation || type->unit->package != "std.build") continue;
+      if (!annotation.arguments || annotation.arguments->arguments.size() != 1) continue;
+      const auto* value = annotation.arguments->arguments.front().value.get();
+      if (!value || !value->is<syntax::Expression::ClassLiteral>()) continue;
+      const auto& literal = value->as<syntax::Expression::ClassLiteral>();
+      if (!literal.type) continue;
+      // The class literal is read where the parameter is written; its
+      // faults are reported with the annotation.
+      ++program_.muted;
+      CoreTypePtr builder = resolveType(program_, *candidate.unit, *literal.type);
+      --program_.muted;
+      if (builder && userTypeOf(program_, builder)) return builder;
+    }
+    return nullptr;
+  }
+
+  // The type a lambda argument is lowered against: the function type of
+  // the parameter it goes to, when every candidate that can take it there
+  // agrees on one.
+  CoreTypePtr lambdaExpectation(const std::vector<FunctionInfo*>* candidates, std::size_t positional,
+                                const syntax::Argument* argument, bool trailing, std::optional<std::size_t> arity,
+                                const std::vector<Argument>& previous, const CallContext* context) const {
+    if (!candidates) return nullptr;
+    CoreTypePtr found;
+    for (FunctionInfo* candidate : *candidates) {
+      if (!candidate->signatureOk) continue;
+      // What the arguments before it tell of the candidate's type
+      // parameters; the rest stay unknown.
+      Inference inference = inferenceFor(*candidate, context ? *context : CallContext{});
+      std::size_t before = 0;
+      for (const Argument& earlier : previous) {
+        std::int32_t at = -1;
+        if (earlier.syntax->name) {
+          for (std::size_t i = 0; i < candidate->parameters.size(); ++i) {
+            if (candidate->parameters[i].name == earlier.syntax->name->text) at = static_cast<std::int32_t>(i);
+          }
+        } else if (!earlier.trailing) {
+          if (before < candidate->parameters.size()) at = static_cast<std::int32_t>(before);
+          ++before;
+        }
+        if (at >= 0) bind(candidate->parameters[at].type, earlier.value.type, inference);
+      }
+      std::int32_t parameter = -1;
+      if (trailing) {
+        parameter = trailingParameter(*candidate);
+      } else if (argument->name) {
+        for (std::size_t i = 0; i < candidate->parameters.size(); ++i) {
+          if (candidate->parameters[i].name == argument->name->text) parameter = static_cast<std::int32_t>(i);
+        }
+      } else if (positional < candidate->parameters.size()) {
+        parameter = static_cast<std::int32_t>(positional);
+      }
+      if (parameter < 0) continue;
+      if (!candidate->parameters[parameter].type) continue;
+      CoreTypePtr type = applyBindings(candidate->parameters[parameter].type, inference.bindings);
+      if (arity) {
+        const auto* function = core::identity::CoreTypeRelations::nonNullable(type)->as<ir::CoreType::Function>();
+        if (!function || function->parameterTypes().size() != *arity) continue;
+      }
+      if (!found) {
+        found = type;
+      } else if (!(*found == *type)) {
+        return nullptr;
+      }
+    }
+    return found;
+  }
+
+  static const syntax::Expression::Lambda* lambdaOf(const syntax::Expression* expression) {
+    while (expression && expression->is<syntax::Expression::Parenthesized>()) {
+      expression = expression->as<syntax::Expression::Parenthesized>().inner.get();
+    }
+    return expression && expression->is<syntax::Expression::Lambda>() ? &expression->as<syntax::Expression::Lambda>()
+                                                                       : nullptr;
+  }
+
+  // The written arguments, then the trailing lambda. A lambda is lowered
+  // against the function type its parameter has in the candidates.
+  std::vector<Argument> lowerArguments(const syntax::Expression::Call& call, bool& ok,
+                                       const std::vector<FunctionInfo*>* candidates = nullptr,
+                                       const CallContext* context = nullptr,
+                                       const Argument* receiverArgument = nullptr) {
     std::vector<Argument> arguments;
     bool seenNamed = false;
-    if (call.trailingLambda) {
-      error(spanOf(call.trailingLambda), "lambdas are not supported by this compiler yet");
-      ok = false;
+    std::size_t positional = 0;
+    if (receiverArgument) {
+      arguments.push_back(*receiverArgument);
+      positional = 1;
     }
-    if (!call.arguments) return arguments;
-    for (const auto& argument : call.arguments->arguments) {
-      if (argument.name) {
-        seenNamed = true;
-      } else if (seenNamed) {
-        error(argument.span, "a positional argument cannot follow a named one");
-        ok = false;
+    if (call.arguments) {
+      for (const auto& argument : call.arguments->arguments) {
+        if (argument.name) {
+          seenNamed = true;
+        } else if (seenNamed) {
+          error(argument.span, "a positional argument cannot follow a named one");
+          ok = false;
+        }
+        CoreTypePtr expected;
+        // A lambda and a list literal take their types from the parameter.
+        if (const auto* lambda = lambdaOf(argument.value.get())) {
+          expected = lambdaExpectation(candidates, positional, &argument, false, lambda->parameters.size(),
+                                       arguments, context);
+        } else if (argument.value && argument.value->is<syntax::Expression::List>()) {
+          expected = lambdaExpectation(candidates, positional, &argument, false, std::nullopt, arguments, context);
+        }
+        if (!argument.name) ++positional;
+        Value value = lowerExpression(argument.value.get(), expected);
+        if (!value.node) ok = false;
+        arguments.push_back(Argument{&argument, std::move(value)});
       }
-      Value value = lowerExpression(argument.value.get(), nullptr);
+    }
+    if (call.trailingLambda) {
+      auto& synthetic = syntheticArguments_.emplace_back();
+      synthetic.span = call.trailingLambda->span;
+      const auto* lambda = lambdaOf(call.trailingLambda.get());
+      CoreTypePtr expected =
+          lambda ? lambdaExpectation(candidates, 0, &synthetic, true, lambda->parameters.size(), arguments, context)
+                 : nullptr;
+      // A trailing lambda for a @BuildWith parameter is a builder block.
+      CoreTypePtr builder;
+      bool agreed = candidates && !candidates->empty();
+      for (std::size_t i = 0; agreed && i < candidates->size(); ++i) {
+        const FunctionInfo& candidate = *(*candidates)[i];
+        std::int32_t parameter = trailingParameter(candidate);
+        CoreTypePtr own = parameter >= 0 ? builderOf(candidate, parameter) : nullptr;
+        if (!own || (builder && !(*builder == *own))) agreed = false;
+        builder = own;
+      }
+      Value value = lambda && agreed && builder ? lowerLambda(*lambda, expected, builder)
+                                                : lowerExpression(call.trailingLambda.get(), expected);
       if (!value.node) ok = false;
-      arguments.push_back(Argument{&argument, std::move(value)});
+      arguments.push_back(Argument{&synthetic, std::move(value), true});
     }
     return arguments;
+  }
+
+  // `f(a)` where `f` yields a function value: Invoke(f, arguments).
+  Value lowerInvoke(const syntax::Expression::Call& call, const syntax::Expression& callee) {
+    std::int32_t index = node(call.span);
+    Value function = lowerExpression(callee, nullptr);
+    const ir::CoreType::Function* shape = nullptr;
+    if (function.type) {
+      shape = function.type->as<ir::CoreType::Function>();
+      if (!shape) {
+        if (function.type->isNullable() &&
+            core::identity::CoreTypeRelations::nonNullable(function.type)->as<ir::CoreType::Function>()) {
+          error(callee.span, "a value of type " + typeName(function.type) + " may be null: test it first");
+        } else {
+          error(callee.span, "a value of type " + typeName(function.type) + " is not a function");
+        }
+      }
+    }
+    std::vector<const syntax::Expression*> values;
+    std::vector<Span> spans;
+    bool ok = function.node != nullptr && shape != nullptr;
+    if (call.arguments) {
+      for (const auto& argument : call.arguments->arguments) {
+        if (argument.name) {
+          error(argument.span, "a function value takes its arguments by position");
+          ok = false;
+        }
+        values.push_back(argument.value.get());
+        spans.push_back(argument.span);
+      }
+    }
+    if (call.trailingLambda) {
+      values.push_back(call.trailingLambda.get());
+      spans.push_back(call.trailingLambda->span);
+    }
+    if (shape && values.size() != shape->parameterTypes().size()) {
+      std::size_t count = shape->parameterTypes().size();
+      error(call.span, "a function of type " + typeName(function.type) + " takes " + std::to_string(count) +
+                           " argument" + (count == 1 ? "" : "s") + ", found " + std::to_string(values.size()));
+      ok = false;
+      shape = nullptr;
+    }
+    std::vector<ir::CoreArgument> arguments;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      CoreTypePtr expected = shape ? shape->parameterTypes()[i] : nullptr;
+      Value value = lowerExpression(values[i], expected);
+      if (!expect(expected, value, spans[i]) || !value.node) ok = false;
+      if (value.node) arguments.emplace_back(value.node, static_cast<std::int32_t>(i));
+    }
+    if (!shape) return {};
+    CoreTypePtr result = shape->returnType();
+    if (!ok) return {nullptr, result};
+    return {std::make_shared<const CoreExpression::Invoke>(index, function.node, std::move(arguments), result), result};
   }
 
   struct Chosen {
     FunctionInfo* function;
     std::vector<std::int32_t> mapping;
+    Inference inference;
+
+    // A type of the callee's signature as this call sees it.
+    CoreTypePtr seen(const CoreTypePtr& type) const { return applyBindings(type, inference.bindings); }
+    // The run-time types of the callee's own type parameters.
+    std::vector<CoreTypePtr> ownArguments() const {
+      std::vector<CoreTypePtr> result;
+      for (std::int32_t k = inference.from; k < inference.to; ++k) result.push_back(inference.bindings.at(k));
+      return result;
+    }
+    // The receiver type's arguments as the callee's owner names them.
+    std::vector<CoreTypePtr> receiverArguments() const {
+      std::vector<CoreTypePtr> result;
+      for (std::int32_t k = 0; k < inference.from; ++k) result.push_back(inference.bindings.at(k));
+      return result;
+    }
+    // All of them, the receiver's first (what a default value takes).
+    std::vector<CoreTypePtr> allArguments() const {
+      std::vector<CoreTypePtr> result;
+      for (std::int32_t k = 0; k < inference.to; ++k) {
+        auto found = inference.bindings.find(k);
+        result.push_back(found == inference.bindings.end() ? ir::WellKnownTypes::existentialType() : found->second);
+      }
+      return result;
+    }
   };
 
+  std::vector<ir::CoreRuntimeType> runtimeTypes(const std::vector<CoreTypePtr>& types) const {
+    std::vector<ir::CoreRuntimeType> result;
+    for (const auto& type : types) result.push_back(runtimeType(type));
+    return result;
+  }
+
   std::optional<Chosen> choose(const std::vector<FunctionInfo*>& candidates, const std::vector<Argument>& arguments,
-                               bool argumentsOk, const std::string& name, Span span) {
+                               bool argumentsOk, const std::string& name, Span span,
+                               const CallContext* callContext = nullptr) {
+    CallContext none;
+    const CallContext& context = callContext ? *callContext : none;
     struct Applicable {
       FunctionInfo* function;
       std::vector<std::int32_t> mapping;
       bool usesDefault;
+      Inference inference;
     };
     std::vector<Applicable> applicable;
     for (FunctionInfo* candidate : candidates) {
       if (!candidate->signatureOk) continue;
       bool usesDefault = false;
-      if (auto mapping = mapArguments(*candidate, arguments, usesDefault)) {
-        applicable.push_back(Applicable{candidate, std::move(*mapping), usesDefault});
+      Inference inference = inferenceFor(*candidate, context);
+      if (auto mapping = mapArguments(*candidate, arguments, usesDefault, inference)) {
+        applicable.push_back(Applicable{candidate, std::move(*mapping), usesDefault, std::move(inference)});
       }
     }
     bool anyBroken = std::any_of(candidates.begin(), candidates.end(),
@@ -1388,13 +2768,35 @@ class BodyLowering {
       error(span, "ambiguous call of " + name);
       return std::nullopt;
     }
-    return Chosen{best.front().function, best.front().mapping};
+    Applicable& found = best.front();
+    const FunctionInfo& target = *found.function;
+    bool construction = target.callableKind == CallableKind::Constructor;
+    const std::vector<TypeParameterInfo>* declared =
+        construction ? (target.owner ? &target.owner->typeParameters : nullptr) : &target.typeParameters;
+    for (std::int32_t k = found.inference.from; k < found.inference.to; ++k) {
+      const TypeParameterInfo& parameter = (*declared)[static_cast<std::size_t>(k - found.inference.from)];
+      auto binding = found.inference.bindings.find(k);
+      if (binding == found.inference.bindings.end()) {
+        error(span, "the type argument " + parameter.name + " of " + name + " cannot be inferred: write it");
+        return std::nullopt;
+      }
+      if (parameter.bound) {
+        CoreTypePtr bound = applyBindings(parameter.bound, found.inference.bindings);
+        if (!assignable(bound, binding->second)) {
+          error(span, "type " + typeName(binding->second) + " does not satisfy the bound " + typeName(bound) + " of " +
+                          parameter.name);
+          return std::nullopt;
+        }
+      }
+    }
+    return Chosen{found.function, found.mapping, found.inference};
   }
 
   // The written arguments with their parameter indexes, then (unless the
   // callee computes them itself) the defaults of the left-out parameters.
   std::vector<ir::CoreArgument> callArguments(const Chosen& chosen, const std::vector<Argument>& arguments,
-                                              Span callSpan, bool withDefaults) {
+                                              Span callSpan, bool withDefaults,
+                                              const std::function<CoreExpressionPtr()>& receiverRead = nullptr) {
     FunctionInfo& target = *chosen.function;
     std::vector<ir::CoreArgument> result;
     std::vector<bool> given(target.parameters.size(), false);
@@ -1408,37 +2810,68 @@ class BodyLowering {
       const ParameterInfo& parameter = target.parameters[i];
       std::int32_t defaultIndex = node(callSpan);
       references_[defaultIndex] = parameter.defaultSymbol;
+      // A default value declares every type parameter of its callable as
+      // its own, so it takes them all; a method's default takes the
+      // receiver.
+      std::vector<ir::CoreArgument> receiverArgument;
+      if (receiverRead && takesReceiver(target)) receiverArgument.emplace_back(receiverRead(), 0);
       result.emplace_back(std::make_shared<const CoreExpression::Call>(
                               defaultIndex, assembly::authoredReference(parameter.defaultSymbol), nullptr,
-                              std::vector<ir::CoreArgument>{}, std::vector<ir::CoreRuntimeType>{},
-                              std::vector<ir::CoreRuntimeType>{}, false, false, parameter.type),
+                              std::move(receiverArgument), runtimeTypes(chosen.allArguments()),
+                              std::vector<ir::CoreRuntimeType>{}, false, false, chosen.seen(parameter.type)),
                           static_cast<std::int32_t>(i));
     }
     return result;
   }
 
   // `Type(arguments)`: a construction.
-  Value lowerConstruction(const syntax::Expression::Call& call, TypeInfo& type, Span nameSpan) {
+  // The context of a construction of `type`: its written type arguments
+  // and the expected type.
+  std::optional<CallContext> constructionContext(TypeInfo& type, const std::vector<syntax::TypePtr>& written,
+                                                 const CoreTypePtr& expected, Span span) {
+    CallContext context;
+    auto arguments = writtenTypeArguments(written);
+    if (!arguments) return std::nullopt;
+    if (!arguments->empty() && arguments->size() != type.typeParameters.size()) {
+      std::size_t count = type.typeParameters.size();
+      error(span, "type " + type.name + " takes " + std::to_string(count) + " type argument" + (count == 1 ? "" : "s"));
+      return std::nullopt;
+    }
+    context.explicitArguments = *arguments;
+    context.expected = expected;
+    return context;
+  }
+
+  // The type a construction makes: the type applied to the inferred
+  // arguments.
+  static CoreTypePtr constructed(const TypeInfo& type, const Chosen& chosen) { return chosen.seen(type.selfType); }
+
+  Value lowerConstruction(const syntax::Expression::Call& call, TypeInfo& type, const syntax::Expression::Name& name,
+                          const CoreTypePtr& expected) {
+    Span nameSpan = name.span;
     std::int32_t index = node(call.span);
     bool ok = true;
-    std::vector<Argument> arguments = lowerArguments(call, ok);
+    std::vector<FunctionInfo*> candidates;
+    for (FunctionInfo* constructor : type.constructors) {
+      if (!constructor->isPrivate || self_ == &type) candidates.push_back(constructor);
+    }
+    auto context = constructionContext(type, name.typeArguments, expected, nameSpan);
+    if (!context) return {};
+    std::vector<Argument> arguments = lowerArguments(call, ok, &candidates, &*context);
     if (!type.isAggregate()) {
       error(nameSpan, (type.kind == TypeInfo::Kind::Enum ? "enum " : "interface ") + type.name +
                           " cannot be constructed");
       return {};
     }
-    std::vector<FunctionInfo*> candidates;
-    for (FunctionInfo* constructor : type.constructors) {
-      if (!constructor->isPrivate || self_ == &type) candidates.push_back(constructor);
-    }
-    auto chosen = choose(candidates, arguments, ok, type.name, nameSpan);
-    if (!chosen || !ok) return {nullptr, type.selfType};
+    auto chosen = choose(candidates, arguments, ok, type.name, nameSpan, &*context);
+    if (!chosen) return {};
+    CoreTypePtr made = constructed(type, *chosen);
+    if (!ok) return {nullptr, made};
     references_[index] = chosen->function->symbol;
     return {std::make_shared<const CoreExpression::Construct>(
                 index, assembly::authoredReference(type.symbol), assembly::authoredReference(chosen->function->symbol),
-                ir::CoreRuntimeType(type.selfType, {}), callArguments(*chosen, arguments, call.span, false),
-                type.selfType),
-            type.selfType};
+                runtimeType(made), callArguments(*chosen, arguments, call.span, false), made),
+            made};
   }
 
   // `List<T>()`, `StringBuilder()`, `Pair(a, b)`, `Range(a, b)`.
@@ -1507,10 +2940,20 @@ class BodyLowering {
 
   // `Enum.Variant(arguments)`: arguments in source order with field indexes.
   Value lowerEnumConstruction(const syntax::Expression::Call& call, TypeInfo& type,
-                              const syntax::Expression::Member& member) {
+                              const syntax::Expression::Member& member, const CoreTypePtr& expected) {
     std::int32_t index = node(call.span);
     bool ok = true;
-    std::vector<Argument> arguments = lowerArguments(call, ok);
+    const auto& written = member.receiver->as<syntax::Expression::Name>().typeArguments;
+    auto context = constructionContext(type, written, expected, member.receiver->span);
+    if (!context) return {};
+    FunctionInfo shape;
+    shape.callableKind = CallableKind::Constructor;
+    shape.owner = &type;
+    if (const VariantInfo* found = type.kind == TypeInfo::Kind::Enum ? variantOf(type, member.name.text) : nullptr) {
+      shape.parameters = found->fields;
+    }
+    std::vector<FunctionInfo*> shapes{&shape};
+    std::vector<Argument> arguments = lowerArguments(call, ok, &shapes, &*context);
     if (type.kind != TypeInfo::Kind::Enum) {
       error(member.span, "type " + type.name + " has no member " + member.name.text);
       return {};
@@ -1520,20 +2963,22 @@ class BodyLowering {
       error(member.name.span, "enum " + type.name + " has no variant " + member.name.text);
       return {};
     }
-    FunctionInfo shape;
-    shape.parameters = variant->fields;
-    auto chosen = choose({&shape}, arguments, ok, variant->name, member.name.span);
-    if (!chosen || !ok) return {nullptr, type.selfType};
+    auto chosen = choose(shapes, arguments, ok, variant->name, member.name.span, &*context);
+    if (!chosen) return {};
+    CoreTypePtr made = constructed(type, *chosen);
+    if (!ok) return {nullptr, made};
     references_[index] = type.symbol;
-    return {std::make_shared<const CoreExpression::EnumConstruct>(
-                index, assembly::authoredReference(type.symbol), variant->name, ir::CoreRuntimeType(type.selfType, {}),
-                callArguments(*chosen, arguments, call.span, false), type.selfType),
-            type.selfType};
+    return {std::make_shared<const CoreExpression::EnumConstruct>(index, assembly::authoredReference(type.symbol),
+                                                                  variant->name, runtimeType(made),
+                                                                  callArguments(*chosen, arguments, call.span, false),
+                                                                  made),
+            made};
   }
 
   // `o.m(a)`, `o?.m(a)`, `super.m(a)` and the members of builtin types.
-  Value lowerMemberCall(const syntax::Expression::Call& call, const syntax::Expression::Member& member) {
-    if (TypeInfo* type = typeNamed(member.receiver.get())) return lowerEnumConstruction(call, *type, member);
+  Value lowerMemberCall(const syntax::Expression::Call& call, const syntax::Expression::Member& member,
+                        const CoreTypePtr& expected) {
+    if (TypeInfo* type = typeNamed(member.receiver.get())) return lowerEnumConstruction(call, *type, member, expected);
     const std::string& name = member.name.text;
     bool isSuper = member.receiver && member.receiver->is<syntax::Expression::Super>();
     std::int32_t index = node(call.span);
@@ -1551,44 +2996,109 @@ class BodyLowering {
       type = memberReceiverType(receiver, member.nullSafe, spanOf(member.receiver));
     }
     bool ok = true;
-    std::vector<Argument> arguments = lowerArguments(call, ok);
-    if (!type) return {};
-    if (!member.typeArguments.empty()) {
-      error(member.name.span, "method " + name + " takes no type arguments");
-      return {};
+    // A value of a type parameter offers the members of its bound.
+    CoreTypePtr view = boundView(type);
+    TypeInfo* receiverType = userTypeOf(program_, view);
+    std::vector<FunctionInfo*> methodCandidates;
+    if (receiverType && receiverType->kind != TypeInfo::Kind::Enum) methodCandidates = methodsOf(receiverType, name);
+    CallContext context;
+    context.receiver = receiverType;
+    context.receiverArguments = argumentsOf(view);
+    auto written = writtenTypeArguments(member.typeArguments);
+    if (!written) return {};
+    context.explicitArguments = *written;
+    if (type && !isSuper && methodCandidates.empty() && !hasBuiltinMethod(view, name)) {
+      bool ambiguous = false;
+      std::vector<FunctionInfo*> extensions;
+      for (FunctionInfo* function : lookupFunctions(program_, unit_, name, member.name.span, ambiguous)) {
+        if (function->extension) extensions.push_back(function);
+      }
+      if (ambiguous) return {};
+      if (!extensions.empty()) return lowerExtensionCall(call, member, index, receiver, extensions, context);
     }
+    if (type && member.nullSafe && !methodCandidates.empty() &&
+        std::all_of(methodCandidates.begin(), methodCandidates.end(), [](const FunctionInfo* method) {
+          return method->isPrivate && method->callableKind == CallableKind::Method;
+        })) {
+      return lowerNullSafeDirectCall(call, member, index, receiver, type, methodCandidates, context);
+    }
+    // A method's defaults take the receiver: a receiver that is `this` or a
+    // local is read again for them; any other is kept in a local by a Let
+    // around the call, so it is evaluated once.
+    std::function<CoreExpressionPtr()> receiverRead;
+    std::int32_t letLocal = -1;
+    std::int32_t letIndex = -1;
+    const syntax::Expression* receiverSyntax = member.receiver.get();
+    if (receiverType && receiver.type) {
+      bool defaults = std::any_of(methodCandidates.begin(), methodCandidates.end(), [](const FunctionInfo* method) {
+        return std::any_of(method->parameters.begin(), method->parameters.end(),
+                           [](const ParameterInfo& parameter) { return !parameter.defaultSymbol.empty(); });
+      });
+      Span at = spanOf(member.receiver);
+      if (isSuper || (receiverSyntax && receiverSyntax->is<syntax::Expression::This>())) {
+        receiverRead = [this, at] { return thisRead(at); };
+      } else if (const LocalVariable* local = receiverSyntax && receiverSyntax->is<syntax::Expression::Name>()
+                                                  ? findLocal(receiverSyntax->as<syntax::Expression::Name>().name.text)
+                                                  : nullptr) {
+        std::int32_t localIndex = local->index;
+        receiverRead = [this, at, localIndex] {
+          return std::make_shared<const CoreExpression::LocalRead>(node(at), localIndex, locals_[localIndex].type());
+        };
+      } else if (defaults) {
+        letIndex = index;
+        index = node(call.span);
+        letLocal = addLocal("$receiver", receiver.type, ir::CoreLocal::Kind::VARIABLE);
+        CoreTypePtr held = receiver.type;
+        receiverRead = [this, at, letLocal, held] {
+          return std::make_shared<const CoreExpression::LocalRead>(node(at), letLocal, held);
+        };
+      }
+    }
+    Value initializer;
+    if (letLocal >= 0) {
+      initializer = receiver;
+      receiver.node = receiverRead();
+    }
+    // The call built, in the Let that holds its receiver when there is one.
+    auto wrap = [&](Value value) -> Value {
+      if (letLocal < 0 || !value.node || !initializer.node) return letLocal < 0 ? value : Value{nullptr, value.type};
+      return {std::make_shared<const CoreExpression::Let>(letIndex, letLocal, initializer.node, value.node), value.type};
+    };
+    std::vector<Argument> arguments = lowerArguments(call, ok, &methodCandidates, &context);
+    if (!type) return {};
     auto nullable = [&](const CoreTypePtr& result) {
       return member.nullSafe && result && !isVoid(result) ? result->asNullable() : result;
     };
-    if (TypeInfo* user = userTypeOf(program_, type)) {
-      std::vector<FunctionInfo*> candidates =
-          user->kind == TypeInfo::Kind::Enum ? std::vector<FunctionInfo*>{} : methodsOf(user, name);
+    if (TypeInfo* user = receiverType) {
+      std::vector<FunctionInfo*>& candidates = methodCandidates;
       if (candidates.empty()) {
         if (name == "toString" && arguments.empty()) return toStringCall(index, receiver, member.nullSafe);
         error(member.name.span, typeName(type) + " has no method " + name);
         return {};
       }
-      auto chosen = choose(candidates, arguments, ok, name, member.name.span);
+      (void)user;
+      auto chosen = choose(candidates, arguments, ok, name, member.name.span, &context);
       if (!chosen) return {};
       FunctionInfo& target = *chosen->function;
-      CoreTypePtr result = nullable(target.returnType);
+      CoreTypePtr result = target.returnType ? nullable(chosen->seen(target.returnType)) : nullptr;
       if (!ok || !receiver.node || !target.returnType) return {nullptr, result};
-      auto coreArguments = callArguments(*chosen, arguments, call.span, true);
+      auto coreArguments = callArguments(*chosen, arguments, call.span, true, receiverRead);
       if (target.callableKind == CallableKind::InterfaceMethod) {
         references_[index] = target.signatureSymbol;
-        return {std::make_shared<const CoreExpression::InterfaceCall>(
-                    index, assembly::authoredReference(target.signatureSymbol), receiver.node, std::move(coreArguments),
-                    std::vector<ir::CoreRuntimeType>{}, member.nullSafe, result),
-                result};
+        return wrap({std::make_shared<const CoreExpression::InterfaceCall>(
+                         index, assembly::authoredReference(target.signatureSymbol), receiver.node,
+                         std::move(coreArguments), runtimeTypes(chosen->ownArguments()), member.nullSafe, result),
+                     result});
       }
       bool isVirtual = !isSuper && !target.isPrivate;
       const std::string& symbol = isVirtual ? target.slot->symbol : target.symbol;
       references_[index] = symbol;
-      return {std::make_shared<const CoreExpression::Call>(index, assembly::authoredReference(symbol), receiver.node,
-                                                           std::move(coreArguments), std::vector<ir::CoreRuntimeType>{},
-                                                           std::vector<ir::CoreRuntimeType>{}, isVirtual,
-                                                           member.nullSafe, result),
-              result};
+      return wrap({std::make_shared<const CoreExpression::Call>(
+                       index, assembly::authoredReference(symbol), receiver.node, std::move(coreArguments),
+                       runtimeTypes(chosen->ownArguments()),
+                       isVirtual ? std::vector<ir::CoreRuntimeType>{} : runtimeTypes(chosen->receiverArguments()),
+                       isVirtual, member.nullSafe, result),
+                   result});
     }
     if (const auto* contract = contractOf(type)) {
       bool named = false;
@@ -1627,6 +3137,94 @@ class BodyLowering {
     return {};
   }
 
+  // `o?.m(a)` on a private method, which is called directly: a direct call
+  // has no null-safe form, so the receiver is tested first and no argument
+  // is evaluated when it is null:
+  // Switch(o, [Binding($receiver, T) -> {yield $receiver.m(a)}, _ -> {yield null}]).
+  Value lowerNullSafeDirectCall(const syntax::Expression::Call& call, const syntax::Expression::Member& member,
+                                std::int32_t index, const Value& receiver, const CoreTypePtr& type,
+                                const std::vector<FunctionInfo*>& candidates, const CallContext& context) {
+    std::int32_t local = addLocal("$receiver", type, ir::CoreLocal::Kind::VARIABLE);
+    std::int32_t blockIndex = node(call.span);
+    std::int32_t statementIndex = node(call.span);
+    std::int32_t callIndex = node(call.span);
+    auto read = std::make_shared<const CoreExpression::LocalRead>(node(spanOf(member.receiver)), local, type);
+    bool ok = receiver.node != nullptr;
+    std::vector<Argument> arguments = lowerArguments(call, ok, &candidates, &context);
+    auto chosen = choose(candidates, arguments, ok, member.name.text, member.name.span, &context);
+    if (!chosen) return {};
+    FunctionInfo& target = *chosen->function;
+    if (!target.returnType) return {};
+    CoreTypePtr result = chosen->seen(target.returnType);
+    bool yields = !isVoid(result);
+    CoreTypePtr switchType = yields ? result->asNullable() : voidType();
+    Span at = spanOf(member.receiver);
+    auto coreArguments = callArguments(*chosen, arguments, call.span, true, [this, at, local, type] {
+      return std::make_shared<const CoreExpression::LocalRead>(node(at), local, type);
+    });
+    std::int32_t elseIndex = node(call.span);
+    std::vector<CoreStatementPtr> elseStatements;
+    if (yields) {
+      std::int32_t yieldIndex = node(call.span);
+      elseStatements.push_back(std::make_shared<const CoreStatement::YieldStatement>(
+          yieldIndex, std::make_shared<const CoreExpression::NullLiteral>(node(call.span), nullType())));
+    }
+    if (!ok) return {nullptr, switchType};
+    references_[callIndex] = target.symbol;
+    auto direct = std::make_shared<const CoreExpression::Call>(
+        callIndex, assembly::authoredReference(target.symbol), read, std::move(coreArguments),
+        runtimeTypes(chosen->ownArguments()), runtimeTypes(chosen->receiverArguments()), false, false, result);
+    CoreStatementPtr statement =
+        yields ? CoreStatementPtr(std::make_shared<const CoreStatement::YieldStatement>(statementIndex, direct))
+               : CoreStatementPtr(std::make_shared<const CoreStatement::ExpressionStatement>(statementIndex, direct));
+    std::vector<ir::CoreSwitchCase> cases;
+    cases.emplace_back(std::make_shared<const ir::CorePattern::Binding>(local, runtimeType(type)),
+                       std::make_shared<const ir::CoreBlock>(blockIndex, std::vector<CoreStatementPtr>{statement}));
+    cases.emplace_back(ir::CorePattern::Wildcard::instance(),
+                       std::make_shared<const ir::CoreBlock>(elseIndex, std::move(elseStatements)));
+    return {std::make_shared<const CoreExpression::Switch>(index, receiver.node, std::move(cases), switchType),
+            switchType};
+  }
+
+  bool hasBuiltinMethod(const CoreTypePtr& type, const std::string& name) const {
+    if (name == "toString") return true;
+    const auto* contract = contractOf(type);
+    if (!contract) return false;
+    return std::any_of(contract->members().begin(), contract->members().end(), [&](const auto& member) {
+      return member.symbol().kind() == core::abi::BuiltinContracts::SymbolKind::METHOD && member.symbol().name() == name;
+    });
+  }
+
+  // `o.f(a)` where `f` is an extension function: the call `f(o, a)`, the
+  // receiver its first argument.
+  Value lowerExtensionCall(const syntax::Expression::Call& call, const syntax::Expression::Member& member,
+                           std::int32_t index, const Value& receiver, const std::vector<FunctionInfo*>& candidates,
+                           CallContext context) {
+    if (member.nullSafe) {
+      error(member.span, "an extension function cannot be called with ?.: test the value first");
+      return {};
+    }
+    context.receiver = nullptr;
+    context.receiverArguments.clear();
+    auto& synthetic = syntheticArguments_.emplace_back();
+    synthetic.span = spanOf(member.receiver);
+    Argument first{&synthetic, receiver, false};
+    bool ok = receiver.node != nullptr;
+    std::vector<Argument> arguments = lowerArguments(call, ok, &candidates, &context, &first);
+    auto chosen = choose(candidates, arguments, ok, member.name.text, member.name.span, &context);
+    if (!chosen) return {};
+    FunctionInfo& target = *chosen->function;
+    CoreTypePtr result = resultTypeOf(target, member.name.span);
+    if (result) result = chosen->seen(result);
+    if (!ok || !result) return {nullptr, result};
+    std::vector<ir::CoreArgument> coreArguments = callArguments(*chosen, arguments, call.span, true);
+    references_[index] = target.symbol;
+    return {std::make_shared<const CoreExpression::Call>(index, assembly::authoredReference(target.symbol), nullptr,
+                                                         std::move(coreArguments), runtimeTypes(chosen->ownArguments()),
+                                                         std::vector<ir::CoreRuntimeType>{}, false, false, result),
+            result};
+  }
+
   Value toStringCall(std::int32_t index, const Value& receiver, bool nullSafe) {
     CoreTypePtr result = nullSafe ? stringType()->asNullable() : stringType();
     if (!receiver.node) return {nullptr, result};
@@ -1641,27 +3239,36 @@ class BodyLowering {
                       std::vector<FunctionInfo*> candidates) {
     std::int32_t index = node(call.span);
     CoreExpressionPtr receiver = thisRead(name.span);
+    CallContext context;
+    context.receiver = self_;
+    context.receiverArguments = argumentsOf(self_->selfType);
+    auto written = writtenTypeArguments(name.typeArguments);
+    if (!written) return {};
+    context.explicitArguments = *written;
     bool ok = true;
-    std::vector<Argument> arguments = lowerArguments(call, ok);
-    auto chosen = choose(candidates, arguments, ok, name.name.text, name.span);
+    std::vector<Argument> arguments = lowerArguments(call, ok, &candidates, &context);
+    auto chosen = choose(candidates, arguments, ok, name.name.text, name.span, &context);
     if (!chosen) return {};
     FunctionInfo& target = *chosen->function;
-    if (!ok || !target.returnType) return {nullptr, target.returnType};
-    auto coreArguments = callArguments(*chosen, arguments, call.span, true);
+    CoreTypePtr result = target.returnType ? chosen->seen(target.returnType) : nullptr;
+    if (!ok || !result) return {nullptr, result};
+    Span at = name.span;
+    auto coreArguments = callArguments(*chosen, arguments, call.span, true, [this, at] { return thisRead(at); });
     if (target.callableKind == CallableKind::InterfaceMethod) {
       references_[index] = target.signatureSymbol;
       return {std::make_shared<const CoreExpression::InterfaceCall>(
                   index, assembly::authoredReference(target.signatureSymbol), receiver, std::move(coreArguments),
-                  std::vector<ir::CoreRuntimeType>{}, false, target.returnType),
-              target.returnType};
+                  runtimeTypes(chosen->ownArguments()), false, result),
+              result};
     }
     const std::string& symbol = target.isPrivate ? target.symbol : target.slot->symbol;
     references_[index] = symbol;
-    return {std::make_shared<const CoreExpression::Call>(index, assembly::authoredReference(symbol), receiver,
-                                                         std::move(coreArguments), std::vector<ir::CoreRuntimeType>{},
-                                                         std::vector<ir::CoreRuntimeType>{}, !target.isPrivate, false,
-                                                         target.returnType),
-            target.returnType};
+    return {std::make_shared<const CoreExpression::Call>(
+                index, assembly::authoredReference(symbol), receiver, std::move(coreArguments),
+                runtimeTypes(chosen->ownArguments()),
+                target.isPrivate ? runtimeTypes(chosen->receiverArguments()) : std::vector<ir::CoreRuntimeType>{},
+                !target.isPrivate, false, result),
+            result};
   }
 
   // `throw e` inside an expression.
@@ -1686,7 +3293,7 @@ class BodyLowering {
 
   // --- patterns -----------------------------------------------------------------------
 
-  ir::CoreRuntimeType runtimeTypeOf(const CoreTypePtr& type) { return ir::CoreRuntimeType(type, {}); }
+  ir::CoreRuntimeType runtimeTypeOf(const CoreTypePtr& type) { return runtimeType(type); }
 
   // A binding of `name` (a fresh local when empty) to values of `type`.
   ir::CorePatternPtr binding(const std::optional<syntax::Identifier>& name, const CoreTypePtr& type,
@@ -1790,7 +3397,8 @@ class BodyLowering {
           for (std::size_t i = 0; i < variant->fields.size(); ++i) {
             if (!variantPattern.arguments[i]) return nullptr;
             bool inner = false;
-            auto lowered = lowerPattern(*variantPattern.arguments[i], variant->fields[i].type, false, inner, nullptr);
+            CoreTypePtr fieldType = applyArguments(variant->fields[i].type, argumentsOf(subject));
+            auto lowered = lowerPattern(*variantPattern.arguments[i], fieldType, false, inner, nullptr);
             if (!lowered) return nullptr;
             all = all && inner;
             arguments.push_back(lowered);
@@ -2086,7 +3694,7 @@ class BodyLowering {
     std::optional<syntax::Identifier> name = test.binding;
     if (!name) name = test.operand->as<syntax::Expression::Name>().name;
     std::int32_t local = addLocal(name->text, type, ir::CoreLocal::Kind::VARIABLE);
-    scopes_.back().push_back(LocalVariable{name->text, local, type, false});
+    scopes_.back().push_back(LocalVariable{name->text, local, type, false, false});
     CoreTypePtr thenType;
     CoreTypePtr elseType;
     bool thenLeaves = false;
@@ -2236,21 +3844,22 @@ class BodyLowering {
     if (!field->isVar && !inOwnConstructor) error(fieldName.span, "val " + field->name + " cannot be reassigned");
     if (inOwnConstructor) assignedFields_.insert(field->name);
     Value value;
+    CoreTypePtr fieldType = fieldTypeIn(*field, type);
     if (auto op = compoundOperator(assignment.op)) {
       std::int32_t binaryIndex = node(assignment.span);
       std::int32_t readIndex = node(assignment.span);
       Value current = readReceiver(receiverSyntax ? receiverSyntax->span : fieldName.span);
-      Value left{current.node && field->type
+      Value left{current.node && fieldType
                      ? std::make_shared<const CoreExpression::FieldRead>(readIndex, current.node, fieldReference(*field),
-                                                                         false, field->type)
+                                                                         false, fieldType)
                      : nullptr,
-                 field->type};
+                 fieldType};
       Value right = lowerExpression(assignment.value.get(), nullptr);
       value = binary(binaryIndex, *op, left, right, assignment.operatorSpan, assignment.span);
-      expect(field->type, value, assignment.span);
+      expect(fieldType, value, assignment.span);
     } else {
-      value = lowerExpression(assignment.value.get(), field->type);
-      expect(field->type, value, spanOf(assignment.value));
+      value = lowerExpression(assignment.value.get(), fieldType);
+      expect(fieldType, value, spanOf(assignment.value));
     }
     if (!value.node || !target.node) return;
     out.push_back(std::make_shared<const CoreStatement::FieldAssignment>(index, target.node, fieldReference(*field),
@@ -2289,25 +3898,32 @@ class BodyLowering {
   Value lowerCall(const syntax::Expression::Call& call, const CoreTypePtr& expected) {
     const syntax::Expression* callee = call.callee.get();
     if (!callee) return {};
-    while (callee->is<syntax::Expression::Parenthesized>()) {
+    bool parenthesized = false;
+    while (callee && callee->is<syntax::Expression::Parenthesized>()) {
       callee = callee->as<syntax::Expression::Parenthesized>().inner.get();
+      parenthesized = true;
     }
-    if (callee->is<syntax::Expression::Member>()) return lowerMemberCall(call, callee->as<syntax::Expression::Member>());
+    if (!callee) return {};
+    // `(o.f)(x)` invokes the function value in field f.
+    if (callee->is<syntax::Expression::Member>() && !parenthesized) {
+      return lowerMemberCall(call, callee->as<syntax::Expression::Member>(), expected);
+    }
     if (!callee->is<syntax::Expression::Name>()) {
       if (callee->is<syntax::Expression::Error>()) return {};
-      error(spanOf(callee), "this call is not supported by this compiler yet");
-      return {};
+      return lowerInvoke(call, *callee);
     }
     const auto& name = callee->as<syntax::Expression::Name>();
-    if (findLocal(name.name.text)) {
-      error(name.span, name.name.text + " is not a function");
-      return {};
-    }
+    if (findLocal(name.name.text)) return lowerInvoke(call, *callee);
     if (self_) {
       std::vector<FunctionInfo*> methods = methodsOf(self_, name.name.text);
       if (!methods.empty()) return lowerThisCall(call, name, std::move(methods));
+      if (FieldInfo* field = findField(self_, name.name.text); field && fieldVisible(*field)) {
+        return lowerInvoke(call, *callee);
+      }
     }
-    if (TypeInfo* type = lookupType(program_, unit_, name.name.text)) return lowerConstruction(call, *type, name.span);
+    if (TypeInfo* type = lookupType(program_, unit_, name.name.text)) {
+      return lowerConstruction(call, *type, name, expected);
+    }
     bool ambiguous = false;
     std::vector<FunctionInfo*> candidates = lookupFunctions(program_, unit_, name.name.text, name.span, ambiguous);
     if (candidates.empty() && !ambiguous) {
@@ -2317,25 +3933,36 @@ class BodyLowering {
       }
     }
     std::int32_t index = node(call.span);
+    CallContext context;
+    context.expected = expected;
+    auto written = writtenTypeArguments(name.typeArguments);
+    if (!written) return {};
+    context.explicitArguments = *written;
     bool argumentsOk = true;
-    std::vector<Argument> arguments = lowerArguments(call, argumentsOk);
+    std::vector<Argument> arguments = lowerArguments(call, argumentsOk, &candidates, &context);
     if (candidates.empty()) {
       if (!ambiguous) error(name.span, "unknown name " + name.name.text);
       return {};
     }
-    if (!name.typeArguments.empty()) {
-      error(name.span, "function " + name.name.text + " takes no type arguments");
+    std::vector<FunctionInfo*> fitting;
+    for (FunctionInfo* candidate : candidates) {
+      if (candidate->typeParameters.size() >= context.explicitArguments.size()) fitting.push_back(candidate);
+    }
+    if (fitting.empty()) {
+      error(name.span, "function " + name.name.text + " takes no such type arguments");
       return {};
     }
-    auto chosen = choose(candidates, arguments, argumentsOk, name.name.text, name.span);
+    auto chosen = choose(fitting, arguments, argumentsOk, name.name.text, name.span, &context);
     if (!chosen) return {};
     FunctionInfo& target = *chosen->function;
     CoreTypePtr resultType = resultTypeOf(target, name.span);
+    if (resultType) resultType = chosen->seen(resultType);
     if (!argumentsOk || !resultType) return {nullptr, resultType};
     std::vector<ir::CoreArgument> coreArguments = callArguments(*chosen, arguments, call.span, true);
     references_[index] = target.symbol;
     return {std::make_shared<const CoreExpression::Call>(index, assembly::authoredReference(target.symbol), nullptr,
-                                                         std::move(coreArguments), std::vector<ir::CoreRuntimeType>{},
+                                                         std::move(coreArguments),
+                                                         runtimeTypes(chosen->ownArguments()),
                                                          std::vector<ir::CoreRuntimeType>{}, false, false, resultType),
             resultType};
   }
@@ -2359,12 +3986,20 @@ class BodyLowering {
   };
 
   std::vector<ir::CoreLocal>& locals() { return locals_; }
+  // The run-time types of a type's parameters inside its own callables.
+  std::vector<ir::CoreRuntimeType> ownTypeArguments(const TypeInfo& type) const {
+    return runtimeTypes(argumentsOf(type.selfType));
+  }
   void addReference(std::int32_t index, const std::string& symbol) { references_[index] = symbol; }
   void lowerStatementInto(const syntax::Statement& statement, std::vector<CoreStatementPtr>& out) {
     lowerStatement(statement, out);
   }
   void pushScope() { scopes_.emplace_back(); }
   void setReturnType(CoreTypePtr type) { returnType_ = std::move(type); }
+  void setContainer(std::string key, core::identity::LambdaPathSegment head) {
+    containerKey_ = std::move(key);
+    path_ = {std::move(head)};
+  }
   std::int32_t& nextNode() { return nextNode_; }
   const std::map<std::int32_t, std::string>& references() const { return references_; }
 
@@ -2372,14 +4007,20 @@ class BodyLowering {
   // the indexes the lowering handed out.
   ir::CoreDefinitionPtr finish(std::vector<ir::CoreCallableParameter> parameters, CoreTypePtr returnType,
                                ir::CoreBlockPtr body, std::optional<CoreTypePtr> receiverType = std::nullopt) {
+    std::vector<CoreTypePtr> captureTypes;
+    std::vector<std::int32_t> captureLocals;
+    for (const Capture& capture : captures_) {
+      captureTypes.push_back(locals_[capture.inner].type());
+      captureLocals.push_back(capture.inner);
+    }
     if (auto fault = ir::findNumberingFault(*body)) {
       throw core::IllegalStateFailure("node " + std::to_string(fault->actual) + " should be numbered " +
                                       std::to_string(fault->expected));
     }
     auto callable = std::make_shared<const ir::CoreDefinition::Callable>(
-        std::move(receiverType), std::vector<ir::CoreTypeParameter>{}, std::vector<CoreTypePtr>{}, std::vector<std::int32_t>{},
-        std::move(parameters), std::vector<std::int32_t>{}, std::vector<ir::CoreInterceptor>{}, std::move(returnType),
-        locals_, std::move(body));
+        std::move(receiverType), ownTypeParameters_, std::move(captureTypes), std::move(captureLocals),
+        std::move(parameters), reifiedLocals_, std::vector<ir::CoreInterceptor>{}, std::move(returnType), locals_,
+        std::move(body));
     return ir::numberDefinition(callable);
   }
 
@@ -2398,8 +4039,32 @@ class BodyLowering {
   std::int32_t nextNode_ = 1;
   std::map<std::int32_t, core::source::SourceSpan> nodeSpans_;
   std::map<std::int32_t, std::string> references_;
+  // Stand-ins for trailing lambdas where the overload rules expect a
+  // written argument.
+  std::deque<syntax::Argument> syntheticArguments_;
+  // The expansion numbers given so far to added nodes.
+  std::int32_t expansions_ = 0;
+  // Inside a builder block: its $resultBuilder local, type and span.
+  std::int32_t builderLocal_ = -1;
+  CoreTypePtr builderType_;
+  Span builderSpan_;
   CoreTypePtr returnType_;
   int loopDepth_ = 0;
+  // Lambdas: the lowering of the enclosing callable and the captures found.
+  BodyLowering* parent_ = nullptr;
+  std::vector<Capture> captures_;
+  // What a lambda's declaration key is built from: the key of the authored
+  // declaration around it and the path to the lambda (the callable's own
+  // path for a lambda, empty otherwise); the ordinals of the lambdas seen
+  // so far by digest.
+  std::string containerKey_;
+  std::vector<core::identity::LambdaPathSegment> path_;
+  std::map<std::string, std::int32_t> lambdaOrdinals_;
+  // Type parameters: the callable's own, and the reified locals of every
+  // type parameter in scope, by index.
+  std::vector<ir::CoreTypeParameter> scopeTypeParameters_;
+  std::vector<ir::CoreTypeParameter> ownTypeParameters_;
+  std::vector<std::int32_t> reifiedLocals_;
   TypeInfo* self_ = nullptr;
   FunctionInfo* current_ = nullptr;
   bool constructor_ = false;
@@ -2509,13 +4174,55 @@ void emit(Program& program, const std::string& module, std::string symbol, ir::C
 
 std::string callableName(const FunctionInfo& function) { return function.name; }
 
+// Whether the defaults of `function`'s parameters take its receiver.
+bool takesReceiver(const FunctionInfo& function) {
+  return function.owner && (function.callableKind == CallableKind::Method ||
+                            function.callableKind == CallableKind::InterfaceMethod);
+}
+
+// The type parameters visible in a callable: the owner's, then its own.
+std::vector<ir::CoreTypeParameter> typeParametersInScope(const FunctionInfo& function) {
+  std::vector<ir::CoreTypeParameter> result;
+  if (function.owner) result = coreTypeParameters(function.owner->typeParameters);
+  for (const auto& parameter : coreTypeParameters(function.typeParameters)) result.push_back(parameter);
+  return result;
+}
+
+// The first segment of the path of a lambda written in `function`.
+core::identity::LambdaPathSegment lambdaPathHead(const Program& program, const FunctionInfo& function) {
+  if (function.owner) return core::identity::LambdaPathSegment::aggregate(function.owner->name);
+  std::vector<std::string> texts;
+  // A parameter type in error has been reported; nothing is emitted then.
+  for (const auto& parameter : function.parameters) {
+    texts.push_back(parameter.type ? keyTypeText(program, parameter.type) : "?");
+  }
+  return core::identity::LambdaPathSegment::function(DeclarationKeys::signature(function.name, texts));
+}
+
 // A parameter's default: a DEFAULT_VALUE callable without parameters that
 // returns the value.
 void lowerDefault(Program& program, FunctionInfo& function, std::size_t position) {
   const ParameterInfo& parameter = function.parameters[position];
   const syntax::Expression& expression = *parameter.syntax->defaultValue;
   BodyLowering lowering(program, *function.unit);
+  static const std::vector<TypeParameterInfo> none;
+  TypeScope ownerScope(program, function.owner ? function.owner->typeParameters : none);
+  TypeScope ownScope(program, function.typeParameters);
+  lowering.setContainer(parameter.defaultSymbol, lambdaPathHead(program, function));
   lowering.pushScope();
+  // A method's default takes the method's receiver as its one parameter
+  // "$receiver", so it can use `this`; a default value has no receiver type
+  // of its own: it declares all the type parameters of its callable.
+  bool withReceiver = takesReceiver(function);
+  std::vector<ir::CoreCallableParameter> parameters;
+  if (withReceiver) {
+    lowering.setSelf(function.owner, &function, false);
+    std::int32_t receiver =
+        lowering.addLocal("$receiver", function.owner->selfType, ir::CoreLocal::Kind::PARAMETER);
+    lowering.declareReceiver(function.owner->selfType);
+    parameters.emplace_back("$receiver", function.owner->selfType, receiver, std::vector<ir::CoreInterceptor>{});
+  }
+  lowering.declareTypeParameters(typeParametersInScope(function), 0);
   std::int32_t blockIndex = lowering.node(expression.span);
   std::int32_t returnIndex = lowering.node(expression.span);
   Value value = lowering.lowerExpression(expression, parameter.type);
@@ -2523,7 +4230,7 @@ void lowerDefault(Program& program, FunctionInfo& function, std::size_t position
   if (!value.node || !parameter.type || program.sink.hasErrors()) return;
   auto body = std::make_shared<const ir::CoreBlock>(
       blockIndex, std::vector<CoreStatementPtr>{std::make_shared<const CoreStatement::ReturnStatement>(returnIndex, value.node)});
-  auto definition = lowering.finish({}, parameter.type, body);
+  auto definition = lowering.finish(std::move(parameters), parameter.type, body);
   auto origin = lowering.origin(callableName(function) + "/argument/" + std::to_string(position), expression.span,
                                 parameter.defaultSymbol);
   emit(program, function.unit->module, parameter.defaultSymbol, ir::CoreDefinitionRole::DEFAULT_VALUE, definition,
@@ -2534,7 +4241,7 @@ void lowerDefault(Program& program, FunctionInfo& function, std::size_t position
 // construction (local 0): a delegation.
 CoreStatementPtr delegation(BodyLowering& lowering, Program& program, FunctionInfo& constructor,
                             const std::vector<FunctionInfo*>& candidates, const syntax::ArgumentList* written,
-                            Span span, const std::string& parentName) {
+                            Span span, const std::string& parentName, const CoreTypePtr& targetType) {
   UnitInfo& unit = *constructor.unit;
   std::int32_t statementIndex = lowering.node(span);
   std::int32_t callIndex = lowering.node(span);
@@ -2550,7 +4257,12 @@ CoreStatementPtr delegation(BodyLowering& lowering, Program& program, FunctionIn
       arguments.push_back(BodyLowering::Argument{&argument, std::move(value)});
     }
   }
-  auto chosen = lowering.choose(candidates, arguments, ok, parentName, span);
+  // The target's type arguments are those the class names it with.
+  BodyLowering::CallContext context;
+  if (const auto* declared = targetType ? targetType->as<ir::CoreType::Declared>() : nullptr) {
+    context.explicitArguments = declared->arguments();
+  }
+  auto chosen = lowering.choose(candidates, arguments, ok, parentName, span, &context);
   if (!chosen) {
     if (!written && ok) {
       program.error(unit, span, "the constructor must call a constructor of " + parentName + " with its arguments");
@@ -2562,7 +4274,7 @@ CoreStatementPtr delegation(BodyLowering& lowering, Program& program, FunctionIn
   auto target = std::make_shared<const CoreExpression::Call>(
       callIndex, assembly::authoredReference(chosen->function->symbol), receiver,
       lowering.callArguments(*chosen, arguments, span, false), std::vector<ir::CoreRuntimeType>{},
-      std::vector<ir::CoreRuntimeType>{}, false, false, voidType());
+      lowering.runtimeTypes(context.explicitArguments), false, false, voidType());
   return std::make_shared<const CoreStatement::ExpressionStatement>(statementIndex, target);
 }
 
@@ -2570,9 +4282,12 @@ void lowerConstructor(Program& program, FunctionInfo& constructor) {
   TypeInfo& type = *constructor.owner;
   UnitInfo& unit = *constructor.unit;
   BodyLowering lowering(program, unit);
+  TypeScope scope(program, type.typeParameters);
   lowering.setSelf(&type, &constructor, true);
+  lowering.setContainer(constructor.symbol, core::identity::LambdaPathSegment::aggregate(type.name));
   lowering.pushScope();
   lowering.addLocal("this", type.selfType, ir::CoreLocal::Kind::RECEIVER);
+  lowering.declareReceiver(type.selfType);
   std::vector<ir::CoreCallableParameter> parameters;
   std::vector<std::int32_t> parameterLocals;
   std::set<std::int32_t> defaulted;
@@ -2584,6 +4299,7 @@ void lowerConstructor(Program& program, FunctionInfo& constructor) {
     if (parameter.type) parameters.emplace_back(parameter.name, parameter.type, local, std::vector<ir::CoreInterceptor>{});
     if (!parameter.defaultSymbol.empty()) defaulted.insert(static_cast<std::int32_t>(i));
   }
+  lowering.declareTypeParameters(coreTypeParameters(type.typeParameters), type.typeParameters.size());
   lowering.setReturnType(voidType());
   Span span = constructor.declarationSpan;
   std::int32_t blockIndex = lowering.node(span);
@@ -2599,7 +4315,8 @@ void lowerConstructor(Program& program, FunctionInfo& constructor) {
       return;
     }
     CoreStatementPtr call =
-        delegation(lowering, program, constructor, type.parent->constructors, written, at, type.parent->name);
+        delegation(lowering, program, constructor, type.parent->constructors, written, at, type.parent->name,
+                   type.parentType);
     if (call) {
       statements.push_back(call);
     } else {
@@ -2635,7 +4352,7 @@ void lowerConstructor(Program& program, FunctionInfo& constructor) {
         lowering.addReference(index, parameter.defaultSymbol);
         return std::make_shared<const CoreExpression::Call>(index, assembly::authoredReference(parameter.defaultSymbol),
                                                             nullptr, std::vector<ir::CoreArgument>{},
-                                                            std::vector<ir::CoreRuntimeType>{},
+                                                            lowering.ownTypeArguments(type),
                                                             std::vector<ir::CoreRuntimeType>{}, false, false,
                                                             parameter.type);
       };
@@ -2673,7 +4390,7 @@ void lowerConstructor(Program& program, FunctionInfo& constructor) {
           if (other != &constructor) others.push_back(other);
         }
         CoreStatementPtr call = delegation(lowering, program, constructor, others, &syntax.delegation->arguments,
-                                           syntax.delegation->span, type.name);
+                                           syntax.delegation->span, type.name, type.selfType);
         if (call) {
           statements.push_back(call);
         } else {
@@ -2720,9 +4437,13 @@ void lowerConstructor(Program& program, FunctionInfo& constructor) {
 void lowerInitializer(Program& program, TypeInfo& type, FieldInfo& field) {
   UnitInfo& unit = *type.unit;
   BodyLowering lowering(program, unit);
+  TypeScope scope(program, type.typeParameters);
   lowering.setSelf(&type, nullptr, false);
+  lowering.setContainer(field.initializerSymbol, core::identity::LambdaPathSegment::aggregate(type.name));
   lowering.pushScope();
   std::int32_t receiver = lowering.addLocal("$receiver", type.selfType, ir::CoreLocal::Kind::PARAMETER);
+  lowering.declareReceiver(type.selfType);
+  lowering.declareTypeParameters(coreTypeParameters(type.typeParameters), 0);
   const syntax::Expression& expression = *field.initializer;
   std::int32_t blockIndex = lowering.node(expression.span);
   std::int32_t returnIndex = lowering.node(expression.span);
@@ -2791,20 +4512,41 @@ std::vector<std::pair<FunctionInfo*, FunctionInfo*>> dispatchOf(TypeInfo& type) 
   return table;
 }
 
-// The requirements of an interface and its ancestors, each once.
-std::vector<FunctionInfo*> requirementsOf(TypeInfo& interface) {
-  std::vector<FunctionInfo*> result;
-  std::vector<TypeInfo*> queue{&interface};
+// `type` with the parameters 0..n-1 replaced by `arguments`.
+CoreTypePtr withArguments(const CoreTypePtr& type, const std::vector<CoreTypePtr>& arguments) {
+  if (!type || arguments.empty()) return type;
+  return type->substitute(ir::openListSubstitutions(arguments));
+}
+
+// The requirements of an interface and its ancestors, each once, with the
+// arguments of the interface that declares each, as the conforming type
+// names them.
+std::vector<std::pair<FunctionInfo*, std::vector<CoreTypePtr>>> requirementsOf(TypeInfo& interface,
+                                                                                const CoreTypePtr& written) {
+  std::vector<std::pair<FunctionInfo*, std::vector<CoreTypePtr>>> result;
+  auto argumentsOfType = [](const CoreTypePtr& type) {
+    const auto* declared = type ? type->as<ir::CoreType::Declared>() : nullptr;
+    return declared ? declared->arguments() : std::vector<CoreTypePtr>{};
+  };
+  std::vector<std::pair<TypeInfo*, std::vector<CoreTypePtr>>> queue{{&interface, argumentsOfType(written)}};
   std::set<TypeInfo*> seen;
   for (std::size_t i = 0; i < queue.size(); ++i) {
-    if (!seen.insert(queue[i]).second) continue;
-    result.insert(result.end(), queue[i]->methods.begin(), queue[i]->methods.end());
-    queue.insert(queue.end(), queue[i]->interfaces.begin(), queue[i]->interfaces.end());
+    auto [current, arguments] = queue[i];
+    if (!seen.insert(current).second) continue;
+    for (FunctionInfo* method : current->methods) result.emplace_back(method, arguments);
+    for (std::size_t k = 0; k < current->interfaces.size() && k < current->interfaceTypes.size(); ++k) {
+      std::vector<CoreTypePtr> lifted;
+      for (const auto& argument : argumentsOfType(current->interfaceTypes[k])) {
+        lifted.push_back(withArguments(argument, arguments));
+      }
+      queue.emplace_back(current->interfaces[k], std::move(lifted));
+    }
   }
   return result;
 }
 
-FunctionInfo* implementationOf(TypeInfo& type, const FunctionInfo& requirement) {
+FunctionInfo* implementationOf(TypeInfo& type, const FunctionInfo& requirement,
+                               const std::vector<CoreTypePtr>& arguments) {
   for (TypeInfo* t = &type; t; t = t->parent) {
     for (FunctionInfo* method : t->methods) {
       if (method->isPrivate || method->name != requirement.name ||
@@ -2814,7 +4556,7 @@ FunctionInfo* implementationOf(TypeInfo& type, const FunctionInfo& requirement) 
       bool same = true;
       for (std::size_t i = 0; i < method->parameters.size(); ++i) {
         const auto& a = method->parameters[i].type;
-        const auto& b = requirement.parameters[i].type;
+        const auto b = withArguments(requirement.parameters[i].type, arguments);
         if (!a || !b || !(*a == *b)) same = false;
       }
       if (same) return method;
@@ -2830,8 +4572,7 @@ void lowerType(Program& program, TypeInfo& type) {
   if (!type.headerOk) return;
   switch (type.kind) {
     case TypeInfo::Kind::Interface: {
-      std::vector<CoreTypePtr> parents;
-      for (TypeInfo* parent : type.interfaces) parents.push_back(parent->selfType);
+      std::vector<CoreTypePtr> parents = type.interfaceTypes;
       std::vector<core::ids::DefinitionReferencePtr> declared;
       for (FunctionInfo* method : type.methods) {
         declared.push_back(assembly::authoredReference(method->signatureSymbol));
@@ -2839,12 +4580,12 @@ void lowerType(Program& program, TypeInfo& type) {
         std::vector<CoreTypePtr> parameterTypes;
         for (const auto& parameter : method->parameters) parameterTypes.push_back(parameter.type);
         auto signature = std::make_shared<const ir::CoreDefinition::MethodSignature>(
-            method->name, type.selfType, std::vector<ir::CoreTypeParameter>{}, parameterTypes, method->returnType);
+            method->name, type.selfType, coreTypeParameters(method->typeParameters), parameterTypes, method->returnType);
         emit(program, unit.module, method->signatureSymbol, ir::CoreDefinitionRole::METHOD_SIGNATURE, signature,
              typeOrigin(unit, method->name, method->declarationSpan, method->signatureSymbol), {});
       }
       auto definition = std::make_shared<const ir::CoreDefinition::Interface>(
-          nominalKey(type), std::vector<ir::CoreTypeParameter>{}, parents, declared);
+          nominalKey(type), coreTypeParameters(type.typeParameters), parents, declared);
       emit(program, unit.module, type.symbol, ir::CoreDefinitionRole::INTERFACE, definition,
            typeOrigin(unit, type.name, type.syntax->span, type.symbol), {});
       return;
@@ -2862,8 +4603,8 @@ void lowerType(Program& program, TypeInfo& type) {
       }
       std::sort(variants.begin(), variants.end(),
                 [](const auto& a, const auto& b) { return core::compareUtf16(a.key(), b.key()) < 0; });
-      auto definition = std::make_shared<const ir::CoreDefinition::Enum>(nominalKey(type),
-                                                                         std::vector<ir::CoreTypeParameter>{}, variants);
+      auto definition = std::make_shared<const ir::CoreDefinition::Enum>(
+          nominalKey(type), coreTypeParameters(type.typeParameters), variants);
       emit(program, unit.module, type.symbol, ir::CoreDefinitionRole::ENUM, definition,
            typeOrigin(unit, type.name, type.syntax->span, type.symbol), {});
       return;
@@ -2903,12 +4644,13 @@ void lowerType(Program& program, TypeInfo& type) {
   std::vector<core::ids::DefinitionReferencePtr> constructors;
   for (FunctionInfo* constructor : type.constructors) constructors.push_back(assembly::authoredReference(constructor->symbol));
   std::vector<ir::CoreConformance> conformances;
-  for (TypeInfo* interface : type.interfaces) {
+  for (std::size_t position = 0; position < type.interfaces.size(); ++position) {
+    TypeInfo* interface = type.interfaces[position];
     std::vector<ir::CoreWitness> witnesses;
-    for (FunctionInfo* requirement : requirementsOf(*interface)) {
-      FunctionInfo* implementation = implementationOf(type, *requirement);
+    for (const auto& [requirement, arguments] : requirementsOf(*interface, type.interfaceTypes[position])) {
+      FunctionInfo* implementation = implementationOf(type, *requirement, arguments);
       if (implementation && requirement->returnType && implementation->returnType &&
-          !(*implementation->returnType == *requirement->returnType)) {
+          !(*implementation->returnType == *withArguments(requirement->returnType, arguments))) {
         program.error(unit, implementation->nameSpan,
                       "method " + implementation->name + " must return " + typeName(requirement->returnType, &program) +
                           " like " + requirement->owner->name + "." + requirement->name);
@@ -2925,16 +4667,16 @@ void lowerType(Program& program, TypeInfo& type) {
       witnesses.emplace_back(assembly::authoredReference(requirement->signatureSymbol),
                              std::make_shared<const ir::CoreWitnessTarget::Callable>(assembly::authoredReference(target)));
     }
-    conformances.emplace_back(interface->selfType, std::move(witnesses));
+    conformances.emplace_back(type.interfaceTypes[position], std::move(witnesses));
   }
   if (!ok || program.sink.hasErrors()) return;
   std::optional<CoreTypePtr> parent;
-  if (type.parent) parent = type.parent->selfType;
+  if (type.parent) parent = type.parentType;
   ir::CoreAggregateKind kind = type.kind == TypeInfo::Kind::Class   ? ir::CoreAggregateKind::CLASS
                                : type.kind == TypeInfo::Kind::Value ? ir::CoreAggregateKind::VALUE
                                                                     : ir::CoreAggregateKind::ANNOTATION;
   auto definition = ir::numberDefinition(std::make_shared<const ir::CoreDefinition::Aggregate>(
-      nominalKey(type), kind, type.category, std::vector<ir::CoreTypeParameter>{}, parent, type.fieldCount, fields,
+      nominalKey(type), kind, type.category, coreTypeParameters(type.typeParameters), parent, type.fieldCount, fields,
       dispatch, constructors, conformances));
   emit(program, unit.module, type.symbol, ir::CoreDefinitionRole::AGGREGATE, definition,
        typeOrigin(unit, type.name, type.syntax->span, type.symbol, spans), references);
@@ -2955,15 +4697,23 @@ void lowerFunction(Program& program, FunctionInfo& function) {
   function.resultInferring = true;
   const auto& syntax = *function.syntax;
   BodyLowering lowering(program, *function.unit);
+  static const std::vector<TypeParameterInfo> none;
+  TypeScope ownerScope(program, method ? function.owner->typeParameters : none);
+  TypeScope ownScope(program, function.typeParameters);
   if (method) lowering.setSelf(function.owner, &function, false);
+  lowering.setContainer(function.symbol, lambdaPathHead(program, function));
   lowering.pushScope();
-  if (method) lowering.addLocal("this", function.owner->selfType, ir::CoreLocal::Kind::RECEIVER);
+  if (method) {
+    lowering.addLocal("this", function.owner->selfType, ir::CoreLocal::Kind::RECEIVER);
+    lowering.declareReceiver(function.owner->selfType);
+  }
   std::vector<ir::CoreCallableParameter> parameters;
   for (const ParameterInfo& parameter : function.parameters) {
     std::int32_t local = lowering.addLocal(parameter.name, parameter.type, ir::CoreLocal::Kind::PARAMETER);
     lowering.declare(parameter.syntax->name, local, parameter.type, false);
     if (parameter.type) parameters.emplace_back(parameter.name, parameter.type, local, std::vector<ir::CoreInterceptor>{});
   }
+  lowering.declareTypeParameters(typeParametersInScope(function), method ? function.owner->typeParameters.size() : 0);
   lowering.setReturnType(function.resultPending ? nullptr : function.returnType);
   ir::CoreBlockPtr body;
   bool bodyOk = true;

@@ -25,6 +25,10 @@ TypeInfo* lookupType(Program& program, UnitInfo& unit, const std::string& name);
 // signatures, or enum) and its field initializers.
 void lowerType(Program& program, TypeInfo& type);
 
+// Checks and stores every annotation application, and the policy of every
+// annotation type.
+void lowerAnnotations(Program& program);
+
 // Lowers the function (its body and its parameter defaults) into the
 // program's output once; computes an expression body's result type on the way.
 void lowerFunction(Program& program, FunctionInfo& function);

@@ -42,6 +42,15 @@ struct UnitInfo {
   std::vector<std::string> wildcardPackages;
 };
 
+// A declared type parameter: its name, its index (the receiver type's
+// parameters first, then the callable's own) and its interface bound.
+struct TypeParameterInfo {
+  std::string name;
+  std::int32_t index = 0;
+  CoreTypePtr bound;  // null without a bound (or when the bound is in error)
+  const syntax::TypeParameter* syntax = nullptr;
+};
+
 struct ParameterInfo {
   std::string name;
   CoreTypePtr type;  // null when the written type is in error
@@ -77,6 +86,8 @@ struct FunctionInfo {
   bool hasDefault = false;
   bool isPrivate = false;
   bool extension = false;
+  // The callable's own type parameters, numbered after the owner's.
+  std::vector<TypeParameterInfo> typeParameters;
   std::vector<ParameterInfo> parameters;
   // Null while unknown: in error, or an expression body's inferred type not
   // computed yet (see `resultPending`).
@@ -125,12 +136,18 @@ struct TypeInfo {
   bool isPrivate = false;
   std::string symbol;
   ir::CoreValueCategory category = ir::CoreValueCategory::IDENTITY;
+  std::vector<TypeParameterInfo> typeParameters;
+  // The type applied to its own parameters: `Box<$0>`.
   CoreTypePtr selfType;
   // Classes: the parent class and the arguments written after it.
   TypeInfo* parent = nullptr;
   const syntax::SuperType* parentSyntax = nullptr;
-  // Classes and value types: the interfaces named; interfaces: the parents.
+  // Classes and value types: the interfaces named; interfaces: the parents;
+  // with the types as written (`Comparable<$0>`), in the same order.
   std::vector<TypeInfo*> interfaces;
+  std::vector<CoreTypePtr> interfaceTypes;
+  // The parent class as written (`Base<Integer>`).
+  CoreTypePtr parentType;
   std::vector<std::unique_ptr<FieldInfo>> fields;
   std::int32_t fieldCount = 0;
   std::vector<FunctionInfo*> methods;
@@ -172,10 +189,37 @@ struct Program {
   // dependencies and the standard library).
   std::map<std::string, std::set<std::string>> visibleModules;
   core::identity::CoreTypeRelations relations;
+  // The type parameters a written type can name here, innermost last.
+  std::vector<const TypeParameterInfo*> typeScope;
   assembly::AuthoredProgram output;
 
-  void error(const UnitInfo& unit, Span span, std::string message) { sink.error(unit.unit->text, span, std::move(message)); }
+  // While above 0, faults are not reported (they are reported where the
+  // construct is checked for itself).
+  int muted = 0;
+
+  void error(const UnitInfo& unit, Span span, std::string message) {
+    if (muted == 0) sink.error(unit.unit->text, span, std::move(message));
+  }
 };
+
+// Puts type parameters in scope for written types while it lives.
+class TypeScope {
+ public:
+  TypeScope(Program& program, const std::vector<TypeParameterInfo>& parameters) : program_(program) {
+    mark_ = program.typeScope.size();
+    for (const auto& parameter : parameters) program.typeScope.push_back(&parameter);
+  }
+  TypeScope(const TypeScope&) = delete;
+  TypeScope& operator=(const TypeScope&) = delete;
+  ~TypeScope() { program_.typeScope.resize(mark_); }
+
+ private:
+  Program& program_;
+  std::size_t mark_ = 0;
+};
+
+// The core records of declared type parameters.
+std::vector<ir::CoreTypeParameter> coreTypeParameters(const std::vector<TypeParameterInfo>& parameters);
 
 // --- types ---------------------------------------------------------------------
 

@@ -126,8 +126,13 @@ std::string typeName(const CoreTypePtr& type, const Program* program) {
     }
     case ir::CoreType::Kind::PARAMETER: {
       const auto& parameter = *type->as<ir::CoreType::Parameter>();
-      return "$" + std::to_string(parameter.index()) +
-             (parameter.nullability() == ir::CoreNullability::NULLABLE ? "?" : "");
+      std::string suffix = parameter.nullability() == ir::CoreNullability::NULLABLE ? "?" : "";
+      if (program) {
+        for (auto scoped = program->typeScope.rbegin(); scoped != program->typeScope.rend(); ++scoped) {
+          if ((*scoped)->index == parameter.index()) return (*scoped)->name + suffix;
+        }
+      }
+      return "$" + std::to_string(parameter.index()) + suffix;
     }
     case ir::CoreType::Kind::REFERENCE:
       return "&" + typeName(type->as<ir::CoreType::Reference>()->target(), program);
@@ -144,6 +149,15 @@ std::string typeName(const CoreTypePtr& type, const Program* program) {
       }
   }
   return "<error>";
+}
+
+std::vector<ir::CoreTypeParameter> coreTypeParameters(const std::vector<TypeParameterInfo>& parameters) {
+  std::vector<ir::CoreTypeParameter> result;
+  for (const auto& parameter : parameters) {
+    result.emplace_back(parameter.index, parameter.bound ? std::optional<CoreTypePtr>(parameter.bound) : std::nullopt,
+                        std::nullopt);
+  }
+  return result;
 }
 
 std::string keyTypeText(const Program& program, const CoreTypePtr& type) {

@@ -106,6 +106,17 @@ Value next(const Value& receiver, std::span<const Value>, const CoreTypePtr&, co
   return copyOf(native.next());
 }
 
+// The standard steps of native iterators, which loops may take directly.
+template <Body F, IntrinsicCall::IteratorStep Step>
+class NativeStep final : public IntrinsicCall {
+ public:
+  Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& type,
+                const RuntimeLocation* node, const values::ExecutionState*) const override {
+    return F(receiver, arguments, type, node);
+  }
+  IteratorStep iteratorStep() const noexcept override { return Step; }
+};
+
 }  // namespace
 
 void registerIterators(IntrinsicTable& table) {
@@ -118,8 +129,8 @@ void registerIterators(IntrinsicTable& table) {
   direct<cursorIterator<values::QueueValue, values::StatefulDeque>>(table, I::QUEUE_ITERATOR);
   direct<cursorIterator<values::DequeValue, values::StatefulDeque>>(table, I::DEQUE_ITERATOR);
   direct<rangeIterator>(table, I::RANGE_ITERATOR);
-  direct<hasNext>(table, I::ITERATOR_HAS_NEXT);
-  direct<next>(table, I::ITERATOR_NEXT);
+  table.add(I::ITERATOR_HAS_NEXT, std::make_shared<const NativeStep<hasNext, IntrinsicCall::IteratorStep::HAS_NEXT>>());
+  table.add(I::ITERATOR_NEXT, std::make_shared<const NativeStep<next, IntrinsicCall::IteratorStep::NEXT>>());
 }
 
 }  // namespace vesk::interpreter::collection_ops

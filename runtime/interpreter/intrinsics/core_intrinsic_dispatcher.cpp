@@ -73,6 +73,28 @@ Value bindApplicationLogs(const IntrinsicInvocation& call) {
   return Value();
 }
 
+// The guest calls running on this thread, innermost first: each function
+// root links itself in while it runs.
+class ThreadGuestFrames final : public ActiveGuestFrames {
+ public:
+  void forEach(const std::function<bool(const std::string* packageName)>& visit) const override {
+    for (const ActiveCall* call = innermostActiveCall(); call; call = call->outer) {
+      if (!visit(call->packageName)) return;
+    }
+  }
+};
+
+// The level is handed on as it is; argument 2 (the log start-up) is not
+// needed, the run binds the emitter before any guest code logs.
+Value emitApplicationLog(const IntrinsicInvocation& call) {
+  (void)take::text(call.argument(1), "message");
+  ApplicationLogSession* session = call.run().logs().get();
+  if (!session) internalError("the run has no application log session");
+  const ThreadGuestFrames frames;
+  session->emit(call.state(), call.argument(0), call.argument(1), &frames);
+  return Value();
+}
+
 Value applicationDirectory(const IntrinsicInvocation& call) {
   const auto& directory = call.context().applicationDirectory();
   if (!directory) throw core::IllegalStateFailure("Application directory is unavailable");
@@ -93,6 +115,7 @@ DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
     case IntrinsicId::CONTEXT_WITH: return &contextWith;
     case IntrinsicId::DELAY: return &delay;
     case IntrinsicId::BIND_APPLICATION_LOGS: return &bindApplicationLogs;
+    case IntrinsicId::EMIT_APPLICATION_LOG: return &emitApplicationLog;
     default: return nullptr;
   }
 }

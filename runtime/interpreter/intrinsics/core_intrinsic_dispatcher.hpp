@@ -4,7 +4,11 @@
 // application directory and the built-in argument check `require`.
 //
 // Served ids: CONTEXT_CURRENT, CONTEXT_WITH, DELAY, BIND_APPLICATION_LOGS,
-// APPLICATION_DIRECTORY, REQUIRE_ARGUMENT.
+// EMIT_APPLICATION_LOG, APPLICATION_DIRECTORY, REQUIRE_ARGUMENT.
+//
+// A guest log record's source is the package of the guest function that
+// called the logging library's function: the caller of the innermost active
+// guest call on the thread.
 //
 // Typed contexts are bound per call tree on the binding thread (the run's
 // ExecutionContexts) and looked up by the whole reflected type of the Class
@@ -27,6 +31,7 @@ class CoreIntrinsicDispatcher {
       core::abi::IntrinsicId::REQUIRE_ARGUMENT,      core::abi::IntrinsicId::APPLICATION_DIRECTORY,
       core::abi::IntrinsicId::CONTEXT_CURRENT,       core::abi::IntrinsicId::CONTEXT_WITH,
       core::abi::IntrinsicId::DELAY,                 core::abi::IntrinsicId::BIND_APPLICATION_LOGS,
+      core::abi::IntrinsicId::EMIT_APPLICATION_LOG,
   };
 
   // The operation of `intrinsic`, or nullptr when this dispatcher does not serve it.

@@ -72,24 +72,21 @@ const values::ExecutionState* stateArgument(std::span<const FrameArgument> argum
 
 }  // namespace
 
-Value FunctionRootNode::call(std::span<const FrameArgument> arguments) const {
+// Inlined into the call paths: every C++ frame less per guest call keeps
+// deep guest recursion within the processor's return prediction and within
+// the thread's stack.
+[[gnu::always_inline]] inline Value FunctionRootNode::enter(Frame& frame) const {
   if (!body_) internalError("function root has no body");
-  CallDepthGuard depth;
-  const values::ExecutionState* state = stateArgument(arguments);
-  auto current = values::RuntimeValueExecution::enter(state);
-  StackBlock<FrameSlot> slots(static_cast<std::size_t>(slotCount_));
-  Frame frame(arguments, slots.items());
-  if (constructor_) {
-    bindConstruction(frame, constructionArguments(frame), parameters_, *constructor_);
-  } else {
-    if (arguments.size() < parameters_.size() + 1) internalError("frame has fewer arguments than parameters");
-    for (std::size_t i = 0; i < parameters_.size(); ++i) bindArgument(frame, parameters_[i], arguments[i + 1]);
-  }
+  ActiveCall active(&packageName_);
+  auto current = values::RuntimeValueExecution::enter(frame.state());
   Completion completion;
   try {
     completion = body_->executeVoid(frame);
   } catch (const ArmExit& exit) {
     completion = exit.completion;
+  } catch (const values::VeskGuestException& failure) {
+    if (const auto record = guestTraceHooks().leaveRoot) record(failure, this, &name_);
+    throw;
   }
   switch (completion) {
     case Completion::NORMAL: return Value::longValue(0);
@@ -98,6 +95,20 @@ Value FunctionRootNode::call(std::span<const FrameArgument> arguments) const {
     case Completion::YIELD: internalError("yield outside a switch");
   }
   throw core::NoMatchingCaseFailure("unknown completion");
+}
+
+Value FunctionRootNode::call(std::span<const FrameArgument> arguments) const {
+  if (!body_) internalError("function root has no body");
+  (void)stateArgument(arguments);
+  StackBlock<FrameSlot> slots(static_cast<std::size_t>(slotCount_));
+  Frame frame(arguments, slots.items());
+  if (constructor_) {
+    bindConstruction(frame, constructionArguments(frame), parameters_, *constructor_);
+  } else {
+    if (arguments.size() < parameters_.size() + 1) internalError("frame has fewer arguments than parameters");
+    for (std::size_t i = 0; i < parameters_.size(); ++i) bindArgument(frame, parameters_[i], arguments[i + 1]);
+  }
+  return enter(frame);
 }
 
 // ---------------------------------------------------------------------------
@@ -196,9 +207,45 @@ FunctionCall::FunctionCall(NodePlace place, const values::CallTarget* callee, Ex
       parameterIndices_(std::move(parameterIndices)) {
   if (!callee_) throw core::NullPointerFailure("call");
   checkIndices(arguments_, parameterIndices_);
+  if (const auto* root = dynamic_cast<const FunctionRootNode*>(callee_); root && !root->constructor()) root_ = root;
+}
+
+FunctionCall::FunctionCall(NodePlace place, const FunctionRootNode& root, Expressions arguments,
+                           TypeExpressions typeArguments, std::vector<std::int32_t> parameterIndices)
+    : FunctionCall(std::move(place), &root, std::move(arguments), std::move(typeArguments), std::move(parameterIndices)) {
+  if (root.constructor()) throw core::InvalidArgumentFailure("a constructor root is not called as a function");
+  root_ = &root;
+}
+
+[[gnu::always_inline]] inline Value FunctionCall::callDirect(Frame& frame) const {
+  const FunctionRootNode& root = *root_;
+  const std::vector<FrameBinding>& parameters = root.parameters();
+  const std::size_t count = arguments_.size();
+  if (parameters.size() != count + typeArguments_.size()) internalError("call does not match its callee's parameters");
+  StackBlock<FrameSlot> slots(static_cast<std::size_t>(root.slotCount()));
+  Frame callee(frame.state(), slots.items());
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto position = static_cast<std::size_t>(parameterIndices_[i]);
+    if (position >= count) internalError("argument position is outside the argument array");
+    writeValue(callee, parameters[position], values::copy(arguments_[i]->execute(frame)));
+  }
+  for (std::size_t j = 0; j < typeArguments_.size(); ++j) {
+    writeSlot(callee, parameters[count + j], FrameArgument(typeArguments_[j]->evaluateType(frame)));
+  }
+  return root.enter(callee);
 }
 
 Value FunctionCall::execute(Frame& frame) const {
+  if (!root_) [[unlikely]] return callGeneric(frame);
+  try {
+    return callDirect(frame);
+  } catch (const values::VeskGuestException& failure) {
+    if (const auto record = guestTraceHooks().leaveCallSite) record(failure, this);
+    throw;
+  }
+}
+
+Value FunctionCall::callGeneric(Frame& frame) const {
   ArgumentBlock block(1 + arguments_.size() + typeArguments_.size());
   block[0].emplace<const values::ExecutionState*>(frame.state());
   evaluateInto(arguments_, parameterIndices_, frame, block, 1);
@@ -221,9 +268,52 @@ MethodCall::MethodCall(NodePlace place, bool nullSafe, const values::CallTarget*
   if (!callee_) throw core::NullPointerFailure("call");
   if (!receiver_) throw core::NullPointerFailure("receiver");
   checkIndices(arguments_, parameterIndices_);
+  if (const auto* root = dynamic_cast<const FunctionRootNode*>(callee_); root && !root->constructor()) root_ = root;
+}
+
+MethodCall::MethodCall(NodePlace place, bool nullSafe, const FunctionRootNode& root, ExpressionPtr receiver,
+                       Expressions arguments, TypeExpressions typeArguments, TypeExpressions receiverTypeArguments,
+                       std::vector<std::int32_t> parameterIndices)
+    : MethodCall(std::move(place), nullSafe, &root, std::move(receiver), std::move(arguments), std::move(typeArguments),
+                 std::move(receiverTypeArguments), std::move(parameterIndices)) {
+  if (root.constructor()) throw core::InvalidArgumentFailure("a constructor root is not called as a method");
+  root_ = &root;
+}
+
+// The frame of a method: the receiver, the argument values, the receiver's
+// type arguments, then the method's own.
+[[gnu::always_inline]] inline Value MethodCall::callDirect(Frame& frame) const {
+  const FunctionRootNode& root = *root_;
+  const std::vector<FrameBinding>& parameters = root.parameters();
+  const std::size_t count = arguments_.size();
+  if (parameters.size() != 1 + count + receiverTypeArguments_.size() + typeArguments_.size()) {
+    internalError("call does not match its callee's parameters");
+  }
+  StackBlock<FrameSlot> slots(static_cast<std::size_t>(root.slotCount()));
+  Frame callee(frame.state(), slots.items());
+  writeValue(callee, parameters[0], receiver_->execute(frame));
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto position = static_cast<std::size_t>(parameterIndices_[i]);
+    if (position >= count) internalError("argument position is outside the argument array");
+    writeValue(callee, parameters[1 + position], values::copy(arguments_[i]->execute(frame)));
+  }
+  std::size_t next = 1 + count;
+  for (const auto& type : receiverTypeArguments_) writeSlot(callee, parameters[next++], FrameArgument(type->evaluateType(frame)));
+  for (const auto& type : typeArguments_) writeSlot(callee, parameters[next++], FrameArgument(type->evaluateType(frame)));
+  return root.enter(callee);
 }
 
 Value MethodCall::execute(Frame& frame) const {
+  if (!root_) [[unlikely]] return callGeneric(frame);
+  try {
+    return callDirect(frame);
+  } catch (const values::VeskGuestException& failure) {
+    if (const auto record = guestTraceHooks().leaveCallSite) record(failure, this);
+    throw;
+  }
+}
+
+Value MethodCall::callGeneric(Frame& frame) const {
   ArgumentBlock block(2 + arguments_.size() + receiverTypeArguments_.size() + typeArguments_.size());
   block[0].emplace<const values::ExecutionState*>(frame.state());
   block[1].emplace<Value>(receiver_->execute(frame));
@@ -252,7 +342,7 @@ DispatchedCall::DispatchedCall(NodePlace place, bool nullSafe, std::vector<std::
                                  [](const ExpressionPtr& argument) { return ExpressionNodes::OperandAccess(*argument).pure(); });
 }
 
-Value DispatchedCall::execute(Frame& frame) const {
+[[gnu::always_inline]] inline Value DispatchedCall::run(Frame& frame) const {
   Value held;
   const Value* place = receiverInPlace_ ? receiverAccess_.peek(frame) : nullptr;
   if (!place) {
@@ -266,6 +356,15 @@ Value DispatchedCall::execute(Frame& frame) const {
   StackBlock<CoreTypePtr> types(typeArguments_.size());
   for (std::size_t i = 0; i < typeArguments_.size(); ++i) types[i] = typeArguments_[i]->evaluateType(frame);
   return dispatch_.execute(frame, receiver, arguments.items(), types.items(), this);
+}
+
+Value DispatchedCall::execute(Frame& frame) const {
+  try {
+    return run(frame);
+  } catch (const values::VeskGuestException& failure) {
+    if (const auto record = guestTraceHooks().leaveCallSite) record(failure, this);
+    throw;
+  }
 }
 
 Invoke::Invoke(NodePlace place, ExpressionPtr callee, Expressions arguments, std::vector<std::int32_t> parameterIndices)
@@ -293,21 +392,39 @@ Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationP
     : ExpressionNode(std::move(place)),
       nullSafe_(nullSafe),
       operation_(std::move(operation)),
+      call_(operation_ ? &intrinsicCall(operation_) : throw core::NullPointerFailure("operation")),
       parameterIndices_(std::move(parameterIndices)),
       receiver_(std::move(receiver)),
       arguments_(std::move(arguments)),
       type_(std::move(type)) {
-  if (!operation_) throw core::NullPointerFailure("operation");
-  intrinsicCall(operation_);
   checkIndices(arguments_, parameterIndices_);
 }
 
-Value Intrinsic::execute(Frame& frame) const {
+[[gnu::always_inline]] inline Value Intrinsic::run(Frame& frame) const {
   Value receiver = receiver_ ? receiver_->execute(frame) : Value();
-  StackBlock<Value> arguments(arguments_.size());
+  const std::size_t count = arguments_.size();
+  if (count <= kInlineArguments) {
+    // Few arguments (nearly every site): held right here, not on the
+    // thread's value stack.
+    Value held[kInlineArguments];
+    std::span<Value> arguments(held, count);
+    evaluateArguments(arguments_, parameterIndices_, frame, arguments);
+    CoreTypePtr type = evaluateType(type_, frame);
+    return call_->execute(receiver, arguments, type, this, frame.state());
+  }
+  StackBlock<Value> arguments(count);
   evaluateArguments(arguments_, parameterIndices_, frame, arguments.items());
   CoreTypePtr type = evaluateType(type_, frame);
-  return intrinsicCall(operation_).execute(receiver, arguments.items(), type, this, frame.state());
+  return call_->execute(receiver, arguments.items(), type, this, frame.state());
+}
+
+Value Intrinsic::execute(Frame& frame) const {
+  try {
+    return run(frame);
+  } catch (const values::VeskGuestException& failure) {
+    if (const auto record = guestTraceHooks().leaveCallSite) record(failure, this);
+    throw;
+  }
 }
 
 Construct::Construct(NodePlace place, std::int32_t parameterCount, values::AggregateInfoPtr aggregateInfo,
@@ -355,6 +472,8 @@ Value Construct::execute(Frame& frame) const {
   block[1] = FrameArgument(object);
   block[2] = FrameArgument(std::move(arguments));
   (void)initializer_->call(block.items());
+  // Field initializers of fields the constructor left unset (ObjectValue).
+  object.as<values::ObjectValue>()->initializeUnsetFields(frame.state());
   return object;
 }
 

@@ -9,8 +9,10 @@
 // its argument values in parameter order and its reified type arguments; a
 // method the receiver, the argument values, the receiver's type arguments and
 // its own; a constructor exactly the object and its ConstructionArguments.
-// Direct calls build their arguments on the thread's argument stack, so a
-// call allocates nothing on the heap.
+// Calls of a known guest root write their arguments straight into the
+// callee's frame slots, on the thread's slot stack; other calls build their
+// frame arguments on the thread's argument stack. Either way a call
+// allocates nothing on the heap.
 
 #include <memory>
 #include <optional>
@@ -37,6 +39,11 @@ const values::ConstructionArguments& constructionArguments(const Frame& frame);
 void bindConstruction(const Frame& frame, const values::ConstructionArguments& arguments,
                       const std::vector<FrameBinding>& bindings, const core::ir::CoreConstructorParameters& parameters);
 
+namespace ExpressionNodes {
+class FunctionCall;
+class MethodCall;
+}
+
 // The root of one guest function, method, constructor or lambda.
 class FunctionRootNode final : public values::CallTarget, public PlacedNode {
  public:
@@ -56,10 +63,20 @@ class FunctionRootNode final : public values::CallTarget, public PlacedNode {
   const std::optional<core::ir::CoreConstructorParameters>& constructor() const noexcept { return constructor_; }
 
   // A function that ends without return answers the 64-bit 0; a return
-  // answers a copy of its value (absent for a bare return).
+  // answers a copy of its value (absent for a bare return). A guest failure
+  // that leaves the root records the root's frame in its trace.
   Value call(std::span<const FrameArgument> arguments) const override;
 
+  std::int32_t slotCount() const noexcept { return slotCount_; }
+
  private:
+  friend class ExpressionNodes::FunctionCall;
+  friend class ExpressionNodes::MethodCall;
+  // The entry of the call sites that know this root: `frame` is a frame of
+  // slotCount() slots, pushed by the caller, whose parameter slots the caller
+  // has written (see parameters()). Runs the body as call does.
+  Value enter(Frame& frame) const;
+
   std::string name_;
   std::string packageName_;
   std::optional<core::ir::CoreConstructorParameters> constructor_;
@@ -98,10 +115,23 @@ class FunctionCall final : public ExpressionNode {
   // `callee` is owned by the program and outlives the node.
   FunctionCall(NodePlace place, const values::CallTarget* callee, Expressions arguments, TypeExpressions typeArguments,
                std::vector<std::int32_t> parameterIndices);
+  // A call of a guest function root (not a constructor), which the node
+  // enters directly: the arguments are evaluated straight into the callee's
+  // frame. A guest failure coming out of the call records the node as the
+  // call site of its frame. The other constructor does the same when its
+  // callee is such a root.
+  FunctionCall(NodePlace place, const FunctionRootNode& root, Expressions arguments, TypeExpressions typeArguments,
+               std::vector<std::int32_t> parameterIndices);
   Value execute(Frame& frame) const override;
+  // Whether the node records itself as the call site of a failure's frame.
+  bool recordsCallSite() const noexcept { return root_ != nullptr; }
 
  private:
+  Value callDirect(Frame& frame) const;
+  [[gnu::noinline]] Value callGeneric(Frame& frame) const;
+
   const values::CallTarget* callee_;
+  const FunctionRootNode* root_ = nullptr;
   Expressions arguments_;
   TypeExpressions typeArguments_;
   std::vector<std::int32_t> parameterIndices_;
@@ -113,11 +143,21 @@ class MethodCall final : public ExpressionNode {
   MethodCall(NodePlace place, bool nullSafe, const values::CallTarget* callee, ExpressionPtr receiver,
              Expressions arguments, TypeExpressions typeArguments, TypeExpressions receiverTypeArguments,
              std::vector<std::int32_t> parameterIndices);
+  // A call of a guest method root (not a constructor), entered directly
+  // like a direct FunctionCall, which records its own call site too.
+  MethodCall(NodePlace place, bool nullSafe, const FunctionRootNode& root, ExpressionPtr receiver,
+             Expressions arguments, TypeExpressions typeArguments, TypeExpressions receiverTypeArguments,
+             std::vector<std::int32_t> parameterIndices);
   Value execute(Frame& frame) const override;
+  bool recordsCallSite() const noexcept { return root_ != nullptr; }
 
  private:
+  Value callDirect(Frame& frame) const;
+  [[gnu::noinline]] Value callGeneric(Frame& frame) const;
+
   bool nullSafe_;
   const values::CallTarget* callee_;
+  const FunctionRootNode* root_ = nullptr;
   ExpressionPtr receiver_;
   Expressions arguments_;
   TypeExpressions typeArguments_;
@@ -125,6 +165,7 @@ class MethodCall final : public ExpressionNode {
   std::vector<std::int32_t> parameterIndices_;
 };
 
+// Records itself as the call site of a guest failure's frame.
 class DispatchedCall final : public ExpressionNode {
  public:
   DispatchedCall(NodePlace place, bool nullSafe, std::vector<std::int32_t> parameterIndices, MethodDispatchNode dispatch,
@@ -132,6 +173,8 @@ class DispatchedCall final : public ExpressionNode {
   Value execute(Frame& frame) const override;
 
  private:
+  Value run(Frame& frame) const;
+
   bool nullSafe_;
   std::vector<std::int32_t> parameterIndices_;
   MethodDispatchNode dispatch_;
@@ -155,6 +198,8 @@ class Invoke final : public ExpressionNode {
   std::vector<std::int32_t> parameterIndices_;
 };
 
+// Records itself as the call site of a guest failure's frame (an operation
+// may call guest code).
 class Intrinsic final : public ExpressionNode {
  public:
   // `nullSafe` is carried but not consulted: no prepared intrinsic sets it.
@@ -164,8 +209,11 @@ class Intrinsic final : public ExpressionNode {
   Value execute(Frame& frame) const override;
 
  private:
+  Value run(Frame& frame) const;
+  static constexpr std::size_t kInlineArguments = 3;
   bool nullSafe_;
   values::IntrinsicOperationPtr operation_;
+  const IntrinsicCall* call_;  // operation_, as the nodes call it
   std::vector<std::int32_t> parameterIndices_;
   ExpressionPtr receiver_;
   Expressions arguments_;

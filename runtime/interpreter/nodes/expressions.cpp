@@ -229,26 +229,29 @@ inline bool compare(T a, T b) noexcept {
   else return a >= b;
 }
 
-}  // namespace
-
-bool inPlaceArithmetic(const NumericNode& node, const Frame& frame, Value& out) noexcept {
+template <NumericOperator Op>
+bool inPlaceKernelOf(const NumericNode& node, const Frame& frame, Value& out) noexcept {
   const Value* l = node.leftAccess().peek(frame);
   if (!l) return false;
   const Value* r = node.rightAccess().peek(frame);
   if (!r || l->tag() != r->tag()) return false;
-  auto compute = [&](auto a, auto b) {
-    switch (node.op()) {
-      case NumericOperator::ADD: out = apply<NumericOperator::ADD>(a, b); return true;
-      case NumericOperator::SUBTRACT: out = apply<NumericOperator::SUBTRACT>(a, b); return true;
-      case NumericOperator::MULTIPLY: out = apply<NumericOperator::MULTIPLY>(a, b); return true;
-      default: return false;
-    }
-  };
   switch (l->tag()) {
-    case Value::Tag::INTEGER: return compute(l->asInteger(), r->asInteger());
-    case Value::Tag::LONG: return compute(l->asLong(), r->asLong());
-    case Value::Tag::DOUBLE: return compute(l->asDouble(), r->asDouble());
+    case Value::Tag::LONG: out = apply<Op>(l->asLong(), r->asLong()); return true;
+    case Value::Tag::INTEGER: out = apply<Op>(l->asInteger(), r->asInteger()); return true;
+    case Value::Tag::DOUBLE: out = apply<Op>(l->asDouble(), r->asDouble()); return true;
     default: return false;
+  }
+}
+
+}  // namespace
+
+InPlaceKernel inPlaceKernel(const NumericNode& node) noexcept {
+  if (!node.leftAccess().pure() || !node.rightAccess().pure()) return nullptr;
+  switch (node.op()) {
+    case NumericOperator::ADD: return &inPlaceKernelOf<NumericOperator::ADD>;
+    case NumericOperator::SUBTRACT: return &inPlaceKernelOf<NumericOperator::SUBTRACT>;
+    case NumericOperator::MULTIPLY: return &inPlaceKernelOf<NumericOperator::MULTIPLY>;
+    default: return nullptr;
   }
 }
 
@@ -389,7 +392,11 @@ Value ReadField::execute(Frame& frame) const {
   }
   const Value& receiver = *place;
   auto* object = receiver.as<values::ObjectValue>();
-  if (!object) internalError("field read receiver is not an object");
+  if (!object) {
+    // `receiver?.field` on guest null answers guest null, like a null-safe call.
+    if (nullSafe_ && receiver.isNull()) return Value::null();
+    internalError("field read receiver is not an object");
+  }
   const values::ExecutionState* state = frame.state();
   const FieldSiteEntry* entry = nullptr;
   if (values::StateCell* cell = cache_.cell(*object, state, &entry)) {

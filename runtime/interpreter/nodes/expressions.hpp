@@ -80,10 +80,13 @@ class NumericNode : public Binary {
 };
 
 // For an addition, subtraction or multiplication whose operands are both
-// read in place and hold numbers of one kind (Integer, Long or Double): the
-// result, as execute would answer it, without evaluating anything. False
-// when that does not apply; the caller then executes the node.
-bool inPlaceArithmetic(const NumericNode& node, const Frame& frame, Value& out) noexcept;
+// read in place: the kernel that computes the result, as execute would
+// answer it, without evaluating anything, when both hold numbers of one kind
+// (Integer, Long or Double). The kernel answers false when that does not
+// apply; the caller then executes the node. Chosen once per node: nullptr
+// for any other node.
+using InPlaceKernel = bool (*)(const NumericNode& node, const Frame& frame, Value& out) noexcept;
+InPlaceKernel inPlaceKernel(const NumericNode& node) noexcept;
 
 // One node class per operator, sharing the operand checks.
 template <NumericOperator Op>
@@ -204,7 +207,8 @@ class Let final : public ExpressionNode {
 
 class ReadField final : public ExpressionNode {
  public:
-  // `nullSafe` is carried but not consulted: no prepared field read sets it.
+  // With `nullSafe`, a guest null receiver answers guest null; without it
+  // (and for any other non-object receiver) the read is an internal error.
   ReadField(NodePlace place, bool nullSafe, ExpressionPtr receiver, values::FieldKey field);
   bool nullSafe() const noexcept { return nullSafe_; }
   const values::FieldKey& field() const noexcept { return field_; }

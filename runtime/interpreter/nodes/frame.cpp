@@ -88,19 +88,13 @@ void writeSlot(const Frame& frame, const FrameBinding& binding, FrameArgument va
 
 void clearSlot(const Frame& frame, const FrameBinding& binding) { frame.slot(binding.slot()).clear(); }
 
-namespace {
+namespace detail {
 
-// The calling thread's guest call depth and the lowest address its stack may
-// reach (found on the first call). One constant-initialised record, so a
-// call pays one thread-local access.
-struct CallStackRecord {
-  std::int32_t depth = 0;
-  bool floorKnown = false;
-  std::uintptr_t floor = 0;
-};
 constinit thread_local CallStackRecord callStack;
 
-std::uintptr_t findStackFloor() noexcept {
+// A thread whose stack cannot be found (no attributes) is guarded by the
+// depth limit alone: its floor stays 0.
+void findStackFloor(CallStackRecord& record) noexcept {
   pthread_attr_t attributes;
   std::uintptr_t low = 0;
   if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
@@ -109,30 +103,14 @@ std::uintptr_t findStackFloor() noexcept {
     if (pthread_attr_getstack(&attributes, &address, &size) == 0) low = reinterpret_cast<std::uintptr_t>(address);
     pthread_attr_destroy(&attributes);
   }
-  return low;
+  record.floor = low;
+  record.floorKnown = true;
 }
 
-[[noreturn]] void depthExceeded() {
+void callDepthExceeded() {
   throw GuestCallDepthFailure("Vesk call depth limit of " + std::to_string(kMaxCallDepth) + " calls exceeded");
 }
 
-}  // namespace
-
-CallDepthGuard::CallDepthGuard() {
-  CallStackRecord& record = callStack;
-  if (record.depth >= kMaxCallDepth) depthExceeded();
-  if (!record.floorKnown) {
-    record.floor = findStackFloor();
-    record.floorKnown = true;
-  }
-  char marker = 0;
-  std::uintptr_t here = reinterpret_cast<std::uintptr_t>(&marker);
-  if (record.floor != 0 && here < record.floor + kStackReserve) depthExceeded();
-  ++record.depth;
-}
-
-CallDepthGuard::~CallDepthGuard() { --callStack.depth; }
-
-std::int32_t CallDepthGuard::currentDepth() noexcept { return callStack.depth; }
+}  // namespace detail
 
 }  // namespace vesk::interpreter

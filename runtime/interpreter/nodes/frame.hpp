@@ -74,12 +74,16 @@ struct FrameSlot {
 };
 
 // One frame per call. Slots live on the thread's slot stack for the
-// duration of the call; the argument span points into the caller's argument
-// stack (or wherever the caller built the arguments).
+// duration of the call. Frames of calls through the generic entry keep the
+// frame arguments they were given (the argument span points into the
+// caller's argument stack); call sites that know their guest callee write
+// the arguments straight into the callee's slots and give the frame only the
+// run's state.
 class Frame {
  public:
   Frame(std::span<const FrameArgument> arguments, std::span<FrameSlot> slots) noexcept
-      : arguments_(arguments), slots_(slots) {}
+      : arguments_(arguments), slots_(slots), state_(stateOf(arguments)) {}
+  Frame(const values::ExecutionState* state, std::span<FrameSlot> slots) noexcept : slots_(slots), state_(state) {}
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 
@@ -90,12 +94,10 @@ class Frame {
     return slots_[static_cast<std::size_t>(index)];
   }
 
-  // Frame argument 0 as the run's state; "execution state argument is
-  // absent" (illegal state) when missing or of another kind.
+  // The run's state (frame argument 0 of a generic call); "execution state
+  // argument is absent" (illegal state) when missing or of another kind.
   const values::ExecutionState* state() const {
-    if (!arguments_.empty()) {
-      if (const auto* state = std::get_if<const values::ExecutionState*>(&arguments_[0]); state && *state) return *state;
-    }
+    if (state_) return state_;
     stateAbsent();
   }
 
@@ -103,11 +105,17 @@ class Frame {
   Value& exitValue() noexcept { return exitValue_; }
 
  private:
+  static const values::ExecutionState* stateOf(std::span<const FrameArgument> arguments) noexcept {
+    if (arguments.empty()) return nullptr;
+    const auto* state = std::get_if<const values::ExecutionState*>(&arguments[0]);
+    return state ? *state : nullptr;
+  }
   [[noreturn]] static void slotOutside(std::int32_t index);
   [[noreturn]] static void stateAbsent();
 
   std::span<const FrameArgument> arguments_;
   std::span<FrameSlot> slots_;
+  const values::ExecutionState* state_;
   Value exitValue_;
 };
 
@@ -303,15 +311,65 @@ VESK_FAILURE_KIND(GuestCallDepthFailure, core::ErrorFailure, "java.lang.StackOve
 inline constexpr std::int32_t kMaxCallDepth = 10000;
 inline constexpr std::size_t kStackReserve = 256 * 1024;
 
-// Counts one guest call on this thread for as long as it lives.
+// The guest call stack of the calling thread: its depth, the lowest address
+// its machine stack may reach, and the innermost active guest call. One
+// constant-initialised record, so a call pays one thread-local access.
+struct ActiveCall;
+struct CallStackRecord {
+  std::int32_t depth = 0;
+  bool floorKnown = false;
+  std::uintptr_t floor = 0;
+  const ActiveCall* innermost = nullptr;
+};
+namespace detail {
+extern constinit thread_local CallStackRecord callStack;
+[[noreturn]] void callDepthExceeded();
+void findStackFloor(CallStackRecord& record) noexcept;
+}  // namespace detail
+
+// One running guest root on this thread for as long as it lives: counts the
+// call against the depth limit, refuses it when the machine stack is nearly
+// used up, and links it into the thread's chain of active calls (innermost
+// first) with the package of its root, or nullptr for roots that are not
+// guest functions. Lives on the machine stack: entering and leaving are a
+// few loads and stores.
+struct ActiveCall {
+  explicit ActiveCall(const std::string* packageName) : packageName(packageName) {
+    CallStackRecord& record = detail::callStack;
+    if (record.depth >= kMaxCallDepth) detail::callDepthExceeded();
+    if (!record.floorKnown) [[unlikely]] detail::findStackFloor(record);
+    if (reinterpret_cast<std::uintptr_t>(this) < record.floor + kStackReserve) detail::callDepthExceeded();
+    ++record.depth;
+    outer = record.innermost;
+    record.innermost = this;
+  }
+  ActiveCall(const ActiveCall&) = delete;
+  ActiveCall& operator=(const ActiveCall&) = delete;
+  ~ActiveCall() {
+    CallStackRecord& record = detail::callStack;
+    record.innermost = outer;
+    --record.depth;
+  }
+
+  const std::string* packageName;
+  const ActiveCall* outer = nullptr;
+};
+
+// Counts one guest call on this thread for as long as it lives (a root that
+// is not a guest function).
 class CallDepthGuard {
  public:
-  CallDepthGuard();
+  CallDepthGuard() : call_(nullptr) {}
   CallDepthGuard(const CallDepthGuard&) = delete;
   CallDepthGuard& operator=(const CallDepthGuard&) = delete;
-  ~CallDepthGuard();
 
-  static std::int32_t currentDepth() noexcept;
+  static std::int32_t currentDepth() noexcept { return detail::callStack.depth; }
+
+ private:
+  ActiveCall call_;
 };
+
+// The innermost active guest call of this thread, or nullptr.
+inline const ActiveCall* innermostActiveCall() noexcept { return detail::callStack.innermost; }
 
 }  // namespace vesk::interpreter

@@ -1,6 +1,7 @@
 #include "runtime/interpreter/nodes/loops.hpp"
 
 #include "runtime/interpreter/nodes/expressions.hpp"
+#include "runtime/values/model/records.hpp"
 #include "runtime/values/model/semantics.hpp"
 
 namespace vesk::interpreter {
@@ -13,13 +14,12 @@ std::vector<Value> IterationState::retainedValues() const {
 
 namespace StatementNodes {
 
-BuiltinIteratorFactory::BuiltinIteratorFactory(values::IntrinsicOperationPtr operation) : operation_(std::move(operation)) {
-  if (!operation_) throw core::NullPointerFailure("operation");
-  intrinsicCall(operation_);
-}
+BuiltinIteratorFactory::BuiltinIteratorFactory(values::IntrinsicOperationPtr operation)
+    : operation_(std::move(operation)),
+      call_(operation_ ? &intrinsicCall(operation_) : throw core::NullPointerFailure("operation")) {}
 
 Value BuiltinIteratorFactory::create(const Frame& frame, const Value& iterable, const RuntimeLocation* loop) const {
-  return intrinsicCall(operation_).execute(iterable, {}, nullptr, loop, frame.state());
+  return call_->execute(iterable, {}, nullptr, loop, frame.state());
 }
 
 Value InterfaceIteratorFactory::create(const Frame& frame, const Value& iterable, const RuntimeLocation* loop) const {
@@ -30,16 +30,21 @@ BuiltinIteratorCursor::BuiltinIteratorCursor(values::IntrinsicOperationPtr hasNe
     : hasNext_(std::move(hasNext)), next_(std::move(next)) {
   if (!hasNext_) throw core::NullPointerFailure("hasNext");
   if (!next_) throw core::NullPointerFailure("next");
-  intrinsicCall(hasNext_);
-  intrinsicCall(next_);
+  hasNextCall_ = &intrinsicCall(hasNext_);
+  nextCall_ = &intrinsicCall(next_);
 }
 
 bool BuiltinIteratorCursor::hasNext(const Frame& frame, const Value& iterator, const RuntimeLocation* node) const {
-  return ExpressionNodes::truthValue(intrinsicCall(hasNext_).execute(iterator, {}, nullptr, node, frame.state()));
+  return ExpressionNodes::truthValue(hasNextCall_->execute(iterator, {}, nullptr, node, frame.state()));
 }
 
 Value BuiltinIteratorCursor::next(const Frame& frame, const Value& iterator, const RuntimeLocation* node) const {
-  return intrinsicCall(next_).execute(iterator, {}, nullptr, node, frame.state());
+  return nextCall_->execute(iterator, {}, nullptr, node, frame.state());
+}
+
+bool BuiltinIteratorCursor::standardSteps() const noexcept {
+  return hasNextCall_->iteratorStep() == IntrinsicCall::IteratorStep::HAS_NEXT &&
+         nextCall_->iteratorStep() == IntrinsicCall::IteratorStep::NEXT;
 }
 
 bool InterfaceIteratorCursor::hasNext(const Frame& frame, const Value& iterator, const RuntimeLocation* node) const {
@@ -68,6 +73,8 @@ IterationLoopNode::IterationLoopNode(const RuntimeLocation* location, FrameBindi
   if (!factory_) throw core::NullPointerFailure("factory");
   if (!cursor_) throw core::NullPointerFailure("cursor");
   if (!body_) throw core::NullPointerFailure("body");
+  const auto* builtin = dynamic_cast<const StatementNodes::BuiltinIteratorCursor*>(cursor_.get());
+  nativeSteps_ = builtin && builtin->standardSteps();
 }
 
 Completion IterationLoopNode::execute(Frame& frame, std::vector<Value>* target) const {
@@ -85,8 +92,22 @@ Completion IterationLoopNode::execute(Frame& frame, std::vector<Value>* target) 
       if (loop.indexBinding_) frame.slot(loop.indexBinding_->slot()).clear();
     }
   } clear{*this, frame};
-  while (cursor_->hasNext(frame, state.iterator(), location_)) {
-    writeValue(frame, variableBinding_, values::copy(cursor_->next(frame, state.iterator(), location_)));
+  if (nativeSteps_) {
+    if (auto* native = state.iterator().as<values::NativeIteratorValue>()) {
+      // The standard steps, taken directly: has-next asks the iterator, and
+      // next is only reached after a yes, so it cannot find it exhausted.
+      return run(frame, state, [native] { return native->hasNext(); }, [native] { return native->next(); });
+    }
+  }
+  return run(
+      frame, state, [&] { return cursor_->hasNext(frame, state.iterator(), location_); },
+      [&] { return cursor_->next(frame, state.iterator(), location_); });
+}
+
+template <class HasNext, class Next>
+Completion IterationLoopNode::run(Frame& frame, IterationState& state, HasNext&& hasNext, Next&& next) const {
+  while (hasNext()) {
+    writeValue(frame, variableBinding_, values::copy(next()));
     if (indexBinding_) writeValue(frame, *indexBinding_, Value::integer(state.index()));
     state.advance();
     Completion completion;

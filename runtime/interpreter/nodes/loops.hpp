@@ -53,6 +53,7 @@ class BuiltinIteratorFactory final : public IteratorFactoryNode {
 
  private:
   values::IntrinsicOperationPtr operation_;
+  const IntrinsicCall* call_;
 };
 
 class InterfaceIteratorFactory final : public IteratorFactoryNode {
@@ -70,10 +71,15 @@ class BuiltinIteratorCursor final : public IteratorCursorNode {
   BuiltinIteratorCursor(values::IntrinsicOperationPtr hasNext, values::IntrinsicOperationPtr next);
   bool hasNext(const Frame& frame, const Value& iterator, const RuntimeLocation* node) const override;
   Value next(const Frame& frame, const Value& iterator, const RuntimeLocation* node) const override;
+  // Whether both operations are the standard native iterator steps, so that
+  // a loop may ask a native iterator itself.
+  bool standardSteps() const noexcept;
 
  private:
   values::IntrinsicOperationPtr hasNext_;
   values::IntrinsicOperationPtr next_;
+  const IntrinsicCall* hasNextCall_;
+  const IntrinsicCall* nextCall_;
 };
 
 class InterfaceIteratorCursor final : public IteratorCursorNode {
@@ -115,6 +121,9 @@ class IterationLoopNode {
   [[nodiscard]] Completion execute(Frame& frame, std::vector<Value>* target) const;
 
  private:
+  template <class HasNext, class Next>
+  Completion run(Frame& frame, IterationState& state, HasNext&& hasNext, Next&& next) const;
+
   const RuntimeLocation* location_;  // the owning statement, for failures
   FrameBinding iteratorBinding_;
   FrameBinding variableBinding_;
@@ -123,6 +132,8 @@ class IterationLoopNode {
   std::unique_ptr<const IteratorFactoryNode> factory_;
   std::unique_ptr<const IteratorCursorNode> cursor_;
   std::unique_ptr<const Body> body_;
+  // The cursor runs the standard native iterator steps.
+  bool nativeSteps_ = false;
 };
 
 class IterationLoopNode::StatementBody final : public IterationLoopNode::Body {

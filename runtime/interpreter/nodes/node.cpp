@@ -61,6 +61,15 @@ const IntrinsicCall& intrinsicCall(const values::IntrinsicOperationPtr& operatio
   return *call;
 }
 
+namespace {
+GuestTraceHooks traceHooks;
+}  // namespace
+
+// Installed once while the first program is prepared, before any guest
+// code runs; read without synchronisation afterwards.
+void installGuestTraceHooks(GuestTraceHooks hooks) noexcept { traceHooks = hooks; }
+const GuestTraceHooks& guestTraceHooks() noexcept { return traceHooks; }
+
 void internalError(const std::string& message) { throw core::IllegalStateFailure(message); }
 
 }  // namespace vesk::interpreter

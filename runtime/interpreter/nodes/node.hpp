@@ -139,10 +139,32 @@ class IntrinsicCall : public values::IntrinsicOperation {
  public:
   virtual Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& resultType,
                         const RuntimeLocation* node, const values::ExecutionState* state) const = 0;
+
+  // The standard steps of a native iterator (ITERATOR_HAS_NEXT and
+  // ITERATOR_NEXT) say so, and a for-each loop over a native iterator then
+  // asks the iterator itself, without two operation calls per element.
+  enum class IteratorStep : std::uint8_t { NONE, HAS_NEXT, NEXT };
+  virtual IteratorStep iteratorStep() const noexcept { return IteratorStep::NONE; }
 };
 using IntrinsicCallPtr = std::shared_ptr<const IntrinsicCall>;
 // The operation as an IntrinsicCall; an internal error for any other.
+// Nodes take it once, when they are made, and keep the pointer.
 const IntrinsicCall& intrinsicCall(const values::IntrinsicOperationPtr& operation);
+
+// Where the trace of a guest failure is recorded while it unwinds: the
+// program installs the recorder; without one (tools, node tests) nothing is
+// recorded. Called only inside a handler of the failure, so a call that does
+// not fail pays nothing for its trace.
+struct GuestTraceHooks {
+  // The failure leaves the frame of `root` (named, or nullptr for a root
+  // without a name).
+  void (*leaveRoot)(const values::VeskGuestException& failure, const RuntimeLocation* root,
+                    const std::string* rootName) = nullptr;
+  // The failure leaves the call node `site`.
+  void (*leaveCallSite)(const values::VeskGuestException& failure, const RuntimeLocation* site) = nullptr;
+};
+void installGuestTraceHooks(GuestTraceHooks hooks) noexcept;
+const GuestTraceHooks& guestTraceHooks() noexcept;
 
 // Internal errors: invariants the guest compiler guarantees.
 [[noreturn]] void internalError(const std::string& message);

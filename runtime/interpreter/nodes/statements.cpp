@@ -245,13 +245,14 @@ WriteLocal::WriteLocal(NodePlace place, FrameBinding binding, ExpressionPtr valu
   if (const auto* numeric = dynamic_cast<const interpreter::ExpressionNodes::NumericNode*>(value_.get());
       numeric && numeric->leftAccess().pure() && numeric->rightAccess().pure()) {
     arithmetic_ = numeric;
+    kernel_ = interpreter::ExpressionNodes::inPlaceKernel(*numeric);
   }
 }
 
 Completion WriteLocal::executeVoid(Frame& frame) const {
-  if (arithmetic_) {
+  if (kernel_) {
     Value result;
-    if (interpreter::ExpressionNodes::inPlaceArithmetic(*arithmetic_, frame, result)) {
+    if (kernel_(*arithmetic_, frame, result)) {
       writeValue(frame, binding_, std::move(result));
       return Completion::NORMAL;
     }
@@ -267,14 +268,14 @@ IntrinsicWrite::IntrinsicWrite(NodePlace place, values::IntrinsicOperationPtr op
     : StatementNode(std::move(place)), operation_(std::move(operation)), receiver_(std::move(receiver)), arguments_(std::move(arguments)) {
   if (!operation_) throw core::NullPointerFailure("operation");
   if (!receiver_) throw core::NullPointerFailure("receiver");
-  intrinsicCall(operation_);
+  call_ = &intrinsicCall(operation_);
 }
 
 Completion IntrinsicWrite::executeVoid(Frame& frame) const {
   Value receiver = receiver_->execute(frame);
   StackBlock<Value> arguments(arguments_.size());
   for (std::size_t i = 0; i < arguments_.size(); ++i) arguments[i] = arguments_[i]->execute(frame);
-  (void)intrinsicCall(operation_).execute(receiver, arguments.items(), nullptr, this, frame.state());
+  (void)call_->execute(receiver, arguments.items(), nullptr, this, frame.state());
   return Completion::NORMAL;
 }
 

@@ -169,8 +169,10 @@ class WriteLocal final : public StatementNode {
  private:
   FrameBinding binding_;
   ExpressionPtr value_;
-  // `value_` when it is arithmetic over two operands read in place (i = i + 1).
+  // `value_` when it is arithmetic over two operands read in place (i = i + 1),
+  // and its kernel.
   const interpreter::ExpressionNodes::NumericNode* arithmetic_ = nullptr;
+  bool (*kernel_)(const interpreter::ExpressionNodes::NumericNode&, const Frame&, Value&) noexcept = nullptr;
 };
 
 // An indexed array store or a map store, run through the operation (which
@@ -182,6 +184,7 @@ class IntrinsicWrite final : public StatementNode {
 
  private:
   values::IntrinsicOperationPtr operation_;
+  const IntrinsicCall* call_ = nullptr;
   ExpressionPtr receiver_;
   Expressions arguments_;
 };

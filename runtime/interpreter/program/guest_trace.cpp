@@ -71,14 +71,8 @@ TracedRoot::TracedRoot(std::shared_ptr<FunctionRootNode> root) : root_(std::move
   if (!root_) throw core::NullPointerFailure("root");
 }
 
-Value TracedRoot::call(std::span<const FrameArgument> arguments) const {
-  try {
-    return root_->call(arguments);
-  } catch (const values::VeskGuestException& failure) {
-    GuestTraceRecorder::leaveRoot(failure, root_.get(), &root_->getName());
-    throw;
-  }
-}
+// The root records its own frame (through the hooks installed below).
+Value TracedRoot::call(std::span<const FrameArgument> arguments) const { return root_->call(arguments); }
 
 namespace {
 NodePlace placeOf(const ExpressionPtr& call) {
@@ -134,6 +128,10 @@ Value TracedMethodReference::call(std::span<const FrameArgument> arguments) cons
 void installTracedMethodReferences() {
   static std::once_flag once;
   std::call_once(once, [] {
+    GuestTraceHooks hooks;
+    hooks.leaveRoot = &GuestTraceRecorder::leaveRoot;
+    hooks.leaveCallSite = &GuestTraceRecorder::leaveCallSite;
+    installGuestTraceHooks(hooks);
     values::Closure::installMethodReferenceFactory(
         [](const DefinitionId& slot, const std::optional<DefinitionOccurrenceId>& occurrence,
            std::size_t receiverTypeArguments, std::size_t reifiedArguments) -> values::CallTargetPtr {

@@ -38,9 +38,9 @@ class GuestTraceRecorder {
   static void restore(std::exception_ptr failure, GuestStackTrace trace);
 };
 
-// The call target of one guest function root as every call site of the
-// prepared program calls it: it runs the root and records the frame in the
-// trace of a guest failure that leaves it.
+// The call target of one guest function root as the program hands it out.
+// The root records its own frame in the trace of a guest failure that leaves
+// it, so that call sites that know the root enter it directly.
 class TracedRoot final : public values::CallTarget {
  public:
   // A null-pointer failure "root" when the root is absent.
@@ -91,7 +91,8 @@ class TracedMethodReference final : public values::CallTarget {
   std::shared_ptr<const MethodReferenceRootNode> root_;
 };
 
-// Makes the closures' method references traced roots (once per process).
+// Installs the trace recorder as the nodes' trace hooks and makes the
+// closures' method references traced roots (once per process).
 void installTracedMethodReferences();
 
 }  // namespace vesk::interpreter

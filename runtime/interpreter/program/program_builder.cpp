@@ -768,7 +768,13 @@ ExpressionPtr ProgramBuilder::Work::call(const Body& body, const CoreExpression:
   std::vector<std::int32_t> indices;
   arguments(body, node.arguments(), values, indices);
   if (!node.receiver()) {
-    return std::make_unique<E::FunctionCall>(place, &callee(body, node.nodeIndex(), target), std::move(values),
+    const TracedRoot& root = callee(body, node.nodeIndex(), target);
+    if (!root.root().constructor()) {
+      return std::make_unique<E::FunctionCall>(place, root.root(), std::move(values),
+                                               typeExpressions(node.reifiedArguments(), body.definition),
+                                               std::move(indices));
+    }
+    return std::make_unique<E::FunctionCall>(place, &root, std::move(values),
                                              typeExpressions(node.reifiedArguments(), body.definition),
                                              std::move(indices));
   }
@@ -785,7 +791,7 @@ ExpressionPtr ProgramBuilder::Work::call(const Body& body, const CoreExpression:
                                                 typeExpressions(node.receiverTypeArguments(), body.definition),
                                                 std::move(indices));
   }
-  return std::make_unique<E::MethodCall>(place, node.nullSafe(), &root, std::move(receiver), std::move(values),
+  return std::make_unique<E::MethodCall>(place, node.nullSafe(), root.root(), std::move(receiver), std::move(values),
                                          typeExpressions(node.reifiedArguments(), body.definition),
                                          typeExpressions(node.receiverTypeArguments(), body.definition),
                                          std::move(indices));
@@ -1006,8 +1012,17 @@ ExpressionPtr ProgramBuilder::Work::expression(const Body& body, const ir::CoreE
       }
       throw core::NoMatchingCaseFailure("unknown binary operator");
     }
-    case Kind::CALL:
-      return std::make_unique<TracedCallSite>(call(body, *expression.as<CoreExpression::Call>()));
+    case Kind::CALL: {
+      ExpressionPtr node = call(body, *expression.as<CoreExpression::Call>());
+      // Dispatched calls and direct function and method calls record their
+      // own call site.
+      if (dynamic_cast<const E::DispatchedCall*>(node.get())) return node;
+      const auto* function = dynamic_cast<const E::FunctionCall*>(node.get());
+      if (function && function->recordsCallSite()) return node;
+      const auto* method = dynamic_cast<const E::MethodCall*>(node.get());
+      if (method && method->recordsCallSite()) return node;
+      return std::make_unique<TracedCallSite>(std::move(node));
+    }
     case Kind::INVOKE: {
       const auto& node = *expression.as<CoreExpression::Invoke>();
       ExpressionPtr callee = this->expression(body, node.callee());
@@ -1037,10 +1052,8 @@ ExpressionPtr ProgramBuilder::Work::expression(const Body& body, const ir::CoreE
       std::vector<std::int32_t> indices;
       arguments(body, node.arguments(), values, indices);
       TypeExpressionPtr type = node.runtimeType() ? typeExpression(*node.runtimeType(), body.definition) : nullptr;
-      return std::make_unique<TracedCallSite>(std::make_unique<E::Intrinsic>(place, node.nullSafe(),
-                                                                             intrinsic(node.intrinsic()),
-                                                                             std::move(indices), std::move(receiver),
-                                                                             std::move(values), std::move(type)));
+      return std::make_unique<E::Intrinsic>(place, node.nullSafe(), intrinsic(node.intrinsic()), std::move(indices),
+                                            std::move(receiver), std::move(values), std::move(type));
     }
     case Kind::COLLECTION_LITERAL:
       return collectionLiteral(body, *expression.as<CoreExpression::CollectionLiteral>());
@@ -1065,9 +1078,8 @@ ExpressionPtr ProgramBuilder::Work::expression(const Body& body, const ir::CoreE
       ExpressionPtr receiver = this->expression(body, node.receiver());
       Expressions values;
       values.push_back(this->expression(body, node.index()));
-      return std::make_unique<TracedCallSite>(std::make_unique<E::Intrinsic>(
-          place, false, intrinsic(node.readIntrinsic()), std::vector<std::int32_t>{0}, std::move(receiver),
-          std::move(values), nullptr));
+      return std::make_unique<E::Intrinsic>(place, false, intrinsic(node.readIntrinsic()), std::vector<std::int32_t>{0},
+                                            std::move(receiver), std::move(values), nullptr);
     }
     case Kind::CLOSURE: return closure(body, *expression.as<CoreExpression::Closure>());
     case Kind::INTERFACE_CALL: {
@@ -1077,9 +1089,9 @@ ExpressionPtr ProgramBuilder::Work::expression(const Body& body, const ir::CoreE
       Expressions values;
       std::vector<std::int32_t> indices;
       arguments(body, node.arguments(), values, indices);
-      return std::make_unique<TracedCallSite>(std::make_unique<E::DispatchedCall>(
-          place, node.nullSafe(), std::move(indices), dispatchNode(slotIdentity(requirement)), std::move(receiver),
-          std::move(values), typeExpressions(node.reifiedArguments(), body.definition)));
+      return std::make_unique<E::DispatchedCall>(place, node.nullSafe(), std::move(indices),
+                                                 dispatchNode(slotIdentity(requirement)), std::move(receiver),
+                                                 std::move(values), typeExpressions(node.reifiedArguments(), body.definition));
     }
     // References and object copies have no run-time meaning in this system:
     // nothing fixes what a reference is, so a program holding one is refused

@@ -10,6 +10,18 @@
 
 namespace vesk::values {
 
+namespace {
+
+// The field initializers running on this thread, innermost last.
+thread_local std::vector<std::pair<const ObjectValue*, FieldKey>> runningInitializers;
+
+bool isInitializing(const ObjectValue* object, const FieldKey& key) {
+  return std::any_of(runningInitializers.begin(), runningInitializers.end(),
+                     [&](const auto& running) { return running.first == object && running.second == key; });
+}
+
+}  // namespace
+
 const Value* ConfigurationMap::find(const FieldKey& key) const {
   for (const auto& entry : entries_) {
     if (entry.first == key) return &entry.second;
@@ -135,7 +147,53 @@ Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, 
     afterStateCommit([record, key, info] { record->read(key, info); });
   }
   if (fromConfiguration) return *fromConfiguration;
-  return view->get(key);
+  Value value = view->get(key);
+  if (!value.isAbsent()) return value;
+  for (const FieldPlan& plan : info->fields()) {
+    if (plan.initializer() && plan.name() == key.name() && plan.key() == key) {
+      initializeField(plan, info, execution);
+      return state_->view(info, type())->get(key);
+    }
+  }
+  return value;
+}
+
+void ObjectValue::initializeUnsetFields(const ExecutionState* execution) {
+  // Most aggregates have no initializer: they pay this scan only.
+  const auto& own = info_->fields();
+  if (std::none_of(own.begin(), own.end(), [](const FieldPlan& plan) { return plan.initializer() != nullptr; })) return;
+  AggregateInfoPtr applicable = info(execution);
+  // A new object is laid out for the info it was made with.
+  if (applicable != info_) ensureLayout(applicable, execution);
+  ViewMapPtr view = state_->view(applicable, type());
+  for (const FieldPlan& plan : applicable->fields()) {
+    if (plan.initializer() && view->get(plan.key()).isAbsent()) initializeField(plan, applicable, execution);
+  }
+}
+
+void ObjectValue::initializeField(const FieldPlan& plan, const AggregateInfoPtr& info, const ExecutionState* execution) {
+  if (!execution) execution = currentExecutionState();
+  if (!execution) return;  // guest code runs only within a run
+  FieldKey key = plan.key();
+  if (configurationFor(info).find(key)) return;
+  if (!state_->view(info, type())->get(key).isAbsent() || isInitializing(this, key)) return;
+
+  FrameArguments arguments;
+  core::ir::CoreTypePtr current = type();
+  const auto* declared = current->as<core::ir::CoreType::Declared>();
+  arguments.reserve(2 + (declared ? declared->arguments().size() : 0));
+  arguments.emplace_back(execution);
+  arguments.emplace_back(Value(Ref<ObjectValue>(this)));
+  if (declared) {
+    for (const auto& argument : declared->arguments()) arguments.emplace_back(argument);
+  }
+  runningInitializers.emplace_back(this, key);
+  struct Finished {
+    ~Finished() { runningInitializers.pop_back(); }
+  } finished;
+  Value result = plan.initializer()->call(arguments);
+  // An assignment made while the initializer ran (by code it called) stands.
+  if (state_->view(info, type())->get(key).isAbsent()) writeRawField(key, std::move(result), info);
 }
 
 Value ObjectValue::rawField(const FieldKey& key, const AggregateInfoPtr& info) const {

@@ -82,7 +82,9 @@ class ObjectValue final : public HeapValue {
   ConfigurationMap configurationFor(const AggregateInfoPtr& info) const;
 
   void ensureLayout(const AggregateInfoPtr& info, const ExecutionState* execution);
-  // "object field is absent: <key>" when neither a cell nor the configuration has it.
+  // "object field is absent: <key>" when neither a cell nor the configuration
+  // has it. A field that holds no value yet and has an initializer gets the
+  // initializer's value first (see initializeUnsetFields).
   Value readField(const FieldKey& key, const AggregateInfoPtr& info, const ExecutionState* execution);
   Value readField(const FieldKey& key, const ExecutionState* execution) { return readField(key, info(execution), execution); }
   Value rawField(const FieldKey& key, const AggregateInfoPtr& info) const;
@@ -92,6 +94,22 @@ class ObjectValue final : public HeapValue {
   void writeRawField(const FieldKey& key, Value value, const AggregateInfoPtr& info);
   void writeRawField(const FieldKey& key, Value value) { writeRawField(key, std::move(value), selectedInfo()); }
   void fieldChanged(const FieldKey& key, const AggregateInfoPtr& info, Value previous);
+
+  // Field initializers of a new object. A new object's cells all start
+  // without a value; a field with an initializer (`var x = 0`) that no
+  // constructor assigned gets its initializer's value
+  //  - at its first read, when that comes first (a constructor body, or a
+  //    method it calls, reading the field), and
+  //  - otherwise right after the constructor returns: object construction
+  //    calls this, which runs the remaining initializers in field order.
+  // So an assignment by the constructor wins, and the initializer of such a
+  // field never runs; every other initializer runs exactly once, after the
+  // constructor stored its parameters, so an initializer may read the fields
+  // the constructor set. An initializer is called with the run's state, the
+  // object and the type arguments of its declared type. A read of a field
+  // whose initializer is running (a cycle between initializers) finds it
+  // still without a value.
+  void initializeUnsetFields(const ExecutionState* execution);
 
   // The direct path of field access. Outside a state transaction, on an
   // object without field observers or configuration values whose published
@@ -127,6 +145,9 @@ class ObjectValue final : public HeapValue {
  private:
   ObjectValue(AggregateInfoPtr info, core::ir::CoreTypePtr type, Ref<RuntimeObjectState> state,
               ConfigurationMap configuration);
+  // Runs the initializer of `plan` when its field is still without a value
+  // and its initializer is not running already.
+  void initializeField(const FieldPlan& plan, const AggregateInfoPtr& info, const ExecutionState* execution);
 
   AggregateInfoPtr info_;
   core::ir::CoreTypePtr type_;

@@ -39,6 +39,28 @@ auto& storageOf(const Ref<V>& value, const char* component) {
 
 std::int32_t sizeOf(std::size_t size) { return static_cast<std::int32_t>(size); }
 
+// The live buffer of `storage`; a direct call, since cursors ask at every step.
+template <class C>
+Buffer<C>& liveBuffer(const Storage<C>& storage) {
+  return static_cast<Buffer<C>&>(storage.Storage<C>::liveContents());
+}
+
+// Whether `source` is the live buffer of `storage` (not a transaction's copy).
+template <class C>
+bool isLive(const Storage<C>& storage, const Ref<Buffer<C>>& source) {
+  return &liveBuffer(storage) == source.get();
+}
+
+// The contents a cursor walks now. A copy-on-write clone replaces the live
+// buffer of a storage but not its live collection, so a cursor made on the
+// live buffer moves on to the storage's current one; its size check then
+// sees the change the clone was made for, as it would have in place.
+template <class C>
+Buffer<C>& walked(bool onLive, const Storage<C>& storage, Ref<Buffer<C>>& source) {
+  if (onLive && !isLive(storage, source)) source = hold(liveBuffer(storage));
+  return *source;
+}
+
 }  // namespace
 
 // ---- lists -----------------------------------------------------------------
@@ -90,12 +112,13 @@ ListCursor::ListCursor(const StatefulList& facade, Ref<Buffer<ListContents>> sou
     : owner_(facade.owner()),
       storage_(&facade.storage()),
       source_(std::move(source)),
+      onLive_(isLive(*storage_, source_)),
       expectedSize_(source_->contents.size()) {}
 
-bool ListCursor::hasNext() const { return cursor_ != source_->contents.size(); }
+bool ListCursor::hasNext() const { return cursor_ != walked(onLive_, *storage_, source_).contents.size(); }
 
 Value ListCursor::next() {
-  const ListContents& contents = source_->contents;
+  const ListContents& contents = walked(onLive_, *storage_, source_).contents;
   if (contents.size() != expectedSize_) concurrentModification();
   if (cursor_ >= contents.size()) noSuchElement();
   lastPosition_ = cursor_++;
@@ -108,6 +131,8 @@ Value ListCursor::next() {
 void ListCursor::remove() {
   if (!removable_) notRemovable();
   ListContents& live = writeBuffer(*storage_).contents;
+  // The write may have cloned a shared live buffer: that clone is the source now.
+  walked(onLive_, *storage_, source_);
   if (&live == &source_->contents) {
     if (live.size() != expectedSize_) concurrentModification();
     live.erase(live.begin() + static_cast<std::ptrdiff_t>(lastPosition_));
@@ -163,7 +188,7 @@ EntryCursor EntrySet::iterator() const {
 }
 
 EntryCursor::EntryCursor(const StatefulMap& map, Ref<Buffer<MapContents>> source)
-    : owner_(map.owner()), storage_(&map.storage()), source_(std::move(source)) {
+    : owner_(map.owner()), storage_(&map.storage()), source_(std::move(source)), onLive_(isLive(*storage_, source_)) {
   const MapContents& contents = source_->contents;
   keys_.reserve(contents.size());
   for (const auto& entry : contents.entries()) keys_.push_back(entry.first);
@@ -173,7 +198,7 @@ EntryCursor::EntryCursor(const StatefulMap& map, Ref<Buffer<MapContents>> source
 bool EntryCursor::hasNext() const { return cursor_ < keys_.size(); }
 
 LiveEntry EntryCursor::next() {
-  if (source_->contents.size() != expectedSize_) concurrentModification();
+  if (walked(onLive_, *storage_, source_).contents.size() != expectedSize_) concurrentModification();
   if (cursor_ >= keys_.size()) noSuchElement();
   last_ = keys_[cursor_++];
   removable_ = true;
@@ -183,6 +208,7 @@ LiveEntry EntryCursor::next() {
 void EntryCursor::remove() {
   if (!removable_) notRemovable();
   MapContents& live = writeBuffer(*storage_).contents;
+  walked(onLive_, *storage_, source_);
   if (&live == &source_->contents) {
     if (live.size() != expectedSize_) concurrentModification();
     live.remove(last_);
@@ -234,7 +260,7 @@ std::int32_t StatefulSet::size() const { return sizeOf(read().size()); }
 SetCursor StatefulSet::iterator() const { return SetCursor(*this, hold(readBuffer(storage()))); }
 
 SetCursor::SetCursor(const StatefulSet& set, Ref<Buffer<SetContents>> source)
-    : owner_(set.owner()), storage_(&set.storage()), source_(std::move(source)) {
+    : owner_(set.owner()), storage_(&set.storage()), source_(std::move(source)), onLive_(isLive(*storage_, source_)) {
   const SetContents& contents = source_->contents;
   elements_.assign(contents.elements().begin(), contents.elements().end());
   expectedSize_ = contents.size();
@@ -243,7 +269,7 @@ SetCursor::SetCursor(const StatefulSet& set, Ref<Buffer<SetContents>> source)
 bool SetCursor::hasNext() const { return cursor_ < elements_.size(); }
 
 Value SetCursor::next() {
-  if (source_->contents.size() != expectedSize_) concurrentModification();
+  if (walked(onLive_, *storage_, source_).contents.size() != expectedSize_) concurrentModification();
   if (cursor_ >= elements_.size()) noSuchElement();
   last_ = elements_[cursor_++];
   removable_ = true;
@@ -253,6 +279,7 @@ Value SetCursor::next() {
 void SetCursor::remove() {
   if (!removable_) notRemovable();
   SetContents& live = writeBuffer(*storage_).contents;
+  walked(onLive_, *storage_, source_);
   if (&live == &source_->contents) {
     if (live.size() != expectedSize_) concurrentModification();
     live.remove(last_);
@@ -324,13 +351,14 @@ DequeCursor::DequeCursor(const StatefulDeque& deque, Ref<Buffer<DequeContents>> 
     : owner_(deque.owner()),
       storage_(&deque.storage()),
       source_(std::move(source)),
+      onLive_(isLive(*storage_, source_)),
       descending_(descending),
       expectedSize_(source_->contents.size()) {}
 
-bool DequeCursor::hasNext() const { return cursor_ < source_->contents.size(); }
+bool DequeCursor::hasNext() const { return cursor_ < walked(onLive_, *storage_, source_).contents.size(); }
 
 Value DequeCursor::next() {
-  const DequeContents& contents = source_->contents;
+  const DequeContents& contents = walked(onLive_, *storage_, source_).contents;
   if (contents.size() != expectedSize_) concurrentModification();
   if (cursor_ >= contents.size()) noSuchElement();
   last_ = contents[at(contents.size(), cursor_++)];
@@ -342,6 +370,7 @@ Value DequeCursor::next() {
 void DequeCursor::remove() {
   if (!removable_) notRemovable();
   DequeContents& live = writeBuffer(*storage_).contents;
+  walked(onLive_, *storage_, source_);
   if (&live == &source_->contents) {
     if (live.size() != expectedSize_) concurrentModification();
     // The element returned last is the (cursor - 1)-th in the walk.

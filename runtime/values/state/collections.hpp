@@ -16,13 +16,17 @@
 // holds a counted reference to the value that owns its storage.
 //
 // Cursors walk the contents the read path answered when they were made (the
-// source). A removal through a cursor lands on what the write path answers
-// then: the source itself, or a transaction's copy made after the cursor (or
-// a copy-on-write clone), where it removes the element at the position the
-// cursor has reached. Should an insertion or removal before that position
-// (made other than through the cursor) have moved the element there, the
-// removal fails with a concurrent-modification failure instead of deleting
-// another element.
+// source). A cursor made on the live contents walks the live collection for
+// its whole life: when a copy-on-write clone takes the place of the live
+// buffer, the cursor moves on to the clone at its next step, so a change made
+// through the clone is seen like any other change of the live collection (a
+// changed size fails with a concurrent-modification failure). A removal
+// through a cursor lands on what the write path answers then: the source
+// itself, or a transaction's copy made after the cursor, where it removes the
+// element at the position the cursor has reached. Should an insertion or
+// removal before that position (made other than through the cursor) have
+// moved the element there, the removal fails with a concurrent-modification
+// failure instead of deleting another element.
 
 #include <cstddef>
 #include <cstdint>
@@ -107,7 +111,10 @@ class ListCursor {
   ListCursor(const StatefulList& facade, Ref<Buffer<ListContents>> source);
   Ref<HeapObject> owner_;
   Storage<ListContents>* storage_;
-  Ref<Buffer<ListContents>> source_;
+  // Moves to the storage's live buffer when that was replaced (see above).
+  mutable Ref<Buffer<ListContents>> source_;
+  // The source was the live buffer when the cursor was made.
+  bool onLive_;
   std::size_t cursor_ = 0;
   std::size_t expectedSize_;
   std::size_t lastPosition_ = 0;
@@ -175,7 +182,10 @@ class EntryCursor {
   EntryCursor(const StatefulMap& map, Ref<Buffer<MapContents>> source);
   Ref<HeapObject> owner_;
   Storage<MapContents>* storage_;
-  Ref<Buffer<MapContents>> source_;
+  // Moves to the storage's live buffer when that was replaced (see above).
+  mutable Ref<Buffer<MapContents>> source_;
+  // The source was the live buffer when the cursor was made.
+  bool onLive_;
   // The keys of the source as the cursor found them; the source keeps no
   // position that survives a change made elsewhere.
   std::vector<Value> keys_;
@@ -260,7 +270,10 @@ class SetCursor {
   SetCursor(const StatefulSet& set, Ref<Buffer<SetContents>> source);
   Ref<HeapObject> owner_;
   Storage<SetContents>* storage_;
-  Ref<Buffer<SetContents>> source_;
+  // Moves to the storage's live buffer when that was replaced (see above).
+  mutable Ref<Buffer<SetContents>> source_;
+  // The source was the live buffer when the cursor was made.
+  bool onLive_;
   std::vector<Value> elements_;
   std::size_t cursor_ = 0;
   std::size_t expectedSize_;
@@ -296,7 +309,10 @@ class DequeCursor {
   std::size_t at(std::size_t size, std::size_t k) const noexcept { return descending_ ? size - 1 - k : k; }
   Ref<HeapObject> owner_;
   Storage<DequeContents>* storage_;
-  Ref<Buffer<DequeContents>> source_;
+  // Moves to the storage's live buffer when that was replaced (see above).
+  mutable Ref<Buffer<DequeContents>> source_;
+  // The source was the live buffer when the cursor was made.
+  bool onLive_;
   bool descending_;
   // Elements already walked (in the walk's direction) and still in the source.
   std::size_t cursor_ = 0;

@@ -191,6 +191,62 @@ TEST(CoreIntrinsics, ApplicationLogsBindOnce) {
   EXPECT_TRUE(run.state.logs()->emitter().sameInstance(emit)) << "the first binding stays";
 }
 
+// A guest function that keeps the arguments of every call.
+class RecordingBody final : public values::CallTarget {
+ public:
+  explicit RecordingBody(std::vector<std::vector<Value>>& calls) : calls_(calls) {}
+  Value call(std::span<const FrameArgument> arguments) const override {
+    std::vector<Value>& received = calls_.emplace_back();
+    for (const auto& argument : arguments) {
+      if (const Value* value = std::get_if<Value>(&argument)) received.push_back(*value);
+    }
+    return Value();
+  }
+
+ private:
+  std::vector<std::vector<Value>>& calls_;
+};
+
+TEST(CoreIntrinsics, GuestLogRecordsCarryThePackageOfTheFunctionThatLogged) {
+  GuestRun run;
+  std::vector<std::vector<Value>> records;
+  auto type = std::make_shared<const ir::CoreType::Function>(ir::WellKnownTypes::voidType(), std::vector<CoreTypePtr>{},
+                                                             ir::CoreNullability::NON_NULL);
+  Value emit(values::makeRef<values::Closure>(std::make_shared<RecordingBody>(records), std::nullopt, false, Value(),
+                                              std::vector<Value>{}, std::vector<CoreTypePtr>{},
+                                              std::vector<CoreTypePtr>{}, type, nullptr));
+  run.call(IntrinsicId::BIND_APPLICATION_LOGS, {emit, function([] { return Value(); })});
+  const Value level = Value::string("Info");
+  const Value start = function([] { return Value(); });
+  const std::string cli = "qorvex.cli";
+  const std::string logging = "std.logging";
+  const std::string other = "other";
+  auto emitRecord = [&](const char* message) {
+    run.call(IntrinsicId::EMIT_APPLICATION_LOG, {level, Value::string(message), start});
+    return records.back();
+  };
+  {
+    // No guest call at all, then only the logging library's own frame.
+    EXPECT_EQ(emitRecord("none")[1].asString().toUtf8(), "");
+    ActiveCall library(&logging);
+    EXPECT_EQ(emitRecord("library only")[1].asString().toUtf8(), "");
+  }
+  {
+    // other -> qorvex.cli -> a root that is no guest function -> std.logging:
+    // the innermost frame is skipped, the non-guest root passed over.
+    ActiveCall outer(&other);
+    ActiveCall caller(&cli);
+    ActiveCall bridge(nullptr);
+    ActiveCall library(&logging);
+    std::vector<Value> record = emitRecord("hello");
+    ASSERT_EQ(record.size(), 3u);
+    EXPECT_TRUE(record[0].sameInstance(level)) << "the level is handed on unchanged";
+    EXPECT_EQ(record[1].asString().toUtf8(), "qorvex.cli");
+    EXPECT_EQ(record[2].asString().toUtf8(), "hello");
+  }
+  EXPECT_EQ(innermostActiveCall(), nullptr);
+}
+
 TEST(CoreIntrinsics, OperationsThatNeedTheRunRefuseToRunWithoutIt) {
   EXPECT_THROW(call(IntrinsicId::CONTEXT_CURRENT, Value(), {classOf(values::RuntimeText::stringType())}), core::IllegalStateFailure);
   EXPECT_THROW(call(IntrinsicId::DELAY, Value(), {Value::longValue(0), Value::integer(0)}), core::IllegalStateFailure);

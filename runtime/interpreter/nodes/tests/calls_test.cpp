@@ -67,6 +67,76 @@ TEST(FunctionCalls, NamedArgumentsEvaluateInSourceOrderAndArriveInParameterOrder
   EXPECT_EQ(log, (std::vector<std::string>{"c", "a", "b"}));
 }
 
+// What the trace hooks saw while a failure unwound: "root:<name>" or
+// "site:<node index>".
+std::vector<std::string>* traceEvents = nullptr;
+
+struct TraceHookScope {
+  explicit TraceHookScope(std::vector<std::string>& events) {
+    traceEvents = &events;
+    GuestTraceHooks hooks;
+    hooks.leaveRoot = [](const values::VeskGuestException&, const RuntimeLocation*, const std::string* name) {
+      traceEvents->push_back("root:" + (name ? *name : std::string("?")));
+    };
+    hooks.leaveCallSite = [](const values::VeskGuestException&, const RuntimeLocation* site) {
+      traceEvents->push_back("site:" + std::to_string(site->nodeIndex()));
+    };
+    installGuestTraceHooks(hooks);
+  }
+  ~TraceHookScope() {
+    installGuestTraceHooks(GuestTraceHooks{});
+    traceEvents = nullptr;
+  }
+};
+
+// Reports the package of every active guest call, innermost first.
+class ActivePackages final : public ExpressionNode {
+ public:
+  explicit ActivePackages(std::vector<std::string>& seen) : ExpressionNode(at(0)), seen_(seen) {}
+  Value execute(Frame&) const override {
+    for (const ActiveCall* call = innermostActiveCall(); call; call = call->outer) {
+      seen_.push_back(call->packageName ? *call->packageName : "-");
+    }
+    return Value::integer(0);
+  }
+
+ private:
+  std::vector<std::string>& seen_;
+};
+
+TEST(FunctionCalls, DirectCallsLinkTheirRootsAndRecordTheTraceOnlyOnTheWayOut) {
+  FakeState state;
+  std::vector<std::string> packages;
+  std::vector<std::string> events;
+  TraceHookScope hooks(events);
+  // fails(x) = packages seen, then 1 / x; relay() = id(fails(0)) with the
+  // inner call at node 7 and the outer at node 8.
+  auto fails = std::make_shared<FunctionRootNode>("fails", "inner.pkg", DefinitionOccurrenceId(definition(5), 0),
+                                                  std::nullopt);
+  fails->prepare({slot(0)}, 1,
+                 block(statements(eval(std::make_unique<ActivePackages>(packages)),
+                                  ret(binary<Divide>(integer(1), local(0))))));
+  auto id = root("id", 1, 1, ret(local(0)));
+  auto relay = std::make_shared<FunctionRootNode>("relay", "outer.pkg", DefinitionOccurrenceId(definition(6), 0),
+                                                  std::nullopt);
+  auto inner = std::make_unique<FunctionCall>(NodePlace(DefinitionOccurrenceId(definition(1), 0), 7), *fails,
+                                              expressions(integer(0)), TypeExpressions{}, std::vector<std::int32_t>{0});
+  auto outer = std::make_unique<FunctionCall>(NodePlace(DefinitionOccurrenceId(definition(1), 0), 8), *id,
+                                              expressions(std::move(inner)), TypeExpressions{},
+                                              std::vector<std::int32_t>{0});
+  relay->prepare({}, 0, ret(std::move(outer)));
+
+  // Nothing fails: nothing is recorded, and the chain is empty afterwards.
+  EXPECT_EQ(callWith(*id, state, {Value::integer(3)}).asInteger(), 3);
+  EXPECT_TRUE(events.empty());
+
+  EXPECT_THROW(callWith(*relay, state, {}), values::VeskGuestException);
+  EXPECT_EQ(packages, (std::vector<std::string>{"inner.pkg", "outer.pkg"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"root:fails", "site:7", "site:8", "root:relay"}));
+  EXPECT_EQ(innermostActiveCall(), nullptr);
+  EXPECT_EQ(CallDepthGuard::currentDepth(), 0);
+}
+
 TEST(CallDepth, RunawayRecursionIsAHostFailureThatFinallyStillSees) {
   FakeState state;
   auto loop = std::make_shared<FunctionRootNode>("loop", "test", DefinitionOccurrenceId(definition(4), 0), std::nullopt);

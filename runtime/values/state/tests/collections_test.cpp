@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "runtime/values/model/semantics.hpp"
 #include "runtime/values/state/tests/state_test_support.hpp"
@@ -175,14 +176,10 @@ TEST_F(CollectionsTest, ListCursorRemovalsLandOnTheElementReturnedLast) {
       {"transaction inserts before", 2, [](StatefulList& l) { l.add(0, Value::integer(0)); }, true, cme, "0,1,2,3",
        "3"},
       {"transaction removes before", 2, [](StatefulList& l) { l.remove(0); }, true, cme, "2,3", "3"},
-      {"copy-on-write clone appends", 1, [](StatefulList& l) { l.add(Value::integer(4)); }, false, "none", "2,3,4",
-       "2,3"},
   };
   for (const CursorCase& c : cases) {
     auto value = collection<ListValue>({1, 2, 3});
     StatefulList list(value);
-    Value keep;
-    if (std::string(c.name).starts_with("copy")) keep = copy(Value(value));  // shares the buffer
     ListCursor cursor = list.iterator();
     Tx::Ptr tx = c.inTransaction ? Tx::open(nullptr) : nullptr;
     for (int i = 0; i < c.steps; ++i) cursor.next();
@@ -196,9 +193,135 @@ TEST_F(CollectionsTest, ListCursorRemovalsLandOnTheElementReturnedLast) {
       tx->close();
       EXPECT_EQ(text(value->view()), "1,2,3") << c.name << ": rolled back";
     }
-    if (keep.isHeap()) {
-      EXPECT_EQ(text(keep.as<ListValue>()->view()), "1,2,3") << c.name;
-    }
+  }
+}
+
+// The rest of a walk, ending in the failure's kind when a step fails.
+template <class Cursor>
+std::string walkRest(Cursor& cursor) {
+  std::vector<Value> seen;
+  try {
+    while (cursor.hasNext()) seen.push_back(cursor.next());
+  } catch (const core::Failure& failure) {
+    return text(seen) + (seen.empty() ? "" : ",") + std::string(failure.hostTypeName());
+  }
+  return text(seen);
+}
+
+// A collection 1,2,3 whose buffer an earlier copy shares: a cursor walks it
+// while the collection (or its copy) changes, which clones the buffer. The
+// cursor must meet the change as if it had been made in place.
+TEST_F(CollectionsTest, CursorsFollowTheLiveCollectionThroughACopyOnWriteClone) {
+  const std::string cme = "java.util.ConcurrentModificationException";
+  struct Case {
+    const char* name;
+    // Makes the collection and its copy, takes one step with a cursor, makes
+    // the change and answers the rest of the walk; `after` gets the contents
+    // of the collection and the copy.
+    std::function<std::string(std::string& after)> body;
+    std::string rest;
+    const char* after;
+  };
+  auto shared = [](const auto& value) {
+    Value keep = copy(Value(value));
+    using V = typename std::remove_reference_t<decltype(*value)>;
+    EXPECT_EQ(&keep.template as<V>()->storage().liveContents(), &value->storage().liveContents())
+        << "the copy shares the buffer";
+    return keep.template ref<V>();
+  };
+  auto listCase = [&](int steps, std::function<void(StatefulList&, ListCursor&, StatefulList&)> change) {
+    return [=](std::string& after) {
+      auto value = collection<ListValue>({1, 2, 3});
+      auto keep = shared(value);
+      StatefulList list(value), copied(keep);
+      ListCursor cursor = list.iterator();
+      for (int i = 0; i < steps; ++i) cursor.next();
+      change(list, cursor, copied);
+      std::string rest = walkRest(cursor);
+      after = text(value->view()) + "/" + text(keep->view());
+      return rest;
+    };
+  };
+  auto dequeCase = [&](std::function<void(StatefulDeque&, DequeCursor&)> change) {
+    return [=](std::string& after) {
+      auto value = collection<DequeValue>({1, 2, 3});
+      auto keep = shared(value);
+      StatefulDeque deque(value);
+      DequeCursor cursor = deque.iterator();
+      cursor.next();
+      change(deque, cursor);
+      std::string rest = walkRest(cursor);
+      after = text(value->view()) + "/" + text(keep->view());
+      return rest;
+    };
+  };
+  auto setCase = [&](std::function<void(StatefulSet&, SetCursor&)> change) {
+    return [=](std::string& after) {
+      auto value = makeRef<SetValue>(state_testing::anyType());
+      StatefulSet set(value);
+      for (int i = 1; i <= 3; ++i) set.add(Value::integer(i));
+      auto keep = shared(value);
+      SetCursor cursor = set.iterator();
+      cursor.next();
+      change(set, cursor);
+      std::string rest = walkRest(cursor);
+      after = walk(set.iterator()) + "/" + walk(StatefulSet(keep).iterator());
+      return rest;
+    };
+  };
+  auto mapCase = [&](std::function<void(StatefulMap&, KeyCursor&)> change) {
+    return [=](std::string& after) {
+      auto value = makeRef<MapValue>(state_testing::anyType());
+      StatefulMap map(value);
+      for (int i = 1; i <= 3; ++i) map.put(Value::integer(i), Value::integer(i));
+      auto keep = shared(value);
+      KeyCursor cursor = map.keys();
+      cursor.next();
+      change(map, cursor);
+      std::string rest = walkRest(cursor);
+      after = walk(map.keys()) + "/" + walk(StatefulMap(keep).keys());
+      return rest;
+    };
+  };
+  auto step = [](auto& cursor) { cursor.next(); };
+  const Case cases[] = {
+      {"list append", listCase(1, [](StatefulList& l, ListCursor&, StatefulList&) { l.add(Value::integer(4)); }), cme,
+       "1,2,3,4/1,2,3"},
+      {"list append after the last step", listCase(3, [](StatefulList& l, ListCursor&, StatefulList&) {
+         l.add(Value::integer(4));
+       }),
+       cme, "1,2,3,4/1,2,3"},
+      {"list set keeps the size", listCase(1, [](StatefulList& l, ListCursor&, StatefulList&) {
+         l.set(2, Value::integer(9));
+       }),
+       "2,9", "1,2,9/1,2,3"},
+      {"list removal through the cursor", listCase(1, [](StatefulList&, ListCursor& c, StatefulList&) { c.remove(); }),
+       "2,3", "2,3/1,2,3"},
+      {"list removal through the cursor, twice", listCase(1, [&](StatefulList&, ListCursor& c, StatefulList&) {
+         c.remove();
+         step(c);
+         c.remove();
+       }),
+       "3", "3/1,2,3"},
+      {"the copy appends", listCase(1, [](StatefulList&, ListCursor&, StatefulList& copied) {
+         copied.add(Value::integer(4));
+       }),
+       "2,3", "1,2,3/1,2,3,4"},
+      {"deque push", dequeCase([](StatefulDeque& d, DequeCursor&) { d.push(Value::integer(0)); }), cme,
+       "0,1,2,3/1,2,3"},
+      {"deque removal through the cursor", dequeCase([](StatefulDeque&, DequeCursor& c) { c.remove(); }), "2,3",
+       "2,3/1,2,3"},
+      {"set add", setCase([](StatefulSet& s, SetCursor&) { s.add(Value::integer(4)); }), cme,
+       "1,2,3,4/1,2,3"},
+      {"set removal through the cursor", setCase([](StatefulSet&, SetCursor& c) { c.remove(); }), "2,3", "2,3/1,2,3"},
+      {"map put of a new key", mapCase([](StatefulMap& m, KeyCursor&) { m.put(Value::integer(4), Value::integer(4)); }),
+       cme, "1,2,3,4/1,2,3"},
+      {"map removal through the cursor", mapCase([](StatefulMap&, KeyCursor& c) { c.remove(); }), "2,3", "2,3/1,2,3"},
+  };
+  for (const Case& c : cases) {
+    std::string after;
+    EXPECT_EQ(c.body(after), c.rest) << c.name;
+    EXPECT_EQ(after, c.after) << c.name;
   }
 }
 

@@ -1,0 +1,373 @@
+// Annotation applications: each application written on a type, function,
+// method, constructor, field or parameter is checked against its annotation
+// type's policy and stored with its argument values, one per element of the
+// annotation type in element order, and with the reference sites of the
+// definitions it names. Every annotation type gets its policy.
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "compiler/semantic/lowering.hpp"
+#include "compiler/semantic/semantic_model.hpp"
+#include "runtime/core/ir/annotation.hpp"
+
+namespace vesk::compiler::semantic {
+
+namespace {
+
+using core::ir::AnnotationRetention;
+using core::ir::AnnotationTarget;
+using core::ir::CoreAnnotationPath;
+using core::ir::CoreAnnotationValue;
+
+// The package whose marker interfaces say what an annotation type's policy is.
+constexpr const char* kMarkerPackage = "std.annotation";
+
+// The policy an annotation type's marker interfaces give it, directly or
+// through interfaces that extend them. Without a retention marker an
+// application is stored (BINARY).
+core::ir::CoreAnnotationPolicy policyOf(const TypeInfo& type) {
+  std::set<AnnotationTarget> targets;
+  AnnotationRetention retention = AnnotationRetention::BINARY;
+  bool repeatable = false;
+  bool inherited = false;
+  std::vector<TypeInfo*> queue(type.interfaces.begin(), type.interfaces.end());
+  std::set<TypeInfo*> seen;
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    TypeInfo* interface = queue[i];
+    if (!seen.insert(interface).second) continue;
+    queue.insert(queue.end(), interface->interfaces.begin(), interface->interfaces.end());
+    if (interface->unit->package != kMarkerPackage) continue;
+    const std::string& name = interface->name;
+    static const std::map<std::string, AnnotationTarget> kTargets{
+        {"PackageTarget", AnnotationTarget::PACKAGE},         {"TypeTarget", AnnotationTarget::TYPE},
+        {"FieldTarget", AnnotationTarget::FIELD},             {"ConstructorTarget", AnnotationTarget::CONSTRUCTOR},
+        {"FunctionTarget", AnnotationTarget::FUNCTION},       {"ParameterTarget", AnnotationTarget::PARAMETER},
+        {"LocalTarget", AnnotationTarget::LOCAL}};
+    if (auto found = kTargets.find(name); found != kTargets.end()) targets.insert(found->second);
+    if (name == "SourceRetention") retention = AnnotationRetention::SOURCE;
+    if (name == "BinaryRetention") retention = AnnotationRetention::BINARY;
+    if (name == "RuntimeRetention") retention = AnnotationRetention::RUNTIME;
+    if (name == "RepeatableAnnotation") repeatable = true;
+    if (name == "InheritedAnnotation") inherited = true;
+  }
+  return core::ir::CoreAnnotationPolicy(std::move(targets), retention, repeatable, inherited);
+}
+
+const char* targetText(AnnotationTarget target) {
+  switch (target) {
+    case AnnotationTarget::PACKAGE:
+      return "a package";
+    case AnnotationTarget::TYPE:
+      return "a type";
+    case AnnotationTarget::FIELD:
+      return "a field";
+    case AnnotationTarget::CONSTRUCTOR:
+      return "a constructor";
+    case AnnotationTarget::FUNCTION:
+      return "a function";
+    case AnnotationTarget::PARAMETER:
+      return "a parameter";
+    case AnnotationTarget::LOCAL:
+      return "a local";
+  }
+  return "a declaration";
+}
+
+// One application and where it sits.
+struct Written {
+  const syntax::Annotation* syntax;
+  UnitInfo* unit;
+  AnnotationTarget target;
+  assembly::AuthoredDeclaration declaration;
+  // Tells the declarations apart for the repetition check.
+  std::string declarationKey;
+};
+
+class AnnotationLowering {
+ public:
+  explicit AnnotationLowering(Program& program) : program_(program) {}
+
+  void run() {
+    std::vector<Written> written;
+    collect(written);
+    // Ordinals count the applications of a file in source order.
+    std::map<const UnitInfo*, std::size_t> unitOrder;
+    for (std::size_t i = 0; i < program_.units.size(); ++i) unitOrder[program_.units[i].get()] = i;
+    std::stable_sort(written.begin(), written.end(), [&unitOrder](const Written& a, const Written& b) {
+      if (a.unit != b.unit) return unitOrder[a.unit] < unitOrder[b.unit];
+      return a.syntax->span.start < b.syntax->span.start;
+    });
+    std::map<UnitInfo*, std::int32_t> ordinals;
+    std::map<std::pair<std::string, std::string>, int> applied;
+    for (const Written& application : written) {
+      std::int32_t ordinal = ordinals[application.unit]++;
+      lowerApplication(application, ordinal, applied);
+    }
+    for (const auto& type : program_.types) {
+      if (type->kind == TypeInfo::Kind::Annotation && type->headerOk) {
+        program_.output.policies.push_back(assembly::AuthoredPolicy{type->symbol, policyOf(*type)});
+      }
+    }
+  }
+
+ private:
+  void add(std::vector<Written>& out, const std::vector<syntax::Annotation>& annotations, UnitInfo* unit,
+           AnnotationTarget target, const assembly::AuthoredDeclaration& declaration) {
+    std::string key = std::to_string(static_cast<int>(declaration.kind)) + ":" + declaration.symbol + ":" +
+                      declaration.fieldName + ":" + std::to_string(declaration.parameterIndex);
+    for (const auto& annotation : annotations) out.push_back(Written{&annotation, unit, target, declaration, key});
+  }
+
+  void collect(std::vector<Written>& out) {
+    for (const auto& type : program_.types) {
+      UnitInfo* unit = type->unit;
+      add(out, type->syntax->annotations, unit, AnnotationTarget::TYPE, assembly::AuthoredDeclaration::type(type->symbol));
+      if (type->syntax->kind() != syntax::Declaration::Kind::Aggregate) continue;
+      for (const auto& member : type->syntax->as<syntax::Declaration::Aggregate>().members) {
+        if (member->kind() != syntax::Declaration::Kind::Field) continue;
+        add(out, member->annotations, unit, AnnotationTarget::FIELD,
+            assembly::AuthoredDeclaration::field(type->symbol, member->as<syntax::Declaration::Field>().name.text));
+      }
+    }
+    for (const auto& function : program_.functions) {
+      UnitInfo* unit = function->unit;
+      const std::vector<syntax::Annotation>* own = nullptr;
+      AnnotationTarget target = AnnotationTarget::FUNCTION;
+      if (function->syntax) {
+        own = &function->syntax->annotations;
+      } else if (function->constructorSyntax) {
+        own = &function->constructorSyntax->annotations;
+        target = AnnotationTarget::CONSTRUCTOR;
+      }
+      if (own) add(out, *own, unit, target, assembly::AuthoredDeclaration::callable(function->symbol));
+      for (std::size_t i = 0; i < function->parameters.size(); ++i) {
+        const auto* parameter = function->parameters[i].syntax;
+        if (!parameter) continue;
+        add(out, parameter->annotations, unit, AnnotationTarget::PARAMETER,
+            assembly::AuthoredDeclaration::parameter(function->symbol, static_cast<std::int32_t>(i)));
+      }
+    }
+  }
+
+  void error(const UnitInfo& unit, Span span, std::string message) { program_.error(unit, span, std::move(message)); }
+
+  void lowerApplication(const Written& written, std::int32_t ordinal,
+                        std::map<std::pair<std::string, std::string>, int>& applied) {
+    UnitInfo& unit = *written.unit;
+    const syntax::Annotation& annotation = *written.syntax;
+    const auto& parts = annotation.name.parts;
+    TypeInfo* type = parts.size() == 1 ? lookupType(program_, unit, parts.front().text) : nullptr;
+    if (!type || type->kind != TypeInfo::Kind::Annotation) {
+      error(unit, annotation.name.span,
+            type ? "type " + annotation.name.text() + " is no annotation type"
+                 : "unknown annotation " + annotation.name.text());
+      return;
+    }
+    if (!type->headerOk || type->constructors.empty()) return;
+    core::ir::CoreAnnotationPolicy policy = policyOf(*type);
+    if (policy.targets().count(written.target) == 0) {
+      error(unit, annotation.name.span,
+            "annotation " + type->name + " cannot be applied to " + targetText(written.target));
+      return;
+    }
+    if (++applied[{type->symbol, written.declarationKey}] > 1 && !policy.repeatable()) {
+      error(unit, annotation.name.span, "annotation " + type->name + " is not repeatable");
+      return;
+    }
+    // The elements are the parameters of the annotation's constructor.
+    const FunctionInfo& elements = *type->constructors.front();
+    if (!elements.signatureOk) return;
+    std::vector<const syntax::Expression*> given(elements.parameters.size(), nullptr);
+    bool ok = true;
+    std::size_t positional = 0;
+    bool seenNamed = false;
+    if (annotation.arguments) {
+      for (const auto& argument : annotation.arguments->arguments) {
+        std::size_t position = elements.parameters.size();
+        if (argument.name) {
+          seenNamed = true;
+          for (std::size_t i = 0; i < elements.parameters.size(); ++i) {
+            if (elements.parameters[i].name == argument.name->text) position = i;
+          }
+          if (position == elements.parameters.size()) {
+            error(unit, argument.name->span, "annotation " + type->name + " has no element " + argument.name->text);
+            ok = false;
+            continue;
+          }
+        } else {
+          if (seenNamed) {
+            error(unit, argument.span, "a positional argument cannot follow a named one");
+            ok = false;
+            continue;
+          }
+          position = positional++;
+          if (position >= elements.parameters.size()) {
+            error(unit, argument.span, "annotation " + type->name + " takes " +
+                                           std::to_string(elements.parameters.size()) + " arguments");
+            ok = false;
+            continue;
+          }
+        }
+        if (given[position]) {
+          error(unit, argument.span, "element " + elements.parameters[position].name + " is given twice");
+          ok = false;
+          continue;
+        }
+        given[position] = argument.value.get();
+      }
+    }
+    core::ir::CoreAnnotationApplicationId id(unit.unit->coordinate, ordinal);
+    std::vector<CoreAnnotationValue> values;
+    std::vector<std::pair<assembly::AuthoredSite, std::string>> references;
+    for (std::size_t i = 0; i < elements.parameters.size(); ++i) {
+      const ParameterInfo& element = elements.parameters[i];
+      if (!element.type) return;
+      CoreAnnotationPath path({CoreAnnotationPath::Step(CoreAnnotationPath::Kind::VALUE, static_cast<std::int32_t>(i))});
+      if (!given[i]) {
+        // A missing argument holds null; the annotation's constructor gives
+        // its default when the instance is made.
+        values.emplace_back(element.type, CoreAnnotationValue::Null::instance());
+        continue;
+      }
+      auto value = valueOf(unit, *given[i], element.type, id, path, references);
+      if (!value) {
+        ok = false;
+        continue;
+      }
+      values.push_back(std::move(*value));
+    }
+    if (!ok || policy.retention() == AnnotationRetention::SOURCE) return;
+    assembly::AuthoredSite root{id, CoreAnnotationPath()};
+    program_.output.annotationReferences.emplace_back(root, type->symbol);
+    for (auto& reference : references) program_.output.annotationReferences.push_back(std::move(reference));
+    program_.output.applications.push_back(
+        assembly::AuthoredApplication{type->symbol, written.target, written.declaration, std::move(values), root});
+  }
+
+  // A literal, a list of them, null or a class literal, as a value of `type`.
+  std::optional<CoreAnnotationValue> valueOf(const UnitInfo& unit, const syntax::Expression& expression,
+                                             const CoreTypePtr& type, const core::ir::CoreAnnotationApplicationId& id,
+                                             const CoreAnnotationPath& path,
+                                             std::vector<std::pair<assembly::AuthoredSite, std::string>>& references) {
+    const syntax::Expression* value = &expression;
+    while (value->is<syntax::Expression::Parenthesized>()) {
+      const auto* inner = value->as<syntax::Expression::Parenthesized>().inner.get();
+      if (!inner) return std::nullopt;
+      value = inner;
+    }
+    auto mismatch = [&](const CoreTypePtr& found) {
+      error(unit, value->span,
+            "type mismatch: expected " + typeName(type, &program_) + ", found " + typeName(found, &program_));
+      return std::nullopt;
+    };
+    CoreTypePtr plain = core::identity::CoreTypeRelations::nonNullable(type);
+    auto scalar = [&](CoreAnnotationValue::Literal::Scalar scalar, const CoreTypePtr& found)
+        -> std::optional<CoreAnnotationValue> {
+      if (!(*plain == *found)) return mismatch(found);
+      return CoreAnnotationValue(type, std::make_shared<const CoreAnnotationValue::Literal>(std::move(scalar)));
+    };
+    switch (value->kind()) {
+      case syntax::Expression::Kind::Literal: {
+        const auto& literal = value->as<syntax::Expression::Literal>();
+        switch (literal.literalKind) {
+          case syntax::LiteralKind::Integer:
+            return scalar(static_cast<std::int32_t>(literal.integer), integerType());
+          case syntax::LiteralKind::Long:
+            return scalar(static_cast<std::int64_t>(literal.integer), longType());
+          case syntax::LiteralKind::Double:
+            return scalar(literal.real, doubleType());
+          case syntax::LiteralKind::Boolean:
+            return scalar(literal.boolean, booleanType());
+          case syntax::LiteralKind::Char:
+            return scalar(static_cast<std::int32_t>(literal.integer), codePointType());
+          case syntax::LiteralKind::Null:
+            if (!type->isNullable()) return mismatch(nullType());
+            return CoreAnnotationValue(type, CoreAnnotationValue::Null::instance());
+        }
+        return std::nullopt;
+      }
+      case syntax::Expression::Kind::String: {
+        std::string text;
+        for (const auto& part : value->as<syntax::Expression::String>().parts) {
+          if (part.kind != syntax::StringPart::Kind::Text) {
+            error(unit, part.span, "an annotation argument holds no templates");
+            return std::nullopt;
+          }
+          text += part.text;
+        }
+        return scalar(std::move(text), stringType());
+      }
+      case syntax::Expression::Kind::List: {
+        const auto* declared = plain->as<ir::CoreType::Declared>();
+        std::string head = builtinName(plain);
+        if (!declared || (head != "std.core.List" && head != "std.core.Array")) {
+          error(unit, value->span, "type mismatch: expected " + typeName(type, &program_) + ", found a list");
+          return std::nullopt;
+        }
+        const CoreTypePtr& elementType = declared->arguments().front();
+        std::vector<CoreAnnotationValue> items;
+        bool ok = true;
+        const auto& elements = value->as<syntax::Expression::List>().elements;
+        for (std::size_t j = 0; j < elements.size(); ++j) {
+          const auto* element = elements[j].get();
+          if (!element || !element->is<syntax::CollectionElement::Expression>() ||
+              !element->as<syntax::CollectionElement::Expression>().expression) {
+            if (element) error(unit, element->span, "an annotation list holds values only");
+            ok = false;
+            continue;
+          }
+          auto item = valueOf(unit, *element->as<syntax::CollectionElement::Expression>().expression, elementType, id,
+                              path.child(CoreAnnotationPath::Kind::LIST_ITEM, static_cast<std::int32_t>(j)),
+                              references);
+          if (!item) {
+            ok = false;
+            continue;
+          }
+          items.push_back(std::move(*item));
+        }
+        if (!ok) return std::nullopt;
+        return CoreAnnotationValue(type, std::make_shared<const CoreAnnotationValue::ListValue>(std::move(items)));
+      }
+      case syntax::Expression::Kind::ClassLiteral: {
+        const auto& literal = value->as<syntax::Expression::ClassLiteral>();
+        if (!literal.type) return std::nullopt;
+        CoreTypePtr reflected = resolveType(program_, const_cast<UnitInfo&>(unit), *literal.type);
+        if (!reflected) return std::nullopt;
+        if (builtinName(plain) != "std.core.Class") {
+          error(unit, value->span, "type mismatch: expected " + typeName(type, &program_) + ", found a class");
+          return std::nullopt;
+        }
+        const CoreTypePtr& wanted = plain->as<ir::CoreType::Declared>()->arguments().front();
+        bool any = wanted->kind() == ir::CoreType::Kind::SPECIAL;
+        if (!any && !(*wanted == *reflected)) {
+          error(unit, value->span, "type mismatch: expected " + typeName(type, &program_) + ", found Class<" +
+                                       typeName(reflected, &program_) + ">");
+          return std::nullopt;
+        }
+        if (TypeInfo* named = userTypeOf(program_, reflected)) {
+          references.emplace_back(assembly::AuthoredSite{id, path}, named->symbol);
+        }
+        return CoreAnnotationValue(type, std::make_shared<const core::ir::CoreAnnotationReference::ClassReference>(reflected));
+      }
+      case syntax::Expression::Kind::Error:
+        return std::nullopt;
+      default:
+        error(unit, value->span, "an annotation argument is a literal, a list, null or a class literal");
+        return std::nullopt;
+    }
+  }
+
+  Program& program_;
+};
+
+}  // namespace
+
+void lowerAnnotations(Program& program) { AnnotationLowering(program).run(); }
+
+}  // namespace vesk::compiler::semantic

@@ -1,0 +1,123 @@
+// Annotation applications: their values (one per element, null for a
+// missing one), reference sites, policies from the marker interfaces, and
+// the checks of targets, repetition and argument types.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/semantic/tests/compile_support.hpp"
+
+namespace vesk::compiler::semantic::testing {
+namespace {
+
+// The standard annotation package's markers, declared in the test module.
+const SourceFile kMarkers{"std/annotation/protocols.vesk",
+                          "package std.annotation\n"
+                          "interface AnnotationTarget\n"
+                          "interface TypeTarget : AnnotationTarget\n"
+                          "interface FunctionTarget : AnnotationTarget\n"
+                          "interface ParameterTarget : AnnotationTarget\n"
+                          "interface FieldTarget : AnnotationTarget\n"
+                          "interface AnnotationRetention\n"
+                          "interface SourceRetention : AnnotationRetention\n"
+                          "interface BinaryRetention : AnnotationRetention\n"
+                          "interface RuntimeRetention : AnnotationRetention\n"
+                          "interface RepeatableAnnotation\n"
+                          "interface Constraint : ParameterTarget, SourceRetention\n"};
+
+const char* kAnnotations =
+    "package app\n"
+    "import std.annotation.*\n"
+    "annotation Doc(val text: String, val types: List<Class<?>>? = null, val level: Integer? = null)\n"
+    "    : TypeTarget, FunctionTarget, FieldTarget, BinaryRetention, RepeatableAnnotation\n"
+    "annotation Header(val name: String? = null, val value: String? = null) : ParameterTarget, RuntimeRetention\n"
+    "annotation NotBlank : Constraint\n"
+    "class Widget(val key: String)\n";
+
+std::string valuesOf(const assembly::AuthoredApplication& application) {
+  std::string out;
+  for (const auto& value : application.values) out += (out.empty() ? "" : "; ") + value.value()->toString();
+  return out;
+}
+
+TEST(Annotations, ApplicationsHoldOneValuePerElementAndTheirReferenceSites) {
+  Compilation compilation = compile({kMarkers,
+                                     {"app/annotations.vesk", kAnnotations},
+                                     {"app/main.vesk",
+                                      "package app\n"
+                                      "@Doc(\"widgets\", types: [Widget::class, Widget::class])\n"
+                                      "@Doc(text: \"again\", level: 2)\n"
+                                      "fun list(@Header(value: \"Authorization\") auth: String?, @NotBlank n: String): "
+                                      "String = auth ?: n\n"}});
+  ASSERT_TRUE(compilation.program) << compilation.diagnostics;
+  const auto& program = *compilation.program;
+  ASSERT_EQ(program.applications.size(), 3u);  // the source-retained constraint is not stored
+  const auto& first = program.applications[0];
+  EXPECT_EQ(first.target, core::ir::AnnotationTarget::FUNCTION);
+  EXPECT_EQ(first.site.path.steps().size(), 0u);
+  EXPECT_EQ(std::get<core::ir::CoreAnnotationApplicationId>(first.site.owner).ordinal(), 0);
+  std::string firstValues = valuesOf(first);
+  EXPECT_EQ(firstValues.rfind("Literal[value=widgets]; ListValue[values=[", 0), 0u) << firstValues;
+  EXPECT_EQ(firstValues.find("ClassReference", firstValues.find("ClassReference") + 1) != std::string::npos, true);
+  EXPECT_EQ(firstValues.substr(firstValues.size() - 10), "; INSTANCE");  // level is not given: null
+  const auto& second = program.applications[1];
+  EXPECT_EQ(std::get<core::ir::CoreAnnotationApplicationId>(second.site.owner).ordinal(), 1);
+  EXPECT_EQ(valuesOf(second), "Literal[value=again]; INSTANCE; Literal[value=2]");
+  const auto& header = program.applications[2];
+  EXPECT_EQ(header.target, core::ir::AnnotationTarget::PARAMETER);
+  EXPECT_EQ(header.declaration.parameterIndex, 0);
+  EXPECT_EQ(valuesOf(header), "INSTANCE; Literal[value=Authorization]");
+  // Each stored application names its annotation type; each class literal
+  // names its class, at [VALUE 1, LIST_ITEM j].
+  std::vector<std::string> sites;
+  for (const auto& [site, symbol] : program.annotationReferences) {
+    std::string path;
+    for (const auto& step : site.path.steps()) path += step.toString();
+    sites.push_back(std::to_string(std::get<core::ir::CoreAnnotationApplicationId>(site.owner).ordinal()) + path +
+                    (symbol.find("Widget") != std::string::npos ? " Widget" : ""));
+  }
+  ASSERT_EQ(sites.size(), 5u);
+  EXPECT_EQ(sites[1], "0Step[kind=VALUE, index=1]Step[kind=LIST_ITEM, index=0] Widget");
+  EXPECT_EQ(sites[2], "0Step[kind=VALUE, index=1]Step[kind=LIST_ITEM, index=1] Widget");
+  // Every annotation type has its policy.
+  ASSERT_EQ(program.policies.size(), 3u);
+  EXPECT_EQ(program.policies[0].policy.toString(),
+            "CoreAnnotationPolicy[targets=[TYPE, FIELD, FUNCTION], retention=BINARY, repeatable=true, inherited=false]");
+  EXPECT_EQ(program.policies[2].policy.retention(), core::ir::AnnotationRetention::SOURCE);
+  EXPECT_TRUE(assembleOrFail(compilation));
+}
+
+TEST(Annotations, TargetsRepetitionAndArgumentsAreChecked) {
+  Compilation compilation = compile({kMarkers,
+                                     {"app/annotations.vesk", kAnnotations},
+                                     {"app/main.vesk",
+                                      "package app\n"
+                                      "@Header(name: \"x\")\n"
+                                      "fun a() {}\n"
+                                      "fun b(@Header @Header p: Integer) {}\n"
+                                      "@Doc(3)\n"
+                                      "fun c() {}\n"
+                                      "@Doc(\"x\", level: \"high\", colour: 1)\n"
+                                      "fun d() {}\n"
+                                      "@Widget(\"k\")\n"
+                                      "@Missing\n"
+                                      "fun e() {}\n"
+                                      "@Doc(\"${1}\", types: [1 + 2])\n"
+                                      "fun f() {}\n"}});
+  EXPECT_EQ(compilation.diagnostics,
+            uriOf("app/main.vesk") + ":2:2: error: annotation Header cannot be applied to a function\n" +
+                uriOf("app/main.vesk") + ":4:16: error: annotation Header is not repeatable\n" +
+                uriOf("app/main.vesk") + ":5:6: error: type mismatch: expected String, found Integer\n" +
+                uriOf("app/main.vesk") + ":7:18: error: type mismatch: expected Integer?, found String\n" +
+                uriOf("app/main.vesk") + ":7:26: error: annotation Doc has no element colour\n" +
+                uriOf("app/main.vesk") + ":9:2: error: type Widget is no annotation type\n" +
+                uriOf("app/main.vesk") + ":10:2: error: unknown annotation Missing\n" +
+                uriOf("app/main.vesk") + ":12:7: error: an annotation argument holds no templates\n" +
+                uriOf("app/main.vesk") + ":12:22: error: an annotation argument is a literal, a list, null or a class "
+                                         "literal\n");
+}
+
+}  // namespace
+}  // namespace vesk::compiler::semantic::testing
