@@ -522,10 +522,21 @@ void resolveHeader(Program& program, TypeInfo& type) {
   type.state = 2;
 }
 
-bool sameTypes(const std::vector<ParameterInfo>& a, const std::vector<ParameterInfo>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!a[i].type || !b[i].type || !(*a[i].type == *b[i].type)) return false;
+std::vector<CoreTypePtr> argumentsOfType(const CoreTypePtr& type) {
+  const auto* declared = type ? type->as<ir::CoreType::Declared>() : nullptr;
+  return declared ? declared->arguments() : std::vector<CoreTypePtr>{};
+}
+
+// Whether the parameters of `inherited` (read with `arguments` for its
+// owner's type parameters) have the types of `own`.
+bool sameTypes(const std::vector<ParameterInfo>& inherited, const std::vector<ParameterInfo>& own,
+               const std::vector<CoreTypePtr>& arguments = {}) {
+  if (inherited.size() != own.size()) return false;
+  for (std::size_t i = 0; i < inherited.size(); ++i) {
+    if (!inherited[i].type || !own[i].type) return false;
+    CoreTypePtr seen = arguments.empty() ? inherited[i].type
+                                         : inherited[i].type->substitute(ir::openListSubstitutions(arguments));
+    if (!(*seen == *own[i].type)) return false;
   }
   return true;
 }
@@ -583,14 +594,27 @@ void resolveMembers(Program& program, TypeInfo& type) {
   for (FunctionInfo* method : type.methods) {
     if (method->callableKind != CallableKind::Method) continue;
     FunctionInfo* overridden = nullptr;
+    // The parents' parameter types read with the arguments this type gives
+    // them (`Box<Integer>`: a parameter of type T is an Integer here).
+    std::vector<CoreTypePtr> arguments = argumentsOfType(type.parentType);
+    CoreTypePtr overriddenResult;
     for (TypeInfo* parent = type.parent; parent && !overridden; parent = parent->parent) {
       for (FunctionInfo* candidate : parent->methods) {
         if (!candidate->isPrivate && candidate->name == method->name &&
-            sameTypes(candidate->parameters, method->parameters)) {
+            sameTypes(candidate->parameters, method->parameters, arguments)) {
           overridden = candidate;
+          if (candidate->returnType) {
+            overriddenResult = arguments.empty() ? candidate->returnType
+                                                 : candidate->returnType->substitute(ir::openListSubstitutions(arguments));
+          }
           break;
         }
       }
+      std::vector<CoreTypePtr> lifted;
+      for (const auto& argument : argumentsOfType(parent->parentType)) {
+        lifted.push_back(arguments.empty() ? argument : argument->substitute(ir::openListSubstitutions(arguments)));
+      }
+      arguments = std::move(lifted);
     }
     if (method->isPrivate) {
       if (method->isOverride) program.error(unit, method->nameSpan, "a private method cannot override");
@@ -600,9 +624,9 @@ void resolveMembers(Program& program, TypeInfo& type) {
       if (!method->isOverride) {
         program.error(unit, method->nameSpan,
                       "method " + method->name + " overrides a method of " + overridden->owner->name + ": write override");
-      } else if (method->returnType && overridden->returnType && !(*method->returnType == *overridden->returnType)) {
+      } else if (method->returnType && overriddenResult && !(*method->returnType == *overriddenResult)) {
         program.error(unit, method->nameSpan,
-                      "method " + method->name + " must return " + typeName(overridden->returnType, &program) +
+                      "method " + method->name + " must return " + typeName(overriddenResult, &program) +
                           " like the method it overrides");
       }
       method->slot = overridden->slot ? overridden->slot : overridden;

@@ -834,8 +834,7 @@ class BodyLowering {
       case syntax::Expression::Kind::ClassLiteral:
         return lowerClassLiteral(expression.as<syntax::Expression::ClassLiteral>());
       case syntax::Expression::Kind::FunctionReference:
-        error(expression.span, "function references are not supported by this compiler yet");
-        return {};
+        return lowerFunctionReference(expression.as<syntax::Expression::FunctionReference>(), expected);
     }
     return {};
   }
@@ -1363,13 +1362,14 @@ class BodyLowering {
             } else {
               inferred = value.type;
             }
-          } else {
-            CoreTypePtr common = unify(inferred, value.type, spanOf(item.expression));
-            if (common) {
-              inferred = common;
-            } else {
-              ok = false;
-            }
+          } else if (isNullType(value.type)) {
+            inferred = inferred->asNullable();
+          } else if (assignable(value.type, inferred)) {
+            inferred = value.type;
+          } else if (!assignable(inferred, value.type)) {
+            error(spanOf(item.expression), "the elements have types " + typeName(inferred) + " and " +
+                                               typeName(value.type) + ", which have no common type");
+            ok = false;
           }
         }
         if (!value.node) ok = false;
@@ -1955,6 +1955,81 @@ class BodyLowering {
          inner.origin(symbol, lambda.span, symbol), inner.references());
     result.ok = true;
     return result;
+  }
+
+  // --- function references ----------------------------------------------------------------
+
+  // `::f` (a top-level function) or `o::m` (a method bound to `o`): a
+  // Closure of the callable. Overloads are told apart by the expected
+  // function type; a generic callable is not referenced.
+  Value lowerFunctionReference(const syntax::Expression::FunctionReference& reference, const CoreTypePtr& expected) {
+    std::int32_t index = node(reference.span);
+    const std::string& name = reference.name.text;
+    std::vector<FunctionInfo*> candidates;
+    Value receiver;
+    CoreTypePtr receiverType;
+    if (reference.receiver) {
+      receiver = lowerExpression(*reference.receiver, nullptr);
+      receiverType = memberReceiverType(receiver, false, spanOf(reference.receiver));
+      if (!receiverType) return {};
+      TypeInfo* type = userTypeOf(program_, receiverType);
+      if (!type || type->kind == TypeInfo::Kind::Enum) {
+        error(reference.name.span, typeName(receiverType) + " has no method " + name + " to refer to");
+        return {};
+      }
+      for (FunctionInfo* method : methodsOf(type, name)) {
+        if (method->callableKind == CallableKind::Method) candidates.push_back(method);
+      }
+    } else {
+      bool ambiguous = false;
+      candidates = lookupFunctions(program_, unit_, name, reference.name.span, ambiguous);
+      if (ambiguous) return {};
+    }
+    const auto* shape = expected ? core::identity::CoreTypeRelations::nonNullable(expected)->as<ir::CoreType::Function>()
+                                 : nullptr;
+    std::vector<FunctionInfo*> fitting;
+    for (FunctionInfo* candidate : candidates) {
+      if (!candidate->signatureOk || !candidate->returnType) continue;
+      if (!shape) {
+        fitting.push_back(candidate);
+        continue;
+      }
+      bool same = shape->parameterTypes().size() == candidate->parameters.size();
+      for (std::size_t i = 0; same && i < candidate->parameters.size(); ++i) {
+        same = candidate->parameters[i].type && *candidate->parameters[i].type == *shape->parameterTypes()[i];
+      }
+      if (same) fitting.push_back(candidate);
+    }
+    if (candidates.empty()) {
+      error(reference.name.span, "unknown name " + name);
+      return {};
+    }
+    if (fitting.size() != 1) {
+      error(reference.name.span, fitting.empty() ? "no function " + name + " fits " + typeName(expected)
+                                                 : "ambiguous reference to " + name + ": give the function type");
+      return {};
+    }
+    FunctionInfo& target = *fitting.front();
+    if (!target.typeParameters.empty() || (target.owner && !target.owner->typeParameters.empty())) {
+      error(reference.name.span, "a generic function cannot be referred to: wrap it in a lambda");
+      return {};
+    }
+    CoreTypePtr result = resultTypeOf(target, reference.name.span);
+    if (!result) return {};
+    std::vector<CoreTypePtr> parameterTypes;
+    for (const auto& parameter : target.parameters) parameterTypes.push_back(parameter.type);
+    auto type = std::make_shared<const ir::CoreType::Function>(result, std::move(parameterTypes),
+                                                               ir::CoreNullability::NON_NULL);
+    if (reference.receiver && !receiver.node) return {nullptr, type};
+    bool isVirtual = target.owner && !target.isPrivate;
+    const std::string& symbol = isVirtual ? target.slot->symbol : target.symbol;
+    references_[index] = symbol;
+    return {std::make_shared<const CoreExpression::Closure>(index, assembly::authoredReference(symbol),
+                                                            reference.receiver ? receiver.node : nullptr,
+                                                            std::vector<CoreExpressionPtr>{},
+                                                            std::vector<ir::CoreRuntimeType>{},
+                                                            std::vector<ir::CoreRuntimeType>{}, isVirtual, type),
+            type};
   }
 
   // --- builder blocks -------------------------------------------------------------------
@@ -2596,11 +2671,13 @@ class BodyLowering {
           ok = false;
         }
         CoreTypePtr expected;
-        // A lambda and a list literal take their types from the parameter.
+        // A lambda, a list literal and a function reference take their
+        // types from the parameter.
         if (const auto* lambda = lambdaOf(argument.value.get())) {
           expected = lambdaExpectation(candidates, positional, &argument, false, lambda->parameters.size(),
                                        arguments, context);
-        } else if (argument.value && argument.value->is<syntax::Expression::List>()) {
+        } else if (argument.value && (argument.value->is<syntax::Expression::List>() ||
+                                      argument.value->is<syntax::Expression::FunctionReference>())) {
           expected = lambdaExpectation(candidates, positional, &argument, false, std::nullopt, arguments, context);
         }
         if (!argument.name) ++positional;
@@ -2933,7 +3010,7 @@ class BodyLowering {
     if (!ok) return {nullptr, type};
     return {std::make_shared<const CoreExpression::Intrinsic>(index, contract.constructor()->intrinsic(), nullptr,
                                                               std::move(coreArguments),
-                                                              ir::CoreRuntimeType(type, {}),
+                                                              runtimeType(type),
                                                               std::vector<CoreTypePtr>{}, false, type),
             type};
   }
@@ -3069,14 +3146,13 @@ class BodyLowering {
     auto nullable = [&](const CoreTypePtr& result) {
       return member.nullSafe && result && !isVoid(result) ? result->asNullable() : result;
     };
-    if (TypeInfo* user = receiverType) {
+    if (receiverType) {
       std::vector<FunctionInfo*>& candidates = methodCandidates;
       if (candidates.empty()) {
         if (name == "toString" && arguments.empty()) return toStringCall(index, receiver, member.nullSafe);
         error(member.name.span, typeName(type) + " has no method " + name);
         return {};
       }
-      (void)user;
       auto chosen = choose(candidates, arguments, ok, name, member.name.span, &context);
       if (!chosen) return {};
       FunctionInfo& target = *chosen->function;
@@ -3838,6 +3914,22 @@ class BodyLowering {
       error(fieldName.span, typeName(type) + " has no field " + fieldName.text);
       lowerExpression(assignment.value.get(), nullptr);
       return;
+    }
+    // A field store into a captured value object would change the lambda's
+    // copy only.
+    if (parent_ && type->as<ir::CoreType::Declared>() &&
+        type->as<ir::CoreType::Declared>()->category() == ir::CoreValueCategory::VALUE) {
+      std::string holder = implicitThis || receiverSyntax->is<syntax::Expression::This>() ? "this"
+                           : receiverSyntax->is<syntax::Expression::Name>()
+                               ? receiverSyntax->as<syntax::Expression::Name>().name.text
+                               : std::string();
+      const LocalVariable* local = holder.empty() ? nullptr : findLocal(holder);
+      if (local && local->captured) {
+        error(receiverSyntax ? receiverSyntax->span : fieldName.span,
+              "captured local " + holder + " cannot be assigned: the lambda holds a copy");
+        lowerExpression(assignment.value.get(), nullptr);
+        return;
+      }
     }
     bool inOwnConstructor = constructor_ && self_ == field->owner &&
                             (implicitThis || receiverSyntax->is<syntax::Expression::This>());

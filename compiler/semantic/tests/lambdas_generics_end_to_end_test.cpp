@@ -125,6 +125,49 @@ INSTANTIATE_TEST_SUITE_P(
                 "  val ys: List<Integer> = [0, if (n > 5) 1 else 2, if (n < 0) 9, for (x in base) x * 10]\n"
                 "  check(ys.size() == 4 && ys[1] == 1 && ys[3] == 20)\n"
                 "}\n"},
+        // Defaults, field initializers and interface default methods of
+        // generic declarations take the type arguments in scope.
+        Program{"GenericDefaultsInitializersAndInterfaceDefaults",
+                "class Box<T>(var item: T) {\n"
+                "  val extra: List<T> = List<T>()\n"
+                "  fun orElse(other: T = item): T = other\n"
+                "}\n"
+                "interface Mapper<T> {\n"
+                "  fun get(): T\n"
+                "  fun twice<R>(f: (T) -> R): List<R> { val out = List<R>(); out.add(f(get())); out.add(f(get())); "
+                "return out }\n"
+                "}\n"
+                "class Const(val v: Integer) : Mapper<Integer> { fun get(): Integer = v }\n"
+                "fun listOf<T>(x: T, xs: List<T> = List<T>()): List<T> { val out = xs; out.add(x); return out }\n"
+                "fun main() {\n"
+                "  val b = Box(3)\n"
+                "  check(b.orElse() == 3 && b.extra.size() == 0)\n"
+                "  check(listOf(\"a\").size() == 1)\n"
+                "  val m: Mapper<Integer> = Const(2)\n"
+                "  check(m.twice { x -> x + 1 }[1] == 3)\n"
+                "  check(Const(5).twice { x -> x.toString() }[0] == \"5\")\n"
+                "}\n"},
+        // `::f` refers to a function (the expected type picks the
+        // overload), `o::m` binds a method to its receiver and dispatches.
+        Program{"FunctionReferences",
+                "fun greet(name: String): String = \"hi \" + name\n"
+                "fun twice(x: Integer): Integer = x * 2\n"
+                "fun twice(x: String): String = x + x\n"
+                "class Shape(val side: Integer) {\n"
+                "  fun area(): Integer = side * side\n"
+                "  fun scaled(k: Integer): Integer = side * k\n"
+                "}\n"
+                "class Cube(side: Integer) : Shape(side) { override fun area(): Integer = side * side * 6 }\n"
+                "fun apply(f: (Integer) -> Integer, x: Integer): Integer = f(x)\n"
+                "fun main() {\n"
+                "  val g = ::greet\n"
+                "  check(g(\"ada\") == \"hi ada\")\n"
+                "  check(apply(::twice, 4) == 8)\n"
+                "  val s: Shape = Cube(2)\n"
+                "  val a = s::area\n"
+                "  check(a() == 24)\n"
+                "  check(apply(Shape(3)::scaled, 5) == 15)\n"
+                "}\n"},
         // Index stores on a local change it in place (a copy of a list is
         // independent); a store into a field's list is written back.
         Program{"IndexingListsAndMaps",
