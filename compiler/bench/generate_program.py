@@ -14,7 +14,9 @@ lowers: an interface with a default method, a class with fields, a
 primary constructor with defaults, methods, a private method, a subclass
 with overrides and super calls, a value type, an enum with payload variants,
 `when` over variants, numbers and strings, loops, string templates,
-null safety, `is` / `as?` and try/catch/throw.
+null safety, `is` / `as?`, try/catch/throw, a generic class with a
+generic method, a generic function, lambdas with captures and trailing
+lambdas.
 """
 
 import argparse
@@ -103,6 +105,26 @@ fun check{p}(x: Any, limit: Integer): String {{
     return d?.name() ?: "other"
 }}
 
+class Holder{p}<T>(var item: T) {{
+    fun get(): T = item
+    fun map<R>(f: (T) -> R): R = f(item)
+}}
+
+fun first{p}<T>(xs: List<T>, fallback: T): T {{
+    for (x in xs) {{ return x }}
+    return fallback
+}}
+
+fun twice{p}(x: Integer, f: (Integer) -> Integer): Integer = f(f(x))
+
+fun lambdas{p}(k: Integer): Integer {{
+    val offset = k + 1
+    val add = {{ x: Integer -> x + offset }}
+    val h = Holder{p}<Integer>(k)
+    val n = h.map {{ v -> v + add(2) }}
+    return twice{p}(n) {{ y -> y * 2 }} + first{p}([1, 2, 3], 0) + h.get()
+}}
+
 fun run{p}(): String {{
     val b = Base{p}("b")
     val d = Derived{p}(3)
@@ -111,7 +133,7 @@ fun run{p}(): String {{
     val p = Point{p}(x: 1, tag: "q")
     val s: Shape{p} = d
     val t = Token{p}.Pair(1, 2)
-    return s.describe() + b.label() + "${{score{p}(t)}} ${{p.x}}" + classify{p}(2, null) + "${{sum{p}(10)}}" + check{p}(d, 1)
+    return s.describe() + b.label() + "${{score{p}(t)}} ${{p.x}}" + classify{p}(2, null) + "${{sum{p}(10)}}" + check{p}(d, 1) + "${{lambdas{p}(1)}}"
 }}
 
 """

@@ -351,7 +351,15 @@ DispatchedCall::DispatchedCall(NodePlace place, bool nullSafe, std::vector<std::
   }
   const Value& receiver = *place;
   if (nullSafe_ && receiver.isNull()) return Value::null();
-  StackBlock<Value> arguments(arguments_.size());
+  const std::size_t count = arguments_.size();
+  if (count <= kInlineArguments && typeArguments_.empty()) {
+    // The common call: few arguments, no type arguments, held right here.
+    Value held[kInlineArguments];
+    std::span<Value> arguments(held, count);
+    evaluateArguments(arguments_, parameterIndices_, frame, arguments);
+    return dispatch_.execute(frame, receiver, arguments, {}, this);
+  }
+  StackBlock<Value> arguments(count);
   evaluateArguments(arguments_, parameterIndices_, frame, arguments.items());
   StackBlock<CoreTypePtr> types(typeArguments_.size());
   for (std::size_t i = 0; i < typeArguments_.size(); ++i) types[i] = typeArguments_[i]->evaluateType(frame);

@@ -174,6 +174,7 @@ class DispatchedCall final : public ExpressionNode {
 
  private:
   Value run(Frame& frame) const;
+  static constexpr std::size_t kInlineArguments = 3;
 
   bool nullSafe_;
   std::vector<std::int32_t> parameterIndices_;

@@ -95,13 +95,28 @@ ConditionalFor::ConditionalFor(NodePlace place, ExpressionPtr condition, Stateme
     : StatementNode(std::move(place)), condition_(std::move(condition)), body_(std::move(body)) {
   if (!condition_) throw core::NullPointerFailure("condition");
   if (!body_) throw core::NullPointerFailure("body");
+  if (const auto* block = dynamic_cast<const Block*>(body_.get())) statements_ = &block->statements();
 }
 
 Completion ConditionalFor::executeVoid(Frame& frame) const {
+  if (statements_) {
+    return run(frame, [this](Frame& f) {
+      for (const auto& statement : *statements_) {
+        Completion completion = statement->executeVoid(f);
+        if (completion != Completion::NORMAL) return completion;
+      }
+      return Completion::NORMAL;
+    });
+  }
+  return run(frame, [this](Frame& f) { return body_->executeVoid(f); });
+}
+
+template <class Body>
+Completion ConditionalFor::run(Frame& frame, Body&& body) const {
   while (condition_->executeBoolean(frame)) {
     Completion completion;
     try {
-      completion = body_->executeVoid(frame);
+      completion = body(frame);
     } catch (const ArmExit& exit) {
       if (exit.completion != Completion::BREAK) throw;
       completion = Completion::BREAK;

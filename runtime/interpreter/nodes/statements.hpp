@@ -39,6 +39,7 @@ class Block final : public StatementNode {
  public:
   Block(NodePlace place, Statements statements);
   Completion executeVoid(Frame& frame) const override;
+  const Statements& statements() const noexcept { return statements_; }
 
  private:
   Statements statements_;
@@ -79,8 +80,13 @@ class ConditionalFor final : public StatementNode {
   Completion executeVoid(Frame& frame) const override;
 
  private:
+  template <class Body>
+  Completion run(Frame& frame, Body&& body) const;
+
   ExpressionPtr condition_;
   StatementPtr body_;
+  // The body's statements when it is a block: run one by one in the loop.
+  const Statements* statements_ = nullptr;
 };
 
 class ExpressionStatement final : public StatementNode {
