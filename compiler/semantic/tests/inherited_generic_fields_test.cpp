@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, InheritedGenericFields,
     ::testing::Values(
         Program{"ConcreteParentArgument",
-                "class IntBox(v: Integer) : Box<Integer>(v) { val doubled: Integer = v * 2 }\n"
+                "class IntBox(v: Integer) : Box<Integer>(v) { val doubled: Integer = item * 2 }\n"
                 "fun main() {\n"
                 "  val b = IntBox(4)\n"
                 "  check(b.item == 4 && b.get() == 4 && b.doubled == 8)\n"
@@ -69,6 +69,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "  check(n.item == \"bob\" && n.history.size() == 1)\n"
                 "  val r: Box<String> = n\n"
                 "  check(r.get() == \"bob\")\n"
+                "}\n"},
+        // A parent's conformance holds for the child, so an interface call
+        // on the child reaches a default method with the parent's argument.
+        Program{"InheritedConformance",
+                "interface Source<S> {\n"
+                "  fun next(): S\n"
+                "  fun two(): List<S> { val out = List<S>(); out.add(next()); out.add(next()); return out }\n"
+                "}\n"
+                "class Feed<T>(var item: T) : Source<T> { fun next(): T = item }\n"
+                "class Digits(d: Integer) : Feed<Integer>(d)\n"
+                "fun main() {\n"
+                "  val s: Source<Integer> = Digits(7)\n"
+                "  check(s.two()[1] == 7 && Digits(2).two().size() == 2)\n"
                 "}\n"},
         Program{"NullableArgument",
                 "class MaybeBox(v: Integer?) : Box<Integer?>(v)\n"

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <set>
+#include <variant>
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/identity/core_types.hpp"
@@ -39,6 +41,37 @@ Value UnavailableIntrinsic::execute(const Value&, std::span<const Value>, const 
                                     const values::ExecutionState*) const {
   throw core::UnsupportedOperationFailure("intrinsic " + std::string(enumName(intrinsic_)) + " is not available");
 }
+
+// ---------------------------------------------------------------------------
+// Inherited field initializers
+
+namespace {
+
+// An object calls a field's initializer with its own type's arguments, while
+// an inherited field's initializer takes those of the parent that declares
+// it: they are rewritten through the parent type's arguments on the way.
+class InheritedInitializer final : public values::CallTarget {
+ public:
+  InheritedInitializer(values::CallTargetPtr initializer, std::vector<CoreTypePtr> parentArguments)
+      : initializer_(std::move(initializer)), parentArguments_(std::move(parentArguments)) {}
+
+  Value call(std::span<const values::FrameArgument> arguments) const override {
+    std::vector<CoreTypePtr> own;
+    for (std::size_t i = 2; i < arguments.size(); ++i) {
+      if (const auto* type = std::get_if<CoreTypePtr>(&arguments[i])) own.push_back(*type);
+    }
+    auto substitutions = ir::openListSubstitutions(std::move(own));
+    values::FrameArguments rewritten(arguments.begin(), arguments.begin() + std::min<std::size_t>(2, arguments.size()));
+    for (const auto& argument : parentArguments_) rewritten.emplace_back(argument->substitute(substitutions));
+    return initializer_->call(rewritten);
+  }
+
+ private:
+  values::CallTargetPtr initializer_;
+  std::vector<CoreTypePtr> parentArguments_;
+};
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Declarations
@@ -202,6 +235,10 @@ class ProgramBuilder::Work {
 
   values::AggregateInfoPtr info(const DefinitionId& aggregate);
   void collectAncestors(const CoreTypePtr& type, const DefinitionId& owner, std::set<DefinitionId>& into);
+  using ParentArguments = std::map<DefinitionId, std::vector<CoreTypePtr>>;
+  ParentArguments parentArguments(const DefinitionId& id) const;
+  std::vector<CoreTypePtr> ownArguments(const CoreTypePtr& type, const DefinitionId& site, const DefinitionId& declaring,
+                                        const DefinitionId& id, const ParentArguments& parents) const;
   const values::FieldKey& fieldKey(const ir::CoreFieldReference& field, const DefinitionId& owner);
   DefinitionId slotIdentity(const DefinitionId& method) const;
   const TracedRoot& callee(const Body& body, std::int32_t nodeIndex, const DefinitionId& target) const;
@@ -428,18 +465,81 @@ void ProgramBuilder::Work::collectAncestors(const CoreTypePtr& type, const Defin
   }
 }
 
+ProgramBuilder::Work::ParentArguments ProgramBuilder::Work::parentArguments(const DefinitionId& id) const {
+  // Each step writes the parent's arguments in the child's parameters and
+  // then carries them down to `id`'s, so `C : B<String>`, `B<A> : Box<A>`
+  // gives Box the argument String.
+  ParentArguments parents;
+  DefinitionId current = id;
+  std::optional<ir::CoreTypeSubstitutions> toOwn;  // from current's parameters to id's; none while current is id
+  const auto& start = program().definition(id);
+  const auto* aggregate = start ? start->as<CoreDefinition::Aggregate>() : nullptr;
+  while (aggregate && aggregate->parentType()) {
+    const CoreTypePtr& parentType = *aggregate->parentType();
+    std::vector<CoreTypePtr> arguments;
+    if (const auto* declared = parentType->as<ir::CoreType::Declared>()) {
+      for (const auto& argument : declared->arguments()) {
+        CoreTypePtr written = runtimeForm(argument, current);
+        arguments.push_back(toOwn ? written->substitute(*toOwn) : std::move(written));
+      }
+    }
+    const DefinitionId parent = resolveType(parentType, current);
+    if (parent == id || !parents.emplace(parent, arguments).second) break;  // a cycle; info() reports it
+    toOwn = ir::openListSubstitutions(std::move(arguments));
+    current = parent;
+    const auto& definition = program().definition(parent);
+    aggregate = definition ? definition->as<CoreDefinition::Aggregate>() : nullptr;
+  }
+  return parents;
+}
+
+std::vector<CoreTypePtr> ProgramBuilder::Work::ownArguments(const CoreTypePtr& type, const DefinitionId& site,
+                                                            const DefinitionId& declaring, const DefinitionId& id,
+                                                            const ParentArguments& parents) const {
+  // The type arguments of `type` (found in the definition `site`), which speak
+  // of the parameters of `declaring` (`id` or one of its parents), rewritten
+  // in `id`'s parameters.
+  std::vector<CoreTypePtr> arguments;
+  const auto* declared = type->as<ir::CoreType::Declared>();
+  if (!declared) return arguments;
+  auto found = declaring == id ? parents.end() : parents.find(declaring);
+  std::optional<ir::CoreTypeSubstitutions> toOwn;
+  if (found != parents.end()) toOwn = ir::openListSubstitutions(found->second);
+  for (const auto& argument : declared->arguments()) {
+    CoreTypePtr own = runtimeForm(argument, site);
+    arguments.push_back(toOwn ? own->substitute(*toOwn) : std::move(own));
+  }
+  return arguments;
+}
+
 values::AggregateInfoPtr ProgramBuilder::Work::info(const DefinitionId& id) {
   if (auto found = infos_.find(id); found != infos_.end()) return found->second;
   if (!building_.insert(id).second) throw core::IllegalStateFailure("aggregate inherits from itself: " + id.toString());
   const auto* aggregate = program().definition(id)->as<CoreDefinition::Aggregate>();
   if (!aggregate) throw core::IllegalStateFailure("definition is not an aggregate: " + id.toString());
 
+  const ParentArguments parents = parentArguments(id);
   std::vector<values::FieldPlan> fields;
   std::set<DefinitionId> ancestors;
   if (aggregate->parentType()) {
     const DefinitionId parent = resolveType(*aggregate->parentType(), id);
     values::AggregateInfoPtr parentInfo = info(parent);
-    fields = parentInfo->fields();
+    // The parent's plans speak of the parent's type parameters; rewritten
+    // through the parent type's arguments they speak of this aggregate's own,
+    // so a schema fills every field in from the object's type arguments alone
+    // (`IntBox : Box<Integer>` stores an Integer, `Pair2<A> : Box<A>` an A).
+    const std::vector<CoreTypePtr>& arguments = parents.at(parent);
+    if (arguments.empty()) {
+      fields = parentInfo->fields();
+    } else {
+      auto substitutions = ir::openListSubstitutions(arguments);
+      for (const auto& plan : parentInfo->fields()) {
+        values::CallTargetPtr initializer = plan.initializer();
+        if (initializer) initializer = std::make_shared<const InheritedInitializer>(std::move(initializer), arguments);
+        fields.emplace_back(plan.owner(), plan.name(), plan.index(), plan.publicField(), plan.interceptors(),
+                            plan.type()->substitute(substitutions), std::move(initializer));
+      }
+    }
     ancestors = parentInfo->ancestors();
   }
   const DefinitionOccurrenceId& owner = firstOccurrence(id);
@@ -454,11 +554,10 @@ values::AggregateInfoPtr ProgramBuilder::Work::info(const DefinitionId& id) {
   std::map<DefinitionId, values::DispatchTargetPtr> dispatch;
   for (const auto& entry : aggregate->dispatch()) {
     const DefinitionId slot = slotIdentity(resolve(entry.slot(), id));
-    const auto* receiver = entry.receiverType()->as<ir::CoreType::Declared>();
-    std::vector<CoreTypePtr> receiverArguments;
-    if (receiver) {
-      for (const auto& argument : receiver->arguments()) receiverArguments.push_back(runtimeForm(argument, id));
-    }
+    // An inherited method's receiver is the self type of the parent that
+    // declares it, so its arguments are carried over into this aggregate's.
+    const DefinitionId declaring = resolveType(entry.receiverType(), id);
+    std::vector<CoreTypePtr> receiverArguments = ownArguments(entry.receiverType(), id, declaring, id, parents);
     dispatch[slot] = std::make_shared<const values::DispatchTarget::Callable>(targetOf(resolve(entry.target(), id)),
                                                                              std::move(receiverArguments), true);
   }
@@ -480,14 +579,12 @@ void ProgramBuilder::Work::interfaceTargets(const DefinitionId& id, const CoreDe
   // calls too; conformances of parents hold for their subclasses, and the
   // nearest one wins.
   const std::map<DefinitionId, values::DispatchTargetPtr> table = dispatch;
+  const ParentArguments parents = parentArguments(id);
   DefinitionId owner = id;
   const CoreDefinition::Aggregate* current = &aggregate;
   while (current) {
     for (const auto& conformance : current->conformances()) {
-      std::vector<CoreTypePtr> interfaceArguments;
-      if (const auto* declared = conformance.interfaceType()->as<ir::CoreType::Declared>()) {
-        for (const auto& argument : declared->arguments()) interfaceArguments.push_back(runtimeForm(argument, owner));
-      }
+      std::vector<CoreTypePtr> interfaceArguments = ownArguments(conformance.interfaceType(), owner, owner, id, parents);
       for (const auto& witness : conformance.witnesses()) {
         const DefinitionId slot = slotIdentity(resolve(witness.requirement(), owner));
         if (dispatch.contains(slot)) continue;
