@@ -3963,16 +3963,56 @@ class BodyLowering {
       const auto& path = receiverSyntax->as<syntax::Expression::Member>();
       if (path.nullSafe) return;
       writeBack(path, temporary, receiver.type, out);
+      return;
+    }
+    // A value object in a field of this, named alone (`inner.x = v`).
+    if (temporary >= 0 && receiver.type->as<ir::CoreType::Declared>() &&
+        receiver.type->as<ir::CoreType::Declared>()->category() == ir::CoreValueCategory::VALUE &&
+        receiverSyntax->is<syntax::Expression::Name>() && self_) {
+      FieldInfo* holder = findField(self_, receiverSyntax->as<syntax::Expression::Name>().name.text);
+      if (!holder) return;
+      if (!holder->isVar && !(constructor_ && self_ == holder->owner)) {
+        error(receiverSyntax->span, "val " + holder->name + " cannot be reassigned");
+        return;
+      }
+      std::int32_t storeIndex = node(receiverSyntax->span);
+      CoreExpressionPtr self = thisRead(receiverSyntax->span);
+      out.push_back(std::make_shared<const CoreStatement::FieldAssignment>(
+          storeIndex, self, fieldReference(*holder),
+          std::make_shared<const CoreExpression::LocalRead>(node(receiverSyntax->span), temporary, receiver.type)));
     }
   }
 
+  // Stores the changed copy in `temporary` back into `path`. When the path's
+  // receiver is itself read through a field (`a.b` in `a.b.c`), it is held
+  // in a local of its own first; a value object there is a copy too, so it is
+  // stored back in turn, up to the local or `this` the path starts from. A
+  // class object held that way is the object itself, and the store lands.
   void writeBack(const syntax::Expression::Member& path, std::int32_t temporary, const CoreTypePtr& type,
                  std::vector<CoreStatementPtr>& out) {
     const syntax::Expression* receiverSyntax = path.receiver.get();
+    const syntax::Expression::Member* outer =
+        receiverSyntax && receiverSyntax->is<syntax::Expression::Member>() &&
+                !typeNamed(receiverSyntax->as<syntax::Expression::Member>().receiver.get())
+            ? &receiverSyntax->as<syntax::Expression::Member>()
+            : nullptr;
+    if (outer && outer->nullSafe) return;
+    std::int32_t holder = -1;
+    Value held;
+    if (outer) {
+      std::int32_t declarationIndex = node(receiverSyntax->span);
+      held = lowerExpression(receiverSyntax, nullptr);
+      if (!held.node || !held.type) return;
+      holder = addLocal("$path", held.type, ir::CoreLocal::Kind::VARIABLE);
+      out.push_back(std::make_shared<const CoreStatement::LocalDeclaration>(declarationIndex, holder, held.node));
+    }
     std::int32_t index = node(path.span);
     Value target;
     if (receiverSyntax && receiverSyntax->is<syntax::Expression::This>()) {
       target = {thisRead(receiverSyntax->span), self_ ? self_->selfType : nullptr};
+    } else if (outer) {
+      target = {std::make_shared<const CoreExpression::LocalRead>(node(receiverSyntax->span), holder, held.type),
+                held.type};
     } else {
       target = lowerExpression(receiverSyntax, nullptr);
     }
@@ -3985,6 +4025,10 @@ class BodyLowering {
     out.push_back(std::make_shared<const CoreStatement::FieldAssignment>(
         index, target.node, fieldReference(*field),
         std::make_shared<const CoreExpression::LocalRead>(node(path.span), temporary, type)));
+    const auto* declared = held.type ? held.type->as<ir::CoreType::Declared>() : nullptr;
+    if (outer && declared && declared->category() == ir::CoreValueCategory::VALUE) {
+      writeBack(*outer, holder, held.type, out);
+    }
   }
 
   Value lowerCall(const syntax::Expression::Call& call, const CoreTypePtr& expected) {

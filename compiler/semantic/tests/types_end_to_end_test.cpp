@@ -130,6 +130,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "  h.p.y += 10\n"
                 "  check(h.p.y == 12)\n"
                 "}\n"},
+        Program{"DeepValuePathsAreWrittenBackToTheirRoot",
+                "value Inner(var x: Integer)\n"
+                "value Middle(var inner: Inner)\n"
+                "value Outer(var middle: Middle)\n"
+                "class Owner(var middle: Middle) {\n"
+                "  fun set(v: Integer) { middle.inner.x = v }\n"
+                "  fun replace(v: Integer) { middle.inner = Inner(v) }\n"
+                "}\n"
+                "fun main() {\n"
+                "  var o = Outer(Middle(Inner(1)))\n"
+                "  o.middle.inner.x = 5\n"
+                "  check(o.middle.inner.x == 5)\n"
+                "  val owner = Owner(Middle(Inner(1)))\n"
+                "  owner.set(6)\n"
+                "  check(owner.middle.inner.x == 6)\n"
+                "  owner.replace(7)\n"
+                "  check(owner.middle.inner.x == 7)\n"
+                "  owner.middle.inner.x += 2\n"
+                "  check(owner.middle.inner.x == 9)\n"
+                "}\n"},
         Program{"BuiltinMembers",
                 "fun main() {\n"
                 "  val xs = List<Integer>()\n"
