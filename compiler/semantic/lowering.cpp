@@ -342,6 +342,23 @@ void emit(Program& program, const std::string& module, std::string symbol, ir::C
           ir::CoreDefinitionPtr definition, ir::CoreDefinitionOrigin origin,
           const std::map<std::int32_t, std::string>& references);
 
+// The span of `span` in the unit's document. Every node carries a non-empty
+// span; a zero-width place (a recovered part) widens to the unit next to it.
+core::source::SourceSpan spanIn(const UnitInfo& unit, Span span) {
+  const auto& document = unit.unit->document;
+  std::int32_t length = document->length();
+  std::int32_t start = std::clamp(span.start, 0, length);
+  std::int32_t end = std::clamp(span.end, start, length);
+  if (end == start) {
+    if (end < length) {
+      ++end;
+    } else if (start > 0) {
+      --start;
+    }
+  }
+  return core::source::SourceSpan(document, start, end, 0);
+}
+
 // A lowered expression: its node (absent when a part is in error) and its
 // type (absent when unknown).
 struct Value {
@@ -429,22 +446,7 @@ class BodyLowering {
     return index;
   }
 
-  core::source::SourceSpan sourceSpan(Span span) const {
-    const auto& document = unit_.unit->document;
-    std::int32_t length = document->length();
-    std::int32_t start = std::clamp(span.start, 0, length);
-    std::int32_t end = std::clamp(span.end, start, length);
-    // Every node carries a non-empty span; a zero-width place (a recovered
-    // part) widens to the unit next to it.
-    if (end == start) {
-      if (end < length) {
-        ++end;
-      } else if (start > 0) {
-        --start;
-      }
-    }
-    return core::source::SourceSpan(document, start, end, 0);
-  }
+  core::source::SourceSpan sourceSpan(Span span) const { return spanIn(unit_, span); }
 
   void error(Span span, std::string message) { program_.error(unit_, span, std::move(message)); }
 
@@ -4601,21 +4603,6 @@ void lowerInitializer(Program& program, TypeInfo& type, FieldInfo& field) {
   auto origin = lowering.origin(field.name + "/initializer", expression.span, field.initializerSymbol);
   emit(program, unit.module, field.initializerSymbol, ir::CoreDefinitionRole::DEFAULT_VALUE, definition,
        std::move(origin), lowering.references());
-}
-
-core::source::SourceSpan spanIn(const UnitInfo& unit, Span span) {
-  const auto& document = unit.unit->document;
-  std::int32_t length = document->length();
-  std::int32_t start = std::clamp(span.start, 0, length);
-  std::int32_t end = std::clamp(span.end, start, length);
-  if (end == start) {
-    if (end < length) {
-      ++end;
-    } else if (start > 0) {
-      --start;
-    }
-  }
-  return core::source::SourceSpan(document, start, end, 0);
 }
 
 ir::CoreDefinitionOrigin typeOrigin(const UnitInfo& unit, const std::string& name, Span span, const std::string& identity,

@@ -217,6 +217,31 @@ FunctionCall::FunctionCall(NodePlace place, const FunctionRootNode& root, Expres
   root_ = &root;
 }
 
+namespace {
+
+// Writes copies of the arguments into the callee's parameter slots, from
+// `first` on, each at its parameter position.
+[[gnu::always_inline]] inline void writeArguments(Frame& callee, const std::vector<FrameBinding>& parameters,
+                                                  std::size_t first, const Expressions& arguments,
+                                                  const std::vector<std::int32_t>& indices, Frame& frame) {
+  const std::size_t count = arguments.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto position = static_cast<std::size_t>(indices[i]);
+    if (position >= count) internalError("argument position is outside the argument array");
+    writeValue(callee, parameters[first + position], values::copy(arguments[i]->execute(frame)));
+  }
+}
+
+// Writes the evaluated type arguments into the parameter slots from `next` on.
+[[gnu::always_inline]] inline std::size_t writeTypeArguments(Frame& callee, const std::vector<FrameBinding>& parameters,
+                                                             std::size_t next, const TypeExpressions& types,
+                                                             Frame& frame) {
+  for (const auto& type : types) writeSlot(callee, parameters[next++], FrameArgument(type->evaluateType(frame)));
+  return next;
+}
+
+}  // namespace
+
 [[gnu::always_inline]] inline Value FunctionCall::callDirect(Frame& frame) const {
   const FunctionRootNode& root = *root_;
   const std::vector<FrameBinding>& parameters = root.parameters();
@@ -224,14 +249,8 @@ FunctionCall::FunctionCall(NodePlace place, const FunctionRootNode& root, Expres
   if (parameters.size() != count + typeArguments_.size()) internalError("call does not match its callee's parameters");
   StackBlock<FrameSlot> slots(static_cast<std::size_t>(root.slotCount()));
   Frame callee(frame.state(), slots.items());
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto position = static_cast<std::size_t>(parameterIndices_[i]);
-    if (position >= count) internalError("argument position is outside the argument array");
-    writeValue(callee, parameters[position], values::copy(arguments_[i]->execute(frame)));
-  }
-  for (std::size_t j = 0; j < typeArguments_.size(); ++j) {
-    writeSlot(callee, parameters[count + j], FrameArgument(typeArguments_[j]->evaluateType(frame)));
-  }
+  writeArguments(callee, parameters, 0, arguments_, parameterIndices_, frame);
+  writeTypeArguments(callee, parameters, count, typeArguments_, frame);
   return root.enter(callee);
 }
 
@@ -292,14 +311,9 @@ MethodCall::MethodCall(NodePlace place, bool nullSafe, const FunctionRootNode& r
   StackBlock<FrameSlot> slots(static_cast<std::size_t>(root.slotCount()));
   Frame callee(frame.state(), slots.items());
   writeValue(callee, parameters[0], receiver_->execute(frame));
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto position = static_cast<std::size_t>(parameterIndices_[i]);
-    if (position >= count) internalError("argument position is outside the argument array");
-    writeValue(callee, parameters[1 + position], values::copy(arguments_[i]->execute(frame)));
-  }
-  std::size_t next = 1 + count;
-  for (const auto& type : receiverTypeArguments_) writeSlot(callee, parameters[next++], FrameArgument(type->evaluateType(frame)));
-  for (const auto& type : typeArguments_) writeSlot(callee, parameters[next++], FrameArgument(type->evaluateType(frame)));
+  writeArguments(callee, parameters, 1, arguments_, parameterIndices_, frame);
+  const std::size_t next = writeTypeArguments(callee, parameters, 1 + count, receiverTypeArguments_, frame);
+  writeTypeArguments(callee, parameters, next, typeArguments_, frame);
   return root.enter(callee);
 }
 
