@@ -4,6 +4,7 @@
 #include <map>
 
 #include "runtime/interpreter/nodes/expressions.hpp"
+#include "runtime/interpreter/nodes/statements.hpp"
 
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/semantics.hpp"
@@ -59,6 +60,7 @@ void FunctionRootNode::prepare(std::vector<FrameBinding> parameters, std::int32_
   parameters_ = std::move(parameters);
   slotCount_ = slotCount;
   body_ = std::move(body);
+  if (const auto* block = dynamic_cast<const StatementNodes::Block*>(body_.get())) statements_ = &block->statements();
 }
 
 namespace {
@@ -81,7 +83,16 @@ const values::ExecutionState* stateArgument(std::span<const FrameArgument> argum
   auto current = values::RuntimeValueExecution::enter(frame.state());
   Completion completion;
   try {
-    completion = body_->executeVoid(frame);
+    if (statements_) {
+      // A body block is run here, one virtual call less per guest call.
+      completion = Completion::NORMAL;
+      for (const auto& statement : *statements_) {
+        completion = statement->executeVoid(frame);
+        if (completion != Completion::NORMAL) break;
+      }
+    } else {
+      completion = body_->executeVoid(frame);
+    }
   } catch (const ArmExit& exit) {
     completion = exit.completion;
   } catch (const values::VeskGuestException& failure) {
@@ -90,7 +101,8 @@ const values::ExecutionState* stateArgument(std::span<const FrameArgument> argum
   }
   switch (completion) {
     case Completion::NORMAL: return Value::longValue(0);
-    case Completion::RETURN: return values::copy(frame.exitValue());
+    // Return statements store a copy already.
+    case Completion::RETURN: return std::move(frame.exitValue());
     case Completion::BREAK: internalError("break outside a loop");
     case Completion::YIELD: internalError("yield outside a switch");
   }
@@ -174,6 +186,27 @@ void evaluateArguments(const Expressions& arguments, const std::vector<std::int3
   }
 }
 
+Operands operandsOf(const Expressions& arguments) {
+  Operands operands;
+  operands.reserve(arguments.size());
+  for (const auto& argument : arguments) {
+    if (!argument) throw core::NullPointerFailure("arguments");
+    operands.emplace_back(*argument);
+  }
+  return operands;
+}
+
+void evaluateArguments(const Operands& arguments, const std::vector<std::int32_t>& parameterIndices, Frame& frame,
+                       std::span<Value> into) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::int32_t position = parameterIndices[i];
+    if (position < 0 || static_cast<std::size_t>(position) >= into.size()) {
+      internalError("argument position is outside the argument array");
+    }
+    into[static_cast<std::size_t>(position)] = values::copy(arguments[i].evaluate(frame));
+  }
+}
+
 namespace {
 
 void checkIndices(const Expressions& arguments, const std::vector<std::int32_t>& indices) {
@@ -207,6 +240,7 @@ FunctionCall::FunctionCall(NodePlace place, const values::CallTarget* callee, Ex
       parameterIndices_(std::move(parameterIndices)) {
   if (!callee_) throw core::NullPointerFailure("call");
   checkIndices(arguments_, parameterIndices_);
+  operands_ = operandsOf(arguments_);
   if (const auto* root = dynamic_cast<const FunctionRootNode*>(callee_); root && !root->constructor()) root_ = root;
 }
 
@@ -222,13 +256,13 @@ namespace {
 // Writes copies of the arguments into the callee's parameter slots, from
 // `first` on, each at its parameter position.
 [[gnu::always_inline]] inline void writeArguments(Frame& callee, const std::vector<FrameBinding>& parameters,
-                                                  std::size_t first, const Expressions& arguments,
+                                                  std::size_t first, const Operands& arguments,
                                                   const std::vector<std::int32_t>& indices, Frame& frame) {
   const std::size_t count = arguments.size();
   for (std::size_t i = 0; i < count; ++i) {
     const auto position = static_cast<std::size_t>(indices[i]);
     if (position >= count) internalError("argument position is outside the argument array");
-    writeValue(callee, parameters[first + position], values::copy(arguments[i]->execute(frame)));
+    writeValue(callee, parameters[first + position], values::copy(arguments[i].evaluate(frame)));
   }
 }
 
@@ -249,7 +283,7 @@ namespace {
   if (parameters.size() != count + typeArguments_.size()) internalError("call does not match its callee's parameters");
   StackBlock<FrameSlot> slots(static_cast<std::size_t>(root.slotCount()));
   Frame callee(frame.state(), slots.items());
-  writeArguments(callee, parameters, 0, arguments_, parameterIndices_, frame);
+  writeArguments(callee, parameters, 0, operands_, parameterIndices_, frame);
   writeTypeArguments(callee, parameters, count, typeArguments_, frame);
   return root.enter(callee);
 }
@@ -287,6 +321,7 @@ MethodCall::MethodCall(NodePlace place, bool nullSafe, const values::CallTarget*
   if (!callee_) throw core::NullPointerFailure("call");
   if (!receiver_) throw core::NullPointerFailure("receiver");
   checkIndices(arguments_, parameterIndices_);
+  operands_ = operandsOf(arguments_);
   if (const auto* root = dynamic_cast<const FunctionRootNode*>(callee_); root && !root->constructor()) root_ = root;
 }
 
@@ -311,7 +346,7 @@ MethodCall::MethodCall(NodePlace place, bool nullSafe, const FunctionRootNode& r
   StackBlock<FrameSlot> slots(static_cast<std::size_t>(root.slotCount()));
   Frame callee(frame.state(), slots.items());
   writeValue(callee, parameters[0], receiver_->execute(frame));
-  writeArguments(callee, parameters, 1, arguments_, parameterIndices_, frame);
+  writeArguments(callee, parameters, 1, operands_, parameterIndices_, frame);
   const std::size_t next = writeTypeArguments(callee, parameters, 1 + count, receiverTypeArguments_, frame);
   writeTypeArguments(callee, parameters, next, typeArguments_, frame);
   return root.enter(callee);
@@ -350,6 +385,7 @@ DispatchedCall::DispatchedCall(NodePlace place, bool nullSafe, std::vector<std::
       typeArguments_(std::move(typeArguments)) {
   if (!receiver_) throw core::NullPointerFailure("receiver");
   checkIndices(arguments_, parameterIndices_);
+  operands_ = operandsOf(arguments_);
   receiverAccess_ = ExpressionNodes::OperandAccess(*receiver_);
   receiverInPlace_ = receiverAccess_.pure() &&
                      std::all_of(arguments_.begin(), arguments_.end(),
@@ -370,11 +406,11 @@ DispatchedCall::DispatchedCall(NodePlace place, bool nullSafe, std::vector<std::
     // The common call: few arguments, no type arguments, held right here.
     Value held[kInlineArguments];
     std::span<Value> arguments(held, count);
-    evaluateArguments(arguments_, parameterIndices_, frame, arguments);
+    evaluateArguments(operands_, parameterIndices_, frame, arguments);
     return dispatch_.execute(frame, receiver, arguments, {}, this);
   }
   StackBlock<Value> arguments(count);
-  evaluateArguments(arguments_, parameterIndices_, frame, arguments.items());
+  evaluateArguments(operands_, parameterIndices_, frame, arguments.items());
   StackBlock<CoreTypePtr> types(typeArguments_.size());
   for (std::size_t i = 0; i < typeArguments_.size(); ++i) types[i] = typeArguments_[i]->evaluateType(frame);
   return dispatch_.execute(frame, receiver, arguments.items(), types.items(), this);
@@ -420,6 +456,7 @@ Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationP
       arguments_(std::move(arguments)),
       type_(std::move(type)) {
   checkIndices(arguments_, parameterIndices_);
+  operands_ = operandsOf(arguments_);
 }
 
 [[gnu::always_inline]] inline Value Intrinsic::run(Frame& frame) const {
@@ -430,12 +467,12 @@ Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationP
     // thread's value stack.
     Value held[kInlineArguments];
     std::span<Value> arguments(held, count);
-    evaluateArguments(arguments_, parameterIndices_, frame, arguments);
+    evaluateArguments(operands_, parameterIndices_, frame, arguments);
     CoreTypePtr type = evaluateType(type_, frame);
     return call_->execute(receiver, arguments, type, this, frame.state());
   }
   StackBlock<Value> arguments(count);
-  evaluateArguments(arguments_, parameterIndices_, frame, arguments.items());
+  evaluateArguments(operands_, parameterIndices_, frame, arguments.items());
   CoreTypePtr type = evaluateType(type_, frame);
   return call_->execute(receiver, arguments.items(), type, this, frame.state());
 }

@@ -83,6 +83,8 @@ class FunctionRootNode final : public values::CallTarget, public PlacedNode {
   std::vector<FrameBinding> parameters_;
   std::int32_t slotCount_ = 0;
   StatementPtr body_;
+  // The body's statements when it is a block.
+  const Statements* statements_ = nullptr;
 };
 
 // A type expression: the template, substituted with the reified type
@@ -109,6 +111,11 @@ namespace ExpressionNodes {
 // parameter position.
 void evaluateArguments(const Expressions& arguments, const std::vector<std::int32_t>& parameterIndices, Frame& frame,
                        std::span<Value> into);
+// The same for the call nodes that keep their arguments as fast operands.
+using Operands = std::vector<FastOperand>;
+Operands operandsOf(const Expressions& arguments);
+void evaluateArguments(const Operands& arguments, const std::vector<std::int32_t>& parameterIndices, Frame& frame,
+                       std::span<Value> into);
 
 class FunctionCall final : public ExpressionNode {
  public:
@@ -133,6 +140,7 @@ class FunctionCall final : public ExpressionNode {
   const values::CallTarget* callee_;
   const FunctionRootNode* root_ = nullptr;
   Expressions arguments_;
+  Operands operands_;  // arguments_, as they are evaluated
   TypeExpressions typeArguments_;
   std::vector<std::int32_t> parameterIndices_;
 };
@@ -160,6 +168,7 @@ class MethodCall final : public ExpressionNode {
   const FunctionRootNode* root_ = nullptr;
   ExpressionPtr receiver_;
   Expressions arguments_;
+  Operands operands_;  // arguments_, as they are evaluated
   TypeExpressions typeArguments_;
   TypeExpressions receiverTypeArguments_;
   std::vector<std::int32_t> parameterIndices_;
@@ -181,6 +190,7 @@ class DispatchedCall final : public ExpressionNode {
   MethodDispatchNode dispatch_;
   ExpressionPtr receiver_;
   Expressions arguments_;
+  Operands operands_;  // arguments_, as they are evaluated
   TypeExpressions typeArguments_;
   // The receiver read in place when it is a local and the arguments are
   // literals or local reads too (nothing can replace it before the call).
@@ -218,6 +228,7 @@ class Intrinsic final : public ExpressionNode {
   std::vector<std::int32_t> parameterIndices_;
   ExpressionPtr receiver_;
   Expressions arguments_;
+  Operands operands_;  // arguments_, as they are evaluated
   TypeExpressionPtr type_;
 };
 

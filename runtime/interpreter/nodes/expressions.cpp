@@ -12,47 +12,22 @@ namespace vesk::interpreter::ExpressionNodes {
 
 namespace {
 
-bool isNumber(const Value& v) noexcept { return v.isInteger() || v.isLong() || v.isFloat() || v.isDouble(); }
+[[noreturn, gnu::cold]] void notANumber() { internalError("numeric operand is not a number"); }
 
-void requireNumberOrAbsent(const Value& v) {
-  if (!v.isAbsent() && !isNumber(v)) internalError("numeric operand is not a number");
-}
-
-// Wrapping integer arithmetic through the unsigned types.
-template <class S>
-S wrapAdd(S a, S b) noexcept {
-  using U = std::make_unsigned_t<S>;
-  return static_cast<S>(static_cast<U>(a) + static_cast<U>(b));
-}
-template <class S>
-S wrapSub(S a, S b) noexcept {
-  using U = std::make_unsigned_t<S>;
-  return static_cast<S>(static_cast<U>(a) - static_cast<U>(b));
-}
-template <class S>
-S wrapMul(S a, S b) noexcept {
-  using U = std::make_unsigned_t<S>;
-  return static_cast<S>(static_cast<U>(a) * static_cast<U>(b));
-}
-template <class S>
-S javaDiv(S a, S b) noexcept {
-  if (b == -1) return wrapSub<S>(0, a);  // MIN / -1 = MIN
-  return a / b;
-}
-template <class S>
-S javaRem(S a, S b) noexcept {
-  if (b == -1) return 0;  // MIN % -1 = 0
-  return a % b;
+inline void requireNumberOrAbsent(const Value& v) {
+  static_assert(static_cast<int>(Value::Tag::FLOAT) == static_cast<int>(Value::Tag::LONG) + 1 &&
+                static_cast<int>(Value::Tag::LONG) == static_cast<int>(Value::Tag::INTEGER) + 1 &&
+                static_cast<int>(Value::Tag::DOUBLE) == static_cast<int>(Value::Tag::FLOAT) + 1);
+  const Value::Tag tag = v.tag();
+  if (tag != Value::Tag::ABSENT && (tag < Value::Tag::INTEGER || tag > Value::Tag::DOUBLE)) [[unlikely]] notANumber();
 }
 
-template <class T>
-Value box(T value) noexcept {
-  if constexpr (std::is_same_v<T, std::int32_t>) return Value::integer(value);
-  else if constexpr (std::is_same_v<T, std::int64_t>) return Value::longValue(value);
-  else if constexpr (std::is_same_v<T, float>) return Value::floatValue(value);
-  else if constexpr (std::is_same_v<T, double>) return Value::doubleValue(value);
-  else return Value::boolean(value);
-}
+using kernels::box;
+using kernels::javaDiv;
+using kernels::javaRem;
+using kernels::wrapAdd;
+using kernels::wrapMul;
+using kernels::wrapSub;
 
 template <class F>
 Value kernel(const Value& left, const Value& right, F&& f) {
@@ -139,6 +114,15 @@ OperandAccess::OperandAccess(const ExpressionNode& node) {
   if (const auto* local = dynamic_cast<const ReadLocal*>(&node)) local_ = &local->binding();
 }
 
+FastOperand::FastOperand(const ExpressionNode& node) : node_(&node), access_(node) {
+  const auto* numeric = dynamic_cast<const NumericNode*>(&node);
+  if (numeric && numeric->op() != NumericOperator::DIVIDE && numeric->op() != NumericOperator::REMAINDER &&
+      numeric->leftAccess().pure() && numeric->rightAccess().pure()) {
+    numeric_ = numeric;
+    op_ = numeric->op();
+  }
+}
+
 Binary::Binary(NodePlace place, ExpressionPtr left, ExpressionPtr right)
     : ExpressionNode(std::move(place)), left_(std::move(left)), right_(std::move(right)) {
   if (!left_) throw core::NullPointerFailure("left");
@@ -149,35 +133,7 @@ Binary::Binary(NodePlace place, ExpressionPtr left, ExpressionPtr right)
 
 namespace {
 
-// One operator on two operands of one kind (integer divisors already checked
-// for zero).
-template <NumericOperator Op, class T>
-inline Value apply(T a, T b) noexcept {
-  if constexpr (Op == NumericOperator::ADD) {
-    if constexpr (std::is_integral_v<T>) return box(wrapAdd(a, b));
-    else return box(a + b);
-  } else if constexpr (Op == NumericOperator::SUBTRACT) {
-    if constexpr (std::is_integral_v<T>) return box(wrapSub(a, b));
-    else return box(a - b);
-  } else if constexpr (Op == NumericOperator::MULTIPLY) {
-    if constexpr (std::is_integral_v<T>) return box(wrapMul(a, b));
-    else return box(a * b);
-  } else if constexpr (Op == NumericOperator::DIVIDE) {
-    if constexpr (std::is_integral_v<T>) return box(javaDiv(a, b));
-    else return box(a / b);
-  } else if constexpr (Op == NumericOperator::REMAINDER) {
-    if constexpr (std::is_integral_v<T>) return box(javaRem(a, b));
-    else return box(static_cast<T>(std::fmod(a, b)));
-  } else if constexpr (Op == NumericOperator::LESS) {
-    return Value::boolean(a < b);
-  } else if constexpr (Op == NumericOperator::LESS_EQUAL) {
-    return Value::boolean(a <= b);
-  } else if constexpr (Op == NumericOperator::GREATER) {
-    return Value::boolean(a > b);
-  } else {
-    return Value::boolean(a >= b);
-  }
-}
+using kernels::apply;
 
 }  // namespace
 
@@ -221,39 +177,9 @@ Value generic(const Value& l, const Value& r) {
   throw core::NoMatchingCaseFailure("unknown numeric operator");
 }
 
-template <NumericOperator Op, class T>
-inline bool compare(T a, T b) noexcept {
-  if constexpr (Op == NumericOperator::LESS) return a < b;
-  else if constexpr (Op == NumericOperator::LESS_EQUAL) return a <= b;
-  else if constexpr (Op == NumericOperator::GREATER) return a > b;
-  else return a >= b;
-}
-
-template <NumericOperator Op>
-bool inPlaceKernelOf(const NumericNode& node, const Frame& frame, Value& out) noexcept {
-  const Value* l = node.leftAccess().peek(frame);
-  if (!l) return false;
-  const Value* r = node.rightAccess().peek(frame);
-  if (!r || l->tag() != r->tag()) return false;
-  switch (l->tag()) {
-    case Value::Tag::LONG: out = apply<Op>(l->asLong(), r->asLong()); return true;
-    case Value::Tag::INTEGER: out = apply<Op>(l->asInteger(), r->asInteger()); return true;
-    case Value::Tag::DOUBLE: out = apply<Op>(l->asDouble(), r->asDouble()); return true;
-    default: return false;
-  }
-}
+using kernels::compare;
 
 }  // namespace
-
-InPlaceKernel inPlaceKernel(const NumericNode& node) noexcept {
-  if (!node.leftAccess().pure() || !node.rightAccess().pure()) return nullptr;
-  switch (node.op()) {
-    case NumericOperator::ADD: return &inPlaceKernelOf<NumericOperator::ADD>;
-    case NumericOperator::SUBTRACT: return &inPlaceKernelOf<NumericOperator::SUBTRACT>;
-    case NumericOperator::MULTIPLY: return &inPlaceKernelOf<NumericOperator::MULTIPLY>;
-    default: return nullptr;
-  }
-}
 
 template <NumericOperator Op>
 Value Numeric<Op>::execute(Frame& frame) const {

@@ -11,10 +11,12 @@
 // division, so no SIGFPE), and floating % truncates like fmod.
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/interpreter/nodes/field_cache.hpp"
 #include "runtime/interpreter/nodes/node.hpp"
+#include "runtime/interpreter/nodes/numeric_kernels.hpp"
 #include "runtime/values/model/metadata.hpp"
 
 namespace vesk::interpreter::ExpressionNodes {
@@ -41,7 +43,7 @@ class OperandAccess {
   explicit OperandAccess(const ExpressionNode& node);
   bool pure() const noexcept { return literal_ || local_; }
   // The operand's value in place, or nullptr when it must be evaluated.
-  const Value* peek(const Frame& frame) const noexcept {
+  [[gnu::always_inline]] const Value* peek(const Frame& frame) const noexcept {
     if (literal_) return literal_;
     return local_ ? peekValue(frame, *local_) : nullptr;
   }
@@ -66,8 +68,6 @@ class Binary : public ExpressionNode {
   OperandAccess rightAccess_;
 };
 
-enum class NumericOperator : std::uint8_t { ADD, SUBTRACT, MULTIPLY, DIVIDE, REMAINDER, LESS, LESS_EQUAL, GREATER, GREATER_EQUAL };
-
 // What the numeric nodes share: their operator.
 class NumericNode : public Binary {
  public:
@@ -79,14 +79,108 @@ class NumericNode : public Binary {
   NumericOperator op_;
 };
 
-// For an addition, subtraction or multiplication whose operands are both
-// read in place: the kernel that computes the result, as execute would
-// answer it, without evaluating anything, when both hold numbers of one kind
-// (Integer, Long or Double). The kernel answers false when that does not
-// apply; the caller then executes the node. Chosen once per node: nullptr
-// for any other node.
-using InPlaceKernel = bool (*)(const NumericNode& node, const Frame& frame, Value& out) noexcept;
-InPlaceKernel inPlaceKernel(const NumericNode& node) noexcept;
+// For an operator other than division and remainder whose operands are both
+// read in place: computes the result as execute would answer it, without
+// evaluating anything, when both hold numbers of one kind (Integer, Long or
+// Double), and answers true. Answers false when that does not apply; the
+// caller then executes the node.
+template <NumericOperator Op, class Result>
+[[gnu::always_inline]] inline bool computeInPlace(const NumericNode& node, const Frame& frame, Result& out) noexcept {
+  static_assert(Op != NumericOperator::DIVIDE && Op != NumericOperator::REMAINDER);
+  static_assert(std::is_same_v<Result, bool> == isComparison(Op));
+  const Value* l = node.leftAccess().peek(frame);
+  if (!l) return false;
+  const Value* r = node.rightAccess().peek(frame);
+  if (!r || l->tag() != r->tag()) return false;
+  auto done = [&out](auto a, auto b) {
+    if constexpr (isComparison(Op)) out = kernels::compare<Op>(a, b);
+    else out = kernels::apply<Op>(a, b);
+  };
+  switch (l->tag()) {
+    case Value::Tag::LONG: done(l->asLong(), r->asLong()); return true;
+    case Value::Tag::INTEGER: done(l->asInteger(), r->asInteger()); return true;
+    case Value::Tag::DOUBLE: done(l->asDouble(), r->asDouble()); return true;
+    default: return false;
+  }
+}
+
+// An operand as the node that owns it evaluates it, without a virtual call
+// where it can: a literal or a local is read in place, and an arithmetic
+// operator or a comparison over two such operands is computed in place.
+// Anything else, and every case the in-place forms do not cover (an unset
+// local, mixed kinds, a failure), is executed as the node it is.
+class FastOperand {
+ public:
+  FastOperand() = default;
+  explicit FastOperand(const ExpressionNode& node);
+
+  const ExpressionNode& node() const noexcept { return *node_; }
+
+  [[gnu::always_inline]] inline Value evaluate(Frame& frame) const {
+    if (const Value* value = access_.peek(frame)) return *value;
+    if (numeric_) {
+      Value out;
+      bool truth;
+      switch (op_) {
+        case NumericOperator::ADD:
+          if (computeInPlace<NumericOperator::ADD>(*numeric_, frame, out)) return out;
+          break;
+        case NumericOperator::SUBTRACT:
+          if (computeInPlace<NumericOperator::SUBTRACT>(*numeric_, frame, out)) return out;
+          break;
+        case NumericOperator::MULTIPLY:
+          if (computeInPlace<NumericOperator::MULTIPLY>(*numeric_, frame, out)) return out;
+          break;
+        case NumericOperator::LESS:
+          if (computeInPlace<NumericOperator::LESS>(*numeric_, frame, truth)) return Value::boolean(truth);
+          break;
+        case NumericOperator::LESS_EQUAL:
+          if (computeInPlace<NumericOperator::LESS_EQUAL>(*numeric_, frame, truth)) return Value::boolean(truth);
+          break;
+        case NumericOperator::GREATER:
+          if (computeInPlace<NumericOperator::GREATER>(*numeric_, frame, truth)) return Value::boolean(truth);
+          break;
+        case NumericOperator::GREATER_EQUAL:
+          if (computeInPlace<NumericOperator::GREATER_EQUAL>(*numeric_, frame, truth)) return Value::boolean(truth);
+          break;
+        default: break;
+      }
+    }
+    return node_->execute(frame);
+  }
+
+  [[gnu::always_inline]] inline bool evaluateBoolean(Frame& frame) const {
+    if (numeric_) {
+      bool truth;
+      switch (op_) {
+        case NumericOperator::LESS:
+          if (computeInPlace<NumericOperator::LESS>(*numeric_, frame, truth)) return truth;
+          break;
+        case NumericOperator::LESS_EQUAL:
+          if (computeInPlace<NumericOperator::LESS_EQUAL>(*numeric_, frame, truth)) return truth;
+          break;
+        case NumericOperator::GREATER:
+          if (computeInPlace<NumericOperator::GREATER>(*numeric_, frame, truth)) return truth;
+          break;
+        case NumericOperator::GREATER_EQUAL:
+          if (computeInPlace<NumericOperator::GREATER_EQUAL>(*numeric_, frame, truth)) return truth;
+          break;
+        default: break;
+      }
+    } else if (const Value* value = access_.peek(frame); value && value->isBoolean()) {
+      return value->asBoolean();
+    }
+    return node_->executeBoolean(frame);
+  }
+
+ private:
+  const ExpressionNode* node_ = nullptr;
+  OperandAccess access_;
+  // The node when it is an operator (not a division or remainder) over two
+  // operands read in place.
+  const NumericNode* numeric_ = nullptr;
+  NumericOperator op_ = NumericOperator::ADD;
+};
 
 // One node class per operator, sharing the operand checks.
 template <NumericOperator Op>

@@ -89,7 +89,7 @@ class Frame {
 
   std::span<const FrameArgument> arguments() const noexcept { return arguments_; }
   std::span<FrameSlot> slots() const noexcept { return slots_; }
-  FrameSlot& slot(std::int32_t index) const {
+  [[gnu::always_inline]] FrameSlot& slot(std::int32_t index) const {
     if (static_cast<std::size_t>(static_cast<std::uint32_t>(index)) >= slots_.size()) slotOutside(index);
     return slots_[static_cast<std::size_t>(index)];
   }
@@ -143,7 +143,7 @@ FrameArgument readSlot(const Frame& frame, const FrameBinding& binding);
 // common case, a slot holding a value of its kind, is inline; everything
 // else (unset slots, the failures) goes through readSlot.
 Value readValueSlow(const Frame& frame, const FrameBinding& binding);
-inline Value readValue(const Frame& frame, const FrameBinding& binding) {
+[[gnu::always_inline]] inline Value readValue(const Frame& frame, const FrameBinding& binding) {
   const FrameSlot& slot = frame.slot(binding.slot());
   if (const Value* value = std::get_if<Value>(&slot.value)) {
     if (binding.kind() == SlotKind::Object || slot.tag == slotTag(binding.kind())) return *value;
@@ -152,7 +152,7 @@ inline Value readValue(const Frame& frame, const FrameBinding& binding) {
 }
 // The value a slot holds, without a copy; nullptr where readValue would
 // take its slow path.
-inline const Value* peekValue(const Frame& frame, const FrameBinding& binding) {
+[[gnu::always_inline]] inline const Value* peekValue(const Frame& frame, const FrameBinding& binding) {
   const FrameSlot& slot = frame.slot(binding.slot());
   const Value* value = std::get_if<Value>(&slot.value);
   if (value && (binding.kind() == SlotKind::Object || slot.tag == slotTag(binding.kind()))) return value;
@@ -160,7 +160,7 @@ inline const Value* peekValue(const Frame& frame, const FrameBinding& binding) {
 }
 // Writes a slot: primitive kinds need a value of exactly their kind.
 void writeSlot(const Frame& frame, const FrameBinding& binding, FrameArgument value);
-inline void writeValue(const Frame& frame, const FrameBinding& binding, Value value) {
+[[gnu::always_inline]] inline void writeValue(const Frame& frame, const FrameBinding& binding, Value value) {
   FrameSlot& slot = frame.slot(binding.slot());
   if (!fitsSlot(binding.kind(), value)) {
     writeSlot(frame, binding, FrameArgument(std::move(value)));  // fails
@@ -213,7 +213,7 @@ class SegmentedStack {
   Mark mark() const noexcept { return Mark{current_, top_}; }
 
   // `count` default elements, contiguous.
-  std::span<T> push(std::size_t count) {
+  [[gnu::always_inline]] std::span<T> push(std::size_t count) {
     if (segments_.empty() || top_ + count > segments_[current_].size) {
       advance(count);
     }
@@ -223,7 +223,13 @@ class SegmentedStack {
   }
 
   // Resets every element above `mark` and makes it the top again.
-  void release(Mark mark) noexcept {
+  [[gnu::always_inline]] void release(Mark mark) noexcept {
+    if (current_ == mark.segment && top_ >= mark.top) {
+      // Within one segment: every release of a block pushed in place.
+      for (std::size_t i = mark.top; i < top_; ++i) resetElement(segments_[current_].data[i]);
+      top_ = mark.top;
+      return;
+    }
     while (current_ > mark.segment || top_ > mark.top) {
       if (top_ == 0) {
         --current_;
@@ -243,7 +249,7 @@ class SegmentedStack {
     std::size_t used = 0;  // the top when the next segment was started
   };
 
-  void advance(std::size_t count) {
+  [[gnu::noinline]] void advance(std::size_t count) {
     if (!segments_.empty()) segments_[current_].used = top_;
     std::size_t next = segments_.empty() ? 0 : current_ + 1;
     while (next < segments_.size() && segments_[next].size < count) {
@@ -282,11 +288,11 @@ inline SegmentedStack<FrameSlot>& slotStack() noexcept { return threadStack<Fram
 template <class T>
 class StackBlock {
  public:
-  explicit StackBlock(std::size_t count)
+  [[gnu::always_inline]] explicit StackBlock(std::size_t count)
       : stack_(threadStack<T>()), mark_(stack_.mark()), items_(stack_.push(count)) {}
   StackBlock(const StackBlock&) = delete;
   StackBlock& operator=(const StackBlock&) = delete;
-  ~StackBlock() { stack_.release(mark_); }
+  [[gnu::always_inline]] ~StackBlock() { stack_.release(mark_); }
 
   std::span<T> items() const noexcept { return items_; }
   T& operator[](std::size_t index) const noexcept { return items_[index]; }

@@ -74,10 +74,14 @@ If::If(NodePlace place, ExpressionPtr condition, StatementPtr thenBody, Statemen
   if (!condition_) throw core::NullPointerFailure("condition");
   if (!thenBody_) throw core::NullPointerFailure("thenBody");
   if (!elseBody_) throw core::NullPointerFailure("elseBody");
+  test_ = ExpressionNodes::FastOperand(*condition_);
+  const auto* block = dynamic_cast<const Block*>(elseBody_.get());
+  if (!block || !block->statements().empty()) elseRun_ = elseBody_.get();
 }
 
 Completion If::executeVoid(Frame& frame) const {
-  return condition_->executeBoolean(frame) ? thenBody_->executeVoid(frame) : elseBody_->executeVoid(frame);
+  if (test_.evaluateBoolean(frame)) return thenBody_->executeVoid(frame);
+  return elseRun_ ? elseRun_->executeVoid(frame) : Completion::NORMAL;
 }
 
 void For::setLoop(std::unique_ptr<const IterationLoopNode> loop) {
@@ -95,6 +99,7 @@ ConditionalFor::ConditionalFor(NodePlace place, ExpressionPtr condition, Stateme
     : StatementNode(std::move(place)), condition_(std::move(condition)), body_(std::move(body)) {
   if (!condition_) throw core::NullPointerFailure("condition");
   if (!body_) throw core::NullPointerFailure("body");
+  test_ = ExpressionNodes::FastOperand(*condition_);
   if (const auto* block = dynamic_cast<const Block*>(body_.get())) statements_ = &block->statements();
 }
 
@@ -113,7 +118,7 @@ Completion ConditionalFor::executeVoid(Frame& frame) const {
 
 template <class Body>
 Completion ConditionalFor::run(Frame& frame, Body&& body) const {
-  while (condition_->executeBoolean(frame)) {
+  while (test_.evaluateBoolean(frame)) {
     Completion completion;
     try {
       completion = body(frame);
@@ -137,8 +142,12 @@ Completion ExpressionStatement::executeVoid(Frame& frame) const {
   return Completion::NORMAL;
 }
 
+Return::Return(NodePlace place, ExpressionPtr value) : StatementNode(std::move(place)), value_(std::move(value)) {
+  if (value_) operand_ = ExpressionNodes::FastOperand(*value_);
+}
+
 Completion Return::executeVoid(Frame& frame) const {
-  frame.exitValue() = value_ ? values::copy(value_->execute(frame)) : Value();
+  frame.exitValue() = value_ ? values::copy(operand_.evaluate(frame)) : Value();
   return Completion::RETURN;
 }
 
@@ -257,22 +266,11 @@ Completion WriteField::executeVoid(Frame& frame) const {
 WriteLocal::WriteLocal(NodePlace place, FrameBinding binding, ExpressionPtr value)
     : StatementNode(std::move(place)), binding_(std::move(binding)), value_(std::move(value)) {
   if (!value_) throw core::NullPointerFailure("value");
-  if (const auto* numeric = dynamic_cast<const interpreter::ExpressionNodes::NumericNode*>(value_.get());
-      numeric && numeric->leftAccess().pure() && numeric->rightAccess().pure()) {
-    arithmetic_ = numeric;
-    kernel_ = interpreter::ExpressionNodes::inPlaceKernel(*numeric);
-  }
+  operand_ = ExpressionNodes::FastOperand(*value_);
 }
 
 Completion WriteLocal::executeVoid(Frame& frame) const {
-  if (kernel_) {
-    Value result;
-    if (kernel_(*arithmetic_, frame, result)) {
-      writeValue(frame, binding_, std::move(result));
-      return Completion::NORMAL;
-    }
-  }
-  Value value = value_->execute(frame);
+  Value value = operand_.evaluate(frame);
   if (value.isHeap()) value = values::copy(value);
   writeValue(frame, binding_, std::move(value));
   return Completion::NORMAL;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "runtime/interpreter/nodes/expressions.hpp"
 #include "runtime/interpreter/nodes/field_cache.hpp"
 #include "runtime/interpreter/nodes/loops.hpp"
 #include "runtime/interpreter/nodes/node.hpp"
@@ -58,8 +59,11 @@ class If final : public StatementNode {
 
  private:
   ExpressionPtr condition_;
+  ExpressionNodes::FastOperand test_;
   StatementPtr thenBody_;
   StatementPtr elseBody_;
+  // elseBody_, or nullptr when it is an empty block (if without else).
+  const StatementNode* elseRun_ = nullptr;
 };
 
 // A for-each statement; the loop is built with this node as its location.
@@ -84,6 +88,7 @@ class ConditionalFor final : public StatementNode {
   Completion run(Frame& frame, Body&& body) const;
 
   ExpressionPtr condition_;
+  ExpressionNodes::FastOperand test_;
   StatementPtr body_;
   // The body's statements when it is a block: run one by one in the loop.
   const Statements* statements_ = nullptr;
@@ -101,11 +106,12 @@ class ExpressionStatement final : public StatementNode {
 class Return final : public StatementNode {
  public:
   // `value` may be absent: a return without a value.
-  Return(NodePlace place, ExpressionPtr value) : StatementNode(std::move(place)), value_(std::move(value)) {}
+  Return(NodePlace place, ExpressionPtr value);
   Completion executeVoid(Frame& frame) const override;
 
  private:
   ExpressionPtr value_;
+  ExpressionNodes::FastOperand operand_;
 };
 
 class Yield final : public StatementNode {
@@ -175,10 +181,8 @@ class WriteLocal final : public StatementNode {
  private:
   FrameBinding binding_;
   ExpressionPtr value_;
-  // `value_` when it is arithmetic over two operands read in place (i = i + 1),
-  // and its kernel.
-  const interpreter::ExpressionNodes::NumericNode* arithmetic_ = nullptr;
-  bool (*kernel_)(const interpreter::ExpressionNodes::NumericNode&, const Frame&, Value&) noexcept = nullptr;
+  // i = i + 1 is computed in place.
+  ExpressionNodes::FastOperand operand_;
 };
 
 // An indexed array store or a map store, run through the operation (which
