@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "runtime/interpreter/nodes/calls.hpp"
 #include "runtime/values/model/records.hpp"
@@ -120,7 +121,38 @@ FastOperand::FastOperand(const ExpressionNode& node) : node_(&node), access_(nod
       numeric->leftAccess().pure() && numeric->rightAccess().pure()) {
     numeric_ = numeric;
     op_ = numeric->op();
+  } else {
+    return;
   }
+  // Unboxed when every operand is a local of one primitive kind or a
+  // literal of its scalar, and at least one is a local (two literals are
+  // left to the boxed path, whose kind comes from the literals themselves).
+  auto kindOf = [](const ExpressionNode& side, std::optional<SlotKind>& local, std::optional<Value::Tag>& literal) {
+    if (const auto* read = dynamic_cast<const ReadLocal*>(&side)) local = read->binding().kind();
+    if (const auto* constant = dynamic_cast<const Literal*>(&side)) literal = constant->value().tag();
+  };
+  std::optional<SlotKind> leftLocal, rightLocal;
+  std::optional<Value::Tag> leftLiteral, rightLiteral;
+  kindOf(numeric_->left(), leftLocal, leftLiteral);
+  kindOf(numeric_->right(), rightLocal, rightLiteral);
+  const std::optional<SlotKind> kind = leftLocal ? leftLocal : rightLocal;
+  if (!kind || (leftLocal && rightLocal && *leftLocal != *rightLocal)) return;
+  Scalar scalar = Scalar::NONE;
+  Value::Tag tag = Value::Tag::ABSENT;
+  switch (*kind) {
+    case SlotKind::Int: scalar = Scalar::INT; tag = Value::Tag::INTEGER; break;
+    case SlotKind::Long: scalar = Scalar::LONG; tag = Value::Tag::LONG; break;
+    case SlotKind::Double: scalar = Scalar::DOUBLE; tag = Value::Tag::DOUBLE; break;
+    default: return;
+  }
+  if ((leftLiteral && *leftLiteral != tag) || (rightLiteral && *rightLiteral != tag)) return;
+  auto side = [](const ExpressionNode& node, ScalarSide& into) {
+    if (const auto* read = dynamic_cast<const ReadLocal*>(&node)) into.slot = read->binding().slot();
+    if (const auto* constant = dynamic_cast<const Literal*>(&node)) into.literal = constant->value();
+  };
+  side(numeric_->left(), left_);
+  side(numeric_->right(), right_);
+  scalar_ = scalar;
 }
 
 Binary::Binary(NodePlace place, ExpressionPtr left, ExpressionPtr right)

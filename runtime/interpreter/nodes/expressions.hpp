@@ -116,7 +116,65 @@ class FastOperand {
 
   const ExpressionNode& node() const noexcept { return *node_; }
 
+  // The scalar kind of an operator whose operands are all of one primitive
+  // kind, each a local of that kind or a literal of its scalar: computed
+  // unboxed.
+  enum class Scalar : std::uint8_t { NONE, INT, LONG, DOUBLE };
+  Scalar scalar() const noexcept { return scalar_; }
+  // The unboxed result of an addition, subtraction or multiplication of
+  // scalar() T; false when a local holds no value yet.
+  template <class T>
+  [[gnu::always_inline]] inline bool scalarArithmetic(const Frame& frame, T& out) const {
+    T a;
+    T b;
+    if (!readSide(left_, frame, a) || !readSide(right_, frame, b)) return false;
+    switch (op_) {
+      case NumericOperator::ADD: out = kernels::arithmetic<NumericOperator::ADD>(a, b); return true;
+      case NumericOperator::SUBTRACT: out = kernels::arithmetic<NumericOperator::SUBTRACT>(a, b); return true;
+      case NumericOperator::MULTIPLY: out = kernels::arithmetic<NumericOperator::MULTIPLY>(a, b); return true;
+      default: return false;
+    }
+  }
+  // The same for a comparison.
+  template <class T>
+  [[gnu::always_inline]] inline bool scalarComparison(const Frame& frame, bool& out) const {
+    T a;
+    T b;
+    if (!readSide(left_, frame, a) || !readSide(right_, frame, b)) return false;
+    switch (op_) {
+      case NumericOperator::LESS: out = a < b; return true;
+      case NumericOperator::LESS_EQUAL: out = a <= b; return true;
+      case NumericOperator::GREATER: out = a > b; return true;
+      case NumericOperator::GREATER_EQUAL: out = a >= b; return true;
+      default: return false;
+    }
+  }
+
   [[gnu::always_inline]] inline Value evaluate(Frame& frame) const {
+    if (scalar_ != Scalar::NONE) {
+      if (isComparison(op_)) {
+        bool truth;
+        if (scalarComparisonOf(frame, truth)) return Value::boolean(truth);
+      } else {
+        switch (scalar_) {
+          case Scalar::INT: {
+            std::int32_t result;
+            if (scalarArithmetic(frame, result)) return Value::integer(result);
+            break;
+          }
+          case Scalar::LONG: {
+            std::int64_t result;
+            if (scalarArithmetic(frame, result)) return Value::longValue(result);
+            break;
+          }
+          default: {
+            double result;
+            if (scalarArithmetic(frame, result)) return Value::doubleValue(result);
+            break;
+          }
+        }
+      }
+    }
     if (const Value* value = access_.peek(frame)) return *value;
     if (numeric_) {
       Value out;
@@ -150,6 +208,10 @@ class FastOperand {
   }
 
   [[gnu::always_inline]] inline bool evaluateBoolean(Frame& frame) const {
+    if (scalar_ != Scalar::NONE) {
+      bool truth;
+      if (scalarComparisonOf(frame, truth)) return truth;
+    }
     if (numeric_) {
       bool truth;
       switch (op_) {
@@ -180,6 +242,30 @@ class FastOperand {
   // operands read in place.
   const NumericNode* numeric_ = nullptr;
   NumericOperator op_ = NumericOperator::ADD;
+
+  struct ScalarSide {
+    std::int32_t slot = -1;  // -1: the literal
+    Value literal;
+  };
+  template <class T>
+  [[gnu::always_inline]] static bool readSide(const ScalarSide& side, const Frame& frame, T& out) {
+    if (side.slot >= 0) return readScalar<T>(frame, side.slot, out);
+    if constexpr (std::is_same_v<T, std::int32_t>) out = side.literal.asInteger();
+    else if constexpr (std::is_same_v<T, std::int64_t>) out = side.literal.asLong();
+    else out = side.literal.asDouble();
+    return true;
+  }
+  [[gnu::always_inline]] bool scalarComparisonOf(const Frame& frame, bool& out) const {
+    switch (scalar_) {
+      case Scalar::INT: return scalarComparison<std::int32_t>(frame, out);
+      case Scalar::LONG: return scalarComparison<std::int64_t>(frame, out);
+      case Scalar::DOUBLE: return scalarComparison<double>(frame, out);
+      default: return false;
+    }
+  }
+  Scalar scalar_ = Scalar::NONE;
+  ScalarSide left_;
+  ScalarSide right_;
 };
 
 // One node class per operator, sharing the operand checks.

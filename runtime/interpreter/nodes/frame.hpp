@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/core/base/failure.hpp"
@@ -173,6 +175,43 @@ void writeSlot(const Frame& frame, const FrameBinding& binding, FrameArgument va
     slot.value.emplace<Value>(std::move(value));
   }
 }
+// The primitive slot kinds whose scalars nodes read and write unboxed.
+template <class T>
+constexpr SlotKind scalarKind() noexcept {
+  static_assert(std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::int64_t> || std::is_same_v<T, double>);
+  if constexpr (std::is_same_v<T, std::int32_t>) return SlotKind::Int;
+  else if constexpr (std::is_same_v<T, std::int64_t>) return SlotKind::Long;
+  else return SlotKind::Double;
+}
+// Reads the scalar of slot `index`, which a binding of T's kind writes;
+// false when the slot holds none (not written yet).
+template <class T>
+[[gnu::always_inline]] inline bool readScalar(const Frame& frame, std::int32_t index, T& out) {
+  const FrameSlot& slot = frame.slot(index);
+  const Value* value = std::get_if<Value>(&slot.value);
+  if (slot.tag != slotTag(scalarKind<T>()) || !value) return false;
+  if constexpr (std::is_same_v<T, std::int32_t>) out = value->asInteger();
+  else if constexpr (std::is_same_v<T, std::int64_t>) out = value->asLong();
+  else out = value->asDouble();
+  return true;
+}
+// Writes a scalar through a binding of T's kind at slot `index`.
+template <class T>
+[[gnu::always_inline]] inline void writeScalar(const Frame& frame, std::int32_t index, T scalar) {
+  FrameSlot& slot = frame.slot(index);
+  slot.tag = slotTag(scalarKind<T>());
+  Value* held = std::get_if<Value>(&slot.value);
+  if (!held) [[unlikely]] {
+    held = &slot.value.emplace<Value>();
+  }
+  // Replaced in place (the old value released), without the general
+  // assignment.
+  std::destroy_at(held);
+  if constexpr (std::is_same_v<T, std::int32_t>) ::new (held) Value(Value::integer(scalar));
+  else if constexpr (std::is_same_v<T, std::int64_t>) ::new (held) Value(Value::longValue(scalar));
+  else ::new (held) Value(Value::doubleValue(scalar));
+}
+
 // Binds one frame argument of a call to its parameter slot.
 inline void bindArgument(const Frame& frame, const FrameBinding& binding, const FrameArgument& argument) {
   if (const Value* value = std::get_if<Value>(&argument)) {

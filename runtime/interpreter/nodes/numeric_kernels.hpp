@@ -70,6 +70,21 @@ inline bool compare(T a, T b) noexcept {
   else return a >= b;
 }
 
+// An addition, subtraction or multiplication on two scalars of one kind.
+template <NumericOperator Op, class T>
+inline T arithmetic(T a, T b) noexcept {
+  static_assert(Op == NumericOperator::ADD || Op == NumericOperator::SUBTRACT || Op == NumericOperator::MULTIPLY);
+  if constexpr (std::is_integral_v<T>) {
+    if constexpr (Op == NumericOperator::ADD) return wrapAdd(a, b);
+    else if constexpr (Op == NumericOperator::SUBTRACT) return wrapSub(a, b);
+    else return wrapMul(a, b);
+  } else {
+    if constexpr (Op == NumericOperator::ADD) return a + b;
+    else if constexpr (Op == NumericOperator::SUBTRACT) return a - b;
+    else return a * b;
+  }
+}
+
 // One operator on two operands of one kind (integer divisors already checked
 // for zero).
 template <NumericOperator Op, class T>

@@ -267,9 +267,39 @@ WriteLocal::WriteLocal(NodePlace place, FrameBinding binding, ExpressionPtr valu
     : StatementNode(std::move(place)), binding_(std::move(binding)), value_(std::move(value)) {
   if (!value_) throw core::NullPointerFailure("value");
   operand_ = ExpressionNodes::FastOperand(*value_);
+  // i = i + 1 over Int, Long or Double locals is written unboxed.
+  using Scalar = ExpressionNodes::FastOperand::Scalar;
+  const Scalar scalar = operand_.scalar();
+  if ((scalar == Scalar::INT && binding_.kind() == SlotKind::Int) ||
+      (scalar == Scalar::LONG && binding_.kind() == SlotKind::Long) ||
+      (scalar == Scalar::DOUBLE && binding_.kind() == SlotKind::Double)) {
+    if (!ExpressionNodes::isComparison(dynamic_cast<const ExpressionNodes::NumericNode&>(*value_).op())) scalar_ = scalar;
+  }
 }
 
 Completion WriteLocal::executeVoid(Frame& frame) const {
+  using Scalar = ExpressionNodes::FastOperand::Scalar;
+  switch (scalar_) {
+    case Scalar::NONE: break;
+    case Scalar::INT:
+      if (std::int32_t result; operand_.scalarArithmetic(frame, result)) {
+        writeScalar(frame, binding_.slot(), result);
+        return Completion::NORMAL;
+      }
+      break;
+    case Scalar::LONG:
+      if (std::int64_t result; operand_.scalarArithmetic(frame, result)) {
+        writeScalar(frame, binding_.slot(), result);
+        return Completion::NORMAL;
+      }
+      break;
+    case Scalar::DOUBLE:
+      if (double result; operand_.scalarArithmetic(frame, result)) {
+        writeScalar(frame, binding_.slot(), result);
+        return Completion::NORMAL;
+      }
+      break;
+  }
   Value value = operand_.evaluate(frame);
   if (value.isHeap()) value = values::copy(value);
   writeValue(frame, binding_, std::move(value));

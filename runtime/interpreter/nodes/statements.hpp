@@ -183,6 +183,8 @@ class WriteLocal final : public StatementNode {
   ExpressionPtr value_;
   // i = i + 1 is computed in place.
   ExpressionNodes::FastOperand operand_;
+  // The local's kind when the value is computed unboxed for it.
+  ExpressionNodes::FastOperand::Scalar scalar_ = ExpressionNodes::FastOperand::Scalar::NONE;
 };
 
 // An indexed array store or a map store, run through the operation (which

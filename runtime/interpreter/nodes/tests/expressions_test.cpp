@@ -64,6 +64,83 @@ TEST(NumericNodes, FollowJavaArithmetic) {
   }
 }
 
+// The nodes that compute an operator over locals and literals in place (a
+// local write, unboxed for Int, Long and Double locals; a return; a
+// condition) answer exactly what the operator node answers, and leave every
+// other case to it.
+TEST(NumericNodes, OperatorsComputedInPlaceAnswerWhatTheNodeAnswers) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Kind {
+    SlotKind slot;
+    std::vector<Value> values;
+  };
+  const std::vector<Kind> kinds = {
+      {SlotKind::Int, {Value::integer(2147483647), Value::integer(kIntMin), Value::integer(-1), Value::integer(7)}},
+      {SlotKind::Long,
+       {Value::longValue(std::numeric_limits<std::int64_t>::max()), Value::longValue(kLongMin), Value::longValue(-1),
+        Value::longValue(3)}},
+      {SlotKind::Double, {Value::doubleValue(nan), Value::doubleValue(-0.0), Value::doubleValue(1.5), Value::doubleValue(inf)}},
+      {SlotKind::Float, {Value::floatValue(1.5f), Value::floatValue(-2.0f)}},
+      // Object locals holding numbers take the boxed in-place path.
+      {SlotKind::Object, {Value::longValue(kLongMin), Value::doubleValue(2.5), Value::doubleValue(-2.5)}},
+  };
+  struct Operator {
+    const char* name;
+    std::function<ExpressionPtr(ExpressionPtr, ExpressionPtr)> make;
+    bool comparison;
+  };
+  const std::vector<Operator> operators = {
+      {"+", op<Add>(), false},          {"-", op<Subtract>(), false},   {"*", op<Multiply>(), false},
+      {"<", op<Less>(), true},          {"<=", op<LessEqual>(), true}, {">", op<Greater>(), true},
+      {">=", op<GreaterEqual>(), true},
+  };
+  FakeState state;
+  for (const auto& kind : kinds) {
+    for (const auto& a : kind.values) {
+      for (const auto& b : kind.values) {
+        if (a.tag() != b.tag()) continue;
+        for (const auto& o : operators) {
+          const std::string name = values::textForm(a) + " " + o.name + " " + values::textForm(b) + " in a " +
+                                   std::string(enumName(kind.slot)) + " local";
+          const Value expected = evaluate(*o.make(lit(a), lit(b)), state);
+          const SlotKind result = o.comparison ? SlotKind::Boolean : kind.slot;
+
+          auto written = root("f", 0, 3,
+                              block(statements(assign(0, lit(a), kind.slot), assign(1, lit(b), kind.slot),
+                                               assign(2, o.make(local(0, kind.slot), local(1, kind.slot)), result),
+                                               ret(local(2, result)))));
+          EXPECT_TRUE(callWith(*written, state, {}).sameInstance(expected)) << "local write: " << name;
+
+          auto returned = root("g", 0, 1,
+                               block(statements(assign(0, lit(a), kind.slot), ret(o.make(local(0, kind.slot), lit(b))))));
+          EXPECT_TRUE(callWith(*returned, state, {}).sameInstance(expected)) << "return: " << name;
+
+          if (o.comparison) {
+            auto tested = root(
+                "h", 0, 1,
+                block(statements(assign(0, lit(b), kind.slot),
+                                 std::make_unique<S::If>(at(0), o.make(lit(a), local(0, kind.slot)),
+                                                         ret(lit(Value::boolean(true))), block({})),
+                                 ret(lit(Value::boolean(false))))));
+            EXPECT_TRUE(callWith(*tested, state, {}).sameInstance(expected)) << "condition: " << name;
+          }
+        }
+      }
+    }
+  }
+
+  // Mixed kinds and unset locals still fail as the node fails.
+  auto mixed = root("m", 0, 2,
+                    block(statements(assign(0, lit(Value::longValue(1)), SlotKind::Long),
+                                     assign(1, binary<Add>(local(0, SlotKind::Long), integer(1)), SlotKind::Long))));
+  EXPECT_THROW(callWith(*mixed, state, {}), core::IllegalStateFailure);
+  auto unset = root("u", 0, 2,
+                    block(statements(assign(1, binary<Add>(local(0, SlotKind::Long), lit(Value::longValue(1))),
+                                            SlotKind::Long))));
+  EXPECT_THROW(callWith(*unset, state, {}), core::IllegalStateFailure);
+}
+
 TEST(NumericNodes, IntegerZeroDivisorIsTheGuestFailureAndFloatingZeroIsNot) {
   FakeState state;
   for (auto zero : {Value::integer(0), Value::longValue(0)}) {
