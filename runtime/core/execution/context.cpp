@@ -90,6 +90,7 @@ ExecutionContext::Builder& ExecutionContext::Builder::arguments(std::vector<std:
 
 ExecutionContext::Builder& ExecutionContext::Builder::cancellation(CancellationCheck value) {
   cancellation_ = std::move(value);
+  cancellationInstalled_ = true;
   return *this;
 }
 
@@ -125,6 +126,7 @@ std::shared_ptr<const ExecutionContext> ExecutionContext::Builder::build() const
   context->expectedOutput_ = required(expectedOutput_, "expectedOutput");
   context->arguments_ = arguments_;
   context->cancellation_ = required(cancellation_, "cancellation");
+  context->cancellationInstalled_ = cancellationInstalled_;
   context->applicationPackage_ = applicationPackage_;
   context->applicationDirectory_ = applicationDirectory_;
   context->jarBindingRuntime_ = required(jarBindingRuntime_, "jarBindingRuntime");

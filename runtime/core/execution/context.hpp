@@ -46,6 +46,9 @@ class ExecutionContext {
   const std::shared_ptr<const SystemPlatform>& platform() const noexcept { return platform_; }
   const std::shared_ptr<JarBindingRuntime>& jarBindingRuntime() const noexcept { return jarBindingRuntime_; }
   const CancellationCheck& cancellation() const noexcept { return cancellation_; }
+  // Whether a cancellation other than the builder's default (which never
+  // reports one) was given, so that hot paths may skip asking it.
+  bool cancellationInstalled() const noexcept { return cancellationInstalled_; }
   // The holders themselves: every context of one builder shares them.
   const std::shared_ptr<ExitCodeHolder>& exitCode() const noexcept { return exitCode_; }
   const std::shared_ptr<TimeZoneSetting>& timeZoneSetting() const noexcept { return timeZoneSetting_; }
@@ -72,6 +75,7 @@ class ExecutionContext {
   std::shared_ptr<const SystemPlatform> platform_;
   std::shared_ptr<JarBindingRuntime> jarBindingRuntime_;
   CancellationCheck cancellation_;
+  bool cancellationInstalled_ = false;
   std::shared_ptr<ExitCodeHolder> exitCode_;
   std::shared_ptr<TimeZoneSetting> timeZoneSetting_;
   std::shared_ptr<ExecutionUpdates> updates_;
@@ -124,6 +128,7 @@ class ExecutionContext::Builder {
   std::shared_ptr<const SystemPlatform> platform_;
   std::shared_ptr<JarBindingRuntime> jarBindingRuntime_;
   CancellationCheck cancellation_;
+  bool cancellationInstalled_ = false;
   std::shared_ptr<ExitCodeHolder> exitCode_;
   std::shared_ptr<TimeZoneSetting> timeZoneSetting_;
 };

@@ -78,6 +78,8 @@ IterationLoopNode::IterationLoopNode(const RuntimeLocation* location, FrameBindi
 }
 
 Completion IterationLoopNode::execute(Frame& frame, std::vector<Value>* target) const {
+  const core::execution::CancellationCheck* cancellation = loopCancellation(frame);
+  readCancellation(cancellation, location_);
   Value iterable = iterable_->execute(frame);
   IterationState state(factory_->create(frame, iterable, location_), target);
   FrameSlot& hidden = frame.slot(iteratorBinding_.slot());
@@ -96,17 +98,21 @@ Completion IterationLoopNode::execute(Frame& frame, std::vector<Value>* target) 
     if (auto* native = state.iterator().as<values::NativeIteratorValue>()) {
       // The standard steps, taken directly: has-next asks the iterator, and
       // next is only reached after a yes, so it cannot find it exhausted.
-      return run(frame, state, [native] { return native->hasNext(); }, [native] { return native->next(); });
+      return run(frame, state, cancellation, [native] { return native->hasNext(); }, [native] { return native->next(); });
     }
   }
   return run(
-      frame, state, [&] { return cursor_->hasNext(frame, state.iterator(), location_); },
+      frame, state, cancellation, [&] { return cursor_->hasNext(frame, state.iterator(), location_); },
       [&] { return cursor_->next(frame, state.iterator(), location_); });
 }
 
 template <class HasNext, class Next>
-Completion IterationLoopNode::run(Frame& frame, IterationState& state, HasNext&& hasNext, Next&& next) const {
-  while (hasNext()) {
+Completion IterationLoopNode::run(Frame& frame, IterationState& state,
+                                  const core::execution::CancellationCheck* cancellation, HasNext&& hasNext,
+                                  Next&& next) const {
+  while (true) {
+    readCancellation(cancellation, location_);
+    if (!hasNext()) break;
     writeValue(frame, variableBinding_, values::copy(next()));
     if (indexBinding_) writeValue(frame, *indexBinding_, Value::integer(state.index()));
     state.advance();

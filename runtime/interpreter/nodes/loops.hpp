@@ -122,7 +122,8 @@ class IterationLoopNode {
 
  private:
   template <class HasNext, class Next>
-  Completion run(Frame& frame, IterationState& state, HasNext&& hasNext, Next&& next) const;
+  Completion run(Frame& frame, IterationState& state, const core::execution::CancellationCheck* cancellation,
+                 HasNext&& hasNext, Next&& next) const;
 
   const RuntimeLocation* location_;  // the owning statement, for failures
   FrameBinding iteratorBinding_;

@@ -55,6 +55,17 @@ const InterpreterState& interpreterState(const Frame& frame) {
   return *state;
 }
 
+const core::execution::CancellationCheck* loopCancellation(const Frame& frame) {
+  const auto* state = dynamic_cast<const InterpreterState*>(frame.state());
+  const core::execution::ExecutionContext* context = state ? state->context() : nullptr;
+  if (!context || !context->cancellationInstalled() || !context->cancellation()) return nullptr;
+  return &context->cancellation();
+}
+
+void loopCancelled(const RuntimeLocation* node) {
+  throw values::VeskGuestException(core::execution::RuntimeErrorCode::CANCELLED, "Vesk execution was cancelled", node);
+}
+
 const IntrinsicCall& intrinsicCall(const values::IntrinsicOperationPtr& operation) {
   const auto* call = dynamic_cast<const IntrinsicCall*>(operation.get());
   if (!call) internalError("intrinsic operation is not executable");

@@ -133,6 +133,19 @@ class InterpreterState : public values::ExecutionState {
 // The run's InterpreterState from frame argument 0.
 const InterpreterState& interpreterState(const Frame& frame);
 
+// The run's cancellation check as loops read it, before they start and at
+// the start of every iteration: nullptr when the run has no context or only
+// the default check, which never reports a cancellation.
+const core::execution::CancellationCheck* loopCancellation(const Frame& frame);
+// A reported cancellation ends the loop, and the guest code above it, with
+// the guest failure CANCELLED "Vesk execution was cancelled" at `node`.
+[[noreturn]] void loopCancelled(const RuntimeLocation* node);
+inline void readCancellation(const core::execution::CancellationCheck* check, const RuntimeLocation* node) {
+  if (check) [[unlikely]] {
+    if ((*check)()) loopCancelled(node);
+  }
+}
+
 // An intrinsic operation as the nodes call it. The intrinsics layer
 // implements it for every intrinsic call site.
 class IntrinsicCall : public values::IntrinsicOperation {

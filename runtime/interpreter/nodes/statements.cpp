@@ -118,7 +118,11 @@ Completion ConditionalFor::executeVoid(Frame& frame) const {
 
 template <class Body>
 Completion ConditionalFor::run(Frame& frame, Body&& body) const {
-  while (test_.evaluateBoolean(frame)) {
+  const core::execution::CancellationCheck* cancellation = loopCancellation(frame);
+  readCancellation(cancellation, this);
+  while (true) {
+    readCancellation(cancellation, this);
+    if (!test_.evaluateBoolean(frame)) break;
     Completion completion;
     try {
       completion = body(frame);

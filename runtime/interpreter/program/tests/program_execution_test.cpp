@@ -179,6 +179,36 @@ TEST(ProgramExecution, UncaughtThrownExceptionLeavesWithItsMessage) {
   EXPECT_EQ(failure.frames()[0].name(), "main");
 }
 
+TEST(ProgramExecution, LoopsReadTheCancellationSignalAndStopWhenItReportsOne) {
+  Library library;
+  // sum(1000) runs its loop until the run's signal reports a cancellation.
+  auto prepared = library.withMain({ret(callFunction(library.sum, {integer(1000)}))});
+  for (int reportAt : {1, 2, 50}) {
+    auto checks = std::make_shared<int>(0);
+    core::execution::ExecutionContext::Builder builder;
+    builder.cancellation([checks, reportAt] { return ++*checks >= reportAt; });
+    PreparedTruffleProgram program(prepared, setup());
+    try {
+      program.execute(builder.build());
+      ADD_FAILURE() << "the run was not cancelled at check " << reportAt;
+    } catch (const VeskExecutionException& failure) {
+      EXPECT_EQ(core::execution::code(failure.code()), "VESK-RUNTIME-0005");
+      EXPECT_EQ(failure.message(), std::optional<std::string>("Vesk execution was cancelled"));
+      ASSERT_FALSE(failure.frames().empty());
+      EXPECT_EQ(failure.frames()[0].name(), "sum");
+    }
+    // Read before the loop starts and once at the start of every iteration.
+    EXPECT_EQ(*checks, reportAt);
+  }
+  // A signal that never reports one is read as often and changes nothing.
+  auto checks = std::make_shared<int>(0);
+  core::execution::ExecutionContext::Builder builder;
+  builder.cancellation([checks] { return ++*checks < 0; });
+  ExecutableProgram program(prepared, setup());
+  EXPECT_EQ(program.execute(builder.build()).asInteger(), 499500);
+  EXPECT_EQ(*checks, 1 + 1001);
+}
+
 TEST(ProgramExecution, MethodsAreDispatchedThroughTheReceiversTable) {
   struct Case {
     const char* receiver;
