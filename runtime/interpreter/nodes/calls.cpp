@@ -175,15 +175,27 @@ CoreTypePtr evaluateType(const TypeExpressionPtr& type, const Frame& frame) {
 
 namespace ExpressionNodes {
 
-void evaluateArguments(const Expressions& arguments, const std::vector<std::int32_t>& parameterIndices, Frame& frame,
-                       std::span<Value> into) {
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
+namespace {
+
+// Evaluates `count` arguments in written order (`evaluate(i)` the i-th) and
+// stores a copy of each at its parameter position.
+template <class Evaluate>
+[[gnu::always_inline]] inline void storeArguments(std::size_t count, const std::vector<std::int32_t>& parameterIndices,
+                                                  std::span<Value> into, Evaluate&& evaluate) {
+  for (std::size_t i = 0; i < count; ++i) {
     std::int32_t position = parameterIndices[i];
     if (position < 0 || static_cast<std::size_t>(position) >= into.size()) {
       internalError("argument position is outside the argument array");
     }
-    into[static_cast<std::size_t>(position)] = values::copy(arguments[i]->execute(frame));
+    into[static_cast<std::size_t>(position)] = values::copy(evaluate(i));
   }
+}
+
+}  // namespace
+
+void evaluateArguments(const Expressions& arguments, const std::vector<std::int32_t>& parameterIndices, Frame& frame,
+                       std::span<Value> into) {
+  storeArguments(arguments.size(), parameterIndices, into, [&](std::size_t i) { return arguments[i]->execute(frame); });
 }
 
 Operands operandsOf(const Expressions& arguments) {
@@ -198,13 +210,7 @@ Operands operandsOf(const Expressions& arguments) {
 
 void evaluateArguments(const Operands& arguments, const std::vector<std::int32_t>& parameterIndices, Frame& frame,
                        std::span<Value> into) {
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::int32_t position = parameterIndices[i];
-    if (position < 0 || static_cast<std::size_t>(position) >= into.size()) {
-      internalError("argument position is outside the argument array");
-    }
-    into[static_cast<std::size_t>(position)] = values::copy(arguments[i].evaluate(frame));
-  }
+  storeArguments(arguments.size(), parameterIndices, into, [&](std::size_t i) { return arguments[i].evaluate(frame); });
 }
 
 namespace {

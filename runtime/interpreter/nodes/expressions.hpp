@@ -190,16 +190,10 @@ class FastOperand {
           if (computeInPlace<NumericOperator::MULTIPLY>(*numeric_, frame, out)) return out;
           break;
         case NumericOperator::LESS:
-          if (computeInPlace<NumericOperator::LESS>(*numeric_, frame, truth)) return Value::boolean(truth);
-          break;
         case NumericOperator::LESS_EQUAL:
-          if (computeInPlace<NumericOperator::LESS_EQUAL>(*numeric_, frame, truth)) return Value::boolean(truth);
-          break;
         case NumericOperator::GREATER:
-          if (computeInPlace<NumericOperator::GREATER>(*numeric_, frame, truth)) return Value::boolean(truth);
-          break;
         case NumericOperator::GREATER_EQUAL:
-          if (computeInPlace<NumericOperator::GREATER_EQUAL>(*numeric_, frame, truth)) return Value::boolean(truth);
+          if (compareInPlace(frame, truth)) return Value::boolean(truth);
           break;
         default: break;
       }
@@ -213,22 +207,7 @@ class FastOperand {
       if (scalarComparisonOf(frame, truth)) return truth;
     }
     if (numeric_) {
-      bool truth;
-      switch (op_) {
-        case NumericOperator::LESS:
-          if (computeInPlace<NumericOperator::LESS>(*numeric_, frame, truth)) return truth;
-          break;
-        case NumericOperator::LESS_EQUAL:
-          if (computeInPlace<NumericOperator::LESS_EQUAL>(*numeric_, frame, truth)) return truth;
-          break;
-        case NumericOperator::GREATER:
-          if (computeInPlace<NumericOperator::GREATER>(*numeric_, frame, truth)) return truth;
-          break;
-        case NumericOperator::GREATER_EQUAL:
-          if (computeInPlace<NumericOperator::GREATER_EQUAL>(*numeric_, frame, truth)) return truth;
-          break;
-        default: break;
-      }
+      if (bool truth; compareInPlace(frame, truth)) return truth;
     } else if (const Value* value = access_.peek(frame); value && value->isBoolean()) {
       return value->asBoolean();
     }
@@ -243,6 +222,17 @@ class FastOperand {
   const NumericNode* numeric_ = nullptr;
   NumericOperator op_ = NumericOperator::ADD;
 
+  // The comparison numeric_ answered from its operands in place.
+  [[gnu::always_inline]] bool compareInPlace(const Frame& frame, bool& truth) const {
+    switch (op_) {
+      case NumericOperator::LESS: return computeInPlace<NumericOperator::LESS>(*numeric_, frame, truth);
+      case NumericOperator::LESS_EQUAL: return computeInPlace<NumericOperator::LESS_EQUAL>(*numeric_, frame, truth);
+      case NumericOperator::GREATER: return computeInPlace<NumericOperator::GREATER>(*numeric_, frame, truth);
+      case NumericOperator::GREATER_EQUAL:
+        return computeInPlace<NumericOperator::GREATER_EQUAL>(*numeric_, frame, truth);
+      default: return false;
+    }
+  }
   struct ScalarSide {
     std::int32_t slot = -1;  // -1: the literal
     Value literal;

@@ -483,6 +483,32 @@ TEST(Lowering, InterfaceCallsRunTheReceiversWitness) {
   }
 }
 
+TEST(Lowering, ForEachReadsTheCancellationSignalBeforeItStartsAndAtEveryElement) {
+  World world;
+  // main: locals 0 total, 1 iterator, 2 element.
+  auto prepared = world.withMain(
+      {declare(0, integer(0)),
+       forEach(1, 2, std::nullopt, world.list({1, 2, 3}), builtinIteration(),
+               {assign(0, binary(local(0), Op::ADD, local(2)))}),
+       ret(local(0))},
+      {integerType(), dynamicType(), integerType()});
+  for (int reportAt : {1, 3}) {
+    auto checks = std::make_shared<int>(0);
+    PreparedTruffleProgram program(prepared, setup());
+    try {
+      program.execute(countingCancellation(checks, reportAt));
+      ADD_FAILURE() << "the run was not cancelled at check " << reportAt;
+    } catch (const VeskExecutionException& failure) {
+      EXPECT_EQ(core::execution::code(failure.code()), "VESK-RUNTIME-0005");
+    }
+    EXPECT_EQ(*checks, reportAt);
+  }
+  auto checks = std::make_shared<int>(0);
+  ExecutableProgram program(prepared, setup());
+  EXPECT_EQ(program.execute(countingCancellation(checks, 0)).asInteger(), 6);
+  EXPECT_EQ(*checks, 1 + 4) << "before the loop, then before each of three elements and the end";
+}
+
 TEST(Lowering, ForEachOverListsAndGuestIterablesWithBreak) {
   struct Case {
     const char* name;

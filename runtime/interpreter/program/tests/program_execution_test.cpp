@@ -185,11 +185,9 @@ TEST(ProgramExecution, LoopsReadTheCancellationSignalAndStopWhenItReportsOne) {
   auto prepared = library.withMain({ret(callFunction(library.sum, {integer(1000)}))});
   for (int reportAt : {1, 2, 50}) {
     auto checks = std::make_shared<int>(0);
-    core::execution::ExecutionContext::Builder builder;
-    builder.cancellation([checks, reportAt] { return ++*checks >= reportAt; });
     PreparedTruffleProgram program(prepared, setup());
     try {
-      program.execute(builder.build());
+      program.execute(countingCancellation(checks, reportAt));
       ADD_FAILURE() << "the run was not cancelled at check " << reportAt;
     } catch (const VeskExecutionException& failure) {
       EXPECT_EQ(core::execution::code(failure.code()), "VESK-RUNTIME-0005");
@@ -202,10 +200,8 @@ TEST(ProgramExecution, LoopsReadTheCancellationSignalAndStopWhenItReportsOne) {
   }
   // A signal that never reports one is read as often and changes nothing.
   auto checks = std::make_shared<int>(0);
-  core::execution::ExecutionContext::Builder builder;
-  builder.cancellation([checks] { return ++*checks < 0; });
   ExecutableProgram program(prepared, setup());
-  EXPECT_EQ(program.execute(builder.build()).asInteger(), 499500);
+  EXPECT_EQ(program.execute(countingCancellation(checks, 0)).asInteger(), 499500);
   EXPECT_EQ(*checks, 1 + 1001);
 }
 

@@ -47,6 +47,15 @@ inline std::shared_ptr<const core::execution::ExecutionContext> context(
   return builder.build();
 }
 
+// A context whose cancellation signal counts its reads in `reads` and
+// reports a cancellation from read `reportAt` on (never for 0).
+inline std::shared_ptr<const core::execution::ExecutionContext> countingCancellation(std::shared_ptr<int> reads,
+                                                                                     int reportAt) {
+  core::execution::ExecutionContext::Builder builder;
+  builder.cancellation([reads, reportAt] { return ++*reads >= reportAt && reportAt > 0; });
+  return builder.build();
+}
+
 // An intrinsic operation that runs a lambda on (receiver, arguments, state).
 class LambdaOperation final : public IntrinsicCall {
  public:
