@@ -235,10 +235,12 @@ void runCallbacksUntil(GuestCallbackScheduler& scheduler, const core::execution:
     }
     return condition();
   });
-  if (cancelled) {
-    throw values::VeskGuestException(core::execution::RuntimeErrorCode::CANCELLED, "Vesk execution was cancelled",
-                                     nullptr);
-  }
+  if (cancelled) raiseExecutionCancelled(nullptr);
+}
+
+void raiseExecutionCancelled(const values::RuntimeLocation* location) {
+  throw values::VeskGuestException(core::execution::RuntimeErrorCode::CANCELLED, "Vesk execution was cancelled",
+                                   location);
 }
 
 }  // namespace vesk::interpreter

@@ -33,6 +33,10 @@
 #include "runtime/core/execution/context.hpp"
 #include "runtime/interpreter/execution_lock.hpp"
 
+namespace vesk::values {
+class RuntimeLocation;
+}
+
 namespace vesk::interpreter {
 
 // How often a wait that serves callbacks looks at its condition when nothing wakes it.
@@ -214,5 +218,10 @@ class GuestCallbackScheduler {
 // cancelled"), which ends the run unless host code catches it.
 void runCallbacksUntil(GuestCallbackScheduler& scheduler, const core::execution::CancellationCheck& cancellation,
                        const std::function<bool()>& condition);
+
+// The failure with which a reported cancellation ends guest code: CANCELLED
+// "Vesk execution was cancelled" at `location` (nullptr for none). Raised by
+// the callback wait above and by the loops.
+[[noreturn]] void raiseExecutionCancelled(const values::RuntimeLocation* location);
 
 }  // namespace vesk::interpreter

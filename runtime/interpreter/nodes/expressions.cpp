@@ -117,26 +117,36 @@ OperandAccess::OperandAccess(const ExpressionNode& node) {
 
 FastOperand::FastOperand(const ExpressionNode& node) : node_(&node), access_(node) {
   const auto* numeric = dynamic_cast<const NumericNode*>(&node);
-  if (numeric && numeric->op() != NumericOperator::DIVIDE && numeric->op() != NumericOperator::REMAINDER &&
-      numeric->leftAccess().pure() && numeric->rightAccess().pure()) {
-    numeric_ = numeric;
-    op_ = numeric->op();
-  } else {
+  if (!numeric || numeric->op() == NumericOperator::DIVIDE || numeric->op() == NumericOperator::REMAINDER ||
+      !numeric->leftAccess().pure() || !numeric->rightAccess().pure()) {
     return;
   }
+  numeric_ = numeric;
+  op_ = numeric->op();
   // Unboxed when every operand is a local of one primitive kind or a
   // literal of its scalar, and at least one is a local (two literals are
   // left to the boxed path, whose kind comes from the literals themselves).
-  auto kindOf = [](const ExpressionNode& side, std::optional<SlotKind>& local, std::optional<Value::Tag>& literal) {
-    if (const auto* read = dynamic_cast<const ReadLocal*>(&side)) local = read->binding().kind();
-    if (const auto* constant = dynamic_cast<const Literal*>(&side)) literal = constant->value().tag();
+  // Both operands are read in place, so each is a local or a literal.
+  struct Side {
+    ScalarSide scalar;
+    std::optional<SlotKind> local;
+    std::optional<Value::Tag> literal;
   };
-  std::optional<SlotKind> leftLocal, rightLocal;
-  std::optional<Value::Tag> leftLiteral, rightLiteral;
-  kindOf(numeric_->left(), leftLocal, leftLiteral);
-  kindOf(numeric_->right(), rightLocal, rightLiteral);
-  const std::optional<SlotKind> kind = leftLocal ? leftLocal : rightLocal;
-  if (!kind || (leftLocal && rightLocal && *leftLocal != *rightLocal)) return;
+  auto describe = [](const ExpressionNode& operand) {
+    Side side;
+    if (const auto* read = dynamic_cast<const ReadLocal*>(&operand)) {
+      side.scalar.slot = read->binding().slot();
+      side.local = read->binding().kind();
+    } else if (const auto* constant = dynamic_cast<const Literal*>(&operand)) {
+      side.scalar.literal = constant->value();
+      side.literal = constant->value().tag();
+    }
+    return side;
+  };
+  Side left = describe(numeric_->left());
+  Side right = describe(numeric_->right());
+  const std::optional<SlotKind> kind = left.local ? left.local : right.local;
+  if (!kind || (left.local && right.local && *left.local != *right.local)) return;
   Scalar scalar = Scalar::NONE;
   Value::Tag tag = Value::Tag::ABSENT;
   switch (*kind) {
@@ -145,13 +155,9 @@ FastOperand::FastOperand(const ExpressionNode& node) : node_(&node), access_(nod
     case SlotKind::Double: scalar = Scalar::DOUBLE; tag = Value::Tag::DOUBLE; break;
     default: return;
   }
-  if ((leftLiteral && *leftLiteral != tag) || (rightLiteral && *rightLiteral != tag)) return;
-  auto side = [](const ExpressionNode& node, ScalarSide& into) {
-    if (const auto* read = dynamic_cast<const ReadLocal*>(&node)) into.slot = read->binding().slot();
-    if (const auto* constant = dynamic_cast<const Literal*>(&node)) into.literal = constant->value();
-  };
-  side(numeric_->left(), left_);
-  side(numeric_->right(), right_);
+  if ((left.literal && *left.literal != tag) || (right.literal && *right.literal != tag)) return;
+  left_ = std::move(left.scalar);
+  right_ = std::move(right.scalar);
   scalar_ = scalar;
 }
 

@@ -121,6 +121,8 @@ class FastOperand {
   // unboxed.
   enum class Scalar : std::uint8_t { NONE, INT, LONG, DOUBLE };
   Scalar scalar() const noexcept { return scalar_; }
+  // Whether the operand is a comparison computed in place.
+  bool comparison() const noexcept { return numeric_ && isComparison(op_); }
   // The unboxed result of an addition, subtraction or multiplication of
   // scalar() T; false when a local holds no value yet.
   template <class T>

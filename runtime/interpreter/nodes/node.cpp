@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "runtime/interpreter/callback_scheduler.hpp"
+
 namespace vesk::interpreter {
 
 const DefinitionOccurrenceId& PlacedNode::occurrence() const noexcept {
@@ -62,9 +64,7 @@ const core::execution::CancellationCheck* loopCancellation(const Frame& frame) {
   return &context->cancellation();
 }
 
-void loopCancelled(const RuntimeLocation* node) {
-  throw values::VeskGuestException(core::execution::RuntimeErrorCode::CANCELLED, "Vesk execution was cancelled", node);
-}
+void loopCancelled(const RuntimeLocation* node) { raiseExecutionCancelled(node); }
 
 const IntrinsicCall& intrinsicCall(const values::IntrinsicOperationPtr& operation) {
   const auto* call = dynamic_cast<const IntrinsicCall*>(operation.get());

@@ -138,7 +138,8 @@ const InterpreterState& interpreterState(const Frame& frame);
 // the default check, which never reports a cancellation.
 const core::execution::CancellationCheck* loopCancellation(const Frame& frame);
 // A reported cancellation ends the loop, and the guest code above it, with
-// the guest failure CANCELLED "Vesk execution was cancelled" at `node`.
+// the run's cancelled failure (raiseExecutionCancelled) at `node`; out of
+// line, so that the loops stay small.
 [[noreturn]] void loopCancelled(const RuntimeLocation* node);
 inline void readCancellation(const core::execution::CancellationCheck* check, const RuntimeLocation* node) {
   if (check) [[unlikely]] {

@@ -274,11 +274,10 @@ WriteLocal::WriteLocal(NodePlace place, FrameBinding binding, ExpressionPtr valu
   // i = i + 1 over Int, Long or Double locals is written unboxed.
   using Scalar = ExpressionNodes::FastOperand::Scalar;
   const Scalar scalar = operand_.scalar();
-  if ((scalar == Scalar::INT && binding_.kind() == SlotKind::Int) ||
-      (scalar == Scalar::LONG && binding_.kind() == SlotKind::Long) ||
-      (scalar == Scalar::DOUBLE && binding_.kind() == SlotKind::Double)) {
-    if (!ExpressionNodes::isComparison(dynamic_cast<const ExpressionNodes::NumericNode&>(*value_).op())) scalar_ = scalar;
-  }
+  const bool fits = (scalar == Scalar::INT && binding_.kind() == SlotKind::Int) ||
+                    (scalar == Scalar::LONG && binding_.kind() == SlotKind::Long) ||
+                    (scalar == Scalar::DOUBLE && binding_.kind() == SlotKind::Double);
+  if (fits && !operand_.comparison()) scalar_ = scalar;
 }
 
 Completion WriteLocal::executeVoid(Frame& frame) const {
