@@ -120,9 +120,7 @@ void registerAll(const char* label, const std::string& path) {
   const std::string suffix = std::string("/") + label;
   for (auto [name, function] : {std::pair{"BM_LoadAndPrepare", &BM_LoadAndPrepare}, std::pair{"BM_Load", &BM_Load},
                                 std::pair{"BM_Prepare", &BM_Prepare}, std::pair{"BM_LoadVerified", &BM_LoadVerified}}) {
-    benchmark::RegisterBenchmark((name + suffix).c_str(), function, path)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    benchmark::RegisterBenchmark((name + suffix).c_str(), function, path)->Unit(benchmark::kMillisecond)->UseRealTime();
   }
 }
 

@@ -63,8 +63,8 @@ class Lexer {
   enum class ModeKind : std::uint8_t { Code, String, Template };
   struct Mode {
     ModeKind kind;
-    int braces = 0;        // open braces inside a template
-    Span stringStart{};    // the opening quote of the string
+    int braces = 0;      // open braces inside a template
+    Span stringStart{};  // the opening quote of the string
   };
 
   // --- characters ---------------------------------------------------------
@@ -307,11 +307,36 @@ class Lexer {
   static bool startsToken(char32_t c) noexcept {
     if (isIdentifierPart(c)) return true;
     switch (c) {
-      case ' ': case '\t': case '\r': case '\n': case '\f':
-      case '"': case '\'': case '(': case ')': case '[': case ']': case '{': case '}':
-      case ',': case ';': case ':': case '.': case '?': case '!': case '=': case '+':
-      case '-': case '*': case '/': case '%': case '<': case '>': case '&': case '|': case '@':
-        return true;
+      case ' ':
+      case '\t':
+      case '\r':
+      case '\n':
+      case '\f':
+      case '"':
+      case '\'':
+      case '(':
+      case ')':
+      case '[':
+      case ']':
+      case '{':
+      case '}':
+      case ',':
+      case ';':
+      case ':':
+      case '.':
+      case '?':
+      case '!':
+      case '=':
+      case '+':
+      case '-':
+      case '*':
+      case '/':
+      case '%':
+      case '<':
+      case '>':
+      case '&':
+      case '|':
+      case '@': return true;
       default: return false;
     }
   }
@@ -397,8 +422,7 @@ class Lexer {
       text += digitGroup(false, bad);
       real = true;
     }
-    if ((at('e') || at('E')) &&
-        (isDigit(peek(1)) || ((peek(1) == '+' || peek(1) == '-') && isDigit(peek(2))))) {
+    if ((at('e') || at('E')) && (isDigit(peek(1)) || ((peek(1) == '+' || peek(1) == '-') && isDigit(peek(2))))) {
       advance();
       text += 'e';
       if (at('+') || at('-')) text += static_cast<char>(advance());
@@ -485,8 +509,10 @@ class Lexer {
           char32_t low = 0;
           bool ok = true;
           for (int i = 0; i < 4 && ok; ++i) {
-            if (!isHexDigit(peek())) ok = false;
-            else low = (low << 4) | static_cast<char32_t>(hexValue(advance()));
+            if (!isHexDigit(peek()))
+              ok = false;
+            else
+              low = (low << 4) | static_cast<char32_t>(hexValue(advance()));
           }
           if (ok && isLowSurrogate(low)) {
             value = 0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00);
@@ -498,10 +524,9 @@ class Lexer {
         break;
       }
       default:
-        error(Span{start, unit_}, "unknown escape sequence '\\" +
-                                      (c < 0x80 && c >= 0x20 ? std::string(1, static_cast<char>(c))
-                                                             : showCharacter(c)) +
-                                      "'");
+        error(Span{start, unit_},
+              "unknown escape sequence '\\" +
+                  (c < 0x80 && c >= 0x20 ? std::string(1, static_cast<char>(c)) : showCharacter(c)) + "'");
         return kEnd;
     }
     core::appendUtf8(out, value);  // a lone surrogate is kept in its generalised form
@@ -658,8 +683,8 @@ class Lexer {
   SourceTextPtr source_;
   std::string_view text_;
   DiagnosticSink& sink_;
-  std::size_t pos_ = 0;     // byte offset
-  std::int32_t unit_ = 0;   // UTF-16 offset of pos_
+  std::size_t pos_ = 0;    // byte offset
+  std::int32_t unit_ = 0;  // UTF-16 offset of pos_
   bool sawNewline_ = false;
   std::int32_t invalidRunEnd_ = -1;
   std::vector<Mode> modes_{Mode{ModeKind::Code}};

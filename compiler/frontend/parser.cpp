@@ -18,8 +18,8 @@ namespace {
 using namespace syntax;
 
 const std::string kTooDeep = "nesting is too deep (more than " + std::to_string(kMaxNesting) + " levels)";
-const std::string kTooHigh = "expression is nested too deeply (more than " + std::to_string(kMaxTreeHeight) +
-                             " levels)";
+const std::string kTooHigh =
+    "expression is nested too deeply (more than " + std::to_string(kMaxTreeHeight) + " levels)";
 
 bool isOpener(TokenKind kind) noexcept {
   return kind == TokenKind::LeftParen || kind == TokenKind::LeftBracket || kind == TokenKind::LeftBrace ||
@@ -138,8 +138,7 @@ class Parser {
       case TokenKind::StringText:
       case TokenKind::TemplateName:
       case TokenKind::StringEnd:
-      case TokenKind::EndOfFile:
-        return std::string(tokenSpelling(token.kind));
+      case TokenKind::EndOfFile: return std::string(tokenSpelling(token.kind));
       default: return "'" + std::string(tokenSpelling(token.kind)) + "'";
     }
   }
@@ -246,8 +245,8 @@ class Parser {
     bool first = true;
     while (!atEnd()) {
       const TokenKind k = kind();
-      if (balance == 0 && (isCloser(k) || (!first && (k == TokenKind::Comma || k == TokenKind::Semicolon ||
-                                                      lineBreak())))) {
+      if (balance == 0 &&
+          (isCloser(k) || (!first && (k == TokenKind::Comma || k == TokenKind::Semicolon || lineBreak())))) {
         break;
       }
       first = false;
@@ -269,8 +268,7 @@ class Parser {
       case TokenKind::KwEnum:
       case TokenKind::KwImport:
       case TokenKind::KwPackage:
-      case TokenKind::At:
-        return true;
+      case TokenKind::At: return true;
       case TokenKind::Identifier: {
         const std::string& word = cur().text;
         const Token& next = ahead(1);
@@ -348,8 +346,7 @@ class Parser {
         }
         if (isCloser(k) || k == TokenKind::Semicolon) return false;
         if (cur().newlineBefore && (atDeclarationStart() || k == TokenKind::KwVal || k == TokenKind::KwVar ||
-                                    k == TokenKind::KwReturn || k == TokenKind::KwFor ||
-                                    k == TokenKind::KwWhile)) {
+                                    k == TokenKind::KwReturn || k == TokenKind::KwFor || k == TokenKind::KwWhile)) {
           return false;
         }
       }
@@ -983,12 +980,10 @@ class Parser {
     const Token& next = tokenAt(*end);
     switch (next.kind) {
       case TokenKind::LeftParen:
-      case TokenKind::LeftBrace:
-        return !next.newlineBefore;
+      case TokenKind::LeftBrace: return !next.newlineBefore;
       case TokenKind::ColonColon:
       case TokenKind::Dot:
-      case TokenKind::QuestionDot:
-        return true;
+      case TokenKind::QuestionDot: return true;
       default: return false;
     }
   }
@@ -1019,8 +1014,7 @@ class Parser {
   // that starts a declaration ends the block too: its '}' is missing, and the
   // declarations after it are better parsed as such.
   void parseStatements(Block& block) {
-    while (!at(TokenKind::RightBrace) && !atEnd() && !at(TokenKind::TemplateClose) &&
-           !at(TokenKind::StringEnd)) {
+    while (!at(TokenKind::RightBrace) && !atEnd() && !at(TokenKind::TemplateClose) && !at(TokenKind::StringEnd)) {
       panic_ = false;
       const std::size_t before = pos_;
       if (accept(TokenKind::Semicolon)) continue;
@@ -1130,8 +1124,7 @@ class Parser {
       case TokenKind::Bang:
       case TokenKind::BangBang:
       case TokenKind::Amp:
-      case TokenKind::Star:
-        return true;
+      case TokenKind::Star: return true;
       default: return false;
     }
   }
@@ -1269,15 +1262,12 @@ class Parser {
 
   ExprPtr parseOr() { return binaryLevel(&Parser::parseAnd, {{TokenKind::PipePipe, BinaryOperator::Or}}, true); }
 
-  ExprPtr parseAnd() {
-    return binaryLevel(&Parser::parseEquality, {{TokenKind::AmpAmp, BinaryOperator::And}}, true);
-  }
+  ExprPtr parseAnd() { return binaryLevel(&Parser::parseEquality, {{TokenKind::AmpAmp, BinaryOperator::And}}, true); }
 
   ExprPtr parseEquality() {
-    return binaryLevel(&Parser::parseComparison,
-                       {{TokenKind::EqualEqual, BinaryOperator::Equal},
-                        {TokenKind::BangEqual, BinaryOperator::NotEqual}},
-                       false);
+    return binaryLevel(
+        &Parser::parseComparison,
+        {{TokenKind::EqualEqual, BinaryOperator::Equal}, {TokenKind::BangEqual, BinaryOperator::NotEqual}}, false);
   }
 
   ExprPtr parseComparison() {
@@ -1392,8 +1382,8 @@ class Parser {
       }
     }
     ExprPtr operand;
-    const bool signedNumber = !pending.empty() && pending.back().prefix == Prefix::Negate && isNumber(kind()) &&
-                              !continuesPostfix(ahead(1));
+    const bool signedNumber =
+        !pending.empty() && pending.back().prefix == Prefix::Negate && isNumber(kind()) && !continuesPostfix(ahead(1));
     if (signedNumber) {
       const Span sign = pending.back().span;
       pending.pop_back();
@@ -1426,12 +1416,10 @@ class Parser {
     switch (next.kind) {
       case TokenKind::Dot:
       case TokenKind::QuestionDot:
-      case TokenKind::ColonColon:
-        return true;
+      case TokenKind::ColonColon: return true;
       case TokenKind::LeftParen:
       case TokenKind::LeftBracket:
-      case TokenKind::BangBang:
-        return !next.newlineBefore;
+      case TokenKind::BangBang: return !next.newlineBefore;
       default: return false;
     }
   }
@@ -1522,10 +1510,8 @@ class Parser {
   bool callableShape(const Expression& callee) const noexcept {
     switch (callee.kind()) {
       case Expression::Kind::Name:
-      case Expression::Kind::Member:
-        return true;
-      case Expression::Kind::Call:
-        return !static_cast<const Expression::Call&>(callee).trailingLambda;
+      case Expression::Kind::Member: return true;
+      case Expression::Kind::Call: return !static_cast<const Expression::Call&>(callee).trailingLambda;
       default: return false;
     }
   }
@@ -1611,8 +1597,10 @@ class Parser {
         auto& name = static_cast<Expression::Name&>(*node);
         parts.push_back(name.name);
         if (!name.typeArguments.empty()) {
-          if (last) type->arguments = std::move(name.typeArguments);
-          else ok = false;
+          if (last)
+            type->arguments = std::move(name.typeArguments);
+          else
+            ok = false;
         }
         node = nullptr;
       } else if (node->is<Expression::Member>()) {
@@ -1620,8 +1608,10 @@ class Parser {
         if (member.nullSafe) ok = false;
         parts.push_back(member.name);
         if (!member.typeArguments.empty()) {
-          if (last) type->arguments = std::move(member.typeArguments);
-          else ok = false;
+          if (last)
+            type->arguments = std::move(member.typeArguments);
+          else
+            ok = false;
         }
         node = member.receiver.get();
       } else {
@@ -1712,9 +1702,7 @@ class Parser {
         advance();
         panic_ = true;
         return errorNode<Expression::Error>(from);
-      default:
-        expected("an expression");
-        return errorNode<Expression::Error>(from);
+      default: expected("an expression"); return errorNode<Expression::Error>(from);
     }
   }
 
@@ -1995,9 +1983,7 @@ class Parser {
         variant->path = std::move(path);
         return finish(std::move(variant), from);
       }
-      default:
-        expected("a pattern");
-        return errorNode<Pattern::Error>(from);
+      default: expected("a pattern"); return errorNode<Pattern::Error>(from);
     }
   }
 
@@ -2005,7 +1991,7 @@ class Parser {
   std::vector<Token> tokens_;
   DiagnosticSink& sink_;
   std::size_t pos_ = 0;
-  std::int32_t lastEnd_ = 0;     // end of the last token taken
+  std::int32_t lastEnd_ = 0;  // end of the last token taken
   bool newlineSignificant_ = true;
   bool panic_ = false;
   bool nestingReported_ = false;

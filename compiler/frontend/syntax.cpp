@@ -230,9 +230,7 @@ void Expression::Copy::visitChildren(const ChildVisitor& visit) const { visitOpt
 
 // --- collection elements ---
 
-void CollectionElement::Expression::visitChildren(const ChildVisitor& visit) const {
-  visitOptional(visit, expression);
-}
+void CollectionElement::Expression::visitChildren(const ChildVisitor& visit) const { visitOptional(visit, expression); }
 void CollectionElement::Conditional::visitChildren(const ChildVisitor& visit) const {
   visitOptional(visit, condition);
   visitOptional(visit, thenElement);

@@ -347,9 +347,9 @@ class StringPart final : public Node {
   void visitChildren(const ChildVisitor& visit) const override;
 
   Kind kind = Kind::Text;
-  std::string text;       // Text: the characters, escapes decoded (UTF-8)
-  ExprPtr expression;     // Template
-  bool shortForm = false; // Template written `$name`
+  std::string text;        // Text: the characters, escapes decoded (UTF-8)
+  ExprPtr expression;      // Template
+  bool shortForm = false;  // Template written `$name`
 };
 
 class Expression::String final : public Expression {
@@ -522,9 +522,9 @@ class LambdaParameter final : public Node {
  public:
   void visitChildren(const ChildVisitor& visit) const override;
 
-  Identifier name;          // "_" for an unused parameter
+  Identifier name;  // "_" for an unused parameter
   bool underscore = false;
-  TypePtr type;             // absent when inferred
+  TypePtr type;  // absent when inferred
 };
 
 // `{ a, b -> body }` or `{ body }`.
@@ -766,7 +766,7 @@ class Pattern::Variant final : public Pattern {
   Variant() noexcept : Pattern(kKind) {}
   void visitChildren(const ChildVisitor& visit) const override;
 
-  QualifiedName path;       // the enum's name (if written) and the variant's name last
+  QualifiedName path;  // the enum's name (if written) and the variant's name last
   bool hasArguments = false;
   std::vector<PatternPtr> arguments;
 };
@@ -846,7 +846,7 @@ class Statement::LocalDeclaration final : public Statement {
 
   bool isVar = false;
   Identifier name;
-  TypePtr type;         // absent when inferred
+  TypePtr type;  // absent when inferred
   ExprPtr initializer;
 };
 
@@ -1068,8 +1068,8 @@ class Declaration::Function final : public Declaration {
   ParameterList parameters;
   TypePtr returnType;  // absent when not written
   FunctionBodyKind bodyKind = FunctionBodyKind::None;
-  BlockPtr block;           // bodyKind Block
-  ExprPtr expressionBody;   // bodyKind Expression: `= expression`
+  BlockPtr block;          // bodyKind Block
+  ExprPtr expressionBody;  // bodyKind Expression: `= expression`
 };
 
 // `val name: T = initializer` in a class body.
@@ -1082,8 +1082,8 @@ class Declaration::Field final : public Declaration {
 
   bool isVar = false;
   Identifier name;
-  TypePtr type;          // absent when inferred
-  ExprPtr initializer;   // absent without one
+  TypePtr type;         // absent when inferred
+  ExprPtr initializer;  // absent without one
 };
 
 // `constructor(parameters) : this(arguments) { body }`
@@ -1117,8 +1117,8 @@ class Import final : public Node {
   void visitChildren(const ChildVisitor&) const override {}
 
   ImportKind kind = ImportKind::Single;
-  QualifiedName path;               // Single: up to and including the name
-  std::vector<Identifier> names;    // Group
+  QualifiedName path;             // Single: up to and including the name
+  std::vector<Identifier> names;  // Group
 };
 
 class File final : public Node {

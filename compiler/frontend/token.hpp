@@ -106,14 +106,14 @@ enum class TokenKind : std::uint8_t {
 
 struct Token {
   TokenKind kind = TokenKind::EndOfFile;
-  Span span;                     // UTF-16 offsets
-  bool newlineBefore = false;    // a line feed lies between this token and the one before
-  std::string text;              // identifier name, decoded text part, template name
-  std::uint64_t integer = 0;     // integer magnitude, or a character's code point
-  double real = 0;               // value of a Double literal
-  bool hex = false;              // integer written in hexadecimal
-  bool overflow = false;         // the digits exceed 64 bits
-  bool synthetic = false;        // a closer the lexer added for an unterminated string
+  Span span;                   // UTF-16 offsets
+  bool newlineBefore = false;  // a line feed lies between this token and the one before
+  std::string text;            // identifier name, decoded text part, template name
+  std::uint64_t integer = 0;   // integer magnitude, or a character's code point
+  double real = 0;             // value of a Double literal
+  bool hex = false;            // integer written in hexadecimal
+  bool overflow = false;       // the digits exceed 64 bits
+  bool synthetic = false;      // a closer the lexer added for an unterminated string
 };
 
 // The spelling of a keyword or punctuation token ("fun", "?."), else a short

@@ -13,8 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vesk::compiler;
-  auto source = std::make_shared<const SourceText>("fuzz.vesk",
-                                                   std::string(reinterpret_cast<const char*>(data), size));
+  auto source = std::make_shared<const SourceText>("fuzz.vesk", std::string(reinterpret_cast<const char*>(data), size));
   for (FileKind kind : {FileKind::Source, FileKind::ModuleDeclaration}) {
     DiagnosticSink sink;
     std::unique_ptr<syntax::File> file = parseFile(source, kind, sink);

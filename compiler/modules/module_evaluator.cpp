@@ -74,24 +74,17 @@ bool typeAssignable(const ValueType& a, const ValueType& b) {
 
 bool valueFits(const Value& value, const ValueType& type) {
   switch (value.kind) {
-    case Value::Kind::Unknown:
-      return true;
-    case Value::Kind::Null:
-      return type.nullable;
-    case Value::Kind::Boolean:
-      return type.name == "Boolean";
-    case Value::Kind::Integer:
-      return type.name == "Integer";
-    case Value::Kind::String:
-      return type.name == "String";
+    case Value::Kind::Unknown: return true;
+    case Value::Kind::Null: return type.nullable;
+    case Value::Kind::Boolean: return type.name == "Boolean";
+    case Value::Kind::Integer: return type.name == "Integer";
+    case Value::Kind::String: return type.name == "String";
     case Value::Kind::List:
       return type.name == "List" && type.element &&
              std::all_of(value.elements.begin(), value.elements.end(),
                          [&](const Value& element) { return valueFits(element, *type.element); });
-    case Value::Kind::Object:
-      return type.name == value.typeName;
-    case Value::Kind::Other:
-      return false;
+    case Value::Kind::Object: return type.name == value.typeName;
+    case Value::Kind::Other: return false;
   }
   return false;
 }
@@ -113,16 +106,11 @@ Value unknown() {
 bool sameValue(const Value& a, const Value& b) {
   if (a.kind != b.kind) return false;
   switch (a.kind) {
-    case Value::Kind::Null:
-      return true;
-    case Value::Kind::Boolean:
-      return a.boolean == b.boolean;
-    case Value::Kind::Integer:
-      return a.integer == b.integer;
-    case Value::Kind::String:
-      return a.text == b.text;
-    default:
-      internal("unsupported comparison");
+    case Value::Kind::Null: return true;
+    case Value::Kind::Boolean: return a.boolean == b.boolean;
+    case Value::Kind::Integer: return a.integer == b.integer;
+    case Value::Kind::String: return a.text == b.text;
+    default: internal("unsupported comparison");
   }
 }
 
@@ -198,9 +186,7 @@ BootstrapLibrary::~BootstrapLibrary() = default;
 
 const SourceTextPtr& BootstrapLibrary::source() const noexcept { return data_->source; }
 
-const std::vector<BootstrapLibrary::Function>& BootstrapLibrary::functions() const noexcept {
-  return data_->functions;
-}
+const std::vector<BootstrapLibrary::Function>& BootstrapLibrary::functions() const noexcept { return data_->functions; }
 
 std::vector<std::string> BootstrapLibrary::functionNames() const {
   std::vector<std::string> names;
@@ -256,8 +242,8 @@ class Evaluator {
   std::optional<ModuleDeclaration> evaluateFile(const syntax::File& file) {
     if (!file.moduleDeclaration) return std::nullopt;  // the parser has reported it
     const Expression& expression = *file.moduleDeclaration;
-    const Expression* callee = expression.is<Expression::Call>() ? expression.as<Expression::Call>().callee.get()
-                                                                  : nullptr;
+    const Expression* callee =
+        expression.is<Expression::Call>() ? expression.as<Expression::Call>().callee.get() : nullptr;
     if (expression.is<Expression::Error>()) return std::nullopt;
     if (!callee || !callee->is<Expression::Name>() || callee->as<Expression::Name>().name.text != "module") {
       error(expression.span, "a module declaration is one call of module");
@@ -291,9 +277,7 @@ class Evaluator {
             value.kind = Value::Kind::Boolean;
             value.boolean = literal.boolean;
             break;
-          case syntax::LiteralKind::Null:
-            value.kind = Value::Kind::Null;
-            break;
+          case syntax::LiteralKind::Null: value.kind = Value::Kind::Null; break;
           default:  // Long, Double and CodePoint: no bootstrap parameter takes one
             value.kind = Value::Kind::Other;
             break;
@@ -327,22 +311,17 @@ class Evaluator {
         }
         return value;
       }
-      case Expression::Kind::Parenthesized:
-        return evaluate(*expression.as<Expression::Parenthesized>().inner);
-      case Expression::Kind::Call:
-        return evaluateCall(expression.as<Expression::Call>());
-      case Expression::Kind::Error:
-        return evaluation::unknown();  // reported by the parser
-      default:
-        error(expression.span, std::string(kNotConstant));
-        return evaluation::unknown();
+      case Expression::Kind::Parenthesized: return evaluate(*expression.as<Expression::Parenthesized>().inner);
+      case Expression::Kind::Call: return evaluateCall(expression.as<Expression::Call>());
+      case Expression::Kind::Error: return evaluation::unknown();  // reported by the parser
+      default: error(expression.span, std::string(kNotConstant)); return evaluation::unknown();
     }
   }
 
   Value evaluateCall(const Expression::Call& call) {
     const Expression& callee = *call.callee;
-    if (!callee.is<Expression::Name>() || !callee.as<Expression::Name>().typeArguments.empty() ||
-        !call.arguments || call.trailingLambda) {
+    if (!callee.is<Expression::Name>() || !callee.as<Expression::Name>().typeArguments.empty() || !call.arguments ||
+        call.trailingLambda) {
       error(call.span, std::string(kNotConstant));
       return evaluation::unknown();
     }
@@ -379,8 +358,8 @@ class Evaluator {
     if (!chosen) {
       // With an argument already at fault the choice says nothing new.
       if (complete) {
-        error(call.span, applicable.empty() ? "no function " + name + " accepts these arguments"
-                                            : "ambiguous call of " + name);
+        error(call.span,
+              applicable.empty() ? "no function " + name + " accepts these arguments" : "ambiguous call of " + name);
       }
       return evaluation::unknown();
     }
@@ -404,7 +383,7 @@ class Evaluator {
 
   // The parameter of each argument, when the candidate accepts them all.
   static std::optional<std::vector<std::size_t>> mapArguments(const Function& function,
-                                                               const std::vector<WrittenArgument>& arguments) {
+                                                              const std::vector<WrittenArgument>& arguments) {
     std::vector<std::size_t> mapping;
     std::vector<bool> given(function.parameters.size(), false);
     std::size_t next = 0;
@@ -449,9 +428,8 @@ class Evaluator {
       if (wins) best.push_back(&candidate);
     }
     if (best.size() > 1) {
-      std::erase_if(best, [&](const auto* candidate) {
-        return candidate->second.size() != candidate->first->parameters.size();
-      });
+      std::erase_if(
+          best, [&](const auto* candidate) { return candidate->second.size() != candidate->first->parameters.size(); });
     }
     return best.size() == 1 ? best[0] : nullptr;
   }
@@ -588,12 +566,9 @@ class Evaluator {
         operand.boolean = !operand.boolean;
         return operand;
       }
-      case Expression::Kind::Binary:
-        return binary(expression.as<Expression::Binary>(), environment);
-      case Expression::Kind::Call:
-        return construct(expression.as<Expression::Call>(), environment);
-      default:
-        evaluation::internal("unsupported expression");
+      case Expression::Kind::Binary: return binary(expression.as<Expression::Binary>(), environment);
+      case Expression::Kind::Call: return construct(expression.as<Expression::Call>(), environment);
+      default: evaluation::internal("unsupported expression");
     }
   }
 
@@ -616,36 +591,22 @@ class Evaluator {
     if (left.kind == Value::Kind::Unknown) return left;
     if (right.kind == Value::Kind::Unknown) return right;
     switch (binary.op) {
-      case Op::Equal:
-        result.boolean = evaluation::sameValue(left, right);
-        return result;
-      case Op::NotEqual:
-        result.boolean = !evaluation::sameValue(left, right);
-        return result;
+      case Op::Equal: result.boolean = evaluation::sameValue(left, right); return result;
+      case Op::NotEqual: result.boolean = !evaluation::sameValue(left, right); return result;
       case Op::Less:
       case Op::LessEqual:
       case Op::Greater:
-      case Op::GreaterEqual:
-        break;
-      default:
-        evaluation::internal("unsupported operator");
+      case Op::GreaterEqual: break;
+      default: evaluation::internal("unsupported operator");
     }
     if (left.kind != Value::Kind::Integer || right.kind != Value::Kind::Integer) {
       evaluation::internal("a comparison of non-Integers");
     }
     switch (binary.op) {
-      case Op::Less:
-        result.boolean = left.integer < right.integer;
-        break;
-      case Op::LessEqual:
-        result.boolean = left.integer <= right.integer;
-        break;
-      case Op::Greater:
-        result.boolean = left.integer > right.integer;
-        break;
-      default:
-        result.boolean = left.integer >= right.integer;
-        break;
+      case Op::Less: result.boolean = left.integer < right.integer; break;
+      case Op::LessEqual: result.boolean = left.integer <= right.integer; break;
+      case Op::Greater: result.boolean = left.integer > right.integer; break;
+      default: result.boolean = left.integer >= right.integer; break;
     }
     return result;
   }
@@ -726,9 +687,10 @@ class Evaluator {
   }
 
   JarTarget toTarget(const Value& object) const {
-    return JarTarget{text(field(object, "JarTarget", "sourceValue")),   text(field(object, "JarTarget", "pathValue")),
-                     text(field(object, "JarTarget", "groupValue")),    text(field(object, "JarTarget", "artifactValue")),
-                     text(field(object, "JarTarget", "versionValue")),  toDigest(field(object, "JarTarget", "digestValue"))};
+    return JarTarget{
+        text(field(object, "JarTarget", "sourceValue")),  text(field(object, "JarTarget", "pathValue")),
+        text(field(object, "JarTarget", "groupValue")),   text(field(object, "JarTarget", "artifactValue")),
+        text(field(object, "JarTarget", "versionValue")), toDigest(field(object, "JarTarget", "digestValue"))};
   }
 
   JarOverload toOverload(const Value& object) const {
@@ -782,8 +744,8 @@ std::optional<ModuleDeclaration> evaluateModuleDeclaration(const syntax::File& f
   return result;
 }
 
-std::optional<ModuleDeclaration> evaluateModuleDeclaration(const SourceTextPtr& source,
-                                                           const BootstrapLibrary& library, DiagnosticSink& sink) {
+std::optional<ModuleDeclaration> evaluateModuleDeclaration(const SourceTextPtr& source, const BootstrapLibrary& library,
+                                                           DiagnosticSink& sink) {
   const std::size_t before = sink.errorCount();
   std::unique_ptr<syntax::File> file = parseFile(source, FileKind::ModuleDeclaration, sink);
   const bool parsed = sink.errorCount() == before;

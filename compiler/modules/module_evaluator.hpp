@@ -66,7 +66,7 @@ std::optional<ModuleDeclaration> evaluateModuleDeclaration(const syntax::File& f
                                                            const BootstrapLibrary& library, DiagnosticSink& sink);
 
 // Parses and evaluates one module.vesk text.
-std::optional<ModuleDeclaration> evaluateModuleDeclaration(const SourceTextPtr& source,
-                                                           const BootstrapLibrary& library, DiagnosticSink& sink);
+std::optional<ModuleDeclaration> evaluateModuleDeclaration(const SourceTextPtr& source, const BootstrapLibrary& library,
+                                                           DiagnosticSink& sink);
 
 }  // namespace vesk::compiler::modules

@@ -54,9 +54,7 @@ std::string workspaceFolder(const ModuleCoordinate& module) {
   return std::string(kWorkspaceRoot) + "/" + nameSegments(module.name()) + "/" + std::to_string(module.version());
 }
 
-bool isBootstrap(const ModuleSourceCoordinate& file) {
-  return file.module().name() == kBootstrapModule;
-}
+bool isBootstrap(const ModuleSourceCoordinate& file) { return file.module().name() == kBootstrapModule; }
 
 // The UTF-16 offset of the first byte sequence that is not well-formed UTF-8
 // (an encoded surrogate included), if any.
@@ -123,8 +121,8 @@ SourceTextPtr placeholder(std::string name) { return std::make_shared<const Sour
 
 // One module root on its way into the workspace.
 struct Root {
-  fs::path given;      // as given to the build
-  fs::path canonical;  // where it really is
+  fs::path given;                 // as given to the build
+  fs::path canonical;             // where it really is
   SourceTextPtr shownText;        // module.vesk named by the path as given
   SourceTextPtr declarationText;  // module.vesk named by its URI
   ModuleDeclaration declaration;
@@ -170,7 +168,8 @@ std::optional<Root> loadRoot(const fs::path& given, DiagnosticSink& sink) {
   DiagnosticSink local;
   std::optional<ModuleDeclaration> declaration = evaluateModuleDeclaration(shown, bootstrapLibrary(), local);
   if (!declaration) {
-    for (const Diagnostic& diagnostic : local.sorted()) sink.error(diagnostic.source, diagnostic.span, diagnostic.message);
+    for (const Diagnostic& diagnostic : local.sorted())
+      sink.error(diagnostic.source, diagnostic.span, diagnostic.message);
     return std::nullopt;
   }
   root.shownText = shown;
@@ -387,7 +386,8 @@ LoadedModule loadSources(const Root& root, DiagnosticSink& sink) {
       continue;
     }
     if (!isInside(real, root.canonical)) {
-      sink.error(root.declarationText, declaration.sourcesSpan, "source root " + sourceRoot + " leads out of the module root");
+      sink.error(root.declarationText, declaration.sourcesSpan,
+                 "source root " + sourceRoot + " leads out of the module root");
       continue;
     }
     SourceWalker walker(root, testFolders);
@@ -440,16 +440,16 @@ SourceUnit makeSourceUnit(ModuleSourceCoordinate coordinate, std::string text, F
     path = fs::path(workspaceFolder(coordinate.module()) + "/" + coordinate.relativePath());
   }
   auto source = std::make_shared<const SourceText>(uri, text);
-  auto document = std::make_shared<const core::source::SourceFile>(
-      core::source::DocumentId(core::source::Uri(uri)), std::move(path), std::move(text));
+  auto document = std::make_shared<const core::source::SourceFile>(core::source::DocumentId(core::source::Uri(uri)),
+                                                                   std::move(path), std::move(text));
   return SourceUnit{std::move(coordinate), std::move(document), std::move(source), kind};
 }
 
 Workspace loadWorkspace(const std::vector<fs::path>& moduleRoots, DiagnosticSink& sink) {
   Workspace workspace{
-      makeSourceUnit(ModuleSourceCoordinate(ModuleCoordinate(std::string(kBootstrapModule), kBootstrapVersion),
-                                            "module.vesk"),
-                     std::string(bootstrapLibraryText()), FileKind::Source),
+      makeSourceUnit(
+          ModuleSourceCoordinate(ModuleCoordinate(std::string(kBootstrapModule), kBootstrapVersion), "module.vesk"),
+          std::string(bootstrapLibraryText()), FileKind::Source),
       {}};
 
   std::vector<Root> loaded;

@@ -45,9 +45,9 @@ core::ir::CoreAnnotationPolicy policyOf(const TypeInfo& type) {
     if (interface->unit->package != kMarkerPackage) continue;
     const std::string& name = interface->name;
     static const std::map<std::string, AnnotationTarget> kTargets{
-        {"PackageTarget", AnnotationTarget::PACKAGE},         {"TypeTarget", AnnotationTarget::TYPE},
-        {"FieldTarget", AnnotationTarget::FIELD},             {"ConstructorTarget", AnnotationTarget::CONSTRUCTOR},
-        {"FunctionTarget", AnnotationTarget::FUNCTION},       {"ParameterTarget", AnnotationTarget::PARAMETER},
+        {"PackageTarget", AnnotationTarget::PACKAGE},   {"TypeTarget", AnnotationTarget::TYPE},
+        {"FieldTarget", AnnotationTarget::FIELD},       {"ConstructorTarget", AnnotationTarget::CONSTRUCTOR},
+        {"FunctionTarget", AnnotationTarget::FUNCTION}, {"ParameterTarget", AnnotationTarget::PARAMETER},
         {"LocalTarget", AnnotationTarget::LOCAL}};
     if (auto found = kTargets.find(name); found != kTargets.end()) targets.insert(found->second);
     if (name == "SourceRetention") retention = AnnotationRetention::SOURCE;
@@ -61,20 +61,13 @@ core::ir::CoreAnnotationPolicy policyOf(const TypeInfo& type) {
 
 const char* targetText(AnnotationTarget target) {
   switch (target) {
-    case AnnotationTarget::PACKAGE:
-      return "a package";
-    case AnnotationTarget::TYPE:
-      return "a type";
-    case AnnotationTarget::FIELD:
-      return "a field";
-    case AnnotationTarget::CONSTRUCTOR:
-      return "a constructor";
-    case AnnotationTarget::FUNCTION:
-      return "a function";
-    case AnnotationTarget::PARAMETER:
-      return "a parameter";
-    case AnnotationTarget::LOCAL:
-      return "a local";
+    case AnnotationTarget::PACKAGE: return "a package";
+    case AnnotationTarget::TYPE: return "a type";
+    case AnnotationTarget::FIELD: return "a field";
+    case AnnotationTarget::CONSTRUCTOR: return "a constructor";
+    case AnnotationTarget::FUNCTION: return "a function";
+    case AnnotationTarget::PARAMETER: return "a parameter";
+    case AnnotationTarget::LOCAL: return "a local";
   }
   return "a declaration";
 }
@@ -127,7 +120,8 @@ class AnnotationLowering {
   void collect(std::vector<Written>& out) {
     for (const auto& type : program_.types) {
       UnitInfo* unit = type->unit;
-      add(out, type->syntax->annotations, unit, AnnotationTarget::TYPE, assembly::AuthoredDeclaration::type(type->symbol));
+      add(out, type->syntax->annotations, unit, AnnotationTarget::TYPE,
+          assembly::AuthoredDeclaration::type(type->symbol));
       if (type->syntax->kind() != syntax::Declaration::Kind::Aggregate) continue;
       for (const auto& member : type->syntax->as<syntax::Declaration::Aggregate>().members) {
         if (member->kind() != syntax::Declaration::Kind::Field) continue;
@@ -208,8 +202,8 @@ class AnnotationLowering {
           }
           position = positional++;
           if (position >= elements.parameters.size()) {
-            error(unit, argument.span, "annotation " + type->name + " takes " +
-                                           std::to_string(elements.parameters.size()) + " arguments");
+            error(unit, argument.span,
+                  "annotation " + type->name + " takes " + std::to_string(elements.parameters.size()) + " arguments");
             ok = false;
             continue;
           }
@@ -228,7 +222,8 @@ class AnnotationLowering {
     for (std::size_t i = 0; i < elements.parameters.size(); ++i) {
       const ParameterInfo& element = elements.parameters[i];
       if (!element.type) return;
-      CoreAnnotationPath path({CoreAnnotationPath::Step(CoreAnnotationPath::Kind::VALUE, static_cast<std::int32_t>(i))});
+      CoreAnnotationPath path(
+          {CoreAnnotationPath::Step(CoreAnnotationPath::Kind::VALUE, static_cast<std::int32_t>(i))});
       if (!given[i]) {
         // A missing argument holds null; the annotation's constructor gives
         // its default when the instance is made.
@@ -267,8 +262,8 @@ class AnnotationLowering {
       return std::nullopt;
     };
     CoreTypePtr plain = core::identity::CoreTypeRelations::nonNullable(type);
-    auto scalar = [&](CoreAnnotationValue::Literal::Scalar scalar, const CoreTypePtr& found)
-        -> std::optional<CoreAnnotationValue> {
+    auto scalar = [&](CoreAnnotationValue::Literal::Scalar scalar,
+                      const CoreTypePtr& found) -> std::optional<CoreAnnotationValue> {
       if (!(*plain == *found)) return mismatch(found);
       return CoreAnnotationValue(type, std::make_shared<const CoreAnnotationValue::Literal>(std::move(scalar)));
     };
@@ -276,16 +271,11 @@ class AnnotationLowering {
       case syntax::Expression::Kind::Literal: {
         const auto& literal = value->as<syntax::Expression::Literal>();
         switch (literal.literalKind) {
-          case syntax::LiteralKind::Integer:
-            return scalar(static_cast<std::int32_t>(literal.integer), integerType());
-          case syntax::LiteralKind::Long:
-            return scalar(static_cast<std::int64_t>(literal.integer), longType());
-          case syntax::LiteralKind::Double:
-            return scalar(literal.real, doubleType());
-          case syntax::LiteralKind::Boolean:
-            return scalar(literal.boolean, booleanType());
-          case syntax::LiteralKind::Char:
-            return scalar(static_cast<std::int32_t>(literal.integer), codePointType());
+          case syntax::LiteralKind::Integer: return scalar(static_cast<std::int32_t>(literal.integer), integerType());
+          case syntax::LiteralKind::Long: return scalar(static_cast<std::int64_t>(literal.integer), longType());
+          case syntax::LiteralKind::Double: return scalar(literal.real, doubleType());
+          case syntax::LiteralKind::Boolean: return scalar(literal.boolean, booleanType());
+          case syntax::LiteralKind::Char: return scalar(static_cast<std::int32_t>(literal.integer), codePointType());
           case syntax::LiteralKind::Null:
             if (!type->isNullable()) return mismatch(nullType());
             return CoreAnnotationValue(type, CoreAnnotationValue::Null::instance());
@@ -322,9 +312,9 @@ class AnnotationLowering {
             ok = false;
             continue;
           }
-          auto item = valueOf(unit, *element->as<syntax::CollectionElement::Expression>().expression, elementType, id,
-                              path.child(CoreAnnotationPath::Kind::LIST_ITEM, static_cast<std::int32_t>(j)),
-                              references);
+          auto item =
+              valueOf(unit, *element->as<syntax::CollectionElement::Expression>().expression, elementType, id,
+                      path.child(CoreAnnotationPath::Kind::LIST_ITEM, static_cast<std::int32_t>(j)), references);
           if (!item) {
             ok = false;
             continue;
@@ -346,17 +336,18 @@ class AnnotationLowering {
         const CoreTypePtr& wanted = plain->as<ir::CoreType::Declared>()->arguments().front();
         bool any = wanted->kind() == ir::CoreType::Kind::SPECIAL;
         if (!any && !(*wanted == *reflected)) {
-          error(unit, value->span, "type mismatch: expected " + typeName(type, &program_) + ", found Class<" +
-                                       typeName(reflected, &program_) + ">");
+          error(unit, value->span,
+                "type mismatch: expected " + typeName(type, &program_) + ", found Class<" +
+                    typeName(reflected, &program_) + ">");
           return std::nullopt;
         }
         if (TypeInfo* named = userTypeOf(program_, reflected)) {
           references.emplace_back(assembly::AuthoredSite{id, path}, named->symbol);
         }
-        return CoreAnnotationValue(type, std::make_shared<const core::ir::CoreAnnotationReference::ClassReference>(reflected));
+        return CoreAnnotationValue(
+            type, std::make_shared<const core::ir::CoreAnnotationReference::ClassReference>(reflected));
       }
-      case syntax::Expression::Kind::Error:
-        return std::nullopt;
+      case syntax::Expression::Kind::Error: return std::nullopt;
       default:
         error(unit, value->span, "an annotation argument is a literal, a list, null or a class literal");
         return std::nullopt;

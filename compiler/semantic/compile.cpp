@@ -67,8 +67,9 @@ void resolveBounds(Program& program, UnitInfo& unit, std::vector<TypeParameterIn
     if (!bound) continue;
     TypeInfo* target = userTypeOf(program, bound);
     if (!target || target->kind != TypeInfo::Kind::Interface || bound->isNullable()) {
-      program.error(unit, parameter.syntax->bound->span,
-                    "the bound of " + parameter.name + " must be an interface type, found " + typeName(bound, &program));
+      program.error(
+          unit, parameter.syntax->bound->span,
+          "the bound of " + parameter.name + " must be an interface type, found " + typeName(bound, &program));
       continue;
     }
     parameter.bound = bound;
@@ -154,28 +155,27 @@ void collectMembers(Program& program, UnitInfo& unit, TypeInfo& type, const synt
       }
       case syntax::Declaration::Kind::Function: {
         const auto& functionSyntax = member->as<syntax::Declaration::Function>();
-        if (functionSyntax.extension) program.error(unit, functionSyntax.name.span, "an extension is declared at the top level");
+        if (functionSyntax.extension)
+          program.error(unit, functionSyntax.name.span, "an extension is declared at the top level");
         type.methods.push_back(&newFunction(program, unit, functionSyntax, CallableKind::Method, &type));
         break;
       }
       case syntax::Declaration::Kind::Constructor: {
         const auto& constructorSyntax = member->as<syntax::Declaration::Constructor>();
-        FunctionInfo& constructor = newCallable(program, unit, CallableKind::Constructor, &type, type.name,
-                                                Span{constructorSyntax.span.start, constructorSyntax.span.start + 11},
-                                                constructorSyntax.span);
+        FunctionInfo& constructor =
+            newCallable(program, unit, CallableKind::Constructor, &type, type.name,
+                        Span{constructorSyntax.span.start, constructorSyntax.span.start + 11}, constructorSyntax.span);
         constructor.constructorSyntax = &constructorSyntax;
         constructor.isPrivate = hasModifier(constructorSyntax, syntax::ModifierKind::Private);
         type.constructors.push_back(&constructor);
         break;
       }
-      default:
-        program.error(unit, member->span, "types are declared at the top level only");
-        break;
+      default: program.error(unit, member->span, "types are declared at the top level only"); break;
     }
   }
   if (type.constructors.empty()) {
-    FunctionInfo& implicit = newCallable(program, unit, CallableKind::Constructor, &type, type.name, syntax.name.span,
-                                         syntax.name.span);
+    FunctionInfo& implicit =
+        newCallable(program, unit, CallableKind::Constructor, &type, type.name, syntax.name.span, syntax.name.span);
     type.constructors.push_back(&implicit);
   }
 }
@@ -211,8 +211,8 @@ void collectDeclarations(Program& program, UnitInfo& unit) {
           type->kind = aggregate.aggregateKind == syntax::AggregateKind::Class   ? TypeInfo::Kind::Class
                        : aggregate.aggregateKind == syntax::AggregateKind::Value ? TypeInfo::Kind::Value
                                                                                  : TypeInfo::Kind::Annotation;
-          type->category = type->kind == TypeInfo::Kind::Value ? ir::CoreValueCategory::VALUE
-                                                               : ir::CoreValueCategory::IDENTITY;
+          type->category =
+              type->kind == TypeInfo::Kind::Value ? ir::CoreValueCategory::VALUE : ir::CoreValueCategory::IDENTITY;
           type->typeParameters = declareTypeParameters(program, unit, aggregate.typeParameters, 0);
         } else if (declaration->is<syntax::Declaration::Enum>()) {
           const auto& enumeration = declaration->as<syntax::Declaration::Enum>();
@@ -338,9 +338,7 @@ void resolveImports(Program& program, UnitInfo& unit) {
       continue;
     }
     switch (import.kind) {
-      case syntax::ImportKind::Single:
-        importName(program, unit, package, parts.back(), visible, importedFrom);
-        break;
+      case syntax::ImportKind::Single: importName(program, unit, package, parts.back(), visible, importedFrom); break;
       case syntax::ImportKind::Group:
         for (const auto& name : import.names) importName(program, unit, package, name, visible, importedFrom);
         break;
@@ -440,13 +438,13 @@ void resolveSignature(Program& program, FunctionInfo& function) {
     case CallableKind::InterfaceMethod:
       function.signatureSymbol =
           DeclarationKeys::member(function.owner->symbol, MemberKind::INTERFACE_METHOD, function.name, signature);
-      function.symbol = function.hasDefault ? DeclarationKeys::defaultBody(function.signatureSymbol)
-                                            : function.signatureSymbol;
+      function.symbol =
+          function.hasDefault ? DeclarationKeys::defaultBody(function.signatureSymbol) : function.signatureSymbol;
       break;
     case CallableKind::Constructor:
-      function.symbol = list ? DeclarationKeys::member(function.owner->symbol, MemberKind::CONSTRUCTOR, function.name,
-                                                       signature)
-                             : DeclarationKeys::implicitConstructor(function.owner->symbol);
+      function.symbol =
+          list ? DeclarationKeys::member(function.owner->symbol, MemberKind::CONSTRUCTOR, function.name, signature)
+               : DeclarationKeys::implicitConstructor(function.owner->symbol);
       break;
   }
   if (list) {
@@ -534,8 +532,8 @@ bool sameTypes(const std::vector<ParameterInfo>& inherited, const std::vector<Pa
   if (inherited.size() != own.size()) return false;
   for (std::size_t i = 0; i < inherited.size(); ++i) {
     if (!inherited[i].type || !own[i].type) return false;
-    CoreTypePtr seen = arguments.empty() ? inherited[i].type
-                                         : inherited[i].type->substitute(ir::openListSubstitutions(arguments));
+    CoreTypePtr seen =
+        arguments.empty() ? inherited[i].type : inherited[i].type->substitute(ir::openListSubstitutions(arguments));
     if (!(*seen == *own[i].type)) return false;
   }
   return true;
@@ -562,7 +560,8 @@ void resolveMembers(Program& program, TypeInfo& type) {
             program.error(unit, parameter.type->span, "a field cannot have type Void");
             field.type = nullptr;
           }
-          if (parameter.defaultValue) program.error(unit, parameter.defaultValue->span, "variant fields have no defaults");
+          if (parameter.defaultValue)
+            program.error(unit, parameter.defaultValue->span, "variant fields have no defaults");
           if (!names.insert(field.name).second) {
             program.error(unit, parameter.name.span, "field " + field.name + " is declared twice");
           }
@@ -604,8 +603,9 @@ void resolveMembers(Program& program, TypeInfo& type) {
             sameTypes(candidate->parameters, method->parameters, arguments)) {
           overridden = candidate;
           if (candidate->returnType) {
-            overriddenResult = arguments.empty() ? candidate->returnType
-                                                 : candidate->returnType->substitute(ir::openListSubstitutions(arguments));
+            overriddenResult = arguments.empty()
+                                   ? candidate->returnType
+                                   : candidate->returnType->substitute(ir::openListSubstitutions(arguments));
           }
           break;
         }
@@ -622,8 +622,9 @@ void resolveMembers(Program& program, TypeInfo& type) {
     }
     if (overridden) {
       if (!method->isOverride) {
-        program.error(unit, method->nameSpan,
-                      "method " + method->name + " overrides a method of " + overridden->owner->name + ": write override");
+        program.error(
+            unit, method->nameSpan,
+            "method " + method->name + " overrides a method of " + overridden->owner->name + ": write override");
       } else if (method->returnType && overriddenResult && !(*method->returnType == *overriddenResult)) {
         program.error(unit, method->nameSpan,
                       "method " + method->name + " must return " + typeName(overriddenResult, &program) +
@@ -649,19 +650,19 @@ void buildRelations(Program& program) {
     const std::vector<CoreTypePtr>& interfaces = type->interfaceTypes;
     std::vector<ir::CoreTypeParameter> parameters = coreTypeParameters(type->typeParameters);
     if (type->kind == TypeInfo::Kind::Interface) {
-      definition = std::make_shared<const ir::CoreDefinition::Interface>(key, parameters, interfaces,
-                                                                         std::vector<core::ids::DefinitionReferencePtr>{});
+      definition = std::make_shared<const ir::CoreDefinition::Interface>(
+          key, parameters, interfaces, std::vector<core::ids::DefinitionReferencePtr>{});
     } else if (type->kind == TypeInfo::Kind::Enum) {
-      definition = std::make_shared<const ir::CoreDefinition::Enum>(key, parameters, std::vector<ir::CoreEnumVariant>{});
+      definition =
+          std::make_shared<const ir::CoreDefinition::Enum>(key, parameters, std::vector<ir::CoreEnumVariant>{});
     } else {
       std::vector<ir::CoreConformance> conformances;
       for (const auto& interface : interfaces) conformances.emplace_back(interface, std::vector<ir::CoreWitness>{});
       std::optional<CoreTypePtr> parent;
       if (type->parent) parent = type->parentType;
       definition = std::make_shared<const ir::CoreDefinition::Aggregate>(
-          key, ir::CoreAggregateKind::CLASS, type->category, parameters, parent, 0,
-          std::vector<ir::CoreField>{}, std::vector<ir::CoreMethodDispatch>{},
-          std::vector<core::ids::DefinitionReferencePtr>{}, conformances);
+          key, ir::CoreAggregateKind::CLASS, type->category, parameters, parent, 0, std::vector<ir::CoreField>{},
+          std::vector<ir::CoreMethodDispatch>{}, std::vector<core::ids::DefinitionReferencePtr>{}, conformances);
     }
     records.emplace_back(assembly::authoredId(type->symbol), definition);
   }
@@ -684,7 +685,8 @@ void checkMemberOverloads(Program& program, const std::vector<FunctionInfo*>& me
       const FunctionInfo& a = *members[j];
       const FunctionInfo& b = *members[i];
       if (a.name != b.name || !a.signatureOk || !b.signatureOk || !sameParameterTypes(a, b)) continue;
-      program.error(*b.unit, b.nameSpan, std::string(what) + " " + b.name + " is already declared with the same parameter types");
+      program.error(*b.unit, b.nameSpan,
+                    std::string(what) + " " + b.name + " is already declared with the same parameter types");
       break;
     }
   }
@@ -703,8 +705,7 @@ void checkOverloads(Program& program) {
           const FunctionInfo& b = *functions[i];
           if ((a.isPrivate || b.isPrivate) && a.unit != b.unit) continue;
           if (!a.signatureOk || !b.signatureOk || !sameParameterTypes(a, b)) continue;
-          program.error(*b.unit, b.nameSpan,
-                        "function " + name + " is already declared with the same parameter types");
+          program.error(*b.unit, b.nameSpan, "function " + name + " is already declared with the same parameter types");
           break;
         }
       }

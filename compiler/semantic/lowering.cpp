@@ -13,9 +13,9 @@
 #include "compiler/semantic/lowering.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <functional>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,13 +41,13 @@ namespace vesk::compiler::semantic {
 
 namespace {
 
+using core::identity::DeclarationKeys;
 using ir::CoreBinaryOperator;
 using ir::CoreExpression;
 using ir::CoreExpressionPtr;
 using ir::CoreStatement;
 using ir::CoreStatementPtr;
 using ir::CoreUnaryOperator;
-using core::identity::DeclarationKeys;
 
 // --- lookups --------------------------------------------------------------------
 
@@ -182,15 +182,11 @@ CoreTypePtr fromAbi(const core::abi::AbiType& type, const core::abi::BuiltinCont
       }
       return nullptr;
     }
-    case K::VOID:
-      return voidType();
-    case K::NULL_:
-      return nullType();
-    case K::EXISTENTIAL:
-      return ir::WellKnownTypes::existentialType();
+    case K::VOID: return voidType();
+    case K::NULL_: return nullType();
+    case K::EXISTENTIAL: return ir::WellKnownTypes::existentialType();
     case K::REFERENCE:
-    case K::ERROR:
-      return nullptr;
+    case K::ERROR: return nullptr;
   }
   return nullptr;
 }
@@ -255,8 +251,9 @@ CoreTypePtr resolveType(Program& program, UnitInfo& unit, const syntax::TypeNode
         if (const auto* contract = core::abi::BuiltinContracts::type(text); contract && !contract->hidden()) {
           std::size_t count = contract->symbol().typeParameters().size();
           if (named.arguments.size() != count) {
-            program.error(unit, named.span,
-                          "type " + text + " takes " + std::to_string(count) + " type argument" + (count == 1 ? "" : "s"));
+            program.error(
+                unit, named.span,
+                "type " + text + " takes " + std::to_string(count) + " type argument" + (count == 1 ? "" : "s"));
             return nullptr;
           }
           std::vector<CoreTypePtr> arguments;
@@ -322,8 +319,7 @@ CoreTypePtr resolveType(Program& program, UnitInfo& unit, const syntax::TypeNode
     case syntax::TypeNode::Kind::Reference:
       program.error(unit, type.span, "reference types are reserved and not supported");
       return nullptr;
-    case syntax::TypeNode::Kind::Error:
-      return nullptr;
+    case syntax::TypeNode::Kind::Error: return nullptr;
   }
   return nullptr;
 }
@@ -426,7 +422,9 @@ class BodyLowering {
   }
 
   // The receiver as a name the lambdas inside the callable can capture.
-  void declareReceiver(const CoreTypePtr& type) { scopes_.back().push_back(LocalVariable{"this", 0, type, false, false}); }
+  void declareReceiver(const CoreTypePtr& type) {
+    scopes_.back().push_back(LocalVariable{"this", 0, type, false, false});
+  }
 
   // --- nodes -------------------------------------------------------------------
 
@@ -441,8 +439,8 @@ class BodyLowering {
   std::int32_t syntheticNode(Span span) {
     std::int32_t index = nextNode_++;
     core::source::SourceSpan base = sourceSpan(span);
-    nodeSpans_.emplace(index, core::source::SourceSpan(base.source(), base.startOffset(), base.endOffset(),
-                                                       ++expansions_));
+    nodeSpans_.emplace(index,
+                       core::source::SourceSpan(base.source(), base.startOffset(), base.endOffset(), ++expansions_));
     return index;
   }
 
@@ -529,7 +527,8 @@ class BodyLowering {
         error(spanOf(last), "a Void result is no value");
         type = nullptr;
       }
-      if (value.node) statements.push_back(std::make_shared<const CoreStatement::YieldStatement>(yieldIndex, value.node));
+      if (value.node)
+        statements.push_back(std::make_shared<const CoreStatement::YieldStatement>(yieldIndex, value.node));
     }
     scopes_.pop_back();
     return std::make_shared<const ir::CoreBlock>(index, std::move(statements));
@@ -564,17 +563,11 @@ class BodyLowering {
         out.push_back(std::make_shared<const CoreStatement::BreakStatement>(node(statement.span)));
         return;
       }
-      case syntax::Statement::Kind::Continue:
-        error(statement.span, "continue is reserved and not supported");
-        return;
-      case syntax::Statement::Kind::Return:
-        return lowerReturn(statement.as<syntax::Statement::Return>(), out);
-      case syntax::Statement::Kind::For:
-        return lowerFor(statement.as<syntax::Statement::For>(), out);
-      case syntax::Statement::Kind::Try:
-        return lowerTry(statement.as<syntax::Statement::Try>(), out);
-      case syntax::Statement::Kind::Error:
-        return;
+      case syntax::Statement::Kind::Continue: error(statement.span, "continue is reserved and not supported"); return;
+      case syntax::Statement::Kind::Return: return lowerReturn(statement.as<syntax::Statement::Return>(), out);
+      case syntax::Statement::Kind::For: return lowerFor(statement.as<syntax::Statement::For>(), out);
+      case syntax::Statement::Kind::Try: return lowerTry(statement.as<syntax::Statement::Try>(), out);
+      case syntax::Statement::Kind::Error: return;
     }
   }
 
@@ -600,7 +593,8 @@ class BodyLowering {
       if (isVoid(value.type)) {
         error(spanOf(declaration.initializer), "a Void result is no value");
       } else if (isNullType(value.type)) {
-        error(spanOf(declaration.initializer), "the type of " + declaration.name.text + " cannot be inferred from null");
+        error(spanOf(declaration.initializer),
+              "the type of " + declaration.name.text + " cannot be inferred from null");
       } else {
         type = value.type;
       }
@@ -612,18 +606,12 @@ class BodyLowering {
 
   static std::optional<syntax::BinaryOperator> compoundOperator(syntax::AssignmentOperator op) {
     switch (op) {
-      case syntax::AssignmentOperator::Assign:
-        return std::nullopt;
-      case syntax::AssignmentOperator::Add:
-        return syntax::BinaryOperator::Add;
-      case syntax::AssignmentOperator::Subtract:
-        return syntax::BinaryOperator::Subtract;
-      case syntax::AssignmentOperator::Multiply:
-        return syntax::BinaryOperator::Multiply;
-      case syntax::AssignmentOperator::Divide:
-        return syntax::BinaryOperator::Divide;
-      case syntax::AssignmentOperator::Remainder:
-        return syntax::BinaryOperator::Remainder;
+      case syntax::AssignmentOperator::Assign: return std::nullopt;
+      case syntax::AssignmentOperator::Add: return syntax::BinaryOperator::Add;
+      case syntax::AssignmentOperator::Subtract: return syntax::BinaryOperator::Subtract;
+      case syntax::AssignmentOperator::Multiply: return syntax::BinaryOperator::Multiply;
+      case syntax::AssignmentOperator::Divide: return syntax::BinaryOperator::Divide;
+      case syntax::AssignmentOperator::Remainder: return syntax::BinaryOperator::Remainder;
     }
     return std::nullopt;
   }
@@ -671,7 +659,7 @@ class BodyLowering {
     if (auto op = compoundOperator(assignment.op)) {
       std::int32_t binaryIndex = node(assignment.span);
       Value left{std::make_shared<const CoreExpression::LocalRead>(node(name.span), variable.index,
-                                                                    locals_[variable.index].type()),
+                                                                   locals_[variable.index].type()),
                  variable.type};
       Value right = lowerExpression(assignment.value.get(), nullptr);
       value = binary(binaryIndex, *op, left, right, assignment.operatorSpan, assignment.span);
@@ -680,7 +668,8 @@ class BodyLowering {
       value = lowerExpression(assignment.value.get(), variable.type);
       expect(variable.type, value, spanOf(assignment.value));
     }
-    if (value.node) out.push_back(std::make_shared<const CoreStatement::LocalAssignment>(index, variable.index, value.node));
+    if (value.node)
+      out.push_back(std::make_shared<const CoreStatement::LocalAssignment>(index, variable.index, value.node));
   }
 
   void lowerExpressionStatement(const syntax::Statement::Expression& statement, std::vector<CoreStatementPtr>& out) {
@@ -706,10 +695,9 @@ class BodyLowering {
       Value condition = lowerExpression(branch.condition.get(), booleanType());
       expect(booleanType(), condition, spanOf(branch.condition));
       ir::CoreBlockPtr thenBlock = lowerNarrowedBlock(branch.thenBranch.get(), thenNarrowed);
-      ir::CoreBlockPtr elseBlock = branch.elseBranch
-                                       ? lowerNarrowedBlock(branch.elseBranch.get(), elseNarrowed)
-                                       : std::make_shared<const ir::CoreBlock>(node(expression.span),
-                                                                               std::vector<CoreStatementPtr>{});
+      ir::CoreBlockPtr elseBlock = branch.elseBranch ? lowerNarrowedBlock(branch.elseBranch.get(), elseNarrowed)
+                                                     : std::make_shared<const ir::CoreBlock>(
+                                                           node(expression.span), std::vector<CoreStatementPtr>{});
       if (condition.node) {
         out.push_back(std::make_shared<const CoreStatement::IfStatement>(index, condition.node, thenBlock, elseBlock));
       }
@@ -763,16 +751,11 @@ class BodyLowering {
 
   Value lowerExpression(const syntax::Expression& expression, const CoreTypePtr& expected) {
     switch (expression.kind()) {
-      case syntax::Expression::Kind::Literal:
-        return lowerLiteral(expression.as<syntax::Expression::Literal>());
-      case syntax::Expression::Kind::String:
-        return lowerString(expression.as<syntax::Expression::String>());
-      case syntax::Expression::Kind::Name:
-        return lowerName(expression.as<syntax::Expression::Name>());
-      case syntax::Expression::Kind::Call:
-        return lowerCall(expression.as<syntax::Expression::Call>(), expected);
-      case syntax::Expression::Kind::Unary:
-        return lowerUnary(expression.as<syntax::Expression::Unary>());
+      case syntax::Expression::Kind::Literal: return lowerLiteral(expression.as<syntax::Expression::Literal>());
+      case syntax::Expression::Kind::String: return lowerString(expression.as<syntax::Expression::String>());
+      case syntax::Expression::Kind::Name: return lowerName(expression.as<syntax::Expression::Name>());
+      case syntax::Expression::Kind::Call: return lowerCall(expression.as<syntax::Expression::Call>(), expected);
+      case syntax::Expression::Kind::Unary: return lowerUnary(expression.as<syntax::Expression::Unary>());
       case syntax::Expression::Kind::Binary: {
         const auto& binaryExpression = expression.as<syntax::Expression::Binary>();
         if (binaryExpression.op == syntax::BinaryOperator::RangeUntil) return lowerRange(binaryExpression);
@@ -785,8 +768,7 @@ class BodyLowering {
                                           : operandExpected);
         return binary(index, binaryExpression.op, left, right, binaryExpression.operatorSpan, expression.span);
       }
-      case syntax::Expression::Kind::If:
-        return lowerIfValue(expression.as<syntax::Expression::If>(), expected);
+      case syntax::Expression::Kind::If: return lowerIfValue(expression.as<syntax::Expression::If>(), expected);
       case syntax::Expression::Kind::Parenthesized:
         return lowerExpression(expression.as<syntax::Expression::Parenthesized>().inner.get(), expected);
       case syntax::Expression::Kind::AddressOf:
@@ -795,11 +777,8 @@ class BodyLowering {
       case syntax::Expression::Kind::Dereference:
         error(expression.span, "dereferences are reserved and not supported");
         return {};
-      case syntax::Expression::Kind::Copy:
-        error(expression.span, "copy is reserved and not supported");
-        return {};
-      case syntax::Expression::Kind::Error:
-        return {};
+      case syntax::Expression::Kind::Copy: error(expression.span, "copy is reserved and not supported"); return {};
+      case syntax::Expression::Kind::Error: return {};
       case syntax::Expression::Kind::This:
         if (!self_) {
           error(expression.span, "this stands only in classes");
@@ -809,8 +788,7 @@ class BodyLowering {
       case syntax::Expression::Kind::Super:
         error(expression.span, self_ ? "super stands only before a method call" : "super stands only in classes");
         return {};
-      case syntax::Expression::Kind::Member:
-        return lowerMember(expression.as<syntax::Expression::Member>(), expected);
+      case syntax::Expression::Kind::Member: return lowerMember(expression.as<syntax::Expression::Member>(), expected);
       case syntax::Expression::Kind::Is: {
         const auto& test = expression.as<syntax::Expression::Is>();
         if (test.binding) {
@@ -823,16 +801,12 @@ class BodyLowering {
         const auto& cast = expression.as<syntax::Expression::SafeCast>();
         return lowerTypeTest(cast.span, cast.operand.get(), cast.type.get(), true);
       }
-      case syntax::Expression::Kind::When:
-        return lowerWhen(expression.as<syntax::Expression::When>(), expected, true);
+      case syntax::Expression::Kind::When: return lowerWhen(expression.as<syntax::Expression::When>(), expected, true);
       case syntax::Expression::Kind::Throw:
         return lowerThrowValue(expression.as<syntax::Expression::Throw>(), expected);
-      case syntax::Expression::Kind::Lambda:
-        return lowerLambda(expression.as<syntax::Expression::Lambda>(), expected);
-      case syntax::Expression::Kind::Index:
-        return lowerIndex(expression.as<syntax::Expression::Index>());
-      case syntax::Expression::Kind::List:
-        return lowerList(expression.as<syntax::Expression::List>(), expected);
+      case syntax::Expression::Kind::Lambda: return lowerLambda(expression.as<syntax::Expression::Lambda>(), expected);
+      case syntax::Expression::Kind::Index: return lowerIndex(expression.as<syntax::Expression::Index>());
+      case syntax::Expression::Kind::List: return lowerList(expression.as<syntax::Expression::List>(), expected);
       case syntax::Expression::Kind::ClassLiteral:
         return lowerClassLiteral(expression.as<syntax::Expression::ClassLiteral>());
       case syntax::Expression::Kind::FunctionReference:
@@ -886,8 +860,8 @@ class BodyLowering {
     }
     Value result = startsWithText
                        ? literal(parts.front().span, ir::CoreLiteralValue::ofText(parts.front().text), stringType())
-                       : literal(Span{string.span.start, parts.front().span.start + 1}, ir::CoreLiteralValue::ofText(""),
-                                 stringType());
+                       : literal(Span{string.span.start, parts.front().span.start + 1},
+                                 ir::CoreLiteralValue::ofText(""), stringType());
     bool ok = result.node != nullptr;
     for (std::size_t k = 0; k < joins; ++k) {
       const auto& part = parts[startsWithText ? k + 1 : k];
@@ -903,9 +877,8 @@ class BodyLowering {
       }
       ok = ok && operand.node;
       if (ok) {
-        result.node = std::make_shared<const CoreExpression::Binary>(joinIndexes[k], result.node,
-                                                                     CoreBinaryOperator::STRING_CONCAT, operand.node,
-                                                                     stringType());
+        result.node = std::make_shared<const CoreExpression::Binary>(
+            joinIndexes[k], result.node, CoreBinaryOperator::STRING_CONCAT, operand.node, stringType());
       }
     }
     return {ok ? result.node : nullptr, stringType()};
@@ -952,8 +925,9 @@ class BodyLowering {
           return {nullptr, booleanType()};
         }
         if (!operand.node) return {nullptr, booleanType()};
-        return {std::make_shared<const CoreExpression::Unary>(index, CoreUnaryOperator::NOT, operand.node, booleanType()),
-                booleanType()};
+        return {
+            std::make_shared<const CoreExpression::Unary>(index, CoreUnaryOperator::NOT, operand.node, booleanType()),
+            booleanType()};
       }
       case syntax::UnaryOperator::NonNull: {
         std::int32_t index = node(unary.span);
@@ -1002,36 +976,21 @@ class BodyLowering {
 
   static const char* operatorText(syntax::BinaryOperator op) {
     switch (op) {
-      case syntax::BinaryOperator::Add:
-        return "+";
-      case syntax::BinaryOperator::Subtract:
-        return "-";
-      case syntax::BinaryOperator::Multiply:
-        return "*";
-      case syntax::BinaryOperator::Divide:
-        return "/";
-      case syntax::BinaryOperator::Remainder:
-        return "%";
-      case syntax::BinaryOperator::Less:
-        return "<";
-      case syntax::BinaryOperator::LessEqual:
-        return "<=";
-      case syntax::BinaryOperator::Greater:
-        return ">";
-      case syntax::BinaryOperator::GreaterEqual:
-        return ">=";
-      case syntax::BinaryOperator::Equal:
-        return "==";
-      case syntax::BinaryOperator::NotEqual:
-        return "!=";
-      case syntax::BinaryOperator::And:
-        return "&&";
-      case syntax::BinaryOperator::Or:
-        return "||";
-      case syntax::BinaryOperator::Coalesce:
-        return "?:";
-      case syntax::BinaryOperator::RangeUntil:
-        return "..<";
+      case syntax::BinaryOperator::Add: return "+";
+      case syntax::BinaryOperator::Subtract: return "-";
+      case syntax::BinaryOperator::Multiply: return "*";
+      case syntax::BinaryOperator::Divide: return "/";
+      case syntax::BinaryOperator::Remainder: return "%";
+      case syntax::BinaryOperator::Less: return "<";
+      case syntax::BinaryOperator::LessEqual: return "<=";
+      case syntax::BinaryOperator::Greater: return ">";
+      case syntax::BinaryOperator::GreaterEqual: return ">=";
+      case syntax::BinaryOperator::Equal: return "==";
+      case syntax::BinaryOperator::NotEqual: return "!=";
+      case syntax::BinaryOperator::And: return "&&";
+      case syntax::BinaryOperator::Or: return "||";
+      case syntax::BinaryOperator::Coalesce: return "?:";
+      case syntax::BinaryOperator::RangeUntil: return "..<";
     }
     return "?";
   }
@@ -1147,8 +1106,7 @@ class BodyLowering {
         CoreTypePtr type = b->isNullable() || isNullType(b) ? base->asNullable() : base;
         return build(CoreBinaryOperator::COALESCE, type);
       }
-      case syntax::BinaryOperator::RangeUntil:
-        break;
+      case syntax::BinaryOperator::RangeUntil: break;
     }
     return {};
   }
@@ -1177,12 +1135,12 @@ class BodyLowering {
     if (!type) type = thenLeaves ? elseType : elseLeaves ? thenType : unify(thenType, elseType, branch.span);
     if (!type || !condition.node) return {nullptr, type};
     std::vector<ir::CoreSwitchCase> cases;
-    cases.emplace_back(std::make_shared<const ir::CorePattern::Literal>(ir::CoreLiteralValue::ofBoolean(true),
-                                                                        booleanType()),
-                       thenBlock);
-    cases.emplace_back(std::make_shared<const ir::CorePattern::Literal>(ir::CoreLiteralValue::ofBoolean(false),
-                                                                        booleanType()),
-                       elseBlock);
+    cases.emplace_back(
+        std::make_shared<const ir::CorePattern::Literal>(ir::CoreLiteralValue::ofBoolean(true), booleanType()),
+        thenBlock);
+    cases.emplace_back(
+        std::make_shared<const ir::CorePattern::Literal>(ir::CoreLiteralValue::ofBoolean(false), booleanType()),
+        elseBlock);
     return {std::make_shared<const CoreExpression::Switch>(index, condition.node, std::move(cases), type), type};
   }
 
@@ -1230,7 +1188,8 @@ class BodyLowering {
     if (contract && contract->iterable()) {
       CoreTypePtr element = builtinMemberType(contract->iterable()->elementType(), iterable.type);
       if (element) {
-        return Iteration{std::make_shared<const ir::CoreIteration::Builtin>(contract->iterable()->intrinsic()), element};
+        return Iteration{std::make_shared<const ir::CoreIteration::Builtin>(contract->iterable()->intrinsic()),
+                         element};
       }
     }
     if (auto iteration = interfaceIteration(iterable.type)) return iteration;
@@ -1259,11 +1218,11 @@ class BodyLowering {
     const FunctionInfo* hasNext = requirement(iterator, "hasNext");
     const FunctionInfo* next = requirement(iterator, "next");
     if (!open || !hasNext || !next) return std::nullopt;
-    return Iteration{std::make_shared<const ir::CoreIteration::Interface>(
-                         assembly::authoredReference(open->signatureSymbol),
-                         assembly::authoredReference(hasNext->signatureSymbol),
-                         assembly::authoredReference(next->signatureSymbol)),
-                     arguments->front()};
+    return Iteration{
+        std::make_shared<const ir::CoreIteration::Interface>(assembly::authoredReference(open->signatureSymbol),
+                                                             assembly::authoredReference(hasNext->signatureSymbol),
+                                                             assembly::authoredReference(next->signatureSymbol)),
+        arguments->front()};
   }
 
   // An interface of the standard library's core package.
@@ -1296,8 +1255,8 @@ class BodyLowering {
     --loopDepth_;
     scopes_.pop_back();
     if (!iterable.node || !iteration || !body) return;
-    out.push_back(std::make_shared<const CoreStatement::ForStatement>(index, iterator, variable, position, iterable.node,
-                                                                      body, iteration->iteration));
+    out.push_back(std::make_shared<const CoreStatement::ForStatement>(index, iterator, variable, position,
+                                                                      iterable.node, body, iteration->iteration));
   }
 
   // `[a, if (c) b, for (x in xs) f(x)]`: a List when a List is expected, an
@@ -1337,9 +1296,8 @@ class BodyLowering {
     }
     CoreTypePtr type = builtinType(*contract, {elementType});
     if (!ok) return {nullptr, type};
-    return {std::make_shared<const CoreExpression::CollectionLiteral>(index, std::move(elements),
-                                                                      *contract->collectionLiteral(),
-                                                                      runtimeType(type), type),
+    return {std::make_shared<const CoreExpression::CollectionLiteral>(
+                index, std::move(elements), *contract->collectionLiteral(), runtimeType(type), type),
             type};
   }
 
@@ -1389,7 +1347,7 @@ class BodyLowering {
         if (!thenElement) ok = false;
         if (!ok) return nullptr;
         return std::make_shared<const ir::CoreCollectionElement::Conditional>(index, condition.node, thenElement,
-                                                                               elseElement);
+                                                                              elseElement);
       }
       case syntax::CollectionElement::Kind::Repeated: {
         const auto& repeated = element.as<syntax::CollectionElement::Repeated>();
@@ -1412,7 +1370,7 @@ class BodyLowering {
         if (!iterable.node || !iteration || !inner) ok = false;
         if (!ok) return nullptr;
         return std::make_shared<const ir::CoreCollectionElement::Repeated>(index, iterator, variable, position,
-                                                                            iterable.node, iteration->iteration, inner);
+                                                                           iterable.node, iteration->iteration, inner);
       }
     }
     return nullptr;
@@ -1472,7 +1430,8 @@ class BodyLowering {
       }
       temporary = addLocal("$path", receiver.type, ir::CoreLocal::Kind::VARIABLE);
       if (receiver.node) {
-        out.push_back(std::make_shared<const CoreStatement::LocalDeclaration>(declarationIndex, temporary, receiver.node));
+        out.push_back(
+            std::make_shared<const CoreStatement::LocalDeclaration>(declarationIndex, temporary, receiver.node));
       }
     }
     if (compound) {
@@ -1542,7 +1501,8 @@ class BodyLowering {
     Value key = lowerExpression(target.index.get(), keyType);
     bool ok = expect(keyType, key, spanOf(target.index));
     std::int32_t keyLocal = addLocal("$index", keyType, ir::CoreLocal::Kind::VARIABLE);
-    if (key.node) out.push_back(std::make_shared<const CoreStatement::LocalDeclaration>(declarationIndex, keyLocal, key.node));
+    if (key.node)
+      out.push_back(std::make_shared<const CoreStatement::LocalDeclaration>(declarationIndex, keyLocal, key.node));
     auto keyRead = [&](Span span) -> CoreExpressionPtr {
       return std::make_shared<const CoreExpression::LocalRead>(node(span), keyLocal, keyType);
     };
@@ -1563,7 +1523,7 @@ class BodyLowering {
     ok = expect(elementType, value, assignment.span) && ok;
     if (!ok || !key.node || !value.node) return;
     out.push_back(std::make_shared<const CoreStatement::IntrinsicAssignment>(index, *capability->writeIntrinsic(),
-                                                                              receiverNode, keyNode, value.node));
+                                                                             receiverNode, keyNode, value.node));
   }
 
   void lowerPlainIndexAssignment(const syntax::Statement::Assignment& assignment,
@@ -1580,7 +1540,7 @@ class BodyLowering {
     }
     std::int32_t index = node(assignment.span);
     Value place = temporary >= 0 ? Value{std::make_shared<const CoreExpression::LocalRead>(node(receiverSyntax->span),
-                                                                                            temporary, temporaryType),
+                                                                                           temporary, temporaryType),
                                          temporaryType}
                                  : lowerExpression(*receiverSyntax, nullptr);
     CoreTypePtr type = memberReceiverType(place, false, receiverSyntax->span);
@@ -1598,7 +1558,7 @@ class BodyLowering {
     ok = expect(elementType, value, spanOf(assignment.value)) && ok;
     if (!ok || !place.node || !key.node || !value.node) return;
     out.push_back(std::make_shared<const CoreStatement::IntrinsicAssignment>(index, *capability->writeIntrinsic(),
-                                                                              place.node, key.node, value.node));
+                                                                             place.node, key.node, value.node));
   }
 
   // `a ..< b`: the range of Integers from a up to b, b excluded.
@@ -1715,14 +1675,9 @@ class BodyLowering {
         for (const auto& parameter : function.parameterTypes()) collectParameters(parameter, out);
         return;
       }
-      case ir::CoreType::Kind::PARAMETER:
-        out.insert(type->as<ir::CoreType::Parameter>()->index());
-        return;
-      case ir::CoreType::Kind::REFERENCE:
-        collectParameters(type->as<ir::CoreType::Reference>()->target(), out);
-        return;
-      case ir::CoreType::Kind::SPECIAL:
-        return;
+      case ir::CoreType::Kind::PARAMETER: out.insert(type->as<ir::CoreType::Parameter>()->index()); return;
+      case ir::CoreType::Kind::REFERENCE: collectParameters(type->as<ir::CoreType::Reference>()->target(), out); return;
+      case ir::CoreType::Kind::SPECIAL: return;
     }
   }
 
@@ -1731,8 +1686,8 @@ class BodyLowering {
   std::vector<ir::CoreRuntimeType> reifiedArgumentsHere() const {
     std::vector<ir::CoreRuntimeType> result;
     for (const auto& parameter : scopeTypeParameters_) {
-      result.push_back(runtimeType(std::make_shared<const ir::CoreType::Parameter>(parameter.index(),
-                                                                                    ir::CoreNullability::NON_NULL)));
+      result.push_back(runtimeType(
+          std::make_shared<const ir::CoreType::Parameter>(parameter.index(), ir::CoreNullability::NON_NULL)));
     }
     return result;
   }
@@ -1762,8 +1717,7 @@ class BodyLowering {
   Value lowerLambda(const syntax::Expression::Lambda& lambda, const CoreTypePtr& expected,
                     const CoreTypePtr& builder = nullptr) {
     std::int32_t index = node(lambda.span);
-    CoreTypePtr expectedFunction =
-        expected ? core::identity::CoreTypeRelations::nonNullable(expected) : CoreTypePtr();
+    CoreTypePtr expectedFunction = expected ? core::identity::CoreTypeRelations::nonNullable(expected) : CoreTypePtr();
     const auto* shape = expectedFunction ? expectedFunction->as<ir::CoreType::Function>() : nullptr;
     if (shape && shape->parameterTypes().size() != lambda.parameters.size()) {
       std::size_t count = lambda.parameters.size();
@@ -1826,22 +1780,22 @@ class BodyLowering {
       body = lowerLambdaBody(lambda, parameterTypes, returnType, symbol, path, &known, builder);
     }
     if (!body.returnType) return {};
-    auto type = std::make_shared<const ir::CoreType::Function>(body.returnType, parameterTypes,
-                                                               ir::CoreNullability::NON_NULL);
+    auto type =
+        std::make_shared<const ir::CoreType::Function>(body.returnType, parameterTypes, ir::CoreNullability::NON_NULL);
     // The captured values, read in the enclosing callable.
     std::vector<CoreExpressionPtr> captures;
     for (const Capture& capture : body.captures) {
       if (capture.outer.name == "this" && self_) {
         captures.push_back(thisRead(lambda.span));
       } else {
-        captures.push_back(std::make_shared<const CoreExpression::LocalRead>(
-            node(lambda.span), capture.outer.index, locals_[capture.outer.index].type()));
+        captures.push_back(std::make_shared<const CoreExpression::LocalRead>(node(lambda.span), capture.outer.index,
+                                                                             locals_[capture.outer.index].type()));
       }
     }
     if (!body.ok) return {nullptr, type};
     references_[index] = symbol;
     return {std::make_shared<const CoreExpression::Closure>(index, assembly::authoredReference(symbol), nullptr,
-                                                            std::move(captures), reifiedArgumentsHere(), 
+                                                            std::move(captures), reifiedArgumentsHere(),
                                                             std::vector<ir::CoreRuntimeType>{}, false, type),
             type};
   }
@@ -1938,7 +1892,8 @@ class BodyLowering {
     } else {
       if (!returnType) returnType = voidType();
       if (!isVoid(returnType) && completesNormally(block.statements)) {
-        error(Span{block.span.end - 1, block.span.end}, "the lambda must return a value of type " + typeName(returnType));
+        error(Span{block.span.end - 1, block.span.end},
+              "the lambda must return a value of type " + typeName(returnType));
         ok = false;
       }
     }
@@ -1987,8 +1942,8 @@ class BodyLowering {
       candidates = lookupFunctions(program_, unit_, name, reference.name.span, ambiguous);
       if (ambiguous) return {};
     }
-    const auto* shape = expected ? core::identity::CoreTypeRelations::nonNullable(expected)->as<ir::CoreType::Function>()
-                                 : nullptr;
+    const auto* shape =
+        expected ? core::identity::CoreTypeRelations::nonNullable(expected)->as<ir::CoreType::Function>() : nullptr;
     std::vector<FunctionInfo*> fitting;
     for (FunctionInfo* candidate : candidates) {
       if (!candidate->signatureOk || !candidate->returnType) continue;
@@ -2026,11 +1981,10 @@ class BodyLowering {
     bool isVirtual = target.owner && !target.isPrivate;
     const std::string& symbol = isVirtual ? target.slot->symbol : target.symbol;
     references_[index] = symbol;
-    return {std::make_shared<const CoreExpression::Closure>(index, assembly::authoredReference(symbol),
-                                                            reference.receiver ? receiver.node : nullptr,
-                                                            std::vector<CoreExpressionPtr>{},
-                                                            std::vector<ir::CoreRuntimeType>{},
-                                                            std::vector<ir::CoreRuntimeType>{}, isVirtual, type),
+    return {std::make_shared<const CoreExpression::Closure>(
+                index, assembly::authoredReference(symbol), reference.receiver ? receiver.node : nullptr,
+                std::vector<CoreExpressionPtr>{}, std::vector<ir::CoreRuntimeType>{},
+                std::vector<ir::CoreRuntimeType>{}, isVirtual, type),
             type};
   }
 
@@ -2060,12 +2014,14 @@ class BodyLowering {
     if (!chosen) return false;
     references_[constructIndex] = chosen->function->symbol;
     auto construct = std::make_shared<const CoreExpression::Construct>(
-        constructIndex, assembly::authoredReference(type->symbol), assembly::authoredReference(chosen->function->symbol),
-        runtimeType(builder), std::vector<ir::CoreArgument>{}, builder);
+        constructIndex, assembly::authoredReference(type->symbol),
+        assembly::authoredReference(chosen->function->symbol), runtimeType(builder), std::vector<ir::CoreArgument>{},
+        builder);
     builderLocal_ = addLocal("$resultBuilder", builder, ir::CoreLocal::Kind::VARIABLE);
     builderType_ = builder;
     builderSpan_ = span;
-    statements.push_back(std::make_shared<const CoreStatement::LocalDeclaration>(declarationIndex, builderLocal_, construct));
+    statements.push_back(
+        std::make_shared<const CoreStatement::LocalDeclaration>(declarationIndex, builderLocal_, construct));
     for (const auto& statement : lambda.body->statements) {
       if (statement) lowerStatement(*statement, statements);
     }
@@ -2088,9 +2044,9 @@ class BodyLowering {
     references_[finishIndex] = symbol;
     CoreExpressionPtr call;
     if (finish.callableKind == CallableKind::InterfaceMethod) {
-      call = std::make_shared<const CoreExpression::InterfaceCall>(finishIndex, assembly::authoredReference(symbol),
-                                                                   receiver, std::vector<ir::CoreArgument>{},
-                                                                   runtimeTypes(finisher->ownArguments()), false, result);
+      call = std::make_shared<const CoreExpression::InterfaceCall>(
+          finishIndex, assembly::authoredReference(symbol), receiver, std::vector<ir::CoreArgument>{},
+          runtimeTypes(finisher->ownArguments()), false, result);
     } else {
       call = std::make_shared<const CoreExpression::Call>(
           finishIndex, assembly::authoredReference(symbol), receiver, std::vector<ir::CoreArgument>{},
@@ -2106,8 +2062,8 @@ class BodyLowering {
   void lowerBuilderAdd(const syntax::Statement::Expression& statement, std::vector<CoreStatementPtr>& out) {
     std::int32_t index = node(statement.span);
     std::int32_t callIndex = syntheticNode(builderSpan_);
-    auto receiver = std::make_shared<const CoreExpression::LocalRead>(syntheticNode(builderSpan_), builderLocal_,
-                                                                      builderType_);
+    auto receiver =
+        std::make_shared<const CoreExpression::LocalRead>(syntheticNode(builderSpan_), builderLocal_, builderType_);
     TypeInfo* type = userTypeOf(program_, builderType_);
     std::vector<FunctionInfo*> adders = methodsOf(type, "add");
     CallContext context;
@@ -2131,9 +2087,9 @@ class BodyLowering {
     CoreExpressionPtr call;
     if (add.callableKind == CallableKind::InterfaceMethod) {
       references_[callIndex] = add.signatureSymbol;
-      call = std::make_shared<const CoreExpression::InterfaceCall>(callIndex, assembly::authoredReference(add.signatureSymbol),
-                                                                   receiver, std::move(callArguments),
-                                                                   runtimeTypes(chosen->ownArguments()), false, result);
+      call = std::make_shared<const CoreExpression::InterfaceCall>(
+          callIndex, assembly::authoredReference(add.signatureSymbol), receiver, std::move(callArguments),
+          runtimeTypes(chosen->ownArguments()), false, result);
     } else {
       const std::string& symbol = add.isPrivate ? add.symbol : add.slot->symbol;
       references_[callIndex] = symbol;
@@ -2250,8 +2206,7 @@ class BodyLowering {
         bind(function.returnType(), other->returnType(), inference);
         return;
       }
-      default:
-        return;
+      default: return;
     }
   }
 
@@ -2268,7 +2223,8 @@ class BodyLowering {
       }
       return inference;
     }
-    std::int32_t receiverCount = candidate.owner ? static_cast<std::int32_t>(candidate.owner->typeParameters.size()) : 0;
+    std::int32_t receiverCount =
+        candidate.owner ? static_cast<std::int32_t>(candidate.owner->typeParameters.size()) : 0;
     inference.from = receiverCount;
     inference.to = receiverCount + static_cast<std::int32_t>(candidate.typeParameters.size());
     if (receiverCount > 0) {
@@ -2290,8 +2246,8 @@ class BodyLowering {
   // the parameter it goes to; empty when the candidate is not applicable.
   // Infers the candidate's type parameters from the arguments on the way.
   std::optional<std::vector<std::int32_t>> mapArguments(const FunctionInfo& candidate,
-                                                       const std::vector<Argument>& arguments, bool& usesDefault,
-                                                       Inference& inference) const {
+                                                        const std::vector<Argument>& arguments, bool& usesDefault,
+                                                        Inference& inference) const {
     std::vector<std::int32_t> mapping;
     std::vector<bool> given(candidate.parameters.size(), false);
     std::size_t positional = 0;
@@ -2648,7 +2604,7 @@ class BodyLowering {
       expression = expression->as<syntax::Expression::Parenthesized>().inner.get();
     }
     return expression && expression->is<syntax::Expression::Lambda>() ? &expression->as<syntax::Expression::Lambda>()
-                                                                       : nullptr;
+                                                                      : nullptr;
   }
 
   // The written arguments, then the trailing lambda. A lambda is lowered
@@ -2676,8 +2632,8 @@ class BodyLowering {
         // A lambda, a list literal and a function reference take their
         // types from the parameter.
         if (const auto* lambda = lambdaOf(argument.value.get())) {
-          expected = lambdaExpectation(candidates, positional, &argument, false, lambda->parameters.size(),
-                                       arguments, context);
+          expected = lambdaExpectation(candidates, positional, &argument, false, lambda->parameters.size(), arguments,
+                                       context);
         } else if (argument.value && (argument.value->is<syntax::Expression::List>() ||
                                       argument.value->is<syntax::Expression::FunctionReference>())) {
           expected = lambdaExpectation(candidates, positional, &argument, false, std::nullopt, arguments, context);
@@ -2938,8 +2894,8 @@ class BodyLowering {
     if (!context) return {};
     std::vector<Argument> arguments = lowerArguments(call, ok, &candidates, &*context);
     if (!type.isAggregate()) {
-      error(nameSpan, (type.kind == TypeInfo::Kind::Enum ? "enum " : "interface ") + type.name +
-                          " cannot be constructed");
+      error(nameSpan,
+            (type.kind == TypeInfo::Kind::Enum ? "enum " : "interface ") + type.name + " cannot be constructed");
       return {};
     }
     auto chosen = choose(candidates, arguments, ok, type.name, nameSpan, &*context);
@@ -3011,8 +2967,7 @@ class BodyLowering {
     }
     if (!ok) return {nullptr, type};
     return {std::make_shared<const CoreExpression::Intrinsic>(index, contract.constructor()->intrinsic(), nullptr,
-                                                              std::move(coreArguments),
-                                                              runtimeType(type),
+                                                              std::move(coreArguments), runtimeType(type),
                                                               std::vector<CoreTypePtr>{}, false, type),
             type};
   }
@@ -3047,10 +3002,9 @@ class BodyLowering {
     CoreTypePtr made = constructed(type, *chosen);
     if (!ok) return {nullptr, made};
     references_[index] = type.symbol;
-    return {std::make_shared<const CoreExpression::EnumConstruct>(index, assembly::authoredReference(type.symbol),
-                                                                  variant->name, runtimeType(made),
-                                                                  callArguments(*chosen, arguments, call.span, false),
-                                                                  made),
+    return {std::make_shared<const CoreExpression::EnumConstruct>(
+                index, assembly::authoredReference(type.symbol), variant->name, runtimeType(made),
+                callArguments(*chosen, arguments, call.span, false), made),
             made};
   }
 
@@ -3141,7 +3095,8 @@ class BodyLowering {
     // The call built, in the Let that holds its receiver when there is one.
     auto wrap = [&](Value value) -> Value {
       if (letLocal < 0 || !value.node || !initializer.node) return letLocal < 0 ? value : Value{nullptr, value.type};
-      return {std::make_shared<const CoreExpression::Let>(letIndex, letLocal, initializer.node, value.node), value.type};
+      return {std::make_shared<const CoreExpression::Let>(letIndex, letLocal, initializer.node, value.node),
+              value.type};
     };
     std::vector<Argument> arguments = lowerArguments(call, ok, &methodCandidates, &context);
     if (!type) return {};
@@ -3188,7 +3143,8 @@ class BodyLowering {
         bool fits = true;
         std::vector<ir::CoreArgument> coreArguments;
         for (std::size_t i = 0; i < arguments.size() && fits; ++i) {
-          if (arguments[i].syntax->name && arguments[i].syntax->name->text != symbol.parameters()[i].name()) fits = false;
+          if (arguments[i].syntax->name && arguments[i].syntax->name->text != symbol.parameters()[i].name())
+            fits = false;
           CoreTypePtr parameterType = builtinMemberType(symbol.parameters()[i].type(), type);
           // The error type takes any value (StringBuilder.append).
           if (parameterType && !assignable(parameterType, arguments[i].value.type)) fits = false;
@@ -3269,7 +3225,8 @@ class BodyLowering {
     const auto* contract = contractOf(type);
     if (!contract) return false;
     return std::any_of(contract->members().begin(), contract->members().end(), [&](const auto& member) {
-      return member.symbol().kind() == core::abi::BuiltinContracts::SymbolKind::METHOD && member.symbol().name() == name;
+      return member.symbol().kind() == core::abi::BuiltinContracts::SymbolKind::METHOD &&
+             member.symbol().name() == name;
     });
   }
 
@@ -3374,8 +3331,7 @@ class BodyLowering {
   ir::CoreRuntimeType runtimeTypeOf(const CoreTypePtr& type) { return runtimeType(type); }
 
   // A binding of `name` (a fresh local when empty) to values of `type`.
-  ir::CorePatternPtr binding(const std::optional<syntax::Identifier>& name, const CoreTypePtr& type,
-                             Span span) {
+  ir::CorePatternPtr binding(const std::optional<syntax::Identifier>& name, const CoreTypePtr& type, Span span) {
     std::int32_t local = addLocal(name ? name->text : "$is", type, ir::CoreLocal::Kind::VARIABLE);
     if (name) declare(*name, local, type, false);
     (void)span;
@@ -3388,9 +3344,7 @@ class BodyLowering {
                                   bool& irrefutable, std::string* variantKey) {
     irrefutable = false;
     switch (pattern.kind()) {
-      case syntax::Pattern::Kind::Wildcard:
-        irrefutable = true;
-        return ir::CorePattern::Wildcard::instance();
+      case syntax::Pattern::Kind::Wildcard: irrefutable = true; return ir::CorePattern::Wildcard::instance();
       case syntax::Pattern::Kind::Binding: {
         const auto& bound = pattern.as<syntax::Pattern::Binding>();
         irrefutable = true;
@@ -3449,13 +3403,13 @@ class BodyLowering {
             return nullptr;
           }
           if (enumeration != named) {
-            error(variantPattern.path.span,
-                  "type mismatch: expected " + typeName(subject) + ", found " + named->name);
+            error(variantPattern.path.span, "type mismatch: expected " + typeName(subject) + ", found " + named->name);
             return nullptr;
           }
         }
         if (!enumeration || enumeration->kind != TypeInfo::Kind::Enum) {
-          if (subject) error(variantPattern.path.span, "a variant pattern needs an enum value, found " + typeName(subject));
+          if (subject)
+            error(variantPattern.path.span, "a variant pattern needs an enum value, found " + typeName(subject));
           return nullptr;
         }
         const VariantInfo* variant = variantOf(*enumeration, parts.back().text);
@@ -3485,8 +3439,7 @@ class BodyLowering {
         irrefutable = all;  // for this variant
         return std::make_shared<const ir::CorePattern::Variant>(variant->name, std::move(arguments));
       }
-      case syntax::Pattern::Kind::Error:
-        return nullptr;
+      case syntax::Pattern::Kind::Error: return nullptr;
     }
     return nullptr;
   }
@@ -3637,9 +3590,9 @@ class BodyLowering {
     return {std::make_shared<const CoreExpression::Let>(letIndex, local, subject.node, chain), type};
   }
 
-  CoreExpressionPtr lowerEqualityEntries(const syntax::Expression::When& when, std::size_t position,
-                                         std::int32_t local, const CoreTypePtr& subjectType, bool asValue,
-                                         const CoreTypePtr& expected, std::vector<CoreTypePtr>& types, bool& ok) {
+  CoreExpressionPtr lowerEqualityEntries(const syntax::Expression::When& when, std::size_t position, std::int32_t local,
+                                         const CoreTypePtr& subjectType, bool asValue, const CoreTypePtr& expected,
+                                         std::vector<CoreTypePtr>& types, bool& ok) {
     auto body = [&](const syntax::WhenEntry& entry) -> ir::CoreBlockPtr {
       if (!asValue) return lowerBlock(entry.body.get());
       CoreTypePtr type;
@@ -3657,8 +3610,8 @@ class BodyLowering {
     if (!entry.pattern || entry.pattern->is<syntax::Pattern::Wildcard>()) {
       // else: a switch on true that always runs the body.
       std::int32_t index = node(entry.span);
-      auto condition = std::make_shared<const CoreExpression::Literal>(node(entry.span), ir::CoreLiteralValue::ofBoolean(true),
-                                                                       booleanType());
+      auto condition = std::make_shared<const CoreExpression::Literal>(
+          node(entry.span), ir::CoreLiteralValue::ofBoolean(true), booleanType());
       auto block = body(entry);
       if (!block) return nullptr;
       std::vector<ir::CoreSwitchCase> cases;
@@ -3677,7 +3630,8 @@ class BodyLowering {
       ok = false;
       return nullptr;
     }
-    Value test = binary(testIndex, syntax::BinaryOperator::Equal, left, right, entry.pattern->span, entry.pattern->span);
+    Value test =
+        binary(testIndex, syntax::BinaryOperator::Equal, left, right, entry.pattern->span, entry.pattern->span);
     auto thenBlock = body(entry);
     ir::CoreBlockPtr elseBlock;
     std::int32_t elseIndex = node(when.span);
@@ -3700,10 +3654,12 @@ class BodyLowering {
       return nullptr;
     }
     std::vector<ir::CoreSwitchCase> cases;
-    cases.emplace_back(std::make_shared<const ir::CorePattern::Literal>(ir::CoreLiteralValue::ofBoolean(true), booleanType()),
-                       thenBlock);
-    cases.emplace_back(std::make_shared<const ir::CorePattern::Literal>(ir::CoreLiteralValue::ofBoolean(false), booleanType()),
-                       elseBlock);
+    cases.emplace_back(
+        std::make_shared<const ir::CorePattern::Literal>(ir::CoreLiteralValue::ofBoolean(true), booleanType()),
+        thenBlock);
+    cases.emplace_back(
+        std::make_shared<const ir::CorePattern::Literal>(ir::CoreLiteralValue::ofBoolean(false), booleanType()),
+        elseBlock);
     return std::make_shared<const CoreExpression::Switch>(index, test.node, std::move(cases), switchType);
   }
 
@@ -3723,8 +3679,8 @@ class BodyLowering {
     std::int32_t firstYield = node(span);
     CoreExpressionPtr matched =
         cast ? CoreExpressionPtr(std::make_shared<const CoreExpression::LocalRead>(node(span), local, type))
-             : CoreExpressionPtr(std::make_shared<const CoreExpression::Literal>(node(span), ir::CoreLiteralValue::ofBoolean(true),
-                                                                                booleanType()));
+             : CoreExpressionPtr(std::make_shared<const CoreExpression::Literal>(
+                   node(span), ir::CoreLiteralValue::ofBoolean(true), booleanType()));
     std::int32_t secondBlock = node(span);
     std::int32_t secondYield = node(span);
     CoreExpressionPtr other =
@@ -3733,14 +3689,16 @@ class BodyLowering {
                    node(span), ir::CoreLiteralValue::ofBoolean(false), booleanType()));
     if (!value.node) return {nullptr, result};
     std::vector<ir::CoreSwitchCase> cases;
-    cases.emplace_back(std::make_shared<const ir::CorePattern::Binding>(local, runtimeTypeOf(type)),
-                       std::make_shared<const ir::CoreBlock>(
-                           firstBlock, std::vector<CoreStatementPtr>{
-                                           std::make_shared<const CoreStatement::YieldStatement>(firstYield, matched)}));
-    cases.emplace_back(ir::CorePattern::Wildcard::instance(),
-                       std::make_shared<const ir::CoreBlock>(
-                           secondBlock, std::vector<CoreStatementPtr>{
-                                            std::make_shared<const CoreStatement::YieldStatement>(secondYield, other)}));
+    cases.emplace_back(
+        std::make_shared<const ir::CorePattern::Binding>(local, runtimeTypeOf(type)),
+        std::make_shared<const ir::CoreBlock>(
+            firstBlock,
+            std::vector<CoreStatementPtr>{std::make_shared<const CoreStatement::YieldStatement>(firstYield, matched)}));
+    cases.emplace_back(
+        ir::CorePattern::Wildcard::instance(),
+        std::make_shared<const ir::CoreBlock>(
+            secondBlock,
+            std::vector<CoreStatementPtr>{std::make_shared<const CoreStatement::YieldStatement>(secondYield, other)}));
     return {std::make_shared<const CoreExpression::Switch>(index, value.node, std::move(cases), result), result};
   }
 
@@ -3823,7 +3781,7 @@ class BodyLowering {
       return e && e->is<syntax::Expression::Literal>() &&
              e->as<syntax::Expression::Literal>().literalKind == syntax::LiteralKind::Null;
     };
-    const syntax::Expression* named = isNull(test.right.get()) ? test.left.get()
+    const syntax::Expression* named = isNull(test.right.get())  ? test.left.get()
                                       : isNull(test.left.get()) ? test.right.get()
                                                                 : nullptr;
     if (!named || !named->is<syntax::Expression::Name>()) return std::nullopt;
@@ -3870,7 +3828,8 @@ class BodyLowering {
       error(statement.span, "a try needs a catch clause or a finally block");
       return;
     }
-    if (ok) out.push_back(std::make_shared<const CoreStatement::TryStatement>(index, body, std::move(catches), finallyBlock));
+    if (ok)
+      out.push_back(std::make_shared<const CoreStatement::TryStatement>(index, body, std::move(catches), finallyBlock));
   }
 
   // `o.f = v`, `this.f = v`, `f = v` (a field of this), with compound
@@ -3893,7 +3852,8 @@ class BodyLowering {
       }
       temporary = addLocal("$path", receiver.type, ir::CoreLocal::Kind::VARIABLE);
       if (receiver.node) {
-        out.push_back(std::make_shared<const CoreStatement::LocalDeclaration>(declarationIndex, temporary, receiver.node));
+        out.push_back(
+            std::make_shared<const CoreStatement::LocalDeclaration>(declarationIndex, temporary, receiver.node));
       }
     }
     std::int32_t index = node(assignment.span);
@@ -3933,8 +3893,8 @@ class BodyLowering {
         return;
       }
     }
-    bool inOwnConstructor = constructor_ && self_ == field->owner &&
-                            (implicitThis || receiverSyntax->is<syntax::Expression::This>());
+    bool inOwnConstructor =
+        constructor_ && self_ == field->owner && (implicitThis || receiverSyntax->is<syntax::Expression::This>());
     if (!field->isVar && !inOwnConstructor) error(fieldName.span, "val " + field->name + " cannot be reassigned");
     if (inOwnConstructor) assignedFields_.insert(field->name);
     Value value;
@@ -3943,10 +3903,9 @@ class BodyLowering {
       std::int32_t binaryIndex = node(assignment.span);
       std::int32_t readIndex = node(assignment.span);
       Value current = readReceiver(receiverSyntax ? receiverSyntax->span : fieldName.span);
-      Value left{current.node && fieldType
-                     ? std::make_shared<const CoreExpression::FieldRead>(readIndex, current.node, fieldReference(*field),
-                                                                         false, fieldType)
-                     : nullptr,
+      Value left{current.node && fieldType ? std::make_shared<const CoreExpression::FieldRead>(
+                                                 readIndex, current.node, fieldReference(*field), false, fieldType)
+                                           : nullptr,
                  fieldType};
       Value right = lowerExpression(assignment.value.get(), nullptr);
       value = binary(binaryIndex, *op, left, right, assignment.operatorSpan, assignment.span);
@@ -3956,8 +3915,8 @@ class BodyLowering {
       expect(fieldType, value, spanOf(assignment.value));
     }
     if (!value.node || !target.node) return;
-    out.push_back(std::make_shared<const CoreStatement::FieldAssignment>(index, target.node, fieldReference(*field),
-                                                                         value.node));
+    out.push_back(
+        std::make_shared<const CoreStatement::FieldAssignment>(index, target.node, fieldReference(*field), value.node));
     // A value object read from a field is a copy: store it back.
     if (temporary >= 0 && receiver.type->as<ir::CoreType::Declared>() &&
         receiver.type->as<ir::CoreType::Declared>()->category() == ir::CoreValueCategory::VALUE &&
@@ -4099,8 +4058,7 @@ class BodyLowering {
     std::vector<ir::CoreArgument> coreArguments = callArguments(*chosen, arguments, call.span, true);
     references_[index] = target.symbol;
     return {std::make_shared<const CoreExpression::Call>(index, assembly::authoredReference(target.symbol), nullptr,
-                                                         std::move(coreArguments),
-                                                         runtimeTypes(chosen->ownArguments()),
+                                                         std::move(coreArguments), runtimeTypes(chosen->ownArguments()),
                                                          std::vector<ir::CoreRuntimeType>{}, false, false, resultType),
             resultType};
   }
@@ -4216,8 +4174,7 @@ bool breaksOut(const std::vector<std::unique_ptr<syntax::Statement>>& statements
   for (const auto& statement : statements) {
     if (!statement) continue;
     switch (statement->kind()) {
-      case syntax::Statement::Kind::Break:
-        return true;
+      case syntax::Statement::Kind::Break: return true;
       case syntax::Statement::Kind::Expression: {
         const auto* expression = statement->as<syntax::Statement::Expression>().expression.get();
         if (expression && expression->is<syntax::Expression::If>()) {
@@ -4239,8 +4196,7 @@ bool breaksOut(const std::vector<std::unique_ptr<syntax::Statement>>& statements
         }
         break;
       }
-      default:
-        break;  // a nested loop's break ends that loop
+      default: break;  // a nested loop's break ends that loop
     }
   }
   return false;
@@ -4253,8 +4209,7 @@ bool leavesBlock(const syntax::Block* block) { return block && !completesNormall
 bool alwaysLeaves(const syntax::Statement& statement) {
   switch (statement.kind()) {
     case syntax::Statement::Kind::Return:
-    case syntax::Statement::Kind::Break:
-      return true;
+    case syntax::Statement::Kind::Break: return true;
     case syntax::Statement::Kind::While: {
       // `while (true)` without a break of its own never ends normally.
       const auto& loop = statement.as<syntax::Statement::While>();
@@ -4290,10 +4245,8 @@ bool alwaysLeaves(const syntax::Statement& statement) {
       }
       return false;
     }
-    case syntax::Statement::Kind::Error:
-      return true;  // already reported; no second report about it
-    default:
-      return false;
+    case syntax::Statement::Kind::Error: return true;  // already reported; no second report about it
+    default: return false;
   }
 }
 
@@ -4305,8 +4258,8 @@ bool completesNormally(const std::vector<std::unique_ptr<syntax::Statement>>& st
 void emit(Program& program, const std::string& module, std::string symbol, ir::CoreDefinitionRole role,
           ir::CoreDefinitionPtr definition, ir::CoreDefinitionOrigin origin,
           const std::map<std::int32_t, std::string>& references) {
-  assembly::AuthoredDefinition authored{std::move(symbol), module, std::move(definition), role, std::move(origin),
-                                        references};
+  assembly::AuthoredDefinition authored{std::move(symbol), module,    std::move(definition), role,
+                                        std::move(origin), references};
   program.output.definitions.push_back(std::move(authored));
 }
 
@@ -4314,8 +4267,8 @@ std::string callableName(const FunctionInfo& function) { return function.name; }
 
 // Whether the defaults of `function`'s parameters take its receiver.
 bool takesReceiver(const FunctionInfo& function) {
-  return function.owner && (function.callableKind == CallableKind::Method ||
-                            function.callableKind == CallableKind::InterfaceMethod);
+  return function.owner &&
+         (function.callableKind == CallableKind::Method || function.callableKind == CallableKind::InterfaceMethod);
 }
 
 // The type parameters visible in a callable: the owner's, then its own.
@@ -4355,8 +4308,7 @@ void lowerDefault(Program& program, FunctionInfo& function, std::size_t position
   std::vector<ir::CoreCallableParameter> parameters;
   if (withReceiver) {
     lowering.setSelf(function.owner, &function, false);
-    std::int32_t receiver =
-        lowering.addLocal("$receiver", function.owner->selfType, ir::CoreLocal::Kind::PARAMETER);
+    std::int32_t receiver = lowering.addLocal("$receiver", function.owner->selfType, ir::CoreLocal::Kind::PARAMETER);
     lowering.declareReceiver(function.owner->selfType);
     parameters.emplace_back("$receiver", function.owner->selfType, receiver, std::vector<ir::CoreInterceptor>{});
   }
@@ -4367,7 +4319,8 @@ void lowerDefault(Program& program, FunctionInfo& function, std::size_t position
   lowering.expect(parameter.type, value, expression.span);
   if (!value.node || !parameter.type || program.sink.hasErrors()) return;
   auto body = std::make_shared<const ir::CoreBlock>(
-      blockIndex, std::vector<CoreStatementPtr>{std::make_shared<const CoreStatement::ReturnStatement>(returnIndex, value.node)});
+      blockIndex,
+      std::vector<CoreStatementPtr>{std::make_shared<const CoreStatement::ReturnStatement>(returnIndex, value.node)});
   auto definition = lowering.finish(std::move(parameters), parameter.type, body);
   auto origin = lowering.origin(callableName(function) + "/argument/" + std::to_string(position), expression.span,
                                 parameter.defaultSymbol);
@@ -4434,7 +4387,8 @@ void lowerConstructor(Program& program, FunctionInfo& constructor) {
     std::int32_t local = lowering.addLocal(parameter.name, parameter.type, ir::CoreLocal::Kind::PARAMETER);
     parameterLocals.push_back(local);
     lowering.declare(parameter.syntax->name, local, parameter.type, false);
-    if (parameter.type) parameters.emplace_back(parameter.name, parameter.type, local, std::vector<ir::CoreInterceptor>{});
+    if (parameter.type)
+      parameters.emplace_back(parameter.name, parameter.type, local, std::vector<ir::CoreInterceptor>{});
     if (!parameter.defaultSymbol.empty()) defaulted.insert(static_cast<std::int32_t>(i));
   }
   lowering.declareTypeParameters(coreTypeParameters(type.typeParameters), type.typeParameters.size());
@@ -4452,9 +4406,8 @@ void lowerConstructor(Program& program, FunctionInfo& constructor) {
       }
       return;
     }
-    CoreStatementPtr call =
-        delegation(lowering, program, constructor, type.parent->constructors, written, at, type.parent->name,
-                   type.parentType);
+    CoreStatementPtr call = delegation(lowering, program, constructor, type.parent->constructors, written, at,
+                                       type.parent->name, type.parentType);
     if (call) {
       statements.push_back(call);
     } else {
@@ -4479,7 +4432,9 @@ void lowerConstructor(Program& program, FunctionInfo& constructor) {
         if (field) {
           // One node after the other, in walk order.
           CoreExpressionPtr receiver = lowering.thisRead(at);
-          if (!value) value = std::make_shared<const CoreExpression::LocalRead>(lowering.node(at), parameterLocals[i], parameter.type);
+          if (!value)
+            value = std::make_shared<const CoreExpression::LocalRead>(lowering.node(at), parameterLocals[i],
+                                                                      parameter.type);
           return std::make_shared<const CoreStatement::FieldAssignment>(
               index, receiver, ir::CoreFieldReference(assembly::authoredReference(type.symbol), field->ordinal), value);
         }
@@ -4488,18 +4443,17 @@ void lowerConstructor(Program& program, FunctionInfo& constructor) {
       auto defaultCall = [&]() {
         std::int32_t index = lowering.node(at);
         lowering.addReference(index, parameter.defaultSymbol);
-        return std::make_shared<const CoreExpression::Call>(index, assembly::authoredReference(parameter.defaultSymbol),
-                                                            nullptr, std::vector<ir::CoreArgument>{},
-                                                            lowering.ownTypeArguments(type),
-                                                            std::vector<ir::CoreRuntimeType>{}, false, false,
-                                                            parameter.type);
+        return std::make_shared<const CoreExpression::Call>(
+            index, assembly::authoredReference(parameter.defaultSymbol), nullptr, std::vector<ir::CoreArgument>{},
+            lowering.ownTypeArguments(type), std::vector<ir::CoreRuntimeType>{}, false, false, parameter.type);
       };
       if (parameter.defaultSymbol.empty()) {
         if (field) statements.push_back(store(nullptr));
         continue;
       }
       std::int32_t ifIndex = lowering.node(at);
-      auto provided = std::make_shared<const CoreExpression::ParameterProvided>(lowering.node(at), static_cast<std::int32_t>(i));
+      auto provided =
+          std::make_shared<const CoreExpression::ParameterProvided>(lowering.node(at), static_cast<std::int32_t>(i));
       std::int32_t thenIndex = lowering.node(at);
       std::vector<CoreStatementPtr> thenStatements;
       if (field) thenStatements.push_back(store(nullptr));
@@ -4513,7 +4467,8 @@ void lowerConstructor(Program& program, FunctionInfo& constructor) {
             storeIndex, receiver, ir::CoreFieldReference(assembly::authoredReference(type.symbol), field->ordinal),
             defaultCall());
       } else {
-        elseStore = std::make_shared<const CoreStatement::LocalAssignment>(storeIndex, parameterLocals[i], defaultCall());
+        elseStore =
+            std::make_shared<const CoreStatement::LocalAssignment>(storeIndex, parameterLocals[i], defaultCall());
       }
       auto elseBlock = std::make_shared<const ir::CoreBlock>(elseIndex, std::vector<CoreStatementPtr>{elseStore});
       statements.push_back(std::make_shared<const CoreStatement::IfStatement>(ifIndex, provided, thenBlock, elseBlock));
@@ -4605,7 +4560,8 @@ void lowerInitializer(Program& program, TypeInfo& type, FieldInfo& field) {
        std::move(origin), lowering.references());
 }
 
-ir::CoreDefinitionOrigin typeOrigin(const UnitInfo& unit, const std::string& name, Span span, const std::string& identity,
+ir::CoreDefinitionOrigin typeOrigin(const UnitInfo& unit, const std::string& name, Span span,
+                                    const std::string& identity,
                                     std::map<std::int32_t, core::source::SourceSpan> spans = {}) {
   spans.insert_or_assign(0, spanIn(unit, span));
   return ir::CoreDefinitionOrigin(name, spanIn(unit, span), std::move(spans), identity, {});
@@ -4645,7 +4601,7 @@ CoreTypePtr withArguments(const CoreTypePtr& type, const std::vector<CoreTypePtr
 // arguments of the interface that declares each, as the conforming type
 // names them.
 std::vector<std::pair<FunctionInfo*, std::vector<CoreTypePtr>>> requirementsOf(TypeInfo& interface,
-                                                                                const CoreTypePtr& written) {
+                                                                               const CoreTypePtr& written) {
   std::vector<std::pair<FunctionInfo*, std::vector<CoreTypePtr>>> result;
   auto argumentsOfType = [](const CoreTypePtr& type) {
     const auto* declared = type ? type->as<ir::CoreType::Declared>() : nullptr;
@@ -4703,7 +4659,8 @@ void lowerType(Program& program, TypeInfo& type) {
         std::vector<CoreTypePtr> parameterTypes;
         for (const auto& parameter : method->parameters) parameterTypes.push_back(parameter.type);
         auto signature = std::make_shared<const ir::CoreDefinition::MethodSignature>(
-            method->name, type.selfType, coreTypeParameters(method->typeParameters), parameterTypes, method->returnType);
+            method->name, type.selfType, coreTypeParameters(method->typeParameters), parameterTypes,
+            method->returnType);
         emit(program, unit.module, method->signatureSymbol, ir::CoreDefinitionRole::METHOD_SIGNATURE, signature,
              typeOrigin(unit, method->name, method->declarationSpan, method->signatureSymbol), {});
       }
@@ -4732,8 +4689,7 @@ void lowerType(Program& program, TypeInfo& type) {
            typeOrigin(unit, type.name, type.syntax->span, type.symbol), {});
       return;
     }
-    default:
-      break;
+    default: break;
   }
   // Field initializers first: an inferred field type comes from its value.
   for (auto& field : type.fields) {
@@ -4765,7 +4721,8 @@ void lowerType(Program& program, TypeInfo& type) {
                           target->owner->selfType);
   }
   std::vector<core::ids::DefinitionReferencePtr> constructors;
-  for (FunctionInfo* constructor : type.constructors) constructors.push_back(assembly::authoredReference(constructor->symbol));
+  for (FunctionInfo* constructor : type.constructors)
+    constructors.push_back(assembly::authoredReference(constructor->symbol));
   std::vector<ir::CoreConformance> conformances;
   for (std::size_t position = 0; position < type.interfaces.size(); ++position) {
     TypeInfo* interface = type.interfaces[position];
@@ -4787,8 +4744,9 @@ void lowerType(Program& program, TypeInfo& type) {
         continue;
       }
       const std::string& target = implementation ? implementation->symbol : requirement->symbol;
-      witnesses.emplace_back(assembly::authoredReference(requirement->signatureSymbol),
-                             std::make_shared<const ir::CoreWitnessTarget::Callable>(assembly::authoredReference(target)));
+      witnesses.emplace_back(
+          assembly::authoredReference(requirement->signatureSymbol),
+          std::make_shared<const ir::CoreWitnessTarget::Callable>(assembly::authoredReference(target)));
     }
     conformances.emplace_back(type.interfaceTypes[position], std::move(witnesses));
   }
@@ -4834,7 +4792,8 @@ void lowerFunction(Program& program, FunctionInfo& function) {
   for (const ParameterInfo& parameter : function.parameters) {
     std::int32_t local = lowering.addLocal(parameter.name, parameter.type, ir::CoreLocal::Kind::PARAMETER);
     lowering.declare(parameter.syntax->name, local, parameter.type, false);
-    if (parameter.type) parameters.emplace_back(parameter.name, parameter.type, local, std::vector<ir::CoreInterceptor>{});
+    if (parameter.type)
+      parameters.emplace_back(parameter.name, parameter.type, local, std::vector<ir::CoreInterceptor>{});
   }
   lowering.declareTypeParameters(typeParametersInScope(function), method ? function.owner->typeParameters.size() : 0);
   lowering.setReturnType(function.resultPending ? nullptr : function.returnType);
@@ -4843,9 +4802,9 @@ void lowerFunction(Program& program, FunctionInfo& function) {
   if (syntax.bodyKind == syntax::FunctionBodyKind::Block && syntax.block) {
     body = lowering.lowerBlock(syntax.block.get());
     if (function.returnType && !isVoid(function.returnType) && completesNormally(syntax.block->statements)) {
-      program.error(*function.unit, Span{spanOf(syntax.block).end - 1, spanOf(syntax.block).end},
-                    "function " + function.name + " must return a value of type " +
-                        typeName(function.returnType, &program));
+      program.error(
+          *function.unit, Span{spanOf(syntax.block).end - 1, spanOf(syntax.block).end},
+          "function " + function.name + " must return a value of type " + typeName(function.returnType, &program));
     }
   } else if (syntax.bodyKind == syntax::FunctionBodyKind::Expression && syntax.expressionBody) {
     // `= e` is the block `{ return e }`.
@@ -4857,7 +4816,8 @@ void lowerFunction(Program& program, FunctionInfo& function) {
       function.returnType = value.type;
       function.resultPending = false;
       if (value.type && isNullType(value.type)) {
-        program.error(*function.unit, expression.span, "the result type of " + function.name + " cannot be inferred from null");
+        program.error(*function.unit, expression.span,
+                      "the result type of " + function.name + " cannot be inferred from null");
         function.returnType = nullptr;
       }
     } else if (!isVoid(function.returnType)) {

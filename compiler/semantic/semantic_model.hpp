@@ -175,7 +175,8 @@ struct PackageInfo {
 
 // Everything the passes share.
 struct Program {
-  explicit Program(DiagnosticSink& diagnostics) : sink(diagnostics), relations(std::vector<ir::CoreDefinitionRecord>{}) {}
+  explicit Program(DiagnosticSink& diagnostics)
+      : sink(diagnostics), relations(std::vector<ir::CoreDefinitionRecord>{}) {}
 
   DiagnosticSink& sink;
   std::vector<std::unique_ptr<UnitInfo>> units;

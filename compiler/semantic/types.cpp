@@ -75,8 +75,7 @@ std::string builtinName(const CoreTypePtr& type) {
 bool isNumeric(const CoreTypePtr& type) {
   if (!type || type->isNullable()) return false;
   std::string name = builtinName(type);
-  return name == "std.core.Integer" || name == "std.core.Long" || name == "std.core.Float" ||
-         name == "std.core.Double";
+  return name == "std.core.Integer" || name == "std.core.Long" || name == "std.core.Float" || name == "std.core.Double";
 }
 
 TypeInfo* userTypeOf(const Program& program, const CoreTypePtr& type) {
@@ -134,18 +133,13 @@ std::string typeName(const CoreTypePtr& type, const Program* program) {
       }
       return "$" + std::to_string(parameter.index()) + suffix;
     }
-    case ir::CoreType::Kind::REFERENCE:
-      return "&" + typeName(type->as<ir::CoreType::Reference>()->target(), program);
+    case ir::CoreType::Kind::REFERENCE: return "&" + typeName(type->as<ir::CoreType::Reference>()->target(), program);
     case ir::CoreType::Kind::SPECIAL:
       switch (type->as<ir::CoreType::Special>()->specialKind()) {
-        case ir::CoreType::SpecialKind::VOID:
-          return "Void";
-        case ir::CoreType::SpecialKind::NULL_:
-          return "null";
-        case ir::CoreType::SpecialKind::DYNAMIC:
-          return "Dynamic";
-        case ir::CoreType::SpecialKind::EXISTENTIAL:
-          return "?";
+        case ir::CoreType::SpecialKind::VOID: return "Void";
+        case ir::CoreType::SpecialKind::NULL_: return "null";
+        case ir::CoreType::SpecialKind::DYNAMIC: return "Dynamic";
+        case ir::CoreType::SpecialKind::EXISTENTIAL: return "?";
       }
   }
   return "<error>";

@@ -90,8 +90,8 @@ TEST(VeskFixtures, ParseCommandPrintsDiagnosticsAndExitsWithOneOnErrors) {
   EXPECT_EQ(failing.status, 1);
   EXPECT_EQ(failing.out, "");
   // One listing for both files, sorted by file name.
-  EXPECT_EQ(failing.err, readFile(kFixtures / "errors-literals.diagnostics") +
-                             readFile(kFixtures / "errors-syntax.diagnostics"));
+  EXPECT_EQ(failing.err,
+            readFile(kFixtures / "errors-literals.diagnostics") + readFile(kFixtures / "errors-syntax.diagnostics"));
 
   ToolRun module = runTool("module/module.vesk");
   EXPECT_EQ(module.status, 0);

@@ -132,8 +132,7 @@ TEST(VeskLexer, StringsAndTemplates) {
   EXPECT_EQ(spellings("\"\""), "<\" \">");
   EXPECT_EQ(spellings("\"a $b ${c + 1}d\""), "<\" text:a  $b text:  ${ id:c + int:1 }$ text:d \">");
   // A string inside a template, and braces inside the template's code.
-  EXPECT_EQ(spellings("\"${f { \"in${x}\" }}\""),
-            "<\" ${ id:f { <\" text:in ${ id:x }$ \"> } }$ \">");
+  EXPECT_EQ(spellings("\"${f { \"in${x}\" }}\""), "<\" ${ id:f { <\" text:in ${ id:x }$ \"> } }$ \">");
   EXPECT_EQ(spellings("\"$ 5$\""), "<\" text:$ 5$ \">");  // a lone dollar is text
   EXPECT_EQ(spellings("\"\\$x\""), "<\" text:$x \">");
 
@@ -148,8 +147,8 @@ TEST(VeskLexer, EscapesDecode) {
   } cases[] = {
       {R"("\t\b\n\r\'\"\\\$")", "\t\b\n\r'\"\\$"},
       {R"("\u00e9")", "\xC3\xA9"},
-      {R"("\uD83D\uDE00")", "\xF0\x9F\x98\x80"},  // an escaped pair is one code point
-      {R"("\uD83Dx")", "\xED\xA0\xBDx"},          // a lone surrogate is kept, generalised
+      {R"("\uD83D\uDE00")", "\xF0\x9F\x98\x80"},          // an escaped pair is one code point
+      {R"("\uD83Dx")", "\xED\xA0\xBDx"},                  // a lone surrogate is kept, generalised
       {R"("\uDE00\uD83D")", "\xED\xB8\x80\xED\xA0\xBD"},  // low then high: two lone units
   };
   for (const auto& c : cases) {
@@ -228,9 +227,9 @@ TEST(VeskLexer, CommentsNestAndCountAsLineBreaks) {
 TEST(VeskLexer, SpansCountUtf16Units) {
   // U+1F600 is two units, U+00E9 one; comments and strings count the same way.
   Lexed lexed = lexText("\"\xF0\x9F\x98\x80\xC3\xA9\" /* \xF0\x9F\x98\x80 */ x\n\xE4\xB8\xAD");
-  EXPECT_EQ(lexed.tokens[0].span, (Span{0, 1}));  // "
-  EXPECT_EQ(lexed.tokens[1].span, (Span{1, 4}));  // the text: three units
-  EXPECT_EQ(lexed.tokens[2].span, (Span{4, 5}));  // "
+  EXPECT_EQ(lexed.tokens[0].span, (Span{0, 1}));    // "
+  EXPECT_EQ(lexed.tokens[1].span, (Span{1, 4}));    // the text: three units
+  EXPECT_EQ(lexed.tokens[2].span, (Span{4, 5}));    // "
   EXPECT_EQ(lexed.tokens[3].span, (Span{15, 16}));  // x
   EXPECT_EQ(lexed.diagnostics, "t.vesk:2:1: error: unexpected character U+4E2D\n");
 }

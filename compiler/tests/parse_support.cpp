@@ -167,8 +167,8 @@ std::string prefixForm(const Expression& expression) {
     }
     case Expression::Kind::Binary: {
       const auto& binary = expression.as<Expression::Binary>();
-      return "(" + std::string(enumName(binary.op)) + " " + prefixForm(*binary.left) + " " +
-             prefixForm(*binary.right) + ")";
+      return "(" + std::string(enumName(binary.op)) + " " + prefixForm(*binary.left) + " " + prefixForm(*binary.right) +
+             ")";
     }
     case Expression::Kind::Is: {
       const auto& test = expression.as<Expression::Is>();

@@ -11,8 +11,8 @@ namespace vesk::compiler {
 namespace {
 
 using namespace syntax;
-using testing::parseText;
 using testing::Parsed;
+using testing::parseText;
 using testing::statementsOf;
 
 struct Case {
@@ -90,7 +90,7 @@ TEST(VeskParser, MinusBeforeANumberIsItsSign) {
       {"-9223372036854775809L", "Long literal is out of range"},
       {"0xFFFFFFFFFFFFFFFFL", ""},
       {"0x1FFFFFFFFFFFFFFFFL", "Long literal is out of range"},
-      {"-9223372036854775808", "integer literal is out of range"},   // an Integer: far out, no overflow
+      {"-9223372036854775808", "integer literal is out of range"},  // an Integer: far out, no overflow
       {"-18446744073709551616", "integer literal is out of range"},
       {"-18446744073709551616L", "Long literal is out of range"},
   };
@@ -270,8 +270,7 @@ TEST(VeskParser, WhenPatterns) {
       {"when (s) { Empty -> 0; Box(v) -> v }", "(when s variant:Empty->[0] variant:Box(bind:v)->[v])"},
       {"when (r) { Res.Ok(Shape.Empty) -> 1 }", "(when r variant:Res.Ok(variant:Shape.Empty)->[1])"},
       {"when (r) { Res.Ok(is String s) -> s }", "(when r variant:Res.Ok((is String s))->[s])"},
-      {"when (r) { Res.Pair(a, Inner(b, _)) -> a }",
-       "(when r variant:Res.Pair(bind:a,variant:Inner(bind:b,_))->[a])"},
+      {"when (r) { Res.Pair(a, Inner(b, _)) -> a }", "(when r variant:Res.Pair(bind:a,variant:Inner(bind:b,_))->[a])"},
       {"when (v) { is String s -> 1\n is Widget -> 2\n else -> {} }",
        "(when v (is String s)->[1] (is Widget)->[2] else->{})"},
       {"when (t) { \"a\" -> 1; \"b\" -> 2; else -> 0 }", "(when t \"a\"->[1] \"b\"->[2] else->[0])"},
@@ -346,16 +345,16 @@ TEST(VeskParser, SpansAreUtf16Offsets) {
 
 TEST(VeskParser, RecoveryReportsEachFaultAndKeepsTheDeclarationsAfterIt) {
   std::unique_ptr<Parsed> parsed = parseText(
-      "fun a(x: Integer, y) {\n"      // parameter without a type
-      "  val v = (1 +\n"              // unclosed group
+      "fun a(x: Integer, y) {\n"  // parameter without a type
+      "  val v = (1 +\n"          // unclosed group
       "  val w = 2\n"
-      "  call(v w)\n"                 // missing comma
+      "  call(v w)\n"  // missing comma
       "}\n"
       "class B {\n"
       "  fun c() {\n"
-      "    if (x) {\n"                // the class loses two closing braces
+      "    if (x) {\n"  // the class loses two closing braces
       "  }\n"
-      "  fun d() = 1 +\n"             // missing operand at the end of a line
+      "  fun d() = 1 +\n"  // missing operand at the end of a line
       "  val e = 2\n"
       "}\n"
       "} stray\n"
@@ -471,8 +470,8 @@ TEST(VeskParser, NestingIsBoundedAndReportedOnce) {
     std::unique_ptr<Parsed> parsed = parseText("fun f() {\n" + c.body + "\n}\nfun after() = 1\n");
     const std::string diagnostics = parsed->diagnostics();
     EXPECT_NE(diagnostics.find(c.message), std::string::npos) << c.body.substr(0, 40) << "\n" << diagnostics;
-    EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 1)
-        << c.body.substr(0, 40) << "\n" << diagnostics;
+    EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 1) << c.body.substr(0, 40) << "\n"
+                                                                           << diagnostics;
     ASSERT_EQ(parsed->file->declarations.size(), 2u) << c.body.substr(0, 40);
     EXPECT_EQ(parsed->file->declarations[1]->as<Declaration::Function>().name.text, "after");
     EXPECT_LE(checkHeights(*parsed->file), kMaxTreeHeight + 8 * kMaxNesting) << c.body.substr(0, 40);

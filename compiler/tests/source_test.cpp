@@ -17,18 +17,18 @@ TEST(VeskSourceText, PositionsCountUtf16UnitsAndLineFeedsOnly) {
   } cases[] = {
       {"abc", 0, {1, 1}},
       {"abc", 3, {1, 4}},
-      {"ab\ncd", 2, {1, 3}},           // the line feed is the last column of its line
-      {"ab\ncd", 3, {2, 1}},           // right after it: column 1 of the next line
-      {"ab\r\ncd", 2, {1, 3}},         // a carriage return belongs to the line it ends
+      {"ab\ncd", 2, {1, 3}},    // the line feed is the last column of its line
+      {"ab\ncd", 3, {2, 1}},    // right after it: column 1 of the next line
+      {"ab\r\ncd", 2, {1, 3}},  // a carriage return belongs to the line it ends
       {"ab\r\ncd", 3, {1, 4}},
       {"ab\r\ncd", 4, {2, 1}},
-      {"a\rb", 2, {1, 3}},             // a lone carriage return ends no line
+      {"a\rb", 2, {1, 3}},               // a lone carriage return ends no line
       {"\xF0\x9F\x98\x80x", 2, {1, 3}},  // U+1F600 takes two units
-      {"\xC3\xA9x", 1, {1, 2}},         // U+00E9 takes one
-      {"\xEF\xBB\xBFx", 1, {1, 2}},     // a byte-order mark is a unit like any other
+      {"\xC3\xA9x", 1, {1, 2}},          // U+00E9 takes one
+      {"\xEF\xBB\xBFx", 1, {1, 2}},      // a byte-order mark is a unit like any other
       {"a\n\nb", 2, {2, 1}},
       {"a\n\nb", 3, {3, 1}},
-      {"abc", 99, {1, 4}},             // clamped to the end
+      {"abc", 99, {1, 4}},  // clamped to the end
       {"abc", -5, {1, 1}},
   };
   for (const auto& c : cases) {
@@ -67,7 +67,7 @@ TEST(VeskDiagnosticSink, DropsARepeatedReport) {
   auto source = std::make_shared<const SourceText>("a.vesk", "abc");
   DiagnosticSink sink;
   sink.error(source, Span{1, 2}, "bad");
-  sink.error(source, Span{1, 3}, "bad");   // same start and message
+  sink.error(source, Span{1, 3}, "bad");  // same start and message
   sink.error(source, Span{1, 2}, "other");
   sink.error(source, Span{2, 3}, "bad");
   EXPECT_EQ(sink.errorCount(), 3u);

@@ -171,9 +171,8 @@ void GuestCallbackScheduler::runUntil(const std::function<bool()>& condition) {
           activityChanged_.notify_all();
         });
         std::unique_lock guard(activityMutex_);
-        activityChanged_.wait_until(guard, core::interruption::deadlineAfter(pollPeriod_), [&] {
-          return activity_.load() != seen || core::interruption::isSet();
-        });
+        activityChanged_.wait_until(guard, core::interruption::deadlineAfter(pollPeriod_),
+                                    [&] { return activity_.load() != seen || core::interruption::isSet(); });
         guard.unlock();
         core::interruption::throwIfSet();
       } catch (const core::InterruptionFailure&) {

@@ -40,7 +40,9 @@ class ExecutionLock {
   // (0 when it held none).
   int unlockAll();
 
-  bool heldByCurrentThread() const noexcept { return holder_.load(std::memory_order_acquire) == std::this_thread::get_id(); }
+  bool heldByCurrentThread() const noexcept {
+    return holder_.load(std::memory_order_acquire) == std::this_thread::get_id();
+  }
   // The calling thread's hold count; 0 when it does not hold the lock.
   int holdCount() const noexcept { return heldByCurrentThread() ? holds_ : 0; }
   bool locked() const noexcept { return holder_.load(std::memory_order_acquire) != std::thread::id(); }

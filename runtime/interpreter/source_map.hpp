@@ -63,7 +63,8 @@ class RuntimeSourceMap::Location {
 // node index without an entry, and those of its nodes.
 class RuntimeSourceMap::Occurrence {
  public:
-  Occurrence(Location root, std::map<std::int32_t, Location> nodes) : root_(std::move(root)), nodes_(std::move(nodes)) {}
+  Occurrence(Location root, std::map<std::int32_t, Location> nodes)
+      : root_(std::move(root)), nodes_(std::move(nodes)) {}
 
   const Location& root() const noexcept { return root_; }
   const std::map<std::int32_t, Location>& nodes() const noexcept { return nodes_; }

@@ -43,8 +43,8 @@ class NoHostLinks final : public BindingLinkTables {
 
 int main(int argc, char** argv) {
   vesk::core::ignoreBrokenPipe();
-  static const NativeApplicationProgram program(std::make_shared<InterpreterMissing>(),
-                                                std::make_shared<NoHostLinks>(), "qorvex.cli", true);
+  static const NativeApplicationProgram program(std::make_shared<InterpreterMissing>(), std::make_shared<NoHostLinks>(),
+                                                "qorvex.cli", true);
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   vesk::launcher::NativeApplicationMain::main(program, std::move(arguments));
 }

@@ -17,8 +17,8 @@ constexpr const char* kNoBridge = "this build has no host bridge";
 
 // The problem line: always one line, however the path or the failure reads.
 std::string problemLine(const std::filesystem::path& path, std::string_view what, const core::Failure& failure) {
-  std::string line = "vesk-run: cannot " + std::string(what) + " program artifact " + path.string() + ": " +
-                     failure.toString();
+  std::string line =
+      "vesk-run: cannot " + std::string(what) + " program artifact " + path.string() + ": " + failure.toString();
   for (char& c : line) {
     if (c == '\n' || c == '\r') c = ' ';
   }
@@ -63,7 +63,8 @@ std::shared_ptr<core::execution::JarBindingRuntime> NoHostLinks::closedWorld() c
 interpreter::ProgramBuilder::Options builderOptions(const ProgramArtifact& artifact) {
   interpreter::ProgramBuilder::Options options;
   options.intrinsics = interpreter::standardIntrinsics();
-  for (const auto& entry : artifact.policies()) options.policies.insert_or_assign(entry.annotationType(), entry.policy());
+  for (const auto& entry : artifact.policies())
+    options.policies.insert_or_assign(entry.annotationType(), entry.policy());
   for (const auto& layout : artifact.constructorLayouts()) {
     options.constructorLayouts.insert_or_assign(layout.constructor(), layout.parameters());
   }

@@ -70,8 +70,8 @@ class Value {
     other.bits_.l = 0;
   }
   template <class T>
-    requires std::is_base_of_v<HeapValue, T>
-  Value(Ref<T> heap) noexcept {
+  requires std::is_base_of_v<HeapValue, T> Value(Ref<T> heap)
+  noexcept {
     HeapValue* object = heap.detach();
     if (object) {
       tag_ = Tag::HEAP;

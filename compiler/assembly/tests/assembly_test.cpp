@@ -51,8 +51,8 @@ CoreTypePtr classType(core::ids::CoreDefinitionLinkPtr link) {
 }
 
 CoreExpressionPtr call(const std::string& symbol, std::vector<CoreExpressionPtr> values) {
-  return std::make_shared<const CoreExpression::Call>(0, authoredReference(symbol), nullptr, arguments(std::move(values)),
-                                                      std::vector<ir::CoreRuntimeType>{},
+  return std::make_shared<const CoreExpression::Call>(0, authoredReference(symbol), nullptr,
+                                                      arguments(std::move(values)), std::vector<ir::CoreRuntimeType>{},
                                                       std::vector<ir::CoreRuntimeType>{}, false, false, integerType());
 }
 
@@ -174,9 +174,8 @@ TEST(Assembly, FunctionCallingAnotherGivesTwoGroupsDependencyFirstAndRoundTrips)
   Authoring authoring;
   const std::string helper = authoring.function("helper", 10, constant(3));
   // main: block 1, return 2, call 3
-  const std::string main = authoring.function("main", 5, callable(std::nullopt, {}, integerType(),
-                                                                  block({ret(call(helper, {}))})),
-                                              {{3, helper}});
+  const std::string main = authoring.function(
+      "main", 5, callable(std::nullopt, {}, integerType(), block({ret(call(helper, {}))})), {{3, helper}});
   auto artifact = assemble(authoring.program);
 
   const auto& groups = artifact->program().groups();
@@ -184,7 +183,8 @@ TEST(Assembly, FunctionCallingAnotherGivesTwoGroupsDependencyFirstAndRoundTrips)
   const auto helperId = idOf(*artifact, helper);
   const auto mainId = idOf(*artifact, main);
   EXPECT_LT(groupPosition(*artifact, helperId.group()), groupPosition(*artifact, mainId.group()));
-  const auto& target = static_cast<const CoreExpression::Call&>(returned(artifact->program().definition(mainId))).target();
+  const auto& target =
+      static_cast<const CoreExpression::Call&>(returned(artifact->program().definition(mainId))).target();
   EXPECT_EQ(*target, *external(helperId));
   EXPECT_EQ(occurrenceOf(*artifact, main).references(),
             (std::map<std::int32_t, DefinitionOccurrenceId>{{3, DefinitionOccurrenceId(helperId, 0)}}));
@@ -212,8 +212,8 @@ TEST(Assembly, GroupsComeAfterTheGroupsTheyReferTo) {
   Authoring authoring;
   for (std::int32_t i = 7; i >= 0; --i) {
     const std::string next = Authoring::functionKey("f" + std::to_string(i + 1));
-    authoring.function("f" + std::to_string(i), 10 + i,
-                       i == 7 ? constant(70) : unary({ret(call(next, {integer(i)}))}), {});
+    authoring.function("f" + std::to_string(i), 10 + i, i == 7 ? constant(70) : unary({ret(call(next, {integer(i)}))}),
+                       {});
   }
   authoring.function("g", 5,
                      callable(std::nullopt, {}, integerType(),
@@ -268,10 +268,10 @@ TEST(Assembly, AClassWithAConstructorAndAMethodIsOneGroupWithItsTypeIdentity) {
   const CoreTypePtr self = classType(core::ids::PendingDefinitionReference::of(counter, "app"));
   authoring.add(get, Role::METHOD, "get", 32, callable(self, {}, integerType(), block({ret(integer(7))})));
   authoring.add(constructor, Role::CONSTRUCTOR, "Counter", 31, callable(self, {}, voidType(), block({})));
-  authoring.add(counter, Role::AGGREGATE, "Counter", 30,
-                aggregate("app", "Counter", {},
-                          {ir::CoreMethodDispatch(authoredReference(get), authoredReference(get), self)},
-                          {authoredReference(constructor)}));
+  authoring.add(
+      counter, Role::AGGREGATE, "Counter", 30,
+      aggregate("app", "Counter", {}, {ir::CoreMethodDispatch(authoredReference(get), authoredReference(get), self)},
+                {authoredReference(constructor)}));
   auto artifact = assemble(authoring.program);
 
   ASSERT_EQ(artifact->program().groups().size(), 1u);
@@ -363,19 +363,18 @@ TEST(Assembly, AnnotationTablesAndConstructorLayoutsAreWrittenInIds) {
   const AuthoredSite onFunction{annotated, ir::CoreAnnotationPath().child(ir::CoreAnnotationPath::Kind::PARAMETER, 0)};
   auto& program = authoring.program;
   program.annotationReferences = {{root, marker}, {argument, widget}, {onFunction, widget}};
-  const ir::CoreAnnotationValue value(
-      builtin("std.core.Class"),
-      std::make_shared<const ir::CoreAnnotationReference::ClassReference>(
-          classType(core::ids::PendingDefinitionReference::of(widget, "app"))));
+  const ir::CoreAnnotationValue value(builtin("std.core.Class"),
+                                      std::make_shared<const ir::CoreAnnotationReference::ClassReference>(
+                                          classType(core::ids::PendingDefinitionReference::of(widget, "app"))));
   program.applications.push_back(AuthoredApplication{
-      marker, ir::AnnotationTarget::FUNCTION, AuthoredDeclaration::callable(annotated), {value},
-      root});
-  program.applications.push_back(AuthoredApplication{
-      marker, ir::AnnotationTarget::TYPE, AuthoredDeclaration::type(widget), {}, root});
+      marker, ir::AnnotationTarget::FUNCTION, AuthoredDeclaration::callable(annotated), {value}, root});
+  program.applications.push_back(
+      AuthoredApplication{marker, ir::AnnotationTarget::TYPE, AuthoredDeclaration::type(widget), {}, root});
   const ir::CoreAnnotationPolicy policy({ir::AnnotationTarget::FUNCTION, ir::AnnotationTarget::TYPE},
                                         ir::AnnotationRetention::RUNTIME, true, false);
   program.policies.push_back(AuthoredPolicy{marker, policy});
-  program.constructorLayouts.push_back(AuthoredConstructorLayout{widgetConstructor, ir::CoreConstructorParameters(0, {})});
+  program.constructorLayouts.push_back(
+      AuthoredConstructorLayout{widgetConstructor, ir::CoreConstructorParameters(0, {})});
 
   auto artifact = reload(*assemble(program));
   const auto markerIdentity = CoreRuntimeIdentity::typeIdentity(marker);
@@ -393,8 +392,7 @@ TEST(Assembly, AnnotationTablesAndConstructorLayoutsAreWrittenInIds) {
   const auto& onCallable = artifact->applications()[0];
   EXPECT_EQ(onCallable.annotation(), markerIdentity);
   EXPECT_EQ(onCallable.declaration(), core::encoding::AnnotatedDeclaration::callable(annotated));
-  const auto* reflected =
-      onCallable.values().at(0).value()->as<ir::CoreAnnotationReference::ClassReference>();
+  const auto* reflected = onCallable.values().at(0).value()->as<ir::CoreAnnotationReference::ClassReference>();
   ASSERT_NE(reflected, nullptr);
   EXPECT_EQ(*reflected->reflectedType(), *classType(external(widgetIdentity)));
   EXPECT_EQ(artifact->applications()[1].declaration(), core::encoding::AnnotatedDeclaration::type(widgetIdentity));
@@ -414,11 +412,11 @@ TEST(Assembly, BrokenInputIsRefusedAsAnInternalError) {
   const std::string helper = Authoring::functionKey("helper");
   const std::string main = Authoring::functionKey("main");
   auto mainCalling = [](core::ids::DefinitionReferencePtr target) {
-    return ir::numberDefinition(callable(std::nullopt, {}, integerType(),
-                                         block({ret(std::make_shared<const CoreExpression::Call>(
-                                             0, std::move(target), nullptr, std::vector<ir::CoreArgument>{},
-                                             std::vector<ir::CoreRuntimeType>{}, std::vector<ir::CoreRuntimeType>{},
-                                             false, false, integerType()))})));
+    return ir::numberDefinition(
+        callable(std::nullopt, {}, integerType(),
+                 block({ret(std::make_shared<const CoreExpression::Call>(
+                     0, std::move(target), nullptr, std::vector<ir::CoreArgument>{}, std::vector<ir::CoreRuntimeType>{},
+                     std::vector<ir::CoreRuntimeType>{}, false, false, integerType()))})));
   };
   const auto stray = core::ids::DefinitionId(core::ids::DefinitionGroupId(core::ids::ContentHash({})), 0);
   const std::vector<Case> cases{
@@ -464,16 +462,15 @@ TEST(Assembly, AssembledMainRunsInTheInterpreter) {
   const std::string constructor = DeclarationKeys::member(counter, MemberKind::CONSTRUCTOR, "Counter", "Counter()");
   const std::string get = DeclarationKeys::member(counter, MemberKind::METHOD, "get", "get()");
   const CoreTypePtr self = classType(authoredReference(counter));
-  authoring.add(counter, Role::AGGREGATE, "Counter", 30,
-                aggregate("app", "Counter", {},
-                          {ir::CoreMethodDispatch(authoredReference(get), authoredReference(get), self)},
-                          {authoredReference(constructor)}));
+  authoring.add(
+      counter, Role::AGGREGATE, "Counter", 30,
+      aggregate("app", "Counter", {}, {ir::CoreMethodDispatch(authoredReference(get), authoredReference(get), self)},
+                {authoredReference(constructor)}));
   authoring.add(constructor, Role::CONSTRUCTOR, "Counter", 31, callable(self, {}, voidType(), block({})));
   authoring.add(get, Role::METHOD, "get", 32, callable(self, {}, integerType(), block({ret(integer(7))})));
-  auto make = std::make_shared<const CoreExpression::Construct>(0, authoredReference(counter),
-                                                                authoredReference(constructor),
-                                                                ir::CoreRuntimeType(self, {}),
-                                                                std::vector<ir::CoreArgument>{}, self);
+  auto make = std::make_shared<const CoreExpression::Construct>(
+      0, authoredReference(counter), authoredReference(constructor), ir::CoreRuntimeType(self, {}),
+      std::vector<ir::CoreArgument>{}, self);
   auto virtualGet = std::make_shared<const CoreExpression::Call>(
       0, authoredReference(get), make, std::vector<ir::CoreArgument>{}, std::vector<ir::CoreRuntimeType>{},
       std::vector<ir::CoreRuntimeType>{}, true, false, integerType());

@@ -13,9 +13,7 @@ std::string join(const std::vector<std::string>& items) {
   return out + "]";
 }
 
-std::string describe(const std::optional<ContentDigest>& digest) {
-  return digest ? "sha256:" + digest->value : "-";
-}
+std::string describe(const std::optional<ContentDigest>& digest) { return digest ? "sha256:" + digest->value : "-"; }
 
 // A compact form of a declaration, so a table row states all of it.
 std::string describe(const ModuleDeclaration& module) {
@@ -147,8 +145,7 @@ TEST(ModuleEvaluator, ReportsEachFaultAtTheOffendingExpression) {
        "m/module.vesk:1:1: error: no function module accepts these arguments\n"},
       {R"(module(name: "m"))", "m/module.vesk:1:1: error: no function module accepts these arguments\n"},
       {R"(module(name: "m", version: 1L))", "m/module.vesk:1:1: error: no function module accepts these arguments\n"},
-      {R"(module(name: "m", version: null))",
-       "m/module.vesk:1:1: error: no function module accepts these arguments\n"},
+      {R"(module(name: "m", version: null))", "m/module.vesk:1:1: error: no function module accepts these arguments\n"},
       {R"(module(name: "m", version: 1, exports: [1]))",
        "m/module.vesk:1:1: error: no function module accepts these arguments\n"},
       {R"(module(version: 1, "m"))", "m/module.vesk:1:20: error: a positional argument cannot follow a named one\n"},

@@ -51,7 +51,8 @@ class Folder {
  public:
   Folder() {
     static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() / ("veskc-driver-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    path_ =
+        fs::temp_directory_path() / ("veskc-driver-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
@@ -64,7 +65,11 @@ class Folder {
 
 TEST(Veskc, RefusesABadCommandLineWithStatusTwo) {
   const std::vector<std::vector<std::string>> lines = {
-      {}, {"--output"}, {"--output", "a.artifact"}, {"root"}, {"--output", "a", "--output", "b", "root"},
+      {},
+      {"--output"},
+      {"--output", "a.artifact"},
+      {"root"},
+      {"--output", "a", "--output", "b", "root"},
       {"--verbose", "--output", "a", "root"},
   };
   for (const auto& line : lines) {

@@ -18,8 +18,8 @@ class Tree {
  public:
   Tree() {
     static std::atomic<int> counter{0};
-    root_ = fs::temp_directory_path() /
-            ("veskc-workspace-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    root_ =
+        fs::temp_directory_path() / ("veskc-workspace-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
@@ -75,7 +75,7 @@ const std::map<std::string, std::string> kApplication = {
     {"app/\xEF\xAC\x81.vesk", ""},
     {"app/\xF0\x9F\x98\x80.vesk", ""},
     {"app/notes.txt", "not a source"},
-    {"app/tests/app_test.vesk", ""},          // the test root
+    {"app/tests/app_test.vesk", ""},                                   // the test root
     {"app/tools/module.vesk", "module(name: \"tools\", version: 1)"},  // another module's root
     {"app/tools/tool.vesk", ""},
     {"kit/module.vesk", "module(name: \"ui.kit\", version: 2, sources: [\"src\", \"generated\"])"},
@@ -124,8 +124,8 @@ TEST(Workspace, TwoCheckoutsInDifferentFoldersGiveEqualDocuments) {
   for (const auto& [relative, text] : kApplication) second.write("deeper/checkout/" + relative, text);
   const Loaded a = load({first.path("app"), first.path("kit"), first.path("std")});
   // Given in another order, and through a path that is not normalised.
-  const Loaded b = load({second.path("deeper/checkout/std"), second.path("deeper/checkout/./kit/"),
-                         second.path("deeper/checkout/app")});
+  const Loaded b = load(
+      {second.path("deeper/checkout/std"), second.path("deeper/checkout/./kit/"), second.path("deeper/checkout/app")});
   EXPECT_EQ(a.diagnostics, "");
   EXPECT_EQ(b.diagnostics, "");
   ASSERT_EQ(listing(a.workspace), listing(b.workspace));
@@ -168,18 +168,37 @@ struct BadLayout {
 
 TEST(Workspace, RefusesBadLayoutsWithAReportEach) {
   const BadLayout cases[] = {
-      {"no module.vesk", {{"m/a.vesk", ""}}, {"m"}, "ROOT/m/module.vesk:1:1: error: module root has no module.vesk\n", ""},
+      {"no module.vesk",
+       {{"m/a.vesk", ""}},
+       {"m"},
+       "ROOT/m/module.vesk:1:1: error: module root has no module.vesk\n",
+       ""},
       {"not a folder", {}, {"nowhere"}, "ROOT/nowhere/module.vesk:1:1: error: module root is not a folder\n", ""},
-      {"malformed", {{"m/module.vesk", "module(name: \"m\", version: 0)"}}, {"m"},
-       "ROOT/m/module.vesk:1:28: error: module version must be positive\n", ""},
-      {"not UTF-8", {{"m/module.vesk", "module(name: \"m\xFF\", version: 1)"}}, {"m"},
-       "ROOT/m/module.vesk:1:16: error: invalid UTF-8 byte sequence\n", ""},
-      {"unnamed", {{"m/module.vesk", "module([])"}}, {"m"},
-       "ROOT/m/module.vesk:1:1: error: a module to build needs a name and a version\n", ""},
-      {"bad name", {{"m/module.vesk", "module(name: \"a..b\", version: 1)"}}, {"m"},
-       "ROOT/m/module.vesk:1:14: error: module name must be a dotted name of identifiers\n", ""},
-      {"reserved name", {{"m/module.vesk", "module(name: \"bootstrap\", version: 1)"}}, {"m"},
-       "ROOT/m/module.vesk:1:14: error: module name bootstrap is reserved for the bootstrap library\n", ""},
+      {"malformed",
+       {{"m/module.vesk", "module(name: \"m\", version: 0)"}},
+       {"m"},
+       "ROOT/m/module.vesk:1:28: error: module version must be positive\n",
+       ""},
+      {"not UTF-8",
+       {{"m/module.vesk", "module(name: \"m\xFF\", version: 1)"}},
+       {"m"},
+       "ROOT/m/module.vesk:1:16: error: invalid UTF-8 byte sequence\n",
+       ""},
+      {"unnamed",
+       {{"m/module.vesk", "module([])"}},
+       {"m"},
+       "ROOT/m/module.vesk:1:1: error: a module to build needs a name and a version\n",
+       ""},
+      {"bad name",
+       {{"m/module.vesk", "module(name: \"a..b\", version: 1)"}},
+       {"m"},
+       "ROOT/m/module.vesk:1:14: error: module name must be a dotted name of identifiers\n",
+       ""},
+      {"reserved name",
+       {{"m/module.vesk", "module(name: \"bootstrap\", version: 1)"}},
+       {"m"},
+       "ROOT/m/module.vesk:1:14: error: module name bootstrap is reserved for the bootstrap library\n",
+       ""},
       {"duplicate module",
        {{"a/module.vesk", "module(name: \"m\", version: 1)"}, {"b/module.vesk", "module(name: \"m\", version: 2)"}},
        {"a", "b"},
@@ -187,8 +206,10 @@ TEST(Workspace, RefusesBadLayoutsWithAReportEach) {
        "ROOT/b/module.vesk:1:14: error: module m is declared by more than one module root\n",
        "m@1:\n"},
       {"unknown dependency",
-       {{"a/module.vesk", "module(name: \"a\", version: 1, dependencies: [dependency(\"w\", \"b\")])"}}, {"a"},
-       "file:///vesk/workspace/a/1/module.vesk:1:46: error: module b is not among the module roots\n", "a@1:\n"},
+       {{"a/module.vesk", "module(name: \"a\", version: 1, dependencies: [dependency(\"w\", \"b\")])"}},
+       {"a"},
+       "file:///vesk/workspace/a/1/module.vesk:1:46: error: module b is not among the module roots\n",
+       "a@1:\n"},
       {"wrong version",
        {{"a/module.vesk", "module(name: \"a\", version: 1, dependencies: [dependency(\"w\", \"b\", 3)])"},
         {"b/module.vesk", "module(name: \"b\", version: 2)"}},
@@ -209,10 +230,13 @@ TEST(Workspace, RefusesBadLayoutsWithAReportEach) {
        "file:///vesk/workspace/c/1/module.vesk:1:70: error: dependency cycle between modules a, b, c\n",
        "e@1:\na@1:\nb@1:\nc@1:\nd@1:\n"},
       {"depends on itself",
-       {{"a/module.vesk", "module(name: \"a\", version: 1, dependencies: [dependency(\"w\", \"a\", 1)])"}}, {"a"},
-       "file:///vesk/workspace/a/1/module.vesk:1:46: error: module a depends on itself\n", "a@1:\n"},
+       {{"a/module.vesk", "module(name: \"a\", version: 1, dependencies: [dependency(\"w\", \"a\", 1)])"}},
+       {"a"},
+       "file:///vesk/workspace/a/1/module.vesk:1:46: error: module a depends on itself\n",
+       "a@1:\n"},
       {"source root outside",
-       {{"a/module.vesk", "module(name: \"a\", version: 1, sources: [\"../b\", \"/tmp\", \"missing\"])"}}, {"a"},
+       {{"a/module.vesk", "module(name: \"a\", version: 1, sources: [\"../b\", \"/tmp\", \"missing\"])"}},
+       {"a"},
        "file:///vesk/workspace/a/1/module.vesk:1:40: error: source root ../b must be a relative path inside the "
        "module root\n"
        "file:///vesk/workspace/a/1/module.vesk:1:40: error: source root /tmp must be a relative path inside the "
@@ -227,8 +251,11 @@ TEST(Workspace, RefusesBadLayoutsWithAReportEach) {
        "file:///vesk/workspace/a/1/module.vesk:1:40: error: source file p/f.vesk is in more than one source root\n",
        "a@1: file:///vesk/workspace/a/1/p/f.vesk\n"},
       {"source not UTF-8",
-       {{"a/module.vesk", "module(name: \"a\", version: 1)"}, {"a/good.vesk", ""}, {"a/bad.vesk", "fun f()\n  \xC0\xAF"}},
-       {"a"}, "file:///vesk/workspace/a/1/bad.vesk:2:3: error: invalid UTF-8 byte sequence\n",
+       {{"a/module.vesk", "module(name: \"a\", version: 1)"},
+        {"a/good.vesk", ""},
+        {"a/bad.vesk", "fun f()\n  \xC0\xAF"}},
+       {"a"},
+       "file:///vesk/workspace/a/1/bad.vesk:2:3: error: invalid UTF-8 byte sequence\n",
        "a@1: file:///vesk/workspace/a/1/good.vesk\n"},
   };
   for (const BadLayout& c : cases) {

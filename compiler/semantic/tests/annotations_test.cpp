@@ -83,8 +83,9 @@ TEST(Annotations, ApplicationsHoldOneValuePerElementAndTheirReferenceSites) {
   EXPECT_EQ(sites[2], "0Step[kind=VALUE, index=1]Step[kind=LIST_ITEM, index=1] Widget");
   // Every annotation type has its policy.
   ASSERT_EQ(program.policies.size(), 3u);
-  EXPECT_EQ(program.policies[0].policy.toString(),
-            "CoreAnnotationPolicy[targets=[TYPE, FIELD, FUNCTION], retention=BINARY, repeatable=true, inherited=false]");
+  EXPECT_EQ(
+      program.policies[0].policy.toString(),
+      "CoreAnnotationPolicy[targets=[TYPE, FIELD, FUNCTION], retention=BINARY, repeatable=true, inherited=false]");
   EXPECT_EQ(program.policies[2].policy.retention(), core::ir::AnnotationRetention::SOURCE);
   EXPECT_TRUE(assembleOrFail(compilation));
 }
@@ -112,11 +113,11 @@ TEST(Annotations, TargetsRepetitionAndArgumentsAreChecked) {
                 uriOf("app/main.vesk") + ":5:6: error: type mismatch: expected String, found Integer\n" +
                 uriOf("app/main.vesk") + ":7:18: error: type mismatch: expected Integer?, found String\n" +
                 uriOf("app/main.vesk") + ":7:26: error: annotation Doc has no element colour\n" +
-                uriOf("app/main.vesk") + ":9:2: error: type Widget is no annotation type\n" +
-                uriOf("app/main.vesk") + ":10:2: error: unknown annotation Missing\n" +
-                uriOf("app/main.vesk") + ":12:7: error: an annotation argument holds no templates\n" +
-                uriOf("app/main.vesk") + ":12:22: error: an annotation argument is a literal, a list, null or a class "
-                                         "literal\n");
+                uriOf("app/main.vesk") + ":9:2: error: type Widget is no annotation type\n" + uriOf("app/main.vesk") +
+                ":10:2: error: unknown annotation Missing\n" + uriOf("app/main.vesk") +
+                ":12:7: error: an annotation argument holds no templates\n" + uriOf("app/main.vesk") +
+                ":12:22: error: an annotation argument is a literal, a list, null or a class "
+                "literal\n");
 }
 
 }  // namespace

@@ -29,11 +29,11 @@ Compilation compile(const std::vector<SourceFile>& files) {
                                               FileKind::Source));
   }
   modules::Workspace workspace{
-      modules::makeSourceUnit(core::source::ModuleSourceCoordinate(
-                                  core::source::ModuleCoordinate(std::string(modules::kBootstrapModule),
-                                                                 modules::kBootstrapVersion),
-                                  "module.vesk"),
-                              "", FileKind::Source),
+      modules::makeSourceUnit(
+          core::source::ModuleSourceCoordinate(
+              core::source::ModuleCoordinate(std::string(modules::kBootstrapModule), modules::kBootstrapVersion),
+              "module.vesk"),
+          "", FileKind::Source),
       {modules::LoadedModule{module(), declaration, std::move(sources)}}};
   DiagnosticSink sink;
   Compilation result;

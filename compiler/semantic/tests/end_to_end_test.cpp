@@ -8,29 +8,29 @@ namespace vesk::compiler::semantic::testing {
 namespace {
 
 TEST(EndToEnd, MainThatReturnsNormallyEndsTheRun) {
-  auto artifact = assembleOrFail(compile(
-      "package qorvex.cli\n"
-      "fun greet(name: String, punct: String = \"!\"): String = \"Hello \" + name + punct\n"
-      "fun main() {\n"
-      "    var total = 0\n"
-      "    var i = 0\n"
-      "    while (i < 10) { total += i; i = i + 1 }\n"
-      "    val text = \"${greet(punct: \"?\", name: \"Ada\")} $total\"\n"
-      "    if (text == \"Hello Ada? 45\" && -total == 0 - 45) return\n"
-      "    val broken = 1 / 0\n"
-      "}\n"));
+  auto artifact =
+      assembleOrFail(compile("package qorvex.cli\n"
+                             "fun greet(name: String, punct: String = \"!\"): String = \"Hello \" + name + punct\n"
+                             "fun main() {\n"
+                             "    var total = 0\n"
+                             "    var i = 0\n"
+                             "    while (i < 10) { total += i; i = i + 1 }\n"
+                             "    val text = \"${greet(punct: \"?\", name: \"Ada\")} $total\"\n"
+                             "    if (text == \"Hello Ada? 45\" && -total == 0 - 45) return\n"
+                             "    val broken = 1 / 0\n"
+                             "}\n"));
   ASSERT_TRUE(artifact);
   auto failure = run(artifact);
   EXPECT_FALSE(failure.has_value()) << failure->toString();
 }
 
 TEST(EndToEnd, IntegerDivisionByZeroOnLineThreeReportsItsPlace) {
-  auto artifact = assembleOrFail(compile(
-      "package qorvex.cli\n"
-      "fun main(): Integer {\n"
-      "    return 10 / zero()\n"
-      "}\n"
-      "fun zero(): Integer = 0\n"));
+  auto artifact =
+      assembleOrFail(compile("package qorvex.cli\n"
+                             "fun main(): Integer {\n"
+                             "    return 10 / zero()\n"
+                             "}\n"
+                             "fun zero(): Integer = 0\n"));
   ASSERT_TRUE(artifact);
   auto failure = run(artifact);
   ASSERT_TRUE(failure.has_value());

@@ -40,8 +40,7 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 std::string dump(const assembly::AuthoredProgram& program) {
   std::vector<const assembly::AuthoredDefinition*> definitions;
   for (const auto& definition : program.definitions) definitions.push_back(&definition);
-  std::sort(definitions.begin(), definitions.end(),
-            [](const auto* a, const auto* b) { return a->symbol < b->symbol; });
+  std::sort(definitions.begin(), definitions.end(), [](const auto* a, const auto* b) { return a->symbol < b->symbol; });
   std::string out;
   for (const auto* definition : definitions) {
     std::string text = definition->definition->toString();

@@ -24,8 +24,8 @@ struct Program {
 class LambdaAndGenericPrograms : public ::testing::TestWithParam<Program> {};
 
 TEST_P(LambdaAndGenericPrograms, RunToTheEnd) {
-  std::string source = std::string("package qorvex.cli\nfun check(ok: Boolean) { if (!ok) { val x = 1 / 0 } }\n") +
-                       GetParam().source;
+  std::string source =
+      std::string("package qorvex.cli\nfun check(ok: Boolean) { if (!ok) { val x = 1 / 0 } }\n") + GetParam().source;
   auto artifact = assembleOrFail(compile(source));
   ASSERT_TRUE(artifact);
   auto failure = run(artifact);
@@ -299,39 +299,38 @@ TEST(BuilderBlocks, ExpandIntoAResultBuilderAndRun) {
 // the iterator protocol, in for loops (with break and return) and in
 // repeated elements.
 TEST(InterfaceIterables, ForLoopsWalkThemThroughTheirIterators) {
-  std::vector<SourceFile> files{
-      {"std/core/iteration.vesk",
-       "package std.core\n"
-       "interface Iterator<T> {\n"
-       "  fun hasNext(): Boolean\n"
-       "  fun next(): T\n"
-       "}\n"
-       "interface Iterable<T> { fun iterator(): Iterator<T> }\n"},
-      {"app/main.vesk",
-       "package qorvex.cli\n"
-       "fun check(ok: Boolean) { if (!ok) { val x = 1 / 0 } }\n"
-       "class Countdown(var at: Integer) : Iterator<Integer> {\n"
-       "  fun hasNext(): Boolean = at > 0\n"
-       "  fun next(): Integer { at -= 1; return at + 1 }\n"
-       "}\n"
-       "class Steps(val from: Integer) : Iterable<Integer> {\n"
-       "  fun iterator(): Iterator<Integer> = Countdown(from)\n"
-       "}\n"
-       "fun firstUnder(xs: Iterable<Integer>, limit: Integer): Integer {\n"
-       "  for (x in xs) { if (x < limit) return x }\n"
-       "  return -1\n"
-       "}\n"
-       "fun main() {\n"
-       "  var sum = 0\n"
-       "  for (x at i in Steps(4)) { sum += x * i }\n"
-       "  check(sum == 10)\n"
-       "  var seen = 0\n"
-       "  for (x in Steps(10)) { if (x == 7) break; seen += 1 }\n"
-       "  check(seen == 3)\n"
-       "  check(firstUnder(Steps(5), 3) == 2)\n"
-       "  val doubled: List<Integer> = [for (x in Steps(3)) x * 2]\n"
-       "  check(doubled.size() == 3 && doubled[0] == 6)\n"
-       "}\n"}};
+  std::vector<SourceFile> files{{"std/core/iteration.vesk",
+                                 "package std.core\n"
+                                 "interface Iterator<T> {\n"
+                                 "  fun hasNext(): Boolean\n"
+                                 "  fun next(): T\n"
+                                 "}\n"
+                                 "interface Iterable<T> { fun iterator(): Iterator<T> }\n"},
+                                {"app/main.vesk",
+                                 "package qorvex.cli\n"
+                                 "fun check(ok: Boolean) { if (!ok) { val x = 1 / 0 } }\n"
+                                 "class Countdown(var at: Integer) : Iterator<Integer> {\n"
+                                 "  fun hasNext(): Boolean = at > 0\n"
+                                 "  fun next(): Integer { at -= 1; return at + 1 }\n"
+                                 "}\n"
+                                 "class Steps(val from: Integer) : Iterable<Integer> {\n"
+                                 "  fun iterator(): Iterator<Integer> = Countdown(from)\n"
+                                 "}\n"
+                                 "fun firstUnder(xs: Iterable<Integer>, limit: Integer): Integer {\n"
+                                 "  for (x in xs) { if (x < limit) return x }\n"
+                                 "  return -1\n"
+                                 "}\n"
+                                 "fun main() {\n"
+                                 "  var sum = 0\n"
+                                 "  for (x at i in Steps(4)) { sum += x * i }\n"
+                                 "  check(sum == 10)\n"
+                                 "  var seen = 0\n"
+                                 "  for (x in Steps(10)) { if (x == 7) break; seen += 1 }\n"
+                                 "  check(seen == 3)\n"
+                                 "  check(firstUnder(Steps(5), 3) == 2)\n"
+                                 "  val doubled: List<Integer> = [for (x in Steps(3)) x * 2]\n"
+                                 "  check(doubled.size() == 3 && doubled[0] == 6)\n"
+                                 "}\n"}};
   auto failure = run(assembleOrFail(compile(files)));
   EXPECT_FALSE(failure.has_value()) << failure->toString();
 }

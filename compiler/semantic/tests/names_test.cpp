@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"TwoWildcardsClashWhereUsed",
                    "package qorvex.cli\nimport app.util.*\nimport app.other.*\nfun main() { shout(\"a\") }\n",
                    "4:14: error: name shout is ambiguous: imported from app.util and app.other"},
-        ImportCase{"TwoWildcardsUnused", "package qorvex.cli\nimport app.util.*\nimport app.other.*\nfun main() {}\n", ""},
+        ImportCase{"TwoWildcardsUnused", "package qorvex.cli\nimport app.util.*\nimport app.other.*\nfun main() {}\n",
+                   ""},
         ImportCase{"MissingName", "package qorvex.cli\nimport app.util.whisper\nfun main() {}\n",
                    "2:17: error: package app.util has no public declaration whisper"},
         ImportCase{"PrivateIsNotImported", "package qorvex.cli\nimport app.util.secret\nfun main() {}\n",
@@ -65,16 +66,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Packages, FilesOfOnePackageSeeEachOtherButNotTheirPrivates) {
   Compilation compilation = compile({SourceFile{"app/a.vesk", "package app\nfun a(): Integer = b() + c()\n"},
-                                     SourceFile{"app/b.vesk", "package app\nfun b(): Integer = 1\n"
-                                                              "private fun c(): Integer = 2\n"}});
+                                     SourceFile{"app/b.vesk",
+                                                "package app\nfun b(): Integer = 1\n"
+                                                "private fun c(): Integer = 2\n"}});
   EXPECT_EQ(compilation.diagnostics, uriOf("app/a.vesk") + ":2:26: error: unknown name c\n");
 }
 
 TEST(RoundTrip, EncodingAndDecodingGiveTheSameNumberedProgram) {
-  auto artifact = assembleOrFail(compile(
-      "package qorvex.cli\n"
-      "fun f(a: Integer, b: Integer = 2): Integer { var x = a; while (x < 10) { x += b }; return x }\n"
-      "fun main(): String = \"${f(1)} ${-f(b: 3, a: 0)}\" + if (f(1) > 3) \"big\" else \"small\"\n"));
+  auto artifact = assembleOrFail(
+      compile("package qorvex.cli\n"
+              "fun f(a: Integer, b: Integer = 2): Integer { var x = a; while (x < 10) { x += b }; return x }\n"
+              "fun main(): String = \"${f(1)} ${-f(b: 3, a: 0)}\" + if (f(1) > 3) \"big\" else \"small\"\n"));
   ASSERT_TRUE(artifact);
   auto bytes = artifact->encode();
   auto decoded = core::encoding::ProgramArtifact::load(bytes);

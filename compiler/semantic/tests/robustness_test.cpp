@@ -13,8 +13,8 @@ namespace vesk::compiler::semantic::testing {
 namespace {
 
 TEST(Robustness, FrontEndFixturesCompileWithoutInternalErrors) {
-  std::filesystem::path folder = std::filesystem::path(VESKC_SEMANTIC_FIXTURE_DIR) / ".." / ".." / ".." / "tests" /
-                                 "fixtures";
+  std::filesystem::path folder =
+      std::filesystem::path(VESKC_SEMANTIC_FIXTURE_DIR) / ".." / ".." / ".." / "tests" / "fixtures";
   int seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".vesk") continue;
@@ -23,8 +23,8 @@ TEST(Robustness, FrontEndFixturesCompileWithoutInternalErrors) {
     std::stringstream text;
     text << in.rdbuf();
     Compilation compilation = compile(text.str());
-    EXPECT_EQ(compilation.diagnostics.find("internal compiler error"), std::string::npos)
-        << entry.path() << "\n" << compilation.diagnostics;
+    EXPECT_EQ(compilation.diagnostics.find("internal compiler error"), std::string::npos) << entry.path() << "\n"
+                                                                                          << compilation.diagnostics;
   }
   EXPECT_GT(seen, 0);
 }

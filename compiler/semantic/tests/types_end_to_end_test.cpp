@@ -19,8 +19,8 @@ struct Program {
 class TypePrograms : public ::testing::TestWithParam<Program> {};
 
 TEST_P(TypePrograms, RunToTheEnd) {
-  std::string source = std::string("package qorvex.cli\nfun check(ok: Boolean) { if (!ok) { val x = 1 / 0 } }\n") +
-                       GetParam().source;
+  std::string source =
+      std::string("package qorvex.cli\nfun check(ok: Boolean) { if (!ok) { val x = 1 / 0 } }\n") + GetParam().source;
   auto artifact = assembleOrFail(compile(source));
   ASSERT_TRUE(artifact);
   auto failure = run(artifact);

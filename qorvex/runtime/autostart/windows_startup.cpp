@@ -107,8 +107,8 @@ std::string WindowsStartup::Status::toString() const {
   return vesk::core::RecordText("Status").field("enabled", enabled_).field("executable", executable_).str();
 }
 
-WindowsStartup::WindowsStartup(std::string taskName, const std::string& executable,
-                               std::shared_ptr<LogonTaskHost> host, std::shared_ptr<UserAccount> account)
+WindowsStartup::WindowsStartup(std::string taskName, const std::string& executable, std::shared_ptr<LogonTaskHost> host,
+                               std::shared_ptr<UserAccount> account)
     : taskName_(std::move(taskName)),
       executable_(canonicalPath(executable)),
       host_(host ? std::move(host) : std::make_shared<XdgAutostartHost>()) {

@@ -63,8 +63,8 @@ std::string unescapeValue(const std::string& text) {
 std::string fileNameOf(const std::string& taskName) {
   std::string name;
   for (unsigned char c : taskName) {
-    bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-                c == '.';
+    bool keep =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
     name += keep ? static_cast<char>(c) : '-';
   }
   if (name.empty() || name.front() == '.') name.insert(name.begin(), '-');

@@ -143,9 +143,9 @@ void BM_CallbackPosts(benchmark::State& state) {
     std::string page = *auth.pendingPage();
     auto port = static_cast<std::uint16_t>(std::stoi(page.substr(page.find("127.0.0.1%3A") + 12)));
     const std::vector<std::string> refused = {
-        testing::pagePost(port, "{\"accessToken\":\"bad.token.here\"}"),      // refused by the service
-        testing::pagePost(port, "{\"accessToken\":\"no-dots\"}"),             // malformed
-        testing::pagePost(port, "{\"accessToken\":\"a.b.c\"}", "text/plain"),  // wrong content type
+        testing::pagePost(port, "{\"accessToken\":\"bad.token.here\"}"),           // refused by the service
+        testing::pagePost(port, "{\"accessToken\":\"no-dots\"}"),                  // malformed
+        testing::pagePost(port, "{\"accessToken\":\"a.b.c\"}", "text/plain"),      // wrong content type
         testing::pagePost(port, std::string(AuthService::kMaximumBody + 1, ' ')),  // too large
     };
     BareBeastServer bare;

@@ -18,12 +18,9 @@ void WindowsPlatform::browse(const std::string& address) const {
 void WindowsPlatform::copy(const std::string& text) const {
   if (!clipboard_) throw IllegalStateFailure("复制失败");
   switch (clipboard_->putText(text)) {
-    case ClipboardAccess::Outcome::Stored:
-      return;
-    case ClipboardAccess::Outcome::Busy:
-      throw IllegalStateFailure("剪贴板正被占用，请重试");
-    case ClipboardAccess::Outcome::Refused:
-      throw IllegalStateFailure("复制失败");
+    case ClipboardAccess::Outcome::Stored: return;
+    case ClipboardAccess::Outcome::Busy: throw IllegalStateFailure("剪贴板正被占用，请重试");
+    case ClipboardAccess::Outcome::Refused: throw IllegalStateFailure("复制失败");
   }
   throw vesk::core::NoMatchingCaseFailure("clipboard outcome");
 }

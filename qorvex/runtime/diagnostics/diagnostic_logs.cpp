@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 [[noreturn]] void ioFailure(const std::string& detail) {
-  throw vesk::core::IllegalStateFailure(std::string("无法读取 CLI 日志"), std::make_shared<vesk::core::IoFailure>(detail));
+  throw vesk::core::IllegalStateFailure(std::string("无法读取 CLI 日志"),
+                                        std::make_shared<vesk::core::IoFailure>(detail));
 }
 
 bool isRunFolderName(const std::string& name) {

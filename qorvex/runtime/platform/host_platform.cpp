@@ -35,7 +35,10 @@ std::string unquoted(std::string_view value) {
   for (std::size_t i = 0; i < value.size(); ++i) {
     char c = value[i];
     if (quote == '\'') {
-      if (c == '\'') quote = 0; else out += c;
+      if (c == '\'')
+        quote = 0;
+      else
+        out += c;
     } else if (quote == '"') {
       if (c == '"') {
         quote = 0;

@@ -214,10 +214,12 @@ Bytes FileKeyDataProtection::protect(std::span<const std::uint8_t> clear) const 
 }
 
 Bytes FileKeyDataProtection::unprotect(std::span<const std::uint8_t> data) const {
-  if (data.size() < kHeaderBytes + kNonceBytes + kTagBytes || !std::equal(kDataMagic.begin(), kDataMagic.end(), data.begin())) {
+  if (data.size() < kHeaderBytes + kNonceBytes + kTagBytes ||
+      !std::equal(kDataMagic.begin(), kDataMagic.end(), data.begin())) {
     unreadable("not protected data");
   }
-  if (data[kDataMagic.size()] != kVersion) unreadable("unknown format version " + std::to_string(data[kDataMagic.size()]));
+  if (data[kDataMagic.size()] != kVersion)
+    unreadable("unknown format version " + std::to_string(data[kDataMagic.size()]));
   Key key;
   if (!readKey(keyFile_, key)) unreadable("no key exists for this user");
 

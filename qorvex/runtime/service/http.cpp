@@ -93,7 +93,8 @@ bool isIpv6Literal(std::string_view inner) {
       while (j <= rest.size()) {
         std::size_t partStart = j;
         while (j < rest.size() && isDigit(rest[j])) ++j;
-        if (j == partStart || j - partStart > 3 || std::stoi(std::string(rest.substr(partStart, j - partStart))) > 255) return false;
+        if (j == partStart || j - partStart > 3 || std::stoi(std::string(rest.substr(partStart, j - partStart))) > 255)
+          return false;
         ++parts;
         if (j == rest.size()) break;
         if (rest[j] != '.') return false;
@@ -134,7 +135,8 @@ std::string charsetOf(const std::vector<vesk::core::execution::PlatformHttpHeade
     std::string charset = value.substr(at + 8);
     auto end = charset.find_first_of("; \t");
     if (end != std::string::npos) charset.resize(end);
-    if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"') charset = charset.substr(1, charset.size() - 2);
+    if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
+      charset = charset.substr(1, charset.size() - 2);
     return charset;
   }
   return {};
@@ -146,7 +148,9 @@ std::string decodeBody(const std::string& bytes, const std::string& charset) {
   return decodeUtf8Lossy(bytes);
 }
 
-[[noreturn]] void connectFailure(FailurePtr cause) { throw IllegalStateFailure(std::string(kConnectMessage), std::move(cause)); }
+[[noreturn]] void connectFailure(FailurePtr cause) {
+  throw IllegalStateFailure(std::string(kConnectMessage), std::move(cause));
+}
 
 [[noreturn]] void cancelled(const std::shared_ptr<platform_http::HttpClient>& client,
                             const std::shared_ptr<platform_http::HttpExchange>& exchange) {
@@ -163,13 +167,15 @@ std::string Http::origin(std::string_view address) {
   // Scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
   std::size_t colon = address.find(':');
   std::size_t firstDelimiter = address.find_first_of("/?#");
-  if (colon == std::string_view::npos || colon == 0 || (firstDelimiter != std::string_view::npos && firstDelimiter < colon)) {
+  if (colon == std::string_view::npos || colon == 0 ||
+      (firstDelimiter != std::string_view::npos && firstDelimiter < colon)) {
     refuseAddress();  // a relative reference has no host
   }
   if (!isAlpha(address[0])) malformed("Illegal character in scheme name", 0, address);
   for (std::size_t i = 1; i < colon; ++i) {
     char c = address[i];
-    if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') malformed("Illegal character in scheme name", i, address);
+    if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.')
+      malformed("Illegal character in scheme name", i, address);
   }
   std::string_view scheme = address.substr(0, colon);
   std::string_view rest = address.substr(colon + 1);
@@ -316,7 +322,8 @@ JsonValue Http::request(const std::string& server, const std::string& path, cons
     if (result.kind == Kind::Data) {
       if (bytes.size() + result.count > limits.maximumBodyBytes) {
         client->cancel(exchange);
-        connectFailure(std::make_shared<IoFailure>("response body exceeds " + std::to_string(limits.maximumBodyBytes) + " bytes"));
+        connectFailure(
+            std::make_shared<IoFailure>("response body exceeds " + std::to_string(limits.maximumBodyBytes) + " bytes"));
       }
       bytes.append(reinterpret_cast<const char*>(buffer.data()), result.count);
       idleDeadline = Clock::now() + limits.bodyIdleTimeout;

@@ -98,7 +98,10 @@ class Reader {
   [[noreturn]] void fail(const std::string& what) const {
     std::size_t line = 1, column = 1;
     for (std::size_t i = 0; i < position_ && i < text_.size(); ++i) {
-      if (text_[i] == '\n') ++line, column = 1; else ++column;
+      if (text_[i] == '\n')
+        ++line, column = 1;
+      else
+        ++column;
     }
     formatFailure(what + " at line " + std::to_string(line) + ", column " + std::to_string(column));
   }
@@ -124,9 +127,15 @@ class Reader {
       case '{': return parseObject(depth + 1);
       case '[': return parseArray(depth + 1);
       case '"': return JsonValue::string(parseString(Json::kMaximumStringLength, "string"));
-      case 't': if (literal("true")) return JsonValue::boolean(true); break;
-      case 'f': if (literal("false")) return JsonValue::boolean(false); break;
-      case 'n': if (literal("null")) return JsonValue::null(); break;
+      case 't':
+        if (literal("true")) return JsonValue::boolean(true);
+        break;
+      case 'f':
+        if (literal("false")) return JsonValue::boolean(false);
+        break;
+      case 'n':
+        if (literal("null")) return JsonValue::null();
+        break;
       default:
         if (c == '-' || (c >= '0' && c <= '9')) return parseNumber();
     }
@@ -207,7 +216,8 @@ class Reader {
     if (position_ >= text_.size()) fail("unexpected end of input in a number");
     if (text_[position_] == '0') {
       ++position_;
-      if (position_ < text_.size() && text_[position_] >= '0' && text_[position_] <= '9') fail("leading zero in a number");
+      if (position_ < text_.size() && text_[position_] >= '0' && text_[position_] <= '9')
+        fail("leading zero in a number");
     } else if (text_[position_] >= '1' && text_[position_] <= '9') {
       while (position_ < text_.size() && text_[position_] >= '0' && text_[position_] <= '9') ++position_;
     } else {
@@ -262,10 +272,14 @@ class Reader {
     for (int i = 0; i < 4; ++i) {
       char c = text_[position_++];
       value <<= 4;
-      if (c >= '0' && c <= '9') value |= static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f') value |= static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') value |= static_cast<unsigned>(c - 'A' + 10);
-      else fail("malformed \\u escape");
+      if (c >= '0' && c <= '9')
+        value |= static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        value |= static_cast<unsigned>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        value |= static_cast<unsigned>(c - 'A' + 10);
+      else
+        fail("malformed \\u escape");
     }
     return value;
   }
@@ -276,11 +290,16 @@ class Reader {
     unsigned char lead = byte(position_);
     std::size_t length;
     char32_t minimum;
-    if (lead < 0x80) length = 1, minimum = 0;
-    else if ((lead & 0xE0) == 0xC0) length = 2, minimum = 0x80;
-    else if ((lead & 0xF0) == 0xE0) length = 3, minimum = 0x800;
-    else if ((lead & 0xF8) == 0xF0) length = 4, minimum = 0x10000;
-    else fail("invalid UTF-8");
+    if (lead < 0x80)
+      length = 1, minimum = 0;
+    else if ((lead & 0xE0) == 0xC0)
+      length = 2, minimum = 0x80;
+    else if ((lead & 0xF0) == 0xE0)
+      length = 3, minimum = 0x800;
+    else if ((lead & 0xF8) == 0xF0)
+      length = 4, minimum = 0x10000;
+    else
+      fail("invalid UTF-8");
     if (position_ + length > text_.size()) fail("invalid UTF-8");
     char32_t code = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) {
@@ -342,9 +361,7 @@ class Reader {
           vesk::core::appendUtf8(out, unit);
           break;
         }
-        default:
-          --position_;
-          fail("invalid escape");
+        default: --position_; fail("invalid escape");
       }
     }
     if (out.size() > limit) {

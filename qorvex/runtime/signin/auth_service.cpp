@@ -19,8 +19,7 @@ using vesk::core::IllegalStateFailure;
 
 struct AuthService::Pending {
   std::unique_ptr<CallbackServer> server;
-  std::shared_ptr<vesk::core::CompletableFuture<JsonValue>> result =
-      vesk::core::CompletableFuture<JsonValue>::create();
+  std::shared_ptr<vesk::core::CompletableFuture<JsonValue>> result = vesk::core::CompletableFuture<JsonValue>::create();
   std::string origin;
   std::uint16_t port = 0;
   std::string callbackAddress;
@@ -189,8 +188,10 @@ std::string AuthService::handOverPage(const std::string& destination) {
   // escape so that no address can end the script element.
   std::string literal;
   for (char c : Json::write(JsonValue::string(destination))) {
-    if (c == '<') literal += "\\u003c";
-    else literal += c;
+    if (c == '<')
+      literal += "\\u003c";
+    else
+      literal += c;
   }
   return "<!doctype html>\n"
          "<html lang=\"zh-CN\">\n"
@@ -232,7 +233,8 @@ std::string AuthService::handOverPage(const std::string& destination) {
          // with the post; a same-origin policy for it keeps the real origin.
          "  fetch(location.pathname, {method: \"POST\", referrerPolicy: \"same-origin\", credentials: \"omit\",\n"
          "    headers: {\"Content-Type\": \"application/json\"}, body: JSON.stringify({accessToken: token})})\n"
-         "    .then(function (answer) { if (answer.ok) { location.replace(destination); } else { failed(); } }, failed);\n"
+         "    .then(function (answer) { if (answer.ok) { location.replace(destination); } else { failed(); } }, "
+         "failed);\n"
          "})();\n"
          "</script>\n"
          "</body>\n"

@@ -104,8 +104,8 @@ class DeadlineSocket {
     message.msg_iov = parts.data();
     message.msg_iovlen = count;
     for (;;) {
-      ssize_t done = reading ? ::recvmsg(fd_, &message, MSG_DONTWAIT)
-                             : ::sendmsg(fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+      ssize_t done =
+          reading ? ::recvmsg(fd_, &message, MSG_DONTWAIT) : ::sendmsg(fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
       if (done > 0) return static_cast<std::size_t>(done);
       if (done == 0 && reading) {
         error = net::error::eof;
@@ -348,10 +348,8 @@ struct CallbackServer::State : std::enable_shared_from_this<CallbackServer::Stat
       case EOPNOTSUPP:
       case ENETDOWN:
       case ENETUNREACH:
-      case EPERM:
-        return true;
-      default:
-        return false;
+      case EPERM: return true;
+      default: return false;
     }
   }
 

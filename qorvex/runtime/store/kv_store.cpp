@@ -45,9 +45,7 @@ FailurePtr databaseFailure(sqlite3* db, int code) {
 // One prepared statement, finalized whatever happens.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
-    code_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
-  }
+  Statement(sqlite3* db, const char* sql) : db_(db) { code_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr); }
   ~Statement() { sqlite3_finalize(statement_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -79,7 +77,9 @@ fs::path KvStore::databaseFile(const fs::path& folder) { return folder / "data.d
 KvStore::KvStore(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) fail(kOpenMessage, std::make_shared<vesk::core::IoFailure>("cannot create " + folder.string() + ": " + error.message()));
+  if (error)
+    fail(kOpenMessage,
+         std::make_shared<vesk::core::IoFailure>("cannot create " + folder.string() + ": " + error.message()));
   fs::path file = fs::absolute(databaseFile(folder), error);
   if (error) fail(kOpenMessage, std::make_shared<vesk::core::IoFailure>(error.message()));
 
@@ -89,10 +89,12 @@ KvStore::KvStore(const fs::path& folder) {
   if (fd >= 0) {
     ::close(fd);
   } else if (errno != EEXIST) {
-    fail(kOpenMessage, std::make_shared<vesk::core::IoFailure>("cannot create " + file.string() + ": " + std::strerror(errno)));
+    fail(kOpenMessage,
+         std::make_shared<vesk::core::IoFailure>("cannot create " + file.string() + ": " + std::strerror(errno)));
   }
 
-  int code = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  int code =
+      sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
   auto failOpen = [&](int failed) {
     FailurePtr cause = databaseFailure(db_, failed);
     sqlite3_close_v2(db_);

@@ -9,70 +9,50 @@ namespace vesk::core::abi {
 
 std::string_view enumName(AbiType::Kind kind) noexcept {
   switch (kind) {
-    case AbiType::Kind::DECLARED:
-      return "DECLARED";
-    case AbiType::Kind::TYPE_PARAMETER:
-      return "TYPE_PARAMETER";
-    case AbiType::Kind::REFERENCE:
-      return "REFERENCE";
-    case AbiType::Kind::VOID:
-      return "VOID";
-    case AbiType::Kind::NULL_:
-      return "NULL";
-    case AbiType::Kind::ERROR:
-      return "ERROR";
-    case AbiType::Kind::EXISTENTIAL:
-      return "EXISTENTIAL";
+    case AbiType::Kind::DECLARED: return "DECLARED";
+    case AbiType::Kind::TYPE_PARAMETER: return "TYPE_PARAMETER";
+    case AbiType::Kind::REFERENCE: return "REFERENCE";
+    case AbiType::Kind::VOID: return "VOID";
+    case AbiType::Kind::NULL_: return "NULL";
+    case AbiType::Kind::ERROR: return "ERROR";
+    case AbiType::Kind::EXISTENTIAL: return "EXISTENTIAL";
   }
   return {};
 }
 
 std::string_view enumName(AbiType::Category category) noexcept {
   switch (category) {
-    case AbiType::Category::VALUE:
-      return "VALUE";
-    case AbiType::Category::IDENTITY:
-      return "IDENTITY";
-    case AbiType::Category::POLYMORPHIC:
-      return "POLYMORPHIC";
-    case AbiType::Category::DYNAMIC:
-      return "DYNAMIC";
-    case AbiType::Category::VOID:
-      return "VOID";
+    case AbiType::Category::VALUE: return "VALUE";
+    case AbiType::Category::IDENTITY: return "IDENTITY";
+    case AbiType::Category::POLYMORPHIC: return "POLYMORPHIC";
+    case AbiType::Category::DYNAMIC: return "DYNAMIC";
+    case AbiType::Category::VOID: return "VOID";
   }
   return {};
 }
 
 std::string_view enumName(BuiltinContracts::SymbolKind kind) noexcept {
   switch (kind) {
-    case BuiltinContracts::SymbolKind::TYPE:
-      return "TYPE";
-    case BuiltinContracts::SymbolKind::METHOD:
-      return "METHOD";
-    case BuiltinContracts::SymbolKind::TYPE_METHOD:
-      return "TYPE_METHOD";
-    case BuiltinContracts::SymbolKind::FIELD:
-      return "FIELD";
-    case BuiltinContracts::SymbolKind::FUNCTION:
-      return "FUNCTION";
+    case BuiltinContracts::SymbolKind::TYPE: return "TYPE";
+    case BuiltinContracts::SymbolKind::METHOD: return "METHOD";
+    case BuiltinContracts::SymbolKind::TYPE_METHOD: return "TYPE_METHOD";
+    case BuiltinContracts::SymbolKind::FIELD: return "FIELD";
+    case BuiltinContracts::SymbolKind::FUNCTION: return "FUNCTION";
   }
   return {};
 }
 
 std::string_view enumName(BuiltinContracts::IndexKind kind) noexcept {
   switch (kind) {
-    case BuiltinContracts::IndexKind::NONE:
-      return "NONE";
-    case BuiltinContracts::IndexKind::INTEGER:
-      return "INTEGER";
-    case BuiltinContracts::IndexKind::VALUE:
-      return "VALUE";
+    case BuiltinContracts::IndexKind::NONE: return "NONE";
+    case BuiltinContracts::IndexKind::INTEGER: return "INTEGER";
+    case BuiltinContracts::IndexKind::VALUE: return "VALUE";
   }
   return {};
 }
 
-AbiType::AbiType(Kind kind, std::string identity, std::string name, std::vector<AbiType> arguments,
-                 Category category, bool nullable)
+AbiType::AbiType(Kind kind, std::string identity, std::string name, std::vector<AbiType> arguments, Category category,
+                 bool nullable)
     : kind_(kind),
       identity_(std::move(identity)),
       name_(std::move(name)),
@@ -80,7 +60,9 @@ AbiType::AbiType(Kind kind, std::string identity, std::string name, std::vector<
       category_(category),
       nullable_(nullable) {}
 
-std::size_t AbiType::hash() const noexcept { return hashAll(kind_, identity_, name_, arguments_, category_, nullable_); }
+std::size_t AbiType::hash() const noexcept {
+  return hashAll(kind_, identity_, name_, arguments_, category_, nullable_);
+}
 
 std::string AbiType::toString() const {
   return RecordText("AbiType")

@@ -11,39 +11,39 @@
 namespace vesk::core::abi {
 
 enum class RuntimeShape : std::uint8_t {
-  ANY,  // 0
-  INTEGER,  // 1
-  LONG,  // 2
-  FLOAT,  // 3
-  DOUBLE,  // 4
-  NUMBER,  // 5
-  CODE_POINT,  // 6
-  BOOL,  // 7
-  STRING,  // 8
-  VOID,  // 9
-  CLASS,  // 10
-  FIELD,  // 11
-  CONSTRUCTOR,  // 12
-  FUNCTION,  // 13
-  PARAMETER,  // 14
-  FUNCTION_CONTEXT,  // 15
-  PARAMETER_CONTEXT,  // 16
-  FIELD_CONTEXT,  // 17
+  ANY,                  // 0
+  INTEGER,              // 1
+  LONG,                 // 2
+  FLOAT,                // 3
+  DOUBLE,               // 4
+  NUMBER,               // 5
+  CODE_POINT,           // 6
+  BOOL,                 // 7
+  STRING,               // 8
+  VOID,                 // 9
+  CLASS,                // 10
+  FIELD,                // 11
+  CONSTRUCTOR,          // 12
+  FUNCTION,             // 13
+  PARAMETER,            // 14
+  FUNCTION_CONTEXT,     // 15
+  PARAMETER_CONTEXT,    // 16
+  FIELD_CONTEXT,        // 17
   FUNCTION_INVOCATION,  // 18
   FUNCTION_COMPLETION,  // 19
-  ARRAY,  // 20
-  LIST,  // 21
-  MAP,  // 22
-  SET,  // 23
-  STACK,  // 24
-  QUEUE,  // 25
-  DEQUE,  // 26
-  PAIR,  // 27
-  RANGE,  // 28
-  STRING_BUILDER,  // 29
-  NATIVE_ITERATOR,  // 30
-  OPAQUE_VALUE,  // 31
-  OPAQUE_RESOURCE,  // 32
+  ARRAY,                // 20
+  LIST,                 // 21
+  MAP,                  // 22
+  SET,                  // 23
+  STACK,                // 24
+  QUEUE,                // 25
+  DEQUE,                // 26
+  PAIR,                 // 27
+  RANGE,                // 28
+  STRING_BUILDER,       // 29
+  NATIVE_ITERATOR,      // 30
+  OPAQUE_VALUE,         // 31
+  OPAQUE_RESOURCE,      // 32
 };
 
 inline constexpr std::size_t kRuntimeShapeCount = 33;

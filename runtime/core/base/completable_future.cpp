@@ -5,8 +5,9 @@
 namespace vesk::core {
 
 FailurePtr unwrapFailure(FailurePtr failure) {
-  while (failure && failure->cause() &&
-         (dynamic_cast<const CompletionFailure*>(failure.get()) || dynamic_cast<const ExecutionFailure*>(failure.get()))) {
+  while (
+      failure && failure->cause() &&
+      (dynamic_cast<const CompletionFailure*>(failure.get()) || dynamic_cast<const ExecutionFailure*>(failure.get()))) {
     failure = failure->cause();
   }
   return failure;

@@ -163,16 +163,10 @@ class CompletableFuture : public CompletionStage<T>, public Cancellable {
   }
 
   // Each answers whether this call completed the future.
-  bool complete(FutureValue<T> value)
-    requires(!std::is_void_v<T>)
-  {
+  bool complete(FutureValue<T> value) requires(!std::is_void_v<T>) {
     return settle(Outcome<T>::success(std::move(value)));
   }
-  bool complete()
-    requires std::is_void_v<T>
-  {
-    return settle(Outcome<T>::success(std::monostate{}));
-  }
+  bool complete() requires std::is_void_v<T> { return settle(Outcome<T>::success(std::monostate{})); }
   // An absent failure is refused with a NullPointerFailure "failure".
   bool fail(FailurePtr failure) {
     if (!failure) throw NullPointerFailure("failure");
@@ -247,7 +241,7 @@ class CompletableFuture : public CompletionStage<T>, public Cancellable {
 
  private:
   mutable detail::FutureSync sync_;
-  std::optional<Outcome<T>> outcome_;       // set once, under the lock
+  std::optional<Outcome<T>> outcome_;        // set once, under the lock
   mutable std::vector<Callback> callbacks_;  // until complete
 };
 

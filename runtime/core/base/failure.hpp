@@ -73,11 +73,11 @@ class FailureKind : public Base {
   [[noreturn]] void raise() const override { throw static_cast<const Self&>(*this); }
 };
 
-#define VESK_FAILURE_KIND(Name, Base, Host)                                        \
-  class Name : public ::vesk::core::FailureKind<Name, Base> {                      \
-   public:                                                                         \
-    using ::vesk::core::FailureKind<Name, Base>::FailureKind;                      \
-    std::string_view hostTypeName() const noexcept override { return Host; }       \
+#define VESK_FAILURE_KIND(Name, Base, Host)                                  \
+  class Name : public ::vesk::core::FailureKind<Name, Base> {                \
+   public:                                                                   \
+    using ::vesk::core::FailureKind<Name, Base>::FailureKind;                \
+    std::string_view hostTypeName() const noexcept override { return Host; } \
   }
 
 // The roots of the host's hierarchy.

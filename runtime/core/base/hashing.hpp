@@ -27,16 +27,18 @@ concept HasHashMember = requires(const T& t) {
   { t.hash() } -> std::convertible_to<std::size_t>;
 };
 
-inline std::size_t hashOf(double value) noexcept { return std::hash<std::uint64_t>{}(std::bit_cast<std::uint64_t>(value)); }
-inline std::size_t hashOf(float value) noexcept { return std::hash<std::uint32_t>{}(std::bit_cast<std::uint32_t>(value)); }
+inline std::size_t hashOf(double value) noexcept {
+  return std::hash<std::uint64_t>{}(std::bit_cast<std::uint64_t>(value));
+}
+inline std::size_t hashOf(float value) noexcept {
+  return std::hash<std::uint32_t>{}(std::bit_cast<std::uint32_t>(value));
+}
 inline std::size_t hashOf(std::string_view text) noexcept { return std::hash<std::string_view>{}(text); }
 inline std::size_t hashOf(const std::string& text) noexcept { return std::hash<std::string>{}(text); }
 
 template <class T>
-  requires(std::is_integral_v<T> || std::is_enum_v<T>)
-std::size_t hashOf(T value) noexcept {
-  return std::hash<T>{}(value);
-}
+requires(std::is_integral_v<T> || std::is_enum_v<T>) std::size_t hashOf(T value)
+noexcept { return std::hash<T>{}(value); }
 
 template <HasHashMember T>
 std::size_t hashOf(const T& value) noexcept {
@@ -76,8 +78,12 @@ std::size_t hashAll(const T&... values) noexcept {
 }
 
 // Deep equality: pointers by their pointees, doubles by bit pattern.
-inline bool sameValue(double a, double b) noexcept { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-inline bool sameValue(float a, float b) noexcept { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+inline bool sameValue(double a, double b) noexcept {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+inline bool sameValue(float a, float b) noexcept {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
 
 template <class T>
 bool sameValue(const T& a, const T& b) {

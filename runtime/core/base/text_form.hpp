@@ -45,8 +45,7 @@ inline std::string textOf(double value) { return javaDoubleText(value); }
 inline std::string textOf(float value) { return javaFloatText(value); }
 
 template <class I>
-  requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
-std::string textOf(I value) {
+requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>) std::string textOf(I value) {
   return std::to_string(value);
 }
 

@@ -58,7 +58,7 @@ void* threadMain(void* argument) {
 }
 
 std::shared_ptr<detail::ThreadRecord> launch(std::string name, std::function<void()> body, ThreadOptions options,
-                                              bool detached) {
+                                             bool detached) {
   if (!body) throw NullPointerFailure("body");
   auto record = std::make_shared<detail::ThreadRecord>();
   record->name = std::move(name);

@@ -41,8 +41,8 @@ CoreTypePtr user(int member, std::vector<CoreTypePtr> arguments) {
 // function type.
 CoreTypePtr sample(int i) {
   const auto string = builtin("std.core.String");
-  const auto element = user(i, {builtin("std.core.Integer"), std::make_shared<const CoreType::Parameter>(
-                                                                 i % 3, CoreNullability::NULLABLE)});
+  const auto element = user(
+      i, {builtin("std.core.Integer"), std::make_shared<const CoreType::Parameter>(i % 3, CoreNullability::NULLABLE)});
   switch (i % 3) {
     case 0: return builtin("std.core.List", {element});
     case 1: return builtin("std.core.Map", {string, element}, CoreNullability::NULLABLE);

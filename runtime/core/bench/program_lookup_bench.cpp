@@ -98,7 +98,8 @@ struct Fixture {
         rawSameHash.emplace(key, definition);
       }
       misses.emplace_back(id, sizes[g]);
-      groups.push_back(std::make_shared<const CoreDefinitionGroup>(id, std::move(definitions), std::vector<std::uint8_t>{}));
+      groups.push_back(
+          std::make_shared<const CoreDefinitionGroup>(id, std::move(definitions), std::vector<std::uint8_t>{}));
     }
     program = std::make_unique<CoreProgram>(std::move(groups));
 
@@ -163,7 +164,8 @@ BENCHMARK(BM_RawUnorderedMapProgramHash);
 
 // A control for the counter: one allocation per lookup must read as 1.
 void BM_AllocationCounterControl(benchmark::State& state) {
-  runLookups(state, [](const ids::DefinitionId& id) { return std::make_unique<ids::DefinitionId>(id).get() != nullptr; });
+  runLookups(state,
+             [](const ids::DefinitionId& id) { return std::make_unique<ids::DefinitionId>(id).get() != nullptr; });
 }
 BENCHMARK(BM_AllocationCounterControl);
 

@@ -37,7 +37,8 @@ bool samePointers(const std::vector<ir::CoreTypePtr>& a, const std::vector<ir::C
                     [](const ir::CoreTypePtr& x, const ir::CoreTypePtr& y) { return x == y; });
 }
 
-bool samePointers(const std::vector<ids::DefinitionReferencePtr>& a, const std::vector<ids::DefinitionReferencePtr>& b) {
+bool samePointers(const std::vector<ids::DefinitionReferencePtr>& a,
+                  const std::vector<ids::DefinitionReferencePtr>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](const ids::DefinitionReferencePtr& x, const ids::DefinitionReferencePtr& y) { return x == y; });
 }
@@ -88,8 +89,8 @@ ir::CoreDefinitionPtr withCanonicalLists(const ir::CoreDefinitionPtr& definition
       const auto& b = static_cast<const ir::CoreDefinition::BuiltinConformance&>(*definition);
       auto witnesses = canonicalWitnesses(b.witnesses());
       if (sameOrder(witnesses, b.witnesses())) return definition;
-      return std::make_shared<const ir::CoreDefinition::BuiltinConformance>(
-          b.typeParameters(), b.concreteBuiltinType(), b.interfaceType(), std::move(witnesses));
+      return std::make_shared<const ir::CoreDefinition::BuiltinConformance>(b.typeParameters(), b.concreteBuiltinType(),
+                                                                            b.interfaceType(), std::move(witnesses));
     }
     case ir::CoreDefinition::Kind::INTERFACE: {
       const auto& i = static_cast<const ir::CoreDefinition::Interface&>(*definition);
@@ -101,8 +102,7 @@ ir::CoreDefinitionPtr withCanonicalLists(const ir::CoreDefinitionPtr& definition
     }
     case ir::CoreDefinition::Kind::CALLABLE:
     case ir::CoreDefinition::Kind::ENUM:
-    case ir::CoreDefinition::Kind::METHOD_SIGNATURE:
-      return definition;
+    case ir::CoreDefinition::Kind::METHOD_SIGNATURE: return definition;
   }
   throw NoMatchingCaseFailure("unknown CoreDefinition case");
 }

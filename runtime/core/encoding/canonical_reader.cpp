@@ -71,8 +71,8 @@ std::string_view CanonicalReader::readText(TokenTag tag, std::string_view what) 
   if (tag != TokenTag::BYTES) {
     std::size_t bad = 0;
     if (!CanonicalWriter::isStrictUtf8(text, &bad)) {
-      failAt(base_ + start + 5 + bad, "the " + std::string(tokenName(tag)) + " for " + std::string(what) +
-                                          " is not valid UTF-8");
+      failAt(base_ + start + 5 + bad,
+             "the " + std::string(tokenName(tag)) + " for " + std::string(what) + " is not valid UTF-8");
     }
   }
   return text;
@@ -129,8 +129,8 @@ std::int32_t CanonicalReader::readCount() {
   const std::int32_t count = readInt();
   if (count < 0) failAt(start, "list count " + std::to_string(count) + " is negative");
   if (static_cast<std::size_t>(count) > remaining()) {
-    failAt(start, "list count " + std::to_string(count) + " exceeds the " + std::to_string(remaining()) +
-                      " bytes left");
+    failAt(start,
+           "list count " + std::to_string(count) + " exceeds the " + std::to_string(remaining()) + " bytes left");
   }
   return count;
 }

@@ -66,7 +66,8 @@ bool CanonicalWriter::isStrictUtf8(std::string_view value, std::size_t* errorOff
 std::span<const std::uint8_t> CanonicalWriter::encodeUtf8(std::string_view value) {
   if (!isStrictUtf8(value)) {
     // A host encoder reports the one unmappable unit it stopped at.
-    throw InvalidArgumentFailure("value is not valid Unicode", std::make_shared<MalformedInputFailure>("Input length = 1"));
+    throw InvalidArgumentFailure("value is not valid Unicode",
+                                 std::make_shared<MalformedInputFailure>("Input length = 1"));
   }
   return {reinterpret_cast<const std::uint8_t*>(value.data()), value.size()};
 }

@@ -124,8 +124,7 @@ void Encoder::writeType(const ir::CoreType& type) {
           symbol("user-type");
           reference(static_cast<const ir::CoreTypeConstructor::User&>(head).definition());
           break;
-        default:
-          throw NoMatchingCaseFailure("unknown CoreTypeConstructor case");
+        default: throw NoMatchingCaseFailure("unknown CoreTypeConstructor case");
       }
       symbol(enumName(declared.category()));
       symbol(enumName(declared.nullability()));
@@ -241,8 +240,7 @@ void Encoder::witnesses(const std::vector<ir::CoreWitness>& list) {
         symbol("intrinsic-witness");
         symbol(enumName(static_cast<const ir::CoreWitnessTarget::Intrinsic&>(target).intrinsic()));
         break;
-      default:
-        throw NoMatchingCaseFailure("unknown CoreWitnessTarget case");
+      default: throw NoMatchingCaseFailure("unknown CoreWitnessTarget case");
     }
   }
 }

@@ -86,8 +86,7 @@ class CoreCodec {
   static void writePattern(CanonicalWriter& writer, const ir::CorePatternPtr& pattern, const LinkMapper& links = {});
 
   // The sort keys: one reference, or one type, written alone in a fresh buffer.
-  static std::vector<std::uint8_t> referenceBytes(const ids::CoreDefinitionLinkPtr& link,
-                                                  const LinkMapper& links = {});
+  static std::vector<std::uint8_t> referenceBytes(const ids::CoreDefinitionLinkPtr& link, const LinkMapper& links = {});
   static std::vector<std::uint8_t> typeKey(const ir::CoreTypePtr& type, const LinkMapper& links = {});
 };
 

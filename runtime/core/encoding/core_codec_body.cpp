@@ -156,11 +156,8 @@ void Encoder::statement(const ir::CoreStatementPtr& statementPtr) {
       expression(s.value());
       return;
     }
-    case S::Kind::BREAK_STATEMENT:
-      symbol("break");
-      return;
-    case S::Kind::REFERENCE_ASSIGNMENT:
-      noProduction("ReferenceAssignment");
+    case S::Kind::BREAK_STATEMENT: symbol("break"); return;
+    case S::Kind::REFERENCE_ASSIGNMENT: noProduction("ReferenceAssignment");
   }
   throw NoMatchingCaseFailure("unknown CoreStatement case");
 }
@@ -366,14 +363,10 @@ void Encoder::expression(const ir::CoreExpression& expression) {
       type(e.type());
       return;
     }
-    case E::Kind::ADDRESS_LOCAL:
-      noProduction("AddressLocal");
-    case E::Kind::ADDRESS_FIELD:
-      noProduction("AddressField");
-    case E::Kind::DEREFERENCE:
-      noProduction("Dereference");
-    case E::Kind::COPY_OBJECT:
-      noProduction("CopyObject");
+    case E::Kind::ADDRESS_LOCAL: noProduction("AddressLocal");
+    case E::Kind::ADDRESS_FIELD: noProduction("AddressField");
+    case E::Kind::DEREFERENCE: noProduction("Dereference");
+    case E::Kind::COPY_OBJECT: noProduction("CopyObject");
   }
   throw NoMatchingCaseFailure("unknown CoreExpression case");
 }
@@ -437,9 +430,7 @@ void Encoder::pattern(const ir::CorePatternPtr& patternPtr) {
       for (const auto& argument : p.arguments()) this->pattern(argument);
       return;
     }
-    case P::Kind::WILDCARD:
-      symbol("wildcard-pattern");
-      return;
+    case P::Kind::WILDCARD: symbol("wildcard-pattern"); return;
   }
   throw NoMatchingCaseFailure("unknown CorePattern case");
 }

@@ -39,7 +39,8 @@ std::optional<Text> textAt(std::span<const std::uint8_t> in, std::size_t p, std:
 
 std::optional<std::pair<std::uint32_t, std::size_t>> intAt(std::span<const std::uint8_t> in, std::size_t p) {
   if (p + 5 > in.size() || in[p] != kInt32) return std::nullopt;
-  const std::uint32_t value = (static_cast<std::uint32_t>(in[p + 1]) << 24) | (static_cast<std::uint32_t>(in[p + 2]) << 16) |
+  const std::uint32_t value = (static_cast<std::uint32_t>(in[p + 1]) << 24) |
+                              (static_cast<std::uint32_t>(in[p + 2]) << 16) |
                               (static_cast<std::uint32_t>(in[p + 3]) << 8) | static_cast<std::uint32_t>(in[p + 4]);
   return std::make_pair(value, p + 5);
 }
@@ -58,8 +59,8 @@ std::optional<ir::CoreValueCategory> declaredCategory(std::string_view name) {
 Decoder::ValueLevel::ValueLevel(Decoder& decoder, std::size_t at) : decoder_(decoder) {
   if (++decoder_.valueDepth_ > kMaxValueNesting) {
     --decoder_.valueDepth_;
-    decoder_.in_.failAt(at, "types and patterns are nested deeper than " + std::to_string(kMaxValueNesting) +
-                                " levels");
+    decoder_.in_.failAt(at,
+                        "types and patterns are nested deeper than " + std::to_string(kMaxValueNesting) + " levels");
   }
 }
 
@@ -90,7 +91,8 @@ ids::DefinitionId Decoder::definitionId() {
   }
   const std::size_t memberAt = in_.offset();
   const std::int32_t member = in_.readInt();
-  return build(memberAt, "definition id", [&] { return ids::DefinitionId(ids::DefinitionGroupId(ids::ContentHash::of(hash)), member); });
+  return build(memberAt, "definition id",
+               [&] { return ids::DefinitionId(ids::DefinitionGroupId(ids::ContentHash::of(hash)), member); });
 }
 
 ids::DefinitionReferencePtr Decoder::reference() {
@@ -281,11 +283,13 @@ ir::CoreTypePtr Decoder::freshType(std::size_t at) {
   if (kind == "type-parameter") {
     const std::int32_t index = in_.readInt();
     const ir::CoreNullability nullability = constant(ir::parseCoreNullability, "nullability");
-    return build(at, "type parameter", [&] { return std::make_shared<const ir::CoreType::Parameter>(index, nullability); });
+    return build(at, "type parameter",
+                 [&] { return std::make_shared<const ir::CoreType::Parameter>(index, nullability); });
   }
   if (kind == "reference-type") {
     ir::CoreTypePtr target = type();
-    return build(at, "reference type", [&] { return std::make_shared<const ir::CoreType::Reference>(std::move(target)); });
+    return build(at, "reference type",
+                 [&] { return std::make_shared<const ir::CoreType::Reference>(std::move(target)); });
   }
   if (kind == "special-type") {
     const ir::CoreType::SpecialKind special = constant(ir::parseSpecialKind, "special type kind");
@@ -346,9 +350,8 @@ std::vector<ir::CoreTypeParameter> Decoder::typeParameters() {
     const std::int32_t index = in_.readInt();
     std::optional<ir::CoreTypePtr> upperBound = optionalType();
     std::optional<ir::CoreTypePtr> defaultType = optionalType();
-    out.push_back(build(at, "type parameter", [&] {
-      return ir::CoreTypeParameter(index, std::move(upperBound), std::move(defaultType));
-    }));
+    out.push_back(build(at, "type parameter",
+                        [&] { return ir::CoreTypeParameter(index, std::move(upperBound), std::move(defaultType)); }));
   }
   return out;
 }
@@ -520,9 +523,8 @@ ir::CoreDefinitionPtr Decoder::aggregate(std::size_t at) {
     ir::CoreTypePtr interfaceType = type();
     checkOrder(interfaceOrder, keyStart, in_.position(), "conformances");
     std::vector<ir::CoreWitness> list = witnesses();
-    conformances.push_back(build(conformanceAt, "conformance", [&] {
-      return ir::CoreConformance(std::move(interfaceType), std::move(list));
-    }));
+    conformances.push_back(build(conformanceAt, "conformance",
+                                 [&] { return ir::CoreConformance(std::move(interfaceType), std::move(list)); }));
   }
   return build(at, "aggregate", [&] {
     return std::make_shared<const ir::CoreDefinition::Aggregate>(
@@ -541,9 +543,8 @@ ir::CoreDefinitionPtr Decoder::enumeration(std::size_t at) {
     const std::size_t variantAt = in_.offset();
     std::string key = in_.readString();
     std::vector<ir::CoreField> variantFields = fields();
-    variants.push_back(build(variantAt, "enum variant", [&] {
-      return ir::CoreEnumVariant(std::move(key), std::move(variantFields));
-    }));
+    variants.push_back(build(variantAt, "enum variant",
+                             [&] { return ir::CoreEnumVariant(std::move(key), std::move(variantFields)); }));
   }
   return build(at, "enum", [&] {
     return std::make_shared<const ir::CoreDefinition::Enum>(std::move(nominalType), std::move(parameters),
@@ -585,9 +586,9 @@ ir::CoreDefinitionPtr Decoder::methodSignature(std::size_t at) {
   std::vector<ir::CoreTypePtr> parameterTypes = types();
   ir::CoreTypePtr returnType = type();
   return build(at, "method signature", [&] {
-    return std::make_shared<const ir::CoreDefinition::MethodSignature>(
-        std::move(name), std::move(receiverType), std::move(parameters), std::move(parameterTypes),
-        std::move(returnType));
+    return std::make_shared<const ir::CoreDefinition::MethodSignature>(std::move(name), std::move(receiverType),
+                                                                       std::move(parameters), std::move(parameterTypes),
+                                                                       std::move(returnType));
   });
 }
 

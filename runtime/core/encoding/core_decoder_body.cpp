@@ -148,9 +148,8 @@ ir::CoreStatementPtr Decoder::statement() {
       ir::CoreTypePtr caught = type();
       const std::int32_t local = localIndex();
       ir::CoreBlockPtr clauseBody = block();
-      catches.push_back(build(clauseAt, "catch clause", [&] {
-        return ir::CoreCatchClause(std::move(caught), local, std::move(clauseBody));
-      }));
+      catches.push_back(build(clauseAt, "catch clause",
+                              [&] { return ir::CoreCatchClause(std::move(caught), local, std::move(clauseBody)); }));
     }
     ir::CoreBlockPtr finallyBlock;
     if (in_.readBoolean()) finallyBlock = block();
@@ -319,7 +318,8 @@ ir::CoreExpressionPtr Decoder::expression() {
       const std::size_t caseAt = in_.offset();
       ir::CorePatternPtr casePattern = pattern();
       ir::CoreBlockPtr body = block();
-      cases.push_back(build(caseAt, "switch case", [&] { return ir::CoreSwitchCase(std::move(casePattern), std::move(body)); }));
+      cases.push_back(
+          build(caseAt, "switch case", [&] { return ir::CoreSwitchCase(std::move(casePattern), std::move(body)); }));
     }
     ir::CoreTypePtr t = type();
     return make([&] { return node<E::Switch>(std::move(value), std::move(cases), std::move(t)); });
@@ -404,9 +404,8 @@ ir::CorePatternPtr Decoder::pattern() {
     std::vector<ir::CorePatternPtr> arguments;
     reserveFor(arguments, count);
     for (std::int32_t k = 0; k < count; ++k) arguments.push_back(pattern());
-    return build(at, "pattern", [&] {
-      return std::make_shared<const P::Variant>(std::move(variantKey), std::move(arguments));
-    });
+    return build(at, "pattern",
+                 [&] { return std::make_shared<const P::Variant>(std::move(variantKey), std::move(arguments)); });
   }
   if (kind == "wildcard-pattern") return P::Wildcard::instance();
   in_.failAt(at, "unknown pattern kind \"" + CanonicalReader::shown(kind) + "\"");

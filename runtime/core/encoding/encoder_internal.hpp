@@ -83,7 +83,8 @@ class Encoder {
 // Fails with a null-pointer failure naming `component` when `value` is absent.
 template <class T>
 const T& present(const std::shared_ptr<T>& value, const char* component) {
-  if (!value) [[unlikely]] absentComponent(component);
+  if (!value) [[unlikely]]
+    absentComponent(component);
   return *value;
 }
 

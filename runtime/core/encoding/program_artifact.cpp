@@ -256,9 +256,8 @@ class ArtifactWriter {
     std::int32_t position = -1;
     if (auto found = byPointer_.find(span.source().get()); found != byPointer_.end()) {
       position = found->second;
-    } else if (auto byUri = byUri_.find(span.source()->id().uri().text()); byUri != byUri_.end() &&
-                                                                          *artifact_.documents()[byUri->second] ==
-                                                                              *span.source()) {
+    } else if (auto byUri = byUri_.find(span.source()->id().uri().text());
+               byUri != byUri_.end() && *artifact_.documents()[byUri->second] == *span.source()) {
       position = byUri->second;
     }
     if (position < 0) throw InvalidArgumentFailure("source span names a document outside the artifact");
@@ -312,8 +311,7 @@ class ArtifactWriter {
         out_.writeInt(application.ordinal());
         break;
       }
-      default:
-        throw NoMatchingCaseFailure("unknown CoreAnnotationReferenceSite.Owner case");
+      default: throw NoMatchingCaseFailure("unknown CoreAnnotationReferenceSite.Owner case");
     }
     count(site.path().steps().size());
     for (const auto& step : site.path().steps()) {
@@ -349,9 +347,7 @@ class ArtifactWriter {
         for (const auto& item : items) this->value(item);
         return;
       }
-      case V::Content::Kind::NULL_VALUE:
-        out_.writeKnownTag("null-value");
-        return;
+      case V::Content::Kind::NULL_VALUE: out_.writeKnownTag("null-value"); return;
       case V::Content::Kind::CLASS_REFERENCE:
         out_.writeKnownTag("class-reference");
         encoder_.type(static_cast<const R::ClassReference&>(content).reflectedType());
@@ -547,7 +543,8 @@ class ArtifactLoader {
       groups.push_back(std::make_shared<const ir::CoreDefinitionGroup>(
           id, std::move(definitions), std::vector<std::uint8_t>(encoding.begin(), encoding.end())));
     }
-    auto program = decoder_.build(at, "program", [&] { return std::make_shared<const ir::CoreProgram>(std::move(groups)); });
+    auto program =
+        decoder_.build(at, "program", [&] { return std::make_shared<const ir::CoreProgram>(std::move(groups)); });
     for (const auto& [id, offset] : externals) {
       if (!program->definition(id)) {
         in_.failAt(offset, "external reference " + id.toString() + " names no definition of the program");
@@ -569,8 +566,8 @@ class ArtifactLoader {
     const std::int32_t end = in_.readInt();
     const std::int32_t expansion = in_.readInt();
     if (document < 0 || static_cast<std::size_t>(document) >= documents_.size()) {
-      in_.failAt(at, "source span names document " + std::to_string(document) + " of " +
-                         std::to_string(documents_.size()));
+      in_.failAt(at,
+                 "source span names document " + std::to_string(document) + " of " + std::to_string(documents_.size()));
     }
     const source::SourceFilePtr& file = documents_[static_cast<std::size_t>(document)];
     if (start < 0 || start > end || end > file->length()) {
@@ -673,7 +670,8 @@ class ArtifactLoader {
       const ir::CoreAnnotationPath::Kind stepKind =
           decoder_.constant(ir::parseCoreAnnotationPathKind, "annotation path step kind");
       const std::int32_t index = in_.readInt();
-      return decoder_.build(stepAt, "annotation path step", [&] { return ir::CoreAnnotationPath::Step(stepKind, index); });
+      return decoder_.build(stepAt, "annotation path step",
+                            [&] { return ir::CoreAnnotationPath::Step(stepKind, index); });
     });
     return decoder_.build(at, "annotation reference site", [&] {
       return ir::CoreAnnotationReferenceSite(std::move(owner), ir::CoreAnnotationPath(std::move(steps)));

@@ -38,7 +38,12 @@ std::string_view code(RuntimeErrorCode value) noexcept {
 std::size_t GuestStackFrame::hash() const noexcept { return hashAll(name_, uri_, line_, column_); }
 
 std::string GuestStackFrame::toString() const {
-  return RecordText("GuestStackFrame").field("name", name_).field("uri", uri_).field("line", line_).field("column", column_).str();
+  return RecordText("GuestStackFrame")
+      .field("name", name_)
+      .field("uri", uri_)
+      .field("line", line_)
+      .field("column", column_)
+      .str();
 }
 
 VeskExecutionException::VeskExecutionException(RuntimeErrorCode code, std::optional<std::string> message,

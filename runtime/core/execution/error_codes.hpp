@@ -28,11 +28,9 @@ enum class RuntimeErrorCode : std::uint8_t {
 };
 
 inline constexpr std::array kRuntimeErrorCodes{
-    RuntimeErrorCode::INDEX_OUT_OF_BOUNDS, RuntimeErrorCode::MISSING_MAP_KEY,
-    RuntimeErrorCode::EMPTY_COLLECTION,    RuntimeErrorCode::DIVISION_BY_ZERO,
-    RuntimeErrorCode::CANCELLED,           RuntimeErrorCode::INVALID_ARGUMENT,
-    RuntimeErrorCode::UNCAUGHT_EXCEPTION,  RuntimeErrorCode::JAR_BINDING,
-    RuntimeErrorCode::JAVA_MIGRATION_REQUIRED,
+    RuntimeErrorCode::INDEX_OUT_OF_BOUNDS, RuntimeErrorCode::MISSING_MAP_KEY, RuntimeErrorCode::EMPTY_COLLECTION,
+    RuntimeErrorCode::DIVISION_BY_ZERO,    RuntimeErrorCode::CANCELLED,       RuntimeErrorCode::INVALID_ARGUMENT,
+    RuntimeErrorCode::UNCAUGHT_EXCEPTION,  RuntimeErrorCode::JAR_BINDING,     RuntimeErrorCode::JAVA_MIGRATION_REQUIRED,
 };
 
 std::string_view enumName(RuntimeErrorCode code) noexcept;
@@ -66,11 +64,12 @@ class GuestStackFrame {
 // are values here, so they cannot be absent.
 class VeskExecutionException : public FailureKind<VeskExecutionException, RuntimeFailure> {
  public:
-  VeskExecutionException(RuntimeErrorCode code, std::optional<std::string> message, source::Uri uri,
-                         std::int32_t line, std::int32_t column, std::vector<GuestStackFrame> frames,
-                         FailurePtr cause = nullptr);
+  VeskExecutionException(RuntimeErrorCode code, std::optional<std::string> message, source::Uri uri, std::int32_t line,
+                         std::int32_t column, std::vector<GuestStackFrame> frames, FailurePtr cause = nullptr);
 
-  std::string_view hostTypeName() const noexcept override { return "dev.vesk.runtime.execution.VeskExecutionException"; }
+  std::string_view hostTypeName() const noexcept override {
+    return "dev.vesk.runtime.execution.VeskExecutionException";
+  }
 
   RuntimeErrorCode code() const noexcept { return code_; }
   const source::Uri& uri() const noexcept { return uri_; }

@@ -145,12 +145,9 @@ void settle(CompletableFuture<JarBindingResultPtr>& result, const FutureBindingT
 
 std::string_view enumName(FutureBindingTask::ExecutionPhase phase) noexcept {
   switch (phase) {
-    case Phase::WAITING:
-      return "WAITING";
-    case Phase::RUNNING:
-      return "RUNNING";
-    case Phase::FINISHED:
-      return "FINISHED";
+    case Phase::WAITING: return "WAITING";
+    case Phase::RUNNING: return "RUNNING";
+    case Phase::FINISHED: return "FINISHED";
   }
   return "?";
 }
@@ -181,9 +178,8 @@ std::shared_ptr<FutureBindingTask> FutureBindingTask::create(const TaskSubmitter
   return task;
 }
 
-std::shared_ptr<FutureBindingTask> FutureBindingTask::fromCompletion(std::shared_ptr<CompletableFuture<HostValue>> stage,
-                                                                     Converter converter,
-                                                                     ExecutorPtr continuationExecutor) {
+std::shared_ptr<FutureBindingTask> FutureBindingTask::fromCompletion(
+    std::shared_ptr<CompletableFuture<HostValue>> stage, Converter converter, ExecutorPtr continuationExecutor) {
   if (!stage) throw NullPointerFailure("stage");
   return std::shared_ptr<FutureBindingTask>(
       new FutureBindingTask(stage, nullptr, std::move(continuationExecutor), stage, std::move(converter)));

@@ -43,9 +43,10 @@ class HostValue {
   // One of the scalar types exactly (an int is a 32-bit integer, not a long), a
   // text, or an object (an absent object pointer is the host null).
   template <class T>
-    requires(!std::is_same_v<std::decay_t<T>, HostValue> && std::is_constructible_v<Storage, T> &&
-             !std::is_same_v<std::decay_t<T>, char> && !std::is_same_v<std::decay_t<T>, std::monostate>)
-  HostValue(T&& value) : storage_(std::forward<T>(value)) {  // NOLINT(google-explicit-constructor)
+  requires(!std::is_same_v<std::decay_t<T>, HostValue> && std::is_constructible_v<Storage, T> &&
+           !std::is_same_v<std::decay_t<T>, char> && !std::is_same_v<std::decay_t<T>, std::monostate>)
+      HostValue(T&& value)
+      : storage_(std::forward<T>(value)) {  // NOLINT(google-explicit-constructor)
     normaliseNullObject();
   }
   HostValue(const char* text) : storage_(std::string(text)) {}  // NOLINT(google-explicit-constructor)

@@ -25,10 +25,8 @@ bool sameCandidates(const std::vector<JarBindingClassReferencePtr>& a,
 
 std::string_view enumName(JarBindingClassReference::Kind kind) noexcept {
   switch (kind) {
-    case JarBindingClassReference::Kind::Builtin:
-      return "Builtin";
-    case JarBindingClassReference::Kind::Nominal:
-      return "Nominal";
+    case JarBindingClassReference::Kind::Builtin: return "Builtin";
+    case JarBindingClassReference::Kind::Nominal: return "Nominal";
   }
   return "?";
 }
@@ -36,10 +34,8 @@ std::string_view enumName(JarBindingClassReference::Kind kind) noexcept {
 bool JarBindingClassReference::operator==(const JarBindingClassReference& other) const noexcept {
   if (kind() != other.kind()) return false;
   switch (kind()) {
-    case Kind::Builtin:
-      return static_cast<const Builtin&>(*this) == static_cast<const Builtin&>(other);
-    case Kind::Nominal:
-      return static_cast<const Nominal&>(*this) == static_cast<const Nominal&>(other);
+    case Kind::Builtin: return static_cast<const Builtin&>(*this) == static_cast<const Builtin&>(other);
+    case Kind::Nominal: return static_cast<const Nominal&>(*this) == static_cast<const Nominal&>(other);
   }
   return false;
 }
@@ -84,26 +80,16 @@ std::size_t JarBindingEnumValue::hash() const noexcept { return hashAll(type_, v
 
 std::string_view enumName(JarBindingResult::Kind kind) noexcept {
   switch (kind) {
-    case JarBindingResult::Kind::Scalar:
-      return "Scalar";
-    case JarBindingResult::Kind::ClassReference:
-      return "ClassReference";
-    case JarBindingResult::Kind::EnumReference:
-      return "EnumReference";
-    case JarBindingResult::Kind::Null:
-      return "Null";
-    case JarBindingResult::Kind::Void:
-      return "Void";
-    case JarBindingResult::Kind::Reference:
-      return "Reference";
-    case JarBindingResult::Kind::ReceiverAlias:
-      return "ReceiverAlias";
-    case JarBindingResult::Kind::BorrowedReference:
-      return "BorrowedReference";
-    case JarBindingResult::Kind::ResourceReference:
-      return "ResourceReference";
-    case JarBindingResult::Kind::ResourceClosed:
-      return "ResourceClosed";
+    case JarBindingResult::Kind::Scalar: return "Scalar";
+    case JarBindingResult::Kind::ClassReference: return "ClassReference";
+    case JarBindingResult::Kind::EnumReference: return "EnumReference";
+    case JarBindingResult::Kind::Null: return "Null";
+    case JarBindingResult::Kind::Void: return "Void";
+    case JarBindingResult::Kind::Reference: return "Reference";
+    case JarBindingResult::Kind::ReceiverAlias: return "ReceiverAlias";
+    case JarBindingResult::Kind::BorrowedReference: return "BorrowedReference";
+    case JarBindingResult::Kind::ResourceReference: return "ResourceReference";
+    case JarBindingResult::Kind::ResourceClosed: return "ResourceClosed";
   }
   return "?";
 }
@@ -112,8 +98,7 @@ bool JarBindingResult::operator==(const JarBindingResult& other) const noexcept 
   if (this == &other) return true;
   if (kind() != other.kind()) return false;
   switch (kind()) {
-    case Kind::Scalar:
-      return static_cast<const Scalar&>(*this).value() == static_cast<const Scalar&>(other).value();
+    case Kind::Scalar: return static_cast<const Scalar&>(*this).value() == static_cast<const Scalar&>(other).value();
     case Kind::ClassReference:
       return sameCandidates(static_cast<const ClassReference&>(*this).candidates(),
                             static_cast<const ClassReference&>(other).candidates());
@@ -192,14 +177,17 @@ JarBindingObjectResult::JarBindingObjectResult(HostValue value, std::string disp
 }
 
 std::string JarBindingObjectResult::textAs(std::string_view name) const {
-  return RecordText(name).field("value", value_).field("displayName", displayName_).field("candidates", candidates_).str();
+  return RecordText(name)
+      .field("value", value_)
+      .field("displayName", displayName_)
+      .field("candidates", candidates_)
+      .str();
 }
 
-std::size_t JarBindingObjectResult::hash() const noexcept {
-  return hashAll(kind(), value_, displayName_, candidates_);
-}
+std::size_t JarBindingObjectResult::hash() const noexcept { return hashAll(kind(), value_, displayName_, candidates_); }
 
-JarBindingResult::ReceiverAlias::ReceiverAlias(JarBindingResultPtr value) : value_(requireNonNull(std::move(value), "value")) {}
+JarBindingResult::ReceiverAlias::ReceiverAlias(JarBindingResultPtr value)
+    : value_(requireNonNull(std::move(value), "value")) {}
 
 std::string JarBindingResult::ReceiverAlias::toString() const {
   return RecordText("ReceiverAlias").field("value", value_).str();

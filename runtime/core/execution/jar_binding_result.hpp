@@ -154,11 +154,16 @@ using JarBindingResultPtr = std::shared_ptr<const JarBindingResult>;
 std::string_view enumName(JarBindingResult::Kind kind) noexcept;
 
 inline constexpr std::array kJarBindingResultKinds{
-    JarBindingResult::Kind::Scalar,          JarBindingResult::Kind::ClassReference,
-    JarBindingResult::Kind::EnumReference,   JarBindingResult::Kind::Null,
-    JarBindingResult::Kind::Void,            JarBindingResult::Kind::Reference,
-    JarBindingResult::Kind::ReceiverAlias,   JarBindingResult::Kind::BorrowedReference,
-    JarBindingResult::Kind::ResourceReference, JarBindingResult::Kind::ResourceClosed,
+    JarBindingResult::Kind::Scalar,
+    JarBindingResult::Kind::ClassReference,
+    JarBindingResult::Kind::EnumReference,
+    JarBindingResult::Kind::Null,
+    JarBindingResult::Kind::Void,
+    JarBindingResult::Kind::Reference,
+    JarBindingResult::Kind::ReceiverAlias,
+    JarBindingResult::Kind::BorrowedReference,
+    JarBindingResult::Kind::ResourceReference,
+    JarBindingResult::Kind::ResourceClosed,
 };
 
 // A host scalar or text, converted to the declared guest scalar type. Guest

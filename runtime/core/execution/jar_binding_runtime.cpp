@@ -37,7 +37,8 @@ const JavaApplicationLinkage& JavaApplicationLinkage::empty() {
 
 std::size_t JavaApplicationLinkage::hash() const noexcept {
   std::size_t seed = hashAll(calls_.size(), types_.size());
-  for (const auto& [key, call] : calls_) seed = hashMix(hashMix(seed, hashOf(key)), std::hash<const void*>{}(call.get()));
+  for (const auto& [key, call] : calls_)
+    seed = hashMix(hashMix(seed, hashOf(key)), std::hash<const void*>{}(call.get()));
   for (const auto& type : types_) seed = hashMix(seed, hashOf(type));
   return seed;
 }

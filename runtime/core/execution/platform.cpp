@@ -118,7 +118,8 @@ FailurePtr requireCause(FailurePtr cause) {
 
 PlatformHttpException::PlatformHttpException(HttpOperation operation, HttpFailure failure, std::string uri,
                                              std::string message, FailurePtr cause, ::vesk::core::SourcePoint where)
-    : FailureKind<PlatformHttpException, RuntimeFailure>(std::optional<std::string>(std::move(message)), requireCause(std::move(cause)), where),
+    : FailureKind<PlatformHttpException, RuntimeFailure>(std::optional<std::string>(std::move(message)),
+                                                         requireCause(std::move(cause)), where),
       operation_(operation),
       failure_(failure),
       uri_(std::move(uri)) {}
@@ -126,14 +127,16 @@ PlatformHttpException::PlatformHttpException(HttpOperation operation, HttpFailur
 PlatformWebSocketException::PlatformWebSocketException(WebSocketOperation operation, WebSocketFailure failure,
                                                        std::string uri, std::string message, FailurePtr cause,
                                                        ::vesk::core::SourcePoint where)
-    : FailureKind<PlatformWebSocketException, RuntimeFailure>(std::optional<std::string>(std::move(message)), std::move(cause), where),
+    : FailureKind<PlatformWebSocketException, RuntimeFailure>(std::optional<std::string>(std::move(message)),
+                                                              std::move(cause), where),
       operation_(operation),
       failure_(failure),
       uri_(std::move(uri)) {}
 
 PlatformTimeException::PlatformTimeException(TimeOperation operation, TimeFailure failure, std::string message,
                                              FailurePtr cause, ::vesk::core::SourcePoint where)
-    : FailureKind<PlatformTimeException, RuntimeFailure>(std::optional<std::string>(std::move(message)), std::move(cause), where),
+    : FailureKind<PlatformTimeException, RuntimeFailure>(std::optional<std::string>(std::move(message)),
+                                                         std::move(cause), where),
       operation_(operation),
       failure_(failure) {}
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "runtime/core/base/failure.hpp"
-#include "runtime/core/execution/platform_values.hpp"
 #include "runtime/core/base/source_point.hpp"
+#include "runtime/core/execution/platform_values.hpp"
 
 namespace vesk::core::execution {
 
@@ -46,9 +46,9 @@ inline constexpr std::array kHttpFailures = {HttpFailure::INVALID_REQUEST, HttpF
                                              HttpFailure::CLOSED,          HttpFailure::IO};
 inline constexpr std::array kHttpOperations = {HttpOperation::SEND, HttpOperation::READ, HttpOperation::CLOSE};
 inline constexpr std::array kWebSocketFailures = {
-    WebSocketFailure::INVALID_REQUEST, WebSocketFailure::CONNECT,   WebSocketFailure::TLS,
-    WebSocketFailure::HANDSHAKE,       WebSocketFailure::PROTOCOL,  WebSocketFailure::TIMEOUT,
-    WebSocketFailure::CANCELLED,       WebSocketFailure::CLOSED,    WebSocketFailure::BUSY,
+    WebSocketFailure::INVALID_REQUEST,   WebSocketFailure::CONNECT,  WebSocketFailure::TLS,
+    WebSocketFailure::HANDSHAKE,         WebSocketFailure::PROTOCOL, WebSocketFailure::TIMEOUT,
+    WebSocketFailure::CANCELLED,         WebSocketFailure::CLOSED,   WebSocketFailure::BUSY,
     WebSocketFailure::MESSAGE_TOO_LARGE, WebSocketFailure::IO};
 inline constexpr std::array kWebSocketOperations = {WebSocketOperation::CONNECT, WebSocketOperation::SEND,
                                                     WebSocketOperation::RECEIVE, WebSocketOperation::CLOSE};
@@ -80,9 +80,7 @@ class PlatformHttpException final : public FailureKind<PlatformHttpException, Ru
   PlatformHttpException(HttpOperation operation, HttpFailure failure, std::string uri, std::string message,
                         FailurePtr cause, ::vesk::core::SourcePoint where = ::vesk::core::SourcePoint::current());
 
-  std::string_view hostTypeName() const noexcept override {
-    return "dev.vesk.runtime.platform.PlatformHttpException";
-  }
+  std::string_view hostTypeName() const noexcept override { return "dev.vesk.runtime.platform.PlatformHttpException"; }
   HttpOperation operation() const noexcept { return operation_; }
   HttpFailure failure() const noexcept { return failure_; }
   const std::string& uri() const noexcept { return uri_; }
@@ -119,9 +117,7 @@ class PlatformTimeException final : public FailureKind<PlatformTimeException, Ru
   PlatformTimeException(TimeOperation operation, TimeFailure failure, std::string message, FailurePtr cause = nullptr,
                         ::vesk::core::SourcePoint where = ::vesk::core::SourcePoint::current());
 
-  std::string_view hostTypeName() const noexcept override {
-    return "dev.vesk.runtime.platform.PlatformTimeException";
-  }
+  std::string_view hostTypeName() const noexcept override { return "dev.vesk.runtime.platform.PlatformTimeException"; }
   TimeOperation operation() const noexcept { return operation_; }
   TimeFailure failure() const noexcept { return failure_; }
 

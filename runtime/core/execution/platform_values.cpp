@@ -46,7 +46,7 @@ std::string PlatformInstant::toString() const {
 
 std::string byteArrayIdentityText(const void* storage) {
   // The host prints an array component as its type code and identity hash.
-  auto identity = static_cast<std::uint32_t>(std::hash<const void*>{}(storage) * 0x9e3779b97f4a7c15ULL >> 32);
+  auto identity = static_cast<std::uint32_t>(std::hash<const void*>{}(storage)*0x9e3779b97f4a7c15ULL >> 32);
   char text[24];
   std::snprintf(text, sizeof text, "[B@%x", identity);
   return text;

@@ -84,13 +84,9 @@ class PlatformRead::Data final : public PlatformRead {
   const std::shared_ptr<const ByteArray>& storage() const noexcept { return storage_; }
   std::int32_t length() const noexcept { return length_; }
   // The bytes that were read.
-  std::span<const std::uint8_t> bytes() const noexcept {
-    return {storage_->data(), static_cast<std::size_t>(length_)};
-  }
+  std::span<const std::uint8_t> bytes() const noexcept { return {storage_->data(), static_cast<std::size_t>(length_)}; }
 
-  bool operator==(const Data& other) const noexcept {
-    return storage_ == other.storage_ && length_ == other.length_;
-  }
+  bool operator==(const Data& other) const noexcept { return storage_ == other.storage_ && length_ == other.length_; }
   std::size_t hash() const noexcept override;
   std::string toString() const override;
 

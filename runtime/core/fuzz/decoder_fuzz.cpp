@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   attempt([&] {
     const auto definition = encoding::CoreDecoder::decodeDefinition(input);
-    if (!same(encoding::CoreCodec::encodeDefinition(definition), input)) finding("a decoded definition encodes differently");
+    if (!same(encoding::CoreCodec::encodeDefinition(definition), input))
+      finding("a decoded definition encodes differently");
   });
   attempt([&] {
     const auto type = encoding::CoreDecoder::decodeType(input);

@@ -33,7 +33,8 @@ std::vector<std::uint8_t> nestedBody(std::size_t levels) {
                                                                    ir::WellKnownTypes::dynamicType());
   }
   auto body = std::make_shared<const ir::CoreBlock>(
-      0, std::vector<ir::CoreStatementPtr>{std::make_shared<const ir::CoreStatement::ExpressionStatement>(0, expression)});
+      0,
+      std::vector<ir::CoreStatementPtr>{std::make_shared<const ir::CoreStatement::ExpressionStatement>(0, expression)});
   auto function = std::make_shared<const ir::CoreDefinition::Callable>(
       std::nullopt, std::vector<ir::CoreTypeParameter>{}, std::vector<ir::CoreTypePtr>{}, std::vector<std::int32_t>{},
       std::vector<ir::CoreCallableParameter>{}, std::vector<std::int32_t>{}, std::vector<ir::CoreInterceptor>{},
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
     generator.setMaxDepth(3);
     write(folder, "group-" + std::to_string(seed), encoding::CoreCodec::encodeGroup(generator.group(2)));
     write(folder, "definition-" + std::to_string(seed),
-          encoding::CoreCodec::encodeDefinition(ir::numberDefinition(encoding::withCanonicalLists(generator.definition()))));
+          encoding::CoreCodec::encodeDefinition(
+              ir::numberDefinition(encoding::withCanonicalLists(generator.definition()))));
     write(folder, "type-" + std::to_string(seed), encoding::CoreCodec::typeKey(generator.type()));
   }
   encoding::testing::SyntheticShape shape;

@@ -37,9 +37,8 @@ CoreTypePtr mapType(const CoreTypePtr& type, const LinkMapper& mapper) {
     case CoreType::Kind::FUNCTION: {
       const auto& function = static_cast<const CoreType::Function&>(*type);
       CoreTypePtr returnType = mapType(function.returnType(), mapper);
-      return std::make_shared<const CoreType::Function>(std::move(returnType),
-                                                        mapTypes(function.parameterTypes(), mapper),
-                                                        function.nullability());
+      return std::make_shared<const CoreType::Function>(
+          std::move(returnType), mapTypes(function.parameterTypes(), mapper), function.nullability());
     }
     case CoreType::Kind::REFERENCE: {
       const auto& reference = static_cast<const CoreType::Reference&>(*type);

@@ -70,7 +70,8 @@ LambdaPathSegment LambdaPathSegment::unique(std::string edge, std::string label)
 
 LambdaPathSegment LambdaPathSegment::digest(std::string edge, std::string label, std::string digest,
                                             std::int32_t ordinal) {
-  if (!isDigestText(digest)) throw InvalidArgumentFailure("lambda path digest must be 64 lower-case hexadecimal digits");
+  if (!isDigestText(digest))
+    throw InvalidArgumentFailure("lambda path digest must be 64 lower-case hexadecimal digits");
   if (ordinal < 0) throw InvalidArgumentFailure("lambda path ordinal must not be negative");
   return LambdaPathSegment(std::move(edge), std::move(label), std::move(digest), ordinal);
 }

@@ -98,8 +98,8 @@ std::vector<ir::CoreField> resolveFields(const std::vector<ir::CoreField>& field
     std::optional<ir::CoreFieldInitializerPtr> initializer;
     if (field.initializer()) {
       const ir::CoreFieldInitializer& source = **field.initializer();
-      initializer = std::make_shared<const ir::CoreFieldInitializer>(source.nodeIndex(),
-                                                                      mapReference(source.target(), links));
+      initializer =
+          std::make_shared<const ir::CoreFieldInitializer>(source.nodeIndex(), mapReference(source.target(), links));
     }
     out.emplace_back(field.visibility(), field.name(), field.ordinal(), std::move(type), std::move(interceptors),
                      std::move(initializer));
@@ -143,7 +143,8 @@ std::vector<ir::CoreConformance> resolveConformances(const std::vector<ir::CoreC
 CoreDefinitionPtr mapCallable(const CoreDefinition::Callable& callable, const LinkMapper& links,
                               ir::CoreBlockPtr body = nullptr) {
   std::optional<CoreTypePtr> receiverType = mapOptionalType(callable.receiverType(), links);
-  std::vector<ir::CoreTypeParameter> typeParameters = CoreRewriter::resolveTypeParameters(callable.typeParameters(), links);
+  std::vector<ir::CoreTypeParameter> typeParameters =
+      CoreRewriter::resolveTypeParameters(callable.typeParameters(), links);
   std::vector<CoreTypePtr> captureTypes = mapTypes(callable.captureTypes(), links);
   std::vector<ir::CoreCallableParameter> parameters;
   parameters.reserve(callable.parameters().size());
@@ -156,7 +157,8 @@ CoreDefinitionPtr mapCallable(const CoreDefinition::Callable& callable, const Li
   CoreTypePtr returnType = mapType(callable.returnType(), links);
   std::vector<ir::CoreLocal> locals;
   locals.reserve(callable.locals().size());
-  for (const auto& local : callable.locals()) locals.emplace_back(local.index(), mapType(local.type(), links), local.kind());
+  for (const auto& local : callable.locals())
+    locals.emplace_back(local.index(), mapType(local.type(), links), local.kind());
   if (!body) body = CoreRewriter::resolve(callable.body(), links);
   return std::make_shared<const CoreDefinition::Callable>(
       std::move(receiverType), std::move(typeParameters), std::move(captureTypes), callable.captureLocals(),
@@ -166,7 +168,8 @@ CoreDefinitionPtr mapCallable(const CoreDefinition::Callable& callable, const Li
 
 CoreDefinitionPtr mapSignature(const CoreDefinition::MethodSignature& signature, const LinkMapper& links) {
   CoreTypePtr receiverType = mapType(signature.receiverType(), links);
-  std::vector<ir::CoreTypeParameter> typeParameters = CoreRewriter::resolveTypeParameters(signature.typeParameters(), links);
+  std::vector<ir::CoreTypeParameter> typeParameters =
+      CoreRewriter::resolveTypeParameters(signature.typeParameters(), links);
   std::vector<CoreTypePtr> parameterTypes = mapTypes(signature.parameterTypes(), links);
   CoreTypePtr returnType = mapType(signature.returnType(), links);
   return std::make_shared<const CoreDefinition::MethodSignature>(signature.name(), std::move(receiverType),
@@ -175,7 +178,8 @@ CoreDefinitionPtr mapSignature(const CoreDefinition::MethodSignature& signature,
 }
 
 CoreDefinitionPtr mapAggregate(const CoreDefinition::Aggregate& aggregate, const LinkMapper& links) {
-  std::vector<ir::CoreTypeParameter> typeParameters = CoreRewriter::resolveTypeParameters(aggregate.typeParameters(), links);
+  std::vector<ir::CoreTypeParameter> typeParameters =
+      CoreRewriter::resolveTypeParameters(aggregate.typeParameters(), links);
   std::optional<CoreTypePtr> parentType = mapOptionalType(aggregate.parentType(), links);
   std::vector<ir::CoreField> fields = resolveFields(aggregate.fields(), links);
   std::vector<ir::CoreMethodDispatch> dispatch;
@@ -194,31 +198,33 @@ CoreDefinitionPtr mapAggregate(const CoreDefinition::Aggregate& aggregate, const
 }
 
 CoreDefinitionPtr mapEnum(const CoreDefinition::Enum& definition, const LinkMapper& links) {
-  std::vector<ir::CoreTypeParameter> typeParameters = CoreRewriter::resolveTypeParameters(definition.typeParameters(), links);
+  std::vector<ir::CoreTypeParameter> typeParameters =
+      CoreRewriter::resolveTypeParameters(definition.typeParameters(), links);
   std::vector<ir::CoreEnumVariant> variants;
   variants.reserve(definition.variants().size());
-  for (const auto& variant : definition.variants()) variants.emplace_back(variant.key(), resolveFields(variant.fields(), links));
+  for (const auto& variant : definition.variants())
+    variants.emplace_back(variant.key(), resolveFields(variant.fields(), links));
   return std::make_shared<const CoreDefinition::Enum>(definition.nominalType(), std::move(typeParameters),
                                                       std::move(variants));
 }
 
 CoreDefinitionPtr mapInterface(const CoreDefinition::Interface& definition, const LinkMapper& links) {
-  std::vector<ir::CoreTypeParameter> typeParameters = CoreRewriter::resolveTypeParameters(definition.typeParameters(), links);
+  std::vector<ir::CoreTypeParameter> typeParameters =
+      CoreRewriter::resolveTypeParameters(definition.typeParameters(), links);
   std::vector<CoreTypePtr> directParents = mapTypes(definition.directParents(), links);
   std::vector<DefinitionReferencePtr> declaredMethods = mapReferences(definition.declaredMethods(), links);
   return std::make_shared<const CoreDefinition::Interface>(definition.nominalType(), std::move(typeParameters),
                                                            std::move(directParents), std::move(declaredMethods));
 }
 
-CoreDefinitionPtr mapBuiltinConformance(const CoreDefinition::BuiltinConformance& definition,
-                                        const LinkMapper& links) {
-  std::vector<ir::CoreTypeParameter> typeParameters = CoreRewriter::resolveTypeParameters(definition.typeParameters(), links);
+CoreDefinitionPtr mapBuiltinConformance(const CoreDefinition::BuiltinConformance& definition, const LinkMapper& links) {
+  std::vector<ir::CoreTypeParameter> typeParameters =
+      CoreRewriter::resolveTypeParameters(definition.typeParameters(), links);
   CoreTypePtr concreteBuiltinType = mapType(definition.concreteBuiltinType(), links);
   CoreTypePtr interfaceType = mapType(definition.interfaceType(), links);
-  return std::make_shared<const CoreDefinition::BuiltinConformance>(std::move(typeParameters),
-                                                                    std::move(concreteBuiltinType),
-                                                                    std::move(interfaceType),
-                                                                    resolveWitnesses(definition.witnesses(), links));
+  return std::make_shared<const CoreDefinition::BuiltinConformance>(
+      std::move(typeParameters), std::move(concreteBuiltinType), std::move(interfaceType),
+      resolveWitnesses(definition.witnesses(), links));
 }
 
 // ---------------------------------------------------------------------------
@@ -351,8 +357,8 @@ CoreExpressionPtr resolveExpression(const CoreExpressionPtr& expression, const L
       elements.reserve(e.elements().size());
       for (const auto& element : e.elements()) elements.push_back(CoreRewriter::resolve(element, links));
       ir::CoreRuntimeType runtimeType = CoreRewriter::resolve(e.runtimeType(), links);
-      return std::make_shared<const CoreExpression::CollectionLiteral>(node, std::move(elements), e.materializer(),
-                                                                       std::move(runtimeType), mapType(e.type(), links));
+      return std::make_shared<const CoreExpression::CollectionLiteral>(
+          node, std::move(elements), e.materializer(), std::move(runtimeType), mapType(e.type(), links));
     }
     case CoreExpression::Kind::LOCAL_READ: {
       const auto& e = static_cast<const CoreExpression::LocalRead&>(*expression);
@@ -421,9 +427,8 @@ CoreExpressionPtr resolveExpression(const CoreExpressionPtr& expression, const L
       const auto& e = static_cast<const CoreExpression::Index&>(*expression);
       CoreExpressionPtr receiver = CoreRewriter::resolve(e.receiver(), links);
       CoreExpressionPtr index = CoreRewriter::resolve(e.index(), links);
-      return std::make_shared<const CoreExpression::Index>(node, std::move(receiver), std::move(index),
-                                                           e.readIntrinsic(), e.writeIntrinsic(),
-                                                           mapType(e.type(), links));
+      return std::make_shared<const CoreExpression::Index>(
+          node, std::move(receiver), std::move(index), e.readIntrinsic(), e.writeIntrinsic(), mapType(e.type(), links));
     }
     case CoreExpression::Kind::COPY_OBJECT: {
       const auto& e = static_cast<const CoreExpression::CopyObject&>(*expression);
@@ -440,10 +445,9 @@ CoreExpressionPtr resolveExpression(const CoreExpressionPtr& expression, const L
       for (const auto& capture : e.captures()) captures.push_back(CoreRewriter::resolve(capture, links));
       std::vector<ir::CoreRuntimeType> reified = resolveRuntimeTypes(e.reifiedArguments(), links);
       std::vector<ir::CoreRuntimeType> receiverArguments = resolveRuntimeTypes(e.receiverTypeArguments(), links);
-      return std::make_shared<const CoreExpression::Closure>(node, std::move(target), std::move(receiver),
-                                                             std::move(captures), std::move(reified),
-                                                             std::move(receiverArguments), e.isVirtual(),
-                                                             mapType(e.type(), links));
+      return std::make_shared<const CoreExpression::Closure>(
+          node, std::move(target), std::move(receiver), std::move(captures), std::move(reified),
+          std::move(receiverArguments), e.isVirtual(), mapType(e.type(), links));
     }
     case CoreExpression::Kind::INVOKE: {
       const auto& e = static_cast<const CoreExpression::Invoke&>(*expression);
@@ -459,10 +463,9 @@ CoreExpressionPtr resolveExpression(const CoreExpressionPtr& expression, const L
       std::vector<ir::CoreArgument> arguments = CoreRewriter::resolveArguments(e.arguments(), links);
       std::vector<ir::CoreRuntimeType> reified = resolveRuntimeTypes(e.reifiedArguments(), links);
       std::vector<ir::CoreRuntimeType> receiverArguments = resolveRuntimeTypes(e.receiverTypeArguments(), links);
-      return std::make_shared<const CoreExpression::Call>(node, std::move(target), std::move(receiver),
-                                                          std::move(arguments), std::move(reified),
-                                                          std::move(receiverArguments), e.isVirtual(), e.nullSafe(),
-                                                          mapType(e.type(), links));
+      return std::make_shared<const CoreExpression::Call>(
+          node, std::move(target), std::move(receiver), std::move(arguments), std::move(reified),
+          std::move(receiverArguments), e.isVirtual(), e.nullSafe(), mapType(e.type(), links));
     }
     case CoreExpression::Kind::INTERFACE_CALL: {
       const auto& e = static_cast<const CoreExpression::InterfaceCall&>(*expression);
@@ -491,10 +494,9 @@ CoreExpressionPtr resolveExpression(const CoreExpressionPtr& expression, const L
       std::optional<ir::CoreRuntimeType> runtimeType;
       if (e.runtimeType()) runtimeType = CoreRewriter::resolve(*e.runtimeType(), links);
       std::vector<CoreTypePtr> dependencies = mapTypes(e.runtimeDependencies(), links);
-      return std::make_shared<const CoreExpression::Intrinsic>(node, e.intrinsic(), std::move(receiver),
-                                                               std::move(arguments), std::move(runtimeType),
-                                                               std::move(dependencies), e.nullSafe(),
-                                                               mapType(e.type(), links));
+      return std::make_shared<const CoreExpression::Intrinsic>(
+          node, e.intrinsic(), std::move(receiver), std::move(arguments), std::move(runtimeType),
+          std::move(dependencies), e.nullSafe(), mapType(e.type(), links));
     }
   }
   throw NoMatchingCaseFailure("unknown CoreExpression case");
@@ -507,7 +509,8 @@ CoreExpressionPtr resolveExpression(const CoreExpressionPtr& expression, const L
 ir::CoreDefinitionPtr CoreRewriter::map(const ir::CoreDefinitionPtr& definition, const LinkMapper& links) {
   const CoreDefinition& source = present(definition);
   switch (source.kind()) {
-    case CoreDefinition::Kind::CALLABLE: return mapCallable(static_cast<const CoreDefinition::Callable&>(source), links);
+    case CoreDefinition::Kind::CALLABLE:
+      return mapCallable(static_cast<const CoreDefinition::Callable&>(source), links);
     case CoreDefinition::Kind::METHOD_SIGNATURE:
       return mapSignature(static_cast<const CoreDefinition::MethodSignature&>(source), links);
     case CoreDefinition::Kind::AGGREGATE:
@@ -669,7 +672,8 @@ ir::CoreAnnotationValue::ContentPtr CoreRewriter::resolveAnnotationContent(
     case Content::Kind::CALLABLE_REFERENCE: {
       const auto& reference = static_cast<const ir::CoreAnnotationReference::CallableReference&>(source);
       DefinitionReferencePtr callable = mapReference(reference.callable(), links);
-      std::vector<ir::CoreRuntimeType> receiverArguments = resolveRuntimeTypes(reference.receiverTypeArguments(), links);
+      std::vector<ir::CoreRuntimeType> receiverArguments =
+          resolveRuntimeTypes(reference.receiverTypeArguments(), links);
       std::vector<ir::CoreRuntimeType> reified = resolveRuntimeTypes(reference.reifiedArguments(), links);
       return std::make_shared<const ir::CoreAnnotationReference::CallableReference>(
           std::move(callable), std::move(receiverArguments), std::move(reified), reference.isVirtual());

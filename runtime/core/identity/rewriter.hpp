@@ -66,8 +66,8 @@ class CoreRewriter {
   static std::vector<ir::CoreTypeParameter> resolveTypeParameters(
       const std::vector<ir::CoreTypeParameter>& typeParameters, const LinkMapper& links);
   static ir::CoreAnnotationValue resolveAnnotationValue(const ir::CoreAnnotationValue& value, const LinkMapper& links);
-  static ir::CoreAnnotationValue::ContentPtr resolveAnnotationContent(const ir::CoreAnnotationValue::ContentPtr& content,
-                                                                      const LinkMapper& links);
+  static ir::CoreAnnotationValue::ContentPtr resolveAnnotationContent(
+      const ir::CoreAnnotationValue::ContentPtr& content, const LinkMapper& links);
 };
 
 }  // namespace vesk::core::identity

@@ -23,8 +23,8 @@ using ir::CoreDefinitionRole;
 constexpr const char* kNoValue = "No value present";
 
 DefinitionId identityOf(std::string_view domain, const std::vector<std::uint8_t>& payload) {
-  return DefinitionId(ids::DefinitionGroupId(ids::ContentHasher::hash(domain, encoding::kProgramIdentityVersion, payload)),
-                      0);
+  return DefinitionId(
+      ids::DefinitionGroupId(ids::ContentHasher::hash(domain, encoding::kProgramIdentityVersion, payload)), 0);
 }
 
 std::vector<std::uint8_t> stringPayload(std::string_view text) {
@@ -88,7 +88,8 @@ DefinitionId CoreRuntimeIdentity::typeIdentity(std::string_view declarationKey) 
   return identityOf(kTypeDomain, stringPayload(declarationKey));
 }
 
-std::shared_ptr<const CoreRuntimeIdentity> CoreRuntimeIdentity::derive(std::shared_ptr<const ir::CoreArtifact> artifact) {
+std::shared_ptr<const CoreRuntimeIdentity> CoreRuntimeIdentity::derive(
+    std::shared_ptr<const ir::CoreArtifact> artifact) {
   if (!artifact) throw NullPointerFailure("artifact");
   const ir::CoreProgram& program = *artifact->program();
   const auto& occurrences = artifact->authoringMap()->occurrences();
@@ -201,8 +202,8 @@ CoreDefinitionPtr CoreRuntimeIdentity::definition(const DefinitionId& representa
                                                   const CoreDefinitionPtr& definition) const {
   if (!definition) throw NullPointerFailure("definition");
   const ir::CoreProgram& program = *artifact_->program();
-  const LinkMapper links = [this, &program, representative](
-                               const ids::CoreDefinitionLinkPtr& link) -> ids::CoreDefinitionLinkPtr {
+  const LinkMapper links = [this, &program,
+                            representative](const ids::CoreDefinitionLinkPtr& link) -> ids::CoreDefinitionLinkPtr {
     if (!link || !link->isReference()) {
       throw InvalidArgumentFailure("canonical core type contains a pending reference");
     }
@@ -211,8 +212,8 @@ CoreDefinitionPtr CoreRuntimeIdentity::definition(const DefinitionId& representa
   };
   if (const auto* callable = definition->as<CoreDefinition::Callable>()) {
     // Only the signature part of a callable names it; its body never does.
-    return CoreRewriter::mapWithBody(*callable, std::make_shared<const ir::CoreBlock>(0, std::vector<ir::CoreStatementPtr>{}),
-                                     links);
+    return CoreRewriter::mapWithBody(
+        *callable, std::make_shared<const ir::CoreBlock>(0, std::vector<ir::CoreStatementPtr>{}), links);
   }
   return CoreRewriter::map(definition, links);
 }

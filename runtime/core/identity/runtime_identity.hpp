@@ -39,7 +39,8 @@ class CoreRuntimeIdentity {
  public:
   using IdTable = std::unordered_map<ids::DefinitionId, ids::DefinitionId, ir::DefinitionIdHash>;
   using OccurrenceTexts = std::unordered_map<ids::DefinitionOccurrenceId, std::string, ir::DefinitionOccurrenceIdHash>;
-  using OccurrenceIds = std::unordered_map<ids::DefinitionOccurrenceId, ids::DefinitionId, ir::DefinitionOccurrenceIdHash>;
+  using OccurrenceIds =
+      std::unordered_map<ids::DefinitionOccurrenceId, ids::DefinitionId, ir::DefinitionOccurrenceIdHash>;
 
   // The hash domains, each with its final NUL.
   static constexpr std::string_view kTypeDomain{"vesk:runtime:type:v1\0", 21};

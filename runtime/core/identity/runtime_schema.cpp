@@ -47,9 +47,9 @@ Schema::TypeKind kindOf(ir::CoreAggregateKind kind) {
 }
 
 // The builtin containers whose contents migrate element by element.
-constexpr std::array<std::string_view, 8> kMigratableContainers{
-    "std.core.List", "std.core.Map", "std.core.Set", "std.core.Array",
-    "std.core.Stack", "std.core.Queue", "std.core.Deque", "std.core.Pair"};
+constexpr std::array<std::string_view, 8> kMigratableContainers{"std.core.List",  "std.core.Map",   "std.core.Set",
+                                                                "std.core.Array", "std.core.Stack", "std.core.Queue",
+                                                                "std.core.Deque", "std.core.Pair"};
 
 bool isMigratableContainer(const ids::BuiltinTypeId& id) {
   return std::find(kMigratableContainers.begin(), kMigratableContainers.end(), id.value()) !=
@@ -57,7 +57,7 @@ bool isMigratableContainer(const ids::BuiltinTypeId& id) {
 }
 
 std::shared_ptr<const Schema::TypeContract> contractOf(const CoreRuntimeIdentity& identity,
-                                                        const ids::DefinitionId& programId) {
+                                                       const ids::DefinitionId& programId) {
   const ir::CoreProgram& program = *identity.artifact().program();
   const ir::CoreDefinitionPtr& source = program.definition(programId);
   if (!source) throw NoSuchElementFailure("type definition is absent from the program: " + programId.toString());
@@ -75,8 +75,8 @@ std::shared_ptr<const Schema::TypeContract> contractOf(const CoreRuntimeIdentity
       conformances.push_back(conformance.interfaceType());
     }
     return std::make_shared<const Schema::TypeContract>(
-        kindOf(aggregate->aggregateKind()), aggregate->valueCategory(), aggregate->typeParameters(),
-        std::move(parents), std::move(fields), std::map<std::string, std::vector<Schema::Parameter>>{},
+        kindOf(aggregate->aggregateKind()), aggregate->valueCategory(), aggregate->typeParameters(), std::move(parents),
+        std::move(fields), std::map<std::string, std::vector<Schema::Parameter>>{},
         Schema::TypeSet(std::move(conformances)), std::vector<Schema::MethodContract>{});
   }
   if (const auto* interface = absolute->as<CoreDefinition::Interface>()) {
@@ -87,8 +87,7 @@ std::shared_ptr<const Schema::TypeContract> contractOf(const CoreRuntimeIdentity
       const ids::DefinitionId signatureId = program.resolve(method, programId);
       const ir::CoreDefinitionPtr& declared = program.definition(signatureId);
       if (!declared || declared->kind() != CoreDefinition::Kind::METHOD_SIGNATURE) {
-        throw NoSuchElementFailure("interface method signature is absent from the program: " +
-                                   signatureId.toString());
+        throw NoSuchElementFailure("interface method signature is absent from the program: " + signatureId.toString());
       }
       const ir::CoreDefinitionPtr rewritten = identity.definition(signatureId, declared);
       const auto& signature = static_cast<const CoreDefinition::MethodSignature&>(*rewritten);
@@ -109,9 +108,9 @@ std::shared_ptr<const Schema::TypeContract> contractOf(const CoreRuntimeIdentity
       variants.emplace(variant.key(), std::move(parameters));
     }
     return std::make_shared<const Schema::TypeContract>(
-        Schema::TypeKind::ENUM, ir::CoreValueCategory::VALUE, enumeration->typeParameters(),
-        std::vector<CoreTypePtr>{}, std::map<std::string, Schema::FieldContract>{}, std::move(variants),
-        Schema::TypeSet{}, std::vector<Schema::MethodContract>{});
+        Schema::TypeKind::ENUM, ir::CoreValueCategory::VALUE, enumeration->typeParameters(), std::vector<CoreTypePtr>{},
+        std::map<std::string, Schema::FieldContract>{}, std::move(variants), Schema::TypeSet{},
+        std::vector<Schema::MethodContract>{});
   }
   throw InvalidArgumentFailure("runtime type identity names no type definition: " + programId.toString());
 }
@@ -161,7 +160,8 @@ CoreRuntimeSchema::TypeFingerprint CoreRuntimeSchema::typeFingerprint(const Core
         queue.insert(queue.end(), declared.arguments().begin(), declared.arguments().end());
         const auto* user = declared.constructor()->as<ir::CoreTypeConstructor::User>();
         if (user == nullptr || user->definition()->kind() != ids::CoreDefinitionLink::Kind::EXTERNAL) break;
-        const ids::DefinitionId& id = static_cast<const ids::DefinitionReference::External&>(*user->definition()).definition();
+        const ids::DefinitionId& id =
+            static_cast<const ids::DefinitionReference::External&>(*user->definition()).definition();
         const auto contract = contracts_.find(id);
         if (contract == contracts_.end() || !found.emplace(id, contract->second).second) break;
         const TypeContract& reached = *contract->second;
@@ -336,7 +336,8 @@ bool CoreRuntimeSchema::TypeContract::operator==(const TypeContract& other) cons
   return kind_ == other.kind_ && category_ == other.category_ && parameters_ == other.parameters_ &&
          sameValue(parents_, other.parents_) && fields_ == other.fields_ && variants_ == other.variants_ &&
          conformances_ == other.conformances_ &&
-         sameElements(methods_, other.methods_, [](const MethodContract& x, const MethodContract& y) { return x == y; });
+         sameElements(methods_, other.methods_,
+                      [](const MethodContract& x, const MethodContract& y) { return x == y; });
 }
 
 std::size_t CoreRuntimeSchema::TypeContract::hash() const noexcept {

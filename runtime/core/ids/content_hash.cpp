@@ -26,8 +26,8 @@ FailurePtr digitFailure(std::string_view text, std::size_t bytePos) {
   const char32_t codePoint = decodeUtf8(text, pos);
   std::string shown;
   appendUtf8(shown, codePoint);
-  return std::make_shared<NumberFormatFailure>("not a hexadecimal digit: \"" + shown + "\" = " +
-                                               std::to_string(static_cast<std::uint32_t>(codePoint)));
+  return std::make_shared<NumberFormatFailure>("not a hexadecimal digit: \"" + shown +
+                                               "\" = " + std::to_string(static_cast<std::uint32_t>(codePoint)));
 }
 
 void appendBigEndian(unsigned char* out, std::uint32_t value) noexcept {

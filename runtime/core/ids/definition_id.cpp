@@ -69,10 +69,7 @@ int DefinitionId::compareTo(const DefinitionId& other) const noexcept {
 std::size_t DefinitionId::hash() const noexcept { return hashMix(group_.hashValue(), hashOf(member_)); }
 
 std::string DefinitionOccurrenceId::toString() const {
-  return RecordText("DefinitionOccurrenceId")
-      .field("representative", representative_)
-      .field("ordinal", ordinal_)
-      .str();
+  return RecordText("DefinitionOccurrenceId").field("representative", representative_).field("ordinal", ordinal_).str();
 }
 
 int DefinitionOccurrenceId::compareTo(const DefinitionOccurrenceId& other) const noexcept {

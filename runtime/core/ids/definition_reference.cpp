@@ -8,12 +8,9 @@ namespace vesk::core::ids {
 
 std::string_view enumName(CoreDefinitionLink::Kind kind) noexcept {
   switch (kind) {
-    case CoreDefinitionLink::Kind::EXTERNAL:
-      return "EXTERNAL";
-    case CoreDefinitionLink::Kind::RECURSIVE_MEMBER:
-      return "RECURSIVE_MEMBER";
-    case CoreDefinitionLink::Kind::PENDING:
-      return "PENDING";
+    case CoreDefinitionLink::Kind::EXTERNAL: return "EXTERNAL";
+    case CoreDefinitionLink::Kind::RECURSIVE_MEMBER: return "RECURSIVE_MEMBER";
+    case CoreDefinitionLink::Kind::PENDING: return "PENDING";
   }
   return {};
 }
@@ -46,8 +43,7 @@ DefinitionId DefinitionReference::resolve(const DefinitionReferencePtr& referenc
 DefinitionId DefinitionReference::resolve(const DefinitionReference& reference, const DefinitionId& owner,
                                           const ExistsTest& exists) {
   switch (reference.kind()) {
-    case Kind::EXTERNAL:
-      return static_cast<const External&>(reference).definition();
+    case Kind::EXTERNAL: return static_cast<const External&>(reference).definition();
     case Kind::RECURSIVE_MEMBER: {
       // Only ever inside the owner's group; the owner's own position plays no part.
       DefinitionId candidate(owner.group(), static_cast<const RecursiveMember&>(reference).memberIndex());
@@ -55,8 +51,7 @@ DefinitionId DefinitionReference::resolve(const DefinitionReference& reference, 
       if (!exists(candidate)) throw InvalidArgumentFailure("recursive definition reference is outside its group");
       return candidate;
     }
-    case Kind::PENDING:
-      break;
+    case Kind::PENDING: break;
   }
   throw NoMatchingCaseFailure("definition reference of an unknown kind");
 }

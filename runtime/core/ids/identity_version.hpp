@@ -10,7 +10,30 @@
 
 namespace vesk::core::ids {
 
-enum class CoreSchemaVersion : std::uint8_t { V1, V2, V3, V4, V5, V6, V7, V8, V9, V10, V11, V12, V13, V14, V15, V16, V17, V18, V19, V20, V21, V22 };
+enum class CoreSchemaVersion : std::uint8_t {
+  V1,
+  V2,
+  V3,
+  V4,
+  V5,
+  V6,
+  V7,
+  V8,
+  V9,
+  V10,
+  V11,
+  V12,
+  V13,
+  V14,
+  V15,
+  V16,
+  V17,
+  V18,
+  V19,
+  V20,
+  V21,
+  V22
+};
 enum class LanguageSemanticsVersion : std::uint8_t { V1, V2, V3, V4, V5, V6, V7, V8, V9, V10, V11, V12, V13, V14, V15 };
 
 inline constexpr std::size_t kCoreSchemaVersionCount = 22;

@@ -36,8 +36,8 @@ CoreDefinition::Aggregate::Aggregate(CoreNominalTypeKey nominalType, CoreAggrega
       throw InvalidArgumentFailure("aggregate fields must be dense and ordered");
     }
   }
-  setHash(hashAll(kKind, nominalType_, aggregateKind_, valueCategory_, typeParameters_, parentType_,
-                  fieldCount_, fields_, dispatch_, constructors_, conformances_));
+  setHash(hashAll(kKind, nominalType_, aggregateKind_, valueCategory_, typeParameters_, parentType_, fieldCount_,
+                  fields_, dispatch_, constructors_, conformances_));
 }
 
 CoreTypePtr CoreDefinition::Aggregate::selfType(ids::DefinitionReferencePtr self) const {

@@ -137,9 +137,7 @@ std::string CoreAnnotationReferenceSite::Owner::Definition::toString() const {
   return RecordText("Definition").field("occurrence", occurrence_).str();
 }
 
-std::size_t CoreAnnotationReferenceSite::Owner::Metadata::hash() const noexcept {
-  return hashAll(kKind, application_);
-}
+std::size_t CoreAnnotationReferenceSite::Owner::Metadata::hash() const noexcept { return hashAll(kKind, application_); }
 
 std::string CoreAnnotationReferenceSite::Owner::Metadata::toString() const {
   return RecordText("Metadata").field("application", application_).str();
@@ -157,7 +155,8 @@ bool CoreAnnotationReferenceSite::liesBelow(const CoreAnnotationReferenceSite& b
   return *owner_ == *base.owner_ && path_.startsWith(base.path_);
 }
 
-std::optional<CoreAnnotationPath> CoreAnnotationReferenceSite::relativeTo(const CoreAnnotationReferenceSite& base) const {
+std::optional<CoreAnnotationPath> CoreAnnotationReferenceSite::relativeTo(
+    const CoreAnnotationReferenceSite& base) const {
   if (!liesBelow(base)) return std::nullopt;
   const auto& steps = path_.steps();
   return CoreAnnotationPath(std::vector<CoreAnnotationPath::Step>(

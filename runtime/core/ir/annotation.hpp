@@ -50,7 +50,7 @@ class CoreAnnotationApplicationId {
 class CoreAnnotationPath {
  public:
   enum class Kind : std::uint8_t { PARAMETER, FIELD, VARIANT, INTERCEPTOR, VALUE, LIST_ITEM };
-  static constexpr std::array kKinds{Kind::PARAMETER, Kind::FIELD,  Kind::VARIANT,
+  static constexpr std::array kKinds{Kind::PARAMETER,   Kind::FIELD, Kind::VARIANT,
                                      Kind::INTERCEPTOR, Kind::VALUE, Kind::LIST_ITEM};
 
   class Step {
@@ -161,8 +161,7 @@ std::string_view enumName(CoreAnnotationReferenceSite::Owner::Kind value);
 class CoreAnnotationReferenceSite::Owner::Definition final : public Owner {
  public:
   static constexpr Kind kKind = Kind::DEFINITION;
-  explicit Definition(ids::DefinitionOccurrenceId occurrence) noexcept
-      : Owner(kKind), occurrence_(occurrence) {}
+  explicit Definition(ids::DefinitionOccurrenceId occurrence) noexcept : Owner(kKind), occurrence_(occurrence) {}
 
   const ids::DefinitionOccurrenceId& occurrence() const noexcept { return occurrence_; }
   bool operator==(const Definition& other) const noexcept { return occurrence_ == other.occurrence_; }
@@ -394,10 +393,9 @@ class CoreAnnotationReference::EnumReference final : public CoreAnnotationRefere
 // Policies.
 
 enum class AnnotationTarget : std::uint8_t { PACKAGE, TYPE, FIELD, CONSTRUCTOR, FUNCTION, PARAMETER, LOCAL };
-inline constexpr std::array kAnnotationTargets{AnnotationTarget::PACKAGE,     AnnotationTarget::TYPE,
-                                               AnnotationTarget::FIELD,       AnnotationTarget::CONSTRUCTOR,
-                                               AnnotationTarget::FUNCTION,    AnnotationTarget::PARAMETER,
-                                               AnnotationTarget::LOCAL};
+inline constexpr std::array kAnnotationTargets{
+    AnnotationTarget::PACKAGE,  AnnotationTarget::TYPE,      AnnotationTarget::FIELD, AnnotationTarget::CONSTRUCTOR,
+    AnnotationTarget::FUNCTION, AnnotationTarget::PARAMETER, AnnotationTarget::LOCAL};
 std::string_view enumName(AnnotationTarget value);
 std::optional<AnnotationTarget> parseAnnotationTarget(std::string_view name);
 

@@ -109,7 +109,8 @@ bool CoreDefinitionOccurrence::operator==(const CoreDefinitionOccurrence& other)
 
 std::size_t CoreDefinitionOccurrence::hash() const noexcept {
   std::size_t represented = representedDefinitions_.size();
-  for (const ids::DefinitionId& definition : representedDefinitions_) represented = hashMix(represented, definition.hash());
+  for (const ids::DefinitionId& definition : representedDefinitions_)
+    represented = hashMix(represented, definition.hash());
   return hashAll(id_, represented, role_, origin_, references_);
 }
 
@@ -127,8 +128,7 @@ std::string CoreDefinitionOccurrence::toString() const {
 // ---------------------------------------------------------------------------
 // CoreAuthoringMap
 
-CoreAuthoringMap::CoreAuthoringMap(std::vector<CoreDefinitionOccurrence> occurrences,
-                                   std::vector<Reference> references)
+CoreAuthoringMap::CoreAuthoringMap(std::vector<CoreDefinitionOccurrence> occurrences, std::vector<Reference> references)
     : references_(std::move(references)) {
   occurrences_.reserve(occurrences.size());
   for (CoreDefinitionOccurrence& occurrence : occurrences) {

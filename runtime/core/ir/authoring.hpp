@@ -59,11 +59,17 @@ enum class CoreDefinitionRole : std::uint8_t {
   LAMBDA,
   DEFAULT_VALUE,
 };
-inline constexpr std::array kCoreDefinitionRoles{
-    CoreDefinitionRole::AGGREGATE,   CoreDefinitionRole::ENUM,      CoreDefinitionRole::INTERFACE,
-    CoreDefinitionRole::METHOD_SIGNATURE, CoreDefinitionRole::BUILTIN_CONFORMANCE, CoreDefinitionRole::CONSTRUCTOR,
-    CoreDefinitionRole::FUNCTION,    CoreDefinitionRole::EXTENSION, CoreDefinitionRole::METHOD,
-    CoreDefinitionRole::LAMBDA,      CoreDefinitionRole::DEFAULT_VALUE};
+inline constexpr std::array kCoreDefinitionRoles{CoreDefinitionRole::AGGREGATE,
+                                                 CoreDefinitionRole::ENUM,
+                                                 CoreDefinitionRole::INTERFACE,
+                                                 CoreDefinitionRole::METHOD_SIGNATURE,
+                                                 CoreDefinitionRole::BUILTIN_CONFORMANCE,
+                                                 CoreDefinitionRole::CONSTRUCTOR,
+                                                 CoreDefinitionRole::FUNCTION,
+                                                 CoreDefinitionRole::EXTENSION,
+                                                 CoreDefinitionRole::METHOD,
+                                                 CoreDefinitionRole::LAMBDA,
+                                                 CoreDefinitionRole::DEFAULT_VALUE};
 std::string_view enumName(CoreDefinitionRole value);
 std::optional<CoreDefinitionRole> parseCoreDefinitionRole(std::string_view name);
 

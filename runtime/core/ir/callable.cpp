@@ -69,8 +69,8 @@ void CoreDefinition::Callable::requireDistinct(const std::vector<std::int32_t>& 
 }
 
 CoreDefinition::Callable::Callable(std::optional<CoreTypePtr> receiverType,
-                                   std::vector<CoreTypeParameter> typeParameters,
-                                   std::vector<CoreTypePtr> captureTypes, std::vector<std::int32_t> captureLocals,
+                                   std::vector<CoreTypeParameter> typeParameters, std::vector<CoreTypePtr> captureTypes,
+                                   std::vector<std::int32_t> captureLocals,
                                    std::vector<CoreCallableParameter> parameters,
                                    std::vector<std::int32_t> reifiedTypeLocals,
                                    std::vector<CoreInterceptor> interceptors, CoreTypePtr returnType,
@@ -106,7 +106,8 @@ CoreDefinition::Callable::Callable(std::optional<CoreTypePtr> receiverType,
 
   // 10-11: the receiver local.
   if (hasReceiver) {
-    if (locals_.empty() || locals_[0].kind() != CoreLocal::Kind::RECEIVER) invalid("methods require receiver local zero");
+    if (locals_.empty() || locals_[0].kind() != CoreLocal::Kind::RECEIVER)
+      invalid("methods require receiver local zero");
   } else {
     for (const CoreLocal& local : locals_) {
       if (local.kind() == CoreLocal::Kind::RECEIVER) invalid("functions cannot declare a receiver local");
@@ -180,15 +181,14 @@ CoreDefinition::Callable::Callable(std::optional<CoreTypePtr> receiverType,
         break;
       case CoreLocal::Kind::RECEIVER:
       case CoreLocal::Kind::VARIABLE:
-      case CoreLocal::Kind::ITERATOR:
-        break;
+      case CoreLocal::Kind::ITERATOR: break;
     }
   }
 
   receiverType_ = std::move(receiverType);
   body_ = requireNonNull(std::move(body), "body");
-  setHash(hashAll(kKind, receiverType_, typeParameters_, captureTypes_, captureLocals_, parameters_,
-                  reifiedTypeLocals_, interceptors_, returnType_, locals_, body_));
+  setHash(hashAll(kKind, receiverType_, typeParameters_, captureTypes_, captureLocals_, parameters_, reifiedTypeLocals_,
+                  interceptors_, returnType_, locals_, body_));
 }
 
 bool CoreDefinition::Callable::sameDefinition(const CoreDefinition& other) const {

@@ -302,8 +302,8 @@ CoreType::Declared::Declared(CoreTypeConstructorPtr constructor, std::vector<Cor
 }
 
 bool CoreType::Declared::operator==(const Declared& other) const {
-  return *constructor_ == *other.constructor_ && category_ == other.category_ &&
-         nullability_ == other.nullability_ && sameValue(arguments_, other.arguments_);
+  return *constructor_ == *other.constructor_ && category_ == other.category_ && nullability_ == other.nullability_ &&
+         sameValue(arguments_, other.arguments_);
 }
 
 std::string CoreType::Declared::toString() const {

@@ -117,8 +117,7 @@ CoreDefinition::Enum::Enum(CoreNominalTypeKey nominalType, std::vector<CoreTypeP
 
 bool CoreDefinition::Enum::sameDefinition(const CoreDefinition& other) const {
   const auto& that = static_cast<const Enum&>(other);
-  return nominalType_ == that.nominalType_ && typeParameters_ == that.typeParameters_ &&
-         variants_ == that.variants_;
+  return nominalType_ == that.nominalType_ && typeParameters_ == that.typeParameters_ && variants_ == that.variants_;
 }
 
 std::string CoreDefinition::Enum::toString() const {

@@ -62,8 +62,7 @@ CoreField::CoreField(CoreVisibility visibility, std::string name, std::int32_t o
 
 bool CoreField::operator==(const CoreField& other) const {
   return visibility_ == other.visibility_ && name_ == other.name_ && ordinal_ == other.ordinal_ &&
-         *type_ == *other.type_ && interceptors_ == other.interceptors_ &&
-         sameValue(initializer_, other.initializer_);
+         *type_ == *other.type_ && interceptors_ == other.interceptors_ && sameValue(initializer_, other.initializer_);
 }
 
 std::size_t CoreField::hash() const noexcept {

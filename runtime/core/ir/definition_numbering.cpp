@@ -26,8 +26,8 @@ CoreDefinitionPtr numberAggregate(const CoreDefinition::Aggregate& aggregate) {
   }
   return std::make_shared<const CoreDefinition::Aggregate>(
       aggregate.nominalType(), aggregate.aggregateKind(), aggregate.valueCategory(), aggregate.typeParameters(),
-      aggregate.parentType(), aggregate.fieldCount(), std::move(fields), aggregate.dispatch(),
-      aggregate.constructors(), aggregate.conformances());
+      aggregate.parentType(), aggregate.fieldCount(), std::move(fields), aggregate.dispatch(), aggregate.constructors(),
+      aggregate.conformances());
 }
 
 CoreDefinitionPtr numberCallable(const CoreDefinition::Callable& callable) {
@@ -42,15 +42,12 @@ CoreDefinitionPtr numberCallable(const CoreDefinition::Callable& callable) {
 CoreDefinitionPtr numberDefinition(const CoreDefinitionPtr& definition) {
   requireNonNull(definition, "definition");
   switch (definition->kind()) {
-    case CoreDefinition::Kind::AGGREGATE:
-      return numberAggregate(*definition->as<CoreDefinition::Aggregate>());
-    case CoreDefinition::Kind::CALLABLE:
-      return numberCallable(*definition->as<CoreDefinition::Callable>());
+    case CoreDefinition::Kind::AGGREGATE: return numberAggregate(*definition->as<CoreDefinition::Aggregate>());
+    case CoreDefinition::Kind::CALLABLE: return numberCallable(*definition->as<CoreDefinition::Callable>());
     case CoreDefinition::Kind::BUILTIN_CONFORMANCE:
     case CoreDefinition::Kind::ENUM:
     case CoreDefinition::Kind::INTERFACE:
-    case CoreDefinition::Kind::METHOD_SIGNATURE:
-      return definition;
+    case CoreDefinition::Kind::METHOD_SIGNATURE: return definition;
   }
   throw NoMatchingCaseFailure("unknown CoreDefinition case");
 }

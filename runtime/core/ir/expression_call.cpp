@@ -13,9 +13,7 @@ namespace {
 constexpr auto kElementFamily = static_cast<std::uint8_t>(CoreNode::Family::COLLECTION_ELEMENT);
 
 std::size_t seed(CoreExpression::Kind kind) noexcept { return detail::kindSeed(kElementFamily, kind); }
-std::size_t seed(CoreCollectionElement::Kind kind) noexcept {
-  return detail::kindSeed(kElementFamily + 0x20, kind);
-}
+std::size_t seed(CoreCollectionElement::Kind kind) noexcept { return detail::kindSeed(kElementFamily + 0x20, kind); }
 
 }  // namespace
 
@@ -85,11 +83,9 @@ std::string CoreExpression::EnumConstruct::toString() const {
 // ---------------------------------------------------------------------------
 // Closure
 
-CoreExpression::Closure::Closure(std::int32_t nodeIndex, ids::DefinitionReferencePtr target,
-                                 CoreExpressionPtr receiver, std::vector<CoreExpressionPtr> captures,
-                                 std::vector<CoreRuntimeType> reifiedArguments,
-                                 std::vector<CoreRuntimeType> receiverTypeArguments, bool isVirtual,
-                                 CoreTypePtr type)
+CoreExpression::Closure::Closure(std::int32_t nodeIndex, ids::DefinitionReferencePtr target, CoreExpressionPtr receiver,
+                                 std::vector<CoreExpressionPtr> captures, std::vector<CoreRuntimeType> reifiedArguments,
+                                 std::vector<CoreRuntimeType> receiverTypeArguments, bool isVirtual, CoreTypePtr type)
     : CoreExpression(kKind, requireNodeIndex(nodeIndex)),
       target_(detail::required(std::move(target), "target")),
       receiver_(std::move(receiver)),

@@ -30,10 +30,10 @@ class CoreLiteralValue {
   enum class Kind : std::uint8_t { INTEGER, LONG, DOUBLE, BOOLEAN, STRING };
   static constexpr std::array kKinds{Kind::INTEGER, Kind::LONG, Kind::DOUBLE, Kind::BOOLEAN, Kind::STRING};
 
-  static CoreLiteralValue ofInteger(std::int32_t value) { return CoreLiteralValue(Held(std::in_place_index<0>, value)); }
-  static CoreLiteralValue ofLong(std::int64_t value) {
-    return CoreLiteralValue(Held(std::in_place_index<1>, value));
+  static CoreLiteralValue ofInteger(std::int32_t value) {
+    return CoreLiteralValue(Held(std::in_place_index<0>, value));
   }
+  static CoreLiteralValue ofLong(std::int64_t value) { return CoreLiteralValue(Held(std::in_place_index<1>, value)); }
   static CoreLiteralValue ofDouble(double value) { return CoreLiteralValue(Held(std::in_place_index<2>, value)); }
   static CoreLiteralValue ofBoolean(bool value) { return CoreLiteralValue(Held(std::in_place_index<3>, value)); }
   // UTF-8; a lone surrogate is kept in its generalised three-byte form.
@@ -132,12 +132,14 @@ enum class CoreBinaryOperator : std::uint8_t {
   OR,
   COALESCE,
 };
-inline constexpr std::array kCoreBinaryOperators{
-    CoreBinaryOperator::ADD,          CoreBinaryOperator::STRING_CONCAT, CoreBinaryOperator::SUBTRACT,
-    CoreBinaryOperator::MULTIPLY,     CoreBinaryOperator::DIVIDE,        CoreBinaryOperator::REMAINDER,
-    CoreBinaryOperator::LESS,         CoreBinaryOperator::LESS_EQUAL,    CoreBinaryOperator::GREATER,
-    CoreBinaryOperator::GREATER_EQUAL, CoreBinaryOperator::EQUAL,        CoreBinaryOperator::NOT_EQUAL,
-    CoreBinaryOperator::AND,          CoreBinaryOperator::OR,            CoreBinaryOperator::COALESCE};
+inline constexpr std::array kCoreBinaryOperators{CoreBinaryOperator::ADD,      CoreBinaryOperator::STRING_CONCAT,
+                                                 CoreBinaryOperator::SUBTRACT, CoreBinaryOperator::MULTIPLY,
+                                                 CoreBinaryOperator::DIVIDE,   CoreBinaryOperator::REMAINDER,
+                                                 CoreBinaryOperator::LESS,     CoreBinaryOperator::LESS_EQUAL,
+                                                 CoreBinaryOperator::GREATER,  CoreBinaryOperator::GREATER_EQUAL,
+                                                 CoreBinaryOperator::EQUAL,    CoreBinaryOperator::NOT_EQUAL,
+                                                 CoreBinaryOperator::AND,      CoreBinaryOperator::OR,
+                                                 CoreBinaryOperator::COALESCE};
 std::string_view enumName(CoreBinaryOperator value) noexcept;
 // The operator of an exact constant name, or empty.
 std::optional<CoreBinaryOperator> parseCoreBinaryOperator(std::string_view name) noexcept;

@@ -171,8 +171,8 @@ std::string CoreExpression::AddressLocal::toString() const {
 // ---------------------------------------------------------------------------
 // AddressField
 
-CoreExpression::AddressField::AddressField(std::int32_t nodeIndex, CoreExpressionPtr receiver,
-                                           CoreFieldReference field, CoreTypePtr type)
+CoreExpression::AddressField::AddressField(std::int32_t nodeIndex, CoreExpressionPtr receiver, CoreFieldReference field,
+                                           CoreTypePtr type)
     : CoreExpression(kKind, requireNodeIndex(nodeIndex)),
       receiver_(detail::required(std::move(receiver), "receiver")),
       field_(std::move(field)),
@@ -210,7 +210,11 @@ bool CoreExpression::Dereference::sameExpression(const CoreExpression& other) co
 }
 
 std::string CoreExpression::Dereference::toString() const {
-  return RecordText("Dereference").field("nodeIndex", nodeIndex()).field("reference", reference_).field("type", type_).str();
+  return RecordText("Dereference")
+      .field("nodeIndex", nodeIndex())
+      .field("reference", reference_)
+      .field("type", type_)
+      .str();
 }
 
 // ---------------------------------------------------------------------------

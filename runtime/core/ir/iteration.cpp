@@ -37,8 +37,7 @@ std::string_view enumName(CoreIteration::Kind value) noexcept {
   return "?";
 }
 
-CoreIteration::Builtin::Builtin(abi::IntrinsicId intrinsic)
-    : CoreIteration(Kind::BUILTIN), intrinsic_(intrinsic) {
+CoreIteration::Builtin::Builtin(abi::IntrinsicId intrinsic) : CoreIteration(Kind::BUILTIN), intrinsic_(intrinsic) {
   setHash(hashAll(iterationSeed(Kind::BUILTIN), intrinsic_));
 }
 

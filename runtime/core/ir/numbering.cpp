@@ -27,8 +27,7 @@ void expressionChildren(const CoreExpression& node, std::vector<CoreNodePtr>& ou
     case K::NULL_LITERAL:
     case K::LOCAL_READ:
     case K::PARAMETER_PROVIDED:
-    case K::ADDRESS_LOCAL:
-      return;
+    case K::ADDRESS_LOCAL: return;
     case K::COLLECTION_LITERAL:
       for (const auto& element : node.as<CoreExpression::CollectionLiteral>()->elements()) out.push_back(element);
       return;
@@ -38,21 +37,11 @@ void expressionChildren(const CoreExpression& node, std::vector<CoreNodePtr>& ou
       out.push_back(let.body());
       return;
     }
-    case K::FIELD_READ:
-      out.push_back(node.as<CoreExpression::FieldRead>()->receiver());
-      return;
-    case K::ADDRESS_FIELD:
-      out.push_back(node.as<CoreExpression::AddressField>()->receiver());
-      return;
-    case K::DEREFERENCE:
-      out.push_back(node.as<CoreExpression::Dereference>()->reference());
-      return;
-    case K::ENUM_CONSTRUCT:
-      addArguments(node.as<CoreExpression::EnumConstruct>()->arguments(), out);
-      return;
-    case K::UNARY:
-      out.push_back(node.as<CoreExpression::Unary>()->operand());
-      return;
+    case K::FIELD_READ: out.push_back(node.as<CoreExpression::FieldRead>()->receiver()); return;
+    case K::ADDRESS_FIELD: out.push_back(node.as<CoreExpression::AddressField>()->receiver()); return;
+    case K::DEREFERENCE: out.push_back(node.as<CoreExpression::Dereference>()->reference()); return;
+    case K::ENUM_CONSTRUCT: addArguments(node.as<CoreExpression::EnumConstruct>()->arguments(), out); return;
+    case K::UNARY: out.push_back(node.as<CoreExpression::Unary>()->operand()); return;
     case K::BINARY: {
       const auto& binary = *node.as<CoreExpression::Binary>();
       out.push_back(binary.left());
@@ -71,9 +60,7 @@ void expressionChildren(const CoreExpression& node, std::vector<CoreNodePtr>& ou
       out.push_back(index.index());
       return;
     }
-    case K::COPY_OBJECT:
-      out.push_back(node.as<CoreExpression::CopyObject>()->receiver());
-      return;
+    case K::COPY_OBJECT: out.push_back(node.as<CoreExpression::CopyObject>()->receiver()); return;
     case K::CLOSURE: {
       const auto& closure = *node.as<CoreExpression::Closure>();
       out.push_back(closure.receiver());
@@ -98,9 +85,7 @@ void expressionChildren(const CoreExpression& node, std::vector<CoreNodePtr>& ou
       addArguments(call.arguments(), out);
       return;
     }
-    case K::CONSTRUCT:
-      addArguments(node.as<CoreExpression::Construct>()->arguments(), out);
-      return;
+    case K::CONSTRUCT: addArguments(node.as<CoreExpression::Construct>()->arguments(), out); return;
     case K::INTRINSIC: {
       const auto& intrinsic = *node.as<CoreExpression::Intrinsic>();
       out.push_back(intrinsic.receiver());
@@ -113,9 +98,7 @@ void expressionChildren(const CoreExpression& node, std::vector<CoreNodePtr>& ou
 
 void elementChildren(const CoreCollectionElement& node, std::vector<CoreNodePtr>& out) {
   switch (node.elementKind()) {
-    case CoreCollectionElement::Kind::EXPRESSION:
-      expressionChildren(*node.asExpression(), out);
-      return;
+    case CoreCollectionElement::Kind::EXPRESSION: expressionChildren(*node.asExpression(), out); return;
     case CoreCollectionElement::Kind::CONDITIONAL: {
       const auto& conditional = *node.as<CoreCollectionElement::Conditional>();
       out.push_back(conditional.condition());
@@ -136,12 +119,8 @@ void elementChildren(const CoreCollectionElement& node, std::vector<CoreNodePtr>
 void statementChildren(const CoreStatement& node, std::vector<CoreNodePtr>& out) {
   using K = CoreStatement::Kind;
   switch (node.kind()) {
-    case K::LOCAL_DECLARATION:
-      out.push_back(node.as<CoreStatement::LocalDeclaration>()->initializer());
-      return;
-    case K::LOCAL_ASSIGNMENT:
-      out.push_back(node.as<CoreStatement::LocalAssignment>()->value());
-      return;
+    case K::LOCAL_DECLARATION: out.push_back(node.as<CoreStatement::LocalDeclaration>()->initializer()); return;
+    case K::LOCAL_ASSIGNMENT: out.push_back(node.as<CoreStatement::LocalAssignment>()->value()); return;
     case K::FIELD_ASSIGNMENT: {
       const auto& assignment = *node.as<CoreStatement::FieldAssignment>();
       out.push_back(assignment.receiver());
@@ -161,9 +140,7 @@ void statementChildren(const CoreStatement& node, std::vector<CoreNodePtr>& out)
       out.push_back(assignment.value());
       return;
     }
-    case K::EXPRESSION_STATEMENT:
-      out.push_back(node.as<CoreStatement::ExpressionStatement>()->expression());
-      return;
+    case K::EXPRESSION_STATEMENT: out.push_back(node.as<CoreStatement::ExpressionStatement>()->expression()); return;
     case K::IF_STATEMENT: {
       const auto& statement = *node.as<CoreStatement::IfStatement>();
       out.push_back(statement.condition());
@@ -190,17 +167,10 @@ void statementChildren(const CoreStatement& node, std::vector<CoreNodePtr>& out)
       out.push_back(statement.finallyBlock());
       return;
     }
-    case K::THROW_STATEMENT:
-      out.push_back(node.as<CoreStatement::ThrowStatement>()->exception());
-      return;
-    case K::RETURN_STATEMENT:
-      out.push_back(node.as<CoreStatement::ReturnStatement>()->value());
-      return;
-    case K::YIELD_STATEMENT:
-      out.push_back(node.as<CoreStatement::YieldStatement>()->value());
-      return;
-    case K::BREAK_STATEMENT:
-      return;
+    case K::THROW_STATEMENT: out.push_back(node.as<CoreStatement::ThrowStatement>()->exception()); return;
+    case K::RETURN_STATEMENT: out.push_back(node.as<CoreStatement::ReturnStatement>()->value()); return;
+    case K::YIELD_STATEMENT: out.push_back(node.as<CoreStatement::YieldStatement>()->value()); return;
+    case K::BREAK_STATEMENT: return;
   }
   detail::unknownCase("CoreStatement");
 }
@@ -210,9 +180,7 @@ void childrenOf(const CoreNode& node, std::vector<CoreNodePtr>& out) {
     case CoreNode::Family::BLOCK:
       for (const auto& statement : static_cast<const CoreBlock&>(node).statements()) out.push_back(statement);
       return;
-    case CoreNode::Family::STATEMENT:
-      statementChildren(static_cast<const CoreStatement&>(node), out);
-      return;
+    case CoreNode::Family::STATEMENT: statementChildren(static_cast<const CoreStatement&>(node), out); return;
     case CoreNode::Family::COLLECTION_ELEMENT:
       elementChildren(static_cast<const CoreCollectionElement&>(node), out);
       return;
@@ -265,8 +233,7 @@ CoreNodePtr rebuildExpression(const CoreExpression& node, std::int32_t index, Ch
       const auto& n = *node.as<E::Literal>();
       return make<E::Literal>(index, n.value(), n.type());
     }
-    case K::NULL_LITERAL:
-      return make<E::NullLiteral>(index, node.as<E::NullLiteral>()->type());
+    case K::NULL_LITERAL: return make<E::NullLiteral>(index, node.as<E::NullLiteral>()->type());
     case K::COLLECTION_LITERAL: {
       const auto& n = *node.as<E::CollectionLiteral>();
       std::vector<CoreCollectionElementPtr> elements;
@@ -298,8 +265,7 @@ CoreNodePtr rebuildExpression(const CoreExpression& node, std::int32_t index, Ch
       const auto& n = *node.as<E::AddressField>();
       return make<E::AddressField>(index, kids.expression(), n.field(), n.type());
     }
-    case K::DEREFERENCE:
-      return make<E::Dereference>(index, kids.expression(), node.as<E::Dereference>()->type());
+    case K::DEREFERENCE: return make<E::Dereference>(index, kids.expression(), node.as<E::Dereference>()->type());
     case K::ENUM_CONSTRUCT: {
       const auto& n = *node.as<E::EnumConstruct>();
       return make<E::EnumConstruct>(index, n.target(), n.variantKey(), n.runtimeType(), kids.arguments(n.arguments()),
@@ -377,8 +343,7 @@ CoreNodePtr rebuildExpression(const CoreExpression& node, std::int32_t index, Ch
 
 CoreNodePtr rebuildElement(const CoreCollectionElement& node, std::int32_t index, Children& kids) {
   switch (node.elementKind()) {
-    case CoreCollectionElement::Kind::EXPRESSION:
-      return rebuildExpression(*node.asExpression(), index, kids);
+    case CoreCollectionElement::Kind::EXPRESSION: return rebuildExpression(*node.asExpression(), index, kids);
     case CoreCollectionElement::Kind::CONDITIONAL: {
       auto condition = kids.expression();
       auto thenElement = kids.element();
@@ -424,8 +389,7 @@ CoreNodePtr rebuildStatement(const CoreStatement& node, std::int32_t index, Chil
       auto value = kids.expression();
       return make<S::ReferenceAssignment>(index, std::move(reference), std::move(value));
     }
-    case K::EXPRESSION_STATEMENT:
-      return make<S::ExpressionStatement>(index, kids.expression());
+    case K::EXPRESSION_STATEMENT: return make<S::ExpressionStatement>(index, kids.expression());
     case K::IF_STATEMENT: {
       auto condition = kids.expression();
       auto thenBlock = kids.block();
@@ -453,14 +417,10 @@ CoreNodePtr rebuildStatement(const CoreStatement& node, std::int32_t index, Chil
       auto finallyBlock = kids.block();
       return make<S::TryStatement>(index, std::move(body), std::move(catches), std::move(finallyBlock));
     }
-    case K::THROW_STATEMENT:
-      return make<S::ThrowStatement>(index, kids.expression());
-    case K::RETURN_STATEMENT:
-      return make<S::ReturnStatement>(index, kids.expression());
-    case K::YIELD_STATEMENT:
-      return make<S::YieldStatement>(index, kids.expression());
-    case K::BREAK_STATEMENT:
-      return make<S::BreakStatement>(index);
+    case K::THROW_STATEMENT: return make<S::ThrowStatement>(index, kids.expression());
+    case K::RETURN_STATEMENT: return make<S::ReturnStatement>(index, kids.expression());
+    case K::YIELD_STATEMENT: return make<S::YieldStatement>(index, kids.expression());
+    case K::BREAK_STATEMENT: return make<S::BreakStatement>(index);
   }
   detail::unknownCase("CoreStatement");
 }
@@ -475,12 +435,10 @@ CoreNodePtr rebuild(const CoreNode& node, std::int32_t index, const std::vector<
       for (std::size_t i = 0; i < block.statements().size(); ++i) statements.push_back(kids.next<CoreStatement>());
       return make<CoreBlock>(index, std::move(statements));
     }
-    case CoreNode::Family::STATEMENT:
-      return rebuildStatement(static_cast<const CoreStatement&>(node), index, kids);
+    case CoreNode::Family::STATEMENT: return rebuildStatement(static_cast<const CoreStatement&>(node), index, kids);
     case CoreNode::Family::COLLECTION_ELEMENT:
       return rebuildElement(static_cast<const CoreCollectionElement&>(node), index, kids);
-    case CoreNode::Family::FIELD_INITIALIZER:
-      break;
+    case CoreNode::Family::FIELD_INITIALIZER: break;
   }
   detail::unknownCase("CoreNode");
 }

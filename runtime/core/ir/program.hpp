@@ -44,8 +44,9 @@ struct DefinitionIdHash {
 
 struct DefinitionOccurrenceIdHash {
   std::size_t operator()(const ids::DefinitionOccurrenceId& id) const noexcept {
-    const std::uint64_t position = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(id.representative().member())) << 32) |
-                                   static_cast<std::uint32_t>(id.ordinal());
+    const std::uint64_t position =
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(id.representative().member())) << 32) |
+        static_cast<std::uint32_t>(id.ordinal());
     return DefinitionGroupIdHash{}(id.representative().group()) ^ DefinitionGroupIdHash::mix(position + 1);
   }
 };
@@ -93,7 +94,9 @@ class CoreDefinitionRecord {
   const ids::DefinitionId& id() const noexcept { return id_; }
   const CoreDefinitionPtr& definition() const noexcept { return definition_; }
 
-  bool operator==(const CoreDefinitionRecord& other) const { return id_ == other.id_ && *definition_ == *other.definition_; }
+  bool operator==(const CoreDefinitionRecord& other) const {
+    return id_ == other.id_ && *definition_ == *other.definition_;
+  }
   std::size_t hash() const noexcept;
   // "CoreDefinitionRecord[id=<identity text>, definition=...]"
   std::string toString() const;

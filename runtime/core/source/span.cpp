@@ -6,8 +6,7 @@
 
 namespace vesk::core::source {
 
-SourceSpan::SourceSpan(SourceFilePtr source, std::int32_t startOffset, std::int32_t endOffset,
-                       std::int32_t expansion)
+SourceSpan::SourceSpan(SourceFilePtr source, std::int32_t startOffset, std::int32_t endOffset, std::int32_t expansion)
     : source_(requireNonNull(std::move(source), "source")),
       startOffset_(startOffset),
       endOffset_(endOffset),

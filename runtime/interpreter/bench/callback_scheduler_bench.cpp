@@ -47,7 +47,8 @@ BENCHMARK(MutexConditionPingPong)->UseRealTime();
 // The execution thread as the run keeps it: `ownerLoop` runs on it with the
 // scheduler it created, until `stop` is set.
 template <class OwnerLoop>
-void withExecutionThread(benchmark::State& state, OwnerLoop ownerLoop, void (*body)(benchmark::State&, GuestCallbackScheduler&)) {
+void withExecutionThread(benchmark::State& state, OwnerLoop ownerLoop,
+                         void (*body)(benchmark::State&, GuestCallbackScheduler&)) {
   std::atomic<GuestCallbackScheduler*> published{nullptr};
   std::atomic<bool> stop{false};
   std::thread owner([&] {
@@ -74,7 +75,10 @@ void invokeLoop(benchmark::State& state, GuestCallbackScheduler& scheduler) {
 // thread calls back into guest code (each callback also wakes the waiter).
 void InvokeWhileOwnerWaits(benchmark::State& state) {
   withExecutionThread(
-      state, [](GuestCallbackScheduler& scheduler, std::atomic<bool>& stop) { scheduler.runUntil([&] { return stop.load(); }); },
+      state,
+      [](GuestCallbackScheduler& scheduler, std::atomic<bool>& stop) {
+        scheduler.runUntil([&] { return stop.load(); });
+      },
       invokeLoop);
 }
 BENCHMARK(InvokeWhileOwnerWaits)->UseRealTime();

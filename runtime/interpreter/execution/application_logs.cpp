@@ -70,15 +70,11 @@ bool ApplicationLogSink::enabled(DependencyLogLevel level) {
 
 std::string_view ApplicationLogSink::guestLevelName(DependencyLogLevel level) noexcept {
   switch (level) {
-    case DependencyLogLevel::ERROR:
-      return "Error";
-    case DependencyLogLevel::WARN:
-      return "Warn";
-    case DependencyLogLevel::INFO:
-      return "Info";
+    case DependencyLogLevel::ERROR: return "Error";
+    case DependencyLogLevel::WARN: return "Warn";
+    case DependencyLogLevel::INFO: return "Info";
     case DependencyLogLevel::DEBUG:
-    case DependencyLogLevel::TRACE:
-      return "Debug";
+    case DependencyLogLevel::TRACE: return "Debug";
   }
   return "Debug";
 }

@@ -85,9 +85,7 @@ void ManagedResource::closedExternally() {
   dropped = std::move(strongHost_);
 }
 
-std::shared_ptr<ResourceScope> ResourceScope::create() {
-  return std::shared_ptr<ResourceScope>(new ResourceScope());
-}
+std::shared_ptr<ResourceScope> ResourceScope::create() { return std::shared_ptr<ResourceScope>(new ResourceScope()); }
 
 ManagedResourcePtr ResourceScope::findLocked(const HostResource* resource) {
   auto found = identities_.find(IdentityKey{resource});

@@ -99,9 +99,9 @@ class ManagedResource final : public values::ManagedResource {
   const bool borrowed_;
   const std::weak_ptr<const void> owner_;
   mutable std::mutex mutex_;
-  HostResourcePtr strongHost_;      // owned and not yet closed; under mutex_
-  std::exception_ptr failure_;      // under mutex_
-  bool closed_ = false;             // under mutex_
+  HostResourcePtr strongHost_;  // owned and not yet closed; under mutex_
+  std::exception_ptr failure_;  // under mutex_
+  bool closed_ = false;         // under mutex_
 };
 
 using ManagedResourcePtr = std::shared_ptr<ManagedResource>;

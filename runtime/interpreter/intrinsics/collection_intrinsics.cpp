@@ -31,7 +31,9 @@ std::size_t CollectionBounds::index(const Value& index, std::size_t size, const 
 namespace collection_ops {
 
 void wrongReceiver(const char* typeName) { internalError(std::string("invalid ") + typeName + " receiver"); }
-void missingArgument(std::size_t index) { internalError("intrinsic argument " + std::to_string(index) + " is missing"); }
+void missingArgument(std::size_t index) {
+  internalError("intrinsic argument " + std::to_string(index) + " is missing");
+}
 void notAnInteger(std::size_t index) {
   internalError("intrinsic argument " + std::to_string(index) + " is not an Integer");
 }
@@ -87,8 +89,7 @@ Value arrayFilled(const Value&, std::span<const Value> arguments, const CoreType
   return values::makeRef<ArrayValue>(type, filledContents(size, argumentAt(arguments, 1)));
 }
 
-Value listFilled(const Value&, std::span<const Value> arguments, const CoreTypePtr& type,
-                 const RuntimeLocation* node) {
+Value listFilled(const Value&, std::span<const Value> arguments, const CoreTypePtr& type, const RuntimeLocation* node) {
   std::int32_t size = filledSize(arguments, node);
   return values::makeRef<ListValue>(type, filledContents(size, argumentAt(arguments, 1)));
 }
@@ -235,8 +236,7 @@ Value setAdd(const Value& receiver, std::span<const Value> arguments, const Core
   return Value::boolean(true);
 }
 
-Value setContains(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr&,
-                  const RuntimeLocation*) {
+Value setContains(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr&, const RuntimeLocation*) {
   return Value::boolean(receiverAs<SetValue>(receiver, "Set").view().contains(argumentAt(arguments, 0)));
 }
 

@@ -78,16 +78,15 @@ Value cursorIterator(const Value& receiver, std::span<const Value>, const CoreTy
   values::Ref<V> collection = receiver.ref<V>();
   if (!collection) internalError("invalid iterator receiver");
   auto cursor = Facade(collection).iterator();
-  return iterator(elementType(*collection),
-                  std::make_unique<CursorIteration<decltype(cursor)>>(std::move(cursor)));
+  return iterator(elementType(*collection), std::make_unique<CursorIteration<decltype(cursor)>>(std::move(cursor)));
 }
 
 Value mapIterator(const Value& receiver, std::span<const Value>, const CoreTypePtr&, const RuntimeLocation*) {
   values::Ref<values::MapValue> map = receiver.ref<values::MapValue>();
   if (!map) internalError("invalid iterator receiver");
   const auto& arguments = declaredArguments(map->type(), 2, "map runtime type is not declared");
-  CoreTypePtr pairType = values::builtinDeclared("std.core.Pair", {arguments[0], arguments[1]},
-                                                 core::ir::CoreValueCategory::VALUE);
+  CoreTypePtr pairType =
+      values::builtinDeclared("std.core.Pair", {arguments[0], arguments[1]}, core::ir::CoreValueCategory::VALUE);
   return iterator(pairType, std::make_unique<EntryIteration>(values::StatefulMap(map).entrySet().iterator(), pairType));
 }
 

@@ -73,20 +73,23 @@ void mutating(IntrinsicTable& table, core::abi::IntrinsicId id) {
 template <class V>
 inline V& receiverAs(const Value& receiver, const char* typeName) {
   V* value = receiver.as<V>();
-  if (!value) [[unlikely]] wrongReceiver(typeName);
+  if (!value) [[unlikely]]
+    wrongReceiver(typeName);
   return *value;
 }
 
 // Argument `index`; a missing slot is an internal error (the prepared
 // program always fills the parameters these operations read).
 inline const Value& argumentAt(std::span<const Value> arguments, std::size_t index) {
-  if (index >= arguments.size()) [[unlikely]] missingArgument(index);
+  if (index >= arguments.size()) [[unlikely]]
+    missingArgument(index);
   return arguments[index];
 }
 
 inline std::int32_t integerAt(std::span<const Value> arguments, std::size_t index) {
   const Value& value = argumentAt(arguments, index);
-  if (!value.isInteger()) [[unlikely]] notAnInteger(index);
+  if (!value.isInteger()) [[unlikely]]
+    notAnInteger(index);
   return value.asInteger();
 }
 

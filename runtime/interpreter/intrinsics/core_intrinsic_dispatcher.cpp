@@ -32,16 +32,15 @@ Value contextKey(const Value& classValue) {
   return Value(values::makeRef<values::ClassValue>(reflected, reflected, std::nullopt));
 }
 
-Value contextCurrent(const IntrinsicInvocation& call) {
-  return contextsOf(call).get(contextKey(call.argument(0)));
-}
+Value contextCurrent(const IntrinsicInvocation& call) { return contextsOf(call).get(contextKey(call.argument(0))); }
 
 Value contextWith(const IntrinsicInvocation& call) {
   if (call.arguments().size() < 3) internalError("context binding needs a value, a type and an action");
   const Value& value = call.argument(0);
   Value key = contextKey(call.argument(1));
   const values::Closure& action = take::function(call.argument(2), "context action");
-  return contextsOf(call).with(key, value, [&] { return values::RuntimeInvocation::invoke(call.state(), &action, {}); });
+  return contextsOf(call).with(key, value,
+                               [&] { return values::RuntimeInvocation::invoke(call.state(), &action, {}); });
 }
 
 Value delay(const IntrinsicInvocation& call) {
@@ -54,7 +53,8 @@ Value delay(const IntrinsicInvocation& call) {
   try {
     // The lock is given up for the wait, so callbacks of other threads run meanwhile.
     scheduler->hostCall([&] {
-      platform::CancellableDelay::await(context.cancellation(), core::execution::PlatformDuration(seconds, nanoseconds));
+      platform::CancellableDelay::await(context.cancellation(),
+                                        core::execution::PlatformDuration(seconds, nanoseconds));
     });
   } catch (const core::InterruptionFailure& failure) {
     // Whoever waits further up the call tree must still see the interruption.
@@ -131,7 +131,8 @@ IntrinsicCallPtr CoreIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
 void CoreIntrinsicDispatcher::registerAll(IntrinsicTable& table) {
   for (IntrinsicId intrinsic : kServed) {
     IntrinsicCallPtr operation = resolve(intrinsic);
-    if (!operation) throw core::IllegalStateFailure("core intrinsic without an operation: " + std::string(enumName(intrinsic)));
+    if (!operation)
+      throw core::IllegalStateFailure("core intrinsic without an operation: " + std::string(enumName(intrinsic)));
     table.add(intrinsic, std::move(operation));
   }
 }

@@ -28,9 +28,12 @@ class CoreIntrinsicDispatcher {
   CoreIntrinsicDispatcher() = delete;
 
   static constexpr std::array kServed{
-      core::abi::IntrinsicId::REQUIRE_ARGUMENT,      core::abi::IntrinsicId::APPLICATION_DIRECTORY,
-      core::abi::IntrinsicId::CONTEXT_CURRENT,       core::abi::IntrinsicId::CONTEXT_WITH,
-      core::abi::IntrinsicId::DELAY,                 core::abi::IntrinsicId::BIND_APPLICATION_LOGS,
+      core::abi::IntrinsicId::REQUIRE_ARGUMENT,
+      core::abi::IntrinsicId::APPLICATION_DIRECTORY,
+      core::abi::IntrinsicId::CONTEXT_CURRENT,
+      core::abi::IntrinsicId::CONTEXT_WITH,
+      core::abi::IntrinsicId::DELAY,
+      core::abi::IntrinsicId::BIND_APPLICATION_LOGS,
       core::abi::IntrinsicId::EMIT_APPLICATION_LOG,
   };
 

@@ -73,8 +73,9 @@ MutationIntrinsic::MutationIntrinsic(IntrinsicCallPtr inner) : inner_(std::move(
   if (!inner_) throw core::NullPointerFailure("operation");
 }
 
-Value MutationIntrinsic::execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
-                                 const RuntimeLocation* node, const values::ExecutionState* state) const {
+Value MutationIntrinsic::execute(const Value& receiver, std::span<const Value> arguments,
+                                 const CoreTypePtr& typeArgument, const RuntimeLocation* node,
+                                 const values::ExecutionState* state) const {
   const values::ContainerValue* container = values::ContainerValue::of(receiver);
   if (!container) internalError("observed mutation receiver is not a container");
   // A container nobody observes has nothing to notify.

@@ -92,7 +92,8 @@ Value replace(const IntrinsicInvocation& call) {
   return boxed(RuntimeText::replace(receiverText(call), textArgument(call, 0), textArgument(call, 1), call.node()));
 }
 Value replaceFirst(const IntrinsicInvocation& call) {
-  return boxed(RuntimeText::replaceFirst(receiverText(call), textArgument(call, 0), textArgument(call, 1), call.node()));
+  return boxed(
+      RuntimeText::replaceFirst(receiverText(call), textArgument(call, 0), textArgument(call, 1), call.node()));
 }
 
 Value trim(const IntrinsicInvocation& call) { return boxed(RuntimeText::trim(receiverText(call))); }
@@ -156,7 +157,8 @@ IntrinsicCallPtr TextIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
 void TextIntrinsicDispatcher::registerAll(IntrinsicTable& table) {
   for (IntrinsicId intrinsic : TextIntrinsics::kServed) {
     IntrinsicCallPtr operation = resolve(intrinsic);
-    if (!operation) throw core::IllegalStateFailure("text intrinsic without an operation: " + std::string(enumName(intrinsic)));
+    if (!operation)
+      throw core::IllegalStateFailure("text intrinsic without an operation: " + std::string(enumName(intrinsic)));
     table.add(intrinsic, std::move(operation));
   }
 }

@@ -22,11 +22,11 @@ const ConstructionArguments& constructionArguments(const Frame& frame) {
   throw core::IllegalStateFailure("constructor requires typed argument binding");
 }
 
-void bindConstruction(const Frame& frame, const ConstructionArguments& arguments, const std::vector<FrameBinding>& bindings,
+void bindConstruction(const Frame& frame, const ConstructionArguments& arguments,
+                      const std::vector<FrameBinding>& bindings,
                       const core::ir::CoreConstructorParameters& parameters) {
   const std::size_t count = static_cast<std::size_t>(arguments.count());
-  if (arguments.count() != parameters.count() ||
-      count + arguments.typeArguments().size() + 1 != bindings.size()) {
+  if (arguments.count() != parameters.count() || count + arguments.typeArguments().size() + 1 != bindings.size()) {
     throw core::IllegalStateFailure("constructor argument binding does not match its declaration");
   }
   writeSlot(frame, bindings[0], frame.arguments()[1]);
@@ -137,7 +137,8 @@ TypeDescriptor::TypeDescriptor(CoreTypePtr templateType, std::vector<std::int32_
   }
 }
 
-CoreTypePtr TypeDescriptor::substitute(const CoreTypePtr& templateType, const std::vector<std::int32_t>& parameterIndices,
+CoreTypePtr TypeDescriptor::substitute(const CoreTypePtr& templateType,
+                                       const std::vector<std::int32_t>& parameterIndices,
                                        const std::vector<CoreTypePtr>& types) {
   std::map<std::int32_t, CoreTypePtr> bound;
   for (std::size_t i = 0; i < parameterIndices.size() && i < types.size(); ++i) bound[parameterIndices[i]] = types[i];
@@ -216,7 +217,8 @@ void evaluateArguments(const Operands& arguments, const std::vector<std::int32_t
 namespace {
 
 void checkIndices(const Expressions& arguments, const std::vector<std::int32_t>& indices) {
-  if (arguments.size() != indices.size()) throw core::InvalidArgumentFailure("every argument needs a parameter position");
+  if (arguments.size() != indices.size())
+    throw core::InvalidArgumentFailure("every argument needs a parameter position");
   for (const auto& argument : arguments) {
     if (!argument) throw core::NullPointerFailure("arguments");
   }
@@ -252,7 +254,8 @@ FunctionCall::FunctionCall(NodePlace place, const values::CallTarget* callee, Ex
 
 FunctionCall::FunctionCall(NodePlace place, const FunctionRootNode& root, Expressions arguments,
                            TypeExpressions typeArguments, std::vector<std::int32_t> parameterIndices)
-    : FunctionCall(std::move(place), &root, std::move(arguments), std::move(typeArguments), std::move(parameterIndices)) {
+    : FunctionCall(std::move(place), &root, std::move(arguments), std::move(typeArguments),
+                   std::move(parameterIndices)) {
   if (root.constructor()) throw core::InvalidArgumentFailure("a constructor root is not called as a function");
   root_ = &root;
 }
@@ -295,7 +298,8 @@ namespace {
 }
 
 Value FunctionCall::execute(Frame& frame) const {
-  if (!root_) [[unlikely]] return callGeneric(frame);
+  if (!root_) [[unlikely]]
+    return callGeneric(frame);
   try {
     return callDirect(frame);
   } catch (const values::VeskGuestException& failure) {
@@ -359,7 +363,8 @@ MethodCall::MethodCall(NodePlace place, bool nullSafe, const FunctionRootNode& r
 }
 
 Value MethodCall::execute(Frame& frame) const {
-  if (!root_) [[unlikely]] return callGeneric(frame);
+  if (!root_) [[unlikely]]
+    return callGeneric(frame);
   try {
     return callDirect(frame);
   } catch (const values::VeskGuestException& failure) {
@@ -393,9 +398,10 @@ DispatchedCall::DispatchedCall(NodePlace place, bool nullSafe, std::vector<std::
   checkIndices(arguments_, parameterIndices_);
   operands_ = operandsOf(arguments_);
   receiverAccess_ = ExpressionNodes::OperandAccess(*receiver_);
-  receiverInPlace_ = receiverAccess_.pure() &&
-                     std::all_of(arguments_.begin(), arguments_.end(),
-                                 [](const ExpressionPtr& argument) { return ExpressionNodes::OperandAccess(*argument).pure(); });
+  receiverInPlace_ =
+      receiverAccess_.pure() && std::all_of(arguments_.begin(), arguments_.end(), [](const ExpressionPtr& argument) {
+        return ExpressionNodes::OperandAccess(*argument).pure();
+      });
 }
 
 [[gnu::always_inline]] inline Value DispatchedCall::run(Frame& frame) const {
@@ -505,7 +511,8 @@ Construct::Construct(NodePlace place, std::int32_t parameterCount, values::Aggre
   if (!aggregateInfo_) throw core::NullPointerFailure("aggregateInfo");
   if (!initializer_) throw core::NullPointerFailure("initializer");
   if (!type_) throw core::NullPointerFailure("type");
-  if (fields_.size() != fieldIndices_.size()) throw core::InvalidArgumentFailure("every argument needs a parameter position");
+  if (fields_.size() != fieldIndices_.size())
+    throw core::InvalidArgumentFailure("every argument needs a parameter position");
 }
 
 std::vector<CoreTypePtr> Construct::ownerTypeArguments(const CoreTypePtr& type) {
@@ -586,13 +593,14 @@ Value EnumConstruct::execute(Frame& frame) const {
   CoreTypePtr type = type_->evaluateType(frame);
   std::vector<Value> payload(fields_.size());
   evaluateArguments(fields_, fieldIndices_, frame, payload);
-  return Value(values::enumeration(definition_, std::move(type), enumName_, variantKey_, payload,
-                                   frame.state()->annotations()));
+  return Value(
+      values::enumeration(definition_, std::move(type), enumName_, variantKey_, payload, frame.state()->annotations()));
 }
 
-Closure::Closure(NodePlace place, bool unbound, const values::AnnotationRuntime* annotations, values::CallTargetPtr target,
-                 DefinitionOccurrenceId declaration, std::optional<DefinitionId> virtualSlot, ExpressionPtr receiver,
-                 Expressions captures, TypeExpressions reifiedArguments, TypeExpressions receiverTypeArguments,
+Closure::Closure(NodePlace place, bool unbound, const values::AnnotationRuntime* annotations,
+                 values::CallTargetPtr target, DefinitionOccurrenceId declaration,
+                 std::optional<DefinitionId> virtualSlot, ExpressionPtr receiver, Expressions captures,
+                 TypeExpressions reifiedArguments, TypeExpressions receiverTypeArguments,
                  TypeExpressionPtr functionType)
     : ExpressionNode(std::move(place)),
       unbound_(unbound),
@@ -628,7 +636,10 @@ Value Closure::execute(Frame& frame) const {
 
 CollectionLiteral::CollectionLiteral(NodePlace place, core::abi::IntrinsicId materializer,
                                      std::vector<CollectionElementPtr> elements, TypeExpressionPtr type)
-    : ExpressionNode(std::move(place)), materializer_(materializer), elements_(std::move(elements)), type_(std::move(type)) {
+    : ExpressionNode(std::move(place)),
+      materializer_(materializer),
+      elements_(std::move(elements)),
+      type_(std::move(type)) {
   if (!type_) throw core::NullPointerFailure("type");
 }
 
@@ -647,7 +658,10 @@ Value CollectionLiteral::execute(Frame& frame) const {
 }
 
 Switch::Switch(NodePlace place, ExpressionPtr value, std::vector<PatternPtr> patterns, Statements bodies)
-    : ExpressionNode(std::move(place)), value_(std::move(value)), patterns_(std::move(patterns)), bodies_(std::move(bodies)) {
+    : ExpressionNode(std::move(place)),
+      value_(std::move(value)),
+      patterns_(std::move(patterns)),
+      bodies_(std::move(bodies)) {
   if (!value_) throw core::NullPointerFailure("value");
   if (patterns_.size() != bodies_.size()) throw core::InvalidArgumentFailure("every switch case needs a body");
 }

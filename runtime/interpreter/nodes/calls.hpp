@@ -42,7 +42,7 @@ void bindConstruction(const Frame& frame, const values::ConstructionArguments& a
 namespace ExpressionNodes {
 class FunctionCall;
 class MethodCall;
-}
+}  // namespace ExpressionNodes
 
 // The root of one guest function, method, constructor or lambda.
 class FunctionRootNode final : public values::CallTarget, public PlacedNode {
@@ -91,7 +91,8 @@ class FunctionRootNode final : public values::CallTarget, public PlacedNode {
 // arguments held in frame slots. Has no guest value of its own.
 class TypeDescriptor final : public ExpressionNode {
  public:
-  TypeDescriptor(CoreTypePtr templateType, std::vector<std::int32_t> parameterIndices, std::vector<FrameBinding> bindings);
+  TypeDescriptor(CoreTypePtr templateType, std::vector<std::int32_t> parameterIndices,
+                 std::vector<FrameBinding> bindings);
   CoreTypePtr evaluateType(const Frame& frame) const;
   Value execute(Frame& frame) const override;
   static CoreTypePtr substitute(const CoreTypePtr& templateType, const std::vector<std::int32_t>& parameterIndices,
@@ -177,8 +178,9 @@ class MethodCall final : public ExpressionNode {
 // Records itself as the call site of a guest failure's frame.
 class DispatchedCall final : public ExpressionNode {
  public:
-  DispatchedCall(NodePlace place, bool nullSafe, std::vector<std::int32_t> parameterIndices, MethodDispatchNode dispatch,
-                 ExpressionPtr receiver, Expressions arguments, TypeExpressions typeArguments);
+  DispatchedCall(NodePlace place, bool nullSafe, std::vector<std::int32_t> parameterIndices,
+                 MethodDispatchNode dispatch, ExpressionPtr receiver, Expressions arguments,
+                 TypeExpressions typeArguments);
   Value execute(Frame& frame) const override;
 
  private:

@@ -17,7 +17,9 @@ MethodDispatchNode::MethodDispatchNode(DefinitionId slot, BuiltinDispatchPtr bui
       objects_(std::make_unique<InlineCache<ObjectTarget>>()) {}
 
 MethodDispatchNode::MethodDispatchNode(const MethodDispatchNode& other)
-    : slot_(other.slot_), builtinDispatch_(other.builtinDispatch_), objects_(std::make_unique<InlineCache<ObjectTarget>>()) {}
+    : slot_(other.slot_),
+      builtinDispatch_(other.builtinDispatch_),
+      objects_(std::make_unique<InlineCache<ObjectTarget>>()) {}
 
 values::AggregateInfoPtr MethodDispatchNode::currentInfo(const values::AggregateInfoPtr& info,
                                                          const values::ExecutionState* state) {
@@ -57,14 +59,13 @@ const DispatchTarget& MethodDispatchNode::target(const Value& receiver, const va
 }
 
 const MethodDispatchNode::ObjectTarget& MethodDispatchNode::objectTarget(const values::ObjectValue& object,
-                                                                        const values::ExecutionState* state,
-                                                                        ObjectTarget& scratch) const {
+                                                                         const values::ExecutionState* state,
+                                                                         ObjectTarget& scratch) const {
   const values::AggregateInfo* own = object.info().get();
   const values::AnnotationRuntime* annotations = state ? state->annotations() : nullptr;
   if (objects_) {
-    if (const ObjectTarget* found = objects_->find([&](const ObjectTarget& entry) {
-          return entry.own == own && entry.annotations == annotations;
-        })) {
+    if (const ObjectTarget* found = objects_->find(
+            [&](const ObjectTarget& entry) { return entry.own == own && entry.annotations == annotations; })) {
       return *found;
     }
   }
@@ -162,8 +163,8 @@ MethodReferenceRootNode::MethodReferenceRootNode(DefinitionId slot, std::optiona
 Value MethodReferenceRootNode::call(std::span<const FrameArgument> arguments) const {
   CallDepthGuard depth;
   const std::size_t n = arguments.size();
-  const std::size_t tail = static_cast<std::size_t>(methodTypeArgumentCount_) +
-                           static_cast<std::size_t>(receiverTypeArgumentCount_);
+  const std::size_t tail =
+      static_cast<std::size_t>(methodTypeArgumentCount_) + static_cast<std::size_t>(receiverTypeArgumentCount_);
   if (n < 2 + tail) internalError("method reference frame is too short");
   StackBlock<FrameSlot> noSlots(0);
   Frame frame(arguments, noSlots.items());

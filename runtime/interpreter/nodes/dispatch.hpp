@@ -16,8 +16,7 @@
 
 namespace vesk::interpreter {
 
-using BuiltinDispatch =
-    std::map<core::ids::BuiltinTypeId, std::map<DefinitionId, values::DispatchTargetPtr>>;
+using BuiltinDispatch = std::map<core::ids::BuiltinTypeId, std::map<DefinitionId, values::DispatchTargetPtr>>;
 using BuiltinDispatchPtr = std::shared_ptr<const BuiltinDispatch>;
 
 class MethodDispatchNode {
@@ -41,7 +40,8 @@ class MethodDispatchNode {
   // The dispatch target for the slot; "verified method dispatch slot is
   // absent" when there is none.
   const values::DispatchTarget& target(const Value& receiver, const values::ExecutionState* state) const;
-  static values::AggregateInfoPtr currentInfo(const values::AggregateInfoPtr& info, const values::ExecutionState* state);
+  static values::AggregateInfoPtr currentInfo(const values::AggregateInfoPtr& info,
+                                              const values::ExecutionState* state);
   static std::vector<CoreTypePtr> ownerTypeArguments(const values::DispatchTarget::Callable& target,
                                                      const CoreTypePtr& receiverType);
 

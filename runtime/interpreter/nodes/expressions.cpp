@@ -20,7 +20,8 @@ inline void requireNumberOrAbsent(const Value& v) {
                 static_cast<int>(Value::Tag::LONG) == static_cast<int>(Value::Tag::INTEGER) + 1 &&
                 static_cast<int>(Value::Tag::DOUBLE) == static_cast<int>(Value::Tag::FLOAT) + 1);
   const Value::Tag tag = v.tag();
-  if (tag != Value::Tag::ABSENT && (tag < Value::Tag::INTEGER || tag > Value::Tag::DOUBLE)) [[unlikely]] notANumber();
+  if (tag != Value::Tag::ABSENT && (tag < Value::Tag::INTEGER || tag > Value::Tag::DOUBLE)) [[unlikely]]
+    notANumber();
 }
 
 using kernels::box;
@@ -47,8 +48,7 @@ Value kernel(const Value& left, const Value& right, F&& f) {
     case Value::Tag::DOUBLE:
       if (!right.isDouble()) internalError("numeric operands are of different kinds");
       return box(f(left.asDouble(), right.asDouble()));
-    default:
-      throw core::IllegalStateFailure("unsupported numeric value");
+    default: throw core::IllegalStateFailure("unsupported numeric value");
   }
 }
 
@@ -60,20 +60,26 @@ bool isIntegerZero(const Value& v) noexcept {
 
 Value add(const Value& l, const Value& r) {
   return kernel(l, r, [](auto a, auto b) {
-    if constexpr (std::is_integral_v<decltype(a)>) return wrapAdd(a, b);
-    else return a + b;
+    if constexpr (std::is_integral_v<decltype(a)>)
+      return wrapAdd(a, b);
+    else
+      return a + b;
   });
 }
 Value subtract(const Value& l, const Value& r) {
   return kernel(l, r, [](auto a, auto b) {
-    if constexpr (std::is_integral_v<decltype(a)>) return wrapSub(a, b);
-    else return a - b;
+    if constexpr (std::is_integral_v<decltype(a)>)
+      return wrapSub(a, b);
+    else
+      return a - b;
   });
 }
 Value multiply(const Value& l, const Value& r) {
   return kernel(l, r, [](auto a, auto b) {
-    if constexpr (std::is_integral_v<decltype(a)>) return wrapMul(a, b);
-    else return a * b;
+    if constexpr (std::is_integral_v<decltype(a)>)
+      return wrapMul(a, b);
+    else
+      return a * b;
   });
 }
 Value divide(const Value& l, const Value& r) {
@@ -150,9 +156,18 @@ FastOperand::FastOperand(const ExpressionNode& node) : node_(&node), access_(nod
   Scalar scalar = Scalar::NONE;
   Value::Tag tag = Value::Tag::ABSENT;
   switch (*kind) {
-    case SlotKind::Int: scalar = Scalar::INT; tag = Value::Tag::INTEGER; break;
-    case SlotKind::Long: scalar = Scalar::LONG; tag = Value::Tag::LONG; break;
-    case SlotKind::Double: scalar = Scalar::DOUBLE; tag = Value::Tag::DOUBLE; break;
+    case SlotKind::Int:
+      scalar = Scalar::INT;
+      tag = Value::Tag::INTEGER;
+      break;
+    case SlotKind::Long:
+      scalar = Scalar::LONG;
+      tag = Value::Tag::LONG;
+      break;
+    case SlotKind::Double:
+      scalar = Scalar::DOUBLE;
+      tag = Value::Tag::DOUBLE;
+      break;
     default: return;
   }
   if ((left.literal && *left.literal != tag) || (right.literal && *right.literal != tag)) return;
@@ -331,7 +346,10 @@ Value NonNull::execute(Frame& frame) const {
 }
 
 Let::Let(NodePlace place, FrameBinding binding, ExpressionPtr initializer, ExpressionPtr body)
-    : ExpressionNode(std::move(place)), binding_(std::move(binding)), initializer_(std::move(initializer)), body_(std::move(body)) {
+    : ExpressionNode(std::move(place)),
+      binding_(std::move(binding)),
+      initializer_(std::move(initializer)),
+      body_(std::move(body)) {
   if (!initializer_) throw core::NullPointerFailure("initializer");
   if (!body_) throw core::NullPointerFailure("body");
 }

@@ -93,8 +93,10 @@ template <NumericOperator Op, class Result>
   const Value* r = node.rightAccess().peek(frame);
   if (!r || l->tag() != r->tag()) return false;
   auto done = [&out](auto a, auto b) {
-    if constexpr (isComparison(Op)) out = kernels::compare<Op>(a, b);
-    else out = kernels::apply<Op>(a, b);
+    if constexpr (isComparison(Op))
+      out = kernels::compare<Op>(a, b);
+    else
+      out = kernels::apply<Op>(a, b);
   };
   switch (l->tag()) {
     case Value::Tag::LONG: done(l->asLong(), r->asLong()); return true;
@@ -242,9 +244,12 @@ class FastOperand {
   template <class T>
   [[gnu::always_inline]] static bool readSide(const ScalarSide& side, const Frame& frame, T& out) {
     if (side.slot >= 0) return readScalar<T>(frame, side.slot, out);
-    if constexpr (std::is_same_v<T, std::int32_t>) out = side.literal.asInteger();
-    else if constexpr (std::is_same_v<T, std::int64_t>) out = side.literal.asLong();
-    else out = side.literal.asDouble();
+    if constexpr (std::is_same_v<T, std::int32_t>)
+      out = side.literal.asInteger();
+    else if constexpr (std::is_same_v<T, std::int64_t>)
+      out = side.literal.asLong();
+    else
+      out = side.literal.asDouble();
     return true;
   }
   [[gnu::always_inline]] bool scalarComparisonOf(const Frame& frame, bool& out) const {
@@ -399,7 +404,8 @@ class ReadField final : public ExpressionNode {
 // Whether the running constructor was given parameter `parameter`.
 class ParameterProvided final : public ExpressionNode {
  public:
-  ParameterProvided(NodePlace place, std::int32_t parameter) : ExpressionNode(std::move(place)), parameter_(parameter) {}
+  ParameterProvided(NodePlace place, std::int32_t parameter)
+      : ExpressionNode(std::move(place)), parameter_(parameter) {}
   Value execute(Frame& frame) const override;
 
  private:

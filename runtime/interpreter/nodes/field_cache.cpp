@@ -22,9 +22,9 @@ void FieldSiteCache::learn(const values::ObjectValue& object, const values::Fiel
     return;  // the general path keeps checking every store
   }
   const values::AnnotationRuntime* annotations = state ? state->annotations() : nullptr;
-  auto entry = std::make_unique<const FieldSiteEntry>(FieldSiteEntry{
-      object.info().get(), annotations, schema.get(), object.info(), std::move(info), schema, position,
-      declared && declared->category() == core::ir::CoreValueCategory::VALUE, accepted});
+  auto entry = std::make_unique<const FieldSiteEntry>(
+      FieldSiteEntry{object.info().get(), annotations, schema.get(), object.info(), std::move(info), schema, position,
+                     declared && declared->category() == core::ir::CoreValueCategory::VALUE, accepted});
   (void)cache_.add(std::move(entry));
 }
 

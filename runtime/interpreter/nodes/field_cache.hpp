@@ -41,9 +41,8 @@ class FieldSiteCache {
     const values::AggregateInfo* own = object.info().get();
     const values::AnnotationRuntime* annotations = state ? state->annotations() : nullptr;
     const values::StateSchema* schema = object.publishedSchema();
-    const FieldSiteEntry* found = cache_.find([&](const FieldSiteEntry& e) {
-      return e.own == own && e.annotations == annotations && e.schema == schema;
-    });
+    const FieldSiteEntry* found = cache_.find(
+        [&](const FieldSiteEntry& e) { return e.own == own && e.annotations == annotations && e.schema == schema; });
     if (!found) return nullptr;
     *entry = found;
     return object.publishedCell(found->schema, found->position);

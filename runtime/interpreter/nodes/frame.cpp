@@ -79,8 +79,8 @@ Value readValueSlow(const Frame& frame, const FrameBinding& binding) {
 void writeSlot(const Frame& frame, const FrameBinding& binding, FrameArgument value) {
   FrameSlot& slot = frame.slot(binding.slot());
   if (!fitsKind(binding.kind(), value)) {
-    throw core::IllegalStateFailure("value does not fit the " + std::string(enumName(binding.kind())) +
-                                    " frame slot " + std::to_string(binding.slot()));
+    throw core::IllegalStateFailure("value does not fit the " + std::string(enumName(binding.kind())) + " frame slot " +
+                                    std::to_string(binding.slot()));
   }
   slot.tag = slotTag(binding.kind());
   slot.value = std::move(value);

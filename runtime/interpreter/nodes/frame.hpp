@@ -179,9 +179,12 @@ void writeSlot(const Frame& frame, const FrameBinding& binding, FrameArgument va
 template <class T>
 constexpr SlotKind scalarKind() noexcept {
   static_assert(std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::int64_t> || std::is_same_v<T, double>);
-  if constexpr (std::is_same_v<T, std::int32_t>) return SlotKind::Int;
-  else if constexpr (std::is_same_v<T, std::int64_t>) return SlotKind::Long;
-  else return SlotKind::Double;
+  if constexpr (std::is_same_v<T, std::int32_t>)
+    return SlotKind::Int;
+  else if constexpr (std::is_same_v<T, std::int64_t>)
+    return SlotKind::Long;
+  else
+    return SlotKind::Double;
 }
 // Reads the scalar of slot `index`, which a binding of T's kind writes;
 // false when the slot holds none (not written yet).
@@ -190,9 +193,12 @@ template <class T>
   const FrameSlot& slot = frame.slot(index);
   const Value* value = std::get_if<Value>(&slot.value);
   if (slot.tag != slotTag(scalarKind<T>()) || !value) return false;
-  if constexpr (std::is_same_v<T, std::int32_t>) out = value->asInteger();
-  else if constexpr (std::is_same_v<T, std::int64_t>) out = value->asLong();
-  else out = value->asDouble();
+  if constexpr (std::is_same_v<T, std::int32_t>)
+    out = value->asInteger();
+  else if constexpr (std::is_same_v<T, std::int64_t>)
+    out = value->asLong();
+  else
+    out = value->asDouble();
   return true;
 }
 // Writes a scalar through a binding of T's kind at slot `index`.
@@ -207,9 +213,12 @@ template <class T>
   // Replaced in place (the old value released), without the general
   // assignment.
   std::destroy_at(held);
-  if constexpr (std::is_same_v<T, std::int32_t>) ::new (held) Value(Value::integer(scalar));
-  else if constexpr (std::is_same_v<T, std::int64_t>) ::new (held) Value(Value::longValue(scalar));
-  else ::new (held) Value(Value::doubleValue(scalar));
+  if constexpr (std::is_same_v<T, std::int32_t>)
+    ::new (held) Value(Value::integer(scalar));
+  else if constexpr (std::is_same_v<T, std::int64_t>)
+    ::new (held) Value(Value::longValue(scalar));
+  else
+    ::new (held) Value(Value::doubleValue(scalar));
 }
 
 // Binds one frame argument of a call to its parameter slot.
@@ -382,7 +391,8 @@ struct ActiveCall {
   explicit ActiveCall(const std::string* packageName) : packageName(packageName) {
     CallStackRecord& record = detail::callStack;
     if (record.depth >= kMaxCallDepth) detail::callDepthExceeded();
-    if (!record.floorKnown) [[unlikely]] detail::findStackFloor(record);
+    if (!record.floorKnown) [[unlikely]]
+      detail::findStackFloor(record);
     if (reinterpret_cast<std::uintptr_t>(this) < record.floor + kStackReserve) detail::callDepthExceeded();
     ++record.depth;
     outer = record.innermost;

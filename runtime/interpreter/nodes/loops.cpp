@@ -98,7 +98,8 @@ Completion IterationLoopNode::execute(Frame& frame, std::vector<Value>* target) 
     if (auto* native = state.iterator().as<values::NativeIteratorValue>()) {
       // The standard steps, taken directly: has-next asks the iterator, and
       // next is only reached after a yes, so it cannot find it exhausted.
-      return run(frame, state, cancellation, [native] { return native->hasNext(); }, [native] { return native->next(); });
+      return run(
+          frame, state, cancellation, [native] { return native->hasNext(); }, [native] { return native->next(); });
     }
   }
   return run(

@@ -112,8 +112,8 @@ class IterationLoopNode {
 
   IterationLoopNode(const RuntimeLocation* location, FrameBinding iteratorBinding, FrameBinding variableBinding,
                     std::optional<FrameBinding> indexBinding, ExpressionPtr iterable,
-                    std::unique_ptr<const IteratorFactoryNode> factory, std::unique_ptr<const IteratorCursorNode> cursor,
-                    std::unique_ptr<const Body> body);
+                    std::unique_ptr<const IteratorFactoryNode> factory,
+                    std::unique_ptr<const IteratorCursorNode> cursor, std::unique_ptr<const Body> body);
 
   // Runs the loop. A break ends it (NORMAL); a return or yield of the body
   // is answered to the caller. The hidden local and the index local are

@@ -36,7 +36,8 @@ using values::RuntimeLocation;
 class NodePlace {
  public:
   NodePlace() = default;
-  NodePlace(DefinitionOccurrenceId occurrence, std::int32_t nodeIndex) : occurrence_(occurrence), nodeIndex_(nodeIndex) {}
+  NodePlace(DefinitionOccurrenceId occurrence, std::int32_t nodeIndex)
+      : occurrence_(occurrence), nodeIndex_(nodeIndex) {}
   const std::optional<DefinitionOccurrenceId>& occurrence() const noexcept { return occurrence_; }
   std::int32_t nodeIndex() const noexcept { return nodeIndex_; }
 
@@ -127,7 +128,8 @@ class InterpreterState : public values::ExecutionState {
                            std::span<const Value> arguments, const CoreTypePtr& receiverType,
                            std::span<const CoreTypePtr> typeArguments) const = 0;
   // Writes a field of the host instance behind a guest object.
-  virtual void writeHostField(const values::HostObject& instance, const std::string& field, const Value& value) const = 0;
+  virtual void writeHostField(const values::HostObject& instance, const std::string& field,
+                              const Value& value) const = 0;
 };
 
 // The run's InterpreterState from frame argument 0.

@@ -8,7 +8,10 @@ namespace vesk::interpreter::PatternNodes {
 
 Binding::Binding(FrameBinding binding, std::unique_ptr<const TypeDescriptor> runtimeType,
                  const core::identity::CoreTypeRelations* typeRelations)
-    : PatternNode(Kind::BINDING), binding_(std::move(binding)), runtimeType_(std::move(runtimeType)), typeRelations_(typeRelations) {
+    : PatternNode(Kind::BINDING),
+      binding_(std::move(binding)),
+      runtimeType_(std::move(runtimeType)),
+      typeRelations_(typeRelations) {
   if (!runtimeType_) throw core::NullPointerFailure("runtimeType");
   if (!typeRelations_) throw core::NullPointerFailure("typeRelations");
 }

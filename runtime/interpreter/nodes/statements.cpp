@@ -46,16 +46,16 @@ void FieldWriteNode::execute(values::ObjectValue& object, const values::FieldKey
     // have been replaced.
     values::Ref<values::ObjectValue> target(&object);
     std::string name = plan->name();
-    values::afterStateCommit([interpreter, target, name, stored] {
-      interpreter->writeHostField(target->host(), name, stored);
-    });
+    values::afterStateCommit(
+        [interpreter, target, name, stored] { interpreter->writeHostField(target->host(), name, stored); });
   }
   object.fieldChanged(key, info, std::move(previous));
 }
 
 namespace StatementNodes {
 
-Block::Block(NodePlace place, Statements statements) : StatementNode(std::move(place)), statements_(std::move(statements)) {
+Block::Block(NodePlace place, Statements statements)
+    : StatementNode(std::move(place)), statements_(std::move(statements)) {
   for (const auto& statement : statements_) {
     if (!statement) throw core::NullPointerFailure("statements");
   }
@@ -70,7 +70,10 @@ Completion Block::executeVoid(Frame& frame) const {
 }
 
 If::If(NodePlace place, ExpressionPtr condition, StatementPtr thenBody, StatementPtr elseBody)
-    : StatementNode(std::move(place)), condition_(std::move(condition)), thenBody_(std::move(thenBody)), elseBody_(std::move(elseBody)) {
+    : StatementNode(std::move(place)),
+      condition_(std::move(condition)),
+      thenBody_(std::move(thenBody)),
+      elseBody_(std::move(elseBody)) {
   if (!condition_) throw core::NullPointerFailure("condition");
   if (!thenBody_) throw core::NullPointerFailure("thenBody");
   if (!elseBody_) throw core::NullPointerFailure("elseBody");
@@ -164,7 +167,8 @@ Completion Yield::executeVoid(Frame& frame) const {
   return Completion::YIELD;
 }
 
-Throw::Throw(NodePlace place, ExpressionPtr exception) : StatementNode(std::move(place)), exception_(std::move(exception)) {
+Throw::Throw(NodePlace place, ExpressionPtr exception)
+    : StatementNode(std::move(place)), exception_(std::move(exception)) {
   if (!exception_) throw core::NullPointerFailure("exception");
 }
 
@@ -195,7 +199,10 @@ Completion CatchHandler::execute(Frame& frame, const Value& thrown) const {
 }
 
 Try::Try(NodePlace place, StatementPtr body, std::vector<CatchHandler> catches, StatementPtr finallyBlock)
-    : StatementNode(std::move(place)), body_(std::move(body)), catches_(std::move(catches)), finallyBlock_(std::move(finallyBlock)) {
+    : StatementNode(std::move(place)),
+      body_(std::move(body)),
+      catches_(std::move(catches)),
+      finallyBlock_(std::move(finallyBlock)) {
   if (!body_) throw core::NullPointerFailure("body");
 }
 
@@ -253,7 +260,10 @@ Completion Try::executeVoid(Frame& frame) const {
 }
 
 WriteField::WriteField(NodePlace place, ExpressionPtr receiver, ExpressionPtr value, values::FieldKey field)
-    : StatementNode(std::move(place)), receiver_(std::move(receiver)), value_(std::move(value)), field_(std::move(field)) {
+    : StatementNode(std::move(place)),
+      receiver_(std::move(receiver)),
+      value_(std::move(value)),
+      field_(std::move(field)) {
   if (!receiver_) throw core::NullPointerFailure("receiver");
   if (!value_) throw core::NullPointerFailure("value");
 }
@@ -311,7 +321,10 @@ Completion WriteLocal::executeVoid(Frame& frame) const {
 
 IntrinsicWrite::IntrinsicWrite(NodePlace place, values::IntrinsicOperationPtr operation, ExpressionPtr receiver,
                                Expressions arguments)
-    : StatementNode(std::move(place)), operation_(std::move(operation)), receiver_(std::move(receiver)), arguments_(std::move(arguments)) {
+    : StatementNode(std::move(place)),
+      operation_(std::move(operation)),
+      receiver_(std::move(receiver)),
+      arguments_(std::move(arguments)) {
   if (!operation_) throw core::NullPointerFailure("operation");
   if (!receiver_) throw core::NullPointerFailure("receiver");
   call_ = &intrinsicCall(operation_);

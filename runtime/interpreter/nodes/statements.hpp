@@ -191,7 +191,8 @@ class WriteLocal final : public StatementNode {
 // wraps the store in the container-mutation notification).
 class IntrinsicWrite final : public StatementNode {
  public:
-  IntrinsicWrite(NodePlace place, values::IntrinsicOperationPtr operation, ExpressionPtr receiver, Expressions arguments);
+  IntrinsicWrite(NodePlace place, values::IntrinsicOperationPtr operation, ExpressionPtr receiver,
+                 Expressions arguments);
   Completion executeVoid(Frame& frame) const override;
 
  private:

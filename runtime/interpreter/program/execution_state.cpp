@@ -75,7 +75,8 @@ ExecutionContexts::Binding::~Binding() {
 
 ExecutionState::ExecutionState(std::shared_ptr<const core::execution::ExecutionContext> context,
                                const values::AnnotationRuntime* annotations,
-                               std::shared_ptr<const GuestValueFactory> values, std::shared_ptr<ResourceScope> resources,
+                               std::shared_ptr<const GuestValueFactory> values,
+                               std::shared_ptr<ResourceScope> resources,
                                std::shared_ptr<GuestCallbackScheduler> callbacks,
                                std::shared_ptr<ExecutionContexts> contexts, std::shared_ptr<ApplicationLogSession> logs)
     : context_(std::move(context)),

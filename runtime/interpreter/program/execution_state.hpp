@@ -31,7 +31,8 @@ class GuestValueFactory {
   [[noreturn]] virtual void throwAsGuest(const ExecutionState& state, const core::Failure& failure,
                                          const RuntimeLocation* node) const = 0;
   // The guest value of one payload-free case of an enum type.
-  virtual Value enumValue(const ExecutionState& state, const CoreTypePtr& enumType, std::string_view caseName) const = 0;
+  virtual Value enumValue(const ExecutionState& state, const CoreTypePtr& enumType,
+                          std::string_view caseName) const = 0;
   virtual Value invokeHost(const ExecutionState& state, const values::HostObject& receiver, const Value& plainReceiver,
                            const std::string& member, std::span<const Value> arguments, const CoreTypePtr& receiverType,
                            std::span<const CoreTypePtr> typeArguments) const = 0;

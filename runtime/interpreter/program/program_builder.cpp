@@ -237,8 +237,9 @@ class ProgramBuilder::Work {
   void collectAncestors(const CoreTypePtr& type, const DefinitionId& owner, std::set<DefinitionId>& into);
   using ParentArguments = std::map<DefinitionId, std::vector<CoreTypePtr>>;
   ParentArguments parentArguments(const DefinitionId& id) const;
-  std::vector<CoreTypePtr> ownArguments(const CoreTypePtr& type, const DefinitionId& site, const DefinitionId& declaring,
-                                        const DefinitionId& id, const ParentArguments& parents) const;
+  std::vector<CoreTypePtr> ownArguments(const CoreTypePtr& type, const DefinitionId& site,
+                                        const DefinitionId& declaring, const DefinitionId& id,
+                                        const ParentArguments& parents) const;
   const values::FieldKey& fieldKey(const ir::CoreFieldReference& field, const DefinitionId& owner);
   DefinitionId slotIdentity(const DefinitionId& method) const;
   const TracedRoot& callee(const Body& body, std::int32_t nodeIndex, const DefinitionId& target) const;
@@ -416,7 +417,8 @@ DefinitionId ProgramBuilder::Work::resolveType(const CoreTypePtr& type, const De
   const auto* declared = type ? type->as<ir::CoreType::Declared>() : nullptr;
   const auto* user = declared ? declared->constructor()->as<ir::CoreTypeConstructor::User>() : nullptr;
   auto reference = user ? std::dynamic_pointer_cast<const DefinitionReference>(user->definition()) : nullptr;
-  if (!reference) throw core::IllegalStateFailure("type names no program definition: " + (type ? type->toString() : "null"));
+  if (!reference)
+    throw core::IllegalStateFailure("type names no program definition: " + (type ? type->toString() : "null"));
   return resolve(reference, owner);
 }
 
@@ -436,7 +438,8 @@ std::shared_ptr<const TracedRoot> ProgramBuilder::Work::targetOf(const Definitio
   return found->second;
 }
 
-const TracedRoot& ProgramBuilder::Work::callee(const Body& body, std::int32_t nodeIndex, const DefinitionId& target) const {
+const TracedRoot& ProgramBuilder::Work::callee(const Body& body, std::int32_t nodeIndex,
+                                               const DefinitionId& target) const {
   return *calleeTarget(body, nodeIndex, target);
 }
 
@@ -549,7 +552,8 @@ values::AggregateInfoPtr ProgramBuilder::Work::info(const DefinitionId& id) {
     fields.emplace_back(owner, field.name(), field.ordinal(), field.visibility() == ir::CoreVisibility::PUBLIC,
                         std::vector<std::string>{}, runtimeForm(field.type(), id), std::move(initializer));
   }
-  for (const auto& conformance : aggregate->conformances()) collectAncestors(conformance.interfaceType(), id, ancestors);
+  for (const auto& conformance : aggregate->conformances())
+    collectAncestors(conformance.interfaceType(), id, ancestors);
 
   std::map<DefinitionId, values::DispatchTargetPtr> dispatch;
   for (const auto& entry : aggregate->dispatch()) {
@@ -559,7 +563,7 @@ values::AggregateInfoPtr ProgramBuilder::Work::info(const DefinitionId& id) {
     const DefinitionId declaring = resolveType(entry.receiverType(), id);
     std::vector<CoreTypePtr> receiverArguments = ownArguments(entry.receiverType(), id, declaring, id, parents);
     dispatch[slot] = std::make_shared<const values::DispatchTarget::Callable>(targetOf(resolve(entry.target(), id)),
-                                                                             std::move(receiverArguments), true);
+                                                                              std::move(receiverArguments), true);
   }
   interfaceTargets(id, *aggregate, dispatch);
   auto result = std::make_shared<const values::AggregateInfo>(identity_->id(id), aggregate->nominalType().name(),
@@ -584,7 +588,8 @@ void ProgramBuilder::Work::interfaceTargets(const DefinitionId& id, const CoreDe
   const CoreDefinition::Aggregate* current = &aggregate;
   while (current) {
     for (const auto& conformance : current->conformances()) {
-      std::vector<CoreTypePtr> interfaceArguments = ownArguments(conformance.interfaceType(), owner, owner, id, parents);
+      std::vector<CoreTypePtr> interfaceArguments =
+          ownArguments(conformance.interfaceType(), owner, owner, id, parents);
       for (const auto& witness : conformance.witnesses()) {
         const DefinitionId slot = slotIdentity(resolve(witness.requirement(), owner));
         if (dispatch.contains(slot)) continue;
@@ -596,7 +601,7 @@ void ProgramBuilder::Work::interfaceTargets(const DefinitionId& id, const CoreDe
             dispatch.emplace(slot, overridden->second);
           } else {
             dispatch.emplace(slot, std::make_shared<const values::DispatchTarget::Callable>(targetOf(method),
-                                                                                           interfaceArguments, true));
+                                                                                            interfaceArguments, true));
           }
         } else if (const auto* operation = implementation.as<ir::CoreWitnessTarget::Intrinsic>()) {
           dispatch.emplace(slot, std::make_shared<const values::DispatchTarget::Intrinsic>(
@@ -689,7 +694,8 @@ values::IntrinsicOperationPtr ProgramBuilder::Work::intrinsic(core::abi::Intrins
 }
 
 void ProgramBuilder::Work::refuse(const Body& body, std::string_view what) const {
-  throw core::IllegalStateFailure("core kind " + std::string(what) + " has no run-time meaning in this interpreter (in " +
+  throw core::IllegalStateFailure("core kind " + std::string(what) +
+                                  " has no run-time meaning in this interpreter (in " +
                                   body.occurrence.origin().definitionName() + ")");
 }
 
@@ -719,7 +725,8 @@ StatementPtr ProgramBuilder::Work::statement(const Body& body, const CoreStateme
   switch (statement.kind()) {
     case Kind::LOCAL_DECLARATION: {
       const auto& node = *statement.as<CoreStatement::LocalDeclaration>();
-      return std::make_unique<S::WriteLocal>(place, body.binding(node.localIndex()), expression(body, node.initializer()));
+      return std::make_unique<S::WriteLocal>(place, body.binding(node.localIndex()),
+                                             expression(body, node.initializer()));
     }
     case Kind::LOCAL_ASSIGNMENT: {
       const auto& node = *statement.as<CoreStatement::LocalAssignment>();
@@ -746,8 +753,8 @@ StatementPtr ProgramBuilder::Work::statement(const Body& body, const CoreStateme
     }
     case Kind::IF_STATEMENT: {
       const auto& node = *statement.as<CoreStatement::IfStatement>();
-      StatementPtr otherwise = node.elseBlock() ? block(body, node.elseBlock())
-                                                : std::make_unique<S::Block>(place, Statements{});
+      StatementPtr otherwise =
+          node.elseBlock() ? block(body, node.elseBlock()) : std::make_unique<S::Block>(place, Statements{});
       return std::make_unique<S::If>(place, expression(body, node.condition()), block(body, node.thenBlock()),
                                      std::move(otherwise));
     }
@@ -871,22 +878,20 @@ ExpressionPtr ProgramBuilder::Work::call(const Body& body, const CoreExpression:
                                                typeExpressions(node.reifiedArguments(), body.definition),
                                                std::move(indices));
     }
-    return std::make_unique<E::FunctionCall>(place, &root, std::move(values),
-                                             typeExpressions(node.reifiedArguments(), body.definition),
-                                             std::move(indices));
+    return std::make_unique<E::FunctionCall>(
+        place, &root, std::move(values), typeExpressions(node.reifiedArguments(), body.definition), std::move(indices));
   }
   ExpressionPtr receiver = expression(body, node.receiver());
   if (node.isVirtual()) {
-    return std::make_unique<E::DispatchedCall>(place, node.nullSafe(), std::move(indices), dispatchNode(slotIdentity(target)),
-                                               std::move(receiver), std::move(values),
-                                               typeExpressions(node.reifiedArguments(), body.definition));
+    return std::make_unique<E::DispatchedCall>(
+        place, node.nullSafe(), std::move(indices), dispatchNode(slotIdentity(target)), std::move(receiver),
+        std::move(values), typeExpressions(node.reifiedArguments(), body.definition));
   }
   const TracedRoot& root = callee(body, node.nodeIndex(), target);
   if (root.root().constructor()) {
-    return std::make_unique<E::ConstructorCall>(place, root.root().constructor()->count(), &root, std::move(receiver),
-                                                std::move(values),
-                                                typeExpressions(node.receiverTypeArguments(), body.definition),
-                                                std::move(indices));
+    return std::make_unique<E::ConstructorCall>(
+        place, root.root().constructor()->count(), &root, std::move(receiver), std::move(values),
+        typeExpressions(node.receiverTypeArguments(), body.definition), std::move(indices));
   }
   return std::make_unique<E::MethodCall>(place, node.nullSafe(), root.root(), std::move(receiver), std::move(values),
                                          typeExpressions(node.reifiedArguments(), body.definition),
@@ -905,11 +910,10 @@ ExpressionPtr ProgramBuilder::Work::closure(const Body& body, const CoreExpressi
   Expressions captures;
   for (const auto& capture : node.captures()) captures.push_back(expression(body, capture));
   const DefinitionOccurrenceId declaration = root->root().occurrence();
-  return std::make_unique<E::Closure>(body.place(node), false, &prepared_->declarations(), std::move(root), declaration,
-                                      std::move(virtualSlot), std::move(receiver), std::move(captures),
-                                      typeExpressions(node.reifiedArguments(), body.definition),
-                                      typeExpressions(node.receiverTypeArguments(), body.definition),
-                                      staticType(body, node.type()));
+  return std::make_unique<E::Closure>(
+      body.place(node), false, &prepared_->declarations(), std::move(root), declaration, std::move(virtualSlot),
+      std::move(receiver), std::move(captures), typeExpressions(node.reifiedArguments(), body.definition),
+      typeExpressions(node.receiverTypeArguments(), body.definition), staticType(body, node.type()));
 }
 
 ExpressionPtr ProgramBuilder::Work::switchExpression(const Body& body, const CoreExpression::Switch& node) {
@@ -1057,8 +1061,8 @@ ExpressionPtr ProgramBuilder::Work::expression(const Body& body, const ir::CoreE
     }
     case Kind::LET: {
       const auto& node = *expression.as<CoreExpression::Let>();
-      return std::make_unique<E::Let>(place, body.binding(node.localIndex()), this->expression(body, node.initializer()),
-                                      this->expression(body, node.body()));
+      return std::make_unique<E::Let>(place, body.binding(node.localIndex()),
+                                      this->expression(body, node.initializer()), this->expression(body, node.body()));
     }
     case Kind::FIELD_READ: {
       const auto& node = *expression.as<CoreExpression::FieldRead>();
@@ -1138,9 +1142,9 @@ ExpressionPtr ProgramBuilder::Work::expression(const Body& body, const ir::CoreE
       arguments(body, node.arguments(), values, indices);
       const std::int32_t count = initializer.root().constructor() ? initializer.root().constructor()->count()
                                                                   : static_cast<std::int32_t>(values.size());
-      return std::make_unique<TracedCallSite>(std::make_unique<E::Construct>(place, count, info(aggregate), &initializer,
-                                                                             typeExpression(node.runtimeType(), body.definition),
-                                                                             std::move(values), std::move(indices)));
+      return std::make_unique<TracedCallSite>(std::make_unique<E::Construct>(
+          place, count, info(aggregate), &initializer, typeExpression(node.runtimeType(), body.definition),
+          std::move(values), std::move(indices)));
     }
     case Kind::INTRINSIC: {
       const auto& node = *expression.as<CoreExpression::Intrinsic>();
@@ -1152,8 +1156,7 @@ ExpressionPtr ProgramBuilder::Work::expression(const Body& body, const ir::CoreE
       return std::make_unique<E::Intrinsic>(place, node.nullSafe(), intrinsic(node.intrinsic()), std::move(indices),
                                             std::move(receiver), std::move(values), std::move(type));
     }
-    case Kind::COLLECTION_LITERAL:
-      return collectionLiteral(body, *expression.as<CoreExpression::CollectionLiteral>());
+    case Kind::COLLECTION_LITERAL: return collectionLiteral(body, *expression.as<CoreExpression::CollectionLiteral>());
     case Kind::ENUM_CONSTRUCT: {
       const auto& node = *expression.as<CoreExpression::EnumConstruct>();
       const DefinitionId enumeration = resolve(node.target(), body.definition);
@@ -1186,9 +1189,9 @@ ExpressionPtr ProgramBuilder::Work::expression(const Body& body, const ir::CoreE
       Expressions values;
       std::vector<std::int32_t> indices;
       arguments(body, node.arguments(), values, indices);
-      return std::make_unique<E::DispatchedCall>(place, node.nullSafe(), std::move(indices),
-                                                 dispatchNode(slotIdentity(requirement)), std::move(receiver),
-                                                 std::move(values), typeExpressions(node.reifiedArguments(), body.definition));
+      return std::make_unique<E::DispatchedCall>(
+          place, node.nullSafe(), std::move(indices), dispatchNode(slotIdentity(requirement)), std::move(receiver),
+          std::move(values), typeExpressions(node.reifiedArguments(), body.definition));
     }
     // References and object copies have no run-time meaning in this system:
     // nothing fixes what a reference is, so a program holding one is refused

@@ -51,7 +51,8 @@ class BridgeInstaller {
   virtual ~BridgeInstaller() = default;
   // The registration to close at the end of the run, or nullptr when the
   // context's binding runtime needs none.
-  virtual std::unique_ptr<BridgeRegistration> install(const ExecutionState& state, const PreparedProgram& program) const = 0;
+  virtual std::unique_ptr<BridgeRegistration> install(const ExecutionState& state,
+                                                      const PreparedProgram& program) const = 0;
 };
 
 class ExecutableProgram {
@@ -77,7 +78,8 @@ class ExecutableProgram {
 
   // The run's new state; the calling thread becomes the owner of the
   // execution lock and holds it.
-  std::shared_ptr<const ExecutionState> execution(std::shared_ptr<const core::execution::ExecutionContext> context) const;
+  std::shared_ptr<const ExecutionState> execution(
+      std::shared_ptr<const core::execution::ExecutionContext> context) const;
 
   // Creates the state, runs the log start-up and the entry function, closes
   // the run and answers the entry function's result.

@@ -84,7 +84,8 @@ std::shared_ptr<const RuntimeProgram> RuntimeProgram::build(
       core::ir::CoreDefinitionPtr absolute = identity->definition(id, definition);
       if (const auto* callable = absolute->as<CoreDefinition::Callable>()) {
         std::vector<Parameter> parameters;
-        for (const auto& parameter : callable->parameters()) parameters.emplace_back(parameter.name(), parameter.type());
+        for (const auto& parameter : callable->parameters())
+          parameters.emplace_back(parameter.name(), parameter.type());
         const std::int32_t receiverCount =
             callable->receiverType() ? CoreDefinition::receiverParameterCount(*callable->receiverType()) : 0;
         callables.emplace(id, std::make_shared<const Callable>(
@@ -129,7 +130,8 @@ std::optional<RuntimeProgram::Callable> RuntimeProgram::callable(const Definitio
   return *found->second;
 }
 
-DefinitionId RuntimeProgram::resolve(const DefinitionId& owner, const core::ids::DefinitionReferencePtr& reference) const {
+DefinitionId RuntimeProgram::resolve(const DefinitionId& owner,
+                                     const core::ids::DefinitionReferencePtr& reference) const {
   if (!reference) internalError("definition reference is absent");
   if (const auto* external = dynamic_cast<const core::ids::DefinitionReference::External*>(reference.get())) {
     return identity_->id(external->definition());

@@ -28,9 +28,12 @@ class RuntimeProgram {
   class Parameter;
   class Callable;
 
-  using Structures = std::unordered_map<core::ids::DefinitionId, core::ir::CoreDefinitionPtr, core::ir::DefinitionIdHash>;
-  using Callables = std::unordered_map<core::ids::DefinitionId, std::shared_ptr<const Callable>, core::ir::DefinitionIdHash>;
-  using Policies = std::unordered_map<core::ids::DefinitionId, core::ir::CoreAnnotationPolicy, core::ir::DefinitionIdHash>;
+  using Structures =
+      std::unordered_map<core::ids::DefinitionId, core::ir::CoreDefinitionPtr, core::ir::DefinitionIdHash>;
+  using Callables =
+      std::unordered_map<core::ids::DefinitionId, std::shared_ptr<const Callable>, core::ir::DefinitionIdHash>;
+  using Policies =
+      std::unordered_map<core::ids::DefinitionId, core::ir::CoreAnnotationPolicy, core::ir::DefinitionIdHash>;
 
   // Builds the tables of a whole program: every definition but callables
   // into the structure table and the definition records (types under their
@@ -39,8 +42,8 @@ class RuntimeProgram {
   // callable table under its current id. `policies` are keyed by the
   // annotation aggregates' ids (either form). A null-pointer failure
   // "identity" when the identity tables are absent.
-  static std::shared_ptr<const RuntimeProgram> build(std::shared_ptr<const core::identity::CoreRuntimeIdentity> identity,
-                                                     const Policies& policies);
+  static std::shared_ptr<const RuntimeProgram> build(
+      std::shared_ptr<const core::identity::CoreRuntimeIdentity> identity, const Policies& policies);
 
   RuntimeProgram(Structures structures, std::vector<core::ir::CoreDefinitionRecord> records, Callables callables,
                  Policies policies, std::shared_ptr<const core::identity::CoreRuntimeIdentity> identity);

@@ -399,7 +399,8 @@ TEST(RunCallbacksUntil, CancellationIsReadBeforeEveryLookAtTheCondition) {
           return false;
         });
   });
-  EXPECT_EQ(order, (std::vector<std::string>{"cancellation", "condition", "cancellation", "condition", "cancellation"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"cancellation", "condition", "cancellation", "condition", "cancellation"}));
   ASSERT_TRUE(failure);
   const auto* guest = dynamic_cast<const values::VeskGuestException*>(failure.get());
   ASSERT_NE(guest, nullptr);
@@ -410,7 +411,8 @@ TEST(RunCallbacksUntil, CancellationIsReadBeforeEveryLookAtTheCondition) {
 TEST(RunCallbacksUntil, WithoutCancellationEndsWhenTheConditionHolds) {
   GuestCallbackScheduler scheduler;
   int looks = 0;
-  runCallbacksUntil(scheduler, [] { return false; }, [&] { return ++looks == 2; });
+  runCallbacksUntil(
+      scheduler, [] { return false; }, [&] { return ++looks == 2; });
   EXPECT_EQ(looks, 2);
   runCallbacksUntil(scheduler, core::execution::CancellationCheck(), [] { return true; });
 }

@@ -123,8 +123,8 @@ TEST_F(SourceMapFixture, NodeLocations) {
 }
 
 TEST_F(SourceMapFixture, TranslationCarriesCodeMessagePositionAndFramesInnermostFirst) {
-  Node division(occurrence(2), 7);   // the raising node, inside a library function
-  Node callSite(occurrence(1), 3);   // main's call of it
+  Node division(occurrence(2), 7);  // the raising node, inside a library function
+  Node callSite(occurrence(1), 3);  // main's call of it
   Node libraryRoot(occurrence(2), 0);
   Node mainRoot(occurrence(1), 0);
   values::VeskGuestException failure(RuntimeErrorCode::DIVISION_BY_ZERO, "division by zero", &division);
@@ -139,8 +139,8 @@ TEST_F(SourceMapFixture, TranslationCarriesCodeMessagePositionAndFramesInnermost
   EXPECT_EQ(translated.uri(), kLib);
   EXPECT_EQ(translated.line(), 44);
   EXPECT_EQ(translated.column(), 17);
-  EXPECT_EQ(translated.frames(),
-            (std::vector<GuestStackFrame>{GuestStackFrame("ratio", kLib, 44, 17), GuestStackFrame("main", kMain, 12, 9)}));
+  EXPECT_EQ(translated.frames(), (std::vector<GuestStackFrame>{GuestStackFrame("ratio", kLib, 44, 17),
+                                                               GuestStackFrame("main", kMain, 12, 9)}));
   ASSERT_TRUE(translated.cause());
   const auto* cause = dynamic_cast<const values::VeskGuestException*>(translated.cause().get());
   ASSERT_NE(cause, nullptr);
@@ -163,9 +163,9 @@ TEST_F(SourceMapFixture, FramesWithoutAPlaceOfTheirOwn) {
 
   auto translated = TruffleExecutionBackend::translate(failure, trace, &map_);
 
-  EXPECT_EQ(translated.frames(), (std::vector<GuestStackFrame>{GuestStackFrame("", kMain, 12, 9),
-                                                               GuestStackFrame("main", kMain, 10, 5),
-                                                               GuestStackFrame("helper", kMain, 12, 9)}));
+  EXPECT_EQ(translated.frames(),
+            (std::vector<GuestStackFrame>{GuestStackFrame("", kMain, 12, 9), GuestStackFrame("main", kMain, 10, 5),
+                                          GuestStackFrame("helper", kMain, 12, 9)}));
 }
 
 TEST_F(SourceMapFixture, FailureWithoutTraceOrPlace) {

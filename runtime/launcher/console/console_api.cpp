@@ -17,15 +17,10 @@ std::shared_ptr<ConsoleApi> ConsoleApi::system() {
 
 ConsoleApi::Handle PosixConsoleApi::standardHandle(int standardId) {
   switch (standardId) {
-    case kStandardInput:
-      return 0;
-    case kStandardOutput:
-      return 1;
-    case kStandardError:
-      return 2;
-    default:
-      lastConsoleError = EBADF;
-      return kInvalidHandle;
+    case kStandardInput: return 0;
+    case kStandardOutput: return 1;
+    case kStandardError: return 2;
+    default: lastConsoleError = EBADF; return kInvalidHandle;
   }
 }
 

@@ -96,8 +96,8 @@ int NativeApplicationMain::run(const NativeApplicationProgram& program, const st
 void NativeApplicationMain::report(const core::execution::VeskExecutionException& failure,
                                    core::execution::TextWriter& error) {
   const std::optional<std::string>& message = failure.message();
-  writeLine(error, "error[" + std::string(core::execution::code(failure.code())) + "]: " +
-                       (message ? *message : std::string("null")));
+  writeLine(error, "error[" + std::string(core::execution::code(failure.code())) +
+                       "]: " + (message ? *message : std::string("null")));
   writeLine(error, " --> " + failure.uri().text() + ":" + std::to_string(failure.line()) + ":" +
                        std::to_string(failure.column()));
   renderCauses(failure, error);

@@ -52,8 +52,7 @@ class NativeApplicationProgram {
   // An absent executable or link tables fail with a null-pointer failure
   // named "executable" or "linkTables", checked in that order.
   NativeApplicationProgram(std::shared_ptr<const PreparedProgram> executable,
-                           std::shared_ptr<const BindingLinkTables> linkTables, std::string packageName,
-                           bool windowed);
+                           std::shared_ptr<const BindingLinkTables> linkTables, std::string packageName, bool windowed);
 
   const std::shared_ptr<const PreparedProgram>& executable() const noexcept { return executable_; }
   const std::shared_ptr<const BindingLinkTables>& linkTables() const noexcept { return linkTables_; }

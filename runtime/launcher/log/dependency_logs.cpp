@@ -14,19 +14,13 @@ thread_local std::shared_ptr<DependencyLogs::Destination> boundDestination;
 
 std::optional<DependencyLogLevel> levelOf(spdlog::level::level_enum level) noexcept {
   switch (level) {
-    case spdlog::level::trace:
-      return DependencyLogLevel::TRACE;
-    case spdlog::level::debug:
-      return DependencyLogLevel::DEBUG;
-    case spdlog::level::info:
-      return DependencyLogLevel::INFO;
-    case spdlog::level::warn:
-      return DependencyLogLevel::WARN;
+    case spdlog::level::trace: return DependencyLogLevel::TRACE;
+    case spdlog::level::debug: return DependencyLogLevel::DEBUG;
+    case spdlog::level::info: return DependencyLogLevel::INFO;
+    case spdlog::level::warn: return DependencyLogLevel::WARN;
     case spdlog::level::err:
-    case spdlog::level::critical:
-      return DependencyLogLevel::ERROR;
-    default:
-      return std::nullopt;
+    case spdlog::level::critical: return DependencyLogLevel::ERROR;
+    default: return std::nullopt;
   }
 }
 
@@ -34,16 +28,11 @@ std::optional<DependencyLogLevel> levelOf(spdlog::level::level_enum level) noexc
 
 std::string_view enumName(DependencyLogLevel level) noexcept {
   switch (level) {
-    case DependencyLogLevel::TRACE:
-      return "TRACE";
-    case DependencyLogLevel::DEBUG:
-      return "DEBUG";
-    case DependencyLogLevel::INFO:
-      return "INFO";
-    case DependencyLogLevel::WARN:
-      return "WARN";
-    case DependencyLogLevel::ERROR:
-      return "ERROR";
+    case DependencyLogLevel::TRACE: return "TRACE";
+    case DependencyLogLevel::DEBUG: return "DEBUG";
+    case DependencyLogLevel::INFO: return "INFO";
+    case DependencyLogLevel::WARN: return "WARN";
+    case DependencyLogLevel::ERROR: return "ERROR";
   }
   return "";
 }

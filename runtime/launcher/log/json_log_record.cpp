@@ -23,14 +23,10 @@ bool isLow(char32_t cp) noexcept { return cp >= 0xDC00 && cp <= 0xDFFF; }
 
 std::string_view enumName(LogRecordLevel level) noexcept {
   switch (level) {
-    case LogRecordLevel::DEBUG:
-      return "DEBUG";
-    case LogRecordLevel::INFO:
-      return "INFO";
-    case LogRecordLevel::WARN:
-      return "WARN";
-    case LogRecordLevel::ERROR:
-      return "ERROR";
+    case LogRecordLevel::DEBUG: return "DEBUG";
+    case LogRecordLevel::INFO: return "INFO";
+    case LogRecordLevel::WARN: return "WARN";
+    case LogRecordLevel::ERROR: return "ERROR";
   }
   return "";
 }
@@ -48,23 +44,12 @@ void appendJsonString(std::string& out, std::string_view text) {
     }
     char32_t cp = core::decodeUtf8(text, pos);
     switch (cp) {
-      case '\b':
-        out += "\\b";
-        continue;
-      case '\t':
-        out += "\\t";
-        continue;
-      case '\n':
-        out += "\\n";
-        continue;
-      case '\f':
-        out += "\\f";
-        continue;
-      case '\r':
-        out += "\\r";
-        continue;
-      default:
-        break;
+      case '\b': out += "\\b"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\f': out += "\\f"; continue;
+      case '\r': out += "\\r"; continue;
+      default: break;
     }
     if (cp < 0x20) {
       appendUnitEscape(out, cp);

@@ -166,12 +166,14 @@ std::string LogInstant::toString() const {
 RollingLogFile::Segment::Segment(fs::path path, LogInstant modified, std::int64_t size)
     : path_(std::move(path)), modified_(modified), size_(size) {}
 
-std::size_t RollingLogFile::Segment::hash() const noexcept {
-  return core::hashAll(path_.native(), modified_, size_);
-}
+std::size_t RollingLogFile::Segment::hash() const noexcept { return core::hashAll(path_.native(), modified_, size_); }
 
 std::string RollingLogFile::Segment::toString() const {
-  return core::RecordText("Segment").field("path", path_.string()).field("modified", modified_).field("size", size_).str();
+  return core::RecordText("Segment")
+      .field("path", path_.string())
+      .field("modified", modified_)
+      .field("size", size_)
+      .str();
 }
 
 RollingLogFile::RollingLogFile(fs::path directory, std::int64_t segmentBytes, std::int64_t retainDays,
@@ -366,9 +368,9 @@ void RollingLogFile::pruneLocked(std::int64_t pendingBytes) {
       if (!S_ISREG(attributes.st_mode)) continue;
       total = saturatingAdd(total, attributes.st_size);
       if (live && !own) continue;
-      candidates.emplace_back(path,
-                              LogInstant(attributes.st_mtim.tv_sec, static_cast<std::int32_t>(attributes.st_mtim.tv_nsec)),
-                              attributes.st_size);
+      candidates.emplace_back(
+          path, LogInstant(attributes.st_mtim.tv_sec, static_cast<std::int32_t>(attributes.st_mtim.tv_nsec)),
+          attributes.st_size);
     }
   }
 

@@ -210,7 +210,10 @@ TEST(WindowsInputTest, EndOfInputIsFinal) {
     const char* name;
     std::u16string first;
   };
-  const Case cases[] = {{"Ctrl+Z starts the line", u"\x1A" u"abc\r\n"}, {"empty read", u""}};
+  const Case cases[] = {{"Ctrl+Z starts the line",
+                         u"\x1A"
+                         u"abc\r\n"},
+                        {"empty read", u""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto console = std::make_shared<FakeConsole>();
@@ -246,7 +249,10 @@ TEST(WindowsInputTest, SurrogatesAcrossReadsAreJoinedAndLoneOnesBecomeQuestionMa
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"pair split over two reads", {u"a" + pair.substr(0, 1), pair.substr(1) + u"b"}, "a\xF0\x9F\x98\x80" "b"},
+      {"pair split over two reads",
+       {u"a" + pair.substr(0, 1), pair.substr(1) + u"b"},
+       "a\xF0\x9F\x98\x80"
+       "b"},
       {"a read of only the high half", {pair.substr(0, 1), pair.substr(1)}, "\xF0\x9F\x98\x80"},
       {"lone low half", {std::u16string(1, char16_t(0xDC00)) + u"z"}, "?z"},
       {"high half then no partner", {u"q" + pair.substr(0, 1), u"r"}, "q?r"},

@@ -34,8 +34,7 @@ class RecordingDestination final : public DependencyLogs::Destination {
       : levels_(std::move(levels)) {}
 
   bool enabled(Level level) override { return levels_.count(level) > 0; }
-  void write(Level level, std::string_view logger, std::string_view message,
-             const core::FailurePtr& failure) override {
+  void write(Level level, std::string_view logger, std::string_view message, const core::FailurePtr& failure) override {
     std::lock_guard guard(lock_);
     events.push_back({level, std::string(logger), std::string(message), failure});
   }
@@ -173,9 +172,8 @@ TEST(DependencyLogsTest, WithinAnswersTheResultAndRestoresTheOuterBinding) {
     log->info("outer 1");
     DependencyLogs::within(inner, [&] { log->info("inner"); });
     EXPECT_EQ(DependencyLogs::bound(), outer);
-    auto failure = core::failureOf([&] {
-      DependencyLogs::within(inner, [&]() -> int { throw core::IllegalStateFailure(std::string("boom")); });
-    });
+    auto failure = core::failureOf(
+        [&] { DependencyLogs::within(inner, [&]() -> int { throw core::IllegalStateFailure(std::string("boom")); }); });
     EXPECT_NE(failure, nullptr);
     log->info("outer 2");
     return 42;

@@ -27,7 +27,10 @@ TEST(JsonStringTest, EscapesWhatJsonRequiresAndNothingElse) {
       {"other controls", std::string("\x00\x01\x1F", 3), R"("\u0000\u0001\u001F")"},
       {"delete stays", "\x7F", "\"\x7F\""},
       {"non-ASCII stays UTF-8", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", "\"\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\""},
-      {"lone high surrogate", "a\xED\xA0\xBD" "b", R"("a\uD83Db")"},
+      {"lone high surrogate",
+       "a\xED\xA0\xBD"
+       "b",
+       R"("a\uD83Db")"},
       {"lone low surrogate", "\xED\xB8\x80", R"("\uDE00")"},
       {"high then high", "\xED\xA0\xBD\xED\xA0\xBD", R"("\uD83D\uD83D")"},
       {"pair in split form joins", "\xED\xA0\xBD\xED\xB8\x80", "\"\xF0\x9F\x98\x80\""},

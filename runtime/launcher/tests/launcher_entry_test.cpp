@@ -105,15 +105,15 @@ TEST(NativeApplicationMain, RenderCausesPrintsFramesOnlyForCausesWithoutAMessage
 
 TEST(NativeApplicationMain, ReportNamesCodeMessageAndPosition) {
   CapturingWriter out;
-  NativeApplicationMain::report(guestFailure("Unhandled failure", std::make_shared<core::IoFailure>("disk full")),
-                                out);
-  EXPECT_EQ(out.text(), lines({"error[VESK-RUNTIME-0007]: Unhandled failure", " --> file:///app/qorvex/cli/main.vesk:12:5",
-                               "Caused by: java.io.IOException: disk full"}));
+  NativeApplicationMain::report(guestFailure("Unhandled failure", std::make_shared<core::IoFailure>("disk full")), out);
+  EXPECT_EQ(out.text(),
+            lines({"error[VESK-RUNTIME-0007]: Unhandled failure", " --> file:///app/qorvex/cli/main.vesk:12:5",
+                   "Caused by: java.io.IOException: disk full"}));
 
   CapturingWriter absent;
-  NativeApplicationMain::report(
-      VeskExecutionException(RuntimeErrorCode::DIVISION_BY_ZERO, std::nullopt, core::source::Uri("stdlib:/m"), -1, 0, {}),
-      absent);
+  NativeApplicationMain::report(VeskExecutionException(RuntimeErrorCode::DIVISION_BY_ZERO, std::nullopt,
+                                                       core::source::Uri("stdlib:/m"), -1, 0, {}),
+                                absent);
   EXPECT_EQ(absent.text(), lines({"error[VESK-RUNTIME-0004]: null", " --> stdlib:/m:-1:0"}));
 }
 
@@ -232,9 +232,7 @@ TEST(NativeApplicationMainProcess, OtherFailuresEndWithStatusOne) {
       {"foreign failure", [](const ContextPtr&) { throw std::runtime_error("library said no"); },
        "java.lang.RuntimeException: library said no"},
       {"failure that reaches std::terminate",
-       [](const ContextPtr&) {
-         std::thread([] { throw core::IoFailure(std::string("lost")); }).join();
-       },
+       [](const ContextPtr&) { std::thread([] { throw core::IoFailure(std::string("lost")); }).join(); },
        "java.io.IOException: lost"},
   };
   for (const Case& c : cases) {

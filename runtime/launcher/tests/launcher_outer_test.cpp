@@ -113,8 +113,8 @@ TEST_F(OuterLauncher, KeepsOneRunFolderPerStartAndPassesTheExitStatusThrough) {
   const std::regex folderName(R"(\d{8}T\d{9}-(\d+))");
   int starts = 0;
   for (std::string code : {"0", "7", "1", "255"}) {
-    Started started = start({"--autostart", "two words", ""},
-                            {"LOCALAPPDATA=" + data(), "CLIENT_EXIT=" + code, "VESK_WINDOWED_LOG_DIRECTORY=/inherited"});
+    Started started = start({"--autostart", "two words", ""}, {"LOCALAPPDATA=" + data(), "CLIENT_EXIT=" + code,
+                                                               "VESK_WINDOWED_LOG_DIRECTORY=/inherited"});
     ++starts;
     EXPECT_EQ(started.status, std::stoi(code));
     // The client's streams go to the run folder, not to the launcher's.
@@ -131,8 +131,8 @@ TEST_F(OuterLauncher, KeepsOneRunFolderPerStartAndPassesTheExitStatusThrough) {
       if (match[1] == std::to_string(started.pid)) folder = candidate;
     }
     ASSERT_FALSE(folder.empty()) << "no run folder of process " << started.pid;
-    EXPECT_EQ(readFile(folder / "stdout.log"), "args:[--autostart][two words][]\nexe=" + launcher_.string() +
-                                                   "\nlog=" + runs().string() + "\n");
+    EXPECT_EQ(readFile(folder / "stdout.log"),
+              "args:[--autostart][two words][]\nexe=" + launcher_.string() + "\nlog=" + runs().string() + "\n");
     EXPECT_EQ(readFile(folder / "stderr.log"), "to stderr\n");
   }
 }
@@ -159,7 +159,7 @@ TEST_F(OuterLauncher, WithoutARunFolderTheClientRunsOnTheLaunchersStreams) {
   installClient();
   std::ofstream(root_ / "not-a-folder") << "x";
   Started started = start({"a"}, {"LOCALAPPDATA=" + (root_ / "not-a-folder").string(), "CLIENT_EXIT=5",
-                                   "VESK_WINDOWED_LOG_DIRECTORY=/inherited"});
+                                  "VESK_WINDOWED_LOG_DIRECTORY=/inherited"});
   EXPECT_EQ(started.status, 5);
   EXPECT_EQ(started.output, "args:[a]\nexe=" + launcher_.string() + "\nlog=<unset>\n");
   EXPECT_NE(started.error.find("the client's output is not kept"), std::string::npos) << started.error;

@@ -100,9 +100,8 @@ ProcessFacts facts(std::map<std::string, std::string> environment) {
 TEST(NativeApplicationProgram, RunsOnceWithTheContextTheLauncherBuilds) {
   Fixture f;
   NativeApplicationProgram program = f.program([](const ContextPtr& context) { context->exitCode()->store(0); });
-  std::map<std::string, std::string> environment{{"LOCALAPPDATA", "/data"},
-                                                 {"VESK_APPLICATION_EXECUTABLE", "/opt/app/Tool.exe"},
-                                                 {"PATH", "/usr/bin"}};
+  std::map<std::string, std::string> environment{
+      {"LOCALAPPDATA", "/data"}, {"VESK_APPLICATION_EXECUTABLE", "/opt/app/Tool.exe"}, {"PATH", "/usr/bin"}};
   int status = program.execute({"--autostart", "two words"}, f.output, "/opt/app/./bin/..", facts(environment));
 
   EXPECT_EQ(status, 0);
@@ -175,15 +174,15 @@ TEST(NativeApplicationProgram, AFailedRunClosesTheRuntimeAndKeepsItsFailure) {
       {"guest failure",
        [] {
          throw core::execution::VeskExecutionException(core::execution::RuntimeErrorCode::UNCAUGHT_EXCEPTION,
-                                                       std::string("boom"), core::source::Uri("file:///m.vesk"), 1,
-                                                       2, {});
+                                                       std::string("boom"), core::source::Uri("file:///m.vesk"), 1, 2,
+                                                       {});
        },
        false, "dev.vesk.runtime.execution.VeskExecutionException: boom"},
       {"guest failure, close fails",
        [] {
          throw core::execution::VeskExecutionException(core::execution::RuntimeErrorCode::UNCAUGHT_EXCEPTION,
-                                                       std::string("boom"), core::source::Uri("file:///m.vesk"), 1,
-                                                       2, {});
+                                                       std::string("boom"), core::source::Uri("file:///m.vesk"), 1, 2,
+                                                       {});
        },
        true, "dev.vesk.runtime.execution.VeskExecutionException: boom"},
       {"host failure, close fails", [] { throw core::IoFailure(std::string("disk")); }, true,

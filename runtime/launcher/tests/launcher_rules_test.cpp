@@ -80,10 +80,7 @@ TEST(LaunchRules, ProgramNameTakesTheVariableEvenWhenBlankElseTheRunningExecutab
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, "qorvex-cli"},
-      {"", ""},
-      {"  ", ""},
-      {"/opt/Launcher.EXE", "Launcher"},
+      {std::nullopt, "qorvex-cli"}, {"", ""}, {"  ", ""}, {"/opt/Launcher.EXE", "Launcher"},
       {"/", "qorvex-cli"},  // no last element: the running executable's name
   };
   for (const Case& c : cases) {
@@ -107,7 +104,9 @@ TEST(LaunchRules, RunEnvironmentPutsTheGuestLogFolderIntoItsCopy) {
       {"inherited value replaced",
        {{"LOCALAPPDATA", "/data"}, {kExe, "/opt/app/tool"}, {kLog, "/elsewhere"}},
        "/data/Programs/Vesk/log/tool"},
-      {"trailing separator of the data folder", {{"LOCALAPPDATA", "/data/"}, {kExe, "/t"}}, "/data/Programs/Vesk/log/t"},
+      {"trailing separator of the data folder",
+       {{"LOCALAPPDATA", "/data/"}, {kExe, "/t"}},
+       "/data/Programs/Vesk/log/t"},
       {"XDG data folder", {{"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/u"}}, "/xdg/Programs/Vesk/log/qorvex-cli"},
       {"home", {{"HOME", "/home/u"}}, "/home/u/.local/share/Programs/Vesk/log/qorvex-cli"},
   };

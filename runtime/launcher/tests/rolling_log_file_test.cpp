@@ -181,7 +181,8 @@ TEST_F(RollingLogFileTest, LimitsBelowOneAreRefused) {
   struct Limits {
     std::int64_t segment, days, total;
   };
-  for (Limits limits : {Limits{0, 1, 1}, Limits{1, 0, 1}, Limits{1, 1, 0}, Limits{-5, 7, 100}, Limits{100, 7, INT64_MIN}}) {
+  for (Limits limits :
+       {Limits{0, 1, 1}, Limits{1, 0, 1}, Limits{1, 1, 0}, Limits{-5, 7, 100}, Limits{100, 7, INT64_MIN}}) {
     auto failure = core::failureOf([&] { RollingLogFile log(dir_, limits.segment, limits.days, limits.total); });
     ASSERT_NE(failure, nullptr);
     EXPECT_NE(dynamic_cast<const core::InvalidArgumentFailure*>(failure.get()), nullptr);
@@ -236,10 +237,13 @@ TEST_F(RollingLogFileTest, SegmentsRollAtTheLimitAndRecordsAreNeverSplit) {
     Files expected;
   };
   const std::vector<Case> cases = {
-      {"60-byte records, one each", {60, 60, 60}, {{"events-1.jsonl", 60}, {"events-2.jsonl", 60}, {"events-3.jsonl", 60}}},
+      {"60-byte records, one each",
+       {60, 60, 60},
+       {{"events-1.jsonl", 60}, {"events-2.jsonl", 60}, {"events-3.jsonl", 60}}},
       {"two fit", {40, 40, 40}, {{"events-1.jsonl", 80}, {"events-2.jsonl", 40}}},
       {"exactly the limit stays", {50, 50, 1}, {{"events-1.jsonl", 100}, {"events-2.jsonl", 1}}},
-      {"an oversized record gets a segment of its own", {10, 500, 10},
+      {"an oversized record gets a segment of its own",
+       {10, 500, 10},
        {{"events-1.jsonl", 10}, {"events-2.jsonl", 500}, {"events-3.jsonl", 10}}},
       {"an oversized first record", {500, 10}, {{"events-1.jsonl", 500}, {"events-2.jsonl", 10}}},
   };
@@ -316,8 +320,10 @@ TEST_F(RollingLogFileTest, TwoOpenLogsOfOneProcessTreatEachOtherAsLive) {
   auto second = open(100, 7, 100);
   second->write(record(90));
   second->write(record(90));  // over the total, but the first run is live
-  EXPECT_EQ(segments(first->runFolder()), (std::vector<std::pair<std::string, std::uintmax_t>>{{"events-1.jsonl", 90}}));
-  EXPECT_EQ(segments(second->runFolder()), (std::vector<std::pair<std::string, std::uintmax_t>>{{"events-2.jsonl", 90}}));
+  EXPECT_EQ(segments(first->runFolder()),
+            (std::vector<std::pair<std::string, std::uintmax_t>>{{"events-1.jsonl", 90}}));
+  EXPECT_EQ(segments(second->runFolder()),
+            (std::vector<std::pair<std::string, std::uintmax_t>>{{"events-2.jsonl", 90}}));
 }
 
 TEST_F(RollingLogFileTest, AnEndedForeignRunLosesOldSegmentsAndItsEmptiedFolder) {
@@ -333,8 +339,10 @@ TEST_F(RollingLogFileTest, AnEndedForeignRunLosesOldSegmentsAndItsEmptiedFolder)
 
 TEST_F(RollingLogFileTest, SegmentsOfEqualAgeGoInPathOrder) {
   // Made out of name order; all with one modification time.
-  fs::path foreign = foreignRun("vesk-run-ended", {{"events-3.jsonl", 100}, {"events-1.jsonl", 100}, {"events-2.jsonl", 100}});
-  for (const char* name : {"events-1.jsonl", "events-2.jsonl", "events-3.jsonl"}) setModifiedAt(foreign / name, time(nullptr) - 60);
+  fs::path foreign =
+      foreignRun("vesk-run-ended", {{"events-3.jsonl", 100}, {"events-1.jsonl", 100}, {"events-2.jsonl", 100}});
+  for (const char* name : {"events-1.jsonl", "events-2.jsonl", "events-3.jsonl"})
+    setModifiedAt(foreign / name, time(nullptr) - 60);
   auto log = open(100, 7, 150);
   EXPECT_EQ(segments(foreign), (std::vector<std::pair<std::string, std::uintmax_t>>{{"events-3.jsonl", 100}}));
 }
@@ -399,8 +407,8 @@ TEST_F(RollingLogFileTest, ASegmentThatCannotBeDeletedIsSkipped) {
   setAgeDays(stuck / "events-1.jsonl", 30);
   setAgeDays(ended / "events-1.jsonl", 29);
   // Files in a folder that is not writable cannot be removed.
-  fs::permissions(stuck, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(stuck, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
   int code = asUnprivilegedUser([&] {
     RollingLogFile log(dir_, 100, 7, 1000);
     log.write(record(10));

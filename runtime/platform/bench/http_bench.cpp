@@ -34,8 +34,9 @@ constexpr std::size_t kLargeBody = 8 * 1024 * 1024;
 constexpr int kKeepAliveRequests = 1000;
 
 std::string responseText(std::size_t size) {
-  std::string text = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                     std::to_string(size) + "\r\n\r\n";
+  std::string text =
+      "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(size) +
+      "\r\n\r\n";
   text.append(size, 'b');
   return text;
 }
@@ -43,11 +44,11 @@ std::string responseText(std::size_t size) {
 TestHttpServer& server() {
   static const std::string large = responseText(kLargeBody);
   static const std::string small = responseText(64);
-  static TestHttpServer instance([](const RecordedRequest& request, vesk::platform::testing::tcp::socket& socket,
-                                    TestHttpServer&) {
-    TestHttpServer::writeRaw(socket, request.target == "/large" ? large : small);
-    return true;
-  });
+  static TestHttpServer instance(
+      [](const RecordedRequest& request, vesk::platform::testing::tcp::socket& socket, TestHttpServer&) {
+        TestHttpServer::writeRaw(socket, request.target == "/large" ? large : small);
+        return true;
+      });
   return instance;
 }
 

@@ -64,15 +64,13 @@ std::vector<PlatformHttpHeader> grouped(const std::vector<PlatformHttpHeader>& r
 // The failure a finished transfer reports, as one of the kinds the
 // transport's classification knows.
 FailurePtr failureOfCurl(CURLcode code, const char* errorBuffer) {
-  std::string message = errorBuffer && errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
+  std::string message =
+      errorBuffer && errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return std::make_shared<UnknownHostFailure>(message);
-    case CURLE_COULDNT_CONNECT:
-      return std::make_shared<ConnectFailure>(message);
-    case CURLE_OPERATION_TIMEDOUT:
-      return std::make_shared<HttpTimeoutFailure>(message);
+    case CURLE_COULDNT_RESOLVE_PROXY: return std::make_shared<UnknownHostFailure>(message);
+    case CURLE_COULDNT_CONNECT: return std::make_shared<ConnectFailure>(message);
+    case CURLE_OPERATION_TIMEDOUT: return std::make_shared<HttpTimeoutFailure>(message);
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_ENGINE_NOTFOUND:
     case CURLE_SSL_ENGINE_SETFAILED:
@@ -87,21 +85,16 @@ FailurePtr failureOfCurl(CURLcode code, const char* errorBuffer) {
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
     case CURLE_SSL_CLIENTCERT:
-    case CURLE_USE_SSL_FAILED:
-      return std::make_shared<TlsFailure>(message);
+    case CURLE_USE_SSL_FAILED: return std::make_shared<TlsFailure>(message);
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
     case CURLE_HTTP3:
-    case CURLE_BAD_CONTENT_ENCODING:
-      return std::make_shared<ProtocolFailure>(message);
-    case CURLE_URL_MALFORMAT:
-      return std::make_shared<core::InvalidArgumentFailure>(message);
-    case CURLE_OUT_OF_MEMORY:
-      return std::make_shared<core::OutOfMemoryFailure>(message);
-    default:
-      return std::make_shared<core::IoFailure>(message);
+    case CURLE_BAD_CONTENT_ENCODING: return std::make_shared<ProtocolFailure>(message);
+    case CURLE_URL_MALFORMAT: return std::make_shared<core::InvalidArgumentFailure>(message);
+    case CURLE_OUT_OF_MEMORY: return std::make_shared<core::OutOfMemoryFailure>(message);
+    default: return std::make_shared<core::IoFailure>(message);
   }
 }
 
@@ -135,8 +128,7 @@ HttpExchange::ReadResult HttpExchange::read(std::uint8_t* out, std::size_t capac
   {
     std::unique_lock lock(mutex_);
     core::interruption::waitFor(changed_, lock, slice, [this] {
-      return bufferHead_ < buffer_.size() ||
-             (state_ != State::Sending && state_ != State::Receiving);
+      return bufferHead_ < buffer_.size() || (state_ != State::Sending && state_ != State::Receiving);
     });
     std::size_t available = buffer_.size() - bufferHead_;
     if (available > 0) {
@@ -481,8 +473,9 @@ void setOption(CURL* easy, CURLoption option, auto value) {
 }
 
 bool hasHeader(const std::vector<PlatformHttpHeader>& headers, std::string_view name) {
-  return std::any_of(headers.begin(), headers.end(),
-                     [&](const PlatformHttpHeader& header) { return core::asciiEqualsIgnoreCase(header.name(), name); });
+  return std::any_of(headers.begin(), headers.end(), [&](const PlatformHttpHeader& header) {
+    return core::asciiEqualsIgnoreCase(header.name(), name);
+  });
 }
 
 void appendHeader(curl_slist*& list, const std::string& line) {

@@ -32,8 +32,8 @@ class HttpClient;
 
 // A request that passed every check and is ready for the wire.
 struct PreparedRequest {
-  std::string method;   // sent under this name
-  std::string url;      // absolute http or https URL, without user information
+  std::string method;  // sent under this name
+  std::string url;     // absolute http or https URL, without user information
   std::vector<PlatformHttpHeader> headers;
   std::optional<ByteArray> body;
 };

@@ -122,8 +122,7 @@ std::shared_ptr<PlatformHttpResponse> JdkHttpTransport::send(const PlatformHttpR
       // failed since: the body's reads report that failure.
       if (exchange->headersReceived()) return std::make_shared<JdkHttpResponse>(uri, client, exchange, control);
       switch (state) {
-        case http::HttpExchange::State::Sending:
-          continue;
+        case http::HttpExchange::State::Sending: continue;
         case http::HttpExchange::State::Receiving:
         case http::HttpExchange::State::Complete:
           return std::make_shared<JdkHttpResponse>(uri, client, exchange, control);
@@ -195,12 +194,10 @@ std::shared_ptr<const PlatformRead> JdkHttpTransport::JdkHttpResponse::read(std:
       auto result = exchange_->read(storage->data(), size, sliceOf(control_));
       using Kind = http::HttpExchange::ReadResult::Kind;
       switch (result.kind) {
-        case Kind::Pending:
-          continue;
+        case Kind::Pending: continue;
         case Kind::Data:
           return std::make_shared<PlatformRead::Data>(std::move(storage), static_cast<std::int32_t>(result.count));
-        case Kind::Eof:
-          return PlatformRead::Eof::instance();
+        case Kind::Eof: return PlatformRead::Eof::instance();
         case Kind::Failed:
           abort();
           throwHttpFailure(HttpOperation::READ, uri_, result.failure, "unexpected HTTP response read failure");

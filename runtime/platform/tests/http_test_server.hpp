@@ -104,8 +104,8 @@ class TestHttpServer {
   // Writes a whole response: status line, the headers in the given order, a
   // Content-Length unless one is given, and the body.
   static void writeResponse(tcp::socket& socket, int status, std::string_view reason,
-                            const std::vector<std::pair<std::string, std::string>>& headers,
-                            std::string_view body = {}, bool addLength = true) {
+                            const std::vector<std::pair<std::string, std::string>>& headers, std::string_view body = {},
+                            bool addLength = true) {
     std::string text = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) + "\r\n";
     for (auto& [name, value] : headers) text += name + ": " + value + "\r\n";
     if (addLength) text += "Content-Length: " + std::to_string(body.size()) + "\r\n";

@@ -24,9 +24,8 @@ using testing::RecordedRequest;
 using testing::TestHttpServer;
 using namespace std::chrono_literals;
 
-OperationControl controlFor(std::chrono::milliseconds timeout, core::execution::CancellationSignal signal = [] {
-  return false;
-}) {
+OperationControl controlFor(
+    std::chrono::milliseconds timeout, core::execution::CancellationSignal signal = [] { return false; }) {
   auto count = timeout.count();
   return OperationControl(std::move(signal),
                           PlatformDuration(count / 1000, static_cast<std::int32_t>((count % 1000) * 1'000'000)));
@@ -87,9 +86,8 @@ TEST(HttpTransportResponse, StatusHeadersAndBodyAsReceived) {
 
   // Case-insensitive name order, first spelling kept, values in received order.
   std::vector<PlatformHttpHeader> expected = {
-      {"Content-Length", "11"}, {"content-type", "text/plain"}, {"Server", "test"},
-      {"Set-Cookie", "a=1"},    {"Set-Cookie", "b=2"},          {"X-Multi", "first"},
-      {"X-Multi", "second"}};
+      {"Content-Length", "11"}, {"content-type", "text/plain"}, {"Server", "test"},   {"Set-Cookie", "a=1"},
+      {"Set-Cookie", "b=2"},    {"X-Multi", "first"},           {"X-Multi", "second"}};
   EXPECT_EQ(response->headers(), expected);
 
   EXPECT_EQ(readAll(*response), "hello world");
@@ -172,8 +170,7 @@ TEST(HttpTransportResponse, HeadAsksForNoBody) {
     TestHttpServer::writeRaw(socket, "HTTP/1.1 200 OK\r\nContent-Length: 1234\r\n\r\n");
     return true;
   });
-  auto response =
-      newTransport()->send(PlatformHttpRequest(HttpMethod::HEAD, server.url(), {}), controlFor(5s));
+  auto response = newTransport()->send(PlatformHttpRequest(HttpMethod::HEAD, server.url(), {}), controlFor(5s));
   EXPECT_EQ(response->status(), 200);
   EXPECT_EQ(response->read(100)->kind(), PlatformRead::Kind::Eof);
   ASSERT_EQ(server.requests().size(), 1u);
@@ -474,8 +471,8 @@ TEST(HttpTransportInterruption, CancellationSignalEndsAWaitingSend) {
     cancel = true;
   });
   auto started = std::chrono::steady_clock::now();
-  auto failure =
-      platformFailureOf([&] { newTransport()->send(get(server.url()), controlFor(30s, [&] { return cancel.load(); })); });
+  auto failure = platformFailureOf(
+      [&] { newTransport()->send(get(server.url()), controlFor(30s, [&] { return cancel.load(); })); });
   canceller.join();
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
   EXPECT_EQ(failure.failure(), HttpFailure::CANCELLED);
@@ -531,7 +528,8 @@ TEST(HttpFailureClassification, FirstKnownElementOfTheChainDecides) {
       {io("outer", std::make_shared<TlsFailure>(std::string("inner"))), HttpFailure::TLS, "outer"},
       {std::make_shared<TlsFailure>(std::string("tls"), std::make_shared<HttpTimeoutFailure>(std::string("t"))),
        HttpFailure::TLS, "tls"},
-      {std::make_shared<core::IllegalStateFailure>(std::string("wrapped"), std::make_shared<ConnectFailure>(std::string("c"))),
+      {std::make_shared<core::IllegalStateFailure>(std::string("wrapped"),
+                                                   std::make_shared<ConnectFailure>(std::string("c"))),
        HttpFailure::CONNECT, "wrapped"},
       {std::make_shared<core::IoFailure>(), HttpFailure::IO, "IO"},
       {io("plain"), HttpFailure::IO, "plain"},

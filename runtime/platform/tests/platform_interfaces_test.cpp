@@ -18,7 +18,7 @@ TEST(PlatformEnumerations, NamesInOrdinalOrder) {
             (Names{"INVALID_REQUEST", "CONNECT", "TIMEOUT", "CANCELLED", "TLS", "PROTOCOL", "CLOSED", "IO"}));
   EXPECT_EQ(namesOf(kHttpOperations), (Names{"SEND", "READ", "CLOSE"}));
   EXPECT_EQ(namesOf(kWebSocketFailures), (Names{"INVALID_REQUEST", "CONNECT", "TLS", "HANDSHAKE", "PROTOCOL", "TIMEOUT",
-                                               "CANCELLED", "CLOSED", "BUSY", "MESSAGE_TOO_LARGE", "IO"}));
+                                                "CANCELLED", "CLOSED", "BUSY", "MESSAGE_TOO_LARGE", "IO"}));
   EXPECT_EQ(namesOf(kWebSocketOperations), (Names{"CONNECT", "SEND", "RECEIVE", "CLOSE"}));
   EXPECT_EQ(namesOf(kTimeFailures), (Names{"CLOCK_UNAVAILABLE"}));
   EXPECT_EQ(namesOf(kTimeOperations), (Names{"NOW"}));

@@ -170,8 +170,8 @@ TEST(CancellableDelay, SignalIsNoticedWithinASlice) {
     stoppedAt = Clock::now().time_since_epoch().count();
     stop = true;
   });
-  std::string message =
-      messageOf<core::InterruptionFailure>([&] { CancellableDelay::await([&] { return stop.load(); }, PlatformDuration(10, 0)); });
+  std::string message = messageOf<core::InterruptionFailure>(
+      [&] { CancellableDelay::await([&] { return stop.load(); }, PlatformDuration(10, 0)); });
   auto noticed = Clock::now();
   stopper.join();
   EXPECT_EQ(message, "delay cancelled");

@@ -28,7 +28,9 @@ TEST(JdkSystemPlatform, ClockReadsTheWallClockInUtc) {
   auto before = std::chrono::system_clock::now();
   auto now = JdkSystemPlatform::standard()->clock()->now();
   auto after = std::chrono::system_clock::now();
-  auto seconds = [](auto tp) { return std::chrono::duration_cast<std::chrono::seconds>(tp.time_since_epoch()).count(); };
+  auto seconds = [](auto tp) {
+    return std::chrono::duration_cast<std::chrono::seconds>(tp.time_since_epoch()).count();
+  };
   EXPECT_GE(now.epochSecond(), seconds(before));
   EXPECT_LE(now.epochSecond(), seconds(after));
   EXPECT_GE(now.nanosecond(), 0);
@@ -36,9 +38,8 @@ TEST(JdkSystemPlatform, ClockReadsTheWallClockInUtc) {
 }
 
 TEST(JdkSystemPlatform, ClockSplitsInstantsBeforeTheEpoch) {
-  auto platform = JdkSystemPlatform::Builder()
-                      .clock([] { return std::chrono::system_clock::time_point(-1500ms); })
-                      .build();
+  auto platform =
+      JdkSystemPlatform::Builder().clock([] { return std::chrono::system_clock::time_point(-1500ms); }).build();
   auto now = platform->clock()->now();
   EXPECT_EQ(now.epochSecond(), -2);
   EXPECT_EQ(now.nanosecond(), 500'000'000);

@@ -252,10 +252,11 @@ class BeastSocket final : public ClientSocket, public std::enable_shared_from_th
       if (ec || self->upgrading_) return;
       self->failHandshake(failureOf<HttpConnectTimeoutFailure>("WebSocket connect timed out"));
     });
-    resolver_.async_resolve(endpoint_.host, std::to_string(endpoint_.port),
-                            [self = this->shared_from_this()](const error_code& ec, Tcp::resolver::results_type results) {
-                              self->onResolved(ec, std::move(results));
-                            });
+    resolver_.async_resolve(
+        endpoint_.host, std::to_string(endpoint_.port),
+        [self = this->shared_from_this()](const error_code& ec, Tcp::resolver::results_type results) {
+          self->onResolved(ec, std::move(results));
+        });
   }
 
   void onResolved(const error_code& ec, Tcp::resolver::results_type results) {
@@ -298,10 +299,9 @@ class BeastSocket final : public ClientSocket, public std::enable_shared_from_th
         return;
       }
       stream_.next_layer().set_verify_mode(ssl::verify_peer);
-      stream_.next_layer().async_handshake(ssl::stream_base::client,
-                                           [self = this->shared_from_this()](const error_code& tlsError) {
-                                             self->onTlsReady(tlsError);
-                                           });
+      stream_.next_layer().async_handshake(
+          ssl::stream_base::client,
+          [self = this->shared_from_this()](const error_code& tlsError) { self->onTlsReady(tlsError); });
     } else {
       upgrade();
     }
@@ -325,8 +325,8 @@ class BeastSocket final : public ClientSocket, public std::enable_shared_from_th
       if (!offered.empty()) offered += ", ";
       offered += subprotocol;
     }
-    stream_.set_option(ws::stream_base::decorator(
-        [headers = headers_, offered = std::move(offered)](ws::request_type& request) {
+    stream_.set_option(
+        ws::stream_base::decorator([headers = headers_, offered = std::move(offered)](ws::request_type& request) {
           for (const auto& header : headers) request.insert(header.name(), header.value());
           if (!offered.empty()) request.set(http::field::sec_websocket_protocol, offered);
         }));
@@ -422,10 +422,8 @@ class BeastSocket final : public ClientSocket, public std::enable_shared_from_th
           listener.onText(*this, std::string_view(reinterpret_cast<const char*>(item.bytes.data()), item.bytes.size()),
                           item.last);
         });
-      case Held::Kind::BinaryPart:
-        return call([&] { listener.onBinary(*this, item.bytes, item.last); });
-      case Held::Kind::Pong:
-        return call([&] { listener.onPong(*this, item.bytes); });
+      case Held::Kind::BinaryPart: return call([&] { listener.onBinary(*this, item.bytes, item.last); });
+      case Held::Kind::Pong: return call([&] { listener.onPong(*this, item.bytes); });
       case Held::Kind::Close:
         phase_ = Phase::PeerClosed;
         return call([&] { listener.onClose(*this, item.code, item.reason); });
@@ -436,9 +434,8 @@ class BeastSocket final : public ClientSocket, public std::enable_shared_from_th
   void startRead() {
     if (chunk_.empty()) chunk_.resize(kReadChunkBytes);
     reading_ = true;
-    stream_.async_read_some(net::buffer(chunk_), [self = this->shared_from_this()](const error_code& ec, std::size_t n) {
-      self->onRead(ec, n);
-    });
+    stream_.async_read_some(net::buffer(chunk_), [self = this->shared_from_this()](
+                                                     const error_code& ec, std::size_t n) { self->onRead(ec, n); });
   }
 
   void onRead(const error_code& ec, std::size_t count) {
@@ -475,9 +472,8 @@ class BeastSocket final : public ClientSocket, public std::enable_shared_from_th
           listener->onText(*this, std::string_view(reinterpret_cast<const char*>(chunk_.data()), count), part.last);
         });
       } else {
-        delivered = call([&] {
-          listener->onBinary(*this, std::span<const std::uint8_t>(chunk_.data(), count), part.last);
-        });
+        delivered =
+            call([&] { listener->onBinary(*this, std::span<const std::uint8_t>(chunk_.data(), count), part.last); });
       }
       if (!delivered) return;
     } else {
@@ -673,25 +669,26 @@ WebSocketClient::~WebSocketClient() {
   }
 }
 
-std::shared_ptr<ClientSocket> WebSocketClient::open(std::string_view uri, const std::vector<PlatformHttpHeader>& headers,
-                                                   const std::vector<std::string>& subprotocols,
-                                                   std::chrono::nanoseconds connectTimeout,
-                                                   std::weak_ptr<SocketListener> listener) {
+std::shared_ptr<ClientSocket> WebSocketClient::open(std::string_view uri,
+                                                    const std::vector<PlatformHttpHeader>& headers,
+                                                    const std::vector<std::string>& subprotocols,
+                                                    std::chrono::nanoseconds connectTimeout,
+                                                    std::weak_ptr<SocketListener> listener) {
   Endpoint endpoint = parseEndpoint(uri);
   checkHandshakeHeaders(headers);
   checkSubprotocols(subprotocols);
   if (connectTimeout < std::chrono::nanoseconds::zero()) connectTimeout = std::chrono::nanoseconds::zero();
   std::shared_ptr<ClientSocket> socket;
   if (endpoint.secure) {
-    auto tls = std::make_shared<BeastSocket<TlsStream>>(shared_from_this(), engine_->io, engine_->tls,
-                                                        std::move(endpoint), headers, subprotocols, connectTimeout,
-                                                        std::move(listener));
+    auto tls =
+        std::make_shared<BeastSocket<TlsStream>>(shared_from_this(), engine_->io, engine_->tls, std::move(endpoint),
+                                                 headers, subprotocols, connectTimeout, std::move(listener));
     tls->start();
     socket = tls;
   } else {
-    auto plain = std::make_shared<BeastSocket<PlainStream>>(shared_from_this(), engine_->io, engine_->tls,
-                                                            std::move(endpoint), headers, subprotocols,
-                                                            connectTimeout, std::move(listener));
+    auto plain =
+        std::make_shared<BeastSocket<PlainStream>>(shared_from_this(), engine_->io, engine_->tls, std::move(endpoint),
+                                                   headers, subprotocols, connectTimeout, std::move(listener));
     plain->start();
     socket = plain;
   }

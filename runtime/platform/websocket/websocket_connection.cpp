@@ -54,12 +54,12 @@ JdkWebSocketConnection::~JdkWebSocketConnection() {
 // ---- Failures.
 
 PlatformWebSocketException JdkWebSocketConnection::exception(WebSocketOperation operation, WebSocketFailure failure,
-                                                            std::string message) const {
+                                                             std::string message) const {
   return PlatformWebSocketException(operation, failure, uri_, std::move(message));
 }
 
 PlatformWebSocketException JdkWebSocketConnection::failure(WebSocketOperation operation,
-                                                          const core::FailurePtr& error) const {
+                                                           const core::FailurePtr& error) const {
   return websocket::classifyWebSocketFailure(operation, uri_, error);
 }
 

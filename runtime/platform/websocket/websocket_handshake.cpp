@@ -22,11 +22,18 @@ bool isUnreserved(unsigned char c) noexcept {
 }
 bool isSubDelim(unsigned char c) noexcept {
   switch (c) {
-    case '!': case '$': case '&': case '\'': case '(': case ')':
-    case '*': case '+': case ',': case ';': case '=':
-      return true;
-    default:
-      return false;
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=': return true;
+    default: return false;
   }
 }
 
@@ -90,20 +97,36 @@ bool isHostName(std::string_view host) noexcept {
   return true;
 }
 
-constexpr std::array<std::string_view, 10> kRestrictedHeaders = {
-    "connection",           "content-length",           "expect",
-    "host",                 "upgrade",                  "sec-websocket-accept",
-    "sec-websocket-extensions", "sec-websocket-key",    "sec-websocket-protocol",
-    "sec-websocket-version"};
+constexpr std::array<std::string_view, 10> kRestrictedHeaders = {"connection",
+                                                                 "content-length",
+                                                                 "expect",
+                                                                 "host",
+                                                                 "upgrade",
+                                                                 "sec-websocket-accept",
+                                                                 "sec-websocket-extensions",
+                                                                 "sec-websocket-key",
+                                                                 "sec-websocket-protocol",
+                                                                 "sec-websocket-version"};
 
 bool isTokenChar(unsigned char c) noexcept {
   if (isAlpha(c) || isDigit(c)) return true;
   switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '\'': case '*':
-    case '+': case '-': case '.': case '^': case '_': case '`': case '|': case '~':
-      return true;
-    default:
-      return false;
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '^':
+    case '_':
+    case '`':
+    case '|':
+    case '~': return true;
+    default: return false;
   }
 }
 
@@ -130,7 +153,8 @@ Endpoint parseEndpoint(std::string_view uri) {
   // The syntax first, component by component; the endpoint rules after.
   std::size_t colon = uri.find(':');
   std::size_t firstDelimiter = uri.find_first_of("/?#");
-  if (colon == std::string_view::npos || colon == 0 || (firstDelimiter != std::string_view::npos && firstDelimiter < colon)) {
+  if (colon == std::string_view::npos || colon == 0 ||
+      (firstDelimiter != std::string_view::npos && firstDelimiter < colon)) {
     throw InvalidArgumentFailure("URI must be absolute");
   }
   std::string_view scheme = uri.substr(0, colon);

@@ -23,7 +23,7 @@ using core::execution::PlatformHttpHeader;
 // A ws or wss endpoint, ready for the resolver and the request line.
 struct Endpoint {
   bool secure = false;
-  std::string host;        // as resolved: an IPv6 literal without its brackets
+  std::string host;  // as resolved: an IPv6 literal without its brackets
   bool hostIsAddress = false;
   std::uint16_t port = 0;  // the given port, else 80 or 443
   std::string hostHeader;  // the Host field: host (bracketed when IPv6), and a port other than the default

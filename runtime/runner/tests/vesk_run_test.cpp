@@ -74,10 +74,10 @@ class ArtifactBuilder {
                 const std::vector<Place>& places) {
     std::map<std::int32_t, core::source::SourceSpan> nodes;
     for (std::size_t i = 0; i < places.size(); ++i) nodes.emplace(static_cast<std::int32_t>(i), span(places[i]));
-    const std::string key =
-        DeclarationKeys::topLevel(DeclarationKeys::document("cli", 1, "main.vesk"), packageName,
-                                  core::identity::DeclarationKind::FUNCTION, name, name + "()");
-    occurrences_.emplace_back(DefinitionOccurrenceId(id, 0), std::set<DefinitionId>{id}, ir::CoreDefinitionRole::FUNCTION,
+    const std::string key = DeclarationKeys::topLevel(DeclarationKeys::document("cli", 1, "main.vesk"), packageName,
+                                                      core::identity::DeclarationKind::FUNCTION, name, name + "()");
+    occurrences_.emplace_back(DefinitionOccurrenceId(id, 0), std::set<DefinitionId>{id},
+                              ir::CoreDefinitionRole::FUNCTION,
                               ir::CoreDefinitionOrigin(name, span(places.at(0)), std::move(nodes), key, {}),
                               std::map<std::int32_t, DefinitionOccurrenceId>{});
   }
@@ -86,8 +86,8 @@ class ArtifactBuilder {
     auto artifact = std::make_shared<const ir::CoreArtifact>(
         std::make_shared<const ir::CoreProgram>(groups_),
         std::make_shared<const ir::CoreAuthoringMap>(occurrences_, std::vector<ir::CoreAuthoringMap::Reference>{}));
-    core::encoding::ProgramArtifact program(core::encoding::kProgramIdentityVersion, {file_}, std::move(artifact), {}, {},
-                                            {}, {});
+    core::encoding::ProgramArtifact program(core::encoding::kProgramIdentityVersion, {file_}, std::move(artifact), {},
+                                            {}, {}, {});
     return program.encode();
   }
 
@@ -109,7 +109,8 @@ class ArtifactBuilder {
 // An artifact whose qorvex.cli.main is `return left op right`.
 std::vector<std::uint8_t> binaryMain(std::int32_t left, Op op, std::int32_t right) {
   ArtifactBuilder builder;
-  auto main = builder.add(callable(std::nullopt, {}, integerType(), block({ret(binary(integer(left), op, integer(right)))})));
+  auto main =
+      builder.add(callable(std::nullopt, {}, integerType(), block({ret(binary(integer(left), op, integer(right)))})));
   builder.function(main, "qorvex.cli", "main", kReturnBinaryPlaces);
   return builder.encode();
 }
@@ -146,8 +147,8 @@ class VeskRun : public ::testing::Test {
 
   fs::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     fs::path path = root_ / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
 
@@ -220,9 +221,9 @@ TEST_F(VeskRun, UncaughtDivisionByZeroIsReportedAtItsSourcePositionWithStatusOne
 TEST_F(VeskRun, IntrinsicWithoutAnOperationFailsAsTheUnsupportedOperationItIs) {
   // main: block 1, expression statement 2, intrinsic 3, literal 4, return 5
   ArtifactBuilder builder;
-  auto main = builder.add(callable(std::nullopt, {}, integerType(),
-                                   block({evaluate(intrinsic(core::abi::IntrinsicId::PRINT_LINE, {text("hello")})),
-                                          ret(integer(0))})));
+  auto main = builder.add(
+      callable(std::nullopt, {}, integerType(),
+               block({evaluate(intrinsic(core::abi::IntrinsicId::PRINT_LINE, {text("hello")})), ret(integer(0))})));
   builder.function(main, "qorvex.cli", "main", {{2, 1, 20}, {2, 21, 1}, {3, 5, 13}, {3, 12, 6}, {3, 12, 2}, {3, 5, 6}});
   fs::path artifact = write("intrinsic.vart", builder.encode());
   ChildRun result = run({artifact.string()});
@@ -249,8 +250,9 @@ TEST_F(VeskRun, FileThatCannotBeReadOrIsMalformedGivesOneLineNamingItAndStatusOn
 
   // A group stored under the id of other bytes: loads only without verification.
   ArtifactBuilder mislabelled;
-  auto main = mislabelled.add(callable(std::nullopt, {}, integerType(), block({ret(binary(integer(1), Op::ADD, integer(2)))})),
-                              std::vector<std::uint8_t>{1, 2, 3});
+  auto main =
+      mislabelled.add(callable(std::nullopt, {}, integerType(), block({ret(binary(integer(1), Op::ADD, integer(2)))})),
+                      std::vector<std::uint8_t>{1, 2, 3});
   mislabelled.function(main, "qorvex.cli", "main", kReturnBinaryPlaces);
   ASSERT_NO_THROW(core::encoding::ProgramArtifact::load(mislabelled.encode(), {.verifyGroupIds = false}));
 
@@ -264,7 +266,8 @@ TEST_F(VeskRun, FileThatCannotBeReadOrIsMalformedGivesOneLineNamingItAndStatusOn
       {"folder", root_ / "folder.vart"},
       {"empty", write("empty.vart", {})},
       {"garbage", write("garbage.vart", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'a', 'r', 't', 'i', 'f', 'a', 'c', 't'})},
-      {"truncated", write("truncated.vart", std::vector<std::uint8_t>(valid.begin(), valid.begin() + valid.size() / 2))},
+      {"truncated",
+       write("truncated.vart", std::vector<std::uint8_t>(valid.begin(), valid.begin() + valid.size() / 2))},
       {"mislabelled group", write("mislabelled.vart", mislabelled.encode())},
   };
   for (const Case& c : cases) {

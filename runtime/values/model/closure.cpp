@@ -19,8 +19,8 @@ Closure::MethodReferenceFactory& methodReferences() {
 }
 }  // namespace
 
-
-std::shared_ptr<void> HostAdapters::get(std::type_index hostType, const std::function<std::shared_ptr<void>()>& factory) {
+std::shared_ptr<void> HostAdapters::get(std::type_index hostType,
+                                        const std::function<std::shared_ptr<void>()>& factory) {
   std::lock_guard lock(mutex_);
   auto found = adapters_.find(hostType);
   if (found != adapters_.end()) return found->second;
@@ -161,7 +161,8 @@ PreparedInvocation RuntimeInvocation::prepareInvocation(const ExecutionState* st
   return prepared;
 }
 
-Value RuntimeInvocation::invoke(const ExecutionState* state, const Closure* closure, const std::vector<Value>& arguments) {
+Value RuntimeInvocation::invoke(const ExecutionState* state, const Closure* closure,
+                                const std::vector<Value>& arguments) {
   PreparedInvocation prepared = prepareInvocation(state, closure, arguments);
   return prepared.target->call(prepared.arguments);
 }

@@ -68,7 +68,8 @@ class Closure final : public HeapValue {
   // The closure expression's form: the occurrence is required.
   static Ref<Closure> fromDeclaration(CallTargetPtr target, core::ids::DefinitionOccurrenceId occurrence,
                                       std::optional<core::ids::DefinitionId> virtualSlot, bool unbound, Value receiver,
-                                      std::vector<Value> captures, std::vector<core::ir::CoreTypePtr> receiverTypeArguments,
+                                      std::vector<Value> captures,
+                                      std::vector<core::ir::CoreTypePtr> receiverTypeArguments,
                                       std::vector<core::ir::CoreTypePtr> reifiedArguments,
                                       core::ir::CoreTypePtr functionType, const AnnotationRuntime* annotations);
   // With a virtual slot the target becomes a method reference root that

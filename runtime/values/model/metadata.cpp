@@ -15,7 +15,8 @@ namespace {
 std::string typeText(const core::ir::CoreTypePtr& type) { return type ? type->toString() : "null"; }
 }  // namespace
 
-BareTypeFingerprint::BareTypeFingerprint(core::ir::CoreTypePtr type) : type_(core::requireNonNull(std::move(type), "type")) {}
+BareTypeFingerprint::BareTypeFingerprint(core::ir::CoreTypePtr type)
+    : type_(core::requireNonNull(std::move(type), "type")) {}
 
 bool BareTypeFingerprint::equals(const TypeFingerprint& other) const {
   auto* bare = dynamic_cast<const BareTypeFingerprint*>(&other);
@@ -129,12 +130,17 @@ std::string DispatchTarget::HostMethod::toString() const {
 }
 
 DispatchTarget::Intrinsic::Intrinsic(core::abi::IntrinsicId intrinsic, IntrinsicOperationPtr operation)
-    : DispatchTarget(kKind), intrinsic_(intrinsic), operation_(core::requireNonNull(std::move(operation), "operation")) {}
+    : DispatchTarget(kKind),
+      intrinsic_(intrinsic),
+      operation_(core::requireNonNull(std::move(operation), "operation")) {}
 std::size_t DispatchTarget::Intrinsic::hash() const noexcept {
   return hashAll(intrinsic_, std::hash<const void*>{}(operation_.get()));
 }
 std::string DispatchTarget::Intrinsic::toString() const {
-  return RecordText("Intrinsic").field("intrinsic", core::abi::enumName(intrinsic_)).field("operation", "IntrinsicOperation").str();
+  return RecordText("Intrinsic")
+      .field("intrinsic", core::abi::enumName(intrinsic_))
+      .field("operation", "IntrinsicOperation")
+      .str();
 }
 
 // ---------------------------------------------------------------------------
@@ -225,11 +231,14 @@ std::string AggregateInfo::toString() const {
       .field("name", name_)
       .field("fieldCount", fieldCount())
       .field("fields", fields_)
-      .field("dispatch", "{" + [&] {
-        std::string out;
-        for (std::size_t i = 0; i < slots.size(); ++i) out += (i ? ", " : "") + slots[i];
-        return out;
-      }() + "}")
+      .field(
+          "dispatch", "{" +
+                          [&] {
+                            std::string out;
+                            for (std::size_t i = 0; i < slots.size(); ++i) out += (i ? ", " : "") + slots[i];
+                            return out;
+                          }() +
+                          "}")
       .field("ancestors", ancestors)
       .str();
 }

@@ -48,8 +48,8 @@ StateSchemaPtr StateSchema::create(const AggregateInfoPtr& info, const CoreTypeP
     CoreTypePtr fieldType = plan.type()->substitute(substitutions);
     FieldKey key = plan.key();
     schema->positions_.emplace(key, schema->fieldTypes_.size());
-    TypeFingerprintPtr fingerprint = annotations ? annotations->typeFingerprint(fieldType)
-                                                 : std::make_shared<BareTypeFingerprint>(fieldType);
+    TypeFingerprintPtr fingerprint =
+        annotations ? annotations->typeFingerprint(fieldType) : std::make_shared<BareTypeFingerprint>(fieldType);
     fingerprintHash += static_cast<std::uint32_t>(key.hash() ^ fingerprint->hash());
     schema->fingerprints_.push_back(std::move(fingerprint));
     schema->fieldTypes_.emplace_back(std::move(key), std::move(fieldType));
@@ -184,7 +184,8 @@ void ViewMap::checkWrite(const FieldKey& key, const Value& value) const {
     if (cellType->isNullable()) return;
     throw StateMigrationFailure("runtime state field value does not match its schema: " + key.toString());
   }
-  if (auto* special = cellType->as<CoreType::Special>(); special && special->specialKind() == CoreType::SpecialKind::DYNAMIC) {
+  if (auto* special = cellType->as<CoreType::Special>();
+      special && special->specialKind() == CoreType::SpecialKind::DYNAMIC) {
     return;
   }
   CoreTypePtr actual = runtimeType(value);

@@ -62,9 +62,10 @@ Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePt
                                      ConfigurationMap configuration, const ViewMapPtr& sharedView) {
   if (!info) throw core::NullPointerFailure();
   core::requireNonNull(type, "type");
-  Ref<RuntimeObjectState> state = sharedView ? Ref<RuntimeObjectState>(&sharedView->owner())
-                                             : RuntimeObjectState::create(info, type, fields);
-  return Ref<ObjectValue>(new ObjectValue(std::move(info), std::move(type), std::move(state), std::move(configuration)));
+  Ref<RuntimeObjectState> state =
+      sharedView ? Ref<RuntimeObjectState>(&sharedView->owner()) : RuntimeObjectState::create(info, type, fields);
+  return Ref<ObjectValue>(
+      new ObjectValue(std::move(info), std::move(type), std::move(state), std::move(configuration)));
 }
 
 AggregateInfoPtr ObjectValue::info(const ExecutionState* execution) const {
@@ -171,7 +172,8 @@ void ObjectValue::initializeUnsetFields(const ExecutionState* execution) {
   }
 }
 
-void ObjectValue::initializeField(const FieldPlan& plan, const AggregateInfoPtr& info, const ExecutionState* execution) {
+void ObjectValue::initializeField(const FieldPlan& plan, const AggregateInfoPtr& info,
+                                  const ExecutionState* execution) {
   if (!execution) execution = currentExecutionState();
   if (!execution) return;  // guest code runs only within a run
   FieldKey key = plan.key();
@@ -266,8 +268,7 @@ void ObjectValue::dropChildren() {
 
 std::string ObjectValue::toString() const {
   char identity[32];
-  std::snprintf(identity, sizeof identity, "@%x",
-                static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this) >> 4));
+  std::snprintf(identity, sizeof identity, "@%x", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this) >> 4));
   return info_->name() + identity;
 }
 

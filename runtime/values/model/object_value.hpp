@@ -86,7 +86,9 @@ class ObjectValue final : public HeapValue {
   // has it. A field that holds no value yet and has an initializer gets the
   // initializer's value first (see initializeUnsetFields).
   Value readField(const FieldKey& key, const AggregateInfoPtr& info, const ExecutionState* execution);
-  Value readField(const FieldKey& key, const ExecutionState* execution) { return readField(key, info(execution), execution); }
+  Value readField(const FieldKey& key, const ExecutionState* execution) {
+    return readField(key, info(execution), execution);
+  }
   Value rawField(const FieldKey& key, const AggregateInfoPtr& info) const;
   Value rawField(const FieldKey& key) const { return rawField(key, selectedInfo()); }
   // The first declared field.

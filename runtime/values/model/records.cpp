@@ -16,9 +16,7 @@ using core::requireNonNull;
 
 namespace {
 std::string typeText(const core::ir::CoreTypePtr& type) { return type ? type->toString() : "null"; }
-bool sameType(const core::ir::CoreTypePtr& a, const core::ir::CoreTypePtr& b) {
-  return a == b || (a && b && *a == *b);
-}
+bool sameType(const core::ir::CoreTypePtr& a, const core::ir::CoreTypePtr& b) { return a == b || (a && b && *a == *b); }
 std::uint32_t identityHash(const void* pointer) {
   auto bits = reinterpret_cast<std::uintptr_t>(pointer);
   return static_cast<std::uint32_t>(bits ^ (bits >> 32));
@@ -183,7 +181,9 @@ FieldContextValue::FieldContextValue(core::ir::CoreTypePtr type, Ref<FieldValue>
 bool FieldContextValue::sameRecord(const FieldContextValue& other) const {
   return sameType(type_, other.type_) && field_->sameRecord(*other.field_);
 }
-std::size_t FieldContextValue::recordHash() const noexcept { return core::hashAll(type_->hash(), field_->recordHash()); }
+std::size_t FieldContextValue::recordHash() const noexcept {
+  return core::hashAll(type_->hash(), field_->recordHash());
+}
 std::string FieldContextValue::toString() const {
   return RecordText("FieldContextValue").field("type", typeText(type_)).field("field", field_->toString()).str();
 }

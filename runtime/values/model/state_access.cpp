@@ -18,7 +18,9 @@ StateTransactionOpener& opener() {
 }
 }  // namespace
 
-void setCurrentStateTransaction(StateTransactionAccess* transaction) noexcept { detail::currentTransaction = transaction; }
+void setCurrentStateTransaction(StateTransactionAccess* transaction) noexcept {
+  detail::currentTransaction = transaction;
+}
 
 StorageBase::~StorageBase() {
   if (detail::currentTransaction) detail::currentTransaction->forget(*this);
@@ -46,7 +48,9 @@ void stateCellWrite(StateCell& cell, CellValue value) {
   cell.store(std::move(value));
 }
 
-ConfigurationMap& stateStorage(ConfigurationMap& map) { return detail::currentTransaction ? detail::currentTransaction->storage(map) : map; }
+ConfigurationMap& stateStorage(ConfigurationMap& map) {
+  return detail::currentTransaction ? detail::currentTransaction->storage(map) : map;
+}
 
 void afterStateCommit(std::function<void()> action) {
   if (detail::currentTransaction) {

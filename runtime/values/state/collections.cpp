@@ -65,8 +65,7 @@ Buffer<C>& walked(bool onLive, const Storage<C>& storage, Ref<Buffer<C>>& source
 
 // ---- lists -----------------------------------------------------------------
 
-StatefulList::StatefulList(const Ref<ListValue>& list)
-    : FacadeBase(Ref<HeapObject>(list), storageOf(list, "list")) {}
+StatefulList::StatefulList(const Ref<ListValue>& list) : FacadeBase(Ref<HeapObject>(list), storageOf(list, "list")) {}
 
 StatefulList::StatefulList(const Ref<ArrayValue>& array)
     : FacadeBase(Ref<HeapObject>(array), storageOf(array, "array")) {}
@@ -84,7 +83,8 @@ Value StatefulList::set(std::int32_t index, Value element) const {
 void StatefulList::add(std::int32_t index, Value element) const {
   ListContents& contents = change();
   if (index < 0 || static_cast<std::size_t>(index) > contents.size()) {
-    throw core::IndexOutOfRangeFailure("Index: " + std::to_string(index) + ", Size: " + std::to_string(contents.size()));
+    throw core::IndexOutOfRangeFailure("Index: " + std::to_string(index) +
+                                       ", Size: " + std::to_string(contents.size()));
   }
   contents.insert(contents.begin() + index, std::move(element));
 }
@@ -157,8 +157,7 @@ void ListCursor::remove() {
 
 // ---- maps ------------------------------------------------------------------
 
-StatefulMap::StatefulMap(const Ref<MapValue>& map)
-    : FacadeBase(Ref<HeapObject>(map), storageOf(map, "map")) {}
+StatefulMap::StatefulMap(const Ref<MapValue>& map) : FacadeBase(Ref<HeapObject>(map), storageOf(map, "map")) {}
 
 Value StatefulMap::get(const Value& key) const {
   const Value* found = read().get(key);
@@ -244,8 +243,7 @@ std::int32_t LiveEntry::hashCode() const {
 
 // ---- sets ------------------------------------------------------------------
 
-StatefulSet::StatefulSet(const Ref<SetValue>& set)
-    : FacadeBase(Ref<HeapObject>(set), storageOf(set, "set")) {}
+StatefulSet::StatefulSet(const Ref<SetValue>& set) : FacadeBase(Ref<HeapObject>(set), storageOf(set, "set")) {}
 
 bool StatefulSet::add(Value element) const { return change().add(std::move(element)); }
 

@@ -83,7 +83,8 @@ std::string layout(const std::vector<FrameArgument>& arguments) {
     if (!out.empty()) out += ' ';
     if (std::holds_alternative<const ExecutionState*>(argument)) out += "state";
     if (auto* value = std::get_if<Value>(&argument)) out += textForm(*value);
-    if (auto* type = std::get_if<core::ir::CoreTypePtr>(&argument)) out += (*type)->toString() == WellKnownTypes::longType()->toString() ? "T" : "U";
+    if (auto* type = std::get_if<core::ir::CoreTypePtr>(&argument))
+      out += (*type)->toString() == WellKnownTypes::longType()->toString() ? "T" : "U";
     if (std::holds_alternative<ConstructionArgumentsPtr>(argument)) out += "construction";
   }
   return out;
@@ -91,9 +92,8 @@ std::string layout(const std::vector<FrameArgument>& arguments) {
 
 TEST(ClosureTest, FrameLayouts) {
   auto target = std::make_shared<RecordingTarget>();
-  auto fnType = std::make_shared<const core::ir::CoreType::Function>(WellKnownTypes::voidType(),
-                                                                     std::vector<core::ir::CoreTypePtr>{},
-                                                                     core::ir::CoreNullability::NON_NULL);
+  auto fnType = std::make_shared<const core::ir::CoreType::Function>(
+      WellKnownTypes::voidType(), std::vector<core::ir::CoreTypePtr>{}, core::ir::CoreNullability::NON_NULL);
   ConstructorTable annotations;
   struct Case {
     const char* name;
@@ -107,17 +107,24 @@ TEST(ClosureTest, FrameLayouts) {
        makeRef<Closure>(target, std::nullopt, false, Value(), captures,
                         std::vector<core::ir::CoreTypePtr>{WellKnownTypes::longType()},
                         std::vector<core::ir::CoreTypePtr>{WellKnownTypes::integerType()}, fnType, nullptr),
-       {Value::string("a")}, "state c1 c2 a T U"},
-      {"bound method", makeRef<Closure>(target, std::nullopt, false, Value::string("r"), std::vector<Value>{}, std::vector<core::ir::CoreTypePtr>{},
-                                        std::vector<core::ir::CoreTypePtr>{}, fnType, nullptr),
-       {}, "state r"},
-      {"nothing bound", makeRef<Closure>(target, std::nullopt, false, Value(), std::vector<Value>{}, std::vector<core::ir::CoreTypePtr>{},
-                                         std::vector<core::ir::CoreTypePtr>{}, fnType, nullptr),
-       {}, "state"},
-      {"constructor", makeRef<Closure>(target, core::ids::DefinitionOccurrenceId(testing::definition(2), 1), false,
-                                       Value::string("r"), captures, std::vector<core::ir::CoreTypePtr>{},
-                                       std::vector<core::ir::CoreTypePtr>{}, fnType, &annotations),
-       {Value::integer(1), Value::integer(2)}, "state r construction"},
+       {Value::string("a")},
+       "state c1 c2 a T U"},
+      {"bound method",
+       makeRef<Closure>(target, std::nullopt, false, Value::string("r"), std::vector<Value>{},
+                        std::vector<core::ir::CoreTypePtr>{}, std::vector<core::ir::CoreTypePtr>{}, fnType, nullptr),
+       {},
+       "state r"},
+      {"nothing bound",
+       makeRef<Closure>(target, std::nullopt, false, Value(), std::vector<Value>{},
+                        std::vector<core::ir::CoreTypePtr>{}, std::vector<core::ir::CoreTypePtr>{}, fnType, nullptr),
+       {},
+       "state"},
+      {"constructor",
+       makeRef<Closure>(target, core::ids::DefinitionOccurrenceId(testing::definition(2), 1), false, Value::string("r"),
+                        captures, std::vector<core::ir::CoreTypePtr>{}, std::vector<core::ir::CoreTypePtr>{}, fnType,
+                        &annotations),
+       {Value::integer(1), Value::integer(2)},
+       "state r construction"},
   };
   for (const auto& c : cases) {
     RuntimeInvocation::invoke(nullptr, c.closure.get(), c.arguments);
@@ -128,28 +135,37 @@ TEST(ClosureTest, FrameLayouts) {
   EXPECT_TRUE(record->isProvided(1));
   EXPECT_FALSE(record->isProvided(2));
 
-  auto unbound = makeRef<Closure>(target, std::nullopt, true, Value(), std::vector<Value>{}, std::vector<core::ir::CoreTypePtr>{},
-                                  std::vector<core::ir::CoreTypePtr>{}, fnType, nullptr);
+  auto unbound =
+      makeRef<Closure>(target, std::nullopt, true, Value(), std::vector<Value>{}, std::vector<core::ir::CoreTypePtr>{},
+                       std::vector<core::ir::CoreTypePtr>{}, fnType, nullptr);
   EXPECT_EQ(failureText([&] { RuntimeInvocation::invoke(nullptr, unbound.get(), {Value::null()}); }),
             "java.lang.IllegalArgumentException: unbound method requires an object receiver");
   EXPECT_EQ(failureText([&] { cases[0].closure->annotations(); }),
             "java.lang.IllegalArgumentException: host function has no Vesk metadata");
   EXPECT_EQ(failureText([&] {
               makeRef<Closure>(target, core::ids::DefinitionOccurrenceId(testing::definition(2), 0), false, Value(),
-                               std::vector<Value>{}, std::vector<core::ir::CoreTypePtr>{}, std::vector<core::ir::CoreTypePtr>{}, fnType, nullptr);
+                               std::vector<Value>{}, std::vector<core::ir::CoreTypePtr>{},
+                               std::vector<core::ir::CoreTypePtr>{}, fnType, nullptr);
             }),
             "java.lang.NullPointerException: annotations");
-  EXPECT_FALSE(equal(Value(cases[2].closure), Value(makeRef<Closure>(target, std::nullopt, false, Value(), std::vector<Value>{},
-                                                                    std::vector<core::ir::CoreTypePtr>{}, std::vector<core::ir::CoreTypePtr>{},
-                                                                    fnType, nullptr))));
+  EXPECT_FALSE(
+      equal(Value(cases[2].closure), Value(makeRef<Closure>(target, std::nullopt, false, Value(), std::vector<Value>{},
+                                                            std::vector<core::ir::CoreTypePtr>{},
+                                                            std::vector<core::ir::CoreTypePtr>{}, fnType, nullptr))));
   // The closure keeps its own captures.
   captures[0] = Value::string("changed");
   RuntimeInvocation::invoke(nullptr, cases[0].closure.get(), {Value::string("a")});
   EXPECT_EQ(layout(target->seen), "state c1 c2 a T U");
 
   int made = 0;
-  auto first = cases[0].closure->adapters().get(typeid(int), [&] { ++made; return std::make_shared<int>(1); });
-  auto second = cases[0].closure->adapters().get(typeid(int), [&] { ++made; return std::make_shared<int>(2); });
+  auto first = cases[0].closure->adapters().get(typeid(int), [&] {
+    ++made;
+    return std::make_shared<int>(1);
+  });
+  auto second = cases[0].closure->adapters().get(typeid(int), [&] {
+    ++made;
+    return std::make_shared<int>(2);
+  });
   EXPECT_EQ(first, second);
   EXPECT_EQ(made, 1);
 }
@@ -157,7 +173,9 @@ TEST(ClosureTest, FrameLayouts) {
 TEST(ClosureTest, ConstructionArgumentLayoutChecks) {
   EXPECT_EQ(failureText([] { ConstructionArguments::supplied(-1, {}, {}, {}); }),
             "java.lang.IllegalArgumentException: invalid constructor argument layout");
-  EXPECT_EQ(failureText([] { ConstructionArguments::supplied(2, {0, 0}, {Value(), Value()}, {}); }),
+  EXPECT_EQ(failureText([] {
+              ConstructionArguments::supplied(2, {0, 0}, {Value(), Value()}, {});
+            }),
             "java.lang.IllegalArgumentException: invalid provided constructor parameter");
   EXPECT_EQ(failureText([] { ConstructionArguments::supplied(1, {}, {}, {})->isProvided(1); }),
             "java.lang.IllegalArgumentException: constructor parameter is outside its binding");
@@ -185,14 +203,16 @@ TEST(ClosureTest, CurrentExecutionStateNests) {
 
 TEST(ObjectValueTest, FieldsPresenceAndMessages) {
   auto id = testing::definition(5);
-  auto info = testing::aggregate(id, "Point", {{"x", WellKnownTypes::integerType()}, {"y", WellKnownTypes::integerType()}});
+  auto info =
+      testing::aggregate(id, "Point", {{"x", WellKnownTypes::integerType()}, {"y", WellKnownTypes::integerType()}});
   auto type = testing::userType(id, CoreValueCategory::VALUE);
   auto point = ObjectValue::create(info, type);
   FieldKey x = info->fields()[0].key();
   FieldKey missing(id, "z");
   EXPECT_TRUE(point->readField(x, nullptr).isAbsent());
-  EXPECT_EQ(failureText([&] { point->readField(missing, nullptr); }),
-            "java.lang.IllegalArgumentException: object field is absent: FieldKey[owner=" + id.toString() + ", name=z]");
+  EXPECT_EQ(
+      failureText([&] { point->readField(missing, nullptr); }),
+      "java.lang.IllegalArgumentException: object field is absent: FieldKey[owner=" + id.toString() + ", name=z]");
   EXPECT_EQ(failureText([&] { point->writeRawField(x, Value::null()); }),
             "java.lang.RuntimeException: runtime state field value does not match its schema: " + x.toString());
   point->writeRawField(x, Value::integer(3));

@@ -168,11 +168,13 @@ TEST(ValueSemanticsTest, RangeSizesAndIteration) {
     std::int32_t start, end, step, size;
   };
   auto type = seqType("std.core.Range");
-  for (auto c : std::vector<Case>{{0, 10, 3, 4}, {10, 0, -3, 4}, {5, 5, 1, 0}, {0, 10, -1, 0}, {2147483640, 2147483647, 5, 2}}) {
+  for (auto c :
+       std::vector<Case>{{0, 10, 3, 4}, {10, 0, -3, 4}, {5, 5, 1, 0}, {0, 10, -1, 0}, {2147483640, 2147483647, 5, 2}}) {
     EXPECT_EQ(RangeValue(type, c.start, c.end, c.step).size(), c.size) << c.start << " " << c.end << " " << c.step;
   }
-  EXPECT_THROW(RangeValue(type, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), 1).size(),
-               core::ArithmeticOverflowFailure);
+  EXPECT_THROW(
+      RangeValue(type, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), 1).size(),
+      core::ArithmeticOverflowFailure);
   RangeValue top(type, 2147483640, 2147483647, 5);
   auto it = top.iterator();
   std::vector<std::int32_t> seen;
@@ -199,7 +201,8 @@ TEST(ValueSemanticsTest, TextForms) {
       {mapOf({{Value::string("k"), Value::integer(1)}}), "{k=1}"},
   };
   for (const auto& c : cases) EXPECT_EQ(textForm(c.value), c.text);
-  EXPECT_EQ(FieldKey(core::ids::DefinitionId(core::ids::DefinitionGroupId(core::ids::ContentHash({})), 0), "count").toString(),
+  EXPECT_EQ(FieldKey(core::ids::DefinitionId(core::ids::DefinitionGroupId(core::ids::ContentHash({})), 0), "count")
+                .toString(),
             "FieldKey[owner=0000000000000000000000000000000000000000000000000000000000000000:0, name=count]");
 }
 

@@ -28,7 +28,8 @@ inline core::ir::CoreTypePtr userType(const core::ids::DefinitionId& id, core::i
 }
 
 inline core::ir::CoreTypePtr listType() {
-  return builtinDeclared("std.core.List", {core::ir::WellKnownTypes::integerType()}, core::ir::CoreValueCategory::VALUE);
+  return builtinDeclared("std.core.List", {core::ir::WellKnownTypes::integerType()},
+                         core::ir::CoreValueCategory::VALUE);
 }
 
 // An aggregate with integer-typed fields named as given, declared by `id`.

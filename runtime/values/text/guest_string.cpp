@@ -28,7 +28,8 @@ char16_t* writeDigits(char16_t* end, std::uint64_t magnitude) noexcept {
 std::u16string_view decimalText(std::int64_t value, char16_t (&buffer)[24]) noexcept {
   const bool negative = value < 0;
   // Through unsigned so that the smallest value has a magnitude.
-  std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude =
+      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   char16_t* end = buffer + 24;
   char16_t* start = writeDigits(end, magnitude);
   if (negative) *--start = u'-';
@@ -182,9 +183,7 @@ GuestStringBuilder& GuestStringBuilder::appendCodePoint(char32_t codePoint) {
   return *this;
 }
 
-GuestStringBuilder& GuestStringBuilder::appendUtf8(std::string_view utf8) {
-  return append(core::toUtf16(utf8));
-}
+GuestStringBuilder& GuestStringBuilder::appendUtf8(std::string_view utf8) { return append(core::toUtf16(utf8)); }
 
 GuestStringBuilder& GuestStringBuilder::appendInt(std::int32_t value) { return appendLong(value); }
 

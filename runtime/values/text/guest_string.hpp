@@ -48,8 +48,8 @@ struct Utf16Literal {
 };
 
 template <Utf16Literal S>
-inline constinit StringRep literalRep{true, static_cast<std::uint32_t>(sizeof(S.units) / sizeof(char16_t) - 1), {0},
-                                      {0}, S.units};
+inline constinit StringRep literalRep{
+    true, static_cast<std::uint32_t>(sizeof(S.units) / sizeof(char16_t) - 1), {0}, {0}, S.units};
 
 }  // namespace text_detail
 
@@ -119,9 +119,7 @@ class GuestString {
   // The host order by UTF-16 code unit: the difference of the first units
   // that differ, else the difference of the lengths.
   std::int32_t compareTo(const GuestString& other) const noexcept;
-  std::strong_ordering operator<=>(const GuestString& other) const noexcept {
-    return compareTo(other) <=> 0;
-  }
+  std::strong_ordering operator<=>(const GuestString& other) const noexcept { return compareTo(other) <=> 0; }
 
   // Offsets below count code units.
   std::size_t indexOf(std::u16string_view needle, std::size_t from = 0) const noexcept;

@@ -2,10 +2,10 @@
 
 #include <unicode/uchar.h>
 
+#include <locale.h>
 #include <clocale>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 #include <string>
 
 #include "runtime/core/base/failure.hpp"

@@ -101,7 +101,8 @@ GraphemeIterator& graphemeIterator() {
 }
 
 core::ir::CoreTypePtr builtinValueType(std::string name, std::vector<core::ir::CoreTypePtr> arguments) {
-  auto constructor = std::make_shared<const core::ir::CoreTypeConstructor::Builtin>(core::ids::BuiltinTypeId(std::move(name)));
+  auto constructor =
+      std::make_shared<const core::ir::CoreTypeConstructor::Builtin>(core::ids::BuiltinTypeId(std::move(name)));
   return std::make_shared<const core::ir::CoreType::Declared>(std::move(constructor), std::move(arguments),
                                                               core::ir::CoreValueCategory::VALUE,
                                                               core::ir::CoreNullability::NON_NULL);
@@ -228,10 +229,8 @@ bool RuntimeText::isWhitespace(std::int32_t codePoint) noexcept {
   switch (u_charType(codePoint)) {
     case U_SPACE_SEPARATOR:
     case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-      return true;
-    default:
-      return false;
+    case U_PARAGRAPH_SEPARATOR: return true;
+    default: return false;
   }
 }
 

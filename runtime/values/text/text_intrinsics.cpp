@@ -20,8 +20,8 @@ GuestString mapCase(const GuestString& text, CaseMapping mapping) {
   // Most mappings keep the length; a few expand (the sharp s upper-cases to SS).
   std::u16string out(text.size(), u'\0');
   UErrorCode status = U_ZERO_ERROR;
-  std::int32_t needed = mapping(reinterpret_cast<UChar*>(out.data()), static_cast<std::int32_t>(out.size()), source,
-                                length, "", &status);
+  std::int32_t needed =
+      mapping(reinterpret_cast<UChar*>(out.data()), static_cast<std::int32_t>(out.size()), source, length, "", &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     GuestString::checkSize(static_cast<std::size_t>(needed));
     out.assign(static_cast<std::size_t>(needed), u'\0');

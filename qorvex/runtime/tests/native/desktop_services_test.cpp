@@ -138,22 +138,34 @@ TEST(WindowsRemoteSessionTest, StatusFollowsTheOutcomeTable) {
     WindowsRemoteSession::Status expected;
   };
   const std::vector<Case> cases = {
-      {"session unreadable", [](ScriptedSessions& s) { s.sessionResult = NativeResult::failed(5); },
+      {"session unreadable",
+       [](ScriptedSessions& s) { s.sessionResult = NativeResult::failed(5); },
        {0, -1, false, "无法读取当前会话，Windows 错误码 5"}},
-      {"protocol unreadable", [](ScriptedSessions& s) { s.queryResult = NativeResult::failed(87); },
+      {"protocol unreadable",
+       [](ScriptedSessions& s) { s.queryResult = NativeResult::failed(87); },
        {3, -1, false, "无法读取连接类型，Windows 错误码 87"}},
       {"no buffer", [](ScriptedSessions& s) { s.buffer.reset(); }, {3, -1, false, "Windows 未返回会话连接类型"}},
-      {"short buffer", [](ScriptedSessions& s) { s.buffer = std::vector<std::uint8_t>{2}; },
+      {"short buffer",
+       [](ScriptedSessions& s) { s.buffer = std::vector<std::uint8_t>{2}; },
        {3, -1, false, "Windows 未返回会话连接类型"}},
-      {"console protocol", [](ScriptedSessions& s) { s.buffer = std::vector<std::uint8_t>{0, 0}; },
+      {"console protocol",
+       [](ScriptedSessions& s) {
+         s.buffer = std::vector<std::uint8_t>{0, 0};
+       },
        {3, -1, false, "当前未通过 RDP 连接"}},
-      {"protocol read as 16 bits", [](ScriptedSessions& s) { s.buffer = std::vector<std::uint8_t>{2, 1}; },
+      {"protocol read as 16 bits",
+       [](ScriptedSessions& s) {
+         s.buffer = std::vector<std::uint8_t>{2, 1};
+       },
        {3, -1, false, "当前未通过 RDP 连接"}},
-      {"no console", [](ScriptedSessions& s) { s.console = TerminalServices::kNoConsoleSession; },
+      {"no console",
+       [](ScriptedSessions& s) { s.console = TerminalServices::kNoConsoleSession; },
        {3, -1, false, "控制台暂不可用，请刷新后重试"}},
-      {"console is this session", [](ScriptedSessions& s) { s.console = 3; },
+      {"console is this session",
+       [](ScriptedSessions& s) { s.console = 3; },
        {3, 3, false, "控制台暂不可用，请刷新后重试"}},
-      {"available", [](ScriptedSessions&) {},
+      {"available",
+       [](ScriptedSessions&) {},
        {3, 1, true, "断开后保留当前桌面，可通过 RDP 重新连接。自动锁屏后需重新解锁。"}},
   };
   for (const Case& c : cases) {
@@ -179,8 +191,9 @@ TEST(WindowsRemoteSessionTest, RefusedAndUnavailableTransfersWriteTheFailureLine
   refused->connectResult = NativeResult::failed(5);
   std::ostringstream lines;
   EXPECT_EQ(messageOf([&] { WindowsRemoteSession(refused, &lines).transfer(); }), "无法转交控制台，Windows 错误码 5");
-  EXPECT_EQ(lines.str(),
-            "RDP console transfer: session=3 console=1\nRDP console transfer failed: 无法转交控制台，Windows 错误码 5\n");
+  EXPECT_EQ(
+      lines.str(),
+      "RDP console transfer: session=3 console=1\nRDP console transfer failed: 无法转交控制台，Windows 错误码 5\n");
 
   auto local = std::make_shared<ScriptedSessions>();
   local->buffer = std::vector<std::uint8_t>{0, 0};

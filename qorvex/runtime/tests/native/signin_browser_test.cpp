@@ -91,7 +91,8 @@ class SignInBrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
     browser = chromiumPath();
-    if (!browser) GTEST_SKIP() << "chromium is not installed (apt-get install -y chromium); the page's script is not run";
+    if (!browser)
+      GTEST_SKIP() << "chromium is not installed (apt-get install -y chromium); the page's script is not run";
   }
 
   std::optional<std::string> browser;

@@ -145,19 +145,21 @@ TEST_F(SignInTest, EveryCallbackAnswer) {
        "请求来源无效"},
       {"host localhost", pageGet(port, "/manage/auth/callback", "localhost:" + p), 403, "请求来源无效"},
       {"host without port", pageGet(port, "/manage/auth/callback", "127.0.0.1"), 403, "请求来源无效"},
-      {"other method", "PUT /manage/auth/callback HTTP/1.1\r\nHost: 127.0.0.1:" + p +
-                           "\r\nOrigin: http://127.0.0.1:" + p + "\r\nContent-Length: 0\r\n\r\n",
+      {"other method",
+       "PUT /manage/auth/callback HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\nOrigin: http://127.0.0.1:" + p +
+           "\r\nContent-Length: 0\r\n\r\n",
        403, "请求来源无效"},
-      {"no origin", "POST /manage/auth/callback HTTP/1.1\r\nHost: 127.0.0.1:" + p +
-                        "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}",
+      {"no origin",
+       "POST /manage/auth/callback HTTP/1.1\r\nHost: 127.0.0.1:" + p +
+           "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}",
        403, "请求来源无效"},
       {"plain text", pagePost(port, tokenBody("a.b.c"), "text/plain"), 403, "请求来源无效"},
       {"body of the largest size", pagePost(port, padded), 400, "授权格式无效"},
       {"body one byte larger", pagePost(port, padded + " "), 413, "请求过大"},
       {"chunked body one byte larger",
        "POST /manage/auth/callback HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\nOrigin: http://127.0.0.1:" + p +
-           "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n1000\r\n" +
-           std::string(4096, ' ') + "\r\n1001\r\n" + std::string(4097, ' ') + "\r\n0\r\n\r\n",
+           "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n1000\r\n" + std::string(4096, ' ') +
+           "\r\n1001\r\n" + std::string(4097, ' ') + "\r\n0\r\n\r\n",
        413, "请求过大"},
       {"second member", pagePost(port, "{\"accessToken\":\"a.b.c\",\"x\":1}"), 400, "授权格式无效"},
       {"two parts", pagePost(port, tokenBody("a.b")), 400, "授权格式无效"},
@@ -186,8 +188,10 @@ TEST_F(SignInTest, EveryCallbackAnswer) {
 
 TEST_F(SignInTest, ASecondCallbackAfterSuccessIsTooLate) {
   service.respond("GET", "/apim/auth/status?platform=cli",
-                  {200, R"({"accountId":"a","displayName":"Stand-in Admin","expiresAt":"2999-01-01T00:00:00Z"})",
-                   {}, std::chrono::milliseconds(300)});
+                  {200,
+                   R"({"accountId":"a","displayName":"Stand-in Admin","expiresAt":"2999-01-01T00:00:00Z"})",
+                   {},
+                   std::chrono::milliseconds(300)});
   auto login = startLogin(service.origin());
   std::uint16_t port = callbackPort();
   auto first = std::async(std::launch::async, [&] { return rawExchange(port, pagePost(port, tokenBody("a.b.c"))); });
@@ -200,7 +204,9 @@ TEST_F(SignInTest, ASecondCallbackAfterSuccessIsTooLate) {
 
 TEST_F(SignInTest, LogoutCancelsThePendingSignInAndALateCallbackIsRefused) {
   service.respond("GET", "/apim/auth/status?platform=cli",
-                  {200, R"({"accountId":"a","displayName":"b","expiresAt":"2999-01-01T00:00:00Z"})", {},
+                  {200,
+                   R"({"accountId":"a","displayName":"b","expiresAt":"2999-01-01T00:00:00Z"})",
+                   {},
                    std::chrono::milliseconds(400)});
   auto login = startLogin(service.origin());
   std::uint16_t port = callbackPort();
@@ -310,7 +316,8 @@ TEST_F(SignInTest, AnUnreadableSessionIsRemoved) {
   FileKeyDataProtection otherUser(state.path() / "other.key");
   std::string text = "{\"server\":\"" + service.origin() + "\",\"accessToken\":\"a.b.c\"}";
   const std::vector<std::string> unreadable = {
-      "not base64!", base64Encode(otherUser.protect(Bytes(text.begin(), text.end()))),
+      "not base64!",
+      base64Encode(otherUser.protect(Bytes(text.begin(), text.end()))),
       base64Encode(protection->protect(Bytes{'[', ']'})),
   };
   std::string blank = "{\"server\":\"" + service.origin() + "\",\"accessToken\":\"  \"}";

@@ -16,8 +16,8 @@ struct RawAnswer {
 
   std::optional<std::string> header(const std::string& name) const {
     for (const auto& [key, value] : headers) {
-      if (key.size() == name.size() &&
-          std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+      if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(),
+                                                  [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
         return value;
       }
     }
@@ -65,7 +65,8 @@ inline RawAnswer rawExchange(std::uint16_t port, const std::string& request) {
 }
 
 // A request as the hand-over page's script sends it.
-inline std::string pagePost(std::uint16_t port, const std::string& body, const std::string& contentType = "application/json",
+inline std::string pagePost(std::uint16_t port, const std::string& body,
+                            const std::string& contentType = "application/json",
                             const std::string& target = "/manage/auth/callback") {
   std::string p = std::to_string(port);
   return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\nOrigin: http://127.0.0.1:" + p +

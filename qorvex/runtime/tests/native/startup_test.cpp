@@ -60,7 +60,8 @@ TEST(DesktopExecTest, QuotesAndReadsBackAwkwardPaths) {
     std::vector<std::string> back = desktopExecArguments(desktopExecArgument(c.path) + " \"--autostart\"");
     EXPECT_EQ(back, (std::vector<std::string>{c.path, "--autostart"})) << c.path;
   }
-  EXPECT_EQ(desktopExecArguments("/usr/bin/app --autostart %U"), (std::vector<std::string>{"/usr/bin/app", "--autostart"}));
+  EXPECT_EQ(desktopExecArguments("/usr/bin/app --autostart %U"),
+            (std::vector<std::string>{"/usr/bin/app", "--autostart"}));
 }
 
 class StartupTest : public ::testing::Test {
@@ -70,7 +71,9 @@ class StartupTest : public ::testing::Test {
   std::shared_ptr<UserAccount> account = std::make_shared<FixedAccount>("1000");
 
   WindowsStartup startup(const std::string& executable) { return WindowsStartup(kTask, executable, nullptr, account); }
-  std::string entryFile() const { return (config.path() / "autostart" / "Qorvex-CLI-56d6fc26-bb35-34bb-b772-f8bfeea9141a.desktop").string(); }
+  std::string entryFile() const {
+    return (config.path() / "autostart" / "Qorvex-CLI-56d6fc26-bb35-34bb-b772-f8bfeea9141a.desktop").string();
+  }
 };
 
 TEST_F(StartupTest, EnableWritesTheEntryAndDisableRemovesIt) {
@@ -82,12 +85,14 @@ TEST_F(StartupTest, EnableWritesTheEntryAndDisableRemovesIt) {
   EXPECT_EQ(testing::readFile(entryFile()),
             "[Desktop Entry]\n"
             "Type=Application\n"
-            "Name=" + kTask + "\n"
-            "Exec=\"/opt/my apps/qorvex-cli\" \"--autostart\"\n"
-            "Path=/opt/my apps\n"
-            "Terminal=false\n"
-            "X-GNOME-Autostart-enabled=true\n"
-            "X-GNOME-Autostart-Delay=10\n");
+            "Name=" +
+                kTask +
+                "\n"
+                "Exec=\"/opt/my apps/qorvex-cli\" \"--autostart\"\n"
+                "Path=/opt/my apps\n"
+                "Terminal=false\n"
+                "X-GNOME-Autostart-enabled=true\n"
+                "X-GNOME-Autostart-Delay=10\n");
   // A second enable replaces the one entry.
   EXPECT_EQ(manager.setEnabled(true).enabled(), true);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(config.path() / "autostart"), {}), 1);
@@ -105,8 +110,10 @@ TEST_F(StartupTest, ReadsAnEntryTurnedOffOrDamagedOutsideTheClient) {
   };
   const std::vector<Case> cases = {
       {"[Desktop Entry]\nExec=/opt/q/run --autostart\nHidden=true\n", WindowsStartup::Status(false, "/opt/q/run")},
-      {"[Desktop Entry]\nExec=/opt/q/run\nX-GNOME-Autostart-enabled=false\n", WindowsStartup::Status(false, "/opt/q/run")},
-      {"# note\n[Desktop Entry]\nExec=\"/opt/100%%\" x\n[Other]\nHidden=true\n", WindowsStartup::Status(true, "/opt/100%")},
+      {"[Desktop Entry]\nExec=/opt/q/run\nX-GNOME-Autostart-enabled=false\n",
+       WindowsStartup::Status(false, "/opt/q/run")},
+      {"# note\n[Desktop Entry]\nExec=\"/opt/100%%\" x\n[Other]\nHidden=true\n",
+       WindowsStartup::Status(true, "/opt/100%")},
       {"[Desktop Entry]\nName=x\n", std::nullopt},
       {"[Desktop Entry]\nExec=\"/opt/unterminated\n", std::nullopt},
   };

@@ -65,7 +65,8 @@ TEST(DiagnosticLogsTest, TailsByLinesAndBytes) {
   EXPECT_EQ(cut["text"].text(), std::string(DiagnosticLogs::kTailBytes - 2, 'q'));
   EXPECT_EQ(cut["truncated"].text(), "true");
 
-  EXPECT_EQ(Json::write(DiagnosticLogs::tail(temp.path() / "missing")), R"({"available":false,"truncated":false,"text":""})");
+  EXPECT_EQ(Json::write(DiagnosticLogs::tail(temp.path() / "missing")),
+            R"({"available":false,"truncated":false,"text":""})");
   EXPECT_EQ(Json::write(DiagnosticLogs::tail(temp.path())), R"({"available":false,"truncated":false,"text":""})");
   EXPECT_EQ(Json::write(DiagnosticLogs::tail(std::nullopt)), R"({"available":false,"truncated":false,"text":""})");
 }
@@ -83,10 +84,9 @@ TEST(DiagnosticLogsTest, ReadsTheNewestRunFolder) {
   write(logs / "2099123T000000000-1" / "stdout.log", "short date\n");
 
   JsonValue answer = DiagnosticLogs(base, logs).read();
-  EXPECT_EQ(Json::write(answer),
-            R"({"cliStdout":{"available":true,"truncated":false,"text":"newest out\n"},)"
-            R"("cliStderr":{"available":true,"truncated":false,"text":"newest err\n"},)"
-            R"("windowsMcp":{"available":true,"truncated":false,"text":"mcp ready\n"}})");
+  EXPECT_EQ(Json::write(answer), R"({"cliStdout":{"available":true,"truncated":false,"text":"newest out\n"},)"
+                                 R"("cliStderr":{"available":true,"truncated":false,"text":"newest err\n"},)"
+                                 R"("windowsMcp":{"available":true,"truncated":false,"text":"mcp ready\n"}})");
 
   JsonValue without = DiagnosticLogs(base, std::nullopt).read();
   EXPECT_EQ(without["cliStdout"]["available"].text(), "false");

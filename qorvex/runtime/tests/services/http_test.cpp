@@ -31,12 +31,13 @@ TEST(HttpOriginTest, CanonicalOrigins) {
 
 TEST(HttpOriginTest, RefusedAddresses) {
   const char* refused[] = {
-      "http://example.com",       "https://example.com/path", "https://example.com/?",  "https://example.com?q=1",
-      "https://example.com#top",  "https://example.com/#",    "https://user@example.com", "https://@example.com",
-      "ftp://example.com",        "HTTPS://example.com",      "HTTP://localhost",        "http://LOCALHOST",
-      "http://127.0.0.2",         "http://[0:0:0:0:0:0:0:1]", "example.com",             "mailto:a@example.com",
-      "https:example.com",        "https://",                 "https://exa_mple.com",   "https://example.com:x",
-      "",
+      "http://example.com",       "https://example.com/path", "https://example.com/?",
+      "https://example.com?q=1",  "https://example.com#top",  "https://example.com/#",
+      "https://user@example.com", "https://@example.com",     "ftp://example.com",
+      "HTTPS://example.com",      "HTTP://localhost",         "http://LOCALHOST",
+      "http://127.0.0.2",         "http://[0:0:0:0:0:0:0:1]", "example.com",
+      "mailto:a@example.com",     "https:example.com",        "https://",
+      "https://exa_mple.com",     "https://example.com:x",    "",
   };
   for (const char* address : refused) {
     try {
@@ -66,7 +67,8 @@ class HttpRequestTest : public ::testing::Test {
 };
 
 TEST_F(HttpRequestTest, SendsBearerAndJsonContentTypeOnEveryMethod) {
-  for (const char* method : {"GET", "PUT", "DELETE"}) service.respond(method, "/echo", StandInAnswer{200, "{}", {}, {}, false});
+  for (const char* method : {"GET", "PUT", "DELETE"})
+    service.respond(method, "/echo", StandInAnswer{200, "{}", {}, {}, false});
   for (const char* method : {"GET", "PUT", "DELETE"}) {
     service.clearRequests();
     std::string body = std::string(method) == "PUT" ? R"({"x":"中"})" : "";
@@ -89,7 +91,9 @@ TEST_F(HttpRequestTest, AnswersByStatus) {
   service.respond("GET", "/broken", StandInAnswer{500, R"({"error":"x"})", {}, {}, false});
   service.respond("GET", "/moved", StandInAnswer{302, "", {{"Location", "/apim/system/performance"}}, {}, false});
   service.respond("GET", "/text", StandInAnswer{200, "<html>", {{"Content-Type", "text/html"}}, {}, false});
-  service.respond("GET", "/latin", StandInAnswer{200, "\"caf\xE9\"", {{"Content-Type", "application/json; charset=ISO-8859-1"}}, {}, false});
+  service.respond(
+      "GET", "/latin",
+      StandInAnswer{200, "\"caf\xE9\"", {{"Content-Type", "application/json; charset=ISO-8859-1"}}, {}, false});
 
   JsonValue empty = Http::request(service.origin(), "/empty", "GET", "t", "");
   EXPECT_TRUE(empty.isAbsent());

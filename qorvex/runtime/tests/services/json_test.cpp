@@ -38,9 +38,27 @@ TEST(JsonTest, ReadsAndWritesCompactly) {
 
 TEST(JsonTest, RefusesWhatIsNotStrictJson) {
   const char* cases[] = {
-      "{",           "[1,]",          "{\"a\":1,}",   "01",      "1.",        ".5",         "+1",
-      "NaN",         "[1e400]",       "'a'",          "{a:1}",   "[1] [2]",   "\"a\tb\"",   "\"\\x\"",
-      "\"\\u12\"",   "\"\xC3\x28\"",  "\"\xED\xA0\x80\"", "{\"a\":1,\"a\":2}", "tru", "// c\n1", "nul",
+      "{",
+      "[1,]",
+      "{\"a\":1,}",
+      "01",
+      "1.",
+      ".5",
+      "+1",
+      "NaN",
+      "[1e400]",
+      "'a'",
+      "{a:1}",
+      "[1] [2]",
+      "\"a\tb\"",
+      "\"\\x\"",
+      "\"\\u12\"",
+      "\"\xC3\x28\"",
+      "\"\xED\xA0\x80\"",
+      "{\"a\":1,\"a\":2}",
+      "tru",
+      "// c\n1",
+      "nul",
   };
   for (const char* text : cases) {
     try {
@@ -62,7 +80,8 @@ TEST(JsonTest, BlankTextIsAbsentAndLimitsHold) {
   EXPECT_TRUE(Json::read(deep).isArray());
   EXPECT_EQ(messageOf([&] { Json::read("[" + deep + "]"); }), "数据格式无效");
   EXPECT_EQ(messageOf([] { Json::read(std::string(Json::kMaximumNumberLength + 1, '1')); }), "数据格式无效");
-  EXPECT_EQ(messageOf([] { Json::read("{\"" + std::string(Json::kMaximumNameLength + 1, 'n') + "\":1}"); }), "数据格式无效");
+  EXPECT_EQ(messageOf([] { Json::read("{\"" + std::string(Json::kMaximumNameLength + 1, 'n') + "\":1}"); }),
+            "数据格式无效");
 }
 
 TEST(JsonTest, MemberReadingRules) {
@@ -75,11 +94,19 @@ TEST(JsonTest, MemberReadingRules) {
     double number;
   };
   const Case cases[] = {
-      {"s", "x y", "x y", 0},       {"n", "12", "12", 12},       {"f", "0.5", "0.5", 0.5},
+      {"s", "x y", "x y", 0},
+      {"n", "12", "12", 12},
+      {"f", "0.5", "0.5", 0.5},
       {"big", "123456789012345678901", "123456789012345678901", 123456789012345678901.0},
-      {"t", "true", "true", 1},     {"z", "false", "false", 0},  {"nul", "null", "", 0},
-      {"missing", "", "", 0},       {"o", "", "", 0},            {"a", "", "", 0},
-      {"ns", " 2.5 ", " 2.5 ", 2.5}, {"bad", "2x", "2x", 0},     {"e", "1e2", "1e2", 100},
+      {"t", "true", "true", 1},
+      {"z", "false", "false", 0},
+      {"nul", "null", "", 0},
+      {"missing", "", "", 0},
+      {"o", "", "", 0},
+      {"a", "", "", 0},
+      {"ns", " 2.5 ", " 2.5 ", 2.5},
+      {"bad", "2x", "2x", 0},
+      {"e", "1e2", "1e2", 100},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(doc[c.name].text(), c.text) << c.name;
@@ -94,14 +121,17 @@ TEST(JsonTest, MemberReadingRules) {
 }
 
 TEST(JsonTest, ObjectsKeepOrderAndReplaceInPlace) {
-  JsonValue doc = JsonValue::object({{"b", JsonValue::integer(1)}, {"a", JsonValue::integer(2)}, {"b", JsonValue::integer(3)}});
+  JsonValue doc =
+      JsonValue::object({{"b", JsonValue::integer(1)}, {"a", JsonValue::integer(2)}, {"b", JsonValue::integer(3)}});
   EXPECT_EQ(Json::write(doc), R"({"b":3,"a":2})");
-  EXPECT_EQ(Json::write(doc.with("a", JsonValue::boolean(true)).with("c", JsonValue::null())), R"({"b":3,"a":true,"c":null})");
+  EXPECT_EQ(Json::write(doc.with("a", JsonValue::boolean(true)).with("c", JsonValue::null())),
+            R"({"b":3,"a":true,"c":null})");
   EXPECT_EQ(Json::write(doc), R"({"b":3,"a":2})");
 }
 
 TEST(JsonTest, WritingRefusesWhatJsonCannotHold) {
-  EXPECT_EQ(messageOf([] { Json::write(JsonValue::number(std::numeric_limits<double>::infinity())); }), "数据序列化失败");
+  EXPECT_EQ(messageOf([] { Json::write(JsonValue::number(std::numeric_limits<double>::infinity())); }),
+            "数据序列化失败");
   EXPECT_EQ(messageOf([] { Json::write(JsonValue::string("bad \xFF byte")); }), "数据序列化失败");
   EXPECT_EQ(Json::write(JsonValue::string("\xEF\xBF\xBD")), "\"\xEF\xBF\xBD\"");
   EXPECT_EQ(Json::write(JsonValue()), "null");

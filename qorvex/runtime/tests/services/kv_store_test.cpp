@@ -97,7 +97,10 @@ TEST(KvStoreTest, OperationsAfterCloseFailWithTheirMessages) {
 TEST(KvStoreTest, OpeningWhereNoFolderCanBeFails) {
   TempFolder temp;
   auto blocker = temp.path() / "file";
-  { std::FILE* f = std::fopen(blocker.c_str(), "w"); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen(blocker.c_str(), "w");
+    std::fclose(f);
+  }
   bool hasCause = false;
   EXPECT_EQ(failureOf([&] { KvStore store(blocker / "qorvex-cli"); }, &hasCause), "无法打开本地数据库");
   EXPECT_TRUE(hasCause);

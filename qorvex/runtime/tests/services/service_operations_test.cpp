@@ -32,8 +32,8 @@ class ServiceOperationsTest : public ::testing::Test {
   std::string guid = kGuid;
 
   void SetUp() override {
-    session = JsonValue::object({{"server", JsonValue::string(service.origin())},
-                                 {"accessToken", JsonValue::string("aaa.bbb.ccc")}});
+    session = JsonValue::object(
+        {{"server", JsonValue::string(service.origin())}, {"accessToken", JsonValue::string("aaa.bbb.ccc")}});
   }
 
   ServiceOperations operations() {
@@ -42,7 +42,9 @@ class ServiceOperationsTest : public ::testing::Test {
     return ServiceOperations([this] { return session; }, host);
   }
 
-  std::string installationId() { return MachineIdentity::nameUuid("qorvex-cli:windows:3f2504e0-4f89-11d3-9a0c-0305e82c3301"); }
+  std::string installationId() {
+    return MachineIdentity::nameUuid("qorvex-cli:windows:3f2504e0-4f89-11d3-9a0c-0305e82c3301");
+  }
 };
 
 TEST(MachineIdentityTest, IdIsTheNameUuidOfTheCanonicalGuid) {
@@ -74,7 +76,8 @@ TEST_F(ServiceOperationsTest, RegistrationSendsTheExactRequest) {
   EXPECT_EQ(body["deviceName"].text(), "DESK-1");
   EXPECT_EQ(body["operatingSystem"].text(), "Debian GNU/Linux 12 (bookworm)");
   EXPECT_EQ(body["version"].text(), "0.2.9");
-  for (const char* member : {"id", "token", "controlUrl", "apiUrl", "prompt"}) EXPECT_TRUE(answer[member].isString()) << member;
+  for (const char* member : {"id", "token", "controlUrl", "apiUrl", "prompt"})
+    EXPECT_TRUE(answer[member].isString()) << member;
 }
 
 TEST_F(ServiceOperationsTest, NobodySignedIn) {
@@ -116,7 +119,8 @@ TEST_F(ServiceOperationsTest, QuickProxyPortRules) {
   EXPECT_EQ(requests[0].method, "PUT");
   EXPECT_EQ(requests[0].target, "/apim/cli/proxy/" + installationId() + "/65535");
   EXPECT_EQ(requests[0].body, "");
-  for (const char* member : {"name", "localBaseUrl", "controlUrl", "remoteUrl"}) EXPECT_TRUE(answer[member].isString()) << member;
+  for (const char* member : {"name", "localBaseUrl", "controlUrl", "remoteUrl"})
+    EXPECT_TRUE(answer[member].isString()) << member;
 }
 
 TEST_F(ServiceOperationsTest, SignOutDeregistersWithoutWaitingAndNeverFails) {
@@ -145,9 +149,22 @@ TEST_F(ServiceOperationsTest, SignOutDeregistersWithoutWaitingAndNeverFails) {
 
 TEST(MetricsFormatTest, OneDecimalRoundsHalfUpOnShortestDigits) {
   const std::pair<double, const char*> cases[] = {
-      {0.15, "0.2"},   {12.25, "12.3"}, {12.34, "12.3"},   {12.5, "12.5"},  {0.05, "0.1"},   {0.04, "0.0"},
-      {0, "0.0"},      {-0.0, "0.0"},   {9.95, "10.0"},    {99.96, "100.0"}, {1e21, "1000000000000000000000.0"},
-      {-0.15, "-0.2"}, {-0.04, "0.0"},  {0.1234 * 100, "12.3"}, {1e-7, "0.0"}, {2.675, "2.7"},
+      {0.15, "0.2"},
+      {12.25, "12.3"},
+      {12.34, "12.3"},
+      {12.5, "12.5"},
+      {0.05, "0.1"},
+      {0.04, "0.0"},
+      {0, "0.0"},
+      {-0.0, "0.0"},
+      {9.95, "10.0"},
+      {99.96, "100.0"},
+      {1e21, "1000000000000000000000.0"},
+      {-0.15, "-0.2"},
+      {-0.04, "0.0"},
+      {0.1234 * 100, "12.3"},
+      {1e-7, "0.0"},
+      {2.675, "2.7"},
   };
   for (const auto& [x, text] : cases) EXPECT_EQ(ServiceOperations::oneDecimal(x), text) << x;
   EXPECT_THROW(ServiceOperations::oneDecimal(std::numeric_limits<double>::infinity()), vesk::core::NumberFormatFailure);
@@ -174,7 +191,8 @@ TEST(MetricsFormatTest, MetricsDocument) {
   for (const auto& c : cases) {
     EXPECT_EQ(Json::write(ServiceOperations::metricsDocument(Json::read(c.performance))), c.expected) << c.performance;
   }
-  for (const char* bad : {R"({"data":{}})", R"({"sampledAt":"yesterday"})", R"({"sampledAt":"2025-02-30T00:00:00Z"})"}) {
+  for (const char* bad :
+       {R"({"data":{}})", R"({"sampledAt":"yesterday"})", R"({"sampledAt":"2025-02-30T00:00:00Z"})"}) {
     EXPECT_THROW(ServiceOperations::metricsDocument(Json::read(bad)), DateTimeParseFailure) << bad;
   }
 }

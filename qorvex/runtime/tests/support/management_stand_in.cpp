@@ -96,7 +96,8 @@ struct ManagementStandIn::Server {
 
   class Session : public std::enable_shared_from_this<Session> {
    public:
-    Session(Server& server, tcp::socket socket) : server_(server), socket_(std::move(socket)), timer_(socket_.get_executor()) {}
+    Session(Server& server, tcp::socket socket)
+        : server_(server), socket_(std::move(socket)), timer_(socket_.get_executor()) {}
 
     void start() { readNext(); }
 
@@ -157,15 +158,16 @@ struct ManagementStandIn::Server {
       response->body() = answer.body;
       response->keep_alive(keepAlive_);
       response->prepare_payload();
-      http::async_write(socket_, *response, [self = shared_from_this(), response](beast::error_code error, std::size_t) {
-        if (error) return;
-        if (!self->keepAlive_) {
-          beast::error_code ignored;
-          self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
-          return;
-        }
-        self->readNext();
-      });
+      http::async_write(socket_, *response,
+                        [self = shared_from_this(), response](beast::error_code error, std::size_t) {
+                          if (error) return;
+                          if (!self->keepAlive_) {
+                            beast::error_code ignored;
+                            self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
+                            return;
+                          }
+                          self->readNext();
+                        });
     }
 
     Server& server_;
@@ -293,10 +295,10 @@ StandInAnswer ManagementStandIn::answer(const StandInRequest& request) const {
       std::string id = rest.substr(0, slash);
       std::string port = rest.substr(slash + 1);
       std::string channel = "proxy-" + id + "-" + port;
-      return json(200, "{\"name\":" + quote("Proxy " + port) + ",\"localBaseUrl\":" +
-                           quote("http://127.0.0.1:" + port) + ",\"controlUrl\":" +
-                           quote(wsOrigin + "/ws/proxy/" + channel + "?role=client") + ",\"remoteUrl\":" +
-                           quote(origin + "/p/" + channel) + "}");
+      return json(200, "{\"name\":" + quote("Proxy " + port) +
+                           ",\"localBaseUrl\":" + quote("http://127.0.0.1:" + port) +
+                           ",\"controlUrl\":" + quote(wsOrigin + "/ws/proxy/" + channel + "?role=client") +
+                           ",\"remoteUrl\":" + quote(origin + "/p/" + channel) + "}");
     }
   }
   if (method == "GET" && target == "/apim/system/performance") return json(200, server_->performance);

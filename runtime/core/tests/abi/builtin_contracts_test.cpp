@@ -15,12 +15,40 @@ using Kind = AbiType::Kind;
 using Category = AbiType::Category;
 
 const std::vector<std::string> kTypeNames = {
-    "__JarBindingToken", "Any",      "Array",      "Boolean",      "Class",       "CodePoint",
-    "Constructor",       "Deque",    "Double",     "Field",        "FieldContext", "FieldHandle",
-    "FieldIdentity",     "Float",    "Function",   "FunctionCompletion", "FunctionContext", "FunctionInvocation",
-    "Integer",           "List",     "Long",       "Map",          "NativeIterator", "Number",
-    "Pair",              "Parameter", "ParameterContext", "Queue", "Range",        "Set",
-    "Stack",             "String",   "StringBuilder", "Void",
+    "__JarBindingToken",
+    "Any",
+    "Array",
+    "Boolean",
+    "Class",
+    "CodePoint",
+    "Constructor",
+    "Deque",
+    "Double",
+    "Field",
+    "FieldContext",
+    "FieldHandle",
+    "FieldIdentity",
+    "Float",
+    "Function",
+    "FunctionCompletion",
+    "FunctionContext",
+    "FunctionInvocation",
+    "Integer",
+    "List",
+    "Long",
+    "Map",
+    "NativeIterator",
+    "Number",
+    "Pair",
+    "Parameter",
+    "ParameterContext",
+    "Queue",
+    "Range",
+    "Set",
+    "Stack",
+    "String",
+    "StringBuilder",
+    "Void",
 };
 
 const Contracts::TypeDefinition& row(std::string_view name) {
@@ -103,9 +131,9 @@ TEST(BuiltinContracts, ShapesAndCategories) {
     if (category == Category::IDENTITY) identity.insert(name);
   }
   EXPECT_EQ(polymorphic, (std::set<std::string>{"Any", "Number"}));
-  EXPECT_EQ(identity, (std::set<std::string>{"__JarBindingToken", "FieldContext", "Function", "FunctionCompletion",
-                                             "FunctionContext", "FunctionInvocation", "NativeIterator",
-                                             "ParameterContext"}));
+  EXPECT_EQ(identity,
+            (std::set<std::string>{"__JarBindingToken", "FieldContext", "Function", "FunctionCompletion",
+                                   "FunctionContext", "FunctionInvocation", "NativeIterator", "ParameterContext"}));
   const AbiType& voidType = row("Void").symbol().type();
   EXPECT_EQ(voidType.kind(), Kind::VOID);
   EXPECT_EQ(voidType.category(), Category::VOID);
@@ -116,7 +144,8 @@ TEST(BuiltinContracts, IterationAndIndex) {
   ASSERT_TRUE(map.iterable() && map.index());
   const AbiType k(Kind::TYPE_PARAMETER, "std.core.Map/K", "K", {}, Category::POLYMORPHIC, false);
   const AbiType v(Kind::TYPE_PARAMETER, "std.core.Map/V", "V", {}, Category::POLYMORPHIC, false);
-  EXPECT_EQ(map.iterable()->elementType(), AbiType(Kind::DECLARED, "std.core.Pair", "Pair", {k, v}, Category::VALUE, false));
+  EXPECT_EQ(map.iterable()->elementType(),
+            AbiType(Kind::DECLARED, "std.core.Pair", "Pair", {k, v}, Category::VALUE, false));
   EXPECT_EQ(map.iterable()->intrinsic(), IntrinsicId::MAP_ITERATOR);
   EXPECT_EQ(*map.index(), Contracts::IndexCapability(Contracts::IndexKind::VALUE, k, v, IntrinsicId::MAP_INDEX_READ,
                                                      IntrinsicId::MAP_INDEX_WRITE));
@@ -147,10 +176,9 @@ TEST(BuiltinContracts, IterationAndIndex) {
 
 TEST(BuiltinContracts, Constructors) {
   const AbiType integer(Kind::DECLARED, "std.core.Integer", "Integer", {}, Category::VALUE, false);
-  EXPECT_EQ(row("Range").constructor(),
-            Contracts::ConstructorCapability({Contracts::Parameter("start", integer, false),
-                                              Contracts::Parameter("end", integer, false)},
-                                             IntrinsicId::RANGE_CONSTRUCT));
+  EXPECT_EQ(row("Range").constructor(), Contracts::ConstructorCapability({Contracts::Parameter("start", integer, false),
+                                                                          Contracts::Parameter("end", integer, false)},
+                                                                         IntrinsicId::RANGE_CONSTRUCT));
   const auto& pair = row("Pair").constructor();
   ASSERT_TRUE(pair);
   ASSERT_EQ(pair->parameters().size(), 2u);
@@ -205,8 +233,9 @@ TEST(BuiltinContracts, MethodTypeParametersAndNestedArguments) {
   }
 
   const auto& append = member("StringBuilder", "append").symbol();
-  EXPECT_EQ(append.parameters()[0],
-            Contracts::Parameter("value", AbiType(Kind::ERROR, "<error>", "value", {}, Category::DYNAMIC, false), false));
+  EXPECT_EQ(
+      append.parameters()[0],
+      Contracts::Parameter("value", AbiType(Kind::ERROR, "<error>", "value", {}, Category::DYNAMIC, false), false));
   EXPECT_EQ(member("Deque", "addFirst").symbol().type().kind(), Kind::VOID);
 }
 
@@ -221,8 +250,7 @@ TEST(BuiltinContracts, FieldsAndDocumentation) {
   const auto& blank = member("String", "isBlank");
   EXPECT_EQ(blank.symbol().kind(), Contracts::SymbolKind::FIELD);
   EXPECT_FALSE(blank.writeIntrinsic());
-  EXPECT_EQ(blank.symbol().documentation(),
-            "Reports whether the string is empty or contains only Unicode whitespace.");
+  EXPECT_EQ(blank.symbol().documentation(), "Reports whether the string is empty or contains only Unicode whitespace.");
   EXPECT_EQ(row("String").members()[8].symbol().name(), "isBlank");  // in list order
 
   const std::pair<const Contracts::MemberDefinition*, const char*> documented[] = {
@@ -271,8 +299,9 @@ TEST(BuiltinContracts, TextForms) {
   EXPECT_EQ(enumName(Kind::NULL_), "NULL");
   const std::string range = row("Range").toString();
   EXPECT_EQ(range.rfind("TypeDefinition[symbol=Symbol[name=Range, kind=TYPE, ", 0), 0u) << range;
-  EXPECT_NE(range.find("runtimeShape=RANGE, constructor=Optional[ConstructorCapability[parameters=[Parameter[name=start"),
-            std::string::npos);
+  EXPECT_NE(
+      range.find("runtimeShape=RANGE, constructor=Optional[ConstructorCapability[parameters=[Parameter[name=start"),
+      std::string::npos);
   EXPECT_NE(range.find("collectionLiteral=Optional.empty, defaultCollectionLiteral=false"), std::string::npos);
 }
 

@@ -26,7 +26,8 @@ std::string camel(const std::string& key) {
 }
 
 std::string code(const std::string& prefix, std::string key) {
-  for (char& c : key) if (c == '_') c = '-';
+  for (char& c : key)
+    if (c == '_') c = '-';
   return prefix + key;
 }
 
@@ -42,10 +43,11 @@ void expectRows(const std::vector<std::string>& failures, const std::vector<std:
 }
 
 TEST(ExceptionAbi, EveryPlatformConstantHasItsRow) {
-  expectRows<HttpExceptionAbi>({"INVALID_REQUEST", "CONNECT", "TIMEOUT", "CANCELLED", "TLS", "PROTOCOL", "CLOSED", "IO"},
-                               {"SEND", "READ", "CLOSE"}, "VESK-HTTP-");
-  expectRows<WebSocketExceptionAbi>({"INVALID_REQUEST", "CONNECT", "TLS", "HANDSHAKE", "PROTOCOL", "TIMEOUT", "CANCELLED",
-                                     "CLOSED", "BUSY", "MESSAGE_TOO_LARGE", "IO"},
+  expectRows<HttpExceptionAbi>(
+      {"INVALID_REQUEST", "CONNECT", "TIMEOUT", "CANCELLED", "TLS", "PROTOCOL", "CLOSED", "IO"},
+      {"SEND", "READ", "CLOSE"}, "VESK-HTTP-");
+  expectRows<WebSocketExceptionAbi>({"INVALID_REQUEST", "CONNECT", "TLS", "HANDSHAKE", "PROTOCOL", "TIMEOUT",
+                                     "CANCELLED", "CLOSED", "BUSY", "MESSAGE_TOO_LARGE", "IO"},
                                     {"CONNECT", "SEND", "RECEIVE", "CLOSE"}, "VESK-WS-");
   expectRows<TimeExceptionAbi>({"CLOCK_UNAVAILABLE"}, {"NOW"}, "VESK-TIME-");
   EXPECT_EQ(WebSocketExceptionAbi::failure("MESSAGE_TOO_LARGE").toString(),

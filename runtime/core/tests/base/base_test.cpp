@@ -15,7 +15,8 @@ TEST(Failure, TextFormCauseAndSuppressed) {
   auto cause = std::make_shared<NumberFormatFailure>("For input string: \"x\"");
   InvalidArgumentFailure failure("content hash contains a non-hexadecimal character", cause);
   failure.addSuppressed(std::make_shared<IoFailure>("closed"));
-  EXPECT_EQ(failure.toString(), "java.lang.IllegalArgumentException: content hash contains a non-hexadecimal character");
+  EXPECT_EQ(failure.toString(),
+            "java.lang.IllegalArgumentException: content hash contains a non-hexadecimal character");
   EXPECT_EQ(NullPointerFailure().toString(), "java.lang.NullPointerException");
   ASSERT_EQ(failure.suppressed().size(), 1u);
   const std::string trace = failure.stackTraceText();
@@ -39,17 +40,28 @@ TEST(TextForm, RecordConvention) {
   std::map<std::string, int> map{{"k", 1}};
   std::optional<int> some = 3;
   std::optional<int> none;
-  std::string text = RecordText("Name").field("a", 1).field("b", list).field("c", map).field("d", some).field("e", none).str();
+  std::string text =
+      RecordText("Name").field("a", 1).field("b", list).field("c", map).field("d", some).field("e", none).str();
   EXPECT_EQ(text, "Name[a=1, b=[a, b], c={k=1}, d=Optional[3], e=Optional.empty]");
 }
 
 TEST(TextForm, HostDoubleAndFloatTexts) {
   const std::pair<double, const char*> doubles[] = {
-      {1.0, "1.0"},          {1e7, "1.0E7"},         {1e-4, "1.0E-4"},   {100.5, "100.5"},
-      {0.001, "0.001"},      {9999999.0, "9999999.0"}, {-0.0, "-0.0"},   {0.1, "0.1"},
-      {4.9e-324, "4.9E-324"}, {1.7976931348623157e308, "1.7976931348623157E308"},
-      {123456789.0, "1.23456789E8"}, {2e-3, "0.002"}, {std::nan(""), "NaN"},
-      {-std::numeric_limits<double>::infinity(), "-Infinity"}, {2.0E22, "2.0E22"},
+      {1.0, "1.0"},
+      {1e7, "1.0E7"},
+      {1e-4, "1.0E-4"},
+      {100.5, "100.5"},
+      {0.001, "0.001"},
+      {9999999.0, "9999999.0"},
+      {-0.0, "-0.0"},
+      {0.1, "0.1"},
+      {4.9e-324, "4.9E-324"},
+      {1.7976931348623157e308, "1.7976931348623157E308"},
+      {123456789.0, "1.23456789E8"},
+      {2e-3, "0.002"},
+      {std::nan(""), "NaN"},
+      {-std::numeric_limits<double>::infinity(), "-Infinity"},
+      {2.0E22, "2.0E22"},
   };
   for (const auto& [value, expected] : doubles) EXPECT_EQ(javaDoubleText(value), expected) << expected;
   EXPECT_EQ(javaFloatText(1.1f), "1.1");
@@ -58,7 +70,7 @@ TEST(TextForm, HostDoubleAndFloatTexts) {
 }
 
 TEST(Utf16, LengthOrderAndOffsets) {
-  const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600, two units
+  const std::string emoji = "\xF0\x9F\x98\x80";   // U+1F600, two units
   const std::string privateUse = "\xEE\x80\x80";  // U+E000, one unit
   EXPECT_EQ(utf16Length("a" + emoji + "\xC3\xA9"), 4u);
   // Byte order puts U+E000 first; UTF-16 order puts the surrogate pair first.

@@ -23,21 +23,18 @@ TEST(CompletableFuture, TheFirstCompletionWins) {
     bool exceptionally;
   };
   const Case cases[] = {
-      {Op::Complete, Op::Fail, false, false},   {Op::Complete, Op::Cancel, false, false},
-      {Op::Fail, Op::Complete, false, true},    {Op::Fail, Op::Cancel, false, true},
-      {Op::Cancel, Op::Complete, true, true},   {Op::Cancel, Op::Fail, true, true},
+      {Op::Complete, Op::Fail, false, false},     {Op::Complete, Op::Cancel, false, false},
+      {Op::Fail, Op::Complete, false, true},      {Op::Fail, Op::Cancel, false, true},
+      {Op::Cancel, Op::Complete, true, true},     {Op::Cancel, Op::Fail, true, true},
       {Op::Complete, Op::Complete, false, false},
   };
   for (const auto& c : cases) {
     auto future = CompletableFuture<std::string>::create();
     auto apply = [&](Op op, const char* value) {
       switch (op) {
-        case Op::Complete:
-          return future->complete(value);
-        case Op::Fail:
-          return future->fail(std::make_shared<IoFailure>(value));
-        case Op::Cancel:
-          return future->cancel(true);
+        case Op::Complete: return future->complete(value);
+        case Op::Fail: return future->fail(std::make_shared<IoFailure>(value));
+        case Op::Cancel: return future->cancel(true);
       }
       return false;
     };

@@ -75,12 +75,16 @@ TEST(Threads, StacksAreLargeEnoughForDeepRecursion) {
   }).join();
   EXPECT_GE(stackSize, kDefaultThreadStackSize);
 
-  HostThread::start("small", [&] {
-    pthread_attr_t attributes;
-    pthread_getattr_np(pthread_self(), &attributes);
-    pthread_attr_getstacksize(&attributes, &stackSize);
-    pthread_attr_destroy(&attributes);
-  }, ThreadOptions{std::size_t{1} << 20}).join();
+  HostThread::start(
+      "small",
+      [&] {
+        pthread_attr_t attributes;
+        pthread_getattr_np(pthread_self(), &attributes);
+        pthread_attr_getstacksize(&attributes, &stackSize);
+        pthread_attr_destroy(&attributes);
+      },
+      ThreadOptions{std::size_t{1} << 20})
+      .join();
   EXPECT_GE(stackSize, std::size_t{1} << 20);
   EXPECT_LT(stackSize, kDefaultThreadStackSize);
 }
@@ -90,12 +94,15 @@ TEST(Threads, AThreadTheSystemRefusesFailsClearlyAndRunsNothing) {
   // No system gives a thread a stack of half the address space.
   ThreadOptions impossible{std::size_t{1} << 62};
   try {
-    HostThread::start("vesk-task", [&] { ran = true; }, impossible);
+    HostThread::start(
+        "vesk-task", [&] { ran = true; }, impossible);
     FAIL() << "the thread should not start";
   } catch (const RejectedExecutionFailure& failure) {
     EXPECT_EQ(failure.messageText().rfind("unable to start thread \"vesk-task\": ", 0), 0u) << failure.messageText();
   }
-  EXPECT_THROW(startDetachedThread("vesk-task", [&] { ran = true; }, impossible), RejectedExecutionFailure);
+  EXPECT_THROW(startDetachedThread(
+                   "vesk-task", [&] { ran = true; }, impossible),
+               RejectedExecutionFailure);
   EXPECT_FALSE(ran);
   EXPECT_THROW(HostThread::start("x", nullptr), NullPointerFailure);
 }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,7 +44,9 @@ CoreCallableParameter parameter(const std::string& name, CoreTypePtr type, std::
   return CoreCallableParameter(name, std::move(type), local, {});
 }
 
-CoreLocal local(std::int32_t index, CoreTypePtr type, LocalKind kind) { return CoreLocal(index, std::move(type), kind); }
+CoreLocal local(std::int32_t index, CoreTypePtr type, LocalKind kind) {
+  return CoreLocal(index, std::move(type), kind);
+}
 
 // A method on receiverOf(1) with one own type parameter and one parameter, in
 // the table layout the program uses: 0 receiver, 1 parameter, 2 and 3 the
@@ -419,8 +421,11 @@ TEST(CallableTest, StaticBindingRules) {
   expectFailure<InvalidArgumentFailure>([] { CoreDefinition::Callable::requireLocal(-1, 1); },
                                         "callable local binding is outside its local table");
   EXPECT_NO_THROW(CoreDefinition::Callable::requireDistinct({1, 2, 3}, "x"));
-  expectFailure<InvalidArgumentFailure>([] { CoreDefinition::Callable::requireDistinct({4, 1, 4}, "capture local"); },
-                                        "capture local bindings must be unique");
+  expectFailure<InvalidArgumentFailure>(
+      [] {
+        CoreDefinition::Callable::requireDistinct({4, 1, 4}, "capture local");
+      },
+      "capture local bindings must be unique");
 }
 
 TEST(CallableParameterAndLocalTest, ChecksInOrder) {

@@ -32,8 +32,7 @@ CoreField field(const char* name, std::int32_t ordinal, bool withInitializer, st
 TEST(DefinitionNumberingTest, FieldInitializersAreNumberedInFieldOrder) {
   const auto unnumbered = std::make_shared<const CoreDefinition::Aggregate>(
       nominal("Counter"), CoreAggregateKind::CLASS, CoreValueCategory::IDENTITY, std::vector<CoreTypeParameter>{},
-      std::nullopt, 4,
-      std::vector<CoreField>{field("a", 1, true, 5), field("b", 2, false, 0), field("c", 3, true, 6)},
+      std::nullopt, 4, std::vector<CoreField>{field("a", 1, true, 5), field("b", 2, false, 0), field("c", 3, true, 6)},
       std::vector<CoreMethodDispatch>{}, std::vector<DefinitionReferencePtr>{member(1)},
       std::vector<CoreConformance>{});
 
@@ -61,8 +60,9 @@ TEST(DefinitionNumberingTest, CallableBodyIsNumberedFromOne) {
   const auto body = std::make_shared<const CoreBlock>(
       0, std::vector<CoreStatementPtr>{
              std::make_shared<const CoreStatement::IfStatement>(
-                 0, std::make_shared<const CoreExpression::Literal>(0, CoreLiteralValue::ofBoolean(true),
-                                                                    builtin("std.core.Boolean")),
+                 0,
+                 std::make_shared<const CoreExpression::Literal>(0, CoreLiteralValue::ofBoolean(true),
+                                                                 builtin("std.core.Boolean")),
                  std::make_shared<const CoreBlock>(0, std::vector<CoreStatementPtr>{returning(1)}),
                  std::make_shared<const CoreBlock>(0, std::vector<CoreStatementPtr>{returning(2)})),
              returning(3)});

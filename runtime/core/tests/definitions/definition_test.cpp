@@ -43,24 +43,23 @@ const std::string kNotLeading = "receiver type arguments must map directly to le
 
 INSTANTIATE_TEST_SUITE_P(
     Receivers, ReceiverParameterCountTest,
-    ::testing::Values(
-        ReceiverCase{"NoArguments", user(0), 0, ""},
-        ReceiverCase{"TwoLeadingParameters", user(0, {param(0), param(1)}), 2, ""},
-        // Only the arguments count; the receiver's own nullability is not looked at.
-        ReceiverCase{"NullableReceiver", user(0, {param(0)}, CoreNullability::NULLABLE), 1, ""},
-        ReceiverCase{"SwappedParameters", user(0, {param(1), param(0)}), std::nullopt, kNotLeading},
-        ReceiverCase{"NullableParameter", user(0, {param(0), param(1, CoreNullability::NULLABLE)}), std::nullopt,
-                     kNotLeading},
-        ReceiverCase{"ConcreteArgument", user(0, {param(0), integer()}), std::nullopt, kNotLeading},
-        ReceiverCase{"StartsAtOne", user(0, {param(1)}), std::nullopt, kNotLeading},
-        ReceiverCase{"BuiltinType", builtin("std.core.List", {param(0)}), std::nullopt, kNotUser},
-        ReceiverCase{"FunctionType",
-                     std::make_shared<const CoreType::Function>(voidType(), std::vector<CoreTypePtr>{},
-                                                                CoreNullability::NON_NULL),
-                     std::nullopt, kNotUser},
-        ReceiverCase{"TypeParameter", param(0), std::nullopt, kNotUser},
-        ReceiverCase{"SpecialType", dynamic(), std::nullopt, kNotUser},
-        ReceiverCase{"Absent", nullptr, std::nullopt, kNotUser}),
+    ::testing::Values(ReceiverCase{"NoArguments", user(0), 0, ""},
+                      ReceiverCase{"TwoLeadingParameters", user(0, {param(0), param(1)}), 2, ""},
+                      // Only the arguments count; the receiver's own nullability is not looked at.
+                      ReceiverCase{"NullableReceiver", user(0, {param(0)}, CoreNullability::NULLABLE), 1, ""},
+                      ReceiverCase{"SwappedParameters", user(0, {param(1), param(0)}), std::nullopt, kNotLeading},
+                      ReceiverCase{"NullableParameter", user(0, {param(0), param(1, CoreNullability::NULLABLE)}),
+                                   std::nullopt, kNotLeading},
+                      ReceiverCase{"ConcreteArgument", user(0, {param(0), integer()}), std::nullopt, kNotLeading},
+                      ReceiverCase{"StartsAtOne", user(0, {param(1)}), std::nullopt, kNotLeading},
+                      ReceiverCase{"BuiltinType", builtin("std.core.List", {param(0)}), std::nullopt, kNotUser},
+                      ReceiverCase{"FunctionType",
+                                   std::make_shared<const CoreType::Function>(voidType(), std::vector<CoreTypePtr>{},
+                                                                              CoreNullability::NON_NULL),
+                                   std::nullopt, kNotUser},
+                      ReceiverCase{"TypeParameter", param(0), std::nullopt, kNotUser},
+                      ReceiverCase{"SpecialType", dynamic(), std::nullopt, kNotUser},
+                      ReceiverCase{"Absent", nullptr, std::nullopt, kNotUser}),
     [](const ::testing::TestParamInfo<ReceiverCase>& info) { return info.param.name; });
 
 TEST(TypeParameterNumberingTest, DenseFromTheFirstIndex) {
@@ -92,8 +91,8 @@ TEST(SelfTypeTest, UserHeadWithLeadingParameters) {
 // ---------------------------------------------------------------------------
 // Method signatures
 
-CoreDefinition::MethodSignature signature(std::string name, CoreTypePtr receiver,
-                                          std::vector<CoreTypeParameter> own, CoreTypePtr returnType) {
+CoreDefinition::MethodSignature signature(std::string name, CoreTypePtr receiver, std::vector<CoreTypeParameter> own,
+                                          CoreTypePtr returnType) {
   return CoreDefinition::MethodSignature(std::move(name), std::move(receiver), std::move(own), {integer()},
                                          std::move(returnType));
 }
@@ -116,8 +115,8 @@ TEST(MethodSignatureTest, ChecksRunInOrder) {
   expectFailure<InvalidArgumentFailure>([] { signature("m", text(), typeParameters(5, 1), nullptr); }, kNotUser);
   expectFailure<InvalidArgumentFailure>([&] { signature("m", receiver, typeParameters(5, 1), nullptr); },
                                         "core type parameters must be dense and ordered");
-  expectFailure<NullPointerFailure>(
-      [&] { CoreDefinition::MethodSignature("m", receiver, {}, {nullptr}, nullptr); }, std::nullopt);
+  expectFailure<NullPointerFailure>([&] { CoreDefinition::MethodSignature("m", receiver, {}, {nullptr}, nullptr); },
+                                    std::nullopt);
   expectFailure<NullPointerFailure>([&] { signature("m", receiver, {}, nullptr); }, "returnType");
 }
 
@@ -159,8 +158,11 @@ TEST(FieldTest, InitializerIsANodeOfItsOwnFamily) {
 TEST(EnumVariantTest, FieldsAreDenseFromZero) {
   EXPECT_NO_THROW(CoreEnumVariant("None", {}));
   EXPECT_NO_THROW(CoreEnumVariant("Some", {field("value", 0), field("extra", 1)}));
-  expectFailure<InvalidArgumentFailure>([] { CoreEnumVariant("Some", {field("a", 0), field("b", 2)}); },
-                                        "enum fields must be dense and ordered");
+  expectFailure<InvalidArgumentFailure>(
+      [] {
+        CoreEnumVariant("Some", {field("a", 0), field("b", 2)});
+      },
+      "enum fields must be dense and ordered");
   expectFailure<InvalidArgumentFailure>([] { CoreEnumVariant("Some", {field("a", 1)}); },
                                         "enum fields must be dense and ordered");
   expectFailure<InvalidArgumentFailure>([] { CoreEnumVariant("\t", {field("a", 1)}); },
@@ -215,8 +217,8 @@ TEST(AggregateTest, DeclaredFieldsTakeTheLastSlots) {
   expectFailure<NullPointerFailure>([] { aggregate(0, {}, CoreTypePtr{}); }, "parentType");
   expectFailure<NullPointerFailure>(
       [] {
-        CoreDefinition::Aggregate(nominal("P"), CoreAggregateKind::CLASS, CoreValueCategory::IDENTITY, {},
-                                  std::nullopt, 0, {}, {}, {nullptr}, {});
+        CoreDefinition::Aggregate(nominal("P"), CoreAggregateKind::CLASS, CoreValueCategory::IDENTITY, {}, std::nullopt,
+                                  0, {}, {}, {nullptr}, {});
       },
       std::nullopt);
   expectFailure<InvalidArgumentFailure>(
@@ -251,9 +253,8 @@ TEST(DefinitionFamilyTest, CasesOfDifferentKindsDiffer) {
   EXPECT_EQ(asEnum->kind(), CoreDefinition::Kind::ENUM);
   EXPECT_NE(asEnum->as<CoreDefinition::Enum>(), nullptr);
   EXPECT_EQ(asEnum->as<CoreDefinition::Interface>(), nullptr);
-  EXPECT_EQ(asEnum->toString(),
-            "Enum[nominalType=" + key.toString() +
-                ", typeParameters=[], variants=[CoreEnumVariant[key=A, fields=[]]]]");
+  EXPECT_EQ(asEnum->toString(), "Enum[nominalType=" + key.toString() +
+                                    ", typeParameters=[], variants=[CoreEnumVariant[key=A, fields=[]]]]");
   EXPECT_EQ(*asEnum, CoreDefinition::Enum(key, {}, {CoreEnumVariant("A", {})}));
   EXPECT_NE(*asEnum, CoreDefinition::Enum(key, {}, {CoreEnumVariant("B", {})}));
   EXPECT_EQ(parseCoreAggregateKind("ANNOTATION"), CoreAggregateKind::ANNOTATION);
@@ -261,10 +262,12 @@ TEST(DefinitionFamilyTest, CasesOfDifferentKindsDiffer) {
 }
 
 TEST(InterfaceTest, ListElementsAreRequired) {
+  expectFailure<NullPointerFailure>([] { CoreDefinition::Interface(nominal("I"), {}, {nullptr}, {}); }, std::nullopt);
   expectFailure<NullPointerFailure>(
-      [] { CoreDefinition::Interface(nominal("I"), {}, {nullptr}, {}); }, std::nullopt);
-  expectFailure<NullPointerFailure>(
-      [] { CoreDefinition::Interface(nominal("I"), {}, {}, {member(1), nullptr}); }, std::nullopt);
+      [] {
+        CoreDefinition::Interface(nominal("I"), {}, {}, {member(1), nullptr});
+      },
+      std::nullopt);
 }
 
 TEST(BuiltinConformanceTest, InstantiatesForMatchingBuiltins) {
@@ -281,8 +284,9 @@ TEST(BuiltinConformanceTest, InstantiatesForMatchingBuiltins) {
                                     "concreteBuiltinType");
   expectFailure<NullPointerFailure>([] { CoreDefinition::BuiltinConformance({}, text(), nullptr, {}); },
                                     "interfaceType");
-  expectFailure<InvalidArgumentFailure>([&] { CoreDefinition::BuiltinConformance(typeParameters(1, 1), text(), iterable, {}); },
-                                        "core type parameters must be dense and ordered");
+  expectFailure<InvalidArgumentFailure>(
+      [&] { CoreDefinition::BuiltinConformance(typeParameters(1, 1), text(), iterable, {}); },
+      "core type parameters must be dense and ordered");
 }
 
 }  // namespace

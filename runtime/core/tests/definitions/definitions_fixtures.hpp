@@ -36,8 +36,9 @@ inline CoreTypePtr param(std::int32_t index, CoreNullability nullability = CoreN
 inline CoreTypePtr user(std::int32_t memberIndex, std::vector<CoreTypePtr> arguments = {},
                         CoreNullability nullability = CoreNullability::NON_NULL,
                         CoreValueCategory category = CoreValueCategory::IDENTITY) {
-  return std::make_shared<const CoreType::Declared>(std::make_shared<const CoreTypeConstructor::User>(member(memberIndex)),
-                                                    std::move(arguments), category, nullability);
+  return std::make_shared<const CoreType::Declared>(
+      std::make_shared<const CoreTypeConstructor::User>(member(memberIndex)), std::move(arguments), category,
+      nullability);
 }
 
 inline CoreTypePtr builtin(const std::string& name, std::vector<CoreTypePtr> arguments = {}) {

@@ -74,7 +74,8 @@ TEST_F(ProgramTest, ResolvesReferences) {
 TEST(ProgramConstructionTest, KeepsInsertionOrderAndRefusesDuplicates) {
   std::vector<CoreDefinitionGroupPtr> groups;
   for (int i = 0; i < 200; ++i) {
-    groups.push_back(group(groupId(static_cast<std::uint8_t>(199 - i), static_cast<std::uint8_t>(i)), {enumNamed("E")}));
+    groups.push_back(
+        group(groupId(static_cast<std::uint8_t>(199 - i), static_cast<std::uint8_t>(i)), {enumNamed("E")}));
   }
   const CoreProgram program(groups);
   ASSERT_EQ(program.groups().size(), groups.size());
@@ -151,8 +152,8 @@ TEST(DefinitionOriginTest, Order) {
   }
   // Only the URI, the root span's offsets and the name take part.
   const CoreDefinitionOrigin plain = origin(bytes, 2, 3, "f");
-  const CoreDefinitionOrigin richer(
-      "f", source::SourceSpan(bytes, 2, 3, 1), {{0, source::SourceSpan(bytes, 2, 3, 0)}}, std::nullopt, {{1, "x"}});
+  const CoreDefinitionOrigin richer("f", source::SourceSpan(bytes, 2, 3, 1), {{0, source::SourceSpan(bytes, 2, 3, 0)}},
+                                    std::nullopt, {{1, "x"}});
   EXPECT_EQ(plain.compareTo(richer), 0);
   EXPECT_NE(plain, richer);
   EXPECT_EQ(plain, origin(bytes, 2, 3, "f"));
@@ -194,20 +195,24 @@ TEST(AuthoringMapTest, LooksUpOccurrencesAndReferenceSites) {
   EXPECT_EQ(map.reference(site(13)), std::nullopt);
 
   expectFailure<InvalidArgumentFailure>(
-      [&] { CoreAuthoringMap({occurrence(firstPlace, "a"), occurrence(firstPlace, "b")}, {}); },
+      [&] {
+        CoreAuthoringMap({occurrence(firstPlace, "a"), occurrence(firstPlace, "b")}, {});
+      },
       "definition occurrence ids must be unique");
-  expectFailure<InvalidArgumentFailure>([&] { CoreAuthoringMap({}, {{site(1), firstPlace}, {site(1), callee}}); },
-                                        "annotation reference sites must be unique");
+  expectFailure<InvalidArgumentFailure>(
+      [&] {
+        CoreAuthoringMap({}, {{site(1), firstPlace}, {site(1), callee}});
+      },
+      "annotation reference sites must be unique");
 }
 
 TEST(DefinitionOccurrenceTest, RepresentedDefinitionsIterateInIdOrder) {
   const DefinitionGroupId low = groupId(0x7f, 0);
   const DefinitionGroupId high = groupId(0x80, 0);
   const auto in = file("stdlib:/std/core/list.vesk");
-  const CoreDefinitionOccurrence occurrence(
-      DefinitionOccurrenceId(DefinitionId(low, 2), 0),
-      {DefinitionId(high, 0), DefinitionId(low, 10), DefinitionId(low, 2)}, CoreDefinitionRole::FUNCTION,
-      origin(in, 0, 1, "f"), {});
+  const CoreDefinitionOccurrence occurrence(DefinitionOccurrenceId(DefinitionId(low, 2), 0),
+                                            {DefinitionId(high, 0), DefinitionId(low, 10), DefinitionId(low, 2)},
+                                            CoreDefinitionRole::FUNCTION, origin(in, 0, 1, "f"), {});
   const std::vector<DefinitionId> order(occurrence.representedDefinitions().begin(),
                                         occurrence.representedDefinitions().end());
   EXPECT_EQ(order, (std::vector<DefinitionId>{DefinitionId(low, 2), DefinitionId(low, 10), DefinitionId(high, 0)}));

@@ -25,7 +25,8 @@ TEST(CanonicalWriterTest, TokensAreTagPlusBigEndianPayload) {
   const std::vector<TokenCase> cases = {
       {"empty symbol", [](CanonicalWriter& w) { w.writeTag(""); }, {0x01, 0, 0, 0, 0}},
       {"empty string", [](CanonicalWriter& w) { w.writeString(""); }, {0x05, 0, 0, 0, 0}},
-      {"symbol callable", [](CanonicalWriter& w) { w.writeTag("callable"); },
+      {"symbol callable",
+       [](CanonicalWriter& w) { w.writeTag("callable"); },
        {0x01, 0, 0, 0, 8, 'c', 'a', 'l', 'l', 'a', 'b', 'l', 'e'}},
       {"true", [](CanonicalWriter& w) { w.writeBoolean(true); }, {0x02, 0x01}},
       {"false", [](CanonicalWriter& w) { w.writeBoolean(false); }, {0x02, 0x00}},
@@ -33,15 +34,23 @@ TEST(CanonicalWriterTest, TokensAreTagPlusBigEndianPayload) {
       {"int 1", [](CanonicalWriter& w) { w.writeInt(1); }, {0x03, 0, 0, 0, 1}},
       {"int min", [](CanonicalWriter& w) { w.writeInt(INT32_MIN); }, {0x03, 0x80, 0, 0, 0}},
       {"long 1", [](CanonicalWriter& w) { w.writeLong(1); }, {0x04, 0, 0, 0, 0, 0, 0, 0, 1}},
-      {"double 1.0", [](CanonicalWriter& w) { w.writeLong(std::bit_cast<std::int64_t>(1.0)); },
+      {"double 1.0",
+       [](CanonicalWriter& w) { w.writeLong(std::bit_cast<std::int64_t>(1.0)); },
        {0x04, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0}},
-      {"euro sign counts bytes", [](CanonicalWriter& w) { w.writeString("\u20AC"); },
+      {"euro sign counts bytes",
+       [](CanonicalWriter& w) { w.writeString("\u20AC"); },
        {0x05, 0, 0, 0, 3, 0xE2, 0x82, 0xAC}},
-      {"supplementary character", [](CanonicalWriter& w) { w.writeString("\U0001F600"); },
+      {"supplementary character",
+       [](CanonicalWriter& w) { w.writeString("\U0001F600"); },
        {0x05, 0, 0, 0, 4, 0xF0, 0x9F, 0x98, 0x80}},
-      {"bytes", [](CanonicalWriter& w) { w.writeBytes(Bytes{0x00, 0xFF}); }, {0x06, 0, 0, 0, 2, 0x00, 0xFF}},
+      {"bytes",
+       [](CanonicalWriter& w) {
+         w.writeBytes(Bytes{0x00, 0xFF});
+       },
+       {0x06, 0, 0, 0, 2, 0x00, 0xFF}},
       {"payload without tag", [](CanonicalWriter& w) { w.writeIntPayload(0x01020304); }, {1, 2, 3, 4}},
-      {"chained", [](CanonicalWriter& w) { w.writeBoolean(true).writeInt(2).writeTag("a"); },
+      {"chained",
+       [](CanonicalWriter& w) { w.writeBoolean(true).writeInt(2).writeTag("a"); },
        {0x02, 1, 0x03, 0, 0, 0, 2, 0x01, 0, 0, 0, 1, 'a'}},
   };
   for (const auto& c : cases) {

@@ -32,9 +32,8 @@ const ids::ContentHash::Bytes kGroupAB = [] {
 ir::CoreDefinitionPtr getMessageSignature() {
   auto receiver = user(member(0), CoreValueCategory::POLYMORPHIC);
   auto result = user(external(0xAB, 4), CoreValueCategory::IDENTITY, CoreNullability::NULLABLE, {textType()});
-  return std::make_shared<const ir::CoreDefinition::MethodSignature>("getMessage", receiver,
-                                                                     std::vector<ir::CoreTypeParameter>{},
-                                                                     std::vector<ir::CoreTypePtr>{}, result);
+  return std::make_shared<const ir::CoreDefinition::MethodSignature>(
+      "getMessage", receiver, std::vector<ir::CoreTypeParameter>{}, std::vector<ir::CoreTypePtr>{}, result);
 }
 
 TEST(CoreCodecTest, GroupOfOneEmptyCallable) {
@@ -75,7 +74,14 @@ TEST(CoreCodecTest, IfStatementComparingALocalWithNull) {
 
   Tokens expected;
   expected.sym("if").sym("binary").sym("EQUAL");
-  expected.sym("local-read").i32(1).sym("declared-type").sym("user-type").recursive(0).sym("VALUE").sym("NULLABLE").i32(0);
+  expected.sym("local-read")
+      .i32(1)
+      .sym("declared-type")
+      .sym("user-type")
+      .recursive(0)
+      .sym("VALUE")
+      .sym("NULLABLE")
+      .i32(0);
   expected.sym("null").special("NULL").builtinType("std.core.Boolean");
   expected.sym("block").i32(1).sym("return").boolean(true).sym("null").special("NULL");
   expected.sym("block").i32(0);
@@ -92,10 +98,18 @@ TEST(CoreCodecTest, SortedListsFollowTheUnsignedBytesOfTheirKeys) {
   dispatch.i32(3);
   for (auto slot : {Tokens().recursive(1), Tokens().recursive(5),
                     Tokens().sym("external-definition").raw(Bytes(32, 0x01)).i32(2)}) {
-    dispatch.then(slot).recursive(9).sym("declared-type").sym("user-type").recursive(0).sym("IDENTITY").sym("NON_NULL").i32(0);
+    dispatch.then(slot)
+        .recursive(9)
+        .sym("declared-type")
+        .sym("user-type")
+        .recursive(0)
+        .sym("IDENTITY")
+        .sym("NON_NULL")
+        .i32(0);
   }
   const Bytes encoded = CoreCodec::encodeDefinition(aggregate);
-  EXPECT_NE(std::search(encoded.begin(), encoded.end(), dispatch.bytes().begin(), dispatch.bytes().end()), encoded.end());
+  EXPECT_NE(std::search(encoded.begin(), encoded.end(), dispatch.bytes().begin(), dispatch.bytes().end()),
+            encoded.end());
 
   // Declared methods: written 1, 2, 3; the model keeps its own order.
   auto interface = std::make_shared<const ir::CoreDefinition::Interface>(
@@ -133,7 +147,8 @@ TEST(CoreCodecTest, SortedListsFollowTheUnsignedBytesOfTheirKeys) {
   auto witness = [](std::int32_t target) {
     return ir::CoreWitness(member(1), std::make_shared<const ir::CoreWitnessTarget::Callable>(member(target)));
   };
-  auto conformance = ir::CoreConformance(user(external(0x02, 0), CoreValueCategory::POLYMORPHIC), {witness(7), witness(6)});
+  auto conformance =
+      ir::CoreConformance(user(external(0x02, 0), CoreValueCategory::POLYMORPHIC), {witness(7), witness(6)});
   CanonicalWriter writer;
   CoreCodec::writeConformance(writer, conformance);
   Tokens expectedConformance;
@@ -208,64 +223,117 @@ TEST(CoreCodecTest, BodyProductions) {
   };
   const std::vector<Case> cases = {
       {"return without value",
-       [&](CanonicalWriter& w) { CoreCodec::writeStatement(w, std::make_shared<const CoreStatement::ReturnStatement>(0, nullptr)); },
+       [&](CanonicalWriter& w) {
+         CoreCodec::writeStatement(w, std::make_shared<const CoreStatement::ReturnStatement>(0, nullptr));
+       },
        Tokens().sym("return").boolean(false)},
       {"for without index local",
        [&](CanonicalWriter& w) {
-         CoreCodec::writeStatement(w, std::make_shared<const CoreStatement::ForStatement>(0, 2, 3, std::nullopt, local(1),
-                                                                                           block({}), listIteration));
+         CoreCodec::writeStatement(w, std::make_shared<const CoreStatement::ForStatement>(
+                                          0, 2, 3, std::nullopt, local(1), block({}), listIteration));
        },
-       Tokens().sym("for").i32(2).i32(3).boolean(false).then(localTokens(1)).sym("block").i32(0).sym("builtin").sym("LIST_ITERATOR")},
+       Tokens()
+           .sym("for")
+           .i32(2)
+           .i32(3)
+           .boolean(false)
+           .then(localTokens(1))
+           .sym("block")
+           .i32(0)
+           .sym("builtin")
+           .sym("LIST_ITERATOR")},
       {"for with index local 7",
        [&](CanonicalWriter& w) {
-         CoreCodec::writeStatement(w, std::make_shared<const CoreStatement::ForStatement>(0, 2, 3, 7, local(1), block({}),
-                                                                                           listIteration));
+         CoreCodec::writeStatement(
+             w, std::make_shared<const CoreStatement::ForStatement>(0, 2, 3, 7, local(1), block({}), listIteration));
        },
-       Tokens().sym("for").i32(2).i32(3).boolean(true).i32(7).then(localTokens(1)).sym("block").i32(0).sym("builtin").sym("LIST_ITERATOR")},
+       Tokens()
+           .sym("for")
+           .i32(2)
+           .i32(3)
+           .boolean(true)
+           .i32(7)
+           .then(localTokens(1))
+           .sym("block")
+           .i32(0)
+           .sym("builtin")
+           .sym("LIST_ITERATOR")},
       {"try with two catches and no finally",
        [&](CanonicalWriter& w) {
-         std::vector<ir::CoreCatchClause> catches{ir::CoreCatchClause(user(member(4), CoreValueCategory::IDENTITY), 5, block({})),
-                                                  ir::CoreCatchClause(user(member(3), CoreValueCategory::IDENTITY), 6, block({}))};
-         CoreCodec::writeStatement(w, std::make_shared<const CoreStatement::TryStatement>(0, block({}), catches, nullptr));
+         std::vector<ir::CoreCatchClause> catches{
+             ir::CoreCatchClause(user(member(4), CoreValueCategory::IDENTITY), 5, block({})),
+             ir::CoreCatchClause(user(member(3), CoreValueCategory::IDENTITY), 6, block({}))};
+         CoreCodec::writeStatement(w,
+                                   std::make_shared<const CoreStatement::TryStatement>(0, block({}), catches, nullptr));
        },
-       Tokens().sym("try").sym("block").i32(0).i32(2)
-           .sym("declared-type").sym("user-type").recursive(4).sym("IDENTITY").sym("NON_NULL").i32(0).i32(5).sym("block").i32(0)
-           .sym("declared-type").sym("user-type").recursive(3).sym("IDENTITY").sym("NON_NULL").i32(0).i32(6).sym("block").i32(0)
+       Tokens()
+           .sym("try")
+           .sym("block")
+           .i32(0)
+           .i32(2)
+           .sym("declared-type")
+           .sym("user-type")
+           .recursive(4)
+           .sym("IDENTITY")
+           .sym("NON_NULL")
+           .i32(0)
+           .i32(5)
+           .sym("block")
+           .i32(0)
+           .sym("declared-type")
+           .sym("user-type")
+           .recursive(3)
+           .sym("IDENTITY")
+           .sym("NON_NULL")
+           .i32(0)
+           .i32(6)
+           .sym("block")
+           .i32(0)
            .boolean(false)},
       {"double literal 1.0",
        [&](CanonicalWriter& w) {
-         CoreCodec::writeExpression(w, std::make_shared<const CoreExpression::Literal>(0, ir::CoreLiteralValue::ofDouble(1.0),
-                                                                                       builtin("std.core.Double")));
+         CoreCodec::writeExpression(w, std::make_shared<const CoreExpression::Literal>(
+                                           0, ir::CoreLiteralValue::ofDouble(1.0), builtin("std.core.Double")));
        },
        Tokens().sym("literal").sym("double").i64(4607182418800017408LL).builtinType("std.core.Double")},
       {"long literal 1",
        [&](CanonicalWriter& w) {
-         CoreCodec::writeExpression(w, std::make_shared<const CoreExpression::Literal>(0, ir::CoreLiteralValue::ofLong(1),
-                                                                                       builtin("std.core.Long")));
+         CoreCodec::writeExpression(w, std::make_shared<const CoreExpression::Literal>(
+                                           0, ir::CoreLiteralValue::ofLong(1), builtin("std.core.Long")));
        },
        Tokens().sym("literal").sym("long").i64(1).builtinType("std.core.Long")},
       {"integer literal 1", [&](CanonicalWriter& w) { CoreCodec::writeExpression(w, intLiteral(1)); },
        Tokens().sym("literal").sym("integer").i32(1).builtinType("std.core.Integer")},
       {"code point literal",
        [&](CanonicalWriter& w) {
-         CoreCodec::writeExpression(w, std::make_shared<const CoreExpression::Literal>(0, ir::CoreLiteralValue::ofInteger(32),
-                                                                                       builtin("std.core.CodePoint")));
+         CoreCodec::writeExpression(w, std::make_shared<const CoreExpression::Literal>(
+                                           0, ir::CoreLiteralValue::ofInteger(32), builtin("std.core.CodePoint")));
        },
        Tokens().sym("literal").sym("integer").i32(32).builtinType("std.core.CodePoint")},
       {"NaN keeps its payload",
        [&](CanonicalWriter& w) {
-         CoreCodec::writeExpression(w, std::make_shared<const CoreExpression::Literal>(
-                                           0, ir::CoreLiteralValue::ofDouble(std::bit_cast<double>(0x7FF0000000000123ULL)),
-                                           builtin("std.core.Double")));
+         CoreCodec::writeExpression(w,
+                                    std::make_shared<const CoreExpression::Literal>(
+                                        0, ir::CoreLiteralValue::ofDouble(std::bit_cast<double>(0x7FF0000000000123ULL)),
+                                        builtin("std.core.Double")));
        },
        Tokens().sym("literal").sym("double").i64(0x7FF0000000000123LL).builtinType("std.core.Double")},
       {"text and boolean literals",
        [&](CanonicalWriter& w) {
-         CoreCodec::writeExpression(w, std::make_shared<const CoreExpression::Literal>(0, ir::CoreLiteralValue::ofText("hi"), textType()));
-         CoreCodec::writeExpression(w, std::make_shared<const CoreExpression::Literal>(0, ir::CoreLiteralValue::ofBoolean(true), booleanType()));
+         CoreCodec::writeExpression(
+             w, std::make_shared<const CoreExpression::Literal>(0, ir::CoreLiteralValue::ofText("hi"), textType()));
+         CoreCodec::writeExpression(w, std::make_shared<const CoreExpression::Literal>(
+                                           0, ir::CoreLiteralValue::ofBoolean(true), booleanType()));
        },
-       Tokens().sym("literal").sym("string").str("hi").builtinType("std.core.String")
-           .sym("literal").sym("boolean").boolean(true).builtinType("std.core.Boolean")},
+       Tokens()
+           .sym("literal")
+           .sym("string")
+           .str("hi")
+           .builtinType("std.core.String")
+           .sym("literal")
+           .sym("boolean")
+           .boolean(true)
+           .builtinType("std.core.Boolean")},
       {"expression element 5", [&](CanonicalWriter& w) { CoreCodec::writeCollectionElement(w, intLiteral(5)); },
        Tokens().sym("element").sym("literal").sym("integer").i32(5).builtinType("std.core.Integer")},
       {"conditional element without else",
@@ -273,17 +341,35 @@ TEST(CoreCodecTest, BodyProductions) {
          CoreCodec::writeCollectionElement(
              w, std::make_shared<const ir::CoreCollectionElement::Conditional>(0, local(1), intLiteral(2), nullptr));
        },
-       Tokens().sym("conditional-element").then(localTokens(1)).sym("element").sym("literal").sym("integer").i32(2)
-           .builtinType("std.core.Integer").boolean(false)},
+       Tokens()
+           .sym("conditional-element")
+           .then(localTokens(1))
+           .sym("element")
+           .sym("literal")
+           .sym("integer")
+           .i32(2)
+           .builtinType("std.core.Integer")
+           .boolean(false)},
       {"repeated element",
        [&](CanonicalWriter& w) {
          CoreCodec::writeCollectionElement(w, std::make_shared<const ir::CoreCollectionElement::Repeated>(
                                                   0, 4, 5, std::nullopt, local(1), listIteration, local(5)));
        },
-       Tokens().sym("repeated-element").i32(4).i32(5).boolean(false).then(localTokens(1)).sym("builtin").sym("LIST_ITERATOR")
-           .sym("element").then(localTokens(5))},
+       Tokens()
+           .sym("repeated-element")
+           .i32(4)
+           .i32(5)
+           .boolean(false)
+           .then(localTokens(1))
+           .sym("builtin")
+           .sym("LIST_ITERATOR")
+           .sym("element")
+           .then(localTokens(5))},
       {"variant pattern without arguments",
-       [&](CanonicalWriter& w) { CoreCodec::writePattern(w, std::make_shared<const ir::CorePattern::Variant>("None", std::vector<ir::CorePatternPtr>{})); },
+       [&](CanonicalWriter& w) {
+         CoreCodec::writePattern(
+             w, std::make_shared<const ir::CorePattern::Variant>("None", std::vector<ir::CorePatternPtr>{}));
+       },
        Tokens().sym("variant-pattern").str("None").i32(0)},
       {"wildcard and binding patterns",
        [&](CanonicalWriter& w) {
@@ -291,18 +377,37 @@ TEST(CoreCodecTest, BodyProductions) {
          CoreCodec::writePattern(w, std::make_shared<const ir::CorePattern::Binding>(
                                         3, ir::CoreRuntimeType(parameterType(0), {ir::CoreTypeCapture(0, 2)})));
        },
-       Tokens().sym("wildcard-pattern").sym("binding-pattern").i32(3).sym("type-parameter").i32(0).sym("NON_NULL")
-           .i32(1).i32(0).i32(2)},
+       Tokens()
+           .sym("wildcard-pattern")
+           .sym("binding-pattern")
+           .i32(3)
+           .sym("type-parameter")
+           .i32(0)
+           .sym("NON_NULL")
+           .i32(1)
+           .i32(0)
+           .i32(2)},
       {"parameter-provided has no type",
-       [&](CanonicalWriter& w) { CoreCodec::writeExpression(w, std::make_shared<const CoreExpression::ParameterProvided>(0, 2)); },
+       [&](CanonicalWriter& w) {
+         CoreCodec::writeExpression(w, std::make_shared<const CoreExpression::ParameterProvided>(0, 2));
+       },
        Tokens().sym("parameter-provided").i32(2)},
       {"let has no type",
-       [&](CanonicalWriter& w) { CoreCodec::writeExpression(w, std::make_shared<const CoreExpression::Let>(0, 3, intLiteral(1), local(3))); },
-       Tokens().sym("let").i32(3).sym("literal").sym("integer").i32(1).builtinType("std.core.Integer").then(localTokens(3))},
+       [&](CanonicalWriter& w) {
+         CoreCodec::writeExpression(w, std::make_shared<const CoreExpression::Let>(0, 3, intLiteral(1), local(3)));
+       },
+       Tokens()
+           .sym("let")
+           .i32(3)
+           .sym("literal")
+           .sym("integer")
+           .i32(1)
+           .builtinType("std.core.Integer")
+           .then(localTokens(3))},
       {"binary writes the operator first",
        [&](CanonicalWriter& w) {
-         CoreCodec::writeExpression(w, std::make_shared<const CoreExpression::Binary>(0, local(1), ir::CoreBinaryOperator::ADD,
-                                                                                      local(2), integer));
+         CoreCodec::writeExpression(w, std::make_shared<const CoreExpression::Binary>(
+                                           0, local(1), ir::CoreBinaryOperator::ADD, local(2), integer));
        },
        Tokens().sym("binary").sym("ADD").then(localTokens(1)).then(localTokens(2)).builtinType("std.core.Integer")},
       {"intrinsic writes nullSafe before its dependencies",
@@ -311,42 +416,88 @@ TEST(CoreCodecTest, BodyProductions) {
                                            0, abi::IntrinsicId::SIZE, local(1), std::vector<ir::CoreArgument>{},
                                            std::nullopt, std::vector<ir::CoreTypePtr>{textType()}, true, integer));
        },
-       Tokens().sym("intrinsic").sym("SIZE").boolean(true).then(localTokens(1)).i32(0).boolean(false).boolean(true)
-           .i32(1).builtinType("std.core.String").builtinType("std.core.Integer")},
+       Tokens()
+           .sym("intrinsic")
+           .sym("SIZE")
+           .boolean(true)
+           .then(localTokens(1))
+           .i32(0)
+           .boolean(false)
+           .boolean(true)
+           .i32(1)
+           .builtinType("std.core.String")
+           .builtinType("std.core.Integer")},
       {"collection literal writes the materializer first",
        [&](CanonicalWriter& w) {
          CoreCodec::writeExpression(w, std::make_shared<const CoreExpression::CollectionLiteral>(
                                            0, std::vector<ir::CoreCollectionElementPtr>{intLiteral(5)},
                                            abi::IntrinsicId::LIST_CONSTRUCT, ir::CoreRuntimeType(list, {}), list));
        },
-       Tokens().sym("collection-literal").sym("LIST_CONSTRUCT").i32(1).sym("element").sym("literal").sym("integer").i32(5)
+       Tokens()
+           .sym("collection-literal")
+           .sym("LIST_CONSTRUCT")
+           .i32(1)
+           .sym("element")
+           .sym("literal")
+           .sym("integer")
+           .i32(5)
            .builtinType("std.core.Integer")
-           .sym("declared-type").sym("builtin-type").str("std.core.List").sym("VALUE").sym("NON_NULL").i32(1).builtinType("std.core.Integer").i32(0)
-           .sym("declared-type").sym("builtin-type").str("std.core.List").sym("VALUE").sym("NON_NULL").i32(1).builtinType("std.core.Integer")},
+           .sym("declared-type")
+           .sym("builtin-type")
+           .str("std.core.List")
+           .sym("VALUE")
+           .sym("NON_NULL")
+           .i32(1)
+           .builtinType("std.core.Integer")
+           .i32(0)
+           .sym("declared-type")
+           .sym("builtin-type")
+           .str("std.core.List")
+           .sym("VALUE")
+           .sym("NON_NULL")
+           .i32(1)
+           .builtinType("std.core.Integer")},
       {"index with a write intrinsic",
        [&](CanonicalWriter& w) {
-         CoreCodec::writeExpression(w, std::make_shared<const CoreExpression::Index>(
-                                           0, local(1), local(2), abi::IntrinsicId::LIST_INDEX_READ,
-                                           abi::IntrinsicId::LIST_INDEX_WRITE, integer));
+         CoreCodec::writeExpression(
+             w, std::make_shared<const CoreExpression::Index>(0, local(1), local(2), abi::IntrinsicId::LIST_INDEX_READ,
+                                                              abi::IntrinsicId::LIST_INDEX_WRITE, integer));
        },
-       Tokens().sym("index").then(localTokens(1)).then(localTokens(2)).sym("LIST_INDEX_READ").boolean(true)
-           .sym("LIST_INDEX_WRITE").builtinType("std.core.Integer")},
+       Tokens()
+           .sym("index")
+           .then(localTokens(1))
+           .then(localTokens(2))
+           .sym("LIST_INDEX_READ")
+           .boolean(true)
+           .sym("LIST_INDEX_WRITE")
+           .builtinType("std.core.Integer")},
       {"intrinsic assignment without index, break",
        [&](CanonicalWriter& w) {
          CoreCodec::writeStatement(w, std::make_shared<const CoreStatement::IntrinsicAssignment>(
                                           0, abi::IntrinsicId::PAIR_FIRST_WRITE, local(1), nullptr, local(2)));
          CoreCodec::writeStatement(w, std::make_shared<const CoreStatement::BreakStatement>(0));
        },
-       Tokens().sym("intrinsic-assignment").sym("PAIR_FIRST_WRITE").then(localTokens(1)).boolean(false).then(localTokens(2))
+       Tokens()
+           .sym("intrinsic-assignment")
+           .sym("PAIR_FIRST_WRITE")
+           .then(localTokens(1))
+           .boolean(false)
+           .then(localTokens(2))
            .sym("break")},
       {"function type writes nullability first",
        [&](CanonicalWriter& w) {
-         CoreCodec::writeType(w, std::make_shared<const CoreType::Function>(integer, std::vector<ir::CoreTypePtr>{textType()},
-                                                                            CoreNullability::NULLABLE));
+         CoreCodec::writeType(w, std::make_shared<const CoreType::Function>(
+                                     integer, std::vector<ir::CoreTypePtr>{textType()}, CoreNullability::NULLABLE));
          CoreCodec::writeType(w, std::make_shared<const CoreType::Reference>(integer));
        },
-       Tokens().sym("function-type").sym("NULLABLE").builtinType("std.core.Integer").i32(1).builtinType("std.core.String")
-           .sym("reference-type").builtinType("std.core.Integer")},
+       Tokens()
+           .sym("function-type")
+           .sym("NULLABLE")
+           .builtinType("std.core.Integer")
+           .i32(1)
+           .builtinType("std.core.String")
+           .sym("reference-type")
+           .builtinType("std.core.Integer")},
   };
   for (const auto& c : cases) {
     CanonicalWriter writer;
@@ -360,26 +511,33 @@ TEST(CoreCodecTest, KindsWithoutProductionAreRefused) {
   auto local = std::make_shared<const CoreExpression::LocalRead>(0, 1, integer);
   ir::CoreFieldReference field(member(0), 0);
   const std::vector<std::pair<ir::CoreStatementPtr, std::string>> cases = {
-      {std::make_shared<const CoreStatement::ExpressionStatement>(0, std::make_shared<const CoreExpression::AddressLocal>(0, 1, integer)),
+      {std::make_shared<const CoreStatement::ExpressionStatement>(
+           0, std::make_shared<const CoreExpression::AddressLocal>(0, 1, integer)),
        "AddressLocal has no canonical encoding"},
-      {std::make_shared<const CoreStatement::ExpressionStatement>(0, std::make_shared<const CoreExpression::AddressField>(0, local, field, integer)),
+      {std::make_shared<const CoreStatement::ExpressionStatement>(
+           0, std::make_shared<const CoreExpression::AddressField>(0, local, field, integer)),
        "AddressField has no canonical encoding"},
-      {std::make_shared<const CoreStatement::ExpressionStatement>(0, std::make_shared<const CoreExpression::Dereference>(0, local, integer)),
+      {std::make_shared<const CoreStatement::ExpressionStatement>(
+           0, std::make_shared<const CoreExpression::Dereference>(0, local, integer)),
        "Dereference has no canonical encoding"},
-      {std::make_shared<const CoreStatement::ExpressionStatement>(0, std::make_shared<const CoreExpression::CopyObject>(0, local, false, integer)),
+      {std::make_shared<const CoreStatement::ExpressionStatement>(
+           0, std::make_shared<const CoreExpression::CopyObject>(0, local, false, integer)),
        "CopyObject has no canonical encoding"},
-      {std::make_shared<const CoreStatement::ReferenceAssignment>(0, local, local), "ReferenceAssignment has no canonical encoding"},
+      {std::make_shared<const CoreStatement::ReferenceAssignment>(0, local, local),
+       "ReferenceAssignment has no canonical encoding"},
   };
   for (const auto& [statement, message] : cases) {
-    expectFailureContaining<NoMatchingCaseFailure>([&] { CoreCodec::encodeGroup({function(block({statement}))}); }, message);
+    expectFailureContaining<NoMatchingCaseFailure>([&] { CoreCodec::encodeGroup({function(block({statement}))}); },
+                                                   message);
   }
 
   ir::CoreInterceptor interceptor(member(0), {});
   ir::CoreField intercepted(ir::CoreVisibility::PUBLIC, "x", 0, integer, {interceptor}, std::nullopt);
   auto aggregate = std::make_shared<const ir::CoreDefinition::Aggregate>(
-      nominal("Guarded"), ir::CoreAggregateKind::CLASS, CoreValueCategory::IDENTITY, std::vector<ir::CoreTypeParameter>{},
-      std::nullopt, 1, std::vector<ir::CoreField>{intercepted}, std::vector<ir::CoreMethodDispatch>{},
-      std::vector<ids::DefinitionReferencePtr>{}, std::vector<ir::CoreConformance>{});
+      nominal("Guarded"), ir::CoreAggregateKind::CLASS, CoreValueCategory::IDENTITY,
+      std::vector<ir::CoreTypeParameter>{}, std::nullopt, 1, std::vector<ir::CoreField>{intercepted},
+      std::vector<ir::CoreMethodDispatch>{}, std::vector<ids::DefinitionReferencePtr>{},
+      std::vector<ir::CoreConformance>{});
   expectFailureContaining<UnsupportedOperationFailure>([&] { CoreCodec::encodeDefinition(aggregate); },
                                                        "interceptors have no canonical encoding");
 
@@ -390,7 +548,8 @@ TEST(CoreCodecTest, KindsWithoutProductionAreRefused) {
                                                "pending definition reference cannot be encoded");
 
   expectFailureContaining<NullPointerFailure>(
-      [&] { CoreCodec::referenceBytes(member(1), [](const ids::CoreDefinitionLinkPtr&) { return nullptr; }); }, "reference");
+      [&] { CoreCodec::referenceBytes(member(1), [](const ids::CoreDefinitionLinkPtr&) { return nullptr; }); },
+      "reference");
   expectFailureContaining<NullPointerFailure>([&] { CoreCodec::referenceBytes(nullptr); }, "reference");
   expectFailureContaining<NullPointerFailure>([&] { CoreCodec::encodeDefinition(nullptr); }, "definition");
 }
@@ -423,12 +582,14 @@ TEST(CoreCodecTest, TheLinkMapperSeesEveryLinkAndSortKeysFollowIt) {
   for (int index : {7, 8, 9}) methods.sym("external-definition").raw(Bytes(32, 0x11)).i32(index);
   EXPECT_TRUE(std::equal(methods.bytes().begin(), methods.bytes().end(), encoded.end() - methods.size()));
   EXPECT_GE(calls, 3);
-  EXPECT_EQ(CoreCodec::referenceBytes(member(4), links), Tokens().sym("external-definition").raw(Bytes(32, 0x11)).i32(6).bytes());
+  EXPECT_EQ(CoreCodec::referenceBytes(member(4), links),
+            Tokens().sym("external-definition").raw(Bytes(32, 0x11)).i32(6).bytes());
 }
 
 TEST(CoreCodecTest, SortKeysCompareAsUnsignedBytesWithPrefixesFirst) {
   const std::vector<std::tuple<Bytes, Bytes, int>> cases = {
-      {{0x7F}, {0x80}, -1}, {{0x80}, {0x7F}, 1}, {{1, 2}, {1, 2, 0}, -1}, {{}, {}, 0}, {{5, 5}, {5, 5}, 0}, {{}, {0}, -1},
+      {{0x7F}, {0x80}, -1}, {{0x80}, {0x7F}, 1}, {{1, 2}, {1, 2, 0}, -1},
+      {{}, {}, 0},          {{5, 5}, {5, 5}, 0}, {{}, {0}, -1},
   };
   for (const auto& [a, b, expected] : cases) EXPECT_EQ(compareKeys(a, b), expected) << hex(a) << " vs " << hex(b);
   // "recursive-member" (16 bytes) sorts before "external-definition" (19 bytes).

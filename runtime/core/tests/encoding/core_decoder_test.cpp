@@ -27,7 +27,16 @@ Tokens functionHead(std::int32_t members = 1) {
 Tokens emptyFunctionGroup() { return functionHead().special("VOID").i32(0).sym("block").i32(0); }
 
 Tokens interfaceHead() {
-  return Tokens().sym("interface").sym("nominal-type").str("app").i32(1).str("app").str("Shape").sym("PUBLIC").boolean(false).i32(0);
+  return Tokens()
+      .sym("interface")
+      .sym("nominal-type")
+      .str("app")
+      .i32(1)
+      .str("app")
+      .str("Shape")
+      .sym("PUBLIC")
+      .boolean(false)
+      .i32(0);
 }
 
 struct Malformed {
@@ -63,40 +72,95 @@ TEST(CoreDecoderTest, MalformedGroupsAreRefusedAtTheirOffset) {
       {"length past the end", truncatedLength,
        std::to_string(afterHead) + ": the token runs past the end of the input (2147483647 bytes needed, 1 left)"},
       {"boolean other than 0 or 1", badBoolean, "33: boolean token holds 2, not 0 or 1"},
-      {"trailing bytes", trailing, std::to_string(emptyFunctionGroup().size()) + ": 1 trailing bytes after the definition group"},
+      {"trailing bytes", trailing,
+       std::to_string(emptyFunctionGroup().size()) + ": 1 trailing bytes after the definition group"},
       {"unknown definition kind", Tokens().sym("core-group").i32(1).sym("callablx").bytes(),
        "20: unknown definition kind \"callablx\""},
       {"unknown constant name",
-       functionHead().sym("declared-type").sym("builtin-type").str("std.core.String").sym("VALUE").sym("NON_NUL").i32(0).bytes(),
+       functionHead()
+           .sym("declared-type")
+           .sym("builtin-type")
+           .str("std.core.String")
+           .sym("VALUE")
+           .sym("NON_NUL")
+           .i32(0)
+           .bytes(),
        std::to_string(afterHead + 65) + ": unknown nullability \"NON_NUL\""},
       {"category a declared type cannot have",
-       functionHead().sym("declared-type").sym("builtin-type").str("std.core.String").sym("DYNAMIC").sym("NON_NULL").i32(0).bytes(),
+       functionHead()
+           .sym("declared-type")
+           .sym("builtin-type")
+           .str("std.core.String")
+           .sym("DYNAMIC")
+           .sym("NON_NULL")
+           .i32(0)
+           .bytes(),
        std::to_string(afterHead + 55) + ": unknown declared type category \"DYNAMIC\""},
       {"negative count", Tokens().sym("core-group").i32(-1).bytes(), "15: list count -1 is negative"},
       {"count beyond the input", Tokens().sym("core-group").i32(1000).sym("x").bytes(),
        "15: list count 1000 exceeds the 6 bytes left"},
-      {"group without definitions", Tokens().sym("core-group").i32(0).bytes(), "15: definition group has no definitions"},
+      {"group without definitions", Tokens().sym("core-group").i32(0).bytes(),
+       "15: definition group has no definitions"},
       {"recursive member outside the group",
        functionHead().sym("declared-type").sym("user-type").recursive(1).sym("VALUE").sym("NON_NULL").i32(0).bytes(),
        std::to_string(afterHead + 32) + ": recursive member 1 is outside its group of 1 definitions"},
       {"negative recursive member", functionHead().sym("declared-type").sym("user-type").recursive(-2).bytes(),
        std::to_string(afterHead + 32) + ": recursive member index -2 is negative"},
-      {"interceptors", Tokens().sym("core-group").i32(1).sym("callable").boolean(false).i32(0).i32(0).i32(0).i32(0).i32(0).i32(1).special("VOID").bytes(),
+      {"interceptors",
+       Tokens()
+           .sym("core-group")
+           .i32(1)
+           .sym("callable")
+           .boolean(false)
+           .i32(0)
+           .i32(0)
+           .i32(0)
+           .i32(0)
+           .i32(0)
+           .i32(1)
+           .special("VOID")
+           .bytes(),
        "60: interceptor lists must be empty"},
       {"declared methods out of order",
        Tokens().sym("core-group").i32(3).then(interfaceHead()).i32(0).i32(2).recursive(2).recursive(1).bytes(),
        "136: declared methods are out of canonical order"},
       {"external reference with a short hash",
-       Tokens().sym("core-group").i32(1).then(interfaceHead()).i32(0).i32(1).sym("external-definition").raw(Bytes(31, 0)).i32(0).bytes(),
+       Tokens()
+           .sym("core-group")
+           .i32(1)
+           .then(interfaceHead())
+           .i32(0)
+           .i32(1)
+           .sym("external-definition")
+           .raw(Bytes(31, 0))
+           .i32(0)
+           .bytes(),
        "134: a group hash holds 31 bytes, not 32"},
   };
   for (const auto& c : cases) expectRefused(c, [](const Bytes& b) { CoreDecoder::decodeGroup(b); });
 }
 
 TEST(CoreDecoderTest, EqualSortKeysAreLegal) {
-  const Bytes bytes = Tokens().sym("core-group").i32(2).then(interfaceHead()).i32(0).i32(2).recursive(1).recursive(1)
-                          .sym("method-signature").str("m").sym("declared-type").sym("user-type").recursive(0)
-                          .sym("POLYMORPHIC").sym("NON_NULL").i32(0).i32(0).i32(0).special("VOID").bytes();
+  const Bytes bytes = Tokens()
+                          .sym("core-group")
+                          .i32(2)
+                          .then(interfaceHead())
+                          .i32(0)
+                          .i32(2)
+                          .recursive(1)
+                          .recursive(1)
+                          .sym("method-signature")
+                          .str("m")
+                          .sym("declared-type")
+                          .sym("user-type")
+                          .recursive(0)
+                          .sym("POLYMORPHIC")
+                          .sym("NON_NULL")
+                          .i32(0)
+                          .i32(0)
+                          .i32(0)
+                          .special("VOID")
+                          .bytes();
   const auto group = CoreDecoder::decodeGroup(bytes);
   ASSERT_EQ(group.size(), 2u);
   EXPECT_EQ(group[0]->as<ir::CoreDefinition::Interface>()->declaredMethods().size(), 2u);
@@ -115,10 +179,31 @@ TEST(CoreDecoderTest, TextMustBeStrictUtf8) {
 
 TEST(CoreDecoderTest, ModelChecksBecomeDecodingFailuresWithTheirCause) {
   // An aggregate of field count 1 whose one field has ordinal 5.
-  const Bytes bytes = Tokens().sym("aggregate").sym("nominal-type").str("app").i32(1).str("app").str("Box")
-                          .sym("PUBLIC").boolean(false).sym("CLASS").sym("IDENTITY").i32(0).boolean(false).i32(1)
-                          .i32(1).i32(0).str("x").i32(5).builtinType("std.core.Integer").i32(0).boolean(false)
-                          .i32(0).i32(0).i32(0).bytes();
+  const Bytes bytes = Tokens()
+                          .sym("aggregate")
+                          .sym("nominal-type")
+                          .str("app")
+                          .i32(1)
+                          .str("app")
+                          .str("Box")
+                          .sym("PUBLIC")
+                          .boolean(false)
+                          .sym("CLASS")
+                          .sym("IDENTITY")
+                          .i32(0)
+                          .boolean(false)
+                          .i32(1)
+                          .i32(1)
+                          .i32(0)
+                          .str("x")
+                          .i32(5)
+                          .builtinType("std.core.Integer")
+                          .i32(0)
+                          .boolean(false)
+                          .i32(0)
+                          .i32(0)
+                          .i32(0)
+                          .bytes();
   try {
     CoreDecoder::decodeDefinition(bytes);
     ADD_FAILURE() << "accepted";
@@ -131,8 +216,24 @@ TEST(CoreDecoderTest, ModelChecksBecomeDecodingFailuresWithTheirCause) {
   }
 
   const std::vector<Malformed> cases = {
-      {"field visibility", Tokens().sym("aggregate").sym("nominal-type").str("a").i32(1).str("").str("B").sym("PUBLIC")
-                               .boolean(false).sym("CLASS").sym("VALUE").i32(0).boolean(false).i32(1).i32(1).i32(2).bytes(),
+      {"field visibility",
+       Tokens()
+           .sym("aggregate")
+           .sym("nominal-type")
+           .str("a")
+           .i32(1)
+           .str("")
+           .str("B")
+           .sym("PUBLIC")
+           .boolean(false)
+           .sym("CLASS")
+           .sym("VALUE")
+           .i32(0)
+           .boolean(false)
+           .i32(1)
+           .i32(1)
+           .i32(2)
+           .bytes(),
        "103: field visibility 2 is neither 0 nor 1"},
       {"captures out of order",
        Tokens().sym("binding-pattern").i32(0).special("DYNAMIC").i32(2).i32(3).i32(0).i32(2).i32(1).bytes(), ""},
@@ -143,15 +244,25 @@ TEST(CoreDecoderTest, ModelChecksBecomeDecodingFailuresWithTheirCause) {
   expectRefused(cases[2], [](const Bytes& b) { CoreDecoder::decodeDefinition(b); });
 
   // Patterns only occur inside bodies: a switch over local 0 with one case.
-  const Bytes body = functionHead().special("VOID").i32(0).sym("block").i32(1).sym("expression-statement")
-                         .sym("switch").sym("local-read").i32(0).special("DYNAMIC").i32(1)
+  const Bytes body = functionHead()
+                         .special("VOID")
+                         .i32(0)
+                         .sym("block")
+                         .i32(1)
+                         .sym("expression-statement")
+                         .sym("switch")
+                         .sym("local-read")
+                         .i32(0)
+                         .special("DYNAMIC")
+                         .i32(1)
                          .bytes();
   Bytes withCase = body;
   const Bytes pattern = cases[1].input;
   withCase.insert(withCase.end(), pattern.begin(), pattern.end());
   const std::size_t captureAt = withCase.size() - 10;
-  expectRefused({"captures out of order", withCase, std::to_string(captureAt) + ": run-time type captures are out of order"},
-                [](const Bytes& b) { CoreDecoder::decodeGroup(b); });
+  expectRefused(
+      {"captures out of order", withCase, std::to_string(captureAt) + ": run-time type captures are out of order"},
+      [](const Bytes& b) { CoreDecoder::decodeGroup(b); });
 }
 
 TEST(CoreDecoderTest, NestingIsBounded) {
@@ -164,7 +275,8 @@ TEST(CoreDecoderTest, NestingIsBounded) {
     return t.bytes();
   };
   EXPECT_NO_THROW(CoreDecoder::decodeType(nestedFunctions(255)));
-  expectRefused({"types", nestedFunctions(256), std::to_string(256 * 31) + ": types and patterns are nested deeper than 256 levels"},
+  expectRefused({"types", nestedFunctions(256),
+                 std::to_string(256 * 31) + ": types and patterns are nested deeper than 256 levels"},
                 [](const Bytes& b) { CoreDecoder::decodeType(b); });
 
   // Nodes: the body block is level 1, its statement level 2, then unary

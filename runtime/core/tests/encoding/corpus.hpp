@@ -151,8 +151,8 @@ class CorpusGenerator {
     auto target = std::make_shared<const ir::CoreType::Declared>(
         std::make_shared<const ir::CoreTypeConstructor::Builtin>(ids::BuiltinTypeId("std.core.Integer")),
         std::vector<ir::CoreTypePtr>{}, ir::CoreValueCategory::VALUE, ir::CoreNullability::NON_NULL);
-    return std::make_shared<const ir::CoreType::Reference>(depth < 2 && coin() ? parameterType(pick(3), ir::CoreNullability::NON_NULL)
-                                                                               : ir::CoreTypePtr(target));
+    return std::make_shared<const ir::CoreType::Reference>(
+        depth < 2 && coin() ? parameterType(pick(3), ir::CoreNullability::NON_NULL) : ir::CoreTypePtr(target));
   }
 
   static ir::CoreTypePtr parameterType(int index, ir::CoreNullability nullability) {
@@ -281,7 +281,8 @@ class CorpusGenerator {
                                                 expression(depth + 1), type());
       case 8:
         saw("expression:CONSTRUCT");
-        return std::make_shared<const E::Construct>(0, reference(), reference(), runtimeType(), arguments(depth), type());
+        return std::make_shared<const E::Construct>(0, reference(), reference(), runtimeType(), arguments(depth),
+                                                    type());
       case 9:
         saw("expression:ENUM_CONSTRUCT");
         return std::make_shared<const E::EnumConstruct>(0, reference(), coin() ? "Some" : "None", runtimeType(),
@@ -331,9 +332,8 @@ class CorpusGenerator {
         saw("element:REPEATED");
         std::optional<std::int32_t> indexLocal;
         if (coin()) indexLocal = pick(8);
-        return std::make_shared<const ir::CoreCollectionElement::Repeated>(0, pick(8), pick(8), indexLocal,
-                                                                           expression(depth + 1), iteration(),
-                                                                           element(depth + 1));
+        return std::make_shared<const ir::CoreCollectionElement::Repeated>(
+            0, pick(8), pick(8), indexLocal, expression(depth + 1), iteration(), element(depth + 1));
       }
     }
     saw("element:EXPRESSION");
@@ -352,28 +352,41 @@ class CorpusGenerator {
       }
       case 1: saw("pattern:BINDING"); return std::make_shared<const ir::CorePattern::Binding>(pick(8), runtimeType());
       case 2: saw("pattern:WILDCARD"); return ir::CorePattern::Wildcard::instance();
-      default: saw("pattern:LITERAL"); return std::make_shared<const ir::CorePattern::Literal>(literalValue(true), type());
+      default:
+        saw("pattern:LITERAL");
+        return std::make_shared<const ir::CorePattern::Literal>(literalValue(true), type());
     }
   }
 
   ir::CoreStatementPtr statement(int depth) {
     const int choice = depth >= maxDepth_ ? pick(3) : pick(14);
     switch (choice) {
-      case 0: saw("statement:EXPRESSION_STATEMENT"); return std::make_shared<const S::ExpressionStatement>(0, expression(depth + 1));
+      case 0:
+        saw("statement:EXPRESSION_STATEMENT");
+        return std::make_shared<const S::ExpressionStatement>(0, expression(depth + 1));
       case 1: saw("statement:BREAK_STATEMENT"); return std::make_shared<const S::BreakStatement>(0);
-      case 2: saw("statement:RETURN_STATEMENT"); return std::make_shared<const S::ReturnStatement>(0, optionalExpression(depth));
-      case 3: saw("statement:LOCAL_DECLARATION"); return std::make_shared<const S::LocalDeclaration>(0, pick(8), expression(depth + 1));
-      case 4: saw("statement:LOCAL_ASSIGNMENT"); return std::make_shared<const S::LocalAssignment>(0, pick(8), expression(depth + 1));
+      case 2:
+        saw("statement:RETURN_STATEMENT");
+        return std::make_shared<const S::ReturnStatement>(0, optionalExpression(depth));
+      case 3:
+        saw("statement:LOCAL_DECLARATION");
+        return std::make_shared<const S::LocalDeclaration>(0, pick(8), expression(depth + 1));
+      case 4:
+        saw("statement:LOCAL_ASSIGNMENT");
+        return std::make_shared<const S::LocalAssignment>(0, pick(8), expression(depth + 1));
       case 5:
         saw("statement:FIELD_ASSIGNMENT");
-        return std::make_shared<const S::FieldAssignment>(0, expression(depth + 1), fieldReference(), expression(depth + 1));
+        return std::make_shared<const S::FieldAssignment>(0, expression(depth + 1), fieldReference(),
+                                                          expression(depth + 1));
       case 6:
         saw("statement:INTRINSIC_ASSIGNMENT");
-        return std::make_shared<const S::IntrinsicAssignment>(0, abi::IntrinsicId::LIST_INDEX_WRITE, expression(depth + 1),
-                                                              optionalExpression(depth), expression(depth + 1));
+        return std::make_shared<const S::IntrinsicAssignment>(0, abi::IntrinsicId::LIST_INDEX_WRITE,
+                                                              expression(depth + 1), optionalExpression(depth),
+                                                              expression(depth + 1));
       case 7:
         saw("statement:IF_STATEMENT");
-        return std::make_shared<const S::IfStatement>(0, expression(depth + 1), block(depth + 1, 2), block(depth + 1, 1));
+        return std::make_shared<const S::IfStatement>(0, expression(depth + 1), block(depth + 1, 2),
+                                                      block(depth + 1, 1));
       case 8:
         saw("statement:CONDITIONAL_FOR_STATEMENT");
         return std::make_shared<const S::ConditionalForStatement>(0, expression(depth + 1), block(depth + 1, 2));
@@ -392,8 +405,12 @@ class CorpusGenerator {
         return std::make_shared<const S::TryStatement>(0, block(depth + 1, 2), std::move(catches),
                                                        coin() ? block(depth + 1, 1) : nullptr);
       }
-      case 11: saw("statement:THROW_STATEMENT"); return std::make_shared<const S::ThrowStatement>(0, expression(depth + 1));
-      case 12: saw("statement:YIELD_STATEMENT"); return std::make_shared<const S::YieldStatement>(0, expression(depth + 1));
+      case 11:
+        saw("statement:THROW_STATEMENT");
+        return std::make_shared<const S::ThrowStatement>(0, expression(depth + 1));
+      case 12:
+        saw("statement:YIELD_STATEMENT");
+        return std::make_shared<const S::YieldStatement>(0, expression(depth + 1));
       default: return std::make_shared<const S::ExpressionStatement>(0, expression(depth + 1));
     }
   }
@@ -571,8 +588,8 @@ class CorpusGenerator {
 
   ir::CoreDefinitionPtr builtinConformance() {
     saw("definition:BUILTIN_CONFORMANCE");
-    return std::make_shared<const ir::CoreDefinition::BuiltinConformance>(typeParameters(0), builtinType(1), userType(1),
-                                                                          witnesses());
+    return std::make_shared<const ir::CoreDefinition::BuiltinConformance>(typeParameters(0), builtinType(1),
+                                                                          userType(1), witnesses());
   }
 
   std::mt19937_64 random_;
@@ -586,23 +603,69 @@ class CorpusGenerator {
 // Every kind the generator is expected to cover over a large enough corpus.
 inline KindSet allCorpusKinds() {
   KindSet kinds;
-  for (const char* kind :
-       {"definition:CALLABLE", "definition:AGGREGATE", "definition:ENUM", "definition:INTERFACE",
-        "definition:METHOD_SIGNATURE", "definition:BUILTIN_CONFORMANCE", "type:DECLARED_BUILTIN", "type:DECLARED_USER",
-        "type:FUNCTION", "type:PARAMETER", "type:REFERENCE", "type:SPECIAL_VOID", "type:SPECIAL_NULL",
-        "type:SPECIAL_DYNAMIC", "type:SPECIAL_EXISTENTIAL", "reference:EXTERNAL", "reference:RECURSIVE_MEMBER",
-        "expression:LOCAL_READ", "expression:NULL_LITERAL", "expression:PARAMETER_PROVIDED", "expression:LITERAL",
-        "expression:FIELD_READ", "expression:CALL", "expression:CLOSURE", "expression:INTERFACE_CALL",
-        "expression:INTRINSIC", "expression:BINARY", "expression:UNARY", "expression:CONSTRUCT",
-        "expression:ENUM_CONSTRUCT", "expression:COLLECTION_LITERAL", "expression:SWITCH", "expression:INVOKE",
-        "expression:LET", "expression:INDEX", "element:EXPRESSION", "element:CONDITIONAL", "element:REPEATED",
-        "pattern:VARIANT", "pattern:BINDING", "pattern:WILDCARD", "pattern:LITERAL", "statement:EXPRESSION_STATEMENT",
-        "statement:BREAK_STATEMENT", "statement:RETURN_STATEMENT", "statement:LOCAL_DECLARATION",
-        "statement:LOCAL_ASSIGNMENT", "statement:FIELD_ASSIGNMENT", "statement:INTRINSIC_ASSIGNMENT",
-        "statement:IF_STATEMENT", "statement:CONDITIONAL_FOR_STATEMENT", "statement:FOR_STATEMENT",
-        "statement:TRY_STATEMENT", "statement:THROW_STATEMENT", "statement:YIELD_STATEMENT", "iteration:BUILTIN",
-        "iteration:INTERFACE", "literal:BOOLEAN", "literal:STRING", "literal:INTEGER", "literal:LONG",
-        "literal:DOUBLE", "literal:NAN"}) {
+  for (const char* kind : {"definition:CALLABLE",
+                           "definition:AGGREGATE",
+                           "definition:ENUM",
+                           "definition:INTERFACE",
+                           "definition:METHOD_SIGNATURE",
+                           "definition:BUILTIN_CONFORMANCE",
+                           "type:DECLARED_BUILTIN",
+                           "type:DECLARED_USER",
+                           "type:FUNCTION",
+                           "type:PARAMETER",
+                           "type:REFERENCE",
+                           "type:SPECIAL_VOID",
+                           "type:SPECIAL_NULL",
+                           "type:SPECIAL_DYNAMIC",
+                           "type:SPECIAL_EXISTENTIAL",
+                           "reference:EXTERNAL",
+                           "reference:RECURSIVE_MEMBER",
+                           "expression:LOCAL_READ",
+                           "expression:NULL_LITERAL",
+                           "expression:PARAMETER_PROVIDED",
+                           "expression:LITERAL",
+                           "expression:FIELD_READ",
+                           "expression:CALL",
+                           "expression:CLOSURE",
+                           "expression:INTERFACE_CALL",
+                           "expression:INTRINSIC",
+                           "expression:BINARY",
+                           "expression:UNARY",
+                           "expression:CONSTRUCT",
+                           "expression:ENUM_CONSTRUCT",
+                           "expression:COLLECTION_LITERAL",
+                           "expression:SWITCH",
+                           "expression:INVOKE",
+                           "expression:LET",
+                           "expression:INDEX",
+                           "element:EXPRESSION",
+                           "element:CONDITIONAL",
+                           "element:REPEATED",
+                           "pattern:VARIANT",
+                           "pattern:BINDING",
+                           "pattern:WILDCARD",
+                           "pattern:LITERAL",
+                           "statement:EXPRESSION_STATEMENT",
+                           "statement:BREAK_STATEMENT",
+                           "statement:RETURN_STATEMENT",
+                           "statement:LOCAL_DECLARATION",
+                           "statement:LOCAL_ASSIGNMENT",
+                           "statement:FIELD_ASSIGNMENT",
+                           "statement:INTRINSIC_ASSIGNMENT",
+                           "statement:IF_STATEMENT",
+                           "statement:CONDITIONAL_FOR_STATEMENT",
+                           "statement:FOR_STATEMENT",
+                           "statement:TRY_STATEMENT",
+                           "statement:THROW_STATEMENT",
+                           "statement:YIELD_STATEMENT",
+                           "iteration:BUILTIN",
+                           "iteration:INTERFACE",
+                           "literal:BOOLEAN",
+                           "literal:STRING",
+                           "literal:INTEGER",
+                           "literal:LONG",
+                           "literal:DOUBLE",
+                           "literal:NAN"}) {
     kinds.insert(kind);
   }
   return kinds;

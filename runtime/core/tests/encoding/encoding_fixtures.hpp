@@ -159,16 +159,13 @@ inline ir::CoreNominalTypeKey nominal(const std::string& name,
 }
 
 // A function without receiver, parameters or locals, returning `returnType`.
-inline ir::CoreDefinitionPtr function(ir::CoreBlockPtr body, ir::CoreTypePtr returnType = special(ir::CoreType::SpecialKind::VOID),
+inline ir::CoreDefinitionPtr function(ir::CoreBlockPtr body,
+                                      ir::CoreTypePtr returnType = special(ir::CoreType::SpecialKind::VOID),
                                       std::vector<ir::CoreLocal> locals = {}) {
-  return std::make_shared<const ir::CoreDefinition::Callable>(std::nullopt, std::vector<ir::CoreTypeParameter>{},
-                                                              std::vector<ir::CoreTypePtr>{},
-                                                              std::vector<std::int32_t>{},
-                                                              std::vector<ir::CoreCallableParameter>{},
-                                                              std::vector<std::int32_t>{},
-                                                              std::vector<ir::CoreInterceptor>{},
-                                                              std::move(returnType), std::move(locals),
-                                                              std::move(body));
+  return std::make_shared<const ir::CoreDefinition::Callable>(
+      std::nullopt, std::vector<ir::CoreTypeParameter>{}, std::vector<ir::CoreTypePtr>{}, std::vector<std::int32_t>{},
+      std::vector<ir::CoreCallableParameter>{}, std::vector<std::int32_t>{}, std::vector<ir::CoreInterceptor>{},
+      std::move(returnType), std::move(locals), std::move(body));
 }
 
 inline ir::CoreDefinitionPtr aggregateWithDispatch(std::vector<ir::CoreMethodDispatch> dispatch,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -9,7 +10,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <unistd.h>
 
 #include "runtime/core/encoding/canonical_order.hpp"
 #include "runtime/core/encoding/canonical_reader.hpp"
@@ -34,7 +34,8 @@ ids::DefinitionOccurrenceId occurrenceOf(const ir::CoreDefinitionGroupPtr& group
   return ids::DefinitionOccurrenceId(ids::DefinitionId(group->id(), member), 0);
 }
 
-ir::CoreAnnotationReferenceSite metadataSite(std::int32_t ordinal, std::vector<ir::CoreAnnotationPath::Step> steps = {}) {
+ir::CoreAnnotationReferenceSite metadataSite(std::int32_t ordinal,
+                                             std::vector<ir::CoreAnnotationPath::Step> steps = {}) {
   return ir::CoreAnnotationReferenceSite(
       std::make_shared<const ir::CoreAnnotationReferenceSite::Owner::Metadata>(ir::CoreAnnotationApplicationId(
           source::ModuleSourceCoordinate(source::ModuleCoordinate("std", 1), "std/doc.vesk"), ordinal)),
@@ -80,20 +81,22 @@ struct Fixture {
         occurrences.emplace_back(
             occurrenceOf(group, k), std::set<ids::DefinitionId>{ids::DefinitionId(group->id(), k)},
             k == 0 ? ir::CoreDefinitionRole::INTERFACE : ir::CoreDefinitionRole::METHOD,
-            ir::CoreDefinitionOrigin("name" + std::to_string(k), root, spans,
-                                     k == 1 ? std::nullopt : std::optional<std::string>("authored/3:std" + std::to_string(k)),
-                                     std::map<std::int32_t, std::string>{{0, "self"}, {2, "$resultBuilder"}}),
+            ir::CoreDefinitionOrigin(
+                "name" + std::to_string(k), root, spans,
+                k == 1 ? std::nullopt : std::optional<std::string>("authored/3:std" + std::to_string(k)),
+                std::map<std::int32_t, std::string>{{0, "self"}, {2, "$resultBuilder"}}),
             std::move(nodeReferences));
       }
     }
-    references = {{metadataSite(0), occurrenceOf(groups[0], 0)},
-                  {metadataSite(9, {ir::CoreAnnotationPath::Step(ir::CoreAnnotationPath::Kind::VALUE, 0),
-                                    ir::CoreAnnotationPath::Step(ir::CoreAnnotationPath::Kind::LIST_ITEM, 1)}),
-                   occurrenceOf(groups[1], 0)},
-                  {ir::CoreAnnotationReferenceSite(
-                       std::make_shared<const ir::CoreAnnotationReferenceSite::Owner::Definition>(occurrenceOf(groups[2], 0)),
-                       ir::CoreAnnotationPath()),
-                   occurrenceOf(groups[0], 1)}};
+    references = {
+        {metadataSite(0), occurrenceOf(groups[0], 0)},
+        {metadataSite(9, {ir::CoreAnnotationPath::Step(ir::CoreAnnotationPath::Kind::VALUE, 0),
+                          ir::CoreAnnotationPath::Step(ir::CoreAnnotationPath::Kind::LIST_ITEM, 1)}),
+         occurrenceOf(groups[1], 0)},
+        {ir::CoreAnnotationReferenceSite(
+             std::make_shared<const ir::CoreAnnotationReferenceSite::Owner::Definition>(occurrenceOf(groups[2], 0)),
+             ir::CoreAnnotationPath()),
+         occurrenceOf(groups[0], 1)}};
 
     const ids::DefinitionId annotation(groupOf(0xA0), 0);
     const ids::DefinitionId typeIdentity(groupOf(0xA1), 0);
@@ -103,20 +106,23 @@ struct Fixture {
     };
     std::vector<CoreAnnotationValue> values = {
         literal(std::string("A box \u7bb1")),
-        CoreAnnotationValue(builtin("std.core.List", {text}, ir::CoreNullability::NULLABLE), CoreAnnotationValue::Null::instance()),
+        CoreAnnotationValue(builtin("std.core.List", {text}, ir::CoreNullability::NULLABLE),
+                            CoreAnnotationValue::Null::instance()),
         literal(true),
         literal(std::int32_t{-7}),
         literal(std::int64_t{1} << 40),
         literal(std::bit_cast<float>(0x7FC00001u)),
         literal(-0.0),
-        CoreAnnotationValue(builtin("std.core.List", {text}), std::make_shared<const CoreAnnotationValue::ListValue>(
-                                                                  std::vector<CoreAnnotationValue>{
-                                                                      literal(std::string("x")),
-                                                                      CoreAnnotationValue(text, std::make_shared<const ir::CoreAnnotationReference::ClassReference>(
-                                                                                                    user(external(0x33, 0), CoreValueCategory::IDENTITY)))})),
-        CoreAnnotationValue(text, std::make_shared<const ir::CoreAnnotationReference::CallableReference>(
-                                      external(0x34, 2), std::vector<ir::CoreRuntimeType>{ir::CoreRuntimeType(text, {})},
-                                      std::vector<ir::CoreRuntimeType>{}, true)),
+        CoreAnnotationValue(
+            builtin("std.core.List", {text}),
+            std::make_shared<const CoreAnnotationValue::ListValue>(std::vector<CoreAnnotationValue>{
+                literal(std::string("x")),
+                CoreAnnotationValue(text, std::make_shared<const ir::CoreAnnotationReference::ClassReference>(
+                                              user(external(0x33, 0), CoreValueCategory::IDENTITY)))})),
+        CoreAnnotationValue(text,
+                            std::make_shared<const ir::CoreAnnotationReference::CallableReference>(
+                                external(0x34, 2), std::vector<ir::CoreRuntimeType>{ir::CoreRuntimeType(text, {})},
+                                std::vector<ir::CoreRuntimeType>{}, true)),
         CoreAnnotationValue(text, std::make_shared<const ir::CoreAnnotationReference::FieldReference>(
                                       3, user(external(0x35, 0), CoreValueCategory::VALUE), text)),
         CoreAnnotationValue(text, std::make_shared<const ir::CoreAnnotationReference::EnumReference>(
@@ -133,8 +139,9 @@ struct Fixture {
                               AnnotatedDeclaration::parameter("authored/3:app", 2), {literal(std::string("p"))},
                               metadataSite(3)),
     };
-    policies = {AnnotationPolicyEntry(annotation, ir::CoreAnnotationPolicy({ir::AnnotationTarget::TYPE, ir::AnnotationTarget::FIELD},
-                                                                           ir::AnnotationRetention::RUNTIME, true, false)),
+    policies = {AnnotationPolicyEntry(
+                    annotation, ir::CoreAnnotationPolicy({ir::AnnotationTarget::TYPE, ir::AnnotationTarget::FIELD},
+                                                         ir::AnnotationRetention::RUNTIME, true, false)),
                 AnnotationPolicyEntry(ids::DefinitionId(groupOf(0xA2), 0),
                                       ir::CoreAnnotationPolicy({}, ir::AnnotationRetention::BINARY, false, true))};
     layouts = {ConstructorLayout(occurrenceOf(groups[1], 0), ir::CoreConstructorParameters(3, {1, 2})),
@@ -220,9 +227,8 @@ TEST(ProgramArtifactTest, GroupIdsAreVerifiedOnRequest) {
   const auto& id = fixture.groups[2]->id().hash().bytes();
   const std::size_t idAt = find(bytes, Tokens().raw(id).bytes());
   bytes[idAt + 5 + 31] ^= 0x01;
-  expectFailureContaining<CanonicalDecodingFailure>(
-      [&] { ProgramArtifact::load(bytes, kVerify); },
-      "at byte " + std::to_string(idAt) + ": definition group id ");
+  expectFailureContaining<CanonicalDecodingFailure>([&] { ProgramArtifact::load(bytes, kVerify); },
+                                                    "at byte " + std::to_string(idAt) + ": definition group id ");
   // Unverified, the stored id is taken as given (the references naming the
   // group's old id now name nothing, so the group is one nobody names).
   Fixture lone;
@@ -249,11 +255,11 @@ TEST(ProgramArtifactTest, InconsistentArtifactsAreRefused) {
        [](Fixture& f) {
          auto& o = f.occurrences[0];
          const auto& file = f.documents[0];
-         o = ir::CoreDefinitionOccurrence(o.id(), o.representedDefinitions(), o.role(),
-                                          ir::CoreDefinitionOrigin(o.origin().definitionName(),
-                                                                   source::SourceSpan(file, 3, file->length() + 1, 0), {},
-                                                                   std::nullopt, {}),
-                                          {});
+         o = ir::CoreDefinitionOccurrence(
+             o.id(), o.representedDefinitions(), o.role(),
+             ir::CoreDefinitionOrigin(o.origin().definitionName(), source::SourceSpan(file, 3, file->length() + 1, 0),
+                                      {}, std::nullopt, {}),
+             {});
        },
        "lies outside its document of length 40"},
   };
@@ -282,8 +288,9 @@ TEST(ProgramArtifactTest, InconsistentArtifactsAreRefused) {
   auto& o = foreign.occurrences[0];
   o = ir::CoreDefinitionOccurrence(
       o.id(), o.representedDefinitions(), o.role(),
-      ir::CoreDefinitionOrigin("x", source::SourceSpan(document("stdlib:/elsewhere.vesk", std::nullopt, "abc"), 0, 1, 0),
-                               {}, std::nullopt, {}),
+      ir::CoreDefinitionOrigin("x",
+                               source::SourceSpan(document("stdlib:/elsewhere.vesk", std::nullopt, "abc"), 0, 1, 0), {},
+                               std::nullopt, {}),
       {});
   expectFailureContaining<InvalidArgumentFailure>([&] { foreign.bytes(); },
                                                   "source span names a document outside the artifact");
@@ -314,19 +321,22 @@ TEST(ProgramArtifactTest, HeaderAndOrderAreChecked) {
 
   Bytes badFormat = good;
   badFormat[formatAt + 4] = 2;
-  expectFailureContaining<CanonicalDecodingFailure>([&] { ProgramArtifact::load(badFormat); },
-                                                    "at byte " + std::to_string(formatAt) + ": unknown artifact format version 2");
+  expectFailureContaining<CanonicalDecodingFailure>(
+      [&] { ProgramArtifact::load(badFormat); },
+      "at byte " + std::to_string(formatAt) + ": unknown artifact format version 2");
   Bytes badVersion = good;
   badVersion[formatAt + 5 + 4] = 23;
-  expectFailureContaining<CanonicalDecodingFailure>([&] { ProgramArtifact::load(badVersion); }, "unknown identity version 23/15");
+  expectFailureContaining<CanonicalDecodingFailure>([&] { ProgramArtifact::load(badVersion); },
+                                                    "unknown identity version 23/15");
 
   // Node spans 0 and 1 of the first occurrence, with the key 1 turned into 0.
   const Bytes spans = Tokens().i32(1).i32(0).i32(2).i32(5).i32(1).bytes();
   Bytes repeatedKey = good;
   const std::size_t spanAt = find(repeatedKey, spans);
   repeatedKey[spanAt + 4] = 0;
-  expectFailureContaining<CanonicalDecodingFailure>([&] { ProgramArtifact::load(repeatedKey); },
-                                                    "at byte " + std::to_string(spanAt) + ": node span keys are not in ascending order");
+  expectFailureContaining<CanonicalDecodingFailure>(
+      [&] { ProgramArtifact::load(repeatedKey); },
+      "at byte " + std::to_string(spanAt) + ": node span keys are not in ascending order");
 
   Bytes trailing = good;
   trailing.push_back(0);
@@ -357,15 +367,16 @@ TEST(ProgramArtifactTest, DamagedArtifactsFailCleanly) {
 
 TEST(CanonicalOrderTest, SortedListsAreMadeCanonicalOnce) {
   auto self = user(member(0), CoreValueCategory::IDENTITY);
-  auto sorted = aggregateWithDispatch({ir::CoreMethodDispatch(member(1), member(1), self),
-                                       ir::CoreMethodDispatch(member(2), member(2), self)});
+  auto sorted = aggregateWithDispatch(
+      {ir::CoreMethodDispatch(member(1), member(1), self), ir::CoreMethodDispatch(member(2), member(2), self)});
   EXPECT_EQ(withCanonicalLists(sorted), sorted);
   auto unsorted = aggregateWithDispatch(
       {ir::CoreMethodDispatch(external(0x01, 0), member(1), self), ir::CoreMethodDispatch(member(2), member(2), self)},
       {ir::CoreConformance(user(external(0x09, 0), CoreValueCategory::POLYMORPHIC), {}),
-       ir::CoreConformance(user(external(0x02, 0), CoreValueCategory::POLYMORPHIC),
-                           {ir::CoreWitness(member(4), std::make_shared<const ir::CoreWitnessTarget::Callable>(member(4))),
-                            ir::CoreWitness(member(3), std::make_shared<const ir::CoreWitnessTarget::Callable>(member(3)))})});
+       ir::CoreConformance(
+           user(external(0x02, 0), CoreValueCategory::POLYMORPHIC),
+           {ir::CoreWitness(member(4), std::make_shared<const ir::CoreWitnessTarget::Callable>(member(4))),
+            ir::CoreWitness(member(3), std::make_shared<const ir::CoreWitnessTarget::Callable>(member(3)))})});
   auto canonical = withCanonicalLists(unsorted);
   ASSERT_NE(canonical, unsorted);
   const auto& aggregate = *canonical->as<ir::CoreDefinition::Aggregate>();
@@ -380,8 +391,10 @@ TEST(CanonicalOrderTest, SortedListsAreMadeCanonicalOnce) {
 TEST(CanonicalOrderTest, GroupMembersOrderByTheKeyOfTheirFirstOccurrence) {
   auto file = document("stdlib:/std/a.vesk", std::nullopt, "0123456789");
   auto other = document("stdlib:/std/b.vesk", std::nullopt, "0123456789");
-  auto origin = [](const source::SourceFilePtr& f, std::int32_t start, std::string name, std::optional<std::string> key) {
-    return ir::CoreDefinitionOrigin(std::move(name), source::SourceSpan(f, start, start + 1, 0), {}, std::move(key), {});
+  auto origin = [](const source::SourceFilePtr& f, std::int32_t start, std::string name,
+                   std::optional<std::string> key) {
+    return ir::CoreDefinitionOrigin(std::move(name), source::SourceSpan(f, start, start + 1, 0), {}, std::move(key),
+                                    {});
   };
   const auto late = origin(file, 5, "late", "authored/late");
   const auto early = origin(file, 2, "early", "authored/early");
@@ -391,10 +404,12 @@ TEST(CanonicalOrderTest, GroupMembersOrderByTheKeyOfTheirFirstOccurrence) {
   const auto conformance = origin(file, 0, "std.core.List : std.core.Iterable", std::nullopt);
   const ir::CoreDefinitionOrigin* builtinOrigins[] = {&conformance};
   EXPECT_EQ(groupMemberKey(builtinOrigins), "std.core.List : std.core.Iterable");
-  expectFailureContaining<InvalidArgumentFailure>([] { groupMemberKey({}); }, "group member has no authored occurrence");
+  expectFailureContaining<InvalidArgumentFailure>([] { groupMemberKey({}); },
+                                                  "group member has no authored occurrence");
 
   // Bytes, not UTF-16 units: U+FF21 (EF BC A1) sorts before U+10000 (F0 90 80 80).
-  const std::vector<std::string> keys = {"authored/b", "authored/\U00010000", "authored/a", "authored/\uFF21", "authored/"};
+  const std::vector<std::string> keys = {"authored/b", "authored/\U00010000", "authored/a", "authored/\uFF21",
+                                         "authored/"};
   EXPECT_EQ(canonicalMemberOrder(keys), (std::vector<std::size_t>{4, 2, 0, 3, 1}));
   const std::vector<std::string> repeated = {"authored/a", "authored/b", "authored/a"};
   expectFailureContaining<InvalidArgumentFailure>([&] { canonicalMemberOrder(repeated); },

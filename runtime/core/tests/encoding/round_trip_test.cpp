@@ -13,7 +13,8 @@ namespace {
 using namespace testing;
 
 TEST(RoundTripTest, GeneratedCorpusDecodesToTheSameRecordsAndTheSameBytes) {
-  const std::vector<std::pair<ids::DefinitionGroupId, std::int32_t>> externals = {{groupOf(0x7F), 3}, {groupOf(0x80), 1}};
+  const std::vector<std::pair<ids::DefinitionGroupId, std::int32_t>> externals = {{groupOf(0x7F), 3},
+                                                                                  {groupOf(0x80), 1}};
   KindSet seen;
   for (std::uint64_t seed = 0; seed < 400; ++seed) {
     CorpusGenerator generator(seed, externals);

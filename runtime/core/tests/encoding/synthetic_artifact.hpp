@@ -29,7 +29,7 @@ struct SyntheticShape {
 };
 
 inline ir::CoreTypePtr syntheticBuiltin(const std::string& id, std::vector<ir::CoreTypePtr> arguments = {},
-                                       ir::CoreNullability nullability = ir::CoreNullability::NON_NULL) {
+                                        ir::CoreNullability nullability = ir::CoreNullability::NON_NULL) {
   return std::make_shared<const ir::CoreType::Declared>(
       std::make_shared<const ir::CoreTypeConstructor::Builtin>(ids::BuiltinTypeId(id)), std::move(arguments),
       ir::CoreValueCategory::VALUE, nullability);
@@ -52,7 +52,8 @@ inline std::shared_ptr<const ProgramArtifact> syntheticArtifact(const SyntheticS
   for (int g = 0; g < shape.groups; ++g) {
     // Refer to a handful of earlier groups, as definitions refer to their library.
     std::vector<std::pair<ids::DefinitionGroupId, std::int32_t>> externals;
-    for (std::size_t k = 0; k < named.size() && k < 8; ++k) externals.push_back(named[named.size() - 1 - k * 7 % named.size()]);
+    for (std::size_t k = 0; k < named.size() && k < 8; ++k)
+      externals.push_back(named[named.size() - 1 - k * 7 % named.size()]);
     CorpusGenerator generator(shape.seed * 1000003 + static_cast<std::uint64_t>(g), std::move(externals));
     generator.setBodySize(shape.bodyStatements);
     generator.setMaxDepth(shape.maxDepth);
@@ -66,15 +67,17 @@ inline std::shared_ptr<const ProgramArtifact> syntheticArtifact(const SyntheticS
       // About one node per 100 bytes of encoding.
       const auto nodes = static_cast<std::int32_t>(group->bytes().size() / 100 / group->definitions().size());
       std::map<std::int32_t, source::SourceSpan> spans;
-      for (std::int32_t n = 0; n <= nodes; ++n) spans.emplace(n, source::SourceSpan(file, start + n % 30, start + 30, n % 3));
+      for (std::int32_t n = 0; n <= nodes; ++n)
+        spans.emplace(n, source::SourceSpan(file, start + n % 30, start + 30, n % 3));
       std::map<std::int32_t, ids::DefinitionOccurrenceId> references;
-      if (!occurrences.empty()) references.emplace(2, occurrences[static_cast<std::size_t>(g) % occurrences.size()].id());
-      occurrences.emplace_back(ids::DefinitionOccurrenceId(id, 0), std::set<ids::DefinitionId>{id},
-                               ir::CoreDefinitionRole::FUNCTION,
-                               ir::CoreDefinitionOrigin("generated" + std::to_string(m), root, std::move(spans),
-                                                        "authored/generated/" + std::to_string(g) + "/" + std::to_string(m),
-                                                        std::map<std::int32_t, std::string>{{0, "value"}, {1, "next"}}),
-                               std::move(references));
+      if (!occurrences.empty())
+        references.emplace(2, occurrences[static_cast<std::size_t>(g) % occurrences.size()].id());
+      occurrences.emplace_back(
+          ids::DefinitionOccurrenceId(id, 0), std::set<ids::DefinitionId>{id}, ir::CoreDefinitionRole::FUNCTION,
+          ir::CoreDefinitionOrigin("generated" + std::to_string(m), root, std::move(spans),
+                                   "authored/generated/" + std::to_string(g) + "/" + std::to_string(m),
+                                   std::map<std::int32_t, std::string>{{0, "value"}, {1, "next"}}),
+          std::move(references));
     }
     named.emplace_back(group->id(), static_cast<std::int32_t>(group->definitions().size()));
     groups.push_back(std::move(group));
@@ -95,12 +98,14 @@ inline std::shared_ptr<const ProgramArtifact> syntheticArtifact(const SyntheticS
     ir::CoreAnnotationValue description(
         syntheticBuiltin("std.core.String"),
         std::make_shared<const ir::CoreAnnotationValue::Literal>(std::string("Generated documentation text")));
-    ir::CoreAnnotationValue absent(syntheticBuiltin("std.core.List", {syntheticBuiltin("std.core.String")}, ir::CoreNullability::NULLABLE),
-                                   ir::CoreAnnotationValue::Null::instance());
+    ir::CoreAnnotationValue absent(
+        syntheticBuiltin("std.core.List", {syntheticBuiltin("std.core.String")}, ir::CoreNullability::NULLABLE),
+        ir::CoreAnnotationValue::Null::instance());
     applications.emplace_back(annotation, ir::AnnotationTarget::FUNCTION,
                               AnnotatedDeclaration::callable(*occurrences[k].origin().declarationIdentity()),
                               std::vector<ir::CoreAnnotationValue>{description, absent, absent, absent}, site);
-    identities.emplace_back(occurrences[k].id().representative(), ids::DefinitionId(groups[k % groups.size()]->id(), 0));
+    identities.emplace_back(occurrences[k].id().representative(),
+                            ids::DefinitionId(groups[k % groups.size()]->id(), 0));
     layouts.emplace_back(occurrences[k].id(), ir::CoreConstructorParameters(2, {1}));
   }
   std::vector<AnnotationPolicyEntry> policies{AnnotationPolicyEntry(
@@ -109,10 +114,9 @@ inline std::shared_ptr<const ProgramArtifact> syntheticArtifact(const SyntheticS
 
   auto program = std::make_shared<const ir::CoreProgram>(std::move(groups));
   auto authoring = std::make_shared<const ir::CoreAuthoringMap>(std::move(occurrences), std::move(references));
-  return std::make_shared<const ProgramArtifact>(kProgramIdentityVersion, std::move(documents),
-                                                 std::make_shared<const ir::CoreArtifact>(program, authoring),
-                                                 std::move(applications), std::move(policies), std::move(layouts),
-                                                 std::move(identities));
+  return std::make_shared<const ProgramArtifact>(
+      kProgramIdentityVersion, std::move(documents), std::make_shared<const ir::CoreArtifact>(program, authoring),
+      std::move(applications), std::move(policies), std::move(layouts), std::move(identities));
 }
 
 }  // namespace vesk::core::encoding::testing

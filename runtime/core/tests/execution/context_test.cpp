@@ -165,7 +165,8 @@ TEST(ExecutionTimeZone, OffsetsAreNamedTheHostWay) {
       {std::chrono::hours(18), "+18:00"},
   };
   for (const auto& c : cases) EXPECT_EQ(ExecutionTimeZone::fixedOffset(c.offset).id(), c.id);
-  EXPECT_THROW(ExecutionTimeZone::fixedOffset(std::chrono::hours(18) + std::chrono::seconds(1)), InvalidArgumentFailure);
+  EXPECT_THROW(ExecutionTimeZone::fixedOffset(std::chrono::hours(18) + std::chrono::seconds(1)),
+               InvalidArgumentFailure);
   EXPECT_THROW(ExecutionTimeZone::region("Nowhere", nullptr), NullPointerFailure);
   // A link keeps the name it was asked for.
   EXPECT_EQ(ExecutionTimeZone::region("Asia/Calcutta", date::locate_zone("Asia/Calcutta")).id(), "Asia/Calcutta");

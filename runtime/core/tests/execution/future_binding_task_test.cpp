@@ -222,10 +222,12 @@ TEST_F(FutureBindingTaskTest, FailuresOfTheBodyReachTheAwaiter) {
   };
   for (const auto& c : cases) {
     auto task = FutureBindingTask::create(
-        defaultTaskSubmitter(), [&]() -> HostValue {
+        defaultTaskSubmitter(),
+        [&]() -> HostValue {
           c.thrown->raise();
           return HostValue();  // not reached
-        }, scalar, continuations);
+        },
+        scalar, continuations);
     FailurePtr failure = awaitFailure(*task);
     ASSERT_TRUE(failure) << c.name;
     if (c.raisedUnchanged) {
@@ -377,13 +379,12 @@ TEST_F(FutureBindingTaskTest, ASubmitterThatCannotStartTheBodyFailsTheTask) {
   // As a submitter does when no thread can be started for the body.
   auto refusal = std::make_shared<RejectedExecutionFailure>("unable to start thread \"vesk-task\": out of threads");
   std::atomic<bool> bodyRan{false};
-  auto task = FutureBindingTask::create(
-      [&](Runnable, FailureConsumer onFailure) { onFailure(refusal); },
-      [&] {
-        bodyRan = true;
-        return HostValue(1);
-      },
-      scalar, continuations);
+  auto task = FutureBindingTask::create([&](Runnable, FailureConsumer onFailure) { onFailure(refusal); },
+                                        [&] {
+                                          bodyRan = true;
+                                          return HostValue(1);
+                                        },
+                                        scalar, continuations);
   EXPECT_TRUE(task->completed());
   EXPECT_TRUE(task->ownedTermination()->isDone());
   FailurePtr failure = awaitFailure(*task);
@@ -409,8 +410,9 @@ TEST_F(FutureBindingTaskTest, AnExecutorThatRefusesTheBodyAfterTheStageFailsTheT
   };
   for (const auto& c : cases) {
     auto gate = CompletableFuture<int>::create();
-    auto task = FutureBindingTask::create(FutureBindingTask::after(gate, std::make_shared<RefusingExecutor>(c.refusal)),
-                                          [] { return HostValue(1); }, scalar, continuations);
+    auto task = FutureBindingTask::create(
+        FutureBindingTask::after(gate, std::make_shared<RefusingExecutor>(c.refusal)), [] { return HostValue(1); },
+        scalar, continuations);
     EXPECT_FALSE(task->completed()) << c.name;
     gate->fail(std::make_shared<IoFailure>("the stage's own failure is ignored"));
     EXPECT_TRUE(task->completed()) << c.name;
@@ -425,13 +427,14 @@ TEST_F(FutureBindingTaskTest, AfterStartsTheBodyOnlyOnceTheStageIsComplete) {
   auto gate = CompletableFuture<void>::create();
   std::atomic<bool> bodyRan{false};
   std::string label;
-  auto task = FutureBindingTask::create(FutureBindingTask::after(gate, taskExecutor()),
-                                        [&] {
-                                          bodyRan = true;
-                                          label = currentThreadName();
-                                          return HostValue(true);
-                                        },
-                                        scalar, continuations);
+  auto task = FutureBindingTask::create(
+      FutureBindingTask::after(gate, taskExecutor()),
+      [&] {
+        bodyRan = true;
+        label = currentThreadName();
+        return HostValue(true);
+      },
+      scalar, continuations);
   std::this_thread::sleep_for(20ms);
   EXPECT_FALSE(bodyRan);
   gate->complete();
@@ -446,12 +449,19 @@ TEST_F(FutureBindingTaskTest, MissingPartsAreRefused) {
   };
   auto stage = CompletableFuture<HostValue>::create();
   const Case cases[] = {
-      {[&] { FutureBindingTask::create(defaultTaskSubmitter(), [] { return HostValue(); }, scalar, nullptr); },
+      {[&] {
+         FutureBindingTask::create(
+             defaultTaskSubmitter(), [] { return HostValue(); }, scalar, nullptr);
+       },
        "continuationExecutor"},
       {[&] { FutureBindingTask::fromCompletion(stage, scalar, nullptr); }, "continuationExecutor"},
       {[&] { FutureBindingTask::fromCompletion(nullptr, scalar, continuations); }, "stage"},
       {[&] { FutureBindingTask::create(defaultTaskSubmitter(), nullptr, scalar, continuations); }, "body"},
-      {[&] { FutureBindingTask::create(nullptr, [] { return HostValue(); }, scalar, continuations); }, "submitter"},
+      {[&] {
+         FutureBindingTask::create(
+             nullptr, [] { return HostValue(); }, scalar, continuations);
+       },
+       "submitter"},
       {[&] { FutureBindingTask::after(nullptr, taskExecutor()); }, "stage"},
       {[&] { FutureBindingTask::after(stage, nullptr); }, "executor"},
       {[&] { JarBindingTask::completionFuture(nullptr); }, "task"},

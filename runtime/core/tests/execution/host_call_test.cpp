@@ -184,7 +184,8 @@ TEST(JarBindingResult, TextFormsAndEquality) {
             "name=ui, version=11], packageName=ui, name=View], Builtin[typeId=std.core.Double]]]");
   EXPECT_EQ(Result::Scalar(HostValue(2.0)).toString(), "Scalar[value=2.0]");
   EXPECT_EQ(Result::ReceiverAlias(reference).toString(), "ReceiverAlias[value=" + reference->toString() + "]");
-  EXPECT_EQ(Result::ClassReference({builtin}).toString(), "ClassReference[candidates=[Builtin[typeId=std.core.Double]]]");
+  EXPECT_EQ(Result::ClassReference({builtin}).toString(),
+            "ClassReference[candidates=[Builtin[typeId=std.core.Double]]]");
   EXPECT_EQ(Result::BorrowedReference(HostValue(widget), "T", {}).toString(),
             "BorrowedReference[value=Widget#5, displayName=T, candidates=[]]");
   EXPECT_EQ(Result::ResourceReference(HostValue(widget), "T", {}).toString(),
@@ -204,9 +205,8 @@ TEST(JarBindingResult, TextFormsAndEquality) {
   EXPECT_TRUE(Result::Scalar(HostValue(1)) == Result::Scalar(HostValue(1)));
   EXPECT_FALSE(Result::Scalar(HostValue(1)) == Result::Scalar(HostValue(std::int64_t{1})));
   EXPECT_FALSE(*Result::Null::instance() == *Result::Void::instance());
-  EXPECT_TRUE(Result::ReceiverAlias(reference) ==
-              Result::ReceiverAlias(std::make_shared<Result::Reference>(HostValue(widget), "ui.desktop.kit.Table",
-                                                                        candidates)));
+  EXPECT_TRUE(Result::ReceiverAlias(reference) == Result::ReceiverAlias(std::make_shared<Result::Reference>(
+                                                      HostValue(widget), "ui.desktop.kit.Table", candidates)));
 
   // Candidates are a copy: the caller's list may change afterwards.
   std::vector<JarBindingClassReferencePtr> mutableList{builtin};

@@ -12,16 +12,18 @@ namespace {
 
 const std::string kYaml = DeclarationKeys::document("std", 1, "std/yaml/yaml.vesk");
 const std::string kConstraints = DeclarationKeys::document("std", 1, "std/validation/constraints.vesk");
-const std::string kJson = DeclarationKeys::document(source::ModuleSourceCoordinate(source::ModuleCoordinate("std", 1),
-                                                                                     "std/json/json.vesk"));
+const std::string kJson =
+    DeclarationKeys::document(source::ModuleSourceCoordinate(source::ModuleCoordinate("std", 1), "std/json/json.vesk"));
 
 TEST(DeclarationKeysTest, ReproducesTheLibraryKeys) {
   EXPECT_EQ(DeclarationKeys::item("std"), "3:std");
   EXPECT_EQ(DeclarationKeys::type(kYaml, "std.yaml", DeclarationKind::AGGREGATE, "YamlReader"),
             "authored/29:3:std1:118:std/yaml/yaml.vesk8:std.yaml9:aggregate10:YamlReader10:YamlReader");
 
-  const std::string notBlank = DeclarationKeys::type(kConstraints, "std.validation", DeclarationKind::AGGREGATE, "NotBlank");
-  EXPECT_EQ(DeclarationKeys::member(notBlank, MemberKind::METHOD, "code", DeclarationKeys::signature("code", std::vector<std::string>{})),
+  const std::string notBlank =
+      DeclarationKeys::type(kConstraints, "std.validation", DeclarationKind::AGGREGATE, "NotBlank");
+  EXPECT_EQ(DeclarationKeys::member(notBlank, MemberKind::METHOD, "code",
+                                    DeclarationKeys::signature("code", std::vector<std::string>{})),
             "authored/102:authored/42:3:std1:131:std/validation/constraints.vesk14:std.validation9:aggregate8:"
             "NotBlank8:NotBlank6:METHOD4:code6:code()");
 
@@ -56,7 +58,8 @@ TEST(DeclarationKeysTest, SuffixesAndMembers) {
 
 TEST(DeclarationKeysTest, LambdaPaths) {
   const std::string build = DeclarationKeys::topLevel(kJson, "std.json", DeclarationKind::FUNCTION, "build", "build()");
-  const std::string digest = DeclarationKeys::nodeDigest("body", "call-statement:nativeComponent", "nativeComponent(x)");
+  const std::string digest =
+      DeclarationKeys::nodeDigest("body", "call-statement:nativeComponent", "nativeComponent(x)");
   const std::vector<LambdaPathSegment> path{
       LambdaPathSegment::function("build()"),
       LambdaPathSegment::digest("body", "call-statement:nativeComponent", digest, 1),
@@ -64,18 +67,21 @@ TEST(DeclarationKeysTest, LambdaPaths) {
       LambdaPathSegment::unique("value", "Lambda"),
   };
   const std::string lambda = DeclarationKeys::lambda(build, path);
-  EXPECT_EQ(lambda, build + "/lambda/9:functions16:function:build()6:unique:0/4:body30:call-statement:nativeComponent64:" +
+  EXPECT_EQ(lambda, build +
+                        "/lambda/9:functions16:function:build()6:unique:0/4:body30:call-statement:nativeComponent64:" +
                         digest + ":1/9:arguments14:argument:write6:unique:0/5:value6:Lambda6:unique:0");
 
   // A lambda in a lambda carries the outer path first.
-  const std::string inner =
-      DeclarationKeys::lambda(lambda, {LambdaPathSegment::function("build()"), LambdaPathSegment::unique("body", "Lambda")});
+  const std::string inner = DeclarationKeys::lambda(
+      lambda, {LambdaPathSegment::function("build()"), LambdaPathSegment::unique("body", "Lambda")});
   EXPECT_EQ(inner.rfind(lambda + "/lambda/9:functions", 0), 0u);
 
   // A field initializer's lambda.
-  const std::string field = DeclarationKeys::field(DeclarationKeys::type(kJson, "std.json", DeclarationKind::AGGREGATE, "Box"), "changed");
+  const std::string field =
+      DeclarationKeys::field(DeclarationKeys::type(kJson, "std.json", DeclarationKind::AGGREGATE, "Box"), "changed");
   const std::string inInitializer = DeclarationKeys::lambda(
-      DeclarationKeys::initializer(field), {LambdaPathSegment::aggregate("Box"), LambdaPathSegment::unique("initializer", "Lambda")});
+      DeclarationKeys::initializer(field),
+      {LambdaPathSegment::aggregate("Box"), LambdaPathSegment::unique("initializer", "Lambda")});
   EXPECT_NE(inInitializer.find("/initializer/lambda/10:aggregates13:aggregate:Box6:unique:0/"), std::string::npos);
 
   expectFailure<InvalidArgumentFailure>([&] { DeclarationKeys::lambda(build, {}); }, "lambda path must not be empty");

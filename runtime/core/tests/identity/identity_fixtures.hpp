@@ -47,7 +47,9 @@ inline DefinitionId idOf(std::uint8_t fill, std::int32_t member = 0) {
 }
 
 inline DefinitionReferencePtr external(const DefinitionId& id) { return DefinitionReference::External::of(id); }
-inline DefinitionReferencePtr recursive(std::int32_t member) { return DefinitionReference::RecursiveMember::of(member); }
+inline DefinitionReferencePtr recursive(std::int32_t member) {
+  return DefinitionReference::RecursiveMember::of(member);
+}
 
 inline CoreTypePtr builtin(const std::string& name, std::vector<CoreTypePtr> arguments = {},
                            CoreValueCategory category = CoreValueCategory::VALUE,
@@ -60,8 +62,9 @@ inline CoreTypePtr builtin(const std::string& name, std::vector<CoreTypePtr> arg
 inline CoreTypePtr user(ids::CoreDefinitionLinkPtr link, std::vector<CoreTypePtr> arguments = {},
                         CoreValueCategory category = CoreValueCategory::IDENTITY,
                         CoreNullability nullability = CoreNullability::NON_NULL) {
-  return std::make_shared<const CoreType::Declared>(std::make_shared<const ir::CoreTypeConstructor::User>(std::move(link)),
-                                                    std::move(arguments), category, nullability);
+  return std::make_shared<const CoreType::Declared>(
+      std::make_shared<const ir::CoreTypeConstructor::User>(std::move(link)), std::move(arguments), category,
+      nullability);
 }
 
 inline CoreTypePtr interfaceType(const DefinitionId& id, std::vector<CoreTypePtr> arguments = {}) {
@@ -77,7 +80,9 @@ inline CoreTypePtr function(CoreTypePtr returnType, std::vector<CoreTypePtr> par
   return std::make_shared<const CoreType::Function>(std::move(returnType), std::move(parameterTypes), nullability);
 }
 
-inline CoreTypePtr reference(CoreTypePtr target) { return std::make_shared<const CoreType::Reference>(std::move(target)); }
+inline CoreTypePtr reference(CoreTypePtr target) {
+  return std::make_shared<const CoreType::Reference>(std::move(target));
+}
 
 inline CoreTypePtr nullable(const CoreTypePtr& type) { return type->asNullable(); }
 
@@ -110,9 +115,8 @@ inline ir::CoreDefinitionPtr aggregate(ir::CoreNominalTypeKey key, ir::CoreAggre
                                        std::optional<CoreTypePtr> parent = std::nullopt) {
   const auto count = static_cast<std::int32_t>(fields.size());
   return std::make_shared<const ir::CoreDefinition::Aggregate>(
-      std::move(key), kind, category, std::vector<ir::CoreTypeParameter>{}, std::move(parent), count,
-      std::move(fields), std::vector<ir::CoreMethodDispatch>{}, std::vector<DefinitionReferencePtr>{},
-      std::move(conformances));
+      std::move(key), kind, category, std::vector<ir::CoreTypeParameter>{}, std::move(parent), count, std::move(fields),
+      std::vector<ir::CoreMethodDispatch>{}, std::vector<DefinitionReferencePtr>{}, std::move(conformances));
 }
 
 inline ir::CoreField field(const std::string& name, std::int32_t ordinal, CoreTypePtr type,
@@ -154,8 +158,7 @@ class ArtifactBuilder {
 
   // Adds an occurrence of `representative`; answers its id.
   DefinitionOccurrenceId occurrence(const DefinitionId& representative, ir::CoreDefinitionRole role,
-                                    const std::string& name, std::optional<std::string> key,
-                                    std::int32_t ordinal = 0) {
+                                    const std::string& name, std::optional<std::string> key, std::int32_t ordinal = 0) {
     const DefinitionOccurrenceId id(representative, ordinal);
     ir::CoreDefinitionOrigin origin(name, source::SourceSpan(file_, 0, 1, 0), {}, std::move(key), {});
     occurrences_.emplace_back(id, std::set<DefinitionId>{representative}, role, std::move(origin),
@@ -165,7 +168,8 @@ class ArtifactBuilder {
 
   std::shared_ptr<const ir::CoreArtifact> build() {
     auto program = std::make_shared<const ir::CoreProgram>(groups_);
-    auto map = std::make_shared<const ir::CoreAuthoringMap>(occurrences_, std::vector<ir::CoreAuthoringMap::Reference>{});
+    auto map =
+        std::make_shared<const ir::CoreAuthoringMap>(occurrences_, std::vector<ir::CoreAuthoringMap::Reference>{});
     return std::make_shared<const ir::CoreArtifact>(std::move(program), std::move(map));
   }
 

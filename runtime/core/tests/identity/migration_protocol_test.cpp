@@ -41,8 +41,8 @@ TEST(MigrationProtocolTest, ResolvesTheTwoDeclarations) {
   const auto protocol =
       CoreStateMigrationProtocol::resolve({unrelated(idOf(0xa0)), annotation(kAnnotation, converter()), state(kState)});
   ASSERT_TRUE(protocol.has_value());
-  EXPECT_EQ(*protocol, CoreStateMigrationProtocol(kAnnotation, CoreValueCategory::IDENTITY, kState,
-                                                  CoreValueCategory::IDENTITY));
+  EXPECT_EQ(*protocol,
+            CoreStateMigrationProtocol(kAnnotation, CoreValueCategory::IDENTITY, kState, CoreValueCategory::IDENTITY));
   EXPECT_EQ(*protocol->annotationType(), *user(external(kAnnotation)));
   EXPECT_EQ(*protocol->stateType(), *stateType());
   EXPECT_EQ(protocol->toString(), "CoreStateMigrationProtocol[annotationId=" + kAnnotation.toString() +
@@ -59,14 +59,18 @@ TEST(MigrationProtocolTest, OnlyTheLibraryDeclarationsCount) {
       {"no annotation, even with a state class", {state(kState)}},
       {"another module", {annotation(kAnnotation, converter(), "app"), state(kState)}},
       {"another version of std", {annotation(kAnnotation, converter(), "std", 2), state(kState)}},
-      {"a class of that name", {annotation(kAnnotation, converter(), "std", 1, CoreAggregateKind::CLASS), state(kState)}},
+      {"a class of that name",
+       {annotation(kAnnotation, converter(), "std", 1, CoreAggregateKind::CLASS), state(kState)}},
       {"nothing at all", {}},
   };
   for (const Case& c : cases) EXPECT_FALSE(CoreStateMigrationProtocol::resolve(c.records).has_value()) << c.what;
 
   // A value type named MigrationState is not the state class.
   expectFailure<InvalidArgumentFailure>(
-      [] { CoreStateMigrationProtocol::resolve({annotation(kAnnotation, converter()), state(kState, CoreAggregateKind::VALUE)}); },
+      [] {
+        CoreStateMigrationProtocol::resolve(
+            {annotation(kAnnotation, converter()), state(kState, CoreAggregateKind::VALUE)});
+      },
       "State migration context is absent");
 }
 
@@ -79,24 +83,28 @@ TEST(MigrationProtocolTest, Failures) {
   const char* kConverter = "State migration converter must be Function<Void(MigrationState)>";
   const std::vector<Case> cases = {
       {"a second annotation, checked before its fields",
-       {annotation(kAnnotation, converter()), annotation(idOf(0xa3), converter(), "std", 1, CoreAggregateKind::ANNOTATION, "other"),
-        state(kState)},
+       {annotation(kAnnotation, converter()),
+        annotation(idOf(0xa3), converter(), "std", 1, CoreAggregateKind::ANNOTATION, "other"), state(kState)},
        "Ambiguous state migration annotation"},
       {"no converter field",
        {annotation(kAnnotation, converter(), "std", 1, CoreAggregateKind::ANNOTATION, "change"), state(kState)},
        "State migration annotation has no converter"},
-      {"a second state class", {state(kState), state(idOf(0xa4)), annotation(kAnnotation, converter())},
+      {"a second state class",
+       {state(kState), state(idOf(0xa4)), annotation(kAnnotation, converter())},
        "Ambiguous managed migration state"},
       {"no state class", {annotation(kAnnotation, converter())}, "State migration context is absent"},
       {"a nullable converter", {annotation(kAnnotation, nullable(converter())), state(kState)}, kConverter},
-      {"a converter with a result", {annotation(kAnnotation, function(integer(), {stateType()})), state(kState)},
+      {"a converter with a result",
+       {annotation(kAnnotation, function(integer(), {stateType()})), state(kState)},
        kConverter},
       {"a nullable state parameter",
        {annotation(kAnnotation, function(voidType(), {stateType(kState, CoreNullability::NULLABLE)})), state(kState)},
        kConverter},
-      {"a state named by another id", {annotation(kAnnotation, function(voidType(), {stateType(idOf(0xa5))})), state(kState)},
+      {"a state named by another id",
+       {annotation(kAnnotation, function(voidType(), {stateType(idOf(0xa5))})), state(kState)},
        kConverter},
-      {"a second parameter", {annotation(kAnnotation, function(voidType(), {stateType(), text()})), state(kState)},
+      {"a second parameter",
+       {annotation(kAnnotation, function(voidType(), {stateType(), text()})), state(kState)},
        kConverter},
   };
   for (const Case& c : cases) {

@@ -64,12 +64,12 @@ struct Shapes {
     std::vector<Value> values{
         Value(boxed(), std::make_shared<const ir::CoreAnnotationReference::ClassReference>(boxed())),
         Value(builtin("std.core.List", {boxed()}),
-              std::make_shared<const Value::ListValue>(std::vector<Value>{
-                  Value(text(), std::make_shared<const Value::Literal>(std::string("x"))),
-                  Value(nullable(boxed()), Value::Null::instance())})),
-        Value(function(integer(), {}), std::make_shared<const ir::CoreAnnotationReference::CallableReference>(
-                                           link(3), std::vector<ir::CoreRuntimeType>{runtimeBox()},
-                                           std::vector<ir::CoreRuntimeType>{}, true)),
+              std::make_shared<const Value::ListValue>(
+                  std::vector<Value>{Value(text(), std::make_shared<const Value::Literal>(std::string("x"))),
+                                     Value(nullable(boxed()), Value::Null::instance())})),
+        Value(function(integer(), {}),
+              std::make_shared<const ir::CoreAnnotationReference::CallableReference>(
+                  link(3), std::vector<ir::CoreRuntimeType>{runtimeBox()}, std::vector<ir::CoreRuntimeType>{}, true)),
         Value(integer(), std::make_shared<const ir::CoreAnnotationReference::FieldReference>(0, boxed(), integer())),
         Value(option(), std::make_shared<const ir::CoreAnnotationReference::EnumReference>(option(), "Some")),
     };
@@ -95,17 +95,20 @@ struct Shapes {
         std::make_shared<const ir::CoreCollectionElement::Conditional>(15, truth(16), literal(17), literal(18)),
         std::make_shared<const ir::CoreCollectionElement::Repeated>(
             19, 3, 4, std::nullopt, readLocal(20, 5, list),
-            std::make_shared<const ir::CoreIteration::Interface>(link(5), link(6), link(7)), readLocal(21, 4, integer()))};
+            std::make_shared<const ir::CoreIteration::Interface>(link(5), link(6), link(7)),
+            readLocal(21, 4, integer()))};
     statements.push_back(std::make_shared<const CoreStatement::IntrinsicAssignment>(
         12, IntrinsicId::LIST_INDEX_WRITE,
-        std::make_shared<const CoreExpression::CollectionLiteral>(13, std::move(elements), IntrinsicId::LIST_CONSTRUCT,
-                                                                  ir::CoreRuntimeType(builtin("std.core.List", {boxed()}), {}),
-                                                                  list),
+        std::make_shared<const CoreExpression::CollectionLiteral>(
+            13, std::move(elements), IntrinsicId::LIST_CONSTRUCT,
+            ir::CoreRuntimeType(builtin("std.core.List", {boxed()}), {}), list),
         literal(22), literal(23)));
     statements.push_back(std::make_shared<const CoreStatement::ReferenceAssignment>(
         24, std::make_shared<const CoreExpression::AddressLocal>(25, 2, reference(integer())),
         std::make_shared<const CoreExpression::Dereference>(
-            26, std::make_shared<const CoreExpression::AddressField>(27, readLocal(28, 0, self()), field0(), reference(integer())),
+            26,
+            std::make_shared<const CoreExpression::AddressField>(27, readLocal(28, 0, self()), field0(),
+                                                                 reference(integer())),
             integer())));
     statements.push_back(evaluate(
         29, std::make_shared<const CoreExpression::Call>(
@@ -116,13 +119,14 @@ struct Shapes {
         33, truth(34), block(35, {std::make_shared<const CoreStatement::BreakStatement>(36)}), block(37)));
     statements.push_back(std::make_shared<const CoreStatement::ConditionalForStatement>(
         38, truth(39),
-        block(40, {evaluate(41, std::make_shared<const CoreExpression::Invoke>(
-                                    42,
-                                    std::make_shared<const CoreExpression::Closure>(
-                                        43, link(3), nullptr, std::vector<CoreExpressionPtr>{readLocal(44, 2, integer())},
-                                        std::vector<ir::CoreRuntimeType>{}, std::vector<ir::CoreRuntimeType>{runtimeBox()},
-                                        false, function(integer(), {boxed()})),
-                                    std::vector<ir::CoreArgument>{ir::CoreArgument(literal(45), 0)}, integer()))})));
+        block(40,
+              {evaluate(41, std::make_shared<const CoreExpression::Invoke>(
+                                42,
+                                std::make_shared<const CoreExpression::Closure>(
+                                    43, link(3), nullptr, std::vector<CoreExpressionPtr>{readLocal(44, 2, integer())},
+                                    std::vector<ir::CoreRuntimeType>{}, std::vector<ir::CoreRuntimeType>{runtimeBox()},
+                                    false, function(integer(), {boxed()})),
+                                std::vector<ir::CoreArgument>{ir::CoreArgument(literal(45), 0)}, integer()))})));
     statements.push_back(std::make_shared<const CoreStatement::ForStatement>(
         46, 3, 4, 2, readLocal(47, 5, list),
         block(48, {evaluate(49, std::make_shared<const CoreExpression::InterfaceCall>(
@@ -132,8 +136,8 @@ struct Shapes {
     statements.push_back(std::make_shared<const CoreStatement::TryStatement>(
         52,
         block(53, {std::make_shared<const CoreStatement::ThrowStatement>(
-                      54, std::make_shared<const CoreExpression::Construct>(55, link(1), link(8), runtimeBox(),
-                                                                            std::vector<ir::CoreArgument>{}, boxed()))}),
+                      54, std::make_shared<const CoreExpression::Construct>(
+                              55, link(1), link(8), runtimeBox(), std::vector<ir::CoreArgument>{}, boxed()))}),
         std::vector<ir::CoreCatchClause>{ir::CoreCatchClause(boxed(), 2, block(56))}, block(57)));
     std::vector<ir::CoreSwitchCase> cases{
         ir::CoreSwitchCase(std::make_shared<const ir::CorePattern::Variant>(
@@ -142,25 +146,29 @@ struct Shapes {
                            block(64, {std::make_shared<const CoreStatement::YieldStatement>(65, literal(66))})),
         ir::CoreSwitchCase(ir::CorePattern::Wildcard::instance(),
                            block(67, {std::make_shared<const CoreStatement::YieldStatement>(68, literal(69))})),
-        ir::CoreSwitchCase(std::make_shared<const ir::CorePattern::Literal>(ir::CoreLiteralValue::ofBoolean(true), boxed()),
-                           block(70, {std::make_shared<const CoreStatement::YieldStatement>(
-                                         71, std::make_shared<const CoreExpression::Index>(
-                                                 72, readLocal(73, 5, list), literal(74), IntrinsicId::LIST_INDEX_READ,
-                                                 IntrinsicId::LIST_INDEX_WRITE, integer()))})),
+        ir::CoreSwitchCase(
+            std::make_shared<const ir::CorePattern::Literal>(ir::CoreLiteralValue::ofBoolean(true), boxed()),
+            block(70, {std::make_shared<const CoreStatement::YieldStatement>(
+                          71, std::make_shared<const CoreExpression::Index>(
+                                  72, readLocal(73, 5, list), literal(74), IntrinsicId::LIST_INDEX_READ,
+                                  IntrinsicId::LIST_INDEX_WRITE, integer()))})),
     };
+    statements.push_back(
+        evaluate(58, std::make_shared<const CoreExpression::Let>(
+                         59, 2,
+                         std::make_shared<const CoreExpression::EnumConstruct>(
+                             60, link(9), "Some", ir::CoreRuntimeType(option(), {}),
+                             std::vector<ir::CoreArgument>{ir::CoreArgument(literal(61), 0)}, option()),
+                         std::make_shared<const CoreExpression::Switch>(62, readLocal(63, 2, option()),
+                                                                        std::move(cases), integer()))));
     statements.push_back(evaluate(
-        58, std::make_shared<const CoreExpression::Let>(
-                59, 2,
-                std::make_shared<const CoreExpression::EnumConstruct>(
-                    60, link(9), "Some", ir::CoreRuntimeType(option(), {}),
-                    std::vector<ir::CoreArgument>{ir::CoreArgument(literal(61), 0)}, option()),
-                std::make_shared<const CoreExpression::Switch>(62, readLocal(63, 2, option()), std::move(cases), integer()))));
-    statements.push_back(evaluate(
-        75, std::make_shared<const CoreExpression::Intrinsic>(
-                76, IntrinsicId::TO_STRING,
-                std::make_shared<const CoreExpression::FieldRead>(77, readLocal(78, 0, self()), field0(), true, integer()),
-                std::vector<ir::CoreArgument>{}, runtimeBox(), std::vector<CoreTypePtr>{boxed()}, false, text())));
-    statements.push_back(evaluate(79, std::make_shared<const CoreExpression::CopyObject>(80, readLocal(81, 0, self()), false, self())));
+        75,
+        std::make_shared<const CoreExpression::Intrinsic>(
+            76, IntrinsicId::TO_STRING,
+            std::make_shared<const CoreExpression::FieldRead>(77, readLocal(78, 0, self()), field0(), true, integer()),
+            std::vector<ir::CoreArgument>{}, runtimeBox(), std::vector<CoreTypePtr>{boxed()}, false, text())));
+    statements.push_back(
+        evaluate(79, std::make_shared<const CoreExpression::CopyObject>(80, readLocal(81, 0, self()), false, self())));
     statements.push_back(evaluate(82, std::make_shared<const CoreExpression::NullLiteral>(83, nullable(boxed()))));
     statements.push_back(evaluate(84, std::make_shared<const CoreExpression::ParameterProvided>(85, 0)));
     statements.push_back(std::make_shared<const CoreStatement::ReturnStatement>(86, readLocal(87, 2, integer())));
@@ -169,7 +177,8 @@ struct Shapes {
 
   ir::CoreDefinitionPtr method() const {
     std::vector<ir::CoreLocal> locals{
-        ir::CoreLocal(0, self(), ir::CoreLocal::Kind::RECEIVER), ir::CoreLocal(1, integer(), ir::CoreLocal::Kind::PARAMETER),
+        ir::CoreLocal(0, self(), ir::CoreLocal::Kind::RECEIVER),
+        ir::CoreLocal(1, integer(), ir::CoreLocal::Kind::PARAMETER),
         ir::CoreLocal(2, integer(), ir::CoreLocal::Kind::VARIABLE),
         ir::CoreLocal(3, ir::WellKnownTypes::dynamicType(), ir::CoreLocal::Kind::ITERATOR),
         ir::CoreLocal(4, boxed(), ir::CoreLocal::Kind::VARIABLE),
@@ -177,10 +186,9 @@ struct Shapes {
         ir::CoreLocal(6, ir::WellKnownTypes::dynamicType(), ir::CoreLocal::Kind::REIFIED_TYPE)};
     std::vector<ir::CoreCallableParameter> parameters{ir::CoreCallableParameter("count", integer(), 1, interceptors())};
     std::vector<ir::CoreTypeParameter> own{ir::CoreTypeParameter(0, boxed(), option())};
-    return std::make_shared<const CoreDefinition::Callable>(self(), std::move(own), std::vector<CoreTypePtr>{},
-                                                            std::vector<std::int32_t>{}, std::move(parameters),
-                                                            std::vector<std::int32_t>{6}, interceptors(),
-                                                            nullable(boxed()), std::move(locals), body());
+    return std::make_shared<const CoreDefinition::Callable>(
+        self(), std::move(own), std::vector<CoreTypePtr>{}, std::vector<std::int32_t>{}, std::move(parameters),
+        std::vector<std::int32_t>{6}, interceptors(), nullable(boxed()), std::move(locals), body());
   }
 
   ir::CoreDefinitionPtr lambda() const {
@@ -210,12 +218,14 @@ struct Shapes {
     std::vector<ir::CoreField> fields{field("value", 0, boxed())};
     return std::make_shared<const CoreDefinition::Enum>(
         nominal("app", "app.model", "Option"), typeParameters(0, 1),
-        std::vector<ir::CoreEnumVariant>{ir::CoreEnumVariant("None", {}), ir::CoreEnumVariant("Some", std::move(fields))});
+        std::vector<ir::CoreEnumVariant>{ir::CoreEnumVariant("None", {}),
+                                         ir::CoreEnumVariant("Some", std::move(fields))});
   }
 
   ir::CoreDefinitionPtr interface() const {
     return std::make_shared<const CoreDefinition::Interface>(
-        nominal("app", "app.model", "Shape"), std::vector<ir::CoreTypeParameter>{ir::CoreTypeParameter(0, std::nullopt, boxed())},
+        nominal("app", "app.model", "Shape"),
+        std::vector<ir::CoreTypeParameter>{ir::CoreTypeParameter(0, std::nullopt, boxed())},
         std::vector<CoreTypePtr>{user(link(13), {}, CoreValueCategory::POLYMORPHIC)},
         std::vector<DefinitionReferencePtr>{link(4), link(5)});
   }
@@ -228,9 +238,10 @@ struct Shapes {
 
   ir::CoreDefinitionPtr builtinConformance() const {
     return std::make_shared<const CoreDefinition::BuiltinConformance>(
-        typeParameters(0, 1), builtin("std.core.List", {param(0)}), user(link(13), {param(0)}, CoreValueCategory::POLYMORPHIC),
-        std::vector<ir::CoreWitness>{
-            ir::CoreWitness(link(4), std::make_shared<const ir::CoreWitnessTarget::Intrinsic>(IntrinsicId::LIST_ITERATOR))});
+        typeParameters(0, 1), builtin("std.core.List", {param(0)}),
+        user(link(13), {param(0)}, CoreValueCategory::POLYMORPHIC),
+        std::vector<ir::CoreWitness>{ir::CoreWitness(
+            link(4), std::make_shared<const ir::CoreWitnessTarget::Intrinsic>(IntrinsicId::LIST_ITERATOR))});
   }
 };
 
@@ -242,9 +253,12 @@ TEST(CoreRewriterTest, MapsEveryLinkOfEveryDefinitionKind) {
     ir::CoreDefinitionPtr (Shapes::*make)() const;
   };
   const std::vector<Case> cases = {
-      {"method with every body node", &Shapes::method}, {"lambda with a capture", &Shapes::lambda},
-      {"aggregate", &Shapes::aggregate},                {"enum", &Shapes::enumeration},
-      {"interface", &Shapes::interface},                {"method signature", &Shapes::signature},
+      {"method with every body node", &Shapes::method},
+      {"lambda with a capture", &Shapes::lambda},
+      {"aggregate", &Shapes::aggregate},
+      {"enum", &Shapes::enumeration},
+      {"interface", &Shapes::interface},
+      {"method signature", &Shapes::signature},
       {"builtin conformance", &Shapes::builtinConformance},
   };
   for (const Case& c : cases) {

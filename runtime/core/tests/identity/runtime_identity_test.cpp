@@ -25,9 +25,12 @@ const std::string kDocument = DeclarationKeys::document("app", 3, "app/model/box
 const std::string kShapeKey = DeclarationKeys::type(kDocument, "app.model", DeclarationKind::INTERFACE, "Shape");
 const std::string kAreaKey = DeclarationKeys::member(kShapeKey, MemberKind::INTERFACE_METHOD, "area", "area()");
 const std::string kBoxKey = DeclarationKeys::type(kDocument, "app.model", DeclarationKind::AGGREGATE, "Box");
-const std::string kFromJsonKey = "authored/29:3:std1:118:std/json/json.vesk8:std.json8:function8:fromJson16:fromJson(String)";
+const std::string kFromJsonKey =
+    "authored/29:3:std1:118:std/json/json.vesk8:std.json8:function8:fromJson16:fromJson(String)";
 
-ids::DefinitionId hashId(std::string_view hex) { return DefinitionId(DefinitionGroupId(ids::ContentHash::parse(hex)), 0); }
+ids::DefinitionId hashId(std::string_view hex) {
+  return DefinitionId(DefinitionGroupId(ids::ContentHash::parse(hex)), 0);
+}
 
 // What may differ between two revisions of the program.
 struct Revision {
@@ -66,22 +69,21 @@ World world(const Revision& revision = {}) {
   const CoreTypePtr doubleType = ir::WellKnownTypes::doubleType();
 
   const DefinitionGroupId shapeGroup = builder.group({
-      std::make_shared<const CoreDefinition::Interface>(nominal("app", "app.model", "Shape", 3),
-                                                        std::vector<ir::CoreTypeParameter>{}, std::vector<CoreTypePtr>{},
-                                                        std::vector<DefinitionReferencePtr>{recursive(1)}),
-      std::make_shared<const CoreDefinition::MethodSignature>("area", user(recursive(0), {}, CoreValueCategory::POLYMORPHIC),
-                                                              std::vector<ir::CoreTypeParameter>{},
-                                                              std::vector<CoreTypePtr>{}, doubleType),
+      std::make_shared<const CoreDefinition::Interface>(
+          nominal("app", "app.model", "Shape", 3), std::vector<ir::CoreTypeParameter>{}, std::vector<CoreTypePtr>{},
+          std::vector<DefinitionReferencePtr>{recursive(1)}),
+      std::make_shared<const CoreDefinition::MethodSignature>(
+          "area", user(recursive(0), {}, CoreValueCategory::POLYMORPHIC), std::vector<ir::CoreTypeParameter>{},
+          std::vector<CoreTypePtr>{}, doubleType),
   });
   w.shape = DefinitionId(shapeGroup, 0);
   w.area = DefinitionId(shapeGroup, 1);
   const CoreTypePtr shapeType = interfaceType(w.shape);
 
-  w.defaultArea = DefinitionId(
-      builder.group({callable(shapeType, {}, doubleType,
-                              returning(std::make_shared<const CoreExpression::Literal>(
-                                  3, ir::CoreLiteralValue::ofDouble(0.0), doubleType)))}),
-      0);
+  w.defaultArea = DefinitionId(builder.group({callable(shapeType, {}, doubleType,
+                                                       returning(std::make_shared<const CoreExpression::Literal>(
+                                                           3, ir::CoreLiteralValue::ofDouble(0.0), doubleType)))}),
+                               0);
 
   const CoreTypePtr self = user(recursive(0));
   const ir::CoreFieldReference size(recursive(0), 0);
@@ -90,11 +92,13 @@ World world(const Revision& revision = {}) {
       ir::CoreBinaryOperator::ADD, number(6, revision.growIncrement), integer()));
   const auto constructorBody = block(1, {std::make_shared<const CoreStatement::FieldAssignment>(
                                             2, readLocal(3, 0, self), size, readLocal(4, 1, integer()))});
-  ir::CoreWitness witness(external(w.area), std::make_shared<const ir::CoreWitnessTarget::Callable>(external(w.defaultArea)));
+  ir::CoreWitness witness(external(w.area),
+                          std::make_shared<const ir::CoreWitnessTarget::Callable>(external(w.defaultArea)));
   const DefinitionGroupId boxGroup = builder.group({
       std::make_shared<const CoreDefinition::Aggregate>(
           nominal("app", "app.model", "Box", 3), ir::CoreAggregateKind::CLASS, CoreValueCategory::IDENTITY,
-          std::vector<ir::CoreTypeParameter>{}, std::nullopt, 1, std::vector<ir::CoreField>{field("size", 0, integer())},
+          std::vector<ir::CoreTypeParameter>{}, std::nullopt, 1,
+          std::vector<ir::CoreField>{field("size", 0, integer())},
           std::vector<ir::CoreMethodDispatch>{ir::CoreMethodDispatch(recursive(2), recursive(2), self)},
           std::vector<DefinitionReferencePtr>{recursive(1)},
           std::vector<ir::CoreConformance>{ir::CoreConformance(shapeType, {witness})}),
@@ -107,11 +111,11 @@ World world(const Revision& revision = {}) {
 
   const ids::DefinitionReferencePtr boxReference = external(w.box);
   w.fromJson = DefinitionId(
-      builder.group({callable(std::nullopt, {{"text", text()}}, user(boxReference),
-                              returning(std::make_shared<const CoreExpression::Construct>(
-                                  3, boxReference, external(w.constructor), ir::CoreRuntimeType(user(boxReference), {}),
-                                  std::vector<ir::CoreArgument>{ir::CoreArgument(number(4, 0), 0)},
-                                  user(boxReference))))}),
+      builder.group(
+          {callable(std::nullopt, {{"text", text()}}, user(boxReference),
+                    returning(std::make_shared<const CoreExpression::Construct>(
+                        3, boxReference, external(w.constructor), ir::CoreRuntimeType(user(boxReference), {}),
+                        std::vector<ir::CoreArgument>{ir::CoreArgument(number(4, 0), 0)}, user(boxReference))))}),
       0);
   w.lambda = DefinitionId(builder.group({callable(std::nullopt, {}, integer(), returning(number(3, 7)))}), 0);
   w.constructorLike = DefinitionId(builder.group({callable(std::nullopt, {}, integer(), returning(number(3, 8)))}), 0);
@@ -121,21 +125,24 @@ World world(const Revision& revision = {}) {
       0);
 
   const std::string growKey = DeclarationKeys::member(kBoxKey, MemberKind::METHOD, "grow", "grow(Integer)");
-  w.lambdaKey = DeclarationKeys::lambda(growKey, {LambdaPathSegment::aggregate("Box"),
-                                                  LambdaPathSegment::unique("methods", "function:grow(Integer)"),
-                                                  LambdaPathSegment::unique("body", "Lambda")});
+  w.lambdaKey = DeclarationKeys::lambda(
+      growKey, {LambdaPathSegment::aggregate("Box"), LambdaPathSegment::unique("methods", "function:grow(Integer)"),
+                LambdaPathSegment::unique("body", "Lambda")});
   w.shapeAt = builder.occurrence(w.shape, CoreDefinitionRole::INTERFACE, "Shape", kShapeKey);
   w.areaAt = builder.occurrence(w.area, CoreDefinitionRole::METHOD_SIGNATURE, "area", kAreaKey);
-  w.defaultAt = builder.occurrence(w.defaultArea, CoreDefinitionRole::METHOD, "area", DeclarationKeys::defaultBody(kAreaKey));
+  w.defaultAt =
+      builder.occurrence(w.defaultArea, CoreDefinitionRole::METHOD, "area", DeclarationKeys::defaultBody(kAreaKey));
   w.boxAt = builder.occurrence(w.box, CoreDefinitionRole::AGGREGATE, "Box", kBoxKey);
-  w.constructorAt = builder.occurrence(w.constructor, CoreDefinitionRole::CONSTRUCTOR, "Box",
-                                       DeclarationKeys::member(kBoxKey, MemberKind::CONSTRUCTOR, "Box", "Box(Integer)"));
+  w.constructorAt =
+      builder.occurrence(w.constructor, CoreDefinitionRole::CONSTRUCTOR, "Box",
+                         DeclarationKeys::member(kBoxKey, MemberKind::CONSTRUCTOR, "Box", "Box(Integer)"));
   w.growAt = builder.occurrence(w.grow, CoreDefinitionRole::METHOD, revision.growName, growKey);
   w.fromJsonAt = builder.occurrence(w.fromJson, CoreDefinitionRole::EXTENSION, "fromJson", kFromJsonKey);
   w.lambdaAt = builder.occurrence(w.lambda, CoreDefinitionRole::LAMBDA, w.lambdaKey, w.lambdaKey);
   // A callable without receiver in the constructor role, with the same key as
   // fromJson: the same payload under the constructor domain.
-  w.constructorLikeAt = builder.occurrence(w.constructorLike, CoreDefinitionRole::CONSTRUCTOR, "fromJson", kFromJsonKey);
+  w.constructorLikeAt =
+      builder.occurrence(w.constructorLike, CoreDefinitionRole::CONSTRUCTOR, "fromJson", kFromJsonKey);
   w.conformanceAt = builder.occurrence(w.conformance, CoreDefinitionRole::BUILTIN_CONFORMANCE,
                                        "std.core.List : app.model.Shape", std::nullopt);
   w.artifact = builder.build();
@@ -180,8 +187,11 @@ TEST_F(RuntimeIdentityTest, TypeTablesAreInverse) {
 
 TEST_F(RuntimeIdentityTest, MemberSourcesNameTheRepresentatives) {
   const std::vector<std::pair<DefinitionOccurrenceId, DefinitionId>> members = {
-      {w.constructorAt, w.constructor}, {w.growAt, w.grow},       {w.fromJsonAt, w.fromJson},
-      {w.lambdaAt, w.lambda},           {w.constructorLikeAt, w.constructorLike}};
+      {w.constructorAt, w.constructor},
+      {w.growAt, w.grow},
+      {w.fromJsonAt, w.fromJson},
+      {w.lambdaAt, w.lambda},
+      {w.constructorLikeAt, w.constructorLike}};
   for (const auto& [occurrence, representative] : members) {
     EXPECT_EQ(identity->sourceMember(identity->slot(occurrence)), representative) << occurrence.toString();
   }
@@ -315,14 +325,26 @@ TEST(RuntimeIdentityTables, PrebuiltTablesAreChecked) {
   const auto build = [&](CoreRuntimeIdentity::IdTable id, CoreRuntimeIdentity::IdTable members) {
     CoreRuntimeIdentity(w.artifact, std::move(id), {}, {}, std::move(members));
   };
-  expectFailure<InvalidArgumentFailure>([&] { build({{w.box, DefinitionId(typeId.group(), 1)}}, {}); },
-                                        "runtime identities must have member index 0");
-  expectFailure<InvalidArgumentFailure>([&] { build({{w.box, typeId}, {w.shape, typeId}}, {}); },
-                                        "runtime type identities must be unique");
-  expectFailure<InvalidArgumentFailure>([&] { build({{w.box, w.fromJson}}, {}); },
-                                        "runtime identity falls in a program group");
-  expectFailure<InvalidArgumentFailure>([&] { build({{w.box, typeId}}, {{typeId, w.grow}}); },
-                                        "runtime type identities must be unique");
+  expectFailure<InvalidArgumentFailure>(
+      [&] {
+        build({{w.box, DefinitionId(typeId.group(), 1)}}, {});
+      },
+      "runtime identities must have member index 0");
+  expectFailure<InvalidArgumentFailure>(
+      [&] {
+        build({{w.box, typeId}, {w.shape, typeId}}, {});
+      },
+      "runtime type identities must be unique");
+  expectFailure<InvalidArgumentFailure>(
+      [&] {
+        build({{w.box, w.fromJson}}, {});
+      },
+      "runtime identity falls in a program group");
+  expectFailure<InvalidArgumentFailure>(
+      [&] {
+        build({{w.box, typeId}}, {{typeId, w.grow}});
+      },
+      "runtime type identities must be unique");
   expectFailure<NullPointerFailure>([] { CoreRuntimeIdentity(nullptr, {}, {}, {}, {}); }, "artifact");
 }
 

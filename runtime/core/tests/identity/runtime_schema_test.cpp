@@ -33,7 +33,8 @@ struct Tree {
     ArtifactBuilder builder;
     const DefinitionGroupId namedGroup = builder.group({
         std::make_shared<const CoreDefinition::Interface>(
-            nominal("app", "app.tree", "Named"), std::vector<ir::CoreTypeParameter>{ir::CoreTypeParameter(0, text(), std::nullopt)},
+            nominal("app", "app.tree", "Named"),
+            std::vector<ir::CoreTypeParameter>{ir::CoreTypeParameter(0, text(), std::nullopt)},
             std::vector<CoreTypePtr>{}, std::vector<DefinitionReferencePtr>{recursive(1)}),
         std::make_shared<const CoreDefinition::MethodSignature>(
             "name", user(recursive(0), {param(0)}, CoreValueCategory::POLYMORPHIC),
@@ -41,18 +42,18 @@ struct Tree {
             std::vector<CoreTypePtr>{param(1)}, text()),
     });
     named = DefinitionId(namedGroup, 0);
-    option = DefinitionId(builder.group({std::make_shared<const CoreDefinition::Enum>(
-                              nominal("app", "app.tree", "Option"), typeParameters(0, 1),
-                              std::vector<ir::CoreEnumVariant>{ir::CoreEnumVariant("None", {}),
-                                                               ir::CoreEnumVariant("Some", {field("value", 0, param(0))})})}),
-                          0);
+    option = DefinitionId(
+        builder.group({std::make_shared<const CoreDefinition::Enum>(
+            nominal("app", "app.tree", "Option"), typeParameters(0, 1),
+            std::vector<ir::CoreEnumVariant>{ir::CoreEnumVariant("None", {}),
+                                             ir::CoreEnumVariant("Some", {field("value", 0, param(0))})})}),
+        0);
     const CoreTypePtr optionOfText = user(external(option), {text()}, CoreValueCategory::VALUE);
     node = DefinitionId(
-        builder.group({aggregate(nominal("app", "app.tree", "Node"), CoreAggregateKind::CLASS,
-                                 {field("next", 0, nullable(user(recursive(0)))),
-                                  field("tag", 1, optionOfText, CoreVisibility::PRIVATE)},
-                                 CoreValueCategory::IDENTITY,
-                                 {ir::CoreConformance(interfaceType(named, {text()}), {})})}),
+        builder.group({aggregate(
+            nominal("app", "app.tree", "Node"), CoreAggregateKind::CLASS,
+            {field("next", 0, nullable(user(recursive(0)))), field("tag", 1, optionOfText, CoreVisibility::PRIVATE)},
+            CoreValueCategory::IDENTITY, {ir::CoreConformance(interfaceType(named, {text()}), {})})}),
         0);
     leaf = DefinitionId(builder.group({std::make_shared<const CoreDefinition::Aggregate>(
                             nominal("app", "app.tree", "Leaf"), CoreAggregateKind::VALUE, CoreValueCategory::VALUE,
@@ -90,13 +91,14 @@ TEST(RuntimeSchemaTest, ContractsOfEveryTypeKind) {
   EXPECT_EQ(tree.schema->contracts().size(), 4u);
   const CoreTypePtr optionOfText = tree.type(tree.option, {text()}, CoreValueCategory::VALUE);
 
-  EXPECT_EQ(tree.contract(tree.node),
-            Schema::TypeContract(Schema::TypeKind::CLASS, CoreValueCategory::IDENTITY, {}, {},
-                                 {{"next", Schema::FieldContract(CoreVisibility::PUBLIC, nullable(tree.type(tree.node)))},
-                                  {"tag", Schema::FieldContract(CoreVisibility::PRIVATE, optionOfText)}},
-                                 {}, Schema::TypeSet({tree.type(tree.named, {text()}, CoreValueCategory::POLYMORPHIC)}), {}));
-  EXPECT_EQ(tree.contract(tree.leaf),
-            Schema::TypeContract(Schema::TypeKind::VALUE, CoreValueCategory::VALUE, {}, {tree.type(tree.node)}, {}, {}, {}, {}));
+  EXPECT_EQ(
+      tree.contract(tree.node),
+      Schema::TypeContract(Schema::TypeKind::CLASS, CoreValueCategory::IDENTITY, {}, {},
+                           {{"next", Schema::FieldContract(CoreVisibility::PUBLIC, nullable(tree.type(tree.node)))},
+                            {"tag", Schema::FieldContract(CoreVisibility::PRIVATE, optionOfText)}},
+                           {}, Schema::TypeSet({tree.type(tree.named, {text()}, CoreValueCategory::POLYMORPHIC)}), {}));
+  EXPECT_EQ(tree.contract(tree.leaf), Schema::TypeContract(Schema::TypeKind::VALUE, CoreValueCategory::VALUE, {},
+                                                           {tree.type(tree.node)}, {}, {}, {}, {}));
   EXPECT_EQ(tree.contract(tree.option),
             Schema::TypeContract(Schema::TypeKind::ENUM, CoreValueCategory::VALUE, typeParameters(0, 1), {}, {},
                                  {{"None", {}}, {"Some", {Schema::Parameter("value", param(0))}}}, {}, {}));
@@ -109,7 +111,8 @@ TEST(RuntimeSchemaTest, ContractsOfEveryTypeKind) {
 
 TEST(RuntimeSchemaTest, FingerprintsReachEveryContractOnce) {
   const Tree tree;
-  EXPECT_EQ(tree.reached(tree.type(tree.leaf)), (std::set<DefinitionId>{tree.leaf, tree.node, tree.option, tree.named}));
+  EXPECT_EQ(tree.reached(tree.type(tree.leaf)),
+            (std::set<DefinitionId>{tree.leaf, tree.node, tree.option, tree.named}));
   // Node reaches itself through a field: once.
   EXPECT_EQ(tree.schema->typeFingerprint(tree.type(tree.node)).contracts().size(), 3u);
   // A list of nodes holds what Node reaches, and nothing for the list.
@@ -143,7 +146,8 @@ TEST(RuntimeSchemaTest, FingerprintsDifferExactlyWhenAReachedShapeChanges) {
     CoreValueCategory category = CoreValueCategory::IDENTITY;
     std::vector<ir::CoreTypeParameter> parameters;
     std::vector<CoreTypePtr> parents;
-    std::map<std::string, Schema::FieldContract> fields{{"size", Schema::FieldContract(CoreVisibility::PUBLIC, integer())}};
+    std::map<std::string, Schema::FieldContract> fields{
+        {"size", Schema::FieldContract(CoreVisibility::PUBLIC, integer())}};
     std::map<std::string, std::vector<Schema::Parameter>> variants;
     std::vector<CoreTypePtr> conformances{interfaceType(i), interfaceType(j)};
     std::vector<Schema::MethodContract> methods;
@@ -152,17 +156,21 @@ TEST(RuntimeSchemaTest, FingerprintsDifferExactlyWhenAReachedShapeChanges) {
   const auto fingerprint = [&](const Shape& shape) {
     Schema::Contracts contracts;
     contracts[t] = std::make_shared<const Schema::TypeContract>(
-        Schema::TypeKind::CLASS, CoreValueCategory::IDENTITY, std::vector<ir::CoreTypeParameter>{}, std::vector<CoreTypePtr>{},
-        std::map<std::string, Schema::FieldContract>{{"u", Schema::FieldContract(CoreVisibility::PUBLIC, shape.tField ? shape.tField : uType)}},
-        std::map<std::string, std::vector<Schema::Parameter>>{}, Schema::TypeSet{}, std::vector<Schema::MethodContract>{});
-    contracts[u] = std::make_shared<const Schema::TypeContract>(shape.kind, shape.category, shape.parameters, shape.parents,
-                                                                 shape.fields, shape.variants, Schema::TypeSet(shape.conformances),
-                                                                 shape.methods);
+        Schema::TypeKind::CLASS, CoreValueCategory::IDENTITY, std::vector<ir::CoreTypeParameter>{},
+        std::vector<CoreTypePtr>{},
+        std::map<std::string, Schema::FieldContract>{
+            {"u", Schema::FieldContract(CoreVisibility::PUBLIC, shape.tField ? shape.tField : uType)}},
+        std::map<std::string, std::vector<Schema::Parameter>>{}, Schema::TypeSet{},
+        std::vector<Schema::MethodContract>{});
+    contracts[u] = std::make_shared<const Schema::TypeContract>(shape.kind, shape.category, shape.parameters,
+                                                                shape.parents, shape.fields, shape.variants,
+                                                                Schema::TypeSet(shape.conformances), shape.methods);
     for (const DefinitionId& other : {v, i, j}) {
       contracts[other] = std::make_shared<const Schema::TypeContract>(
           Schema::TypeKind::INTERFACE, CoreValueCategory::POLYMORPHIC, std::vector<ir::CoreTypeParameter>{},
           std::vector<CoreTypePtr>{}, std::map<std::string, Schema::FieldContract>{},
-          std::map<std::string, std::vector<Schema::Parameter>>{}, Schema::TypeSet{}, std::vector<Schema::MethodContract>{});
+          std::map<std::string, std::vector<Schema::Parameter>>{}, Schema::TypeSet{},
+          std::vector<Schema::MethodContract>{});
     }
     return Schema(std::move(contracts)).typeFingerprint(user(external(t)));
   };
@@ -178,16 +186,21 @@ TEST(RuntimeSchemaTest, FingerprintsDifferExactlyWhenAReachedShapeChanges) {
   };
   const std::vector<Change> changes = {
       {"field type", [](Shape& s) { s.fields.at("size") = Schema::FieldContract(CoreVisibility::PUBLIC, text()); }},
-      {"field visibility", [](Shape& s) { s.fields.at("size") = Schema::FieldContract(CoreVisibility::PRIVATE, integer()); }},
+      {"field visibility",
+       [](Shape& s) { s.fields.at("size") = Schema::FieldContract(CoreVisibility::PRIVATE, integer()); }},
       {"parent", [&](Shape& s) { s.parents = {interfaceType(i)}; }},
       {"conformance", [&](Shape& s) { s.conformances = {interfaceType(i)}; }},
-      {"variant", [](Shape& s) { s.variants = {{"None", {}}}; }},
+      {"variant",
+       [](Shape& s) {
+         s.variants = {{"None", {}}};
+       }},
       {"type parameter bound", [](Shape& s) { s.parameters = {ir::CoreTypeParameter(0, text(), std::nullopt)}; }},
       {"type parameter default", [](Shape& s) { s.parameters = {ir::CoreTypeParameter(0, std::nullopt, text())}; }},
       {"method", [](Shape& s) { s.methods = {Schema::MethodContract("size", {}, {}, integer())}; }},
       {"kind", [](Shape& s) { s.kind = Schema::TypeKind::VALUE; }},
       {"category", [](Shape& s) { s.category = CoreValueCategory::VALUE; }},
-      {"a newly reached type", [&](Shape& s) { s.fields.emplace("v", Schema::FieldContract(CoreVisibility::PUBLIC, interfaceType(v))); }},
+      {"a newly reached type",
+       [&](Shape& s) { s.fields.emplace("v", Schema::FieldContract(CoreVisibility::PUBLIC, interfaceType(v))); }},
       {"a type no longer reached", [](Shape& s) { s.conformances.clear(); }},
       {"the outer type's field", [&](Shape& s) { s.tField = nullable(uType); }},
   };
@@ -210,7 +223,8 @@ TEST(RuntimeSchemaTest, MigratableFieldTypes) {
   };
   const std::vector<Case> cases = {
       {"equal types", text(), text(), true},
-      {"a user type whatever its arguments", user(external(idOf(0xc1)), {text()}), user(external(idOf(0xc1)), {integer()}), true},
+      {"a user type whatever its arguments", user(external(idOf(0xc1)), {text()}),
+       user(external(idOf(0xc1)), {integer()}), true},
       {"two user types", a, b, false},
       {"non-null to nullable", a, nullable(a), false},
       {"lists of two user types", list(a), list(b), false},

@@ -17,14 +17,14 @@ using ir::CoreDefinitionRecord;
 
 // Ids of the records below.
 const DefinitionId kIterable = idOf(0x10);
-const DefinitionId kI = idOf(0x11);       // interface I<T>
-const DefinitionId kJ = idOf(0x12);       // interface J : I<Integer>
-const DefinitionId kK = idOf(0x13);       // interface K : I<String>
-const DefinitionId kC = idOf(0x20);       // class C : I<String>
-const DefinitionId kP = idOf(0x21);       // class P : J
-const DefinitionId kD = idOf(0x22);       // class D extends P : I<String>
-const DefinitionId kQ = idOf(0x23);       // class Q : I<Integer>
-const DefinitionId kE = idOf(0x24);       // class E extends Q : K
+const DefinitionId kI = idOf(0x11);  // interface I<T>
+const DefinitionId kJ = idOf(0x12);  // interface J : I<Integer>
+const DefinitionId kK = idOf(0x13);  // interface K : I<String>
+const DefinitionId kC = idOf(0x20);  // class C : I<String>
+const DefinitionId kP = idOf(0x21);  // class P : J
+const DefinitionId kD = idOf(0x22);  // class D extends P : I<String>
+const DefinitionId kQ = idOf(0x23);  // class Q : I<Integer>
+const DefinitionId kE = idOf(0x24);  // class E extends Q : K
 const DefinitionId kListConformance = idOf(0x30);
 const DefinitionId kMapConformance = idOf(0x31);
 
@@ -123,15 +123,12 @@ TEST_F(TypeRelationsTest, AssignabilityRules) {
        builtin("std.core.Map", {text(), integer()}), true},
       {"generics are invariant", builtin("std.core.List", {number}), listOf, false},
       {"Iterable arguments are invariant", interfaceType(kIterable, {number}), listOf, false},
-      {"any-function template takes any function", function(existential(), {}), function(integer(), {text()}),
-       true},
+      {"any-function template takes any function", function(existential(), {}), function(integer(), {text()}), true},
       {"an existential return with a parameter takes only an equal type", function(existential(), {text()}),
        function(integer(), {text()}), false},
       {"an equal function type", function(integer(), {text()}), function(integer(), {text()}), true},
-      {"function results have no variance", function(number, {integer()}), function(integer(), {integer()}),
-       false},
-      {"function parameters have no variance", function(integer(), {integer()}), function(integer(), {number}),
-       false},
+      {"function results have no variance", function(number, {integer()}), function(integer(), {integer()}), false},
+      {"function parameters have no variance", function(integer(), {integer()}), function(integer(), {number}), false},
       {"a nullable function into a non-null one", function(integer(), {}), nullable(function(integer(), {})), false},
       {"a type parameter takes itself", param(0), param(0), true},
       {"a type parameter refuses another", param(0), param(1), false},
@@ -171,12 +168,14 @@ TEST_F(TypeRelationsTest, ViewResolvesRecursiveMembersAgainstTheOwner) {
   // A class whose conformance names member 1 of its own group.
   const DefinitionId owner = idOf(0x40, 0);
   const DefinitionId sibling = idOf(0x40, 1);
-  CoreTypeRelations local({classRecord(owner, "Owner", std::nullopt, {user(recursive(1), {}, CoreValueCategory::POLYMORPHIC)}),
-                           interfaceRecord(sibling, "Sibling", 0, {})});
+  CoreTypeRelations local(
+      {classRecord(owner, "Owner", std::nullopt, {user(recursive(1), {}, CoreValueCategory::POLYMORPHIC)}),
+       interfaceRecord(sibling, "Sibling", 0, {})});
   EXPECT_EQ(*local.view(classType(owner), sibling), *interfaceType(sibling));
 
   // A recursive member that names no record fails as resolution reports it.
-  CoreTypeRelations broken({classRecord(owner, "Owner", std::nullopt, {user(recursive(5), {}, CoreValueCategory::POLYMORPHIC)})});
+  CoreTypeRelations broken(
+      {classRecord(owner, "Owner", std::nullopt, {user(recursive(5), {}, CoreValueCategory::POLYMORPHIC)})});
   expectFailure<InvalidArgumentFailure>([&] { broken.view(classType(owner), sibling); },
                                         "recursive definition reference is outside its group");
 }
@@ -211,8 +210,10 @@ TEST(TypeRelationsStatic, MatchesTreatsExistentialArgumentsAsWildcards) {
   const CoreTypePtr listAny = builtin("std.core.List", {existential()});
   EXPECT_TRUE(CoreTypeRelations::matches(listAny, builtin("std.core.List", {nullable(text())})));
   // Outer nullability is not compared, argument nullability is.
-  EXPECT_TRUE(CoreTypeRelations::matches(builtin("std.core.List", {text()}), nullable(builtin("std.core.List", {text()}))));
-  EXPECT_FALSE(CoreTypeRelations::matches(builtin("std.core.List", {text()}), builtin("std.core.List", {nullable(text())})));
+  EXPECT_TRUE(
+      CoreTypeRelations::matches(builtin("std.core.List", {text()}), nullable(builtin("std.core.List", {text()}))));
+  EXPECT_FALSE(
+      CoreTypeRelations::matches(builtin("std.core.List", {text()}), builtin("std.core.List", {nullable(text())})));
   EXPECT_FALSE(CoreTypeRelations::matches(builtin("std.core.List", {text()}, CoreValueCategory::IDENTITY),
                                           builtin("std.core.List", {text()})));
   EXPECT_FALSE(CoreTypeRelations::matches(listAny, builtin("std.core.List", {text(), text()})));
@@ -249,10 +250,12 @@ TEST(CoreTypesTest, MapLinksRewritesEveryUserConstructor) {
 TEST(CoreTypesTest, AbsoluteResolvesAgainstTheOwner) {
   const DefinitionId owner = idOf(3, 0);
   const DefinitionId other = idOf(4, 7);
-  const CoreTypeRelations resolver({CoreDefinitionRecord(owner, aggregate(nominal("app", "app", "A"), ir::CoreAggregateKind::CLASS)),
-                                    CoreDefinitionRecord(idOf(3, 1), aggregate(nominal("app", "app", "B"), ir::CoreAggregateKind::CLASS))});
-  EXPECT_EQ(*CoreTypes::absolute(builtin("std.core.Pair", {user(recursive(1)), user(external(other))}), owner, resolver),
-            *builtin("std.core.Pair", {user(external(idOf(3, 1))), user(external(other))}));
+  const CoreTypeRelations resolver(
+      {CoreDefinitionRecord(owner, aggregate(nominal("app", "app", "A"), ir::CoreAggregateKind::CLASS)),
+       CoreDefinitionRecord(idOf(3, 1), aggregate(nominal("app", "app", "B"), ir::CoreAggregateKind::CLASS))});
+  EXPECT_EQ(
+      *CoreTypes::absolute(builtin("std.core.Pair", {user(recursive(1)), user(external(other))}), owner, resolver),
+      *builtin("std.core.Pair", {user(external(idOf(3, 1))), user(external(other))}));
   expectFailure<InvalidArgumentFailure>(
       [&] { CoreTypes::absolute(user(ids::PendingDefinitionReference::of("X", "app")), owner, resolver); },
       "canonical core type contains a pending reference");

@@ -39,8 +39,7 @@ TEST(ContentHash, OfCopiesExactlyThirtyTwoBytes) {
     std::vector<std::uint8_t> wrong(size, 1);
     FailurePtr failure = failureOf([&] { ContentHash::of(wrong); });
     ASSERT_TRUE(failure) << size;
-    EXPECT_EQ(failure->toString(),
-              "java.lang.IllegalArgumentException: content hash must contain exactly 32 bytes");
+    EXPECT_EQ(failure->toString(), "java.lang.IllegalArgumentException: content hash must contain exactly 32 bytes");
   }
 }
 
@@ -146,8 +145,7 @@ TEST(ContentHasher, HashesDomainVersionLengthAndPayload) {
 
 TEST(ContentHasher, DomainMustBeAscii) {
   const CoreIdentityVersion current(CoreSchemaVersion::V22, LanguageSemanticsVersion::V15);
-  EXPECT_EQ(messageOf([&] { ContentHasher::hash("caf\xC3\xA9", current, {}); }),
-            "content hash domain must be ASCII");
+  EXPECT_EQ(messageOf([&] { ContentHasher::hash("caf\xC3\xA9", current, {}); }), "content hash domain must be ASCII");
   EXPECT_EQ(messageOf([&] { ContentHasher::hash("what?", current, {}); }), "<no failure>");
 }
 

@@ -33,10 +33,8 @@ TEST(DefinitionId, ParseAcceptsCanonicalTextsAndRoundTrips) {
     std::int32_t member;
     std::string canonical;
   } cases[] = {
-      {H + ":0", 0, H + ":0"},
-      {H + ":7", 7, H + ":7"},
-      {H + ":10", 10, H + ":10"},
-      {H + ":2147483647", 2147483647, H + ":2147483647"},
+      {H + ":0", 0, H + ":0"},        {H + ":7", 7, H + ":7"},
+      {H + ":10", 10, H + ":10"},     {H + ":2147483647", 2147483647, H + ":2147483647"},
       {upper(H) + ":5", 5, H + ":5"},
   };
   for (const auto& c : cases) {
@@ -96,9 +94,9 @@ TEST(DefinitionId, RangeFailureCarriesTheNumberConversionAsCause) {
 
 TEST(DefinitionId, CanonicalMemberIndex) {
   const std::pair<std::string, bool> cases[] = {
-      {"0", true},   {"1", true},   {"10", true}, {"99999999999999999999", true},
-      {"", false},   {"00", false}, {"01", false}, {"-1", false}, {"+1", false},
-      {"1a", false}, {" 1", false}, {"\xD9\xA1", false},  // ARABIC-INDIC DIGIT ONE is not an ASCII digit
+      {"0", true},   {"1", true},   {"10", true},  {"99999999999999999999", true},
+      {"", false},   {"00", false}, {"01", false}, {"-1", false},
+      {"+1", false}, {"1a", false}, {" 1", false}, {"\xD9\xA1", false},  // ARABIC-INDIC DIGIT ONE is not an ASCII digit
   };
   for (const auto& [text, canonical] : cases) EXPECT_EQ(DefinitionId::isCanonicalMemberIndex(text), canonical) << text;
 }
@@ -127,8 +125,8 @@ TEST(DefinitionOccurrenceId, TextAndOrder) {
   const DefinitionOccurrenceId first(representative, 0), second(representative, 1);
   EXPECT_EQ(first.toString(), "DefinitionOccurrenceId[representative=" + H + ":3, ordinal=0]");
   EXPECT_LT(first.compareTo(second), 0);
-  EXPECT_LT(DefinitionOccurrenceId(DefinitionId(groupOf(0x7f), 0), 5).compareTo(
-                DefinitionOccurrenceId(DefinitionId(groupOf(0x80), 0), 0)),
+  EXPECT_LT(DefinitionOccurrenceId(DefinitionId(groupOf(0x7f), 0), 5)
+                .compareTo(DefinitionOccurrenceId(DefinitionId(groupOf(0x80), 0), 0)),
             0);
   EXPECT_NE(first, second);
 }

@@ -12,11 +12,22 @@ namespace {
 
 TEST(IntrinsicId, ConstantsInOrdinalOrder) {
   const std::pair<std::int32_t, std::string_view> samples[] = {
-      {0, "PRINT_LINE"},          {7, "JAR_INVOKE"},         {8, "JAR_INVOKE_VOID"},
-      {40, "TO_STRING"},          {76, "LIST_CONSTRUCT"},    {84, "SIZE"},
-      {116, "BUILDER_TO_STRING"}, {117, "STRING_BYTE_SIZE"}, {137, "STRING_EQUALS_IGNORE_CASE_ASCII"}, {138, "STRING_COMPARE_CODE_POINTS"},
-      {146, "STRING_IS_NORMALIZED_NFKD"}, {174, "ITERATOR_NEXT"}, {202, "DELAY"},
-      {215, "FILE_WRITE_ATOMIC"}, {239, "FUNCTION_SNAPSHOT"}, {244, "CLASS_SNAPSHOT"},
+      {0, "PRINT_LINE"},
+      {7, "JAR_INVOKE"},
+      {8, "JAR_INVOKE_VOID"},
+      {40, "TO_STRING"},
+      {76, "LIST_CONSTRUCT"},
+      {84, "SIZE"},
+      {116, "BUILDER_TO_STRING"},
+      {117, "STRING_BYTE_SIZE"},
+      {137, "STRING_EQUALS_IGNORE_CASE_ASCII"},
+      {138, "STRING_COMPARE_CODE_POINTS"},
+      {146, "STRING_IS_NORMALIZED_NFKD"},
+      {174, "ITERATOR_NEXT"},
+      {202, "DELAY"},
+      {215, "FILE_WRITE_ATOMIC"},
+      {239, "FUNCTION_SNAPSHOT"},
+      {244, "CLASS_SNAPSHOT"},
       {253, "SYSTEM_FORMAT_TIME"},
   };
   ASSERT_EQ(kAllIntrinsicIds.size(), 254u);
@@ -53,8 +64,14 @@ TEST(IntrinsicId, UnknownNamesAreRefused) {
 TEST(RuntimeShape, ConstantsInOrdinalOrder) {
   ASSERT_EQ(kAllRuntimeShapes.size(), 33u);
   const std::pair<std::int32_t, std::string_view> samples[] = {
-      {0, "ANY"},     {5, "NUMBER"},          {7, "BOOL"},          {9, "VOID"},
-      {19, "FUNCTION_COMPLETION"}, {29, "STRING_BUILDER"}, {31, "OPAQUE_VALUE"}, {32, "OPAQUE_RESOURCE"},
+      {0, "ANY"},
+      {5, "NUMBER"},
+      {7, "BOOL"},
+      {9, "VOID"},
+      {19, "FUNCTION_COMPLETION"},
+      {29, "STRING_BUILDER"},
+      {31, "OPAQUE_VALUE"},
+      {32, "OPAQUE_RESOURCE"},
   };
   for (const auto& [ordinalValue, name] : samples) {
     const RuntimeShape shape = kAllRuntimeShapes[static_cast<std::size_t>(ordinalValue)];

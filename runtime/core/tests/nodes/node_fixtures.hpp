@@ -28,7 +28,9 @@ using abi::IntrinsicId;
 inline const CoreTypePtr& intType() { return WellKnownTypes::integerType(); }
 inline const CoreTypePtr& voidType() { return WellKnownTypes::voidType(); }
 inline CoreRuntimeType runtimeOf(const CoreTypePtr& type) { return CoreRuntimeType(type, {}); }
-inline ids::DefinitionReferencePtr member(std::int32_t index) { return ids::DefinitionReference::RecursiveMember::of(index); }
+inline ids::DefinitionReferencePtr member(std::int32_t index) {
+  return ids::DefinitionReference::RecursiveMember::of(index);
+}
 
 inline CoreExpressionPtr intLiteral(std::int32_t value, std::int32_t nodeIndex = 0) {
   return std::make_shared<const E::Literal>(nodeIndex, CoreLiteralValue::ofInteger(value), intType());
@@ -47,7 +49,9 @@ inline CoreExpressionPtr functionCall(std::vector<CoreArgument> arguments, std::
                                          std::vector<CoreRuntimeType>{}, std::vector<CoreRuntimeType>{}, false, false,
                                          intType());
 }
-inline CoreIterationPtr listIteration() { return std::make_shared<const CoreIteration::Builtin>(IntrinsicId::LIST_ITERATOR); }
+inline CoreIterationPtr listIteration() {
+  return std::make_shared<const CoreIteration::Builtin>(IntrinsicId::LIST_ITERATOR);
+}
 
 // What a constructor is expected to do with one set of components.
 enum class Outcome { ACCEPTED, NULL_POINTER, INVALID_ARGUMENT };
@@ -65,9 +69,7 @@ inline void runCheckCases(const std::vector<CheckCase>& cases) {
     SCOPED_TRACE(c.name);
     FailurePtr failure = failureOf(c.build);
     switch (c.outcome) {
-      case Outcome::ACCEPTED:
-        EXPECT_EQ(failure, nullptr) << failure->toString();
-        continue;
+      case Outcome::ACCEPTED: EXPECT_EQ(failure, nullptr) << failure->toString(); continue;
       case Outcome::NULL_POINTER:
         ASSERT_NE(failure, nullptr);
         EXPECT_NE(dynamic_cast<const NullPointerFailure*>(failure.get()), nullptr) << failure->toString();

@@ -12,8 +12,9 @@ namespace vesk::core::ir::testing {
 namespace {
 
 CoreExpressionPtr call(std::vector<CoreArgument> arguments, bool isVirtual, bool nullSafe) {
-  return std::make_shared<const E::Call>(3, member(1), local(0, 4), std::move(arguments), std::vector<CoreRuntimeType>{},
-                                         std::vector<CoreRuntimeType>{}, isVirtual, nullSafe, intType());
+  return std::make_shared<const E::Call>(3, member(1), local(0, 4), std::move(arguments),
+                                         std::vector<CoreRuntimeType>{}, std::vector<CoreRuntimeType>{}, isVirtual,
+                                         nullSafe, intType());
 }
 
 CoreExpressionPtr literal(CoreLiteralValue value) { return std::make_shared<const E::Literal>(1, value, intType()); }
@@ -49,10 +50,10 @@ TEST(NodeValues, RecordsThatDifferInOneComponentAreDifferent) {
       {"virtual", call({first}, true, false), call({first}, false, false)},
       {"nullSafe", call({first}, true, true), call({first}, true, false)},
       {"argument order", call({first, second}, false, false), call({second, first}, false, false)},
-      {"32-bit against 64-bit integer 1", literal(CoreLiteralValue::ofInteger(1)), literal(CoreLiteralValue::ofLong(1))},
+      {"32-bit against 64-bit integer 1", literal(CoreLiteralValue::ofInteger(1)),
+       literal(CoreLiteralValue::ofLong(1))},
       {"0.0 against -0.0", literal(CoreLiteralValue::ofDouble(0.0)), literal(CoreLiteralValue::ofDouble(-0.0))},
-      {"binary operator",
-       std::make_shared<const E::Binary>(0, local(1), CoreBinaryOperator::LESS, local(2), intType()),
+      {"binary operator", std::make_shared<const E::Binary>(0, local(1), CoreBinaryOperator::LESS, local(2), intType()),
        std::make_shared<const E::Binary>(0, local(1), CoreBinaryOperator::LESS_EQUAL, local(2), intType())},
       {"empty index local against index local 0", forEach(std::nullopt), forEach(0)},
       {"same components, other kind", std::make_shared<const E::LocalRead>(0, 1, intType()),
@@ -102,11 +103,12 @@ TEST(NodeValues, TextForms) {
   const std::string runtime = runtimeOf(intType()).toString();
   const std::string recursive1 = member(1)->toString();
 
-  EXPECT_EQ(call({CoreArgument(intLiteral(7, 5), 0)}, true, false)->toString(),
-            "Call[nodeIndex=3, target=" + recursive1 + ", receiver=Optional[LocalRead[nodeIndex=4, localIndex=0, type=" +
-                type + "]], arguments=[CoreArgument[value=Literal[nodeIndex=5, value=7, type=" + type +
-                "], parameterIndex=0]], reifiedArguments=[], receiverTypeArguments=[], virtual=true, nullSafe=false, type=" +
-                type + "]");
+  EXPECT_EQ(
+      call({CoreArgument(intLiteral(7, 5), 0)}, true, false)->toString(),
+      "Call[nodeIndex=3, target=" + recursive1 + ", receiver=Optional[LocalRead[nodeIndex=4, localIndex=0, type=" +
+          type + "]], arguments=[CoreArgument[value=Literal[nodeIndex=5, value=7, type=" + type +
+          "], parameterIndex=0]], reifiedArguments=[], receiverTypeArguments=[], virtual=true, nullSafe=false, type=" +
+          type + "]");
   EXPECT_EQ(functionCall({})->toString(), "Call[nodeIndex=0, target=" + recursive1 +
                                               ", receiver=Optional.empty, arguments=[], reifiedArguments=[], "
                                               "receiverTypeArguments=[], virtual=false, nullSafe=false, type=" +
@@ -116,26 +118,27 @@ TEST(NodeValues, TextForms) {
     CoreLiteralValue value;
     const char* text;
   } literals[] = {
-      {CoreLiteralValue::ofDouble(1.0), "1.0"},      {CoreLiteralValue::ofDouble(1e7), "1.0E7"},
-      {CoreLiteralValue::ofLong(-9), "-9"},          {CoreLiteralValue::ofBoolean(true), "true"},
-      {CoreLiteralValue::ofText("a b"), "a b"},      {CoreLiteralValue::ofInteger(32), "32"},
+      {CoreLiteralValue::ofDouble(1.0), "1.0"}, {CoreLiteralValue::ofDouble(1e7), "1.0E7"},
+      {CoreLiteralValue::ofLong(-9), "-9"},     {CoreLiteralValue::ofBoolean(true), "true"},
+      {CoreLiteralValue::ofText("a b"), "a b"}, {CoreLiteralValue::ofInteger(32), "32"},
   };
   for (const auto& l : literals) {
-    EXPECT_EQ(literal(l.value)->toString(), std::string("Literal[nodeIndex=1, value=") + l.text + ", type=" + type + "]");
+    EXPECT_EQ(literal(l.value)->toString(),
+              std::string("Literal[nodeIndex=1, value=") + l.text + ", type=" + type + "]");
   }
 
   EXPECT_EQ(block({std::make_shared<const S::BreakStatement>(2)}, 1)->toString(),
             "CoreBlock[nodeIndex=1, statements=[BreakStatement[nodeIndex=2]]]");
   EXPECT_EQ(forEach(std::nullopt)->toString(),
-            "ForStatement[nodeIndex=2, iteratorLocal=1, variableLocal=2, indexLocal=Optional.empty, iterable=LocalRead[nodeIndex=0, localIndex=0, type=" +
+            "ForStatement[nodeIndex=2, iteratorLocal=1, variableLocal=2, indexLocal=Optional.empty, "
+            "iterable=LocalRead[nodeIndex=0, localIndex=0, type=" +
                 type + "], body=CoreBlock[nodeIndex=0, statements=[]], iteration=Builtin[intrinsic=LIST_ITERATOR]]");
   EXPECT_EQ(forEach(3)->as<S::ForStatement>()->indexLocal(), 3);
   EXPECT_NE(forEach(3)->toString().find("indexLocal=Optional[3]"), std::string::npos);
   EXPECT_EQ(std::make_shared<const S::ReturnStatement>(4, nullptr)->toString(),
             "ReturnStatement[nodeIndex=4, value=Optional.empty]");
-  EXPECT_EQ(std::make_shared<const S::TryStatement>(5, block({}), std::vector<CoreCatchClause>{
-                                                                      CoreCatchClause(intType(), 3, block({}))},
-                                                    nullptr)
+  EXPECT_EQ(std::make_shared<const S::TryStatement>(
+                5, block({}), std::vector<CoreCatchClause>{CoreCatchClause(intType(), 3, block({}))}, nullptr)
                 ->toString(),
             "TryStatement[nodeIndex=5, body=CoreBlock[nodeIndex=0, statements=[]], catches=[CoreCatchClause[type=" +
                 type + ", localIndex=3, body=CoreBlock[nodeIndex=0, statements=[]]]], finallyBlock=Optional.empty]");
@@ -153,16 +156,17 @@ TEST(NodeValues, TextForms) {
                            nullptr)
                 .toString(),
             "CoreSwitchCase[pattern=Variant[variantKey=Native, arguments=[INSTANCE]], body=null]");
-  EXPECT_EQ(CorePattern::Binding(2, runtimeOf(intType())).toString(), "Binding[localIndex=2, runtimeType=" + runtime + "]");
+  EXPECT_EQ(CorePattern::Binding(2, runtimeOf(intType())).toString(),
+            "Binding[localIndex=2, runtimeType=" + runtime + "]");
   EXPECT_EQ(std::make_shared<const E::Unary>(0, CoreUnaryOperator::NON_NULL, local(0), intType())->toString(),
             "Unary[nodeIndex=0, operator=NON_NULL, operand=LocalRead[nodeIndex=0, localIndex=0, type=" + type +
                 "], type=" + type + "]");
 }
 
 TEST(NodeValues, OperatorNamesInOrdinalOrder) {
-  const char* binary[] = {"ADD",  "STRING_CONCAT", "SUBTRACT",      "MULTIPLY", "DIVIDE",
-                          "REMAINDER", "LESS",     "LESS_EQUAL",    "GREATER",  "GREATER_EQUAL",
-                          "EQUAL", "NOT_EQUAL",    "AND",           "OR",       "COALESCE"};
+  const char* binary[] = {"ADD",       "STRING_CONCAT", "SUBTRACT",   "MULTIPLY", "DIVIDE",
+                          "REMAINDER", "LESS",          "LESS_EQUAL", "GREATER",  "GREATER_EQUAL",
+                          "EQUAL",     "NOT_EQUAL",     "AND",        "OR",       "COALESCE"};
   ASSERT_EQ(kCoreBinaryOperators.size(), std::size(binary));
   for (std::size_t i = 0; i < std::size(binary); ++i) {
     EXPECT_EQ(static_cast<std::size_t>(kCoreBinaryOperators[i]), i);

@@ -34,16 +34,17 @@ CoreBlockPtr sampleBody(bool numbered) {
                       node<E::Unary>(n(5), CoreUnaryOperator::NOT, read(6, 2), intType()), intType()),
       block({node<S::LocalDeclaration>(
                 n(8), 3,
-                node<E::Call>(n(9), member(7), read(10, 0),
-                              std::vector<CoreArgument>{
-                                  CoreArgument(lit(11, 1), 1),
-                                  CoreArgument(node<E::Let>(n(12), 4,
-                                                            node<E::FieldRead>(n(13), read(14, 0), field, false, intType()),
-                                                            node<E::Invoke>(n(15), read(16, 4),
-                                                                            std::vector<CoreArgument>{CoreArgument(lit(17, 2), 0)},
-                                                                            intType())),
-                                               0)},
-                              none, none, true, false, intType()))},
+                node<E::Call>(
+                    n(9), member(7), read(10, 0),
+                    std::vector<CoreArgument>{
+                        CoreArgument(lit(11, 1), 1),
+                        CoreArgument(
+                            node<E::Let>(
+                                n(12), 4, node<E::FieldRead>(n(13), read(14, 0), field, false, intType()),
+                                node<E::Invoke>(n(15), read(16, 4),
+                                                std::vector<CoreArgument>{CoreArgument(lit(17, 2), 0)}, intType())),
+                            0)},
+                    none, none, true, false, intType()))},
             n(7)),
       block({node<S::ReturnStatement>(n(19), nullptr)}, n(18)));
 
@@ -75,37 +76,39 @@ CoreBlockPtr sampleBody(bool numbered) {
       n(42),
       block({node<S::IntrinsicAssignment>(
                 n(44), IntrinsicId::ARRAY_INDEX_WRITE, read(45, 1), lit(46, 0),
-                node<E::Construct>(n(47), member(2), member(3), runtimeOf(intType()),
-                                   std::vector<CoreArgument>{CoreArgument(
-                                       node<E::EnumConstruct>(n(48), member(5), "Pair", runtimeOf(intType()),
-                                                              std::vector<CoreArgument>{CoreArgument(lit(49, 6), 0)},
-                                                              intType()),
-                                       2)},
-                                   intType()))},
+                node<E::Construct>(
+                    n(47), member(2), member(3), runtimeOf(intType()),
+                    std::vector<CoreArgument>{CoreArgument(
+                        node<E::EnumConstruct>(n(48), member(5), "Pair", runtimeOf(intType()),
+                                               std::vector<CoreArgument>{CoreArgument(lit(49, 6), 0)}, intType()),
+                        2)},
+                    intType()))},
             n(43)),
-      std::vector<CoreCatchClause>{CoreCatchClause(intType(), 12, block({node<S::ThrowStatement>(n(51), read(52, 12))}, n(50))),
-                                   CoreCatchClause(voidType(), 13, block({}, n(53)))},
+      std::vector<CoreCatchClause>{
+          CoreCatchClause(intType(), 12, block({node<S::ThrowStatement>(n(51), read(52, 12))}, n(50))),
+          CoreCatchClause(voidType(), 13, block({}, n(53)))},
       block({node<S::FieldAssignment>(
                 n(55), read(56, 0), field,
                 node<E::InterfaceCall>(
                     n(57), member(8), read(58, 1),
                     std::vector<CoreArgument>{CoreArgument(
-                        node<E::Intrinsic>(n(59), IntrinsicId::TO_STRING,
-                                           node<E::Index>(n(60), read(61, 2), read(62, 3), IntrinsicId::LIST_INDEX_READ,
-                                                          IntrinsicId::LIST_INDEX_WRITE, intType()),
-                                           std::vector<CoreArgument>{CoreArgument(node<E::NullLiteral>(n(63), voidType()), 0)},
-                                           std::nullopt, std::vector<CoreTypePtr>{intType()}, false, intType()),
+                        node<E::Intrinsic>(
+                            n(59), IntrinsicId::TO_STRING,
+                            node<E::Index>(n(60), read(61, 2), read(62, 3), IntrinsicId::LIST_INDEX_READ,
+                                           IntrinsicId::LIST_INDEX_WRITE, intType()),
+                            std::vector<CoreArgument>{CoreArgument(node<E::NullLiteral>(n(63), voidType()), 0)},
+                            std::nullopt, std::vector<CoreTypePtr>{intType()}, false, intType()),
                         0)},
                     none, true, intType()))},
             n(54)));
 
   auto loop = node<S::ConditionalForStatement>(
       n(64),
-      node<E::Binary>(n(65), node<E::Dereference>(n(66), node<E::AddressLocal>(n(67), 1, intType()), intType()),
-                      CoreBinaryOperator::COALESCE,
-                      node<E::CopyObject>(n(68), node<E::AddressField>(n(69), read(70, 0), field, intType()), true,
-                                          intType()),
-                      intType()),
+      node<E::Binary>(
+          n(65), node<E::Dereference>(n(66), node<E::AddressLocal>(n(67), 1, intType()), intType()),
+          CoreBinaryOperator::COALESCE,
+          node<E::CopyObject>(n(68), node<E::AddressField>(n(69), read(70, 0), field, intType()), true, intType()),
+          intType()),
       block({node<S::LocalAssignment>(n(72), 1, lit(73, 7)),
              node<S::ReferenceAssignment>(n(74), node<E::AddressLocal>(n(75), 2, intType()), lit(76, 8))},
             n(71)));
@@ -118,7 +121,8 @@ CoreBlockPtr sampleBody(bool numbered) {
 }
 
 TEST(Numbering, CallOfTwoLiteralsInABody) {
-  auto body = numberBody(block({exprStatement(functionCall({CoreArgument(intLiteral(1), 0), CoreArgument(intLiteral(2), 1)}))}));
+  auto body = numberBody(
+      block({exprStatement(functionCall({CoreArgument(intLiteral(1), 0), CoreArgument(intLiteral(2), 1)}))}));
   EXPECT_EQ(body->nodeIndex(), 1);
   const auto& statement = *body->statements().at(0)->as<S::ExpressionStatement>();
   EXPECT_EQ(statement.nodeIndex(), 2);
@@ -155,12 +159,12 @@ TEST(Numbering, AbsentPartsAreSkipped) {
   // else and a return without value take no index.
   auto switchExpression = node<E::Switch>(
       0, local(0), std::vector<CoreSwitchCase>{CoreSwitchCase(CorePattern::Wildcard::instance(), nullptr)}, intType());
-  auto body = numberBody(block({node<S::IfStatement>(0, local(1), nullptr, nullptr),
-                                exprStatement(switchExpression),
-                                exprStatement(node<E::CollectionLiteral>(
-                                    0, std::vector<CoreCollectionElementPtr>{node<Conditional>(0, local(2), local(3), nullptr)},
-                                    IntrinsicId::LIST_CONSTRUCT, runtimeOf(intType()), intType())),
-                                node<S::ReturnStatement>(0, nullptr), node<S::BreakStatement>(0)}));
+  auto body =
+      numberBody(block({node<S::IfStatement>(0, local(1), nullptr, nullptr), exprStatement(switchExpression),
+                        exprStatement(node<E::CollectionLiteral>(
+                            0, std::vector<CoreCollectionElementPtr>{node<Conditional>(0, local(2), local(3), nullptr)},
+                            IntrinsicId::LIST_CONSTRUCT, runtimeOf(intType()), intType())),
+                        node<S::ReturnStatement>(0, nullptr), node<S::BreakStatement>(0)}));
   std::vector<std::int32_t> statementIndexes;
   for (const auto& statement : body->statements()) statementIndexes.push_back(statement->nodeIndex());
   EXPECT_EQ(statementIndexes, (std::vector<std::int32_t>{2, 4, 7, 12, 13}));
@@ -178,7 +182,8 @@ TEST(Numbering, FaultsReportTheFirstMisplacedIndex) {
   EXPECT_EQ(fault->node, placeholder.get());
 
   // A repeat deep inside: the then block's statement carries its block's index.
-  auto repeat = block({node<S::IfStatement>(2, local(0, 3), block({exprStatement(local(1, 5), 4)}, 4), block({}, 6))}, 1);
+  auto repeat =
+      block({node<S::IfStatement>(2, local(0, 3), block({exprStatement(local(1, 5), 4)}, 4), block({}, 6))}, 1);
   EXPECT_FALSE(isNumbered(*repeat));
   fault = findNumberingFault(*repeat);
   ASSERT_TRUE(fault.has_value());

@@ -41,8 +41,7 @@ TEST(AnnotationPath, ChildLeavesTheParentUnchanged) {
   auto two = one.child(PathKind::LIST_ITEM, 3);
   EXPECT_EQ(one.steps().size(), 1u);
   EXPECT_EQ(two, path({Step(PathKind::VALUE, 0), Step(PathKind::LIST_ITEM, 3)}));
-  EXPECT_EQ(two.toString(),
-            "CoreAnnotationPath[steps=[Step[kind=VALUE, index=0], Step[kind=LIST_ITEM, index=3]]]");
+  EXPECT_EQ(two.toString(), "CoreAnnotationPath[steps=[Step[kind=VALUE, index=0], Step[kind=LIST_ITEM, index=3]]]");
 }
 
 TEST(AnnotationPath, NegativeIndexIsRefused) {
@@ -234,7 +233,8 @@ TEST(AnnotationValueRecord, ListsAndReferences) {
   EXPECT_FALSE(callable == Ref::CallableReference(external(1), {}, {CoreRuntimeType(parameter(0), {{0, 3}})}, false));
   EXPECT_EQ(Ref::FieldReference(2, text, text).toString(),
             "FieldReference[ordinal=2, ownerType=" + text->toString() + ", valueType=" + text->toString() + "]");
-  EXPECT_EQ(Ref::EnumReference(text, "RED").toString(), "EnumReference[enumType=" + text->toString() + ", variantKey=RED]");
+  EXPECT_EQ(Ref::EnumReference(text, "RED").toString(),
+            "EnumReference[enumType=" + text->toString() + ", variantKey=RED]");
 }
 
 TEST(AnnotationPolicyRecord, TextInOrdinalOrder) {
@@ -249,7 +249,8 @@ TEST(AnnotationPolicyRecord, TextInOrdinalOrder) {
             "retention=BINARY, repeatable=false, inherited=false]");
   EXPECT_EQ(constraint, CoreAnnotationPolicy({AnnotationTarget::FIELD, AnnotationTarget::PARAMETER},
                                              AnnotationRetention::SOURCE, false, false));
-  EXPECT_FALSE(constraint == CoreAnnotationPolicy({AnnotationTarget::FIELD}, AnnotationRetention::SOURCE, false, false));
+  EXPECT_FALSE(constraint ==
+               CoreAnnotationPolicy({AnnotationTarget::FIELD}, AnnotationRetention::SOURCE, false, false));
   EXPECT_FALSE(constraint.hash() == CoreAnnotationPolicy({AnnotationTarget::FIELD, AnnotationTarget::PARAMETER},
                                                          AnnotationRetention::SOURCE, true, false)
                                         .hash());
@@ -263,7 +264,8 @@ TEST(InterceptorRecord, TextAndEquality) {
   EXPECT_EQ(interceptor.toString(), std::string("CoreInterceptor[annotation=External[definition=") + kHashA +
                                         ":6], values=[CoreAnnotationValue[type=" + text->toString() +
                                         ", value=INSTANCE]]]");
-  EXPECT_EQ(interceptor, CoreInterceptor(external(6), {CoreAnnotationValue(text, CoreAnnotationValue::Null::instance())}));
+  EXPECT_EQ(interceptor,
+            CoreInterceptor(external(6), {CoreAnnotationValue(text, CoreAnnotationValue::Null::instance())}));
   EXPECT_FALSE(interceptor == CoreInterceptor(recursive(6), interceptor.values()));
 }
 

@@ -36,8 +36,8 @@ TEST(ConformanceRecord, ChecksAndEmptyWitnessList) {
   // An interface without methods has no witnesses.
   const CoreConformance serializable(userInterface(kSerializable()), {});
   EXPECT_TRUE(serializable.witnesses().empty());
-  EXPECT_EQ(serializable.toString(), "CoreConformance[interfaceType=" + userInterface(kSerializable())->toString() +
-                                         ", witnesses=[]]");
+  EXPECT_EQ(serializable.toString(),
+            "CoreConformance[interfaceType=" + userInterface(kSerializable())->toString() + ", witnesses=[]]");
 }
 
 TEST(ConformanceRecord, WitnessOrderTakesPartInEquality) {

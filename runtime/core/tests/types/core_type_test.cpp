@@ -43,8 +43,9 @@ TEST(CoreTypeText, EveryCaseFollowsTheRecordForm) {
       {function(special(Kind::VOID), {builtin("std.core.Integer"), parameter(1, NULLABLE)}, NULLABLE),
        "Function[returnType=Special[kind=VOID], parameterTypes=[" + kInteger +
            ", Parameter[index=1, nullability=NULLABLE]], nullability=NULLABLE]"},
-      {function(special(Kind::EXISTENTIAL), {}), "Function[returnType=Special[kind=EXISTENTIAL], parameterTypes=[], "
-                                                 "nullability=NON_NULL]"},
+      {function(special(Kind::EXISTENTIAL), {}),
+       "Function[returnType=Special[kind=EXISTENTIAL], parameterTypes=[], "
+       "nullability=NON_NULL]"},
       {parameter(7), "Parameter[index=7, nullability=NON_NULL]"},
       {reference(builtin("std.core.Integer")), "Reference[target=" + kInteger + "]"},
       {special(Kind::VOID), "Special[kind=VOID]"},
@@ -80,14 +81,18 @@ TEST(CoreTypeConstruction, ChecksRunInOrderWithTheirMessages) {
       {"declared with an absent argument",
        [] { CoreType::Declared(builtinHead("std.core.List"), {nullptr}, CoreValueCategory::VOID, NON_NULL); },
        std::nullopt, std::nullopt},
-      {"declared VOID", [] { CoreType::Declared(builtinHead("std.core.Integer"), {}, CoreValueCategory::VOID, NON_NULL); },
-       std::nullopt, "declared core types require a concrete value category"},
+      {"declared VOID",
+       [] { CoreType::Declared(builtinHead("std.core.Integer"), {}, CoreValueCategory::VOID, NON_NULL); }, std::nullopt,
+       "declared core types require a concrete value category"},
       {"declared DYNAMIC",
        [] { CoreType::Declared(builtinHead("std.core.Integer"), {}, CoreValueCategory::DYNAMIC, NULLABLE); },
        std::nullopt, "declared core types require a concrete value category"},
       {"function without return type", [&] { CoreType::Function(nullptr, {nullptr}, NON_NULL); }, "returnType",
        std::nullopt},
-      {"function with an absent parameter", [&] { CoreType::Function(integer, {integer, nullptr}, NON_NULL); },
+      {"function with an absent parameter",
+       [&] {
+         CoreType::Function(integer, {integer, nullptr}, NON_NULL);
+       },
        std::nullopt, std::nullopt},
       {"negative parameter", [] { CoreType::Parameter(-1, NON_NULL); }, std::nullopt,
        "type parameter index must not be negative"},
@@ -100,12 +105,18 @@ TEST(CoreTypeConstruction, ChecksRunInOrderWithTheirMessages) {
        "reference target must be non-reference and non-nullable"},
       {"reference to a nullable declared type", [] { CoreType::Reference(nullableBuiltin("std.core.String")); },
        std::nullopt, "reference target must be non-reference and non-nullable"},
-      {"reference to a nullable function", [&] { CoreType::Reference(function(integer, {}, NULLABLE)); },
-       std::nullopt, "reference target must be non-reference and non-nullable"},
+      {"reference to a nullable function", [&] { CoreType::Reference(function(integer, {}, NULLABLE)); }, std::nullopt,
+       "reference target must be non-reference and non-nullable"},
       {"user head without definition", [] { CoreTypeConstructor::User(nullptr); }, "definition", std::nullopt},
-      {"runtime type without template", [] { CoreRuntimeType(nullptr, {{0, 1}, {0, 2}}); }, "template",
-       std::nullopt},
-      {"runtime type with two captures of one parameter", [&] { CoreRuntimeType(integer, {{0, 2}, {0, 3}}); },
+      {"runtime type without template",
+       [] {
+         CoreRuntimeType(nullptr, {{0, 1}, {0, 2}});
+       },
+       "template", std::nullopt},
+      {"runtime type with two captures of one parameter",
+       [&] {
+         CoreRuntimeType(integer, {{0, 2}, {0, 3}});
+       },
        std::nullopt, "runtime type captures must be unique"},
       {"type parameter with an empty bound", [] { CoreTypeParameter(0, CoreTypePtr{}, std::nullopt); }, "upperBound",
        std::nullopt},
@@ -157,9 +168,9 @@ TEST(CoreTypeNullability, IsNullableByCase) {
 
 TEST(CoreTypeNullability, AsNullable) {
   // Already nullable and special types come back as the very value.
-  for (const auto& type : {nullableBuiltin("std.core.String"), function(parameter(0), {}, NULLABLE),
-                           parameter(3, NULLABLE), special(Kind::NULL_), special(Kind::VOID),
-                           special(Kind::DYNAMIC), special(Kind::EXISTENTIAL)}) {
+  for (const auto& type :
+       {nullableBuiltin("std.core.String"), function(parameter(0), {}, NULLABLE), parameter(3, NULLABLE),
+        special(Kind::NULL_), special(Kind::VOID), special(Kind::DYNAMIC), special(Kind::EXISTENTIAL)}) {
     EXPECT_EQ(type->asNullable(), type) << type->toString();
   }
   // Non-null ones: equal in all but nullability.
@@ -290,8 +301,9 @@ TEST(CoreTypeEquality, ByValueWithCachedHash) {
   map.emplace(special(Kind::DYNAMIC), 2);
   EXPECT_EQ(map.at(b), 1);
   EXPECT_EQ(map.at(WellKnownTypes::dynamicType()), 2);
-  EXPECT_EQ(map.count(nullableBuiltin("std.core.Map", {builtin("std.core.String"), function(parameter(0), {}, NULLABLE)})),
-            0u);
+  EXPECT_EQ(
+      map.count(nullableBuiltin("std.core.Map", {builtin("std.core.String"), function(parameter(0), {}, NULLABLE)})),
+      0u);
 }
 
 TEST(CoreTypeEquality, HashesSeparateTypesThatDifferInSmallIndexes) {
@@ -382,7 +394,9 @@ TEST(CoreRuntimeTypeRecord, Evaluate) {
   EXPECT_EQ(*CoreRuntimeType(pair, {{1, 2}, {0, 5}}).evaluate(readLocal),
             *builtin("std.core.Pair", {integer, nullableBuiltin("std.core.String")}));
   // A template parameter without a capture.
-  EXPECT_EQ(failureMessage<NullPointerFailure>([&] { CoreRuntimeType(pair, {{1, 2}}).evaluate(readLocal); }),
+  EXPECT_EQ(failureMessage<NullPointerFailure>([&] {
+              CoreRuntimeType(pair, {{1, 2}}).evaluate(readLocal);
+            }),
             "type parameter substitution");
 }
 

@@ -59,7 +59,9 @@ inline CoreTypePtr function(CoreTypePtr returnType, std::vector<CoreTypePtr> par
   return std::make_shared<const CoreType::Function>(std::move(returnType), std::move(parameterTypes), nullability);
 }
 
-inline CoreTypePtr reference(CoreTypePtr target) { return std::make_shared<const CoreType::Reference>(std::move(target)); }
+inline CoreTypePtr reference(CoreTypePtr target) {
+  return std::make_shared<const CoreType::Reference>(std::move(target));
+}
 
 inline CoreTypePtr special(CoreType::SpecialKind kind) { return std::make_shared<const CoreType::Special>(kind); }
 

@@ -23,11 +23,11 @@ void runGuest(benchmark::State& state, const PeerProgram& program) {
 }
 
 // The programs are prepared once, outside the timed runs.
-#define VESK_GUEST_BENCHMARK(Name, Make)                 \
-  void Name(benchmark::State& state) {                   \
-    static const PeerProgram program = Make;             \
-    runGuest(state, program);                            \
-  }                                                      \
+#define VESK_GUEST_BENCHMARK(Name, Make)     \
+  void Name(benchmark::State& state) {       \
+    static const PeerProgram program = Make; \
+    runGuest(state, program);                \
+  }                                          \
   BENCHMARK(Name)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 namespace peers = vesk::interpreter::bench;

@@ -31,7 +31,8 @@ class PlainValues final : public GuestValueFactory {
                    std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
     throw core::UnsupportedOperationFailure("no host members in the benchmarks");
   }
-  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&, const Value&) const override {
+  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&,
+                      const Value&) const override {
     throw core::UnsupportedOperationFailure("no host members in the benchmarks");
   }
 };
@@ -47,16 +48,15 @@ CoreExpressionPtr compare(CoreExpressionPtr left, Op op, CoreExpressionPtr right
   return t::binary(std::move(left), op, std::move(right), booleanType());
 }
 CoreExpressionPtr call(DefinitionReferencePtr target, std::vector<CoreExpressionPtr> values, CoreTypePtr type) {
-  return std::make_shared<const CoreExpression::Call>(0, std::move(target), nullptr, t::arguments(std::move(values)),
-                                                      std::vector<ir::CoreRuntimeType>{},
-                                                      std::vector<ir::CoreRuntimeType>{}, false, false, std::move(type));
+  return std::make_shared<const CoreExpression::Call>(
+      0, std::move(target), nullptr, t::arguments(std::move(values)), std::vector<ir::CoreRuntimeType>{},
+      std::vector<ir::CoreRuntimeType>{}, false, false, std::move(type));
 }
 CoreExpressionPtr callVirtual(DefinitionReferencePtr slot, CoreExpressionPtr receiver,
                               std::vector<CoreExpressionPtr> values, CoreTypePtr type) {
-  return std::make_shared<const CoreExpression::Call>(0, std::move(slot), std::move(receiver),
-                                                      t::arguments(std::move(values)),
-                                                      std::vector<ir::CoreRuntimeType>{},
-                                                      std::vector<ir::CoreRuntimeType>{}, true, false, std::move(type));
+  return std::make_shared<const CoreExpression::Call>(
+      0, std::move(slot), std::move(receiver), t::arguments(std::move(values)), std::vector<ir::CoreRuntimeType>{},
+      std::vector<ir::CoreRuntimeType>{}, true, false, std::move(type));
 }
 CoreExpressionPtr construct(DefinitionReferencePtr aggregate, DefinitionReferencePtr constructor, CoreTypePtr type) {
   return std::make_shared<const CoreExpression::Construct>(0, std::move(aggregate), std::move(constructor),
@@ -65,9 +65,8 @@ CoreExpressionPtr construct(DefinitionReferencePtr aggregate, DefinitionReferenc
 }
 CoreExpressionPtr readField(CoreExpressionPtr receiver, DefinitionReferencePtr owner, std::int32_t ordinal,
                             CoreTypePtr type) {
-  return std::make_shared<const CoreExpression::FieldRead>(0, std::move(receiver),
-                                                           ir::CoreFieldReference(std::move(owner), ordinal), false,
-                                                           std::move(type));
+  return std::make_shared<const CoreExpression::FieldRead>(
+      0, std::move(receiver), ir::CoreFieldReference(std::move(owner), ordinal), false, std::move(type));
 }
 CoreStatementPtr ifThen(CoreExpressionPtr condition, std::vector<CoreStatementPtr> then) {
   return std::make_shared<const CoreStatement::IfStatement>(0, std::move(condition), t::block(std::move(then)),
@@ -84,11 +83,12 @@ struct Box {
 
   explicit Box(t::IrProgram& program) {
     auto self = t::userType(t::member(0));
-    auto group = program.group(
-        {t::aggregate("bench", "Box", {{"x", intType()}}, {ir::CoreMethodDispatch(t::member(2), t::member(2), self)},
-                      {t::member(1)}),
-         t::callable(self, {}, t::voidType(), t::block({t::setField(t::local(0, self), t::member(0), 0, t::integer(0))})),
-         t::callable(self, {}, intType(), t::block({t::ret(t::integer(1))}))});
+    auto group =
+        program.group({t::aggregate("bench", "Box", {{"x", intType()}},
+                                    {ir::CoreMethodDispatch(t::member(2), t::member(2), self)}, {t::member(1)}),
+                       t::callable(self, {}, t::voidType(),
+                                   t::block({t::setField(t::local(0, self), t::member(0), 0, t::integer(0))})),
+                       t::callable(self, {}, intType(), t::block({t::ret(t::integer(1))}))});
     aggregate = DefinitionId(group, 0);
     constructor = DefinitionId(group, 1);
     method = DefinitionId(group, 2);
@@ -105,7 +105,8 @@ struct Box {
 std::shared_ptr<const PreparedProgram> withMain(t::IrProgram& program, CoreTypePtr result,
                                                 std::vector<CoreStatementPtr> body, std::vector<CoreTypePtr> locals) {
   auto main = DefinitionId(
-      program.group({t::callable(std::nullopt, {}, std::move(result), t::block(std::move(body)), std::move(locals))}), 0);
+      program.group({t::callable(std::nullopt, {}, std::move(result), t::block(std::move(body)), std::move(locals))}),
+      0);
   program.function(main, kEntryPackage, kEntryFunction, 10);
   ProgramBuilder::Options options;
   options.intrinsics = standardIntrinsics();
@@ -152,7 +153,6 @@ std::int32_t wrappedSum(std::int32_t count) {
   return static_cast<std::int32_t>(total);
 }
 
-
 // pass(v, d) = d == 0 ? 1 : pass(v, d - 1), called `count` times with the
 // value `make` builds and `depth`; main answers the sum of the results.
 PeerProgram nestedPassing(t::IrProgram& program, std::string name, CoreTypePtr type, CoreExpressionPtr make,
@@ -169,9 +169,10 @@ PeerProgram nestedPassing(t::IrProgram& program, std::string name, CoreTypePtr t
   auto prepared = withMain(
       program, intType(),
       {t::declare(0, std::move(make)), t::declare(1, t::integer(0)), t::declare(2, t::integer(0)),
-       countedLoop(1, count,
-                   {t::assign(2, t::binary(t::local(2), Op::ADD,
-                                           call(t::external(pass), {t::local(0, type), t::integer(depth)}, intType())))}),
+       countedLoop(
+           1, count,
+           {t::assign(2, t::binary(t::local(2), Op::ADD,
+                                   call(t::external(pass), {t::local(0, type), t::integer(depth)}, intType())))}),
        t::ret(t::local(2))},
       {type, intType(), intType()});
   return {std::move(name), prepared, [count](const Value& v) { return v.isInteger() && v.asInteger() == count; }};
@@ -188,10 +189,9 @@ PeerProgram fibonacci(std::int32_t n) {
       program.group({t::callable(
           std::nullopt, {{"n", intType()}}, intType(),
           t::block({ifThen(compare(t::local(0), Op::LESS, t::integer(2)), {t::ret(t::local(0))}),
-                    t::ret(t::binary(call(t::member(0), {t::binary(t::local(0), Op::SUBTRACT, t::integer(1))}, intType()),
-                                     Op::ADD,
-                                     call(t::member(0), {t::binary(t::local(0), Op::SUBTRACT, t::integer(2))},
-                                          intType())))}))}),
+                    t::ret(t::binary(
+                        call(t::member(0), {t::binary(t::local(0), Op::SUBTRACT, t::integer(1))}, intType()), Op::ADD,
+                        call(t::member(0), {t::binary(t::local(0), Op::SUBTRACT, t::integer(2))}, intType())))}))}),
       0);
   program.function(fib, "bench", "fib", 100);
   auto prepared = withMain(program, intType(), {t::ret(call(t::external(fib), {t::integer(n)}, intType()))}, {});
@@ -202,14 +202,14 @@ PeerProgram fibonacci(std::int32_t n) {
 PeerProgram longSum(std::int64_t count) {
   t::IrProgram program;
   // locals: 0 i, 1 total
-  auto prepared = withMain(
-      program, longType(),
-      {t::declare(0, longLiteral(0)), t::declare(1, longLiteral(0)),
-       t::loop(compare(t::local(0, longType()), Op::LESS, longLiteral(count)),
-               {t::assign(1, t::binary(t::local(1, longType()), Op::ADD, t::local(0, longType()), longType())),
-                t::assign(0, t::binary(t::local(0, longType()), Op::ADD, longLiteral(1), longType()))}),
-       t::ret(t::local(1, longType()))},
-      {longType(), longType()});
+  auto prepared =
+      withMain(program, longType(),
+               {t::declare(0, longLiteral(0)), t::declare(1, longLiteral(0)),
+                t::loop(compare(t::local(0, longType()), Op::LESS, longLiteral(count)),
+                        {t::assign(1, t::binary(t::local(1, longType()), Op::ADD, t::local(0, longType()), longType())),
+                         t::assign(0, t::binary(t::local(0, longType()), Op::ADD, longLiteral(1), longType()))}),
+                t::ret(t::local(1, longType()))},
+               {longType(), longType()});
   const std::int64_t expected = count * (count - 1) / 2;
   return {"while_sum", prepared, [expected](const Value& v) { return v.isLong() && v.asLong() == expected; }};
 }
@@ -221,9 +221,10 @@ PeerProgram dispatchedCalls(std::int32_t count) {
   auto prepared = withMain(
       program, intType(),
       {t::declare(0, box.make()), t::declare(1, t::integer(0)), t::declare(2, t::integer(0)),
-       countedLoop(1, count,
-                   {t::assign(2, t::binary(t::local(2), Op::ADD,
-                                           callVirtual(t::external(box.method), t::local(0, box.type), {}, intType())))}),
+       countedLoop(
+           1, count,
+           {t::assign(2, t::binary(t::local(2), Op::ADD,
+                                   callVirtual(t::external(box.method), t::local(0, box.type), {}, intType())))}),
        t::ret(t::local(2))},
       {box.type, intType(), intType()});
   return {"dispatch", prepared, [count](const Value& v) { return v.isInteger() && v.asInteger() == count; }};
@@ -234,14 +235,13 @@ PeerProgram fieldUpdates(std::int32_t count) {
   Box box(program);
   // locals: 0 box, 1 i
   auto x = [&] { return readField(t::local(0, box.type), t::external(box.aggregate), 0, intType()); };
-  auto prepared = withMain(
-      program, intType(),
-      {t::declare(0, box.make()), t::declare(1, t::integer(0)),
-       countedLoop(1, count,
-                   {t::setField(t::local(0, box.type), t::external(box.aggregate), 0,
-                                t::binary(x(), Op::ADD, t::integer(1)))}),
-       t::ret(x())},
-      {box.type, intType()});
+  auto prepared = withMain(program, intType(),
+                           {t::declare(0, box.make()), t::declare(1, t::integer(0)),
+                            countedLoop(1, count,
+                                        {t::setField(t::local(0, box.type), t::external(box.aggregate), 0,
+                                                     t::binary(x(), Op::ADD, t::integer(1)))}),
+                            t::ret(x())},
+                           {box.type, intType()});
   return {"fields", prepared, [count](const Value& v) { return v.isInteger() && v.asInteger() == count; }};
 }
 
@@ -290,13 +290,14 @@ PeerProgram stringMap(std::int32_t count) {
       program, intType(),
       {t::declare(0, intrinsic(IntrinsicId::MAP_CONSTRUCT, nullptr, {}, mapType(), mapType())),
        t::declare(1, t::integer(0)),
-       countedLoop(1, count,
-                   {t::evaluate(intrinsic(IntrinsicId::MAP_PUT, t::local(0, mapType()), {key(), t::local(1)},
-                                          t::voidType()))}),
+       countedLoop(
+           1, count,
+           {t::evaluate(intrinsic(IntrinsicId::MAP_PUT, t::local(0, mapType()), {key(), t::local(1)}, t::voidType()))}),
        t::declare(2, t::integer(0)), t::assign(1, t::integer(0)),
-       countedLoop(1, count,
-                   {t::assign(2, t::binary(t::local(2), Op::ADD,
-                                           intrinsic(IntrinsicId::MAP_GET, t::local(0, mapType()), {key()}, intType())))}),
+       countedLoop(
+           1, count,
+           {t::assign(2, t::binary(t::local(2), Op::ADD,
+                                   intrinsic(IntrinsicId::MAP_GET, t::local(0, mapType()), {key()}, intType())))}),
        t::ret(t::local(2))},
       {mapType(), intType(), intType()});
   const std::int32_t expected = wrappedSum(count);

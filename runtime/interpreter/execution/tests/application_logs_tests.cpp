@@ -66,11 +66,11 @@ struct ApplicationLogTest : ::testing::Test {
   }
 
   std::shared_ptr<ApplicationLogSink> sink() {
-    return std::make_shared<ApplicationLogSink>(
-        &state, scheduler, session, error, [this](const core::ir::CoreTypePtr& type, std::string_view caseName) {
-          EXPECT_EQ(type, levelType);
-          return Value::string(std::string(caseName));
-        });
+    return std::make_shared<ApplicationLogSink>(&state, scheduler, session, error,
+                                                [this](const core::ir::CoreTypePtr& type, std::string_view caseName) {
+                                                  EXPECT_EQ(type, levelType);
+                                                  return Value::string(std::string(caseName));
+                                                });
   }
 };
 
@@ -93,9 +93,9 @@ TEST_F(ApplicationLogTest, GuestRecordsCarryThePackageOfTheCallingFunction) {
     session->emit(&state, Value::string("Info"), Value::string("hello"), &frames);
   }
   session->emit(&state, Value::string("Warn"), Value::string("no frames"), nullptr);
-  EXPECT_EQ(journal.entries(), (std::vector<std::string>{"Info|qorvex.cli|hello", "Info|qorvex.cli.pages|hello",
-                                                         "Info||hello", "Info||hello", "Info||hello",
-                                                         "Warn||no frames"}));
+  EXPECT_EQ(journal.entries(),
+            (std::vector<std::string>{"Info|qorvex.cli|hello", "Info|qorvex.cli.pages|hello", "Info||hello",
+                                      "Info||hello", "Info||hello", "Warn||no frames"}));
 }
 
 TEST_F(ApplicationLogTest, SecondBindFailsAndTheFirstStays) {
@@ -139,7 +139,7 @@ TEST_F(ApplicationLogTest, LibraryRecordsReachTheEmitterWithTheirGuestLevel) {
   session->bind(emitter(), Value::null());
   auto destination = sink();
   const std::pair<DependencyLogLevel, std::string> cases[] = {
-      {DependencyLogLevel::ERROR, "Error"}, {DependencyLogLevel::WARN, "Warn"}, {DependencyLogLevel::INFO, "Info"},
+      {DependencyLogLevel::ERROR, "Error"}, {DependencyLogLevel::WARN, "Warn"},   {DependencyLogLevel::INFO, "Info"},
       {DependencyLogLevel::DEBUG, "Debug"}, {DependencyLogLevel::TRACE, "Debug"},
   };
   std::vector<std::string> expected;
@@ -199,11 +199,13 @@ TEST_F(ApplicationLogTest, CloseOutputsCallsTheBoundCloseFunctionOnly) {
 }
 
 TEST_F(ApplicationLogTest, EmitterFailurePropagatesToTheLogger) {
-  session->bind(guestFunction([](const std::vector<Value>&) -> Value { throw core::IllegalStateFailure("output broke"); },
-                              {levelType, levelType, levelType}),
-                Value::null());
-  EXPECT_EQ(core::failureOf([&] { session->emit(&state, Value::string("Info"), Value::string("x"), nullptr); })
-                ->messageText(),
+  session->bind(
+      guestFunction([](const std::vector<Value>&) -> Value { throw core::IllegalStateFailure("output broke"); },
+                    {levelType, levelType, levelType}),
+      Value::null());
+  EXPECT_EQ(core::failureOf([&] {
+              session->emit(&state, Value::string("Info"), Value::string("x"), nullptr);
+            })->messageText(),
             "output broke");
   EXPECT_EQ(core::failureOf([&] { sink()->write(DependencyLogLevel::INFO, "lib", "x", nullptr); })->messageText(),
             "output broke");

@@ -47,9 +47,8 @@ class FunctionTarget final : public values::CallTarget {
 
 // A guest function value of the given parameter types answering Void.
 inline values::Value guestFunction(FunctionTarget::Body body, std::vector<core::ir::CoreTypePtr> parameters = {}) {
-  auto type = std::make_shared<const core::ir::CoreType::Function>(core::ir::WellKnownTypes::voidType(),
-                                                                    std::move(parameters),
-                                                                    core::ir::CoreNullability::NON_NULL);
+  auto type = std::make_shared<const core::ir::CoreType::Function>(
+      core::ir::WellKnownTypes::voidType(), std::move(parameters), core::ir::CoreNullability::NON_NULL);
   return values::Value(values::Closure::make(std::make_shared<const FunctionTarget>(std::move(body)), std::nullopt,
                                              std::nullopt, false, values::Value(), {}, {}, {}, type, nullptr));
 }

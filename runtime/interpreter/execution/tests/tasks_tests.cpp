@@ -211,8 +211,8 @@ TEST_F(TaskTest, ClosedRunRefusesDispatchedWork) {
 TEST_F(TaskTest, ContinuationAfterCloseFailsWithTheRefusal) {
   auto tasks = executor(true);
   auto source = core::CompletableFuture<HostValue>::create();
-  auto continuation = FutureBindingTask::create(FutureBindingTask::after(source, tasks),
-                                                [] { return HostValue(std::int32_t{1}); }, scalar, tasks);
+  auto continuation = FutureBindingTask::create(
+      FutureBindingTask::after(source, tasks), [] { return HostValue(std::int32_t{1}); }, scalar, tasks);
   scheduler->close();
   source->complete(HostValue(std::int32_t{0}));
   EXPECT_EQ(failureMessage([&] { continuation->await(); }), "Java task completed exceptionally");

@@ -43,16 +43,22 @@ TEST_F(CollectionIntrinsicsTest, GuestFailuresNameTheirCodeSiteAndMessage) {
        "VESK-RUNTIME-0001 @7: index -1 is outside collection size 3"},
       {"list get", three, [](const Value& r) { call(I::LIST_GET, r, {integer(4)}); },
        "VESK-RUNTIME-0001 @7: index 4 is outside collection size 3"},
-      {"list index write", three, [](const Value& r) { call(I::LIST_INDEX_WRITE, r, {integer(3), integer(9)}); },
+      {"list index write", three,
+       [](const Value& r) {
+         call(I::LIST_INDEX_WRITE, r, {integer(3), integer(9)});
+       },
        "VESK-RUNTIME-0001 @7: index 3 is outside collection size 3"},
       {"removeAt", three, [](const Value& r) { call(I::LIST_REMOVE_AT, r, {integer(3)}); },
        "VESK-RUNTIME-0001 @7: index 3 is outside collection size 3"},
       {"array index write",
-       [] { return Value(ints<ArrayValue>("Array", {1, 2})); },
-       [](const Value& r) { call(I::ARRAY_INDEX_WRITE, r, {integer(2), integer(9)}); },
+       [] {
+         return Value(ints<ArrayValue>("Array", {1, 2}));
+       },
+       [](const Value& r) {
+         call(I::ARRAY_INDEX_WRITE, r, {integer(2), integer(9)});
+       },
        "VESK-RUNTIME-0001 @7: index 2 is outside collection size 2"},
-      {"array index read of an empty array",
-       [] { return Value(ints<ArrayValue>("Array", {})); },
+      {"array index read of an empty array", [] { return Value(ints<ArrayValue>("Array", {})); },
        [](const Value& r) { call(I::ARRAY_INDEX_READ, r, {integer(0)}); },
        "VESK-RUNTIME-0001 @7: index 0 is outside collection size 0"},
       {"map index read of a missing key", [] { return Value(map({1})); },
@@ -73,24 +79,28 @@ TEST_F(CollectionIntrinsicsTest, GuestFailuresNameTheirCodeSiteAndMessage) {
       {"next of an exhausted iterator", [] { return call(I::LIST_ITERATOR, Value(list({}))); },
        [](const Value& r) { call(I::ITERATOR_NEXT, r); }, "VESK-RUNTIME-0003 @7: iterator is exhausted"},
       {"range step 0", none,
-       [](const Value&) { call(I::RANGE_CONSTRUCT, {}, {integer(0), integer(3), integer(0)}, builtin("Range", {})); },
+       [](const Value&) {
+         call(I::RANGE_CONSTRUCT, {}, {integer(0), integer(3), integer(0)}, builtin("Range", {}));
+       },
        "VESK-RUNTIME-0006 @7: range step must not be zero"},
       {"size of a range beyond Integer", none,
        [](const Value&) {
-         Value range = call(I::RANGE_CONSTRUCT, {},
-                            {integer(std::numeric_limits<std::int32_t>::min()),
-                             integer(std::numeric_limits<std::int32_t>::max())},
-                            builtin("Range", {}));
+         Value range = call(
+             I::RANGE_CONSTRUCT, {},
+             {integer(std::numeric_limits<std::int32_t>::min()), integer(std::numeric_limits<std::int32_t>::max())},
+             builtin("Range", {}));
          call(I::SIZE, range);
        },
        "VESK-RUNTIME-0006 @7: range size exceeds Integer"},
       {"Array.filled with a negative size", none,
-       [](const Value&) { call(I::ARRAY_FILLED, {}, {integer(-1), integer(0)}, builtin("Array", {integerType()})); },
+       [](const Value&) {
+         call(I::ARRAY_FILLED, {}, {integer(-1), integer(0)}, builtin("Array", {integerType()}));
+       },
        "VESK-RUNTIME-0006 @7: collection size is outside 0..2147483647"},
       {"isEmpty of an array", [] { return Value(ints<ArrayValue>("Array", {})); },
        [](const Value& r) { call(I::IS_EMPTY, r); }, "java.lang.IllegalStateException: invalid isEmpty receiver"},
-      {"size of a value without one", [] { return Value::boolean(true); },
-       [](const Value& r) { call(I::SIZE, r); }, "java.lang.IllegalStateException: value has no size"},
+      {"size of a value without one", [] { return Value::boolean(true); }, [](const Value& r) { call(I::SIZE, r); },
+       "java.lang.IllegalStateException: value has no size"},
       {"a receiver of another kind", [] { return Value(ints<ArrayValue>("Array", {})); },
        [](const Value& r) { call(I::LIST_ADD, r, {integer(1)}); },
        "java.lang.IllegalStateException: invalid List receiver"},
@@ -193,8 +203,8 @@ TEST_F(CollectionIntrinsicsTest, MapsKeepInsertionOrderAndReportMissingKeysByMem
   EXPECT_FALSE(call(I::MAP_REMOVE, m, {integer(1)}).asBoolean());
   EXPECT_EQ(call(I::SIZE, m).asInteger(), 3);
   EXPECT_FALSE(call(I::IS_EMPTY, m).asBoolean());
-  EXPECT_TRUE(call(I::IS_EMPTY, call(I::MAP_CONSTRUCT, {}, {}, builtin("Map", {integerType(), integerType()})))
-                  .asBoolean());
+  EXPECT_TRUE(
+      call(I::IS_EMPTY, call(I::MAP_CONSTRUCT, {}, {}, builtin("Map", {integerType(), integerType()}))).asBoolean());
 }
 
 // Keys and elements compare by value equality and hash, nested collections
@@ -239,13 +249,24 @@ TEST_F(CollectionIntrinsicsTest, StacksQueuesAndDequesUseTheirEnds) {
     const char* walk;
   };
   const Case cases[] = {
-      {"stack", "Stack", I::STACK_CONSTRUCT, I::STACK_ITERATOR,
+      {"stack",
+       "Stack",
+       I::STACK_CONSTRUCT,
+       I::STACK_ITERATOR,
        {{I::STACK_PUSH, 1}, {I::STACK_PUSH, 2}, {I::STACK_PUSH, 3}, {I::STACK_PEEK, 0}, {I::STACK_POP, 0}},
-       "-,-,-,3,3", "2,1"},
-      {"queue", "Queue", I::QUEUE_CONSTRUCT, I::QUEUE_ITERATOR,
+       "-,-,-,3,3",
+       "2,1"},
+      {"queue",
+       "Queue",
+       I::QUEUE_CONSTRUCT,
+       I::QUEUE_ITERATOR,
        {{I::QUEUE_ADD, 1}, {I::QUEUE_ADD, 2}, {I::QUEUE_ADD, 3}, {I::QUEUE_PEEK, 0}, {I::QUEUE_REMOVE, 0}},
-       "-,-,-,1,1", "2,3"},
-      {"deque", "Deque", I::DEQUE_CONSTRUCT, I::DEQUE_ITERATOR,
+       "-,-,-,1,1",
+       "2,3"},
+      {"deque",
+       "Deque",
+       I::DEQUE_CONSTRUCT,
+       I::DEQUE_ITERATOR,
        {{I::DEQUE_ADD_LAST, 1},
         {I::DEQUE_ADD_FIRST, 2},
         {I::DEQUE_ADD_LAST, 3},
@@ -254,7 +275,8 @@ TEST_F(CollectionIntrinsicsTest, StacksQueuesAndDequesUseTheirEnds) {
         {I::DEQUE_PEEK_LAST, 0},
         {I::DEQUE_REMOVE_FIRST, 0},
         {I::DEQUE_REMOVE_LAST, 0}},
-       "-,-,-,-,4,3,4,3", "2,1"},
+       "-,-,-,-,4,3,4,3",
+       "2,1"},
   };
   for (const Case& c : cases) {
     Value deque = call(c.construct, {}, {}, builtin(c.typeName, {integerType()}));

@@ -38,9 +38,7 @@ class SizeLoggingObserver final : public values::ValueObserver {
   bool failCompletion = false;
 
  private:
-  void note(const char* what) {
-    *log_ += name_ + ":" + what + "[" + std::to_string(values::size(watched_)) + "];";
-  }
+  void note(const char* what) { *log_ += name_ + ":" + what + "[" + std::to_string(values::size(watched_)) + "];"; }
   std::string* log_;
   std::string name_;
   Value watched_;
@@ -92,18 +90,27 @@ TEST_F(CollectionStateTest, EveryMutatingOperationNotifiesAfterTheChangeAndReads
       {"list index read", three, I::LIST_INDEX_READ, {integer(0)}, ""},
       {"list get", three, I::LIST_GET, {integer(0)}, ""},
       {"map put", [] { return Value(map({1})); }, I::MAP_PUT, {integer(2), integer(3)}, "a:begin[1];a:done[2];"},
-      {"map index write", [] { return Value(map({1})); }, I::MAP_INDEX_WRITE, {integer(2), integer(3)},
+      {"map index write",
+       [] { return Value(map({1})); },
+       I::MAP_INDEX_WRITE,
+       {integer(2), integer(3)},
        "a:begin[1];a:done[2];"},
       {"map remove", [] { return Value(map({1})); }, I::MAP_REMOVE, {integer(1)}, "a:begin[1];a:done[0];"},
       {"map get", [] { return Value(map({1})); }, I::MAP_GET, {integer(1)}, ""},
-      {"array index write", [] { return Value(ints<values::ArrayValue>("Array", {1})); }, I::ARRAY_INDEX_WRITE,
-       {integer(0), integer(2)}, "a:begin[1];a:done[1];"},
+      {"array index write",
+       [] { return Value(ints<values::ArrayValue>("Array", {1})); },
+       I::ARRAY_INDEX_WRITE,
+       {integer(0), integer(2)},
+       "a:begin[1];a:done[1];"},
       {"deque add first", deque("Deque"), I::DEQUE_ADD_FIRST, {integer(0)}, "a:begin[2];a:done[3];"},
       {"deque peek", deque("Deque"), I::DEQUE_PEEK_LAST, {}, ""},
       {"stack pop", deque("Stack"), I::STACK_POP, {}, "a:begin[2];a:done[1];"},
       {"queue add", deque("Queue"), I::QUEUE_ADD, {integer(3)}, "a:begin[2];a:done[3];"},
-      {"set add", [] { return call(I::SET_CONSTRUCT, {}, {}, builtin("Set", {integerType()})); }, I::SET_ADD,
-       {integer(1)}, "a:begin[0];a:done[1];"},
+      {"set add",
+       [] { return call(I::SET_CONSTRUCT, {}, {}, builtin("Set", {integerType()})); },
+       I::SET_ADD,
+       {integer(1)},
+       "a:begin[0];a:done[1];"},
   };
   for (const Case& c : cases) {
     Observed observed(c.receiver());
@@ -125,8 +132,7 @@ TEST_F(CollectionStateTest, ObserversRunAfterTheOutermostCommitAndNeverAfterARol
     EXPECT_EQ(observed.log, "a:begin[1];a:begin[2];") << "nothing completes before the outermost commit";
     if (commit) outer->commit();
     outer->close();
-    EXPECT_EQ(observed.log, commit ? "a:begin[1];a:begin[2];a:done[3];a:done[3];" : "a:begin[1];a:begin[2];")
-        << commit;
+    EXPECT_EQ(observed.log, commit ? "a:begin[1];a:begin[2];a:done[3];a:done[3];" : "a:begin[1];a:begin[2];") << commit;
     EXPECT_EQ(form(observed.receiver), commit ? "[1, 2, 3]" : "[1]");
   }
 }
@@ -203,19 +209,51 @@ TEST_F(CollectionStateTest, ACollectionChangedUnderAnIteratorFailsItsNextStep) {
     const char* failure;
   };
   const Case cases[] = {
-      {"list removeAt", [] { return Value(list({1, 2, 3})); }, I::LIST_ITERATOR,
-       [](const Value& r) { call(I::LIST_REMOVE_AT, r, {integer(0)}); }, "java.util.ConcurrentModificationException"},
-      {"list add", [] { return Value(list({1, 2, 3})); }, I::LIST_ITERATOR,
-       [](const Value& r) { call(I::LIST_ADD, r, {integer(4)}); }, "java.util.ConcurrentModificationException"},
-      {"list index write", [] { return Value(list({1, 2, 3})); }, I::LIST_ITERATOR,
-       [](const Value& r) { call(I::LIST_INDEX_WRITE, r, {integer(2), integer(9)}); }, "none"},
-      {"map put of a new key", [] { return Value(map({1, 2})); }, I::MAP_ITERATOR,
-       [](const Value& r) { call(I::MAP_PUT, r, {integer(3), integer(3)}); },
+      {"list removeAt",
+       [] {
+         return Value(list({1, 2, 3}));
+       },
+       I::LIST_ITERATOR, [](const Value& r) { call(I::LIST_REMOVE_AT, r, {integer(0)}); },
        "java.util.ConcurrentModificationException"},
-      {"map put of a present key", [] { return Value(map({1, 2})); }, I::MAP_ITERATOR,
-       [](const Value& r) { call(I::MAP_PUT, r, {integer(2), integer(3)}); }, "none"},
-      {"queue remove", [] { return Value(ints<values::QueueValue>("Queue", {1, 2, 3})); }, I::QUEUE_ITERATOR,
-       [](const Value& r) { call(I::QUEUE_REMOVE, r); }, "java.util.ConcurrentModificationException"},
+      {"list add",
+       [] {
+         return Value(list({1, 2, 3}));
+       },
+       I::LIST_ITERATOR, [](const Value& r) { call(I::LIST_ADD, r, {integer(4)}); },
+       "java.util.ConcurrentModificationException"},
+      {"list index write",
+       [] {
+         return Value(list({1, 2, 3}));
+       },
+       I::LIST_ITERATOR,
+       [](const Value& r) {
+         call(I::LIST_INDEX_WRITE, r, {integer(2), integer(9)});
+       },
+       "none"},
+      {"map put of a new key",
+       [] {
+         return Value(map({1, 2}));
+       },
+       I::MAP_ITERATOR,
+       [](const Value& r) {
+         call(I::MAP_PUT, r, {integer(3), integer(3)});
+       },
+       "java.util.ConcurrentModificationException"},
+      {"map put of a present key",
+       [] {
+         return Value(map({1, 2}));
+       },
+       I::MAP_ITERATOR,
+       [](const Value& r) {
+         call(I::MAP_PUT, r, {integer(2), integer(3)});
+       },
+       "none"},
+      {"queue remove",
+       [] {
+         return Value(ints<values::QueueValue>("Queue", {1, 2, 3}));
+       },
+       I::QUEUE_ITERATOR, [](const Value& r) { call(I::QUEUE_REMOVE, r); },
+       "java.util.ConcurrentModificationException"},
   };
   for (const Case& c : cases) {
     Value receiver = c.receiver();

@@ -39,7 +39,8 @@ class Values final : public GuestValueFactory {
                    std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
     throw core::UnsupportedOperationFailure("no host members here");
   }
-  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&, const Value&) const override {
+  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&,
+                      const Value&) const override {
     throw core::UnsupportedOperationFailure("no host members here");
   }
 };
@@ -74,8 +75,8 @@ class HostBody final : public values::CallTarget {
 Value function(std::function<Value()> body) {
   auto type = std::make_shared<const ir::CoreType::Function>(ir::WellKnownTypes::voidType(), std::vector<CoreTypePtr>{},
                                                              ir::CoreNullability::NON_NULL);
-  return Value(values::makeRef<values::Closure>(std::make_shared<HostBody>(std::move(body)), std::nullopt, false, Value(),
-                                                std::vector<Value>{}, std::vector<CoreTypePtr>{},
+  return Value(values::makeRef<values::Closure>(std::make_shared<HostBody>(std::move(body)), std::nullopt, false,
+                                                Value(), std::vector<Value>{}, std::vector<CoreTypePtr>{},
                                                 std::vector<CoreTypePtr>{}, type, nullptr));
 }
 
@@ -92,8 +93,11 @@ Value classOf(const CoreTypePtr& type, bool frozen = false) {
 TEST(CoreIntrinsics, RequireReturnsOrRaisesTheInvalidArgumentCode) {
   GuestRun run;
   EXPECT_TRUE(run.call(IntrinsicId::REQUIRE_ARGUMENT, {Value::boolean(true), text("unused")}).isAbsent());
-  expectGuestFailure([&] { run.call(IntrinsicId::REQUIRE_ARGUMENT, {Value::boolean(false), text("maximumBytes must not be negative")}); },
-                     RuntimeErrorCode::INVALID_ARGUMENT, "maximumBytes must not be negative", "require");
+  expectGuestFailure(
+      [&] {
+        run.call(IntrinsicId::REQUIRE_ARGUMENT, {Value::boolean(false), text("maximumBytes must not be negative")});
+      },
+      RuntimeErrorCode::INVALID_ARGUMENT, "maximumBytes must not be negative", "require");
 }
 
 TEST(CoreIntrinsics, ApplicationDirectoryIsTheContextsOrAnInternalError) {
@@ -156,7 +160,8 @@ TEST(CoreIntrinsics, DelayWaitsWithTheLockGivenUp) {
   // from another thread can only run while one is in progress.
   std::atomic<bool> served{false};
   std::thread callback([&] { run.scheduler->invoke([&] { served = true; }); });
-  for (int i = 0; i < 500 && !served; ++i) run.call(IntrinsicId::DELAY, {Value::longValue(0), Value::integer(10'000'000)});
+  for (int i = 0; i < 500 && !served; ++i)
+    run.call(IntrinsicId::DELAY, {Value::longValue(0), Value::integer(10'000'000)});
   callback.join();
   EXPECT_TRUE(served);
   EXPECT_EQ(run.scheduler->holdCount(), 1) << "the execution thread holds the lock again";
@@ -248,7 +253,8 @@ TEST(CoreIntrinsics, GuestLogRecordsCarryThePackageOfTheFunctionThatLogged) {
 }
 
 TEST(CoreIntrinsics, OperationsThatNeedTheRunRefuseToRunWithoutIt) {
-  EXPECT_THROW(call(IntrinsicId::CONTEXT_CURRENT, Value(), {classOf(values::RuntimeText::stringType())}), core::IllegalStateFailure);
+  EXPECT_THROW(call(IntrinsicId::CONTEXT_CURRENT, Value(), {classOf(values::RuntimeText::stringType())}),
+               core::IllegalStateFailure);
   EXPECT_THROW(call(IntrinsicId::DELAY, Value(), {Value::longValue(0), Value::integer(0)}), core::IllegalStateFailure);
 }
 

@@ -58,7 +58,8 @@ TEST(IntrinsicOperations, FailureMappingTurnsOnlyItsKindIntoAnotherFailure) {
   FailureMappingIntrinsic passes(std::make_shared<const Probe>(), &mapIo);
   EXPECT_EQ(execute(passes, Value(), {Value::integer(3)}).asInteger(), 3);
 
-  FailureMappingIntrinsic io(std::make_shared<const Probe>(std::make_shared<const core::IoFailure>("disk gone")), &mapIo);
+  FailureMappingIntrinsic io(std::make_shared<const Probe>(std::make_shared<const core::IoFailure>("disk gone")),
+                             &mapIo);
   try {
     execute(io, Value());
     FAIL() << "expected a failure";
@@ -66,8 +67,8 @@ TEST(IntrinsicOperations, FailureMappingTurnsOnlyItsKindIntoAnotherFailure) {
     EXPECT_EQ(failure.message(), std::optional<std::string>("mapped: disk gone"));
   }
 
-  FailureMappingIntrinsic other(
-      std::make_shared<const Probe>(std::make_shared<const core::TimeoutFailure>("too slow")), &mapIo);
+  FailureMappingIntrinsic other(std::make_shared<const Probe>(std::make_shared<const core::TimeoutFailure>("too slow")),
+                                &mapIo);
   EXPECT_THROW(execute(other, Value()), core::TimeoutFailure);
 }
 

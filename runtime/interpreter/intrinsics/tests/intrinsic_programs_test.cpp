@@ -60,9 +60,11 @@ CoreExpressionPtr require(bool condition, const std::string& message) {
   return member(IntrinsicId::REQUIRE_ARGUMENT, nullptr, {booleanLiteral(condition), text(message)}, voidType());
 }
 
-std::shared_ptr<const PreparedProgram> program(std::vector<CoreStatementPtr> body, std::vector<CoreTypePtr> locals = {}) {
+std::shared_ptr<const PreparedProgram> program(std::vector<CoreStatementPtr> body,
+                                               std::vector<CoreTypePtr> locals = {}) {
   IrProgram ir;
-  auto main = DefinitionId(ir.group({callable(std::nullopt, {}, textType(), block(std::move(body)), std::move(locals))}), 0);
+  auto main =
+      DefinitionId(ir.group({callable(std::nullopt, {}, textType(), block(std::move(body)), std::move(locals))}), 0);
   ir.function(main, "qorvex.cli", "main", kMainLine);
   ProgramBuilder::Options options;
   options.intrinsics = standardIntrinsics();
@@ -133,11 +135,11 @@ TEST(IntrinsicPrograms, BuilderCollectsTheTextFormsOfItsAppends) {
   auto append = [&](CoreExpressionPtr value) {
     return evaluate(member(IntrinsicId::BUILDER_APPEND, builder(), {std::move(value)}, builderType()));
   };
-  std::string result = runText(
-      {declare(0, member(IntrinsicId::STRING_BUILDER_CONSTRUCT, nullptr, {}, builderType(), builderType())),
-       append(text("a")), append(integer(1)), append(require(true, "")), append(doubleLiteral(2.0)),
-       ret(member(IntrinsicId::BUILDER_TO_STRING, builder(), {}, textType()))},
-      {builderType()});
+  std::string result =
+      runText({declare(0, member(IntrinsicId::STRING_BUILDER_CONSTRUCT, nullptr, {}, builderType(), builderType())),
+               append(text("a")), append(integer(1)), append(require(true, "")), append(doubleLiteral(2.0)),
+               ret(member(IntrinsicId::BUILDER_TO_STRING, builder(), {}, textType()))},
+              {builderType()});
   EXPECT_EQ(result, "a1Void2.0");
 }
 

@@ -53,15 +53,13 @@ TEST(FunctionRoots, ReturnedCollectionsAreCopiedOnTheWayOut) {
 
 TEST(FunctionCalls, NamedArgumentsEvaluateInSourceOrderAndArriveInParameterOrder) {
   FakeState state;
-  auto concat = root("abc", 3, 3,
-                     ret(binary<StringConcat>(binary<StringConcat>(local(0), local(1)), local(2))));
+  auto concat = root("abc", 3, 3, ret(binary<StringConcat>(binary<StringConcat>(local(0), local(1)), local(2))));
   std::vector<std::string> log;
-  auto call = std::make_unique<FunctionCall>(
-      at(0), concat.get(),
-      expressions(std::make_unique<Recording>(log, "c", Value::string("C")),
-                  std::make_unique<Recording>(log, "a", Value::string("A")),
-                  std::make_unique<Recording>(log, "b", Value::string("B"))),
-      TypeExpressions{}, std::vector<std::int32_t>{2, 0, 1});
+  auto call = std::make_unique<FunctionCall>(at(0), concat.get(),
+                                             expressions(std::make_unique<Recording>(log, "c", Value::string("C")),
+                                                         std::make_unique<Recording>(log, "a", Value::string("A")),
+                                                         std::make_unique<Recording>(log, "b", Value::string("B"))),
+                                             TypeExpressions{}, std::vector<std::int32_t>{2, 0, 1});
   auto caller = root("caller", 0, 0, ret(std::move(call)));
   EXPECT_EQ(values::textForm(callWith(*caller, state, {})), "ABC");
   EXPECT_EQ(log, (std::vector<std::string>{"c", "a", "b"}));
@@ -111,19 +109,19 @@ TEST(FunctionCalls, DirectCallsLinkTheirRootsAndRecordTheTraceOnlyOnTheWayOut) {
   TraceHookScope hooks(events);
   // fails(x) = packages seen, then 1 / x; relay() = id(fails(0)) with the
   // inner call at node 7 and the outer at node 8.
-  auto fails = std::make_shared<FunctionRootNode>("fails", "inner.pkg", DefinitionOccurrenceId(definition(5), 0),
-                                                  std::nullopt);
-  fails->prepare({slot(0)}, 1,
-                 block(statements(eval(std::make_unique<ActivePackages>(packages)),
-                                  ret(binary<Divide>(integer(1), local(0))))));
+  auto fails =
+      std::make_shared<FunctionRootNode>("fails", "inner.pkg", DefinitionOccurrenceId(definition(5), 0), std::nullopt);
+  fails->prepare(
+      {slot(0)}, 1,
+      block(statements(eval(std::make_unique<ActivePackages>(packages)), ret(binary<Divide>(integer(1), local(0))))));
   auto id = root("id", 1, 1, ret(local(0)));
-  auto relay = std::make_shared<FunctionRootNode>("relay", "outer.pkg", DefinitionOccurrenceId(definition(6), 0),
-                                                  std::nullopt);
+  auto relay =
+      std::make_shared<FunctionRootNode>("relay", "outer.pkg", DefinitionOccurrenceId(definition(6), 0), std::nullopt);
   auto inner = std::make_unique<FunctionCall>(NodePlace(DefinitionOccurrenceId(definition(1), 0), 7), *fails,
                                               expressions(integer(0)), TypeExpressions{}, std::vector<std::int32_t>{0});
-  auto outer = std::make_unique<FunctionCall>(NodePlace(DefinitionOccurrenceId(definition(1), 0), 8), *id,
-                                              expressions(std::move(inner)), TypeExpressions{},
-                                              std::vector<std::int32_t>{0});
+  auto outer =
+      std::make_unique<FunctionCall>(NodePlace(DefinitionOccurrenceId(definition(1), 0), 8), *id,
+                                     expressions(std::move(inner)), TypeExpressions{}, std::vector<std::int32_t>{0});
   relay->prepare({}, 0, ret(std::move(outer)));
 
   // Nothing fails: nothing is recorded, and the chain is empty afterwards.
@@ -139,10 +137,11 @@ TEST(FunctionCalls, DirectCallsLinkTheirRootsAndRecordTheTraceOnlyOnTheWayOut) {
 
 TEST(CallDepth, RunawayRecursionIsAHostFailureThatFinallyStillSees) {
   FakeState state;
-  auto loop = std::make_shared<FunctionRootNode>("loop", "test", DefinitionOccurrenceId(definition(4), 0), std::nullopt);
+  auto loop =
+      std::make_shared<FunctionRootNode>("loop", "test", DefinitionOccurrenceId(definition(4), 0), std::nullopt);
   std::vector<std::string> log;
-  auto recurse = std::make_unique<FunctionCall>(at(0), loop.get(), Expressions{}, TypeExpressions{},
-                                                std::vector<std::int32_t>{});
+  auto recurse =
+      std::make_unique<FunctionCall>(at(0), loop.get(), Expressions{}, TypeExpressions{}, std::vector<std::int32_t>{});
   std::vector<S::CatchHandler> catches;
   catches.emplace_back(state.exceptionInfo->definition(), slot(0), block({}));
   loop->prepare({}, 1,
@@ -168,13 +167,15 @@ struct TryFixture {
 
 TEST(TryStatements, ReturnInsideTryRunsFinallyAndFinallyReturnWins) {
   TryFixture f;
-  auto returns = root("r", 0, 1,
-                      std::make_unique<S::Try>(at(0), ret(str("body")), std::vector<S::CatchHandler>{}, f.record("finally")));
+  auto returns =
+      root("r", 0, 1,
+           std::make_unique<S::Try>(at(0), ret(str("body")), std::vector<S::CatchHandler>{}, f.record("finally")));
   EXPECT_EQ(values::textForm(callWith(*returns, f.state, {})), "body");
   EXPECT_EQ(f.log, (std::vector<std::string>{"finally"}));
 
-  auto overrides = root("o", 0, 1,
-                        std::make_unique<S::Try>(at(0), f.throwing(f.base), std::vector<S::CatchHandler>{}, ret(str("finally"))));
+  auto overrides =
+      root("o", 0, 1,
+           std::make_unique<S::Try>(at(0), f.throwing(f.base), std::vector<S::CatchHandler>{}, ret(str("finally"))));
   EXPECT_EQ(values::textForm(callWith(*overrides, f.state, {})), "finally");
 }
 
@@ -193,7 +194,8 @@ TEST(TryStatements, UncaughtAndRuntimeFailuresPassAfterFinally) {
   TryFixture f;
   std::vector<S::CatchHandler> catches;
   catches.emplace_back(definition(21), slot(0), f.record("caught"));
-  auto uncaught = root("u", 0, 1, std::make_unique<S::Try>(at(0), f.throwing(f.base), std::move(catches), f.record("finally")));
+  auto uncaught =
+      root("u", 0, 1, std::make_unique<S::Try>(at(0), f.throwing(f.base), std::move(catches), f.record("finally")));
   EXPECT_THROW(callWith(*uncaught, f.state, {}), VeskThrownException);
 
   std::vector<S::CatchHandler> all;
@@ -208,17 +210,17 @@ TEST(TryStatements, UncaughtAndRuntimeFailuresPassAfterFinally) {
 TEST(Loops, BreakThroughFinallyEndsTheLoop) {
   TryFixture f;
   // i = 0; while (i < 10) { i = i + 1; try { if (i == 2) break; } finally { log } }
-  auto body = block(statements(
-      assign(0, binary<Add>(local(0), integer(1))),
-      std::make_unique<S::Try>(
-          at(0),
-          std::make_unique<S::If>(at(0), binary<Equal>(local(0), integer(2)), std::make_unique<S::Break>(at(0)), block({})),
-          std::vector<S::CatchHandler>{}, f.record("finally"))));
-  auto node = root("w", 0, 1,
-                   block(statements(assign(0, integer(0)),
-                                    std::make_unique<S::ConditionalFor>(at(0), binary<Less>(local(0), integer(10)),
-                                                                        std::move(body)),
-                                    ret(local(0)))));
+  auto body =
+      block(statements(assign(0, binary<Add>(local(0), integer(1))),
+                       std::make_unique<S::Try>(at(0),
+                                                std::make_unique<S::If>(at(0), binary<Equal>(local(0), integer(2)),
+                                                                        std::make_unique<S::Break>(at(0)), block({})),
+                                                std::vector<S::CatchHandler>{}, f.record("finally"))));
+  auto node = root(
+      "w", 0, 1,
+      block(statements(assign(0, integer(0)),
+                       std::make_unique<S::ConditionalFor>(at(0), binary<Less>(local(0), integer(10)), std::move(body)),
+                       ret(local(0)))));
   EXPECT_EQ(callWith(*node, f.state, {}).asInteger(), 2);
   EXPECT_EQ(f.log.size(), 2u);
 }
@@ -238,23 +240,21 @@ class ListIterator final : public values::HostIterator {
 struct BuiltinLoop {
   values::IntrinsicOperationPtr iterator = intrinsic([](const Value& list, std::span<const Value>) {
     return Value(values::makeRef<values::NativeIteratorValue>(
-        core::ir::WellKnownTypes::integerType(),
-        std::make_unique<ListIterator>(list.as<values::ListValue>()->view())));
+        core::ir::WellKnownTypes::integerType(), std::make_unique<ListIterator>(list.as<values::ListValue>()->view())));
   });
   values::IntrinsicOperationPtr hasNext = intrinsic([](const Value& it, std::span<const Value>) {
     return Value::boolean(it.as<values::NativeIteratorValue>()->hasNext());
   });
-  values::IntrinsicOperationPtr next = intrinsic([](const Value& it, std::span<const Value>) {
-    return it.as<values::NativeIteratorValue>()->next();
-  });
+  values::IntrinsicOperationPtr next =
+      intrinsic([](const Value& it, std::span<const Value>) { return it.as<values::NativeIteratorValue>()->next(); });
 
   // Slots: 0 hidden iterator, 1 element, 2 index.
   std::unique_ptr<IterationLoopNode> loop(const RuntimeLocation* owner, ExpressionPtr iterable,
                                           std::unique_ptr<const IterationLoopNode::Body> body) {
     return std::make_unique<IterationLoopNode>(
         owner, slot(0), slot(1), FrameBinding(2, SlotKind::Int), std::move(iterable),
-        std::make_unique<S::BuiltinIteratorFactory>(iterator), std::make_unique<S::BuiltinIteratorCursor>(hasNext, next),
-        std::move(body));
+        std::make_unique<S::BuiltinIteratorFactory>(iterator),
+        std::make_unique<S::BuiltinIteratorCursor>(hasNext, next), std::move(body));
   }
 };
 
@@ -277,8 +277,8 @@ TEST(Loops, ReturnFromLoopBodyLeavesTheFunction) {
   BuiltinLoop builtin;
   Value list(values::newList(intListType(), {Value::integer(10), Value::integer(20)}));
   auto forNode = std::make_unique<S::For>(at(0));
-  forNode->setLoop(builtin.loop(forNode.get(), lit(list),
-                                std::make_unique<IterationLoopNode::StatementBody>(ret(local(1)))));
+  forNode->setLoop(
+      builtin.loop(forNode.get(), lit(list), std::make_unique<IterationLoopNode::StatementBody>(ret(local(1)))));
   auto node = root("first", 0, 4, block(statements(std::move(forNode), ret(str("none")))));
   EXPECT_EQ(callWith(*node, state, {}).asInteger(), 10);
 }
@@ -293,11 +293,11 @@ TEST(CollectionLiterals, ConditionalAndRepeatedElementsInSourceOrder) {
   elements.push_back(std::make_unique<CollectionElementNode::Conditional>(
       lit(Value::boolean(false)), std::make_unique<CollectionElementNode::Value>(integer(99)), nullptr));
   elements.push_back(std::make_unique<CollectionElementNode::Repeated>(builtin.loop(
-      nullptr, lit(source), std::make_unique<IterationLoopNode::ElementBody>(
-                                std::make_unique<CollectionElementNode::Value>(local(1))))));
+      nullptr, lit(source),
+      std::make_unique<IterationLoopNode::ElementBody>(std::make_unique<CollectionElementNode::Value>(local(1))))));
   elements.push_back(std::make_unique<CollectionElementNode::Repeated>(builtin.loop(
-      nullptr, lit(empty), std::make_unique<IterationLoopNode::ElementBody>(
-                               std::make_unique<CollectionElementNode::Value>(integer(98))))));
+      nullptr, lit(empty),
+      std::make_unique<IterationLoopNode::ElementBody>(std::make_unique<CollectionElementNode::Value>(integer(98))))));
   auto literal = std::make_unique<CollectionLiteral>(at(0), core::abi::IntrinsicId::LIST_CONSTRUCT, std::move(elements),
                                                      typeOf(intListType()));
   auto node = root("lit", 0, 4, ret(std::move(literal)));
@@ -345,9 +345,10 @@ TEST(SwitchExpressions, ReturnFromAnArmLeavesTheFunction) {
   patterns.push_back(std::make_unique<PatternNodes::Wildcard>());
   Statements bodies;
   bodies.push_back(ret(str("from arm")));
-  auto node = root("s", 0, 1,
-                   block(statements(eval(std::make_unique<Switch>(at(0), integer(1), std::move(patterns), std::move(bodies))),
-                                    ret(str("after")))));
+  auto node =
+      root("s", 0, 1,
+           block(statements(eval(std::make_unique<Switch>(at(0), integer(1), std::move(patterns), std::move(bodies))),
+                            ret(str("after")))));
   EXPECT_EQ(values::textForm(callWith(*node, state, {})), "from arm");
 }
 
@@ -376,10 +377,9 @@ TEST(Dispatch, BuiltinReceiversUseTheBuiltinTable) {
 
 TEST(Dispatch, NullSafeCallsSkipArgumentsOnNull) {
   FakeState state;
-  auto node = std::make_unique<DispatchedCall>(at(0), true, std::vector<std::int32_t>{0},
-                                               MethodDispatchNode(definition(41), nullptr),
-                                               std::make_unique<NullLiteral>(at(0)),
-                                               expressions(std::make_unique<Failing>()), TypeExpressions{});
+  auto node = std::make_unique<DispatchedCall>(
+      at(0), true, std::vector<std::int32_t>{0}, MethodDispatchNode(definition(41), nullptr),
+      std::make_unique<NullLiteral>(at(0)), expressions(std::make_unique<Failing>()), TypeExpressions{});
   EXPECT_TRUE(callWith(*root("n", 0, 0, ret(std::move(node))), state, {}).isNull());
 }
 
@@ -393,9 +393,9 @@ TEST(Dispatch, ObjectsCallTheirCallableWithReceiverAndArguments) {
       values::CallTargetPtr(values::CallTargetPtr(), method.get()), std::vector<CoreTypePtr>{}, false);
   auto info = aggregate(definition(43), "Thing", {}, {}, std::move(dispatch));
   Value object(values::ObjectValue::create(info, userType(definition(43), core::ir::CoreValueCategory::IDENTITY)));
-  auto node = std::make_unique<DispatchedCall>(at(0), false, std::vector<std::int32_t>{0},
-                                               MethodDispatchNode(slotId, nullptr), lit(object), expressions(str("hi")),
-                                               TypeExpressions{});
+  auto node =
+      std::make_unique<DispatchedCall>(at(0), false, std::vector<std::int32_t>{0}, MethodDispatchNode(slotId, nullptr),
+                                       lit(object), expressions(str("hi")), TypeExpressions{});
   EXPECT_EQ(values::textForm(callWith(*root("c", 0, 0, ret(std::move(node))), state, {})), "hi!");
 }
 
@@ -406,12 +406,13 @@ TEST(Constructors, DefaultsAreLeftUnsetAndParameterProvidedSeesThem) {
   auto constructor = std::make_shared<FunctionRootNode>("Point", "test", DefinitionOccurrenceId(definition(50), 1),
                                                         core::ir::CoreConstructorParameters(2, {1}));
   std::vector<std::string> log;
-  constructor->prepare({slot(0), slot(1), slot(2)}, 3,
-                       block(statements(eval(std::make_unique<Recording>(log, "body", Value())),
-                                        std::make_unique<S::If>(at(0), std::make_unique<ParameterProvided>(at(0), 1),
-                                                                eval(std::make_unique<Recording>(log, "b given", Value())),
-                                                                eval(std::make_unique<Recording>(log, "b default", Value()))),
-                                        ret(str("ignored")))));
+  constructor->prepare(
+      {slot(0), slot(1), slot(2)}, 3,
+      block(statements(eval(std::make_unique<Recording>(log, "body", Value())),
+                       std::make_unique<S::If>(at(0), std::make_unique<ParameterProvided>(at(0), 1),
+                                               eval(std::make_unique<Recording>(log, "b given", Value())),
+                                               eval(std::make_unique<Recording>(log, "b default", Value()))),
+                       ret(str("ignored")))));
   auto construct = [&](Expressions fields, std::vector<std::int32_t> indices) {
     auto node = std::make_unique<Construct>(at(0), 2, info, constructor.get(),
                                             typeOf(userType(definition(50), core::ir::CoreValueCategory::IDENTITY)),

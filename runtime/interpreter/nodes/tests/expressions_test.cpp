@@ -45,7 +45,8 @@ TEST(NumericNodes, FollowJavaArithmetic) {
       {"long MIN % -1", op<Remainder>(), Value::longValue(kLongMin), Value::longValue(-1), Value::longValue(0)},
       {"-7 / 2 truncates", op<Divide>(), Value::integer(-7), Value::integer(2), Value::integer(-3)},
       {"-7 % 2 has the dividend's sign", op<Remainder>(), Value::integer(-7), Value::integer(2), Value::integer(-1)},
-      {"double -7.5 % 2.0", op<Remainder>(), Value::doubleValue(-7.5), Value::doubleValue(2.0), Value::doubleValue(-1.5)},
+      {"double -7.5 % 2.0", op<Remainder>(), Value::doubleValue(-7.5), Value::doubleValue(2.0),
+       Value::doubleValue(-1.5)},
       {"float 5.5 % 2", op<Remainder>(), Value::floatValue(5.5f), Value::floatValue(2.0f), Value::floatValue(1.5f)},
       {"1.0 / 0.0", op<Divide>(), Value::doubleValue(1.0), Value::doubleValue(0.0),
        Value::doubleValue(std::numeric_limits<double>::infinity())},
@@ -80,7 +81,8 @@ TEST(NumericNodes, OperatorsComputedInPlaceAnswerWhatTheNodeAnswers) {
       {SlotKind::Long,
        {Value::longValue(std::numeric_limits<std::int64_t>::max()), Value::longValue(kLongMin), Value::longValue(-1),
         Value::longValue(3)}},
-      {SlotKind::Double, {Value::doubleValue(nan), Value::doubleValue(-0.0), Value::doubleValue(1.5), Value::doubleValue(inf)}},
+      {SlotKind::Double,
+       {Value::doubleValue(nan), Value::doubleValue(-0.0), Value::doubleValue(1.5), Value::doubleValue(inf)}},
       {SlotKind::Float, {Value::floatValue(1.5f), Value::floatValue(-2.0f)}},
       // Object locals holding numbers take the boxed in-place path.
       {SlotKind::Object, {Value::longValue(kLongMin), Value::doubleValue(2.5), Value::doubleValue(-2.5)}},
@@ -91,7 +93,7 @@ TEST(NumericNodes, OperatorsComputedInPlaceAnswerWhatTheNodeAnswers) {
     bool comparison;
   };
   const std::vector<Operator> operators = {
-      {"+", op<Add>(), false},          {"-", op<Subtract>(), false},   {"*", op<Multiply>(), false},
+      {"+", op<Add>(), false},          {"-", op<Subtract>(), false},  {"*", op<Multiply>(), false},
       {"<", op<Less>(), true},          {"<=", op<LessEqual>(), true}, {">", op<Greater>(), true},
       {">=", op<GreaterEqual>(), true},
   };
@@ -112,17 +114,16 @@ TEST(NumericNodes, OperatorsComputedInPlaceAnswerWhatTheNodeAnswers) {
                                                ret(local(2, result)))));
           EXPECT_TRUE(callWith(*written, state, {}).sameInstance(expected)) << "local write: " << name;
 
-          auto returned = root("g", 0, 1,
-                               block(statements(assign(0, lit(a), kind.slot), ret(o.make(local(0, kind.slot), lit(b))))));
+          auto returned = root(
+              "g", 0, 1, block(statements(assign(0, lit(a), kind.slot), ret(o.make(local(0, kind.slot), lit(b))))));
           EXPECT_TRUE(callWith(*returned, state, {}).sameInstance(expected)) << "return: " << name;
 
           if (o.comparison) {
-            auto tested = root(
-                "h", 0, 1,
-                block(statements(assign(0, lit(b), kind.slot),
-                                 std::make_unique<S::If>(at(0), o.make(lit(a), local(0, kind.slot)),
-                                                         ret(lit(Value::boolean(true))), block({})),
-                                 ret(lit(Value::boolean(false))))));
+            auto tested = root("h", 0, 1,
+                               block(statements(assign(0, lit(b), kind.slot),
+                                                std::make_unique<S::If>(at(0), o.make(lit(a), local(0, kind.slot)),
+                                                                        ret(lit(Value::boolean(true))), block({})),
+                                                ret(lit(Value::boolean(false))))));
             EXPECT_TRUE(callWith(*tested, state, {}).sameInstance(expected)) << "condition: " << name;
           }
         }
@@ -135,9 +136,9 @@ TEST(NumericNodes, OperatorsComputedInPlaceAnswerWhatTheNodeAnswers) {
                     block(statements(assign(0, lit(Value::longValue(1)), SlotKind::Long),
                                      assign(1, binary<Add>(local(0, SlotKind::Long), integer(1)), SlotKind::Long))));
   EXPECT_THROW(callWith(*mixed, state, {}), core::IllegalStateFailure);
-  auto unset = root("u", 0, 2,
-                    block(statements(assign(1, binary<Add>(local(0, SlotKind::Long), lit(Value::longValue(1))),
-                                            SlotKind::Long))));
+  auto unset = root(
+      "u", 0, 2,
+      block(statements(assign(1, binary<Add>(local(0, SlotKind::Long), lit(Value::longValue(1))), SlotKind::Long))));
   EXPECT_THROW(callWith(*unset, state, {}), core::IllegalStateFailure);
 }
 
@@ -194,8 +195,11 @@ TEST(LogicNodes, ShortCircuitAndCoalesce) {
     Value left;
     bool selectsRight;
   };
-  for (const auto& c : std::vector<Case>{{Value::string(""), false}, {Value::integer(0), false},
-                                         {Value::boolean(false), false}, {Value(), false}, {Value::null(), true}}) {
+  for (const auto& c : std::vector<Case>{{Value::string(""), false},
+                                         {Value::integer(0), false},
+                                         {Value::boolean(false), false},
+                                         {Value(), false},
+                                         {Value::null(), true}}) {
     Value result = evaluate(*binary<Coalesce>(lit(c.left), str("right")), state);
     if (c.selectsRight) {
       EXPECT_EQ(values::textForm(result), "right");

@@ -27,7 +27,8 @@ void FakeState::throwAsGuest(const core::Failure& failure, const RuntimeLocation
   throw VeskThrownException(exception(exceptionInfo, failure.messageText()), node);
 }
 
-std::shared_ptr<FunctionRootNode> root(std::string name, std::int32_t parameters, std::int32_t slots, StatementPtr body) {
+std::shared_ptr<FunctionRootNode> root(std::string name, std::int32_t parameters, std::int32_t slots,
+                                       StatementPtr body) {
   auto node = std::make_shared<FunctionRootNode>(std::move(name), "test", DefinitionOccurrenceId(definition(2), 0),
                                                  std::nullopt);
   std::vector<FrameBinding> bindings;

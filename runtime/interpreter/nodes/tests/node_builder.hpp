@@ -91,7 +91,9 @@ inline StatementPtr ret(ExpressionPtr value) { return std::make_unique<S::Return
 inline StatementPtr assign(std::int32_t index, ExpressionPtr value, SlotKind kind = SlotKind::Object) {
   return std::make_unique<S::WriteLocal>(at(0), slot(index, kind), std::move(value));
 }
-inline StatementPtr eval(ExpressionPtr value) { return std::make_unique<S::ExpressionStatement>(at(0), std::move(value)); }
+inline StatementPtr eval(ExpressionPtr value) {
+  return std::make_unique<S::ExpressionStatement>(at(0), std::move(value));
+}
 
 template <class... T>
 Expressions expressions(T... items) {
@@ -141,7 +143,8 @@ inline values::IntrinsicOperationPtr intrinsic(LambdaIntrinsic::Body body) {
 }
 
 // A function root over a body; `parameters` object bindings at slots 0..n-1.
-std::shared_ptr<FunctionRootNode> root(std::string name, std::int32_t parameters, std::int32_t slots, StatementPtr body);
+std::shared_ptr<FunctionRootNode> root(std::string name, std::int32_t parameters, std::int32_t slots,
+                                       StatementPtr body);
 
 // Calls a target with the state and plain values.
 Value callWith(const values::CallTarget& target, const FakeState& state, std::vector<Value> arguments);

@@ -23,14 +23,15 @@ using Role = ir::CoreDefinitionRole;
 DefinitionId unset() { return DefinitionId(DefinitionGroupId(core::ids::ContentHash({})), 0); }
 
 // A class of identity category whose fields are (name, initializer member or -1).
-ir::CoreDefinitionPtr classWithInitializers(const std::string& name, std::vector<std::pair<std::string, std::int32_t>> fields,
+ir::CoreDefinitionPtr classWithInitializers(const std::string& name,
+                                            std::vector<std::pair<std::string, std::int32_t>> fields,
                                             std::vector<DefinitionReferencePtr> constructors) {
   std::vector<ir::CoreField> declared;
   for (auto& [fieldName, initializer] : fields) {
     std::optional<ir::CoreFieldInitializerPtr> target;
     if (initializer >= 0) target = std::make_shared<const ir::CoreFieldInitializer>(0, member(initializer));
-    declared.emplace_back(ir::CoreVisibility::PUBLIC, fieldName, static_cast<std::int32_t>(declared.size()), integerType(),
-                          std::vector<ir::CoreInterceptor>{}, target);
+    declared.emplace_back(ir::CoreVisibility::PUBLIC, fieldName, static_cast<std::int32_t>(declared.size()),
+                          integerType(), std::vector<ir::CoreInterceptor>{}, target);
   }
   const auto count = static_cast<std::int32_t>(declared.size());
   return std::make_shared<const ir::CoreDefinition::Aggregate>(
@@ -71,7 +72,8 @@ struct Program {
         return callable(self, {{"start", integerType()}}, voidType(), block(std::move(body)));
       };
       auto initializer = [&](const std::string& name, CoreExpressionPtr value) {
-        return callable(std::nullopt, {{"$receiver", self}}, integerType(), block({ret(record(name, std::move(value)))}));
+        return callable(std::nullopt, {{"$receiver", self}}, integerType(),
+                        block({ret(record(name, std::move(value)))}));
       };
       auto group = ir.group({
           classWithInitializers("Tally", {{"start", -1}, {"doubled", 5}, {"extra", 6}, {"count", 7}},
@@ -130,9 +132,8 @@ struct Program {
 };
 
 CoreExpressionPtr nullSafeField(CoreExpressionPtr receiver, const DefinitionId& owner, std::int32_t ordinal) {
-  return std::make_shared<const CoreExpression::FieldRead>(0, std::move(receiver),
-                                                           ir::CoreFieldReference(external(owner), ordinal), true,
-                                                           nullable(integerType()));
+  return std::make_shared<const CoreExpression::FieldRead>(
+      0, std::move(receiver), ir::CoreFieldReference(external(owner), ordinal), true, nullable(integerType()));
 }
 
 TEST(Construction, FieldInitializersRunOnceInFieldOrderUnlessTheConstructorAssignedTheField) {

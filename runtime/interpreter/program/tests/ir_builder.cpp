@@ -4,8 +4,9 @@ namespace vesk::interpreter::testing {
 
 using core::identity::DeclarationKeys;
 
-ir::CoreDefinitionPtr callable(std::optional<CoreTypePtr> receiver, std::vector<std::pair<std::string, CoreTypePtr>> parameters,
-                               CoreTypePtr returnType, ir::CoreBlockPtr body, std::vector<CoreTypePtr> variables) {
+ir::CoreDefinitionPtr callable(std::optional<CoreTypePtr> receiver,
+                               std::vector<std::pair<std::string, CoreTypePtr>> parameters, CoreTypePtr returnType,
+                               ir::CoreBlockPtr body, std::vector<CoreTypePtr> variables) {
   std::vector<ir::CoreLocal> locals;
   if (receiver) locals.emplace_back(0, *receiver, ir::CoreLocal::Kind::RECEIVER);
   std::vector<ir::CoreCallableParameter> declared;
@@ -20,9 +21,9 @@ ir::CoreDefinitionPtr callable(std::optional<CoreTypePtr> receiver, std::vector<
                         iterator ? ir::CoreLocal::Kind::ITERATOR : ir::CoreLocal::Kind::VARIABLE);
   }
   return std::make_shared<const ir::CoreDefinition::Callable>(
-      std::move(receiver), std::vector<ir::CoreTypeParameter>{}, std::vector<CoreTypePtr>{}, std::vector<std::int32_t>{},
-      std::move(declared), std::vector<std::int32_t>{}, std::vector<ir::CoreInterceptor>{}, std::move(returnType),
-      std::move(locals), std::move(body));
+      std::move(receiver), std::vector<ir::CoreTypeParameter>{}, std::vector<CoreTypePtr>{},
+      std::vector<std::int32_t>{}, std::move(declared), std::vector<std::int32_t>{}, std::vector<ir::CoreInterceptor>{},
+      std::move(returnType), std::move(locals), std::move(body));
 }
 
 ir::CoreDefinitionPtr lambdaBody(std::vector<CoreTypePtr> captures,
@@ -56,8 +57,9 @@ ir::CoreNominalTypeKey nominal(const std::string& packageName, const std::string
 }
 }  // namespace
 
-ir::CoreDefinitionPtr enumeration(const std::string& packageName, const std::string& name,
-                                  std::vector<std::pair<std::string, std::vector<std::pair<std::string, CoreTypePtr>>>> variants) {
+ir::CoreDefinitionPtr enumeration(
+    const std::string& packageName, const std::string& name,
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, CoreTypePtr>>>> variants) {
   std::vector<ir::CoreEnumVariant> declared;
   for (auto& [key, fields] : variants) {
     std::vector<ir::CoreField> payload;
@@ -67,8 +69,8 @@ ir::CoreDefinitionPtr enumeration(const std::string& packageName, const std::str
     }
     declared.emplace_back(key, std::move(payload));
   }
-  return std::make_shared<const ir::CoreDefinition::Enum>(nominal(packageName, name), std::vector<ir::CoreTypeParameter>{},
-                                                          std::move(declared));
+  return std::make_shared<const ir::CoreDefinition::Enum>(nominal(packageName, name),
+                                                          std::vector<ir::CoreTypeParameter>{}, std::move(declared));
 }
 
 ir::CoreDefinitionPtr interface(const std::string& packageName, const std::string& name, std::int32_t methods) {
@@ -87,9 +89,9 @@ ir::CoreDefinitionPtr signature(const std::string& name, std::vector<CoreTypePtr
 
 ir::CoreDefinitionPtr aggregate(const std::string& packageName, const std::string& name,
                                 std::vector<std::pair<std::string, CoreTypePtr>> fields,
-                                std::vector<ir::CoreMethodDispatch> dispatch, std::vector<DefinitionReferencePtr> constructors,
-                                std::optional<CoreTypePtr> parent, std::int32_t inheritedFields,
-                                std::vector<ir::CoreConformance> conformances) {
+                                std::vector<ir::CoreMethodDispatch> dispatch,
+                                std::vector<DefinitionReferencePtr> constructors, std::optional<CoreTypePtr> parent,
+                                std::int32_t inheritedFields, std::vector<ir::CoreConformance> conformances) {
   std::vector<ir::CoreField> declared;
   for (auto& [fieldName, type] : fields) {
     declared.emplace_back(ir::CoreVisibility::PUBLIC, fieldName,
@@ -169,10 +171,10 @@ DefinitionOccurrenceId IrProgram::type(const DefinitionId& id, const std::string
 }
 
 DefinitionOccurrenceId IrProgram::lambda(const DefinitionId& id, const std::string& name, std::int32_t firstLine) {
-  return add(id, ir::CoreDefinitionRole::LAMBDA, name,
-             DeclarationKeys::topLevel(documentKey(), "app", core::identity::DeclarationKind::FUNCTION, name,
-                                       name + "()"),
-             firstLine);
+  return add(
+      id, ir::CoreDefinitionRole::LAMBDA, name,
+      DeclarationKeys::topLevel(documentKey(), "app", core::identity::DeclarationKind::FUNCTION, name, name + "()"),
+      firstLine);
 }
 
 DefinitionOccurrenceId IrProgram::member(const DefinitionId& id, const DefinitionOccurrenceId& owner,

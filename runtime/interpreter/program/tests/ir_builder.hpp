@@ -46,15 +46,15 @@ inline DefinitionReferencePtr member(std::int32_t index) { return DefinitionRefe
 
 inline CoreTypePtr builtin(const std::string& name) {
   return std::make_shared<const ir::CoreType::Declared>(
-      std::make_shared<const ir::CoreTypeConstructor::Builtin>(core::ids::BuiltinTypeId(name)), std::vector<CoreTypePtr>{},
-      ir::CoreValueCategory::VALUE, ir::CoreNullability::NON_NULL);
+      std::make_shared<const ir::CoreTypeConstructor::Builtin>(core::ids::BuiltinTypeId(name)),
+      std::vector<CoreTypePtr>{}, ir::CoreValueCategory::VALUE, ir::CoreNullability::NON_NULL);
 }
 inline CoreTypePtr integerType() { return ir::WellKnownTypes::integerType(); }
 inline CoreTypePtr booleanType() { return builtin("std.core.Boolean"); }
 inline CoreTypePtr nullable(const CoreTypePtr& type) {
   const auto& declared = *type->as<ir::CoreType::Declared>();
-  return std::make_shared<const ir::CoreType::Declared>(declared.constructor(), declared.arguments(), declared.category(),
-                                                        ir::CoreNullability::NULLABLE);
+  return std::make_shared<const ir::CoreType::Declared>(declared.constructor(), declared.arguments(),
+                                                        declared.category(), ir::CoreNullability::NULLABLE);
 }
 inline CoreTypePtr listOf(const CoreTypePtr& element) {
   return std::make_shared<const ir::CoreType::Declared>(
@@ -73,9 +73,9 @@ inline CoreTypePtr voidType() { return ir::WellKnownTypes::voidType(); }
 // The type of a user aggregate named by `link`.
 inline CoreTypePtr userType(DefinitionReferencePtr link,
                             ir::CoreValueCategory category = ir::CoreValueCategory::IDENTITY) {
-  return std::make_shared<const ir::CoreType::Declared>(std::make_shared<const ir::CoreTypeConstructor::User>(std::move(link)),
-                                                        std::vector<CoreTypePtr>{}, category,
-                                                        ir::CoreNullability::NON_NULL);
+  return std::make_shared<const ir::CoreType::Declared>(
+      std::make_shared<const ir::CoreTypeConstructor::User>(std::move(link)), std::vector<CoreTypePtr>{}, category,
+      ir::CoreNullability::NON_NULL);
 }
 
 // Expressions (node index 0 until numbered).
@@ -106,9 +106,9 @@ inline std::vector<ir::CoreArgument> arguments(std::vector<CoreExpressionPtr> va
 }
 inline CoreExpressionPtr callFunction(const DefinitionId& target, std::vector<CoreExpressionPtr> values,
                                       CoreTypePtr type = integerType()) {
-  return std::make_shared<const CoreExpression::Call>(0, external(target), nullptr, arguments(std::move(values)),
-                                                      std::vector<ir::CoreRuntimeType>{}, std::vector<ir::CoreRuntimeType>{},
-                                                      false, false, std::move(type));
+  return std::make_shared<const CoreExpression::Call>(
+      0, external(target), nullptr, arguments(std::move(values)), std::vector<ir::CoreRuntimeType>{},
+      std::vector<ir::CoreRuntimeType>{}, false, false, std::move(type));
 }
 // Arguments written in source order, each with the parameter it goes to.
 inline std::vector<ir::CoreArgument> named(std::vector<std::pair<CoreExpressionPtr, std::int32_t>> values) {
@@ -118,22 +118,22 @@ inline std::vector<ir::CoreArgument> named(std::vector<std::pair<CoreExpressionP
 }
 inline CoreExpressionPtr callWith(const DefinitionId& target, std::vector<ir::CoreArgument> values,
                                   CoreTypePtr type = integerType()) {
-  return std::make_shared<const CoreExpression::Call>(0, external(target), nullptr, std::move(values),
-                                                      std::vector<ir::CoreRuntimeType>{}, std::vector<ir::CoreRuntimeType>{},
-                                                      false, false, std::move(type));
+  return std::make_shared<const CoreExpression::Call>(
+      0, external(target), nullptr, std::move(values), std::vector<ir::CoreRuntimeType>{},
+      std::vector<ir::CoreRuntimeType>{}, false, false, std::move(type));
 }
 inline CoreExpressionPtr callVirtual(const DefinitionId& slot, CoreExpressionPtr receiver,
                                      CoreTypePtr type = integerType(), std::vector<CoreExpressionPtr> values = {},
                                      bool nullSafe = false) {
-  return std::make_shared<const CoreExpression::Call>(0, external(slot), std::move(receiver), arguments(std::move(values)),
-                                                      std::vector<ir::CoreRuntimeType>{}, std::vector<ir::CoreRuntimeType>{},
-                                                      true, nullSafe, std::move(type));
+  return std::make_shared<const CoreExpression::Call>(
+      0, external(slot), std::move(receiver), arguments(std::move(values)), std::vector<ir::CoreRuntimeType>{},
+      std::vector<ir::CoreRuntimeType>{}, true, nullSafe, std::move(type));
 }
 inline CoreExpressionPtr callInterface(const DefinitionId& requirement, CoreExpressionPtr receiver,
                                        std::vector<CoreExpressionPtr> values = {}, CoreTypePtr type = integerType()) {
-  return std::make_shared<const CoreExpression::InterfaceCall>(0, external(requirement), std::move(receiver),
-                                                               arguments(std::move(values)),
-                                                               std::vector<ir::CoreRuntimeType>{}, false, std::move(type));
+  return std::make_shared<const CoreExpression::InterfaceCall>(
+      0, external(requirement), std::move(receiver), arguments(std::move(values)), std::vector<ir::CoreRuntimeType>{},
+      false, std::move(type));
 }
 inline CoreExpressionPtr invoke(CoreExpressionPtr callee, std::vector<CoreExpressionPtr> values,
                                 CoreTypePtr type = integerType()) {
@@ -149,9 +149,8 @@ inline CoreExpressionPtr lambda(const DefinitionId& target, std::vector<CoreExpr
 inline CoreExpressionPtr enumValue(const DefinitionId& enumeration, const std::string& variant,
                                    std::vector<CoreExpressionPtr> payload) {
   CoreTypePtr type = userType(external(enumeration), ir::CoreValueCategory::VALUE);
-  return std::make_shared<const CoreExpression::EnumConstruct>(0, external(enumeration), variant,
-                                                               ir::CoreRuntimeType(type, {}), arguments(std::move(payload)),
-                                                               type);
+  return std::make_shared<const CoreExpression::EnumConstruct>(
+      0, external(enumeration), variant, ir::CoreRuntimeType(type, {}), arguments(std::move(payload)), type);
 }
 inline CoreExpressionPtr unary(ir::CoreUnaryOperator op, CoreExpressionPtr operand, CoreTypePtr type) {
   return std::make_shared<const CoreExpression::Unary>(0, op, std::move(operand), std::move(type));
@@ -161,16 +160,14 @@ inline CoreExpressionPtr provided(std::int32_t parameter) {
 }
 inline CoreExpressionPtr field(CoreExpressionPtr receiver, DefinitionReferencePtr owner, std::int32_t ordinal,
                                CoreTypePtr type = integerType()) {
-  return std::make_shared<const CoreExpression::FieldRead>(0, std::move(receiver),
-                                                           ir::CoreFieldReference(std::move(owner), ordinal), false,
-                                                           std::move(type));
+  return std::make_shared<const CoreExpression::FieldRead>(
+      0, std::move(receiver), ir::CoreFieldReference(std::move(owner), ordinal), false, std::move(type));
 }
-inline CoreExpressionPtr indexRead(CoreExpressionPtr receiver, CoreExpressionPtr index, CoreTypePtr type = integerType()) {
-  return std::make_shared<const CoreExpression::Index>(0, std::move(receiver), std::move(index),
-                                                       core::abi::IntrinsicId::LIST_INDEX_READ,
-                                                       std::optional<core::abi::IntrinsicId>(
-                                                           core::abi::IntrinsicId::LIST_INDEX_WRITE),
-                                                       std::move(type));
+inline CoreExpressionPtr indexRead(CoreExpressionPtr receiver, CoreExpressionPtr index,
+                                   CoreTypePtr type = integerType()) {
+  return std::make_shared<const CoreExpression::Index>(
+      0, std::move(receiver), std::move(index), core::abi::IntrinsicId::LIST_INDEX_READ,
+      std::optional<core::abi::IntrinsicId>(core::abi::IntrinsicId::LIST_INDEX_WRITE), std::move(type));
 }
 
 // Collection literals and their elements.
@@ -189,15 +186,13 @@ inline ir::CoreIterationPtr interfaceIteration(const DefinitionId& iterator, con
 inline ir::CoreCollectionElementPtr repeated(std::int32_t iteratorLocal, std::int32_t variableLocal,
                                              CoreExpressionPtr iterable, ir::CoreIterationPtr iteration,
                                              ir::CoreCollectionElementPtr element) {
-  return std::make_shared<const ir::CoreCollectionElement::Repeated>(0, iteratorLocal, variableLocal, std::nullopt,
-                                                                     std::move(iterable), std::move(iteration),
-                                                                     std::move(element));
+  return std::make_shared<const ir::CoreCollectionElement::Repeated>(
+      0, iteratorLocal, variableLocal, std::nullopt, std::move(iterable), std::move(iteration), std::move(element));
 }
 inline CoreExpressionPtr listLiteral(std::vector<ir::CoreCollectionElementPtr> elements,
                                      CoreTypePtr type = listOf(integerType())) {
-  return std::make_shared<const CoreExpression::CollectionLiteral>(0, std::move(elements),
-                                                                   core::abi::IntrinsicId::LIST_CONSTRUCT,
-                                                                   ir::CoreRuntimeType(type, {}), type);
+  return std::make_shared<const CoreExpression::CollectionLiteral>(
+      0, std::move(elements), core::abi::IntrinsicId::LIST_CONSTRUCT, ir::CoreRuntimeType(type, {}), type);
 }
 
 // Switches and patterns.
@@ -217,8 +212,8 @@ inline ir::CorePatternPtr literalPattern(const std::string& value) {
 inline CoreExpressionPtr construct(const DefinitionId& aggregate, const DefinitionId& constructor,
                                    std::vector<CoreExpressionPtr> values) {
   CoreTypePtr type = userType(external(aggregate));
-  return std::make_shared<const CoreExpression::Construct>(0, external(aggregate), external(constructor),
-                                                           ir::CoreRuntimeType(type, {}), arguments(std::move(values)), type);
+  return std::make_shared<const CoreExpression::Construct>(
+      0, external(aggregate), external(constructor), ir::CoreRuntimeType(type, {}), arguments(std::move(values)), type);
 }
 inline CoreExpressionPtr intrinsic(core::abi::IntrinsicId id, std::vector<CoreExpressionPtr> values) {
   return std::make_shared<const CoreExpression::Intrinsic>(0, id, nullptr, arguments(std::move(values)), std::nullopt,
@@ -242,7 +237,8 @@ inline CoreStatementPtr evaluate(CoreExpressionPtr value) {
   return std::make_shared<const CoreStatement::ExpressionStatement>(0, std::move(value));
 }
 inline CoreStatementPtr loop(CoreExpressionPtr condition, std::vector<CoreStatementPtr> body) {
-  return std::make_shared<const CoreStatement::ConditionalForStatement>(0, std::move(condition), block(std::move(body)));
+  return std::make_shared<const CoreStatement::ConditionalForStatement>(0, std::move(condition),
+                                                                        block(std::move(body)));
 }
 inline CoreStatementPtr yield(CoreExpressionPtr value) {
   return std::make_shared<const CoreStatement::YieldStatement>(0, std::move(value));
@@ -253,12 +249,11 @@ inline CoreStatementPtr when(CoreExpressionPtr condition, std::vector<CoreStatem
   return std::make_shared<const CoreStatement::IfStatement>(0, std::move(condition), block(std::move(then)),
                                                             block(std::move(otherwise)));
 }
-inline CoreStatementPtr forEach(std::int32_t iteratorLocal, std::int32_t variableLocal, std::optional<std::int32_t> indexLocal,
-                                CoreExpressionPtr iterable, ir::CoreIterationPtr iteration,
-                                std::vector<CoreStatementPtr> body) {
-  return std::make_shared<const CoreStatement::ForStatement>(0, iteratorLocal, variableLocal, indexLocal,
-                                                             std::move(iterable), block(std::move(body)),
-                                                             std::move(iteration));
+inline CoreStatementPtr forEach(std::int32_t iteratorLocal, std::int32_t variableLocal,
+                                std::optional<std::int32_t> indexLocal, CoreExpressionPtr iterable,
+                                ir::CoreIterationPtr iteration, std::vector<CoreStatementPtr> body) {
+  return std::make_shared<const CoreStatement::ForStatement>(
+      0, iteratorLocal, variableLocal, indexLocal, std::move(iterable), block(std::move(body)), std::move(iteration));
 }
 inline CoreStatementPtr attempt(std::vector<CoreStatementPtr> body, std::vector<ir::CoreCatchClause> catches,
                                 std::optional<std::vector<CoreStatementPtr>> finally) {
@@ -270,23 +265,24 @@ inline CoreStatementPtr raise(CoreExpressionPtr exception) {
 }
 inline CoreStatementPtr setField(CoreExpressionPtr receiver, DefinitionReferencePtr owner, std::int32_t ordinal,
                                  CoreExpressionPtr value) {
-  return std::make_shared<const CoreStatement::FieldAssignment>(0, std::move(receiver),
-                                                                ir::CoreFieldReference(std::move(owner), ordinal),
-                                                                std::move(value));
+  return std::make_shared<const CoreStatement::FieldAssignment>(
+      0, std::move(receiver), ir::CoreFieldReference(std::move(owner), ordinal), std::move(value));
 }
 
 // A callable: local 0 the receiver when there is one, then the parameters,
 // then `variables` more locals of the given types (a DYNAMIC one is an
 // iterator local).
-ir::CoreDefinitionPtr callable(std::optional<CoreTypePtr> receiver, std::vector<std::pair<std::string, CoreTypePtr>> parameters,
-                               CoreTypePtr returnType, ir::CoreBlockPtr body, std::vector<CoreTypePtr> variables = {});
+ir::CoreDefinitionPtr callable(std::optional<CoreTypePtr> receiver,
+                               std::vector<std::pair<std::string, CoreTypePtr>> parameters, CoreTypePtr returnType,
+                               ir::CoreBlockPtr body, std::vector<CoreTypePtr> variables = {});
 // A lambda body: its captures are locals 0.., then the parameters, then the variables.
 ir::CoreDefinitionPtr lambdaBody(std::vector<CoreTypePtr> captures,
                                  std::vector<std::pair<std::string, CoreTypePtr>> parameters, CoreTypePtr returnType,
                                  ir::CoreBlockPtr body, std::vector<CoreTypePtr> variables = {});
 // An enum without type parameters: each variant's key and payload fields.
-ir::CoreDefinitionPtr enumeration(const std::string& packageName, const std::string& name,
-                                  std::vector<std::pair<std::string, std::vector<std::pair<std::string, CoreTypePtr>>>> variants);
+ir::CoreDefinitionPtr enumeration(
+    const std::string& packageName, const std::string& name,
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, CoreTypePtr>>>> variants);
 // An interface of the given method requirements (members 1.. of its group).
 ir::CoreDefinitionPtr interface(const std::string& packageName, const std::string& name, std::int32_t methods);
 // A requirement of the interface that is member 0 of its group.
@@ -295,7 +291,8 @@ ir::CoreDefinitionPtr signature(const std::string& name, std::vector<CoreTypePtr
 // A class without type parameters; its fields of ordinals 0.. in order.
 ir::CoreDefinitionPtr aggregate(const std::string& packageName, const std::string& name,
                                 std::vector<std::pair<std::string, CoreTypePtr>> fields,
-                                std::vector<ir::CoreMethodDispatch> dispatch, std::vector<DefinitionReferencePtr> constructors,
+                                std::vector<ir::CoreMethodDispatch> dispatch,
+                                std::vector<DefinitionReferencePtr> constructors,
                                 std::optional<CoreTypePtr> parent = std::nullopt, std::int32_t inheritedFields = 0,
                                 std::vector<ir::CoreConformance> conformances = {});
 
@@ -316,8 +313,8 @@ class IrProgram {
   DefinitionOccurrenceId type(const DefinitionId& id, const std::string& packageName, const std::string& name,
                               ir::CoreDefinitionRole role = ir::CoreDefinitionRole::AGGREGATE);
   DefinitionOccurrenceId lambda(const DefinitionId& id, const std::string& name, std::int32_t firstLine);
-  DefinitionOccurrenceId member(const DefinitionId& id, const DefinitionOccurrenceId& owner, ir::CoreDefinitionRole role,
-                                const std::string& name, std::int32_t firstLine);
+  DefinitionOccurrenceId member(const DefinitionId& id, const DefinitionOccurrenceId& owner,
+                                ir::CoreDefinitionRole role, const std::string& name, std::int32_t firstLine);
 
   std::shared_ptr<const ir::CoreArtifact> build() const;
 

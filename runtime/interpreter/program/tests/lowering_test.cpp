@@ -75,8 +75,8 @@ struct World {
       ir.member(nextRequirement, type, Role::METHOD_SIGNATURE, "next", 300);
     }
     {
-      auto group = ir.group(
-          {interface("std.core", "Iterable", 1), signature("iterator", {}, at(iteratorInterface, ir::CoreValueCategory::POLYMORPHIC))});
+      auto group = ir.group({interface("std.core", "Iterable", 1),
+                             signature("iterator", {}, at(iteratorInterface, ir::CoreValueCategory::POLYMORPHIC))});
       iterable = DefinitionId(group, 0);
       iteratorRequirement = DefinitionId(group, 1);
       ir.member(iteratorRequirement, ir.type(iterable, "std.core", "Iterable", Role::INTERFACE), Role::METHOD_SIGNATURE,
@@ -91,11 +91,11 @@ struct World {
     {
       // Shape.area answers 7 and witnesses Measured.measure.
       auto self = userType(member(0));
-      ir::CoreConformance conformance(at(measured, ir::CoreValueCategory::POLYMORPHIC),
-                                      {ir::CoreWitness(external(measure),
-                                                       std::make_shared<const ir::CoreWitnessTarget::Callable>(member(2)))});
-      auto group = ir.group({aggregate("app", "Shape", {}, {ir::CoreMethodDispatch(member(2), member(2), self)}, {member(1)},
-                                       std::nullopt, 0, {conformance}),
+      ir::CoreConformance conformance(
+          at(measured, ir::CoreValueCategory::POLYMORPHIC),
+          {ir::CoreWitness(external(measure), std::make_shared<const ir::CoreWitnessTarget::Callable>(member(2)))});
+      auto group = ir.group({aggregate("app", "Shape", {}, {ir::CoreMethodDispatch(member(2), member(2), self)},
+                                       {member(1)}, std::nullopt, 0, {conformance}),
                              callable(self, {}, voidType(), block({})),
                              callable(self, {}, integerType(), block({ret(integer(7))}))});
       shape = DefinitionId(group, 0);
@@ -131,11 +131,10 @@ struct World {
     {
       // Box(value = 42): the constructor tests whether value was given.
       auto self = userType(member(0));
-      auto group = ir.group(
-          {aggregate("app", "Box", {{"value", integerType()}}, {}, {member(1)}),
-           callable(self, {{"value", integerType()}}, voidType(),
-                    block({when(provided(0), {setField(local(0, self), member(0), 0, local(1))},
-                                {setField(local(0, self), member(0), 0, integer(42))})}))});
+      auto group = ir.group({aggregate("app", "Box", {{"value", integerType()}}, {}, {member(1)}),
+                             callable(self, {{"value", integerType()}}, voidType(),
+                                      block({when(provided(0), {setField(local(0, self), member(0), 0, local(1))},
+                                                  {setField(local(0, self), member(0), 0, integer(42))})}))});
       box = DefinitionId(group, 0);
       boxConstructor = DefinitionId(group, 1);
       boxConstructorOccurrence = ir.member(boxConstructor, ir.type(box, "app", "Box"), Role::CONSTRUCTOR, "Box", 300);
@@ -147,12 +146,15 @@ struct World {
       auto limit = [&] { return field(local(0, self), member(0), 1); };
       ir::CoreConformance conformance(
           at(iteratorInterface, ir::CoreValueCategory::POLYMORPHIC),
-          {ir::CoreWitness(external(hasNextRequirement), std::make_shared<const ir::CoreWitnessTarget::Callable>(member(2))),
-           ir::CoreWitness(external(nextRequirement), std::make_shared<const ir::CoreWitnessTarget::Callable>(member(3)))});
+          {ir::CoreWitness(external(hasNextRequirement),
+                           std::make_shared<const ir::CoreWitnessTarget::Callable>(member(2))),
+           ir::CoreWitness(external(nextRequirement),
+                           std::make_shared<const ir::CoreWitnessTarget::Callable>(member(3)))});
       auto group = ir.group(
-          {aggregate("app", "Cursor", {{"current", integerType()}, {"limit", integerType()}},
-                     {ir::CoreMethodDispatch(member(2), member(2), self), ir::CoreMethodDispatch(member(3), member(3), self)},
-                     {member(1)}, std::nullopt, 0, {conformance}),
+          {aggregate(
+               "app", "Cursor", {{"current", integerType()}, {"limit", integerType()}},
+               {ir::CoreMethodDispatch(member(2), member(2), self), ir::CoreMethodDispatch(member(3), member(3), self)},
+               {member(1)}, std::nullopt, 0, {conformance}),
            callable(self, {{"limit", integerType()}}, voidType(),
                     block({setField(local(0, self), member(0), 0, integer(0)),
                            setField(local(0, self), member(0), 1, local(1))})),
@@ -172,11 +174,13 @@ struct World {
       auto self = userType(member(0));
       ir::CoreConformance conformance(
           at(iterable, ir::CoreValueCategory::POLYMORPHIC),
-          {ir::CoreWitness(external(iteratorRequirement), std::make_shared<const ir::CoreWitnessTarget::Callable>(member(2)))});
+          {ir::CoreWitness(external(iteratorRequirement),
+                           std::make_shared<const ir::CoreWitnessTarget::Callable>(member(2)))});
       auto group = ir.group(
           {aggregate("app", "Counter", {{"limit", integerType()}}, {ir::CoreMethodDispatch(member(2), member(2), self)},
                      {member(1)}, std::nullopt, 0, {conformance}),
-           callable(self, {{"limit", integerType()}}, voidType(), block({setField(local(0, self), member(0), 0, local(1))})),
+           callable(self, {{"limit", integerType()}}, voidType(),
+                    block({setField(local(0, self), member(0), 0, local(1))})),
            callable(self, {}, at(cursor),
                     block({ret(construct(cursor, cursorConstructor, {field(local(0, self), member(0), 0)}))}))});
       counter = DefinitionId(group, 0);
@@ -188,10 +192,11 @@ struct World {
     {
       // Divider.crash(x) = 10 / x: block 1, return 2, division 3.
       auto self = userType(member(0));
-      auto group = ir.group({aggregate("app", "Divider", {}, {ir::CoreMethodDispatch(member(2), member(2), self)}, {member(1)}),
-                             callable(self, {}, voidType(), block({})),
-                             callable(self, {{"x", integerType()}}, integerType(),
-                                      block({ret(binary(integer(10), Op::DIVIDE, local(1)))}))});
+      auto group =
+          ir.group({aggregate("app", "Divider", {}, {ir::CoreMethodDispatch(member(2), member(2), self)}, {member(1)}),
+                    callable(self, {}, voidType(), block({})),
+                    callable(self, {{"x", integerType()}}, integerType(),
+                             block({ret(binary(integer(10), Op::DIVIDE, local(1)))}))});
       divider = DefinitionId(group, 0);
       dividerConstructor = DefinitionId(group, 1);
       crash = DefinitionId(group, 2);
@@ -221,14 +226,15 @@ struct World {
   DefinitionId function(const std::string& name, std::vector<std::pair<std::string, CoreTypePtr>> parameters,
                         std::vector<CoreStatementPtr> body, std::vector<CoreTypePtr> variables = {},
                         std::int32_t firstLine = 200, CoreTypePtr result = integerType()) {
-    auto id = DefinitionId(
-        ir.group({callable(std::nullopt, std::move(parameters), std::move(result), block(std::move(body)), std::move(variables))}),
-        0);
+    auto id = DefinitionId(ir.group({callable(std::nullopt, std::move(parameters), std::move(result),
+                                              block(std::move(body)), std::move(variables))}),
+                           0);
     ir.function(id, "app", name, firstLine);
     return id;
   }
 
-  std::shared_ptr<const PreparedProgram> withMain(std::vector<CoreStatementPtr> body, std::vector<CoreTypePtr> variables = {},
+  std::shared_ptr<const PreparedProgram> withMain(std::vector<CoreStatementPtr> body,
+                                                  std::vector<CoreTypePtr> variables = {},
                                                   CoreTypePtr result = integerType(), bool encoded = true) {
     std::vector<ir::CoreDefinitionPtr> definitions{
         callable(std::nullopt, {}, std::move(result), block(std::move(body)), std::move(variables))};
@@ -257,7 +263,8 @@ VeskExecutionException runFailing(const std::shared_ptr<const PreparedProgram>& 
   throw core::IllegalStateFailure("no failure");
 }
 
-CoreExpressionPtr switchOn(CoreExpressionPtr value, std::vector<std::pair<ir::CorePatternPtr, std::vector<CoreStatementPtr>>> arms,
+CoreExpressionPtr switchOn(CoreExpressionPtr value,
+                           std::vector<std::pair<ir::CorePatternPtr, std::vector<CoreStatementPtr>>> arms,
                            CoreTypePtr type = integerType()) {
   std::vector<ir::CoreSwitchCase> cases;
   for (auto& [pattern, body] : arms) cases.emplace_back(pattern, block(std::move(body)));
@@ -345,7 +352,8 @@ TEST(Lowering, EnumConstructionAndSwitchOverVariantsBindTheirPayload) {
 TEST(Lowering, SwitchArmsAnswerTheirYieldOrNothing) {
   World world;
   // The first matching arm runs; an arm without a yield answers no value.
-  Value first = world.run({ret(switchOn(boolean(true), {{wildcard(), {yield(integer(1))}}, {wildcard(), {yield(integer(2))}}}))});
+  Value first =
+      world.run({ret(switchOn(boolean(true), {{wildcard(), {yield(integer(1))}}, {wildcard(), {yield(integer(2))}}}))});
   EXPECT_EQ(first.asInteger(), 1);
   World other;
   Value none = other.run({ret(switchOn(boolean(true), {{literalPattern(true), {}}}))});
@@ -365,13 +373,12 @@ TEST(Lowering, SwitchArmsThatExitLeaveTheirExpressionThroughFinally) {
     CoreStatementPtr exit = c.returns ? ret(integer(-5)) : breakLoop();
     auto value = switchOn(equals(local(2), integer(2)),
                           {{literalPattern(true), {exit}}, {literalPattern(false), {yield(local(2))}}});
-    Value result = world.run(
-        {declare(0, integer(0)),
-         attempt({forEach(1, 2, std::nullopt, world.list({1, 2, 3}), builtinIteration(),
-                          {declare(3, value), assign(0, binary(local(0), Op::ADD, local(3)))})},
-                 {}, std::vector<CoreStatementPtr>{evaluate(world.record("finally"))}),
-         ret(local(0))},
-        {integerType(), dynamicType(), integerType(), integerType()});
+    Value result = world.run({declare(0, integer(0)),
+                              attempt({forEach(1, 2, std::nullopt, world.list({1, 2, 3}), builtinIteration(),
+                                               {declare(3, value), assign(0, binary(local(0), Op::ADD, local(3)))})},
+                                      {}, std::vector<CoreStatementPtr>{evaluate(world.record("finally"))}),
+                              ret(local(0))},
+                             {integerType(), dynamicType(), integerType(), integerType()});
     ASSERT_TRUE(result.isInteger()) << c.name;
     EXPECT_EQ(result.asInteger(), c.expected) << c.name;
     EXPECT_EQ(world.journal, std::vector<std::string>{"finally"}) << c.name;
@@ -380,8 +387,8 @@ TEST(Lowering, SwitchArmsThatExitLeaveTheirExpressionThroughFinally) {
 
 TEST(Lowering, SwitchWithoutMatchingCaseIsAnInternalError) {
   World world;
-  PreparedTruffleProgram program(world.withMain({ret(switchOn(boolean(true), {{literalPattern(false), {yield(integer(1))}}}))}),
-                                 setup());
+  PreparedTruffleProgram program(
+      world.withMain({ret(switchOn(boolean(true), {{literalPattern(false), {yield(integer(1))}}}))}), setup());
   try {
     program.execute(context());
     FAIL() << "expected a failure";
@@ -402,7 +409,8 @@ TEST(Lowering, EveryPatternKindMatchesAsSpecified) {
   auto circle = [](World& w) { return enumValue(w.figure, "Circle", {integer(1)}); };
   const std::vector<Case> cases = {
       {"literal true on true", [](World&) { return boolean(true); }, [](World&) { return literalPattern(true); }, true},
-      {"literal true on false", [](World&) { return boolean(false); }, [](World&) { return literalPattern(true); }, false},
+      {"literal true on false", [](World&) { return boolean(false); }, [](World&) { return literalPattern(true); },
+       false},
       {"text literal on a built text",
        [](World&) { return binary(text("a"), Op::STRING_CONCAT, text("b"), textType()); },
        [](World&) { return literalPattern(std::string("ab")); }, true},
@@ -411,7 +419,8 @@ TEST(Lowering, EveryPatternKindMatchesAsSpecified) {
       {"nullable binding on null", [](World&) { return nullLiteral(); },
        [](World&) { return bind(0, nullable(integerType())); }, true},
       {"binding on null", [](World&) { return nullLiteral(); }, [](World&) { return bind(0, integerType()); }, false},
-      {"binding of the value's type", [](World&) { return integer(5); }, [](World&) { return bind(0, integerType()); }, true},
+      {"binding of the value's type", [](World&) { return integer(5); }, [](World&) { return bind(0, integerType()); },
+       true},
       {"binding of another type", [](World&) { return integer(5); }, [](World&) { return bind(0, textType()); }, false},
       {"binding of a superclass", [](World& w) { return w.newSquare(); }, [](World& w) { return bind(0, at(w.shape)); },
        true},
@@ -420,16 +429,21 @@ TEST(Lowering, EveryPatternKindMatchesAsSpecified) {
       {"binding of an implemented interface", [](World& w) { return w.newSquare(); },
        [](World& w) { return bind(0, at(w.measured, ir::CoreValueCategory::POLYMORPHIC)); }, true},
       {"variant", circle, [](World&) { return variant("Circle", {wildcard()}); }, true},
-      {"variant with a failing argument", circle, [](World&) { return variant("Circle", {bind(0, textType())}); }, false},
+      {"variant with a failing argument", circle, [](World&) { return variant("Circle", {bind(0, textType())}); },
+       false},
       {"variant of another payload size", circle, [](World&) { return variant("Circle"); }, false},
-      {"variant of another key", circle, [](World&) { return variant("Rect", {wildcard(), wildcard()}); }, false},
+      {"variant of another key", circle,
+       [](World&) {
+         return variant("Rect", {wildcard(), wildcard()});
+       },
+       false},
       {"variant on null", [](World&) { return nullLiteral(); }, [](World&) { return variant("Empty"); }, false},
   };
   for (const Case& c : cases) {
     World world;
-    Value result = world.run({ret(switchOn(c.subject(world), {{c.pattern(world), {yield(integer(1))}},
-                                                              {wildcard(), {yield(integer(0))}}}))},
-                             {nullable(textType())});
+    Value result = world.run(
+        {ret(switchOn(c.subject(world), {{c.pattern(world), {yield(integer(1))}}, {wildcard(), {yield(integer(0))}}}))},
+        {nullable(textType())});
     ASSERT_TRUE(result.isInteger()) << c.name;
     EXPECT_EQ(result.asInteger() == 1, c.matches) << c.name;
   }
@@ -453,10 +467,10 @@ TEST(Lowering, ClosuresKeepTheirCapturesUntilInvoked) {
     World world;
     // lambda (captures a, b)(x) = a * x + b; make(a, b) answers it.
     auto fn = functionType({integerType()}, integerType());
-    auto body = DefinitionId(world.ir.group({lambdaBody({integerType(), integerType()}, {{"x", integerType()}}, integerType(),
-                                                        block({ret(binary(binary(local(0), Op::MULTIPLY, local(2)), Op::ADD,
-                                                                          local(1)))}))}),
-                             0);
+    auto body = DefinitionId(
+        world.ir.group({lambdaBody({integerType(), integerType()}, {{"x", integerType()}}, integerType(),
+                                   block({ret(binary(binary(local(0), Op::MULTIPLY, local(2)), Op::ADD, local(1)))}))}),
+        0);
     world.ir.lambda(body, "affine", kLambdaLine);
     auto make = world.function("make", {{"a", integerType()}, {"b", integerType()}},
                                {ret(lambda(body, {local(0), local(1)}, fn))}, {}, 200, fn);
@@ -486,12 +500,11 @@ TEST(Lowering, InterfaceCallsRunTheReceiversWitness) {
 TEST(Lowering, ForEachReadsTheCancellationSignalBeforeItStartsAndAtEveryElement) {
   World world;
   // main: locals 0 total, 1 iterator, 2 element.
-  auto prepared = world.withMain(
-      {declare(0, integer(0)),
-       forEach(1, 2, std::nullopt, world.list({1, 2, 3}), builtinIteration(),
-               {assign(0, binary(local(0), Op::ADD, local(2)))}),
-       ret(local(0))},
-      {integerType(), dynamicType(), integerType()});
+  auto prepared = world.withMain({declare(0, integer(0)),
+                                  forEach(1, 2, std::nullopt, world.list({1, 2, 3}), builtinIteration(),
+                                          {assign(0, binary(local(0), Op::ADD, local(2)))}),
+                                  ret(local(0))},
+                                 {integerType(), dynamicType(), integerType()});
   for (int reportAt : {1, 3}) {
     auto checks = std::make_shared<int>(0);
     PreparedTruffleProgram program(prepared, setup());
@@ -518,25 +531,39 @@ TEST(Lowering, ForEachOverListsAndGuestIterablesWithBreak) {
     std::int32_t expected;  // the sum of index * 100 + element before `stop`
   };
   const std::vector<Case> cases = {
-      {"list", [](World& w) { return w.list({1, 2, 3}); }, true, -1, 0 + 1 + 100 + 2 + 200 + 3},
-      {"list with break", [](World& w) { return w.list({1, 2, 0, 5}); }, true, 0, 1 + 102},
+      {"list",
+       [](World& w) {
+         return w.list({1, 2, 3});
+       },
+       true, -1, 0 + 1 + 100 + 2 + 200 + 3},
+      {"list with break",
+       [](World& w) {
+         return w.list({1, 2, 0, 5});
+       },
+       true, 0, 1 + 102},
       {"empty list", [](World& w) { return w.list({}); }, true, -1, 0},
       {"guest iterable", [](World& w) { return construct(w.counter, w.counterConstructor, {integer(3)}); }, false, -1,
        1 + 102 + 203},
       {"guest iterable with break", [](World& w) { return construct(w.counter, w.counterConstructor, {integer(9)}); },
        false, 3, 1 + 102},
-      {"list through the iteration interfaces", [](World& w) { return w.list({4, 5}); }, false, -1, 4 + 105},
+      {"list through the iteration interfaces",
+       [](World& w) {
+         return w.list({4, 5});
+       },
+       false, -1, 4 + 105},
   };
   for (const Case& c : cases) {
     World world;
-    auto iteration = c.builtin ? builtinIteration()
-                               : interfaceIteration(world.iteratorRequirement, world.hasNextRequirement, world.nextRequirement);
+    auto iteration =
+        c.builtin ? builtinIteration()
+                  : interfaceIteration(world.iteratorRequirement, world.hasNextRequirement, world.nextRequirement);
     // main: locals 0 total, 1 iterator, 2 element, 3 index.
     Value result = world.run(
         {declare(0, integer(0)),
          forEach(1, 2, 3, c.iterable(world), iteration,
                  {when(equals(local(2), integer(c.stop)), {breakLoop()}),
-                  assign(0, binary(local(0), Op::ADD, binary(binary(local(3), Op::MULTIPLY, integer(100)), Op::ADD, local(2))))}),
+                  assign(0, binary(local(0), Op::ADD,
+                                   binary(binary(local(3), Op::MULTIPLY, integer(100)), Op::ADD, local(2))))}),
          ret(local(0))},
         {integerType(), dynamicType(), integerType(), integerType()});
     ASSERT_TRUE(result.isInteger()) << c.name;
@@ -571,8 +598,8 @@ TEST(Lowering, ThrowAsAnExpressionIsAGuestException) {
     World world;
     // main: block 1, expression statement 2, throw 3.
     auto failure = runFailing(world.withMain(
-        {evaluate(unary(ir::CoreUnaryOperator::THROW, construct(world.exception, world.exceptionConstructor, {text("boom")}),
-                        voidType()))}));
+        {evaluate(unary(ir::CoreUnaryOperator::THROW,
+                        construct(world.exception, world.exceptionConstructor, {text("boom")}), voidType()))}));
     EXPECT_EQ(core::execution::code(failure.code()), "VESK-RUNTIME-0007");
     EXPECT_EQ(failure.message(), std::optional<std::string>("boom"));
     EXPECT_EQ(failure.line(), kMainLine + 3);
@@ -594,8 +621,9 @@ TEST(Lowering, NamedArgumentsAreEvaluatedInSourceOrderAndReceivedInParameterOrde
                           {ret(binary(binary(binary(local(0), Op::MULTIPLY, integer(100)), Op::ADD,
                                              binary(local(1), Op::MULTIPLY, integer(10))),
                                       Op::ADD, local(2)))});
-  Value result = world.run({ret(callWith(
-      f, named({{world.record("c", integer(3)), 2}, {world.record("a", integer(1)), 0}, {world.record("b", integer(2)), 1}})))});
+  Value result = world.run({ret(callWith(f, named({{world.record("c", integer(3)), 2},
+                                                   {world.record("a", integer(1)), 0},
+                                                   {world.record("b", integer(2)), 1}})))});
   EXPECT_EQ(result.asInteger(), 123);
   EXPECT_EQ(world.journal, (std::vector<std::string>{"c", "a", "b"}));
 }
@@ -609,8 +637,8 @@ TEST(Lowering, DefaultedConstructorParametersAreTestedWithParameterProvided) {
     World world;
     std::vector<CoreExpressionPtr> arguments;
     for (std::int32_t v : c.arguments) arguments.push_back(integer(v));
-    Value result =
-        world.run({ret(field(construct(world.box, world.boxConstructor, std::move(arguments)), external(world.box), 0))});
+    Value result = world.run(
+        {ret(field(construct(world.box, world.boxConstructor, std::move(arguments)), external(world.box), 0))});
     ASSERT_TRUE(result.isInteger());
     EXPECT_EQ(result.asInteger(), c.expected);
   }
@@ -641,8 +669,9 @@ TEST(Lowering, GuestFramesRunInnermostFirstThroughClosuresAndDispatch) {
   auto dividerType = at(world.divider);
   auto fn = functionType({integerType()}, integerType());
   auto body = DefinitionId(
-      world.ir.group({lambdaBody({dividerType}, {{"x", integerType()}}, integerType(),
-                                 block({ret(callVirtual(world.crash, local(0, dividerType), integerType(), {local(1)}))}))}),
+      world.ir.group(
+          {lambdaBody({dividerType}, {{"x", integerType()}}, integerType(),
+                      block({ret(callVirtual(world.crash, local(0, dividerType), integerType(), {local(1)}))}))}),
       0);
   world.ir.lambda(body, "relay", kLambdaLine);
   // main: block 1, return 2, invoke 3 (closure 4, construct 5, literal 6).
@@ -681,7 +710,9 @@ TEST(Lowering, ReferenceKindsAreRefusedWhenTheProgramIsPrepared) {
              std::make_shared<const ir::CoreType::Reference>(integerType())));
        }},
       {"DEREFERENCE",
-       [](World&) { return evaluate(std::make_shared<const CoreExpression::Dereference>(0, local(0), integerType())); }},
+       [](World&) {
+         return evaluate(std::make_shared<const CoreExpression::Dereference>(0, local(0), integerType()));
+       }},
       {"COPY_OBJECT",
        [](World& w) {
          return evaluate(std::make_shared<const CoreExpression::CopyObject>(0, w.newShape(), false, at(w.shape)));
@@ -728,8 +759,9 @@ TEST(Lowering, SafePointsDrainReleasesAndCollectCyclesUnderTheLock) {
     return Value::null();
   });
   auto receiverIntrinsic = [](IntrinsicId id, CoreExpressionPtr receiver) {
-    return std::make_shared<const CoreExpression::Intrinsic>(0, id, std::move(receiver), std::vector<ir::CoreArgument>{},
-                                                             std::nullopt, std::vector<CoreTypePtr>{}, false, voidType());
+    return std::make_shared<const CoreExpression::Intrinsic>(0, id, std::move(receiver),
+                                                             std::vector<ir::CoreArgument>{}, std::nullopt,
+                                                             std::vector<CoreTypePtr>{}, false, voidType());
   };
   // A class whose objects point to themselves.
   auto self = userType(member(0));
@@ -740,19 +772,20 @@ TEST(Lowering, SafePointsDrainReleasesAndCollectCyclesUnderTheLock) {
   auto nodeType = nullable(at(node));
   constexpr std::int32_t kCycles = 20000;
   // main: locals 0 list, 1 i, 2 n.
-  auto prepared = world.withMain(
-      {declare(0, world.list({1, 2, 3})), evaluate(receiverIntrinsic(IntrinsicId::SIZE, local(0, listOf(integerType())))),
-       evaluate(receiverIntrinsic(IntrinsicId::SET_ADD, nullLiteral())),
-       evaluate(receiverIntrinsic(IntrinsicId::LIST_ADD, nullLiteral())),
-       evaluate(receiverIntrinsic(IntrinsicId::SET_ADD, nullLiteral())), declare(1, integer(0)),
-       loop(binary(local(1), Op::LESS, integer(kCycles), booleanType()),
-            {declare(2, construct(node, DefinitionId(nodeGroup, 1), {})),
-             setField(local(2, nodeType), external(node), 0, local(2, nodeType)),
-             assign(1, binary(local(1), Op::ADD, integer(1)))}),
-       assign(2, nullLiteral()), evaluate(receiverIntrinsic(IntrinsicId::SET_ADD, nullLiteral())),
-       evaluate(receiverIntrinsic(IntrinsicId::LIST_ADD, nullLiteral())),
-       evaluate(receiverIntrinsic(IntrinsicId::SET_ADD, nullLiteral())), ret(integer(0))},
-      {listOf(integerType()), integerType(), nodeType});
+  auto prepared =
+      world.withMain({declare(0, world.list({1, 2, 3})),
+                      evaluate(receiverIntrinsic(IntrinsicId::SIZE, local(0, listOf(integerType())))),
+                      evaluate(receiverIntrinsic(IntrinsicId::SET_ADD, nullLiteral())),
+                      evaluate(receiverIntrinsic(IntrinsicId::LIST_ADD, nullLiteral())),
+                      evaluate(receiverIntrinsic(IntrinsicId::SET_ADD, nullLiteral())), declare(1, integer(0)),
+                      loop(binary(local(1), Op::LESS, integer(kCycles), booleanType()),
+                           {declare(2, construct(node, DefinitionId(nodeGroup, 1), {})),
+                            setField(local(2, nodeType), external(node), 0, local(2, nodeType)),
+                            assign(1, binary(local(1), Op::ADD, integer(1)))}),
+                      assign(2, nullLiteral()), evaluate(receiverIntrinsic(IntrinsicId::SET_ADD, nullLiteral())),
+                      evaluate(receiverIntrinsic(IntrinsicId::LIST_ADD, nullLiteral())),
+                      evaluate(receiverIntrinsic(IntrinsicId::SET_ADD, nullLiteral())), ret(integer(0))},
+                     {listOf(integerType()), integerType(), nodeType});
   values::GuestHeap::setCollectionThreshold(1);
   ExecutableProgram program(prepared, setup());
   (void)program.execute(context());
@@ -775,13 +808,13 @@ TEST(Lowering, IntrinsicStoresPassIndexAndValueOrTheValueAlone) {
   addOperation(*world.intrinsics, IntrinsicId::PAIR_FIRST_WRITE, store);
   auto storeAt = [](IntrinsicId id, CoreExpressionPtr receiver, CoreExpressionPtr index, CoreExpressionPtr value) {
     return std::make_shared<const CoreStatement::IntrinsicAssignment>(0, id, std::move(receiver), std::move(index),
-                                                                       std::move(value));
+                                                                      std::move(value));
   };
   auto list = listOf(integerType());
-  (void)world.run({declare(0, world.list({1, 2})),
-                   storeAt(IntrinsicId::LIST_INDEX_WRITE, local(0, list), integer(0), integer(5)),
-                   storeAt(IntrinsicId::PAIR_FIRST_WRITE, local(0, list), nullptr, integer(6)), ret(integer(0))},
-                  {list});
+  (void)world.run(
+      {declare(0, world.list({1, 2})), storeAt(IntrinsicId::LIST_INDEX_WRITE, local(0, list), integer(0), integer(5)),
+       storeAt(IntrinsicId::PAIR_FIRST_WRITE, local(0, list), nullptr, integer(6)), ret(integer(0))},
+      {list});
   EXPECT_EQ(argumentCounts, (std::vector<std::size_t>{2, 1}));
 }
 

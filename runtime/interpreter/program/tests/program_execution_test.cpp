@@ -72,9 +72,9 @@ struct Library {
     }
     {
       auto self = userType(member(0));
-      auto group = ir.group({aggregate("app", "Shape", {}, {ir::CoreMethodDispatch(member(2), member(2), self)}, {member(1)}),
-                             callable(self, {}, voidType(), block({})),
-                             callable(self, {}, integerType(), block({ret(integer(7))}))});
+      auto group = ir.group(
+          {aggregate("app", "Shape", {}, {ir::CoreMethodDispatch(member(2), member(2), self)}, {member(1)}),
+           callable(self, {}, voidType(), block({})), callable(self, {}, integerType(), block({ret(integer(7))}))});
       shape = DefinitionId(group, 0);
       shapeConstructor = DefinitionId(group, 1);
       shapeArea = DefinitionId(group, 2);
@@ -84,11 +84,12 @@ struct Library {
     }
     {
       auto self = userType(member(0));
-      auto group = ir.group(
-          {aggregate("app", "Square", {}, {ir::CoreMethodDispatch(external(shapeArea), member(2), self),
-                                           ir::CoreMethodDispatch(member(2), member(2), self)},
-                     {member(1)}, userType(external(shape))),
-           callable(self, {}, voidType(), block({})), callable(self, {}, integerType(), block({ret(integer(9))}))});
+      auto group = ir.group({aggregate("app", "Square", {},
+                                       {ir::CoreMethodDispatch(external(shapeArea), member(2), self),
+                                        ir::CoreMethodDispatch(member(2), member(2), self)},
+                                       {member(1)}, userType(external(shape))),
+                             callable(self, {}, voidType(), block({})),
+                             callable(self, {}, integerType(), block({ret(integer(9))}))});
       square = DefinitionId(group, 0);
       squareConstructor = DefinitionId(group, 1);
       squareArea = DefinitionId(group, 2);
@@ -102,15 +103,14 @@ struct Library {
                           0);
     ir.function(divide, "app", "divide", kDivideLine);
     // locals: 0 n, 1 i, 2 total
-    sum = DefinitionId(
-        ir.group({callable(std::nullopt, {{"n", integerType()}}, integerType(),
-                           block({declare(1, integer(0)), declare(2, integer(0)),
-                                  loop(binary(local(1), Op::LESS, local(0), builtin("std.core.Boolean")),
-                                       {assign(2, binary(local(2), Op::ADD, local(1))),
-                                        assign(1, binary(local(1), Op::ADD, integer(1)))}),
-                                  ret(local(2))}),
-                           {integerType(), integerType()})}),
-        0);
+    sum = DefinitionId(ir.group({callable(std::nullopt, {{"n", integerType()}}, integerType(),
+                                          block({declare(1, integer(0)), declare(2, integer(0)),
+                                                 loop(binary(local(1), Op::LESS, local(0), builtin("std.core.Boolean")),
+                                                      {assign(2, binary(local(2), Op::ADD, local(1))),
+                                                       assign(1, binary(local(1), Op::ADD, integer(1)))}),
+                                                 ret(local(2))}),
+                                          {integerType(), integerType()})}),
+                       0);
     ir.function(sum, "app", "sum", kSumLine);
   }
 
@@ -170,8 +170,8 @@ TEST(ProgramExecution, UncaughtDivisionByZeroLeavesWithPositionAndFramesInnermos
 TEST(ProgramExecution, UncaughtThrownExceptionLeavesWithItsMessage) {
   Library library;
   // main: block 1, throw 2, construct 3, literal 4
-  VeskExecutionException failure = runFailing(
-      library.withMain({raise(construct(library.exception, library.exceptionConstructor, {text("boom")}))}));
+  VeskExecutionException failure =
+      runFailing(library.withMain({raise(construct(library.exception, library.exceptionConstructor, {text("boom")}))}));
   EXPECT_EQ(core::execution::code(failure.code()), "VESK-RUNTIME-0007");
   EXPECT_EQ(failure.message(), std::optional<std::string>("boom"));
   EXPECT_EQ(failure.line(), kMainLine + 2);
@@ -229,9 +229,9 @@ TEST(ProgramExecution, ResourceClosingFailureIsSuppressedByTheRunsFailureAndLeav
   withResource.intrinsics = table;
   {
     Library library;
-    auto failure = runFailing(library.withMain({evaluate(intrinsic(core::abi::IntrinsicId::IO_USE, {})),
-                                                ret(callFunction(library.divide, {integer(0)}))},
-                                               withResource));
+    auto failure = runFailing(library.withMain(
+        {evaluate(intrinsic(core::abi::IntrinsicId::IO_USE, {})), ret(callFunction(library.divide, {integer(0)}))},
+        withResource));
     EXPECT_EQ(core::execution::code(failure.code()), "VESK-RUNTIME-0004");
     ASSERT_TRUE(failure.cause());
     ASSERT_EQ(failure.cause()->suppressed().size(), 1u);
@@ -240,15 +240,16 @@ TEST(ProgramExecution, ResourceClosingFailureIsSuppressedByTheRunsFailureAndLeav
   {
     Library library;
     PreparedTruffleProgram program(
-        library.withMain({evaluate(intrinsic(core::abi::IntrinsicId::IO_USE, {})), ret(nullptr)}, withResource), setup());
+        library.withMain({evaluate(intrinsic(core::abi::IntrinsicId::IO_USE, {})), ret(nullptr)}, withResource),
+        setup());
     EXPECT_THROW(program.execute(context()), ResourceCloseException);
   }
 }
 
 TEST(ProgramExecution, UnregisteredIntrinsicFailsNamingIt) {
   Library library;
-  PreparedTruffleProgram program(library.withMain({evaluate(intrinsic(core::abi::IntrinsicId::PRINT_LINE, {text("hi")}))}),
-                                 setup());
+  PreparedTruffleProgram program(
+      library.withMain({evaluate(intrinsic(core::abi::IntrinsicId::PRINT_LINE, {text("hi")}))}), setup());
   try {
     program.execute(context());
     FAIL() << "expected a failure";

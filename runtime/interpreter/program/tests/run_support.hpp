@@ -29,7 +29,8 @@ class PlainValues final : public GuestValueFactory {
                    std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
     throw core::UnsupportedOperationFailure("no host members in this test");
   }
-  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&, const Value&) const override {
+  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&,
+                      const Value&) const override {
     throw core::UnsupportedOperationFailure("no host members in this test");
   }
 };

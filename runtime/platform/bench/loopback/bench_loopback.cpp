@@ -77,17 +77,16 @@ long parseCount(std::string_view text, const char* what, long minimum, long maxi
   return value;
 }
 
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 OperationControl control() {
   return OperationControl([] { return false; }, PlatformDuration(60, 0));
 }
 
 std::string responseText(std::size_t size) {
-  std::string text = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                     std::to_string(size) + "\r\n\r\n";
+  std::string text =
+      "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(size) +
+      "\r\n\r\n";
   text.append(size, 'b');
   return text;
 }
@@ -120,11 +119,11 @@ int serve(const std::vector<std::string_view>& args) {
   const std::string small = responseText(kSmallBody);
   using vesk::platform::testing::RecordedRequest;
   using vesk::platform::testing::TestHttpServer;
-  TestHttpServer http([&](const RecordedRequest& request, vesk::platform::testing::tcp::socket& socket,
-                          TestHttpServer&) {
-    TestHttpServer::writeRaw(socket, request.target == "/large" ? large : small);
-    return true;
-  });
+  TestHttpServer http(
+      [&](const RecordedRequest& request, vesk::platform::testing::tcp::socket& socket, TestHttpServer&) {
+        TestHttpServer::writeRaw(socket, request.target == "/large" ? large : small);
+        return true;
+      });
   vesk::platform::testing::LoopbackServer webSocket(
       vesk::platform::testing::webSocketSession(vesk::platform::testing::echo));
   std::cout << "http-port " << http.port() << "\nws-port " << webSocket.port() << std::endl;

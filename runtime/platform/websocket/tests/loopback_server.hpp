@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -106,8 +106,8 @@ using WebSocketSession = std::function<void(ServerStream&, const http::request<h
 
 // Reads the opening request, answers it (with `extraAnswer` fields added),
 // then runs `body`.
-inline LoopbackServer::Session webSocketSession(
-    WebSocketSession body, std::vector<std::pair<std::string, std::string>> extraAnswer = {}) {
+inline LoopbackServer::Session webSocketSession(WebSocketSession body,
+                                                std::vector<std::pair<std::string, std::string>> extraAnswer = {}) {
   return [body = std::move(body), extraAnswer = std::move(extraAnswer)](Tcp::socket& socket) {
     beast::flat_buffer buffer;
     http::request<http::string_body> request;

@@ -37,9 +37,11 @@ namespace http = testing::http;
 namespace beast = testing::beast;
 using namespace std::chrono_literals;
 
-OperationControl within(std::chrono::milliseconds timeout, CancellationSignal signal = [] { return false; }) {
-  return OperationControl(std::move(signal),
-                          PlatformDuration(timeout.count() / 1000, static_cast<std::int32_t>(timeout.count() % 1000) * 1'000'000));
+OperationControl within(
+    std::chrono::milliseconds timeout, CancellationSignal signal = [] { return false; }) {
+  return OperationControl(
+      std::move(signal),
+      PlatformDuration(timeout.count() / 1000, static_cast<std::int32_t>(timeout.count() % 1000) * 1'000'000));
 }
 
 template <class Body>
@@ -151,31 +153,66 @@ TEST_F(WebSocketTransportTest, ConnectRefusesBadRequestsBeforeAnythingReachesThe
     std::string message;
   };
   const OperationControl fine = within(5s);
-  const OperationControl zero(
-      [] { return false; }, PlatformDuration(0, 0));
+  const OperationControl zero([] { return false; }, PlatformDuration(0, 0));
   const OperationControl cancelled([] { return true; }, PlatformDuration(5, 0));
   const Case cases[] = {
       {"zero limit", uri, {}, {}, 0, fine, WebSocketFailure::INVALID_REQUEST, "maximumMessageBytes must be positive"},
-      {"negative limit", uri, {}, {}, -1, fine, WebSocketFailure::INVALID_REQUEST,
+      {"negative limit",
+       uri,
+       {},
+       {},
+       -1,
+       fine,
+       WebSocketFailure::INVALID_REQUEST,
        "maximumMessageBytes must be positive"},
       {"zero timeout first", uri, {}, {}, 0, zero, WebSocketFailure::INVALID_REQUEST, "timeout must be positive"},
       {"cancelled", uri, {}, {}, 10, cancelled, WebSocketFailure::CANCELLED, "WebSocket operation cancelled"},
-      {"protocol header", uri, {{"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="}}, {}, 10, fine,
-       WebSocketFailure::INVALID_REQUEST, "restricted header name: \"Sec-WebSocket-Key\""},
-      {"host header", uri, {{"host", "elsewhere"}}, {}, 10, fine, WebSocketFailure::INVALID_REQUEST,
+      {"protocol header",
+       uri,
+       {{"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="}},
+       {},
+       10,
+       fine,
+       WebSocketFailure::INVALID_REQUEST,
+       "restricted header name: \"Sec-WebSocket-Key\""},
+      {"host header",
+       uri,
+       {{"host", "elsewhere"}},
+       {},
+       10,
+       fine,
+       WebSocketFailure::INVALID_REQUEST,
        "restricted header name: \"host\""},
-      {"split value", uri, {{"X-Token", "a\r\nX-Injected: 1"}}, {}, 10, fine, WebSocketFailure::INVALID_REQUEST,
+      {"split value",
+       uri,
+       {{"X-Token", "a\r\nX-Injected: 1"}},
+       {},
+       10,
+       fine,
+       WebSocketFailure::INVALID_REQUEST,
        "illegal value for header \"X-Token\""},
-      {"scheme", server.uri("/", "http"), {}, {}, 10, fine, WebSocketFailure::INVALID_REQUEST,
+      {"scheme",
+       server.uri("/", "http"),
+       {},
+       {},
+       10,
+       fine,
+       WebSocketFailure::INVALID_REQUEST,
        "invalid URI scheme: http"},
-      {"fragment", uri + "#f", {}, {}, 10, fine, WebSocketFailure::INVALID_REQUEST,
-       "URI must not contain a fragment"},
-      {"repeated subprotocol", uri, {}, {"a", "a"}, 10, fine, WebSocketFailure::INVALID_REQUEST,
+      {"fragment", uri + "#f", {}, {}, 10, fine, WebSocketFailure::INVALID_REQUEST, "URI must not contain a fragment"},
+      {"repeated subprotocol",
+       uri,
+       {},
+       {"a", "a"},
+       10,
+       fine,
+       WebSocketFailure::INVALID_REQUEST,
        "duplicate subprotocol: a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto failure = failureFrom([&] { transport_.connect(c.uri, c.headers, c.subprotocols, c.maximumMessageBytes, c.control); });
+    auto failure =
+        failureFrom([&] { transport_.connect(c.uri, c.headers, c.subprotocols, c.maximumMessageBytes, c.control); });
     expectFailure(failure, WebSocketOperation::CONNECT, c.kind, c.message);
     if (failure) {
       EXPECT_EQ(failure->uri(), c.uri);
@@ -192,21 +229,18 @@ TEST_F(WebSocketTransportTest, ConnectFailuresAreClassifiedByKind) {
   idle.bind(testing::Tcp::endpoint(net::ip::make_address_v4("127.0.0.1"), 0));
   const std::string refused = "ws://127.0.0.1:" + std::to_string(idle.local_endpoint().port()) + "/";
 
-  LoopbackServer declined(rawAnswer([](const Request&) {
-    return std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
-  }));
+  LoopbackServer declined(
+      rawAnswer([](const Request&) { return std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"); }));
   LoopbackServer badAccept(rawAnswer([](const Request&) {
     return std::string(
         "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
         "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n");
   }));
   LoopbackServer extension(webSocketSession(testing::echo, {{"Sec-WebSocket-Extensions", "permessage-deflate"}}));
-  LoopbackServer extensionRaw(rawAnswer([](const Request& request) {
-    return switchingAnswer(request, "Sec-WebSocket-Extensions: x-custom\r\n");
-  }));
-  LoopbackServer unofferedProtocol(rawAnswer([](const Request& request) {
-    return switchingAnswer(request, "Sec-WebSocket-Protocol: other\r\n");
-  }));
+  LoopbackServer extensionRaw(rawAnswer(
+      [](const Request& request) { return switchingAnswer(request, "Sec-WebSocket-Extensions: x-custom\r\n"); }));
+  LoopbackServer unofferedProtocol(
+      rawAnswer([](const Request& request) { return switchingAnswer(request, "Sec-WebSocket-Protocol: other\r\n"); }));
   LoopbackServer garbage(rawAnswer([](const Request&) { return std::string("NOT HTTP AT ALL\r\n\r\n"); }));
   LoopbackServer hangsUp(rawAnswer([](const Request&) { return std::string(); }));
 
@@ -257,9 +291,9 @@ TEST_F(WebSocketTransportTest, TheHandshakeCarriesTheCallersHeadersAndSubprotoco
         testing::echo(stream, request);
       },
       {{"Sec-WebSocket-Protocol", "relay.v2"}}));
-  auto socket = connect(server.uri("/relay?device=7"), 1024,
-                        {{"Authorization", "Bearer t"}, {"X-Repeated", "1"}, {"X-Repeated", "2"}},
-                        {"relay.v1", "relay.v2"});
+  auto socket =
+      connect(server.uri("/relay?device=7"), 1024,
+              {{"Authorization", "Bearer t"}, {"X-Repeated", "1"}, {"X-Repeated", "2"}}, {"relay.v1", "relay.v2"});
   Request request = seen.get_future().get();
   EXPECT_EQ(request.target(), "/relay?device=7");
   EXPECT_EQ(request[http::field::host], "127.0.0.1:" + std::to_string(server.port()));
@@ -321,7 +355,13 @@ TEST_F(WebSocketTransportTest, FragmentsAreAssembledEvenWhenTheySplitACharacter)
     // "é" split between a first text frame and its continuation, then a
     // binary message in three fragments.
     writeRaw(stream, std::string("\x01\x01\xC3", 3) + std::string("\x80\x01\xA9", 3));
-    writeRaw(stream, std::string("\x02\x01" "a" "\x00\x01" "b" "\x80\x01" "c", 9));
+    writeRaw(stream, std::string("\x02\x01"
+                                 "a"
+                                 "\x00\x01"
+                                 "b"
+                                 "\x80\x01"
+                                 "c",
+                                 9));
     drain(stream.next_layer());
   }));
   auto socket = connect(server.uri(), 16);
@@ -342,7 +382,13 @@ TEST_F(WebSocketTransportTest, AnIncomingMessageOfExactlyTheLimitIsDeliveredAndO
     stream.text(target != "/binary");
     if (target == "/fragments") {
       // Within the limit piece by piece, over it in all.
-      writeRaw(stream, std::string("\x01\x04" "abcd" "\x00\x04" "efgh" "\x80\x03" "ijk", 17));
+      writeRaw(stream, std::string("\x01\x04"
+                                   "abcd"
+                                   "\x00\x04"
+                                   "efgh"
+                                   "\x80\x03"
+                                   "ijk",
+                                   17));
     } else {
       stream.write(net::buffer(exactly));
       stream.write(net::buffer(over));
@@ -386,7 +432,9 @@ TEST_F(WebSocketTransportTest, AnOutgoingMessageOverTheLimitIsRefusedAndNothingI
   expectFailure(failureFrom([&] { socket->sendBinary(bytes("12345"), within(2s)); }), WebSocketOperation::SEND,
                 WebSocketFailure::MESSAGE_TOO_LARGE);
   // The limit is checked before the control: even a spent control reports the size.
-  expectFailure(failureFrom([&] { socket->sendBinary(bytes("12345"), OperationControl([] { return true; }, PlatformDuration(0, 0))); }),
+  expectFailure(failureFrom([&] {
+                  socket->sendBinary(bytes("12345"), OperationControl([] { return true; }, PlatformDuration(0, 0)));
+                }),
                 WebSocketOperation::SEND, WebSocketFailure::MESSAGE_TOO_LARGE);
 
   // Still open, and the first message the server echoes is the next one sent.
@@ -424,9 +472,8 @@ TEST_F(WebSocketTransportTest, PeerProtocolViolationsFailTheConnection) {
 }
 
 TEST_F(WebSocketTransportTest, APeerThatDropsTheConnectionFailsTheReceiveWithIo) {
-  LoopbackServer server(webSocketSession([](ServerStream& stream, const Request&) {
-    stream.next_layer().shutdown(testing::Tcp::socket::shutdown_both);
-  }));
+  LoopbackServer server(webSocketSession(
+      [](ServerStream& stream, const Request&) { stream.next_layer().shutdown(testing::Tcp::socket::shutdown_both); }));
   auto socket = connect(server.uri());
   expectFailure(failureFrom([&] { socket->receive(within(2s)); }), WebSocketOperation::RECEIVE, WebSocketFailure::IO);
 }
@@ -454,8 +501,8 @@ TEST_F(WebSocketTransportTest, ASecondConcurrentReceiveIsBusyAndTheFirstGoesOnWa
   LoopbackServer server(webSocketSession(testing::echo));
   auto socket = connect(server.uri());
   auto first = whileWaiting([&] { return socket->receive(within(10s)); });
-  expectFailure(failureFrom([&] { socket->receive(within(2s)); }), WebSocketOperation::RECEIVE,
-                WebSocketFailure::BUSY, "Only one receive operation may be active");
+  expectFailure(failureFrom([&] { socket->receive(within(2s)); }), WebSocketOperation::RECEIVE, WebSocketFailure::BUSY,
+                "Only one receive operation may be active");
   socket->sendText("for the first", within(2s));
   EXPECT_EQ(textOf(first.get()), "for the first");
 }
@@ -494,9 +541,8 @@ TEST_F(WebSocketTransportTest, ThePeersCloseIsDeliveredAndRepeated) {
 
 TEST_F(WebSocketTransportTest, CloseWakesAWaitingReceiveAndSendsNoCloseFrame) {
   std::promise<std::size_t> received;
-  LoopbackServer server(webSocketSession([&](ServerStream& stream, const Request&) {
-    received.set_value(drain(stream.next_layer()));
-  }));
+  LoopbackServer server(
+      webSocketSession([&](ServerStream& stream, const Request&) { received.set_value(drain(stream.next_layer())); }));
   auto socket = connect(server.uri());
   auto waiting = whileWaiting([&] { return failureFrom([&] { socket->receive(within(10s)); }); });
   socket->close();
@@ -512,9 +558,8 @@ TEST_F(WebSocketTransportTest, CloseWakesAWaitingReceiveAndSendsNoCloseFrame) {
 
 TEST_F(WebSocketTransportTest, DroppingAConnectionWithoutClosingItReleasesTheSocket) {
   std::promise<std::size_t> received;
-  LoopbackServer server(webSocketSession([&](ServerStream& stream, const Request&) {
-    received.set_value(drain(stream.next_layer()));
-  }));
+  LoopbackServer server(
+      webSocketSession([&](ServerStream& stream, const Request&) { received.set_value(drain(stream.next_layer())); }));
   auto socket = connect(server.uri());
   socket.reset();
   auto drained = received.get_future();
@@ -541,20 +586,19 @@ TEST_F(WebSocketTransportTest, InterruptionAndCancellationEndAWaitingReceive) {
   EXPECT_TRUE(flagStillSet);
 
   std::atomic<bool> stop{false};
-  auto cancelled = whileWaiting(
-      [&] { return failureFrom([&] { socket->receive(within(10s, [&] { return stop.load(); })); }); });
+  auto cancelled =
+      whileWaiting([&] { return failureFrom([&] { socket->receive(within(10s, [&] { return stop.load(); })); }); });
   stop = true;
   expectFailure(cancelled.get(), WebSocketOperation::RECEIVE, WebSocketFailure::CANCELLED,
                 "WebSocket operation cancelled");
 
   // An interrupted thread fails before waiting and keeps its flag.
   auto early = std::async(std::launch::async, [&] {
-    core::interruption::set();
-    auto failure = failureFrom([&] { socket->receive(within(10s)); });
-    return std::pair{failure, core::interruption::isSet()};
-  }).get();
-  expectFailure(early.first, WebSocketOperation::RECEIVE, WebSocketFailure::CANCELLED,
-                "WebSocket operation cancelled");
+                 core::interruption::set();
+                 auto failure = failureFrom([&] { socket->receive(within(10s)); });
+                 return std::pair{failure, core::interruption::isSet()};
+               }).get();
+  expectFailure(early.first, WebSocketOperation::RECEIVE, WebSocketFailure::CANCELLED, "WebSocket operation cancelled");
   EXPECT_TRUE(early.second);
 
   // None of these touched the connection.
@@ -725,7 +769,9 @@ class WebSocketTlsTest : public ::testing::Test {
       if (request.target() == "/violate") {
         net::write(stream.next_layer(), net::buffer(std::string("\xC1\x01x", 3)));
       } else if (request.target() == "/close") {
-        net::write(stream.next_layer(), net::buffer(std::string("\x88\x05\x03\xE9" "bye", 7)));
+        net::write(stream.next_layer(), net::buffer(std::string("\x88\x05\x03\xE9"
+                                                                "bye",
+                                                                7)));
       }
       for (;;) {
         beast::flat_buffer message;
@@ -749,13 +795,14 @@ class WebSocketTlsTest : public ::testing::Test {
 TEST_F(WebSocketTlsTest, ATrustedCertificateForTheHostConnectsAndNamesTheHost) {
   auto certificate = testing::makeSelfSignedCertificate("DNS:localhost,IP:127.0.0.1");
   auto server = startServer(certificate);
-  JdkWebSocketTransport transport(
-      [&] { return websocket::WebSocketClient::create(websocket::TrustedAuthorities::pem(certificate.certificatePem)); });
+  JdkWebSocketTransport transport([&] {
+    return websocket::WebSocketClient::create(websocket::TrustedAuthorities::pem(certificate.certificatePem));
+  });
 
   for (std::string host : {"127.0.0.1", "localhost"}) {
     SCOPED_TRACE(host);
-    auto socket = transport.connect("wss://" + host + ":" + std::to_string(server->port()) + "/", {}, {}, 1024,
-                                    within(5s));
+    auto socket =
+        transport.connect("wss://" + host + ":" + std::to_string(server->port()) + "/", {}, {}, 1024, within(5s));
     socket->sendText("secure " + host, within(2s));
     EXPECT_EQ(textOf(socket->receive(within(2s))), "secure " + host);
     socket->close();
@@ -784,8 +831,9 @@ TEST_F(WebSocketTlsTest, AnUntrustedOrMismatchedCertificateFailsWithTls) {
   expectFailure(failureFrom([&] { systemTrust.connect(uri, {}, {}, 1024, within(5s)); }), WebSocketOperation::CONNECT,
                 WebSocketFailure::TLS);
 
-  JdkWebSocketTransport trustsIt(
-      [&] { return websocket::WebSocketClient::create(websocket::TrustedAuthorities::pem(forOtherHost.certificatePem)); });
+  JdkWebSocketTransport trustsIt([&] {
+    return websocket::WebSocketClient::create(websocket::TrustedAuthorities::pem(forOtherHost.certificatePem));
+  });
   expectFailure(failureFrom([&] { trustsIt.connect(uri, {}, {}, 1024, within(5s)); }), WebSocketOperation::CONNECT,
                 WebSocketFailure::TLS);
 }

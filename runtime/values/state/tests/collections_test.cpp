@@ -158,12 +158,12 @@ TEST_F(CollectionsTest, DequeEnds) {
 // element it returned last.
 struct CursorCase {
   const char* name;
-  int steps;                                       // next() calls before the removal
-  std::function<void(StatefulList&)> elsewhere;    // a change not made through the cursor
-  bool inTransaction;                              // the cursor is made before a transaction opens
-  const char* failure;                             // of the removal, or "none"
-  const char* after;                               // the list afterwards, as the remover sees it
-  const char* rest;                                // what the cursor walks after the removal
+  int steps;                                     // next() calls before the removal
+  std::function<void(StatefulList&)> elsewhere;  // a change not made through the cursor
+  bool inTransaction;                            // the cursor is made before a transaction opens
+  const char* failure;                           // of the removal, or "none"
+  const char* after;                             // the list afterwards, as the remover sees it
+  const char* rest;                              // what the cursor walks after the removal
 };
 
 TEST_F(CollectionsTest, ListCursorRemovalsLandOnTheElementReturnedLast) {
@@ -287,32 +287,30 @@ TEST_F(CollectionsTest, CursorsFollowTheLiveCollectionThroughACopyOnWriteClone) 
   const Case cases[] = {
       {"list append", listCase(1, [](StatefulList& l, ListCursor&, StatefulList&) { l.add(Value::integer(4)); }), cme,
        "1,2,3,4/1,2,3"},
-      {"list append after the last step", listCase(3, [](StatefulList& l, ListCursor&, StatefulList&) {
-         l.add(Value::integer(4));
-       }),
-       cme, "1,2,3,4/1,2,3"},
-      {"list set keeps the size", listCase(1, [](StatefulList& l, ListCursor&, StatefulList&) {
-         l.set(2, Value::integer(9));
-       }),
-       "2,9", "1,2,9/1,2,3"},
+      {"list append after the last step",
+       listCase(3, [](StatefulList& l, ListCursor&, StatefulList&) { l.add(Value::integer(4)); }), cme,
+       "1,2,3,4/1,2,3"},
+      {"list set keeps the size",
+       listCase(1, [](StatefulList& l, ListCursor&, StatefulList&) { l.set(2, Value::integer(9)); }), "2,9",
+       "1,2,9/1,2,3"},
       {"list removal through the cursor", listCase(1, [](StatefulList&, ListCursor& c, StatefulList&) { c.remove(); }),
        "2,3", "2,3/1,2,3"},
-      {"list removal through the cursor, twice", listCase(1, [&](StatefulList&, ListCursor& c, StatefulList&) {
-         c.remove();
-         step(c);
-         c.remove();
-       }),
+      {"list removal through the cursor, twice",
+       listCase(1,
+                [&](StatefulList&, ListCursor& c, StatefulList&) {
+                  c.remove();
+                  step(c);
+                  c.remove();
+                }),
        "3", "3/1,2,3"},
-      {"the copy appends", listCase(1, [](StatefulList&, ListCursor&, StatefulList& copied) {
-         copied.add(Value::integer(4));
-       }),
-       "2,3", "1,2,3/1,2,3,4"},
+      {"the copy appends",
+       listCase(1, [](StatefulList&, ListCursor&, StatefulList& copied) { copied.add(Value::integer(4)); }), "2,3",
+       "1,2,3/1,2,3,4"},
       {"deque push", dequeCase([](StatefulDeque& d, DequeCursor&) { d.push(Value::integer(0)); }), cme,
        "0,1,2,3/1,2,3"},
       {"deque removal through the cursor", dequeCase([](StatefulDeque&, DequeCursor& c) { c.remove(); }), "2,3",
        "2,3/1,2,3"},
-      {"set add", setCase([](StatefulSet& s, SetCursor&) { s.add(Value::integer(4)); }), cme,
-       "1,2,3,4/1,2,3"},
+      {"set add", setCase([](StatefulSet& s, SetCursor&) { s.add(Value::integer(4)); }), cme, "1,2,3,4/1,2,3"},
       {"set removal through the cursor", setCase([](StatefulSet&, SetCursor& c) { c.remove(); }), "2,3", "2,3/1,2,3"},
       {"map put of a new key", mapCase([](StatefulMap& m, KeyCursor&) { m.put(Value::integer(4), Value::integer(4)); }),
        cme, "1,2,3,4/1,2,3"},

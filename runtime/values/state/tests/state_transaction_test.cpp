@@ -206,8 +206,7 @@ AggregateInfoPtr aggregate(std::uint8_t seed, const std::vector<std::string>& na
   core::ids::DefinitionOccurrenceId owner(definition(seed), 0);
   for (std::size_t i = 0; i < names.size(); ++i) {
     plans.emplace_back(owner, names[i], static_cast<std::int32_t>(i), true, std::vector<std::string>{},
-                       core::ir::WellKnownTypes::integerType(),
-                       nullptr);
+                       core::ir::WellKnownTypes::integerType(), nullptr);
   }
   return std::make_shared<const AggregateInfo>(definition(seed), "Sample", std::move(plans),
                                                std::map<core::ids::DefinitionId, DispatchTargetPtr>{},
@@ -444,7 +443,8 @@ class RecordingSupport final : public StateMigrationSupport {
  public:
   void prepare(RuntimeStateTransaction&, ObjectValue&, const AggregateInfoPtr&) override { log += "prepare;"; }
   void include(RuntimeStateTransaction& transaction, const std::vector<Value>& roots) override {
-    if (refuseInclude) throw StateMigrationPending("State update awaits an active iterator with an evolving element contract");
+    if (refuseInclude)
+      throw StateMigrationPending("State update awaits an active iterator with an evolving element contract");
     for (const Value& root : roots) transaction.queueRetained(root);
   }
   void transform(RuntimeStateTransaction& transaction, const Value& value) override {

@@ -85,7 +85,9 @@ TEST(RuntimeTextTest, CodePointsAndGraphemesCountDifferently) {
 TEST(RuntimeTextTest, CodePointArraysRefuseLoneSurrogates) {
   EXPECT_EQ(RuntimeText::codePoints(GuestString(u"a\U0001F600")), (std::vector<std::int32_t>{97, 0x1F600}));
   EXPECT_TRUE(RuntimeText::codePoints(GuestString()).empty());
-  for (std::u16string_view text : {u"\xD800", u"ab\xDC00", u"\xDBFF" "a"}) {
+  for (std::u16string_view text : {u"\xD800", u"ab\xDC00",
+                                   u"\xDBFF"
+                                   "a"}) {
     try {
       RuntimeText::codePoints(GuestString(text));
       ADD_FAILURE() << "no failure";
@@ -165,7 +167,10 @@ TEST(RuntimeTextTest, SplitByLiteralSeparator) {
       {u"a.b|c", u".", {u"a", u"b|c"}},
       {u"x\U0001F600y", u"\U0001F600", {u"x", u"y"}},
       // A lone surrogate as separator splits only where it stands alone in units.
-      {u"a\xD800" "b", u"\xD800", {u"a", u"b"}},
+      {u"a\xD800"
+       "b",
+       u"\xD800",
+       {u"a", u"b"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(unitsOf(RuntimeText::split(GuestString(c.text), GuestString(c.separator), &kLocation)), c.parts)
@@ -241,8 +246,8 @@ TEST(RuntimeTextTest, TrimUsesTheWideWhitespaceSet) {
 }
 
 TEST(RuntimeTextTest, WhitespaceRule) {
-  for (std::int32_t cp : {0x09, 0x0D, 0x1C, 0x1F, 0x20, 0xA0, 0x1680, 0x2000, 0x2007, 0x200A, 0x2028, 0x2029, 0x202F,
-                          0x205F, 0x3000}) {
+  for (std::int32_t cp :
+       {0x09, 0x0D, 0x1C, 0x1F, 0x20, 0xA0, 0x1680, 0x2000, 0x2007, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000}) {
     EXPECT_TRUE(RuntimeText::isWhitespace(cp)) << std::hex << cp;
   }
   for (std::int32_t cp : {0x08, 0x0E, 0x1B, 0x21, 0x85, 0x200B, 0xFEFF, 0xD800, -1, 0x110000}) {
