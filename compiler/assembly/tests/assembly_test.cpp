@@ -23,7 +23,7 @@
 #include "runtime/core/identity/declaration_keys.hpp"
 #include "runtime/core/identity/runtime_identity.hpp"
 #include "runtime/interpreter/program/program_execution.hpp"
-#include "runtime/interpreter/program/tests/ir_builder.hpp"
+#include "runtime/interpreter/program/testing/ir_builder.hpp"
 #include "runtime/runner/artifact_runner.hpp"
 
 namespace vesk::compiler::assembly {

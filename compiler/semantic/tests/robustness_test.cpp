@@ -13,8 +13,7 @@ namespace vesk::compiler::semantic::testing {
 namespace {
 
 TEST(Robustness, FrontEndFixturesCompileWithoutInternalErrors) {
-  std::filesystem::path folder =
-      std::filesystem::path(VESKC_SEMANTIC_FIXTURE_DIR) / ".." / ".." / ".." / "tests" / "fixtures";
+  std::filesystem::path folder(VESKC_FRONTEND_FIXTURE_DIR);
   int seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".vesk") continue;

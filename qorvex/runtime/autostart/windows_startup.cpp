@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "qorvex/runtime/autostart/xdg_autostart.hpp"
-#include "qorvex/runtime/instance/desktop_session.hpp"
+#include "qorvex/runtime/instance/single_instance.hpp"
 #include "qorvex/runtime/native/linux_platform.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/hashing.hpp"

@@ -1,6 +1,6 @@
 #include "qorvex/runtime/signin/auth_service.hpp"
 
-#include "qorvex/runtime/desktop/windows_platform.hpp"
+#include "qorvex/runtime/desktop/browser_and_clipboard.hpp"
 #include "qorvex/runtime/protect/data_protection.hpp"
 #include "qorvex/runtime/service/http.hpp"
 #include "qorvex/runtime/service/instant.hpp"

@@ -11,7 +11,7 @@
 #include "runtime/core/encoding/core_codec.hpp"
 #include "runtime/core/encoding/group_id.hpp"
 #include "runtime/core/encoding/program_artifact.hpp"
-#include "runtime/core/tests/encoding/synthetic_artifact.hpp"
+#include "runtime/core/encoding/testing/synthetic_artifact.hpp"
 
 namespace {
 

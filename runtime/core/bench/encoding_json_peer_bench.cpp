@@ -10,7 +10,7 @@
 #include <string>
 
 #include "runtime/core/encoding/program_artifact.hpp"
-#include "runtime/core/tests/encoding/synthetic_artifact.hpp"
+#include "runtime/core/encoding/testing/synthetic_artifact.hpp"
 
 namespace {
 

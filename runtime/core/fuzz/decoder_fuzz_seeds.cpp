@@ -11,9 +11,9 @@
 
 #include "runtime/core/encoding/core_codec.hpp"
 #include "runtime/core/encoding/program_artifact.hpp"
+#include "runtime/core/encoding/testing/corpus.hpp"
+#include "runtime/core/encoding/testing/synthetic_artifact.hpp"
 #include "runtime/core/ir/numbering.hpp"
-#include "runtime/core/tests/encoding/corpus.hpp"
-#include "runtime/core/tests/encoding/synthetic_artifact.hpp"
 
 namespace {
 

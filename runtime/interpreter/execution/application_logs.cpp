@@ -7,7 +7,7 @@
 
 namespace vesk::interpreter {
 
-using launcher::DependencyLogLevel;
+using log::DependencyLogLevel;
 using values::Value;
 
 namespace {
@@ -65,7 +65,7 @@ ApplicationLogSink::ApplicationLogSink(const values::ExecutionState* state,
 
 bool ApplicationLogSink::enabled(DependencyLogLevel level) {
   if (session_->bound()) return level != DependencyLogLevel::TRACE;
-  return launcher::levelValue(level) >= launcher::levelValue(DependencyLogLevel::INFO);
+  return log::levelValue(level) >= log::levelValue(DependencyLogLevel::INFO);
 }
 
 std::string_view ApplicationLogSink::guestLevelName(DependencyLogLevel level) noexcept {
@@ -88,7 +88,7 @@ void ApplicationLogSink::write(DependencyLogLevel level, std::string_view logger
   }
   if (!session_->bound()) {
     std::string line;
-    line.append("[").append(launcher::enumName(level)).append("] ");
+    line.append("[").append(log::enumName(level)).append("] ");
     line.append(loggerName).append(" ").append(text).append("\n");
     error_->write(line);
     error_->flush();

@@ -17,7 +17,7 @@
 #include "runtime/core/execution/context_streams.hpp"
 #include "runtime/core/ir/core_type.hpp"
 #include "runtime/interpreter/callback_scheduler.hpp"
-#include "runtime/launcher/log/dependency_logs.hpp"
+#include "runtime/log/dependency_logs.hpp"
 #include "runtime/values/model/closure.hpp"
 #include "runtime/values/value.hpp"
 
@@ -73,7 +73,7 @@ class ApplicationLogSession {
 using GuestEnumFactory = std::function<values::Value(const core::ir::CoreTypePtr& enumType, std::string_view caseName)>;
 
 // The run's library-log destination. It has no state of its own.
-class ApplicationLogSink final : public launcher::DependencyLogs::Destination {
+class ApplicationLogSink final : public log::DependencyLogs::Destination {
  public:
   // Null-pointer failures "state", "scheduler", "session", "error",
   // "enumValue" for absent parts.
@@ -82,19 +82,19 @@ class ApplicationLogSink final : public launcher::DependencyLogs::Destination {
                      std::shared_ptr<core::execution::TextWriter> error, GuestEnumFactory enumValue);
 
   // With an emitter bound every level but TRACE; without one INFO and above.
-  bool enabled(launcher::DependencyLogLevel level) override;
+  bool enabled(log::DependencyLogLevel level) override;
 
   // A failure's stack trace is appended to the message after "\r\n". Without
   // an emitter the record is printed on the run's standard error as
   // "[LEVEL] logger message"; with one it goes to the emitter (the logger
   // name as the source), waiting for the execution lock from whatever thread
   // logs. After the run has closed this fails as the scheduler's invoke does.
-  void write(launcher::DependencyLogLevel level, std::string_view loggerName, std::string_view message,
+  void write(log::DependencyLogLevel level, std::string_view loggerName, std::string_view message,
              const core::FailurePtr& failure) override;
 
   // The guest LogLevel case of a library level: ERROR "Error", WARN "Warn",
   // INFO "Info", DEBUG and TRACE "Debug".
-  static std::string_view guestLevelName(launcher::DependencyLogLevel level) noexcept;
+  static std::string_view guestLevelName(log::DependencyLogLevel level) noexcept;
 
  private:
   const values::ExecutionState* state_;

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "runtime/interpreter/failure_translation.hpp"
-#include "runtime/launcher/log/dependency_logs.hpp"
+#include "runtime/log/dependency_logs.hpp"
 #include "runtime/values/heap.hpp"
 
 namespace vesk::interpreter {
@@ -141,7 +141,7 @@ Value ExecutableProgram::execute(std::shared_ptr<const core::execution::Executio
       auto sink = std::make_shared<ApplicationLogSink>(
           raw, state->callbacks(), state->logs(), context->error(),
           [raw](const CoreTypePtr& type, std::string_view name) { return raw->values()->enumValue(*raw, type, name); });
-      launcher::DependencyLogs::within(std::move(sink), body);
+      log::DependencyLogs::within(std::move(sink), body);
     } else {
       body();
     }

@@ -6,12 +6,12 @@
 #include <exception>
 #include <memory>
 
+#include "runtime/console/console_api.hpp"
+#include "runtime/console/native_standard_streams.hpp"
+#include "runtime/console/streams.hpp"
 #include "runtime/core/base/threads.hpp"
 #include "runtime/core/base/utf16.hpp"
-#include "runtime/launcher/console/console_api.hpp"
-#include "runtime/launcher/console/native_standard_streams.hpp"
-#include "runtime/launcher/console/streams.hpp"
-#include "runtime/launcher/log/dependency_logs.hpp"
+#include "runtime/log/dependency_logs.hpp"
 
 namespace vesk::launcher {
 
@@ -19,7 +19,7 @@ namespace {
 
 void writeLine(core::execution::TextWriter& out, std::string_view text) {
   std::string line(text);
-  line += kLineSeparator;
+  line += console::kLineSeparator;
   out.write(line);
 }
 
@@ -57,7 +57,7 @@ void NativeApplicationMain::main(const NativeApplicationProgram& program, std::v
   std::set_terminate(terminateWithStatusOne);
   int status = 1;
   try {
-    DependencyLogProvider::instance().install();
+    log::DependencyLogProvider::instance().install();
     status = run(program, arguments, ProcessFacts::current());
   } catch (...) {
     if (core::FailurePtr failure = core::currentFailure()) core::reportUncaughtFailure(*failure);
@@ -70,10 +70,10 @@ void NativeApplicationMain::main(const NativeApplicationProgram& program, std::v
 int NativeApplicationMain::run(const NativeApplicationProgram& program, const std::vector<std::string>& arguments,
                                const ProcessFacts& facts) noexcept {
   try {
-    std::shared_ptr<LineWriter> output =
-        NativeStandardStreams::writer(std::make_shared<FileDescriptorOutput>(1), ConsoleApi::kStandardOutput);
-    std::shared_ptr<LineWriter> error =
-        NativeStandardStreams::writer(std::make_shared<FileDescriptorOutput>(2), ConsoleApi::kStandardError);
+    std::shared_ptr<console::LineWriter> output = console::NativeStandardStreams::writer(
+        std::make_shared<console::FileDescriptorOutput>(1), console::ConsoleApi::kStandardOutput);
+    std::shared_ptr<console::LineWriter> error = console::NativeStandardStreams::writer(
+        std::make_shared<console::FileDescriptorOutput>(2), console::ConsoleApi::kStandardError);
     std::filesystem::path directory = applicationDirectory(facts.environment, facts.currentDirectory);
     try {
       return program.execute(arguments, output, directory, facts);

@@ -5,13 +5,13 @@
 #include <functional>
 #include <utility>
 
+#include "runtime/console/console_api.hpp"
+#include "runtime/console/native_standard_streams.hpp"
+#include "runtime/console/streams.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/hashing.hpp"
 #include "runtime/core/base/text_form.hpp"
-#include "runtime/launcher/console/console_api.hpp"
-#include "runtime/launcher/console/native_standard_streams.hpp"
-#include "runtime/launcher/console/streams.hpp"
-#include "runtime/platform/system_platform.hpp"
+#include "runtime/platform/system/system_platform.hpp"
 
 namespace vesk::launcher {
 
@@ -60,12 +60,12 @@ void closeAfter(JarBindingRuntime& runtime, core::Failure& failure) noexcept {
 }
 
 std::shared_ptr<core::execution::ByteInputStream> standardInput() {
-  std::shared_ptr<ConsoleApi> api = ConsoleApi::system();
-  ConsoleApi::Handle handle = api->standardHandle(ConsoleApi::kStandardInput);
-  if (handle != ConsoleApi::kInvalidHandle && api->isConsole(handle)) {
-    return std::make_shared<NativeStandardStreams::WindowsInput>(api, handle);
+  std::shared_ptr<console::ConsoleApi> api = console::ConsoleApi::system();
+  console::ConsoleApi::Handle handle = api->standardHandle(console::ConsoleApi::kStandardInput);
+  if (handle != console::ConsoleApi::kInvalidHandle && api->isConsole(handle)) {
+    return std::make_shared<console::NativeStandardStreams::WindowsInput>(api, handle);
   }
-  return std::make_shared<FileDescriptorInput>(0);
+  return std::make_shared<console::FileDescriptorInput>(0);
 }
 
 }  // namespace
@@ -119,7 +119,8 @@ int NativeApplicationProgram::execute(const std::vector<std::string>& arguments,
 
     ExecutionContext::Builder builder;
     builder.input(standardInput())
-        .error(NativeStandardStreams::writer(std::make_shared<FileDescriptorOutput>(2), ConsoleApi::kStandardError))
+        .error(console::NativeStandardStreams::writer(std::make_shared<console::FileDescriptorOutput>(2),
+                                                      console::ConsoleApi::kStandardError))
         .environment(std::move(environment))
         .output(output)
         .arguments(arguments)

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "runtime/platform/http/http_transport.hpp"
-#include "runtime/platform/tests/http_test_server.hpp"
+#include "runtime/platform/testing/http_test_server.hpp"
 
 extern char** environ;
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/platform/websocket/tests/loopback_server.hpp"
+#include "runtime/platform/testing/loopback_server.hpp"
 #include "runtime/platform/websocket/websocket_transport.hpp"
 
 namespace {

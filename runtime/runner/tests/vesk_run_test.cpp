@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "runtime/core/encoding/program_artifact.hpp"
-#include "runtime/interpreter/program/tests/ir_builder.hpp"
+#include "runtime/interpreter/program/testing/ir_builder.hpp"
 
 namespace vesk::runner {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "runtime/core/ids/content_hash.hpp"
 #include "runtime/interpreter/intrinsics/standard_intrinsics.hpp"
-#include "runtime/interpreter/program/tests/ir_builder.hpp"
+#include "runtime/interpreter/program/testing/ir_builder.hpp"
 
 namespace vesk::interpreter::bench {
 

@@ -15,7 +15,7 @@
 namespace vesk::interpreter {
 namespace {
 
-using launcher::DependencyLogLevel;
+using log::DependencyLogLevel;
 using testing::guestFunction;
 using testing::Journal;
 using values::Value;
@@ -123,9 +123,9 @@ TEST_F(ApplicationLogTest, LibraryLevelsEnabledBeforeAndAfterBinding) {
       {DependencyLogLevel::INFO, true, true},    {DependencyLogLevel::WARN, true, true},
       {DependencyLogLevel::ERROR, true, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(destination->enabled(c.level), c.unbound) << launcher::enumName(c.level);
+  for (const auto& c : cases) EXPECT_EQ(destination->enabled(c.level), c.unbound) << log::enumName(c.level);
   session->bind(emitter(), Value::null());
-  for (const auto& c : cases) EXPECT_EQ(destination->enabled(c.level), c.bound) << launcher::enumName(c.level);
+  for (const auto& c : cases) EXPECT_EQ(destination->enabled(c.level), c.bound) << log::enumName(c.level);
 }
 
 TEST_F(ApplicationLogTest, LibraryRecordWithoutEmitterIsPrintedOnTheRunsStandardError) {
@@ -229,9 +229,9 @@ TEST_F(ApplicationLogTest, SinkNeedsEveryPart) {
 // Bound through the library-log bridge, as the run does around its entry.
 TEST_F(ApplicationLogTest, BridgeDeliversToTheBoundSink) {
   session->bind(emitter(), Value::null());
-  launcher::DependencyLogs::within(sink(), [] {
-    if (launcher::DependencyLogs::enabled(DependencyLogLevel::DEBUG)) {
-      launcher::DependencyLogs::write(DependencyLogLevel::DEBUG, "db", "opened", nullptr);
+  log::DependencyLogs::within(sink(), [] {
+    if (log::DependencyLogs::enabled(DependencyLogLevel::DEBUG)) {
+      log::DependencyLogs::write(DependencyLogLevel::DEBUG, "db", "opened", nullptr);
     }
     return 0;
   });

@@ -10,8 +10,8 @@
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/ids/content_hash.hpp"
 #include "runtime/interpreter/program/program_execution.hpp"
-#include "runtime/interpreter/program/tests/ir_builder.hpp"
-#include "runtime/interpreter/program/tests/run_support.hpp"
+#include "runtime/interpreter/program/testing/ir_builder.hpp"
+#include "runtime/interpreter/program/testing/run_support.hpp"
 
 namespace vesk::interpreter::testing {
 namespace {

@@ -44,8 +44,8 @@
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/process.hpp"
 #include "runtime/platform/http/http_transport.hpp"
-#include "runtime/platform/tests/http_test_server.hpp"
-#include "runtime/platform/websocket/tests/loopback_server.hpp"
+#include "runtime/platform/testing/http_test_server.hpp"
+#include "runtime/platform/testing/loopback_server.hpp"
 #include "runtime/platform/websocket/websocket_transport.hpp"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "runtime/core/base/interruption.hpp"
-#include "runtime/platform/websocket/tests/loopback_server.hpp"
+#include "runtime/platform/testing/loopback_server.hpp"
 #include "runtime/platform/websocket/tests/test_certificate.hpp"
 #include "runtime/platform/websocket/websocket_transport.hpp"
 

@@ -1,0 +1,216 @@
+#include "qorvex/runtime/signin/callback_server.hpp"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qorvex/runtime/testing/signin_test_support.hpp"
+#include "runtime/core/base/failure.hpp"
+
+namespace qorvex::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A client that sends part of a request and then says nothing more.
+class StalledClient {
+ public:
+  StalledClient() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+  StalledClient(std::uint16_t port, const std::string& part) : StalledClient() { send(port, part); }
+  ~StalledClient() { ::close(fd_); }
+
+  // Connects (the socket exists already) and sends `part`.
+  void send(std::uint16_t port, const std::string& part) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                 ::send(fd_, part.data(), part.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(part.size());
+    start_ = std::chrono::steady_clock::now();
+  }
+  // Sends nothing more: the server reads the end of the request.
+  void finish() { ::shutdown(fd_, SHUT_WR); }
+
+  bool connected() const { return connected_; }
+  bool closedByServer() {
+    pollfd ready{fd_, POLLIN, 0};
+    return ::poll(&ready, 1, 0) == 1;
+  }
+  // Waits, at most `bound`, for the server to end the connection; gives what
+  // it sent before that and how long after the request it came.
+  std::pair<std::string, std::chrono::milliseconds> awaitEnd(std::chrono::milliseconds bound) {
+    std::string got;
+    auto until = start_ + bound;
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      pollfd ready{fd_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) != 1) break;
+      char bytes[512];
+      ssize_t n = ::recv(fd_, bytes, sizeof bytes, 0);
+      if (n <= 0) break;
+      got.append(bytes, static_cast<std::size_t>(n));
+    }
+    return {got, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)};
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  std::chrono::steady_clock::time_point start_;
+};
+
+TEST(CallbackServerTest, AClientThatStallsIsCutOffAtTheTimeLimitWithoutHoldingUpOthers) {
+  constexpr auto limit = 1000ms;
+  std::atomic<int> bodyFailures{0};
+  CallbackServer server(
+      "/cb",
+      [&](CallbackExchange& exchange) {
+        try {
+          exchange.readBody(64);
+        } catch (const vesk::core::IoFailure&) {
+          ++bodyFailures;
+          throw;
+        }
+        exchange.reply(200, {}, "read");
+      },
+      limit);
+  server.start();
+  std::uint16_t port = server.port();
+
+  struct Case {
+    std::string name;
+    std::string part;
+    int bodyFailures;
+  };
+  const std::vector<Case> cases = {
+      {"head", "POST /cb HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10\r\n", 0},
+      {"body", "POST /cb HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10\r\n\r\n{\"a\"", 1},
+  };
+  for (const Case& c : cases) {
+    bodyFailures = 0;
+    StalledClient stalled(port, c.part);
+    ASSERT_TRUE(stalled.connected()) << c.name;
+    // Another exchange is served while this client stalls.
+    EXPECT_EQ(testing::rawExchange(port, testing::pageGet(port, "/other")).status, 404) << c.name;
+    EXPECT_FALSE(stalled.closedByServer()) << c.name;
+
+    auto [answer, after] = stalled.awaitEnd(20s);
+    EXPECT_EQ(answer, "") << c.name;
+    EXPECT_GE(after, limit - 50ms) << c.name;
+    EXPECT_LT(after, 10s) << c.name;  // well before the default limit
+    EXPECT_EQ(bodyFailures, c.bodyFailures) << c.name;
+  }
+}
+
+// The request threads of the process: their kernel name is the start of theirs.
+int requestThreads() {
+  int count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "cli-signin-call") ++count;
+  }
+  return count;
+}
+
+// Waits, at most `bound`, until there are `wanted` request threads; gives the last count.
+int awaitRequestThreads(int wanted, std::chrono::milliseconds bound) {
+  auto until = std::chrono::steady_clock::now() + bound;
+  int count = requestThreads();
+  while (count != wanted && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(5ms);
+    count = requestThreads();
+  }
+  return count;
+}
+
+TEST(CallbackServerTest, RequestThreadsGrowWithOverlappingClientsRetireWhenIdleAndEndWithTheServer) {
+  constexpr auto idleLimit = 2000ms;
+  ASSERT_EQ(awaitRequestThreads(0, 10s), 0) << "request threads of an earlier server are still running";
+  CallbackServer server(
+      "/cb", [](CallbackExchange& exchange) { exchange.reply(200, {}, "ok"); }, 10s, idleLimit);
+  server.start();
+  EXPECT_EQ(awaitRequestThreads(1, 5s), 1);  // one thread waits in accept
+
+  // Each client that holds an exchange open has a thread of its own, and one
+  // more waits for the next; the exchange that comes meanwhile finds no idle
+  // thread to take over the accept, so a fifth is started.
+  auto overlap = [&] {
+    std::vector<std::unique_ptr<StalledClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+      clients.push_back(std::make_unique<StalledClient>(server.port(), "GET /cb HTTP/1.1\r\n"));
+      ASSERT_TRUE(clients.back()->connected());
+      EXPECT_EQ(awaitRequestThreads(i + 2, 5s), i + 2);
+    }
+    EXPECT_EQ(testing::rawExchange(server.port(), testing::pageGet(server.port(), "/cb")).status, 200);
+    EXPECT_EQ(requestThreads(), 5);
+    for (auto& client : clients) {
+      client->finish();
+      EXPECT_EQ(client->awaitEnd(5s).first, "");
+    }
+  };
+  overlap();
+  // The threads left without work end after the idle limit; the one in accept stays.
+  EXPECT_EQ(awaitRequestThreads(1, idleLimit + 10s), 1);
+
+  // Stopping ends every thread at once, idle ones included.
+  overlap();
+  auto stopping = std::chrono::steady_clock::now();
+  server.stop();
+  EXPECT_EQ(awaitRequestThreads(0, 5s), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, idleLimit / 2);
+}
+
+TEST(CallbackServerTest, AcceptingGoesOnOnceDescriptorsAreToBeHadAgain) {
+  CallbackServer server("/cb", [](CallbackExchange& exchange) { exchange.reply(200, {}, "ok"); });
+  server.start();
+  // While the process may open no descriptor, a connection waits unaccepted.
+  StalledClient client;
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit none = saved;
+  none.rlim_cur = 0;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+  client.send(server.port(), "GET /elsewhere HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  std::this_thread::sleep_for(200ms);
+  bool answeredMeanwhile = client.closedByServer();
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_TRUE(client.connected());
+  EXPECT_FALSE(answeredMeanwhile);
+
+  EXPECT_EQ(client.awaitEnd(10s).first.substr(0, 12), "HTTP/1.1 404");
+}
+
+TEST(CallbackServerTest, ADeclaredLengthIsJudgedByTheHandlersLimit) {
+  // The head's parser does not refuse a large declared length on its own:
+  // the handler hears of it as a body over its limit.
+  std::atomic<bool> overLimit{false};
+  CallbackServer server("/cb", [&](CallbackExchange& exchange) {
+    overLimit = !exchange.readBody(64).has_value();
+    exchange.reply(413, {}, "large");
+  });
+  server.start();
+  for (std::string length : {"65", "5000000", "18446744073709551615"}) {
+    overLimit = false;
+    auto answer = testing::rawExchange(
+        server.port(), "POST /cb HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + length + "\r\n\r\n{}");
+    EXPECT_EQ(answer.status, 413) << length;
+    EXPECT_TRUE(overLimit) << length;
+  }
+}
+
+}  // namespace
+}  // namespace qorvex::runtime

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <typeindex>
+
+#include "runtime/values/model/closure.hpp"
+#include "runtime/values/model/object_value.hpp"
+#include "runtime/values/model/semantics.hpp"
+#include "runtime/values/model/tests/test_support.hpp"
+
+namespace vesk::values {
+namespace {
+
+using core::ir::CoreValueCategory;
+using core::ir::WellKnownTypes;
+
+template <class F>
+std::string failureText(F&& body) {
+  try {
+    body();
+  } catch (const core::Failure& failure) {
+    return std::string(failure.hostTypeName()) + ": " + failure.messageText();
+  }
+  return "no failure";
+}
+
+TEST(GuestRecordsTest, CodePointBounds) {
+  for (std::int32_t ok : {0, 0xD7FF, 0xE000, 0x10FFFF}) EXPECT_NO_THROW(Value::codePoint(ok)) << ok;
+  for (std::int32_t bad : {-1, 0xD800, 0xDFFF, 0x110000}) {
+    EXPECT_EQ(failureText([&] { Value::codePoint(bad); }),
+              "java.lang.IllegalArgumentException: invalid Unicode code point")
+        << bad;
+  }
+}
+
+TEST(GuestRecordsTest, ConstructorChecks) {
+  auto type = WellKnownTypes::integerType();
+  core::ids::DefinitionOccurrenceId owner(testing::definition(1), 0);
+  EXPECT_EQ(failureText([&] { EnumValue(testing::definition(1), type, "E", "  ", {}, nullptr); }),
+            "java.lang.IllegalArgumentException: variant key must not be blank");
+  EXPECT_EQ(failureText([&] { EnumValue(testing::definition(1), nullptr, "E", "A", {}, nullptr); }),
+            "java.lang.NullPointerException: type");
+  EXPECT_EQ(failureText([&] { FieldValue(type, type, owner, "f", -1, type, std::nullopt); }),
+            "java.lang.IllegalArgumentException: field index must not be negative");
+  EXPECT_EQ(failureText([&] { FieldValue(type, nullptr, owner, "f", -1, type, std::nullopt); }),
+            "java.lang.NullPointerException: ownerType");
+  EXPECT_EQ(failureText([&] { BuilderValue(nullptr, u""); }), "java.lang.NullPointerException: type");
+  EXPECT_EQ(failureText([&] { ClassValue::over(type, type, nullptr); }), "java.lang.NullPointerException: annotations");
+  EXPECT_EQ(failureText([&] { ClassValue(type, nullptr, std::nullopt); }),
+            "java.lang.NullPointerException: reflectedType");
+  EXPECT_EQ(makeRef<BuilderValue>(type, u"")->value().toUtf8(), "");
+  auto field = makeRef<FieldValue>(type, type, owner, "f", 0, type, std::nullopt);
+  EXPECT_EQ(field->key(), FieldKey(testing::definition(1), "f"));
+  EXPECT_EQ(failureText([&] { field->snapshot(); }), "java.lang.NullPointerException: binding");
+}
+
+class RecordingTarget final : public CallTarget {
+ public:
+  mutable std::vector<FrameArgument> seen;
+  Value call(std::span<const FrameArgument> arguments) const override {
+    seen.assign(arguments.begin(), arguments.end());
+    return Value::longValue(0);
+  }
+};
+
+class ConstructorTable final : public AnnotationRuntime {
+ public:
+  AggregateInfoPtr aggregateInfo(const core::ids::DefinitionId&) const override { return nullptr; }
+  std::optional<core::ir::CoreConstructorParameters> constructorParameters(
+      const core::ids::DefinitionOccurrenceId& occurrence) const override {
+    if (occurrence.ordinal() == 1) return core::ir::CoreConstructorParameters(3, {2});
+    return std::nullopt;
+  }
+  std::string displayName(const core::ir::CoreTypePtr&) const override { return "T"; }
+  TypeFingerprintPtr typeFingerprint(const core::ir::CoreTypePtr& type) const override {
+    return std::make_shared<BareTypeFingerprint>(type);
+  }
+  const core::identity::CoreTypeRelations* typeRelations() const noexcept override { return nullptr; }
+};
+
+std::string layout(const std::vector<FrameArgument>& arguments) {
+  std::string out;
+  for (const auto& argument : arguments) {
+    if (!out.empty()) out += ' ';
+    if (std::holds_alternative<const ExecutionState*>(argument)) out += "state";
+    if (auto* value = std::get_if<Value>(&argument)) out += textForm(*value);
+    if (auto* type = std::get_if<core::ir::CoreTypePtr>(&argument))
+      out += (*type)->toString() == WellKnownTypes::longType()->toString() ? "T" : "U";
+    if (std::holds_alternative<ConstructionArgumentsPtr>(argument)) out += "construction";
+  }
+  return out;
+}
+
+TEST(ClosureTest, FrameLayouts) {
+  auto target = std::make_shared<RecordingTarget>();
+  auto fnType = std::make_shared<const core::ir::CoreType::Function>(
+      WellKnownTypes::voidType(), std::vector<core::ir::CoreTypePtr>{}, core::ir::CoreNullability::NON_NULL);
+  ConstructorTable annotations;
+  struct Case {
+    const char* name;
+    Ref<Closure> closure;
+    std::vector<Value> arguments;
+    const char* layout;
+  };
+  std::vector<Value> captures{Value::string("c1"), Value::string("c2")};
+  std::vector<Case> cases = {
+      {"lambda with captures and types",
+       makeRef<Closure>(target, std::nullopt, false, Value(), captures,
+                        std::vector<core::ir::CoreTypePtr>{WellKnownTypes::longType()},
+                        std::vector<core::ir::CoreTypePtr>{WellKnownTypes::integerType()}, fnType, nullptr),
+       {Value::string("a")},
+       "state c1 c2 a T U"},
+      {"bound method",
+       makeRef<Closure>(target, std::nullopt, false, Value::string("r"), std::vector<Value>{},
+                        std::vector<core::ir::CoreTypePtr>{}, std::vector<core::ir::CoreTypePtr>{}, fnType, nullptr),
+       {},
+       "state r"},
+      {"nothing bound",
+       makeRef<Closure>(target, std::nullopt, false, Value(), std::vector<Value>{},
+                        std::vector<core::ir::CoreTypePtr>{}, std::vector<core::ir::CoreTypePtr>{}, fnType, nullptr),
+       {},
+       "state"},
+      {"constructor",
+       makeRef<Closure>(target, core::ids::DefinitionOccurrenceId(testing::definition(2), 1), false, Value::string("r"),
+                        captures, std::vector<core::ir::CoreTypePtr>{}, std::vector<core::ir::CoreTypePtr>{}, fnType,
+                        &annotations),
+       {Value::integer(1), Value::integer(2)},
+       "state r construction"},
+  };
+  for (const auto& c : cases) {
+    RuntimeInvocation::invoke(nullptr, c.closure.get(), c.arguments);
+    EXPECT_EQ(layout(target->seen), c.layout) << c.name;
+  }
+  auto record = std::get<ConstructionArgumentsPtr>(target->seen[2]);
+  EXPECT_TRUE(record->isProvided(0));
+  EXPECT_TRUE(record->isProvided(1));
+  EXPECT_FALSE(record->isProvided(2));
+
+  auto unbound =
+      makeRef<Closure>(target, std::nullopt, true, Value(), std::vector<Value>{}, std::vector<core::ir::CoreTypePtr>{},
+                       std::vector<core::ir::CoreTypePtr>{}, fnType, nullptr);
+  EXPECT_EQ(failureText([&] { RuntimeInvocation::invoke(nullptr, unbound.get(), {Value::null()}); }),
+            "java.lang.IllegalArgumentException: unbound method requires an object receiver");
+  EXPECT_EQ(failureText([&] { cases[0].closure->annotations(); }),
+            "java.lang.IllegalArgumentException: host function has no Vesk metadata");
+  EXPECT_EQ(failureText([&] {
+              makeRef<Closure>(target, core::ids::DefinitionOccurrenceId(testing::definition(2), 0), false, Value(),
+                               std::vector<Value>{}, std::vector<core::ir::CoreTypePtr>{},
+                               std::vector<core::ir::CoreTypePtr>{}, fnType, nullptr);
+            }),
+            "java.lang.NullPointerException: annotations");
+  EXPECT_FALSE(
+      equal(Value(cases[2].closure), Value(makeRef<Closure>(target, std::nullopt, false, Value(), std::vector<Value>{},
+                                                            std::vector<core::ir::CoreTypePtr>{},
+                                                            std::vector<core::ir::CoreTypePtr>{}, fnType, nullptr))));
+  // The closure keeps its own captures.
+  captures[0] = Value::string("changed");
+  RuntimeInvocation::invoke(nullptr, cases[0].closure.get(), {Value::string("a")});
+  EXPECT_EQ(layout(target->seen), "state c1 c2 a T U");
+
+  int made = 0;
+  auto first = cases[0].closure->adapters().get(typeid(int), [&] {
+    ++made;
+    return std::make_shared<int>(1);
+  });
+  auto second = cases[0].closure->adapters().get(typeid(int), [&] {
+    ++made;
+    return std::make_shared<int>(2);
+  });
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(made, 1);
+}
+
+TEST(ClosureTest, ConstructionArgumentLayoutChecks) {
+  EXPECT_EQ(failureText([] { ConstructionArguments::supplied(-1, {}, {}, {}); }),
+            "java.lang.IllegalArgumentException: invalid constructor argument layout");
+  EXPECT_EQ(failureText([] {
+              ConstructionArguments::supplied(2, {0, 0}, {Value(), Value()}, {});
+            }),
+            "java.lang.IllegalArgumentException: invalid provided constructor parameter");
+  EXPECT_EQ(failureText([] { ConstructionArguments::supplied(1, {}, {}, {})->isProvided(1); }),
+            "java.lang.IllegalArgumentException: constructor parameter is outside its binding");
+}
+
+class FakeState final : public ExecutionState {
+ public:
+  const AnnotationRuntime* annotations() const noexcept override { return nullptr; }
+  const void* callbackScheduler() const noexcept override { return this; }
+};
+
+TEST(ClosureTest, CurrentExecutionStateNests) {
+  FakeState a, b;
+  ASSERT_EQ(RuntimeValueExecution::current(), nullptr);
+  {
+    auto outer = RuntimeValueExecution::enter(&a);
+    {
+      auto inner = RuntimeValueExecution::enter(&b);
+      EXPECT_EQ(RuntimeValueExecution::current(), &b);
+    }
+    EXPECT_EQ(RuntimeValueExecution::current(), &a);
+  }
+  EXPECT_EQ(RuntimeValueExecution::current(), nullptr);
+}
+
+TEST(ObjectValueTest, FieldsPresenceAndMessages) {
+  auto id = testing::definition(5);
+  auto info =
+      testing::aggregate(id, "Point", {{"x", WellKnownTypes::integerType()}, {"y", WellKnownTypes::integerType()}});
+  auto type = testing::userType(id, CoreValueCategory::VALUE);
+  auto point = ObjectValue::create(info, type);
+  FieldKey x = info->fields()[0].key();
+  FieldKey missing(id, "z");
+  EXPECT_TRUE(point->readField(x, nullptr).isAbsent());
+  EXPECT_EQ(
+      failureText([&] { point->readField(missing, nullptr); }),
+      "java.lang.IllegalArgumentException: object field is absent: FieldKey[owner=" + id.toString() + ", name=z]");
+  EXPECT_EQ(failureText([&] { point->writeRawField(x, Value::null()); }),
+            "java.lang.RuntimeException: runtime state field value does not match its schema: " + x.toString());
+  point->writeRawField(x, Value::integer(3));
+  EXPECT_EQ(point->rawField().asInteger(), 3);
+
+  // Value objects compare by fields; a copy has its own cells.
+  Value copied = copy(Value(point));
+  EXPECT_FALSE(copied.sameInstance(Value(point)));
+  EXPECT_TRUE(equal(copied, Value(point)));
+  EXPECT_EQ(hash(copied), hash(Value(point)));
+  copied.as<ObjectValue>()->writeRawField(x, Value::integer(4));
+  EXPECT_EQ(point->rawField(x).asInteger(), 3);
+  EXPECT_FALSE(equal(copied, Value(point)));
+
+  // Class objects are equal only to themselves.
+  auto classType = testing::userType(id, CoreValueCategory::IDENTITY);
+  EXPECT_FALSE(equal(Value(ObjectValue::create(info, classType)), Value(ObjectValue::create(info, classType))));
+
+  // One schema per aggregate and type.
+  EXPECT_EQ(StateSchema::of(info, type), ObjectValue::create(info, type)->cells()->schema());
+  EXPECT_NE(StateSchema::of(info, type), StateSchema::of(info, classType));
+
+  auto host = std::make_shared<int>(1);
+  point->attachHost(host);
+  point->attachHost(host);
+  EXPECT_EQ(failureText([&] { point->attachHost(std::make_shared<int>(2)); }),
+            "java.lang.IllegalStateException: runtime object already has a host value");
+  EXPECT_EQ(point->host(), host);
+  EXPECT_EQ(failureText([&] { point->attachHost(nullptr); }), "java.lang.NullPointerException: value");
+}
+
+}  // namespace
+}  // namespace vesk::values
