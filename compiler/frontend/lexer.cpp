@@ -99,13 +99,9 @@ class Lexer {
       if (valid) *valid = true;
       return byte;
     }
-    const std::size_t start = pos_;
+    if (valid) *valid = core::wellFormedUtf8Length(text_, pos_) != 0;
     const char32_t c = core::decodeUtf8(text_, pos_);
     unit_ += c > 0xFFFF ? 2 : 1;
-    if (valid) {
-      const bool replacement = c == 0xFFFD && text_.compare(start, 3, "\xEF\xBF\xBD") != 0;
-      *valid = !replacement && !(c >= 0xD800 && c <= 0xDFFF);
-    }
     return c;
   }
 

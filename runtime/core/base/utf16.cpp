@@ -1,5 +1,8 @@
 #include "runtime/core/base/utf16.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace vesk::core {
 
 char32_t decodeUtf8(std::string_view s, std::size_t& pos) noexcept {
@@ -167,6 +170,63 @@ std::size_t utf16OffsetOfByte(std::string_view s, std::size_t bytes) noexcept {
     units += decodeUtf8(s, pos) >= 0x10000 ? 2 : 1;
   }
   return units;
+}
+
+namespace {
+
+// The length of the well-formed sequence at `p`, or 0. Follows the table of
+// well-formed byte sequences, which leaves out overlong forms, surrogates
+// (ED A0..BF) and code points above U+10FFFF. Kept inline: the validation
+// loop runs it on every non-ASCII sequence of every decoded text.
+[[gnu::always_inline]] inline std::size_t sequenceLength(const unsigned char* p, std::size_t remaining) noexcept {
+  const unsigned char lead = p[0];
+  auto continuation = [&](std::size_t k, unsigned char low, unsigned char high) {
+    return k < remaining && p[k] >= low && p[k] <= high;
+  };
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return continuation(1, 0x80, 0xBF) ? 2 : 0;
+  if (lead == 0xE0) return continuation(1, 0xA0, 0xBF) && continuation(2, 0x80, 0xBF) ? 3 : 0;
+  if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
+    return continuation(1, 0x80, 0xBF) && continuation(2, 0x80, 0xBF) ? 3 : 0;
+  }
+  if (lead == 0xED) return continuation(1, 0x80, 0x9F) && continuation(2, 0x80, 0xBF) ? 3 : 0;
+  if (lead == 0xF0) {
+    return continuation(1, 0x90, 0xBF) && continuation(2, 0x80, 0xBF) && continuation(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  if (lead >= 0xF1 && lead <= 0xF3) {
+    return continuation(1, 0x80, 0xBF) && continuation(2, 0x80, 0xBF) && continuation(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  if (lead == 0xF4) {
+    return continuation(1, 0x80, 0x8F) && continuation(2, 0x80, 0xBF) && continuation(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::size_t wellFormedUtf8Length(std::string_view s, std::size_t pos) noexcept {
+  return sequenceLength(reinterpret_cast<const unsigned char*>(s.data()) + pos, s.size() - pos);
+}
+
+std::optional<std::size_t> firstInvalidUtf8(std::string_view s) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Names and keys are mostly ASCII: skip eight bytes at a time.
+    if (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const std::size_t length = sequenceLength(p + i, n - i);
+    if (length == 0) return i;
+    i += length;
+  }
+  return std::nullopt;
 }
 
 bool isHostWhitespace(char32_t cp) noexcept {

@@ -7,6 +7,7 @@
 // these helpers give them without converting the whole text.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,17 @@ std::size_t utf16OffsetOfByte(std::string_view utf8, std::size_t bytes) noexcept
 // and advance by one; a lone surrogate in generalised form yields itself.
 char32_t decodeUtf8(std::string_view utf8, std::size_t& pos) noexcept;
 void appendUtf8(std::string& out, char32_t codePoint);
+
+// Strict UTF-8 is what the Unicode standard's table of well-formed byte
+// sequences admits: no overlong forms, no surrogates (so not the generalised
+// form), nothing above U+10FFFF and no sequence cut short.
+//
+// The length (1 to 4) of the well-formed sequence that starts at `pos` (a
+// position inside the text), or 0 when the bytes there start none.
+std::size_t wellFormedUtf8Length(std::string_view utf8, std::size_t pos) noexcept;
+// The byte offset of the first byte that starts no well-formed sequence.
+std::optional<std::size_t> firstInvalidUtf8(std::string_view utf8) noexcept;
+inline bool isWellFormedUtf8(std::string_view utf8) noexcept { return !firstInvalidUtf8(utf8).has_value(); }
 
 // The host's white-space test for one code point (space, line and paragraph
 // separators other than the no-break ones, and the ASCII controls
