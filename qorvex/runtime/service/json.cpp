@@ -326,18 +326,18 @@ class Reader {
         case 't': out += '\t'; break;
         case 'u': {
           char32_t unit = hexDigits();
-          if (unit >= 0xD800 && unit <= 0xDBFF && text_.substr(position_, 2) == "\\u") {
+          if (vesk::core::isHighSurrogate(unit) && text_.substr(position_, 2) == "\\u") {
             std::size_t back = position_;
             position_ += 2;
             char32_t low = hexDigits();
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-              vesk::core::appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+            if (vesk::core::isLowSurrogate(low)) {
+              vesk::core::appendUtf8(out, vesk::core::joinSurrogates(unit, low));
               break;
             }
             position_ = back;
           }
           // A surrogate without its partner has no UTF-8 form.
-          if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
+          if (vesk::core::isSurrogate(unit)) unit = 0xFFFD;
           vesk::core::appendUtf8(out, unit);
           break;
         }

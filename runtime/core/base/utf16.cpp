@@ -71,22 +71,6 @@ std::size_t utf16Length(std::string_view s) noexcept {
   return units;
 }
 
-namespace {
-
-// Appends the UTF-16 units of one code point to `units`, answering their count.
-int unitsOf(char32_t cp, char16_t units[2]) noexcept {
-  if (cp < 0x10000) {
-    units[0] = static_cast<char16_t>(cp);
-    return 1;
-  }
-  cp -= 0x10000;
-  units[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
-  units[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-  return 2;
-}
-
-}  // namespace
-
 int compareUtf16(std::string_view a, std::string_view b) noexcept {
   std::size_t i = 0;
   std::size_t j = 0;
@@ -98,7 +82,7 @@ int compareUtf16(std::string_view a, std::string_view b) noexcept {
       if (i >= a.size()) {
         na = 0;
       } else {
-        na = unitsOf(decodeUtf8(a, i), ua);
+        na = encodeUtf16(decodeUtf8(a, i), ua);
       }
       ia = 0;
     }
@@ -106,7 +90,7 @@ int compareUtf16(std::string_view a, std::string_view b) noexcept {
       if (j >= b.size()) {
         nb = 0;
       } else {
-        nb = unitsOf(decodeUtf8(b, j), ub);
+        nb = encodeUtf16(decodeUtf8(b, j), ub);
       }
       ib = 0;
     }
@@ -125,7 +109,7 @@ std::u16string toUtf16(std::string_view s) {
   out.reserve(s.size());
   for (std::size_t pos = 0; pos < s.size();) {
     char16_t units[2];
-    int n = unitsOf(decodeUtf8(s, pos), units);
+    int n = encodeUtf16(decodeUtf8(s, pos), units);
     out.append(units, units + n);
   }
   return out;
@@ -134,16 +118,7 @@ std::u16string toUtf16(std::string_view s) {
 std::string toUtf8(std::u16string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char32_t unit = s[i];
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-      char32_t cp = 0x10000 + ((unit - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      appendUtf8(out, cp);
-      ++i;
-    } else {
-      appendUtf8(out, unit);
-    }
-  }
+  for (std::size_t i = 0; i < s.size();) appendUtf8(out, decodeUtf16(s, i));
   return out;
 }
 

@@ -25,6 +25,40 @@ struct Utf16Less {
   bool operator()(std::string_view a, std::string_view b) const noexcept { return compareUtf16(a, b) < 0; }
 };
 
+// UTF-16 surrogates, tested on a code unit or on a code point decoded from
+// the generalised form.
+constexpr bool isSurrogate(char32_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDFFF; }
+constexpr bool isHighSurrogate(char32_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
+constexpr bool isLowSurrogate(char32_t unit) noexcept { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The code point a high surrogate and the low surrogate after it stand for.
+constexpr char32_t joinSurrogates(char32_t high, char32_t low) noexcept {
+  return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+
+// Writes the UTF-16 units of a code point (at most U+10FFFF) to `units` and
+// answers their count, 1 or 2.
+constexpr int encodeUtf16(char32_t codePoint, char16_t units[2]) noexcept {
+  if (codePoint < 0x10000) {
+    units[0] = static_cast<char16_t>(codePoint);
+    return 1;
+  }
+  const char32_t v = codePoint - 0x10000;
+  units[0] = static_cast<char16_t>(0xD800 + (v >> 10));
+  units[1] = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+  return 2;
+}
+
+// Decodes the code point of the UTF-16 units at `pos`, advancing it past
+// them; a lone surrogate yields itself.
+constexpr char32_t decodeUtf16(std::u16string_view utf16, std::size_t& pos) noexcept {
+  const char16_t unit = utf16[pos++];
+  if (isHighSurrogate(unit) && pos < utf16.size() && isLowSurrogate(utf16[pos])) {
+    return joinSurrogates(unit, utf16[pos++]);
+  }
+  return unit;
+}
+
 std::u16string toUtf16(std::string_view utf8);
 std::string toUtf8(std::u16string_view utf16);
 

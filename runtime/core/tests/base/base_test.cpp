@@ -122,5 +122,24 @@ TEST(Utf16, StrictUtf8FindsTheFirstBadSequence) {
   EXPECT_EQ(wellFormedUtf8Length(euro, 2), 0u) << "a continuation byte starts no sequence";
 }
 
+TEST(Utf16, SurrogatesJoinOnlyInPairs) {
+  const std::u16string units{char16_t(0xD83D), char16_t(0xDE00), char16_t(0xDE00), u'x', char16_t(0xD83D)};
+  std::size_t pos = 0;
+  EXPECT_EQ(decodeUtf16(units, pos), U'\U0001F600');
+  EXPECT_EQ(pos, 2u);
+  EXPECT_EQ(decodeUtf16(units, pos), char32_t(0xDE00)) << "a lone low surrogate yields itself";
+  EXPECT_EQ(decodeUtf16(units, pos), U'x');
+  EXPECT_EQ(decodeUtf16(units, pos), char32_t(0xD83D)) << "a high surrogate at the end yields itself";
+  EXPECT_EQ(pos, units.size());
+
+  for (char32_t codePoint : {U'\0', U'\uD7FF', U'\uFFFF', U'\U00010000', U'\U0001F600', U'\U0010FFFF'}) {
+    char16_t encoded[2];
+    const int count = encodeUtf16(codePoint, encoded);
+    std::size_t at = 0;
+    EXPECT_EQ(decodeUtf16(std::u16string_view(encoded, count), at), codePoint);
+    EXPECT_EQ(at, static_cast<std::size_t>(count));
+  }
+}
+
 }  // namespace
 }  // namespace vesk::core
