@@ -31,7 +31,7 @@ char32_t decodeUtf8(std::string_view s, std::size_t& pos) noexcept {
   }
   for (int i = 1; i < length; ++i) {
     const unsigned char b = byte(pos + i);
-    if ((b & 0xC0) != 0x80) {
+    if (!isUtf8Continuation(b)) {
       ++pos;
       return 0xFFFD;
     }

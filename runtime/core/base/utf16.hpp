@@ -71,6 +71,9 @@ std::size_t utf16OffsetOfByte(std::string_view utf8, std::size_t bytes) noexcept
 char32_t decodeUtf8(std::string_view utf8, std::size_t& pos) noexcept;
 void appendUtf8(std::string& out, char32_t codePoint);
 
+// A UTF-8 continuation byte (10xxxxxx), which starts no character.
+constexpr bool isUtf8Continuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
+
 // Strict UTF-8 is what the Unicode standard's table of well-formed byte
 // sequences admits: no overlong forms, no surrogates (so not the generalised
 // form), nothing above U+10FFFF and no sequence cut short.

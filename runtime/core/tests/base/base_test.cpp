@@ -122,6 +122,13 @@ TEST(Utf16, StrictUtf8FindsTheFirstBadSequence) {
   EXPECT_EQ(wellFormedUtf8Length(euro, 2), 0u) << "a continuation byte starts no sequence";
 }
 
+TEST(Utf16, InAWellFormedTextOnlyContinuationBytesStartNoSequence) {
+  const std::string text = "a\u00E9\u20AC\U0001F600";
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    EXPECT_EQ(isUtf8Continuation(text[pos]), wellFormedUtf8Length(text, pos) == 0) << pos;
+  }
+}
+
 TEST(Utf16, SurrogatesJoinOnlyInPairs) {
   const std::u16string units{char16_t(0xD83D), char16_t(0xDE00), char16_t(0xDE00), u'x', char16_t(0xD83D)};
   std::size_t pos = 0;
