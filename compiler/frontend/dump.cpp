@@ -24,7 +24,7 @@ std::string quoteText(const std::string& utf8) {
       case '\t': out += "\\t"; continue;
       default: break;
     }
-    if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF)) {
+    if (c < 0x20 || c == 0x7F || core::isSurrogate(c)) {
       std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(c));
       out += buffer;
     } else {

@@ -21,8 +21,6 @@ int hexValue(char32_t c) noexcept {
   if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
   return static_cast<int>(c - 'A' + 10);
 }
-bool isHighSurrogate(char32_t c) noexcept { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char32_t c) noexcept { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // How a character is shown in a message: itself when printable, else U+XXXX.
 std::string showCharacter(char32_t c) {
@@ -99,13 +97,9 @@ class Lexer {
       if (valid) *valid = true;
       return byte;
     }
-    const std::size_t start = pos_;
+    if (valid) *valid = core::wellFormedUtf8Length(text_, pos_) != 0;
     const char32_t c = core::decodeUtf8(text_, pos_);
     unit_ += c > 0xFFFF ? 2 : 1;
-    if (valid) {
-      const bool replacement = c == 0xFFFD && text_.compare(start, 3, "\xEF\xBF\xBD") != 0;
-      *valid = !replacement && !(c >= 0xD800 && c <= 0xDFFF);
-    }
     return c;
   }
 
@@ -501,7 +495,7 @@ class Lexer {
           value = (value << 4) | static_cast<char32_t>(hexValue(advance()));
         }
         // An escaped surrogate pair stands for one code point.
-        if (isHighSurrogate(value) && at('\\') && atAhead(1, 'u')) {
+        if (core::isHighSurrogate(value) && at('\\') && atAhead(1, 'u')) {
           const std::size_t savedPos = pos_;
           const std::int32_t savedUnit = unit_;
           advance();
@@ -514,8 +508,8 @@ class Lexer {
             else
               low = (low << 4) | static_cast<char32_t>(hexValue(advance()));
           }
-          if (ok && isLowSurrogate(low)) {
-            value = 0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00);
+          if (ok && core::isLowSurrogate(low)) {
+            value = core::joinSurrogates(value, low);
           } else {
             pos_ = savedPos;
             unit_ = savedUnit;
@@ -561,7 +555,7 @@ class Lexer {
     if (at('\'')) {
       advance();
       if (value == kEnd) return push(TokenKind::Error, start);
-      if (value >= 0xD800 && value <= 0xDFFF) {
+      if (core::isSurrogate(value)) {
         error(Span{start, unit_}, "a character literal cannot hold a lone surrogate");
         return push(TokenKind::Error, start);
       }

@@ -59,15 +59,9 @@ bool isBootstrap(const ModuleSourceCoordinate& file) { return file.module().name
 // The UTF-16 offset of the first byte sequence that is not well-formed UTF-8
 // (an encoded surrogate included), if any.
 std::optional<std::int32_t> firstInvalidUtf8(std::string_view text) {
-  std::size_t units = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t start = pos;
-    const char32_t c = core::decodeUtf8(text, pos);
-    const bool replacement = c == 0xFFFD && text.substr(start, 3) != "\xEF\xBF\xBD";
-    if (replacement || (c >= 0xD800 && c <= 0xDFFF)) return static_cast<std::int32_t>(units);
-    units += c > 0xFFFF ? 2 : 1;
-  }
-  return std::nullopt;
+  const std::optional<std::size_t> invalid = core::firstInvalidUtf8(text);
+  if (!invalid) return std::nullopt;
+  return static_cast<std::int32_t>(core::utf16OffsetOfByte(text, *invalid));
 }
 
 bool isIdentifier(std::string_view text) {

@@ -13,20 +13,15 @@ namespace {
 
 constexpr char16_t kCtrlZ = 26;
 
-bool isHigh(char16_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLow(char16_t unit) noexcept { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 // UTF-8 of UTF-16 units, a lone surrogate as "?".
 void appendUnits(std::string& out, const char16_t* units, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    char16_t unit = units[i];
-    if (isHigh(unit) && i + 1 < count && isLow(units[i + 1])) {
-      core::appendUtf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00));
-      ++i;
-    } else if (isHigh(unit) || isLow(unit)) {
+  const std::u16string_view text(units, count);
+  for (std::size_t i = 0; i < count;) {
+    const char32_t codePoint = core::decodeUtf16(text, i);
+    if (core::isSurrogate(codePoint)) {
       out += '?';
     } else {
-      core::appendUtf8(out, unit);
+      core::appendUtf8(out, codePoint);
     }
   }
 }
@@ -114,7 +109,7 @@ std::int32_t NativeStandardStreams::WindowsInput::read(std::span<std::uint8_t> b
     heldHigh_ = 0;
     joined.append(units.data(), count);
     std::size_t take = joined.size();
-    if (isHigh(joined[take - 1])) {
+    if (core::isHighSurrogate(joined[take - 1])) {
       // A trailing high surrogate may be completed by the next read.
       heldHigh_ = joined[take - 1];
       --take;

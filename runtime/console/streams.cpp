@@ -17,9 +17,6 @@ constexpr std::size_t kEncoderBufferBytes = 8192;
 
 [[noreturn]] void raiseErrno(int error) { throw core::IoFailure(std::string(std::strerror(error))); }
 
-bool isHighSurrogate(char32_t cp) noexcept { return cp >= 0xD800 && cp <= 0xDBFF; }
-bool isLowSurrogate(char32_t cp) noexcept { return cp >= 0xDC00 && cp <= 0xDFFF; }
-
 }  // namespace
 
 std::int32_t ByteInput::read() {
@@ -80,15 +77,15 @@ void Utf8Writer::write(std::string_view text) {
     if (pendingHigh_ != 0) {
       char32_t high = pendingHigh_;
       pendingHigh_ = 0;
-      if (isLowSurrogate(cp)) {
-        core::appendUtf8(buffer_, 0x10000 + ((high - 0xD800) << 10) + (cp - 0xDC00));
+      if (core::isLowSurrogate(cp)) {
+        core::appendUtf8(buffer_, core::joinSurrogates(high, cp));
         continue;
       }
       buffer_ += '?';
     }
-    if (isHighSurrogate(cp)) {
+    if (core::isHighSurrogate(cp)) {
       pendingHigh_ = static_cast<char16_t>(cp);
-    } else if (isLowSurrogate(cp)) {
+    } else if (core::isLowSurrogate(cp)) {
       buffer_ += '?';
     } else {
       core::appendUtf8(buffer_, cp);

@@ -16,9 +16,6 @@ void appendUnitEscape(std::string& out, char32_t unit) {
   out += kHex[unit & 0xF];
 }
 
-bool isHigh(char32_t cp) noexcept { return cp >= 0xD800 && cp <= 0xDBFF; }
-bool isLow(char32_t cp) noexcept { return cp >= 0xDC00 && cp <= 0xDFFF; }
-
 }  // namespace
 
 std::string_view enumName(LogRecordLevel level) noexcept {
@@ -53,16 +50,16 @@ void appendJsonString(std::string& out, std::string_view text) {
     }
     if (cp < 0x20) {
       appendUnitEscape(out, cp);
-    } else if (isHigh(cp)) {
+    } else if (core::isHighSurrogate(cp)) {
       std::size_t next = pos;
       char32_t low = next < text.size() ? core::decodeUtf8(text, next) : 0;
-      if (isLow(low)) {
-        core::appendUtf8(out, 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00));
+      if (core::isLowSurrogate(low)) {
+        core::appendUtf8(out, core::joinSurrogates(cp, low));
         pos = next;
       } else {
         appendUnitEscape(out, cp);
       }
-    } else if (isLow(cp)) {
+    } else if (core::isLowSurrogate(cp)) {
       appendUnitEscape(out, cp);
     } else {
       core::appendUtf8(out, cp);

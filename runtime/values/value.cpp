@@ -4,6 +4,7 @@
 #include <new>
 
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/base/utf16.hpp"
 
 namespace vesk::values {
 
@@ -43,7 +44,7 @@ Value::Value(GuestString text) noexcept : tag_(Tag::STRING) {
 
 Value Value::codePoint(std::int32_t scalar) {
   auto bits = static_cast<std::uint32_t>(scalar);
-  if ((bits >> 16) >= 0x11 || (bits >= 0xD800 && bits <= 0xDFFF)) {
+  if ((bits >> 16) >= 0x11 || core::isSurrogate(bits)) {
     throw core::InvalidArgumentFailure("invalid Unicode code point");
   }
   Value v(Tag::CODE_POINT);

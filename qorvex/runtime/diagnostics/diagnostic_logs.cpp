@@ -126,7 +126,7 @@ JsonValue DiagnosticLogs::tail(const std::optional<fs::path>& path) {
 
   std::size_t skip = 0;
   if (cut) {
-    while (skip < bytes.size() && (static_cast<unsigned char>(bytes[skip]) & 0xC0) == 0x80) ++skip;
+    while (skip < bytes.size() && vesk::core::isUtf8Continuation(bytes[skip])) ++skip;
   }
   std::string text = decodeUtf8Lossy(std::string_view(bytes).substr(skip));
 

@@ -286,28 +286,8 @@ class Reader {
 
   // Checks one UTF-8 sequence starting at position_ and copies it.
   void copyUtf8(std::string& out) {
-    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text_[at]); };
-    unsigned char lead = byte(position_);
-    std::size_t length;
-    char32_t minimum;
-    if (lead < 0x80)
-      length = 1, minimum = 0;
-    else if ((lead & 0xE0) == 0xC0)
-      length = 2, minimum = 0x80;
-    else if ((lead & 0xF0) == 0xE0)
-      length = 3, minimum = 0x800;
-    else if ((lead & 0xF8) == 0xF0)
-      length = 4, minimum = 0x10000;
-    else
-      fail("invalid UTF-8");
-    if (position_ + length > text_.size()) fail("invalid UTF-8");
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      unsigned char next = byte(position_ + k);
-      if ((next & 0xC0) != 0x80) fail("invalid UTF-8");
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) fail("invalid UTF-8");
+    const std::size_t length = vesk::core::wellFormedUtf8Length(text_, position_);
+    if (length == 0) fail("invalid UTF-8");
     out.append(text_.substr(position_, length));
     position_ += length;
   }
@@ -346,18 +326,18 @@ class Reader {
         case 't': out += '\t'; break;
         case 'u': {
           char32_t unit = hexDigits();
-          if (unit >= 0xD800 && unit <= 0xDBFF && text_.substr(position_, 2) == "\\u") {
+          if (vesk::core::isHighSurrogate(unit) && text_.substr(position_, 2) == "\\u") {
             std::size_t back = position_;
             position_ += 2;
             char32_t low = hexDigits();
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-              vesk::core::appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+            if (vesk::core::isLowSurrogate(low)) {
+              vesk::core::appendUtf8(out, vesk::core::joinSurrogates(unit, low));
               break;
             }
             position_ = back;
           }
           // A surrogate without its partner has no UTF-8 form.
-          if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
+          if (vesk::core::isSurrogate(unit)) unit = 0xFFFD;
           vesk::core::appendUtf8(out, unit);
           break;
         }
@@ -384,11 +364,10 @@ void writeString(std::string& out, std::string_view text) {
   while (i < text.size()) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      std::size_t at = i;
-      char32_t code = vesk::core::decodeUtf8(text, i);
-      bool replaced = code == 0xFFFD && !(i - at == 3 && text.substr(at, 3) == "\xEF\xBF\xBD");
-      if (replaced || (code >= 0xD800 && code <= 0xDFFF)) writeFailure("text is not valid UTF-8");
-      out.append(text.substr(at, i - at));
+      const std::size_t length = vesk::core::wellFormedUtf8Length(text, i);
+      if (length == 0) writeFailure("text is not valid UTF-8");
+      out.append(text.substr(i, length));
+      i += length;
       continue;
     }
     ++i;

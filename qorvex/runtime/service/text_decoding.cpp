@@ -16,7 +16,7 @@ std::string decodeUtf8Lossy(std::string_view bytes) {
       continue;
     }
     char32_t code = vesk::core::decodeUtf8(bytes, i);
-    if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
+    if (vesk::core::isSurrogate(code)) code = 0xFFFD;
     vesk::core::appendUtf8(out, code);
   }
   return out;

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <utility>
 
+#include "runtime/core/base/utf16.hpp"
+
 namespace vesk::core {
 
 namespace detail {
@@ -144,7 +146,7 @@ std::string kernelThreadName(std::string_view name) {
   if (name.size() <= limit) return std::string(name);
   std::size_t end = limit;
   // Step back over continuation bytes so that no character is cut in half.
-  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  while (end > 0 && isUtf8Continuation(name[end])) --end;
   return std::string(name.substr(0, end));
 }
 

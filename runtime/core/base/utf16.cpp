@@ -1,5 +1,8 @@
 #include "runtime/core/base/utf16.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace vesk::core {
 
 char32_t decodeUtf8(std::string_view s, std::size_t& pos) noexcept {
@@ -28,7 +31,7 @@ char32_t decodeUtf8(std::string_view s, std::size_t& pos) noexcept {
   }
   for (int i = 1; i < length; ++i) {
     const unsigned char b = byte(pos + i);
-    if ((b & 0xC0) != 0x80) {
+    if (!isUtf8Continuation(b)) {
       ++pos;
       return 0xFFFD;
     }
@@ -68,22 +71,6 @@ std::size_t utf16Length(std::string_view s) noexcept {
   return units;
 }
 
-namespace {
-
-// Appends the UTF-16 units of one code point to `units`, answering their count.
-int unitsOf(char32_t cp, char16_t units[2]) noexcept {
-  if (cp < 0x10000) {
-    units[0] = static_cast<char16_t>(cp);
-    return 1;
-  }
-  cp -= 0x10000;
-  units[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
-  units[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-  return 2;
-}
-
-}  // namespace
-
 int compareUtf16(std::string_view a, std::string_view b) noexcept {
   std::size_t i = 0;
   std::size_t j = 0;
@@ -95,7 +82,7 @@ int compareUtf16(std::string_view a, std::string_view b) noexcept {
       if (i >= a.size()) {
         na = 0;
       } else {
-        na = unitsOf(decodeUtf8(a, i), ua);
+        na = encodeUtf16(decodeUtf8(a, i), ua);
       }
       ia = 0;
     }
@@ -103,7 +90,7 @@ int compareUtf16(std::string_view a, std::string_view b) noexcept {
       if (j >= b.size()) {
         nb = 0;
       } else {
-        nb = unitsOf(decodeUtf8(b, j), ub);
+        nb = encodeUtf16(decodeUtf8(b, j), ub);
       }
       ib = 0;
     }
@@ -122,7 +109,7 @@ std::u16string toUtf16(std::string_view s) {
   out.reserve(s.size());
   for (std::size_t pos = 0; pos < s.size();) {
     char16_t units[2];
-    int n = unitsOf(decodeUtf8(s, pos), units);
+    int n = encodeUtf16(decodeUtf8(s, pos), units);
     out.append(units, units + n);
   }
   return out;
@@ -131,16 +118,7 @@ std::u16string toUtf16(std::string_view s) {
 std::string toUtf8(std::u16string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char32_t unit = s[i];
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-      char32_t cp = 0x10000 + ((unit - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      appendUtf8(out, cp);
-      ++i;
-    } else {
-      appendUtf8(out, unit);
-    }
-  }
+  for (std::size_t i = 0; i < s.size();) appendUtf8(out, decodeUtf16(s, i));
   return out;
 }
 
@@ -167,6 +145,63 @@ std::size_t utf16OffsetOfByte(std::string_view s, std::size_t bytes) noexcept {
     units += decodeUtf8(s, pos) >= 0x10000 ? 2 : 1;
   }
   return units;
+}
+
+namespace {
+
+// The length of the well-formed sequence at `p`, or 0. Follows the table of
+// well-formed byte sequences, which leaves out overlong forms, surrogates
+// (ED A0..BF) and code points above U+10FFFF. Kept inline: the validation
+// loop runs it on every non-ASCII sequence of every decoded text.
+[[gnu::always_inline]] inline std::size_t sequenceLength(const unsigned char* p, std::size_t remaining) noexcept {
+  const unsigned char lead = p[0];
+  auto continuation = [&](std::size_t k, unsigned char low, unsigned char high) {
+    return k < remaining && p[k] >= low && p[k] <= high;
+  };
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return continuation(1, 0x80, 0xBF) ? 2 : 0;
+  if (lead == 0xE0) return continuation(1, 0xA0, 0xBF) && continuation(2, 0x80, 0xBF) ? 3 : 0;
+  if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
+    return continuation(1, 0x80, 0xBF) && continuation(2, 0x80, 0xBF) ? 3 : 0;
+  }
+  if (lead == 0xED) return continuation(1, 0x80, 0x9F) && continuation(2, 0x80, 0xBF) ? 3 : 0;
+  if (lead == 0xF0) {
+    return continuation(1, 0x90, 0xBF) && continuation(2, 0x80, 0xBF) && continuation(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  if (lead >= 0xF1 && lead <= 0xF3) {
+    return continuation(1, 0x80, 0xBF) && continuation(2, 0x80, 0xBF) && continuation(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  if (lead == 0xF4) {
+    return continuation(1, 0x80, 0x8F) && continuation(2, 0x80, 0xBF) && continuation(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::size_t wellFormedUtf8Length(std::string_view s, std::size_t pos) noexcept {
+  return sequenceLength(reinterpret_cast<const unsigned char*>(s.data()) + pos, s.size() - pos);
+}
+
+std::optional<std::size_t> firstInvalidUtf8(std::string_view s) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Names and keys are mostly ASCII: skip eight bytes at a time.
+    if (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const std::size_t length = sequenceLength(p + i, n - i);
+    if (length == 0) return i;
+    i += length;
+  }
+  return std::nullopt;
 }
 
 bool isHostWhitespace(char32_t cp) noexcept {

@@ -7,6 +7,7 @@
 // these helpers give them without converting the whole text.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,40 @@ struct Utf16Less {
   bool operator()(std::string_view a, std::string_view b) const noexcept { return compareUtf16(a, b) < 0; }
 };
 
+// UTF-16 surrogates, tested on a code unit or on a code point decoded from
+// the generalised form.
+constexpr bool isSurrogate(char32_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDFFF; }
+constexpr bool isHighSurrogate(char32_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
+constexpr bool isLowSurrogate(char32_t unit) noexcept { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The code point a high surrogate and the low surrogate after it stand for.
+constexpr char32_t joinSurrogates(char32_t high, char32_t low) noexcept {
+  return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+
+// Writes the UTF-16 units of a code point (at most U+10FFFF) to `units` and
+// answers their count, 1 or 2.
+constexpr int encodeUtf16(char32_t codePoint, char16_t units[2]) noexcept {
+  if (codePoint < 0x10000) {
+    units[0] = static_cast<char16_t>(codePoint);
+    return 1;
+  }
+  const char32_t v = codePoint - 0x10000;
+  units[0] = static_cast<char16_t>(0xD800 + (v >> 10));
+  units[1] = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+  return 2;
+}
+
+// Decodes the code point of the UTF-16 units at `pos`, advancing it past
+// them; a lone surrogate yields itself.
+constexpr char32_t decodeUtf16(std::u16string_view utf16, std::size_t& pos) noexcept {
+  const char16_t unit = utf16[pos++];
+  if (isHighSurrogate(unit) && pos < utf16.size() && isLowSurrogate(utf16[pos])) {
+    return joinSurrogates(unit, utf16[pos++]);
+  }
+  return unit;
+}
+
 std::u16string toUtf16(std::string_view utf8);
 std::string toUtf8(std::u16string_view utf16);
 
@@ -35,6 +70,20 @@ std::size_t utf16OffsetOfByte(std::string_view utf8, std::size_t bytes) noexcept
 // and advance by one; a lone surrogate in generalised form yields itself.
 char32_t decodeUtf8(std::string_view utf8, std::size_t& pos) noexcept;
 void appendUtf8(std::string& out, char32_t codePoint);
+
+// A UTF-8 continuation byte (10xxxxxx), which starts no character.
+constexpr bool isUtf8Continuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
+
+// Strict UTF-8 is what the Unicode standard's table of well-formed byte
+// sequences admits: no overlong forms, no surrogates (so not the generalised
+// form), nothing above U+10FFFF and no sequence cut short.
+//
+// The length (1 to 4) of the well-formed sequence that starts at `pos` (a
+// position inside the text), or 0 when the bytes there start none.
+std::size_t wellFormedUtf8Length(std::string_view utf8, std::size_t pos) noexcept;
+// The byte offset of the first byte that starts no well-formed sequence.
+std::optional<std::size_t> firstInvalidUtf8(std::string_view utf8) noexcept;
+inline bool isWellFormedUtf8(std::string_view utf8) noexcept { return !firstInvalidUtf8(utf8).has_value(); }
 
 // The host's white-space test for one code point (space, line and paragraph
 // separators other than the no-break ones, and the ASCII controls

@@ -1,6 +1,9 @@
 #include "runtime/core/encoding/canonical_reader.hpp"
 
 #include <cstdio>
+#include <optional>
+
+#include "runtime/core/base/utf16.hpp"
 
 namespace vesk::core::encoding {
 
@@ -69,9 +72,8 @@ std::string_view CanonicalReader::readText(TokenTag tag, std::string_view what) 
   std::string_view text(reinterpret_cast<const char*>(input_.data() + pos_), length);
   pos_ += length;
   if (tag != TokenTag::BYTES) {
-    std::size_t bad = 0;
-    if (!CanonicalWriter::isStrictUtf8(text, &bad)) {
-      failAt(base_ + start + 5 + bad,
+    if (const std::optional<std::size_t> bad = firstInvalidUtf8(text)) {
+      failAt(base_ + start + 5 + *bad,
              "the " + std::string(tokenName(tag)) + " for " + std::string(what) + " is not valid UTF-8");
     }
   }

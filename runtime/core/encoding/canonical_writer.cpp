@@ -6,65 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "runtime/core/base/utf16.hpp"
+
 namespace vesk::core::encoding {
 
-namespace {
-
-// The length of the well-formed sequence starting at `i`, or 0. Follows the
-// table of well-formed byte sequences of the Unicode standard, which leaves
-// out overlong forms, surrogates (ED A0..BF) and code points above U+10FFFF.
-std::size_t sequenceLength(const unsigned char* p, std::size_t remaining) noexcept {
-  const unsigned char lead = p[0];
-  auto continuation = [&](std::size_t k, unsigned char low, unsigned char high) {
-    return k < remaining && p[k] >= low && p[k] <= high;
-  };
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return continuation(1, 0x80, 0xBF) ? 2 : 0;
-  if (lead == 0xE0) return continuation(1, 0xA0, 0xBF) && continuation(2, 0x80, 0xBF) ? 3 : 0;
-  if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-    return continuation(1, 0x80, 0xBF) && continuation(2, 0x80, 0xBF) ? 3 : 0;
-  }
-  if (lead == 0xED) return continuation(1, 0x80, 0x9F) && continuation(2, 0x80, 0xBF) ? 3 : 0;
-  if (lead == 0xF0) {
-    return continuation(1, 0x90, 0xBF) && continuation(2, 0x80, 0xBF) && continuation(3, 0x80, 0xBF) ? 4 : 0;
-  }
-  if (lead >= 0xF1 && lead <= 0xF3) {
-    return continuation(1, 0x80, 0xBF) && continuation(2, 0x80, 0xBF) && continuation(3, 0x80, 0xBF) ? 4 : 0;
-  }
-  if (lead == 0xF4) {
-    return continuation(1, 0x80, 0x8F) && continuation(2, 0x80, 0xBF) && continuation(3, 0x80, 0xBF) ? 4 : 0;
-  }
-  return 0;
-}
-
-}  // namespace
-
-bool CanonicalWriter::isStrictUtf8(std::string_view value, std::size_t* errorOffset) noexcept {
-  const auto* p = reinterpret_cast<const unsigned char*>(value.data());
-  const std::size_t n = value.size();
-  std::size_t i = 0;
-  while (i < n) {
-    // Names and keys are mostly ASCII: skip eight bytes at a time.
-    if (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, sizeof word);
-      if ((word & 0x8080808080808080ULL) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    const std::size_t length = sequenceLength(p + i, n - i);
-    if (length == 0) {
-      if (errorOffset) *errorOffset = i;
-      return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 std::span<const std::uint8_t> CanonicalWriter::encodeUtf8(std::string_view value) {
-  if (!isStrictUtf8(value)) {
+  if (!isWellFormedUtf8(value)) {
     // A host encoder reports the one unmappable unit it stopped at.
     throw InvalidArgumentFailure("value is not valid Unicode",
                                  std::make_shared<MalformedInputFailure>("Input length = 1"));

@@ -63,9 +63,6 @@ class CanonicalWriter {
   // an invalid-argument failure "value is not valid Unicode" whose cause is a
   // MalformedInputFailure.
   static std::span<const std::uint8_t> encodeUtf8(std::string_view value);
-  // Whether `value` is well-formed UTF-8 without surrogates; when it is not,
-  // `errorOffset` receives the offset of the first bad sequence.
-  static bool isStrictUtf8(std::string_view value, std::size_t* errorOffset = nullptr) noexcept;
 
   // The bytes written so far.
   const std::vector<std::uint8_t>& bytes() const;

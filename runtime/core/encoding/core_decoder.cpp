@@ -637,40 +637,36 @@ std::vector<ir::CoreDefinitionPtr> Decoder::group() {
 
 }  // namespace detail
 
-std::vector<ir::CoreDefinitionPtr> CoreDecoder::decodeGroup(std::span<const std::uint8_t> bytes) {
+namespace {
+
+// Decodes the whole of `bytes` as the one production `read` takes from the
+// decoder; `what` names it when bytes are left after it.
+template <class Read>
+auto decodeWhole(std::span<const std::uint8_t> bytes, std::string_view what, Read read) {
   CanonicalReader reader(bytes);
   detail::TypeCache types;
   detail::Decoder decoder(reader, types);
-  auto definitions = decoder.group();
-  reader.expectEnd("the definition group");
-  return definitions;
+  auto decoded = read(decoder);
+  reader.expectEnd(what);
+  return decoded;
+}
+
+}  // namespace
+
+std::vector<ir::CoreDefinitionPtr> CoreDecoder::decodeGroup(std::span<const std::uint8_t> bytes) {
+  return decodeWhole(bytes, "the definition group", [](detail::Decoder& decoder) { return decoder.group(); });
 }
 
 ir::CoreDefinitionPtr CoreDecoder::decodeDefinition(std::span<const std::uint8_t> bytes) {
-  CanonicalReader reader(bytes);
-  detail::TypeCache types;
-  detail::Decoder decoder(reader, types);
-  auto definition = decoder.numberedDefinition();
-  reader.expectEnd("the definition");
-  return definition;
+  return decodeWhole(bytes, "the definition", [](detail::Decoder& decoder) { return decoder.numberedDefinition(); });
 }
 
 ir::CoreTypePtr CoreDecoder::decodeType(std::span<const std::uint8_t> bytes) {
-  CanonicalReader reader(bytes);
-  detail::TypeCache types;
-  detail::Decoder decoder(reader, types);
-  auto type = decoder.type();
-  reader.expectEnd("the type");
-  return type;
+  return decodeWhole(bytes, "the type", [](detail::Decoder& decoder) { return decoder.type(); });
 }
 
 ids::DefinitionReferencePtr CoreDecoder::decodeReference(std::span<const std::uint8_t> bytes) {
-  CanonicalReader reader(bytes);
-  detail::TypeCache types;
-  detail::Decoder decoder(reader, types);
-  auto reference = decoder.reference();
-  reader.expectEnd("the reference");
-  return reference;
+  return decodeWhole(bytes, "the reference", [](detail::Decoder& decoder) { return decoder.reference(); });
 }
 
 }  // namespace vesk::core::encoding

@@ -22,6 +22,7 @@
 
 #include "runtime/core/base/interruption.hpp"
 #include "runtime/core/base/threads.hpp"
+#include "runtime/core/base/utf16.hpp"
 #include "runtime/platform/websocket/websocket_failures.hpp"
 #include "runtime/platform/websocket/websocket_handshake.hpp"
 
@@ -186,7 +187,7 @@ class BeastSocket final : public ClientSocket, public std::enable_shared_from_th
   }
 
   std::shared_ptr<const core::CompletionStage<void>> sendText(std::string_view text) override {
-    if (!isWellFormedUtf8(text)) throw core::InvalidArgumentFailure("text is not well-formed UTF-8");
+    if (!core::isWellFormedUtf8(text)) throw core::InvalidArgumentFailure("text is not well-formed UTF-8");
     return startWrite(true, std::make_shared<const std::string>(text));
   }
 

@@ -59,7 +59,4 @@ struct HandshakeAnswer {
 // ever offered) or names a subprotocol that was not offered, or more than one.
 void checkHandshakeAnswer(const HandshakeAnswer& answer, const std::vector<std::string>& offered);
 
-// Whether `text` is well-formed UTF-8 (no lone surrogates, no overlong forms).
-bool isWellFormedUtf8(std::string_view text) noexcept;
-
 }  // namespace vesk::platform::websocket

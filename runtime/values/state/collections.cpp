@@ -1,6 +1,7 @@
 #include "runtime/values/state/collections.hpp"
 
 #include <string>
+#include <type_traits>
 
 #include "runtime/core/base/failure.hpp"
 
@@ -182,42 +183,7 @@ std::int32_t EntrySet::size() const { return sizeOf(readBuffer(*storage_).conten
 
 void EntrySet::clear() const { writeBuffer(*storage_).contents.clear(); }
 
-EntryCursor EntrySet::iterator() const {
-  return EntryCursor(StatefulMap(owner_, *storage_), hold(readBuffer(*storage_)));
-}
-
-EntryCursor::EntryCursor(const StatefulMap& map, Ref<Buffer<MapContents>> source)
-    : owner_(map.owner()), storage_(&map.storage()), source_(std::move(source)), onLive_(isLive(*storage_, source_)) {
-  const MapContents& contents = source_->contents;
-  keys_.reserve(contents.size());
-  for (const auto& entry : contents.entries()) keys_.push_back(entry.first);
-  expectedSize_ = contents.size();
-}
-
-bool EntryCursor::hasNext() const { return cursor_ < keys_.size(); }
-
-LiveEntry EntryCursor::next() {
-  if (walked(onLive_, *storage_, source_).contents.size() != expectedSize_) concurrentModification();
-  if (cursor_ >= keys_.size()) noSuchElement();
-  last_ = keys_[cursor_++];
-  removable_ = true;
-  return LiveEntry(StatefulMap(owner_, *storage_), last_);
-}
-
-void EntryCursor::remove() {
-  if (!removable_) notRemovable();
-  MapContents& live = writeBuffer(*storage_).contents;
-  walked(onLive_, *storage_, source_);
-  if (&live == &source_->contents) {
-    if (live.size() != expectedSize_) concurrentModification();
-    live.remove(last_);
-    expectedSize_ = live.size();
-  } else {
-    live.remove(last_);
-  }
-  removable_ = false;
-  last_ = Value();
-}
+EntryCursor EntrySet::iterator() const { return EntryCursor(owner_, *storage_); }
 
 LiveEntry::LiveEntry(const StatefulMap& map, Value key)
     : owner_(map.owner()), storage_(&map.storage()), key_(std::move(key)) {}
@@ -255,28 +221,56 @@ void StatefulSet::clear() const { change().clear(); }
 
 std::int32_t StatefulSet::size() const { return sizeOf(read().size()); }
 
-SetCursor StatefulSet::iterator() const { return SetCursor(*this, hold(readBuffer(storage()))); }
+SetCursor StatefulSet::iterator() const { return SetCursor(owner(), storage()); }
 
-SetCursor::SetCursor(const StatefulSet& set, Ref<Buffer<SetContents>> source)
-    : owner_(set.owner()), storage_(&set.storage()), source_(std::move(source)), onLive_(isLive(*storage_, source_)) {
-  const SetContents& contents = source_->contents;
-  elements_.assign(contents.elements().begin(), contents.elements().end());
-  expectedSize_ = contents.size();
+// ---- map and set cursors ---------------------------------------------------
+
+namespace collections_detail {
+
+namespace {
+
+// The keys of a map, the elements of a set, in their order.
+void collectKeys(const MapContents& contents, std::vector<Value>& keys) {
+  keys.reserve(contents.size());
+  for (const auto& entry : contents.entries()) keys.push_back(entry.first);
 }
 
-bool SetCursor::hasNext() const { return cursor_ < elements_.size(); }
+void collectKeys(const SetContents& contents, std::vector<Value>& keys) {
+  keys.assign(contents.elements().begin(), contents.elements().end());
+}
 
-Value SetCursor::next() {
+}  // namespace
+
+template <class C, class Part>
+KeyedCursor<C, Part>::KeyedCursor(Ref<HeapObject> owner, Storage<C>& storage)
+    : owner_(std::move(owner)),
+      storage_(&storage),
+      source_(hold(readBuffer(storage))),
+      onLive_(isLive(storage, source_)) {
+  collectKeys(source_->contents, keys_);
+  expectedSize_ = source_->contents.size();
+}
+
+template <class C, class Part>
+typename Part::Result KeyedCursor<C, Part>::next() {
   if (walked(onLive_, *storage_, source_).contents.size() != expectedSize_) concurrentModification();
-  if (cursor_ >= elements_.size()) noSuchElement();
-  last_ = elements_[cursor_++];
+  if (cursor_ >= keys_.size()) noSuchElement();
+  last_ = keys_[cursor_++];
   removable_ = true;
-  return last_;
+  if constexpr (std::is_same_v<Part, EntryPart>) {
+    return LiveEntry(StatefulMap(owner_, *storage_), last_);
+  } else if constexpr (std::is_same_v<Part, ValuePart>) {
+    return StatefulMap(owner_, *storage_).get(last_);
+  } else {
+    return last_;
+  }
 }
 
-void SetCursor::remove() {
+template <class C, class Part>
+void KeyedCursor<C, Part>::remove() {
   if (!removable_) notRemovable();
-  SetContents& live = writeBuffer(*storage_).contents;
+  C& live = writeBuffer(*storage_).contents;
+  // The write may have cloned a shared live buffer: that clone is the source now.
   walked(onLive_, *storage_, source_);
   if (&live == &source_->contents) {
     if (live.size() != expectedSize_) concurrentModification();
@@ -288,6 +282,13 @@ void SetCursor::remove() {
   removable_ = false;
   last_ = Value();
 }
+
+template class KeyedCursor<MapContents, EntryPart>;
+template class KeyedCursor<MapContents, KeyPart>;
+template class KeyedCursor<MapContents, ValuePart>;
+template class KeyedCursor<SetContents, KeyPart>;
+
+}  // namespace collections_detail
 
 // ---- deques ----------------------------------------------------------------
 

@@ -148,7 +148,16 @@ class StatefulList : public collections_detail::FacadeBase<ListContents> {
   StatefulList(Ref<HeapObject> owner, Storage<ListContents>& storage) : FacadeBase(std::move(owner), storage) {}
 };
 
+class EntrySet;
 class StatefulMap;
+class StatefulSet;
+
+namespace collections_detail {
+
+template <class C, class Part>
+class KeyedCursor;
+
+}  // namespace collections_detail
 
 // An entry read through a map's entry cursor: it holds its key and reads
 // and writes the value through the map each time.
@@ -164,30 +173,53 @@ class LiveEntry {
   std::int32_t hashCode() const;
 
  private:
-  friend class EntryCursor;
+  template <class, class>
+  friend class collections_detail::KeyedCursor;
   LiveEntry(const StatefulMap& map, Value key);
   Ref<HeapObject> owner_;
   Storage<MapContents>* storage_;
   Value key_;
 };
 
-class EntryCursor {
+namespace collections_detail {
+
+// What a map or set cursor answers for the key (or element) it reached: the
+// key itself, the map's current value for it, or a live entry.
+struct KeyPart {
+  using Result = Value;
+};
+struct ValuePart {
+  using Result = Value;
+};
+struct EntryPart {
+  using Result = LiveEntry;
+};
+
+// The cursor of a map or a set. Their contents keep no position that
+// survives a change made elsewhere, so the cursor walks the keys (or
+// elements) of its source as it found them, and removes by key.
+template <class C, class Part>
+class KeyedCursor {
  public:
-  bool hasNext() const;
-  LiveEntry next();
+  bool hasNext() const noexcept { return cursor_ < keys_.size(); }
+  // Fails with a no-such-element failure at the end, and with a
+  // concurrent-modification failure once the source changed size under it.
+  typename Part::Result next();
+  // Without a preceding next(): an illegal-state failure without message.
   void remove();
 
  private:
-  friend class EntrySet;
-  EntryCursor(const StatefulMap& map, Ref<Buffer<MapContents>> source);
+  friend class vesk::values::EntrySet;
+  friend class vesk::values::StatefulMap;
+  friend class vesk::values::StatefulSet;
+  // A cursor over the contents the read path answers now.
+  KeyedCursor(Ref<HeapObject> owner, Storage<C>& storage);
   Ref<HeapObject> owner_;
-  Storage<MapContents>* storage_;
+  Storage<C>* storage_;
   // Moves to the storage's live buffer when that was replaced (see above).
-  mutable Ref<Buffer<MapContents>> source_;
+  mutable Ref<Buffer<C>> source_;
   // The source was the live buffer when the cursor was made.
   bool onLive_;
-  // The keys of the source as the cursor found them; the source keeps no
-  // position that survives a change made elsewhere.
   std::vector<Value> keys_;
   std::size_t cursor_ = 0;
   std::size_t expectedSize_;
@@ -195,28 +227,13 @@ class EntryCursor {
   bool removable_ = false;
 };
 
-// The key-set and values views of a map read through its entry cursor.
-class KeyCursor {
- public:
-  explicit KeyCursor(EntryCursor entries) : entries_(std::move(entries)) {}
-  bool hasNext() const { return entries_.hasNext(); }
-  Value next() { return entries_.next().key(); }
-  void remove() { entries_.remove(); }
+}  // namespace collections_detail
 
- private:
-  EntryCursor entries_;
-};
-
-class ValueCursor {
- public:
-  explicit ValueCursor(EntryCursor entries) : entries_(std::move(entries)) {}
-  bool hasNext() const { return entries_.hasNext(); }
-  Value next() { return entries_.next().getValue(); }
-  void remove() { entries_.remove(); }
-
- private:
-  EntryCursor entries_;
-};
+using EntryCursor = collections_detail::KeyedCursor<MapContents, collections_detail::EntryPart>;
+// The key-set and values views of a map.
+using KeyCursor = collections_detail::KeyedCursor<MapContents, collections_detail::KeyPart>;
+using ValueCursor = collections_detail::KeyedCursor<MapContents, collections_detail::ValuePart>;
+using SetCursor = collections_detail::KeyedCursor<SetContents, collections_detail::KeyPart>;
 
 // A new view object at every StatefulMap::entrySet().
 class EntrySet {
@@ -247,38 +264,15 @@ class StatefulMap : public collections_detail::FacadeBase<MapContents> {
   std::int32_t size() const;
   bool isEmpty() const { return size() == 0; }
   EntrySet entrySet() const;
-  KeyCursor keys() const { return KeyCursor(entrySet().iterator()); }
-  ValueCursor values() const { return ValueCursor(entrySet().iterator()); }
+  KeyCursor keys() const { return KeyCursor(owner(), storage()); }
+  ValueCursor values() const { return ValueCursor(owner(), storage()); }
 
  private:
   friend class EntrySet;
-  friend class EntryCursor;
+  template <class, class>
+  friend class collections_detail::KeyedCursor;
   friend class LiveEntry;
   StatefulMap(Ref<HeapObject> owner, Storage<MapContents>& storage) : FacadeBase(std::move(owner), storage) {}
-};
-
-class StatefulSet;
-
-class SetCursor {
- public:
-  bool hasNext() const;
-  Value next();
-  void remove();
-
- private:
-  friend class StatefulSet;
-  SetCursor(const StatefulSet& set, Ref<Buffer<SetContents>> source);
-  Ref<HeapObject> owner_;
-  Storage<SetContents>* storage_;
-  // Moves to the storage's live buffer when that was replaced (see above).
-  mutable Ref<Buffer<SetContents>> source_;
-  // The source was the live buffer when the cursor was made.
-  bool onLive_;
-  std::vector<Value> elements_;
-  std::size_t cursor_ = 0;
-  std::size_t expectedSize_;
-  Value last_;
-  bool removable_ = false;
 };
 
 class StatefulSet : public collections_detail::FacadeBase<SetContents> {

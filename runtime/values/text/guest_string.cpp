@@ -1,5 +1,6 @@
 #include "runtime/values/text/guest_string.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -82,14 +83,9 @@ GuestString GuestString::fromUtf8(std::string_view utf8) {
 
 GuestString GuestString::ofCodePoint(char32_t codePoint) {
   if (codePoint > 0x10FFFF) codePoint = 0xFFFD;
-  if (codePoint < 0x10000) {
-    return build(1, [&](char16_t* out) { out[0] = static_cast<char16_t>(codePoint); });
-  }
-  return build(2, [&](char16_t* out) {
-    const char32_t v = codePoint - 0x10000;
-    out[0] = static_cast<char16_t>(0xD800 + (v >> 10));
-    out[1] = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
-  });
+  char16_t units[2];
+  const int count = core::encodeUtf16(codePoint, units);
+  return build(count, [&](char16_t* out) { std::copy_n(units, count, out); });
 }
 
 GuestString GuestString::ofInt(std::int32_t value) { return ofLong(value); }
@@ -176,10 +172,10 @@ GuestStringBuilder& GuestStringBuilder::appendUnit(char16_t unit) {
 GuestStringBuilder& GuestStringBuilder::appendCodePoint(char32_t codePoint) {
   if (codePoint > 0x10FFFF) codePoint = 0xFFFD;
   if (codePoint < 0x10000) return appendUnit(static_cast<char16_t>(codePoint));
+  char16_t pair[2];
+  core::encodeUtf16(codePoint, pair);
   grow(2);
-  const char32_t v = codePoint - 0x10000;
-  units_.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-  units_.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+  units_.append(pair, 2);
   return *this;
 }
 

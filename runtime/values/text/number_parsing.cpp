@@ -22,7 +22,7 @@ namespace {
 // The decimal value of one code unit, or -1.
 int decimalDigit(char16_t unit) noexcept {
   if (unit >= u'0' && unit <= u'9') return unit - u'0';
-  if (unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF)) return -1;
+  if (unit < 0x80 || core::isSurrogate(unit)) return -1;
   if (u_charType(unit) != U_DECIMAL_DIGIT_NUMBER) return -1;
   return u_charDigitValue(unit);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/core/base/text_form.hpp"
+#include "runtime/core/base/utf16.hpp"
 #include "runtime/core/ids/definition_id.hpp"
 
 namespace vesk::values {
@@ -15,30 +16,18 @@ namespace {
 
 using core::execution::RuntimeErrorCode;
 
-bool isHigh(char16_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLow(char16_t unit) noexcept { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 // Units of the code point starting at `offset` (a lone surrogate is one).
 std::size_t unitsAt(std::u16string_view units, std::size_t offset) noexcept {
-  return isHigh(units[offset]) && offset + 1 < units.size() && isLow(units[offset + 1]) ? 2 : 1;
-}
-
-// The code point at `offset`; a lone surrogate answers itself.
-char32_t codePointAt(std::u16string_view units, std::size_t offset, std::size_t& width) noexcept {
-  width = unitsAt(units, offset);
-  if (width == 2) {
-    return 0x10000 + ((static_cast<char32_t>(units[offset]) - 0xD800) << 10) +
-           (static_cast<char32_t>(units[offset + 1]) - 0xDC00);
-  }
-  return units[offset];
+  return core::isHighSurrogate(units[offset]) && offset + 1 < units.size() && core::isLowSurrogate(units[offset + 1])
+             ? 2
+             : 1;
 }
 
 // The code point that ends at `end` (exclusive); a lone surrogate answers itself.
 char32_t codePointBefore(std::u16string_view units, std::size_t end, std::size_t& width) noexcept {
-  if (isLow(units[end - 1]) && end >= 2 && isHigh(units[end - 2])) {
+  if (core::isLowSurrogate(units[end - 1]) && end >= 2 && core::isHighSurrogate(units[end - 2])) {
     width = 2;
-    return 0x10000 + ((static_cast<char32_t>(units[end - 2]) - 0xD800) << 10) +
-           (static_cast<char32_t>(units[end - 1]) - 0xDC00);
+    return core::joinSurrogates(units[end - 2], units[end - 1]);
   }
   width = 1;
   return units[end - 1];
@@ -128,10 +117,9 @@ std::vector<std::int32_t> RuntimeText::codePoints(const GuestString& text) {
   const std::u16string_view units = text.view();
   std::vector<std::int32_t> result;
   result.reserve(units.size());
-  std::size_t width = 0;
-  for (std::size_t offset = 0; offset < units.size(); offset += width) {
-    const char32_t codePoint = codePointAt(units, offset, width);
-    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) core::InvalidArgumentFailure("invalid Unicode code point").raise();
+  for (std::size_t offset = 0; offset < units.size();) {
+    const char32_t codePoint = core::decodeUtf16(units, offset);
+    if (core::isSurrogate(codePoint)) core::InvalidArgumentFailure("invalid Unicode code point").raise();
     result.push_back(static_cast<std::int32_t>(codePoint));
   }
   return result;
@@ -237,9 +225,10 @@ bool RuntimeText::isWhitespace(std::int32_t codePoint) noexcept {
 GuestString RuntimeText::trimStart(const GuestString& text) {
   const std::u16string_view units = text.view();
   std::size_t offset = 0;
-  std::size_t width = 0;
-  while (offset < units.size() && isWhitespace(static_cast<std::int32_t>(codePointAt(units, offset, width)))) {
-    offset += width;
+  while (offset < units.size()) {
+    std::size_t next = offset;
+    if (!isWhitespace(static_cast<std::int32_t>(core::decodeUtf16(units, next)))) break;
+    offset = next;
   }
   return text.substring(offset);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/base/utf16.hpp"
 
 namespace vesk::values {
 
@@ -53,15 +54,7 @@ bool TextIntrinsics::isNarrowWhitespace(std::int32_t codePoint) noexcept {
 bool TextIntrinsics::isBlank(const GuestString& text) noexcept {
   const std::u16string_view units = text.view();
   for (std::size_t offset = 0; offset < units.size();) {
-    char32_t codePoint = units[offset];
-    std::size_t width = 1;
-    if (codePoint >= 0xD800 && codePoint <= 0xDBFF && offset + 1 < units.size() && units[offset + 1] >= 0xDC00 &&
-        units[offset + 1] <= 0xDFFF) {
-      codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (units[offset + 1] - 0xDC00);
-      width = 2;
-    }
-    if (!isNarrowWhitespace(static_cast<std::int32_t>(codePoint))) return false;
-    offset += width;
+    if (!isNarrowWhitespace(static_cast<std::int32_t>(core::decodeUtf16(units, offset)))) return false;
   }
   return true;
 }

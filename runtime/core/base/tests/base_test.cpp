@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/text_form.hpp"
@@ -86,6 +88,64 @@ TEST(Utf16, LengthOrderAndOffsets) {
   EXPECT_EQ(toUtf16(toUtf8(lone)), lone);
   EXPECT_TRUE(isBlank(" \t\xE3\x80\x80"));
   EXPECT_FALSE(isBlank("\xC2\xA0"));  // no-break space is not white space
+}
+
+TEST(Utf16, StrictUtf8FindsTheFirstBadSequence) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::size_t> invalidAt;
+  };
+  const Case cases[] = {
+      {"empty", "", std::nullopt},
+      {"ASCII", "plain ascii", std::nullopt},
+      {"two, three and four bytes", "\u00E9\u20AC\U0001F600", std::nullopt},
+      {"the borders of the surrogates and the largest scalar", "\uD7FF\uE000\uFFFF\U0010FFFF", std::nullopt},
+      {"a genuine replacement character", "\xEF\xBF\xBD", std::nullopt},
+      {"a surrogate in generalised form after an ASCII word", "0123456789\xED\xA0\x80", 10},
+      {"a bad byte right after an ASCII word", "01234567\xFF", 8},
+      {"two-byte overlong", "\xC0\xAF", 0},
+      {"three-byte overlong", "a\xE0\x80\xAF", 1},
+      {"four-byte overlong", "\xF0\x8F\xBF\xBF", 0},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", 0},
+      {"cut short at the end", "ab\xE2\x82", 2},
+      {"cut short by ASCII", "\xE2\x82z", 0},
+      {"a stray continuation byte", "\u00E9\x80", 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(firstInvalidUtf8(c.text), c.invalidAt) << c.name;
+    EXPECT_EQ(isWellFormedUtf8(c.text), !c.invalidAt) << c.name;
+  }
+  const std::string euro = "a\u20AC";
+  EXPECT_EQ(wellFormedUtf8Length(euro, 0), 1u);
+  EXPECT_EQ(wellFormedUtf8Length(euro, 1), 3u);
+  EXPECT_EQ(wellFormedUtf8Length(euro, 2), 0u) << "a continuation byte starts no sequence";
+}
+
+TEST(Utf16, InAWellFormedTextOnlyContinuationBytesStartNoSequence) {
+  const std::string text = "a\u00E9\u20AC\U0001F600";
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    EXPECT_EQ(isUtf8Continuation(text[pos]), wellFormedUtf8Length(text, pos) == 0) << pos;
+  }
+}
+
+TEST(Utf16, SurrogatesJoinOnlyInPairs) {
+  const std::u16string units{char16_t(0xD83D), char16_t(0xDE00), char16_t(0xDE00), u'x', char16_t(0xD83D)};
+  std::size_t pos = 0;
+  EXPECT_EQ(decodeUtf16(units, pos), U'\U0001F600');
+  EXPECT_EQ(pos, 2u);
+  EXPECT_EQ(decodeUtf16(units, pos), char32_t(0xDE00)) << "a lone low surrogate yields itself";
+  EXPECT_EQ(decodeUtf16(units, pos), U'x');
+  EXPECT_EQ(decodeUtf16(units, pos), char32_t(0xD83D)) << "a high surrogate at the end yields itself";
+  EXPECT_EQ(pos, units.size());
+
+  for (char32_t codePoint : {U'\0', U'\uD7FF', U'\uFFFF', U'\U00010000', U'\U0001F600', U'\U0010FFFF'}) {
+    char16_t encoded[2];
+    const int count = encodeUtf16(codePoint, encoded);
+    std::size_t at = 0;
+    EXPECT_EQ(decodeUtf16(std::u16string_view(encoded, count), at), codePoint);
+    EXPECT_EQ(at, static_cast<std::size_t>(count));
+  }
 }
 
 }  // namespace

@@ -90,15 +90,6 @@ TEST(CanonicalWriterTest, InvalidUnicodeFailsAndWritesNothing) {
   }
 }
 
-TEST(CanonicalWriterTest, StrictUtf8ReportsTheFirstBadOffset) {
-  std::size_t offset = 0;
-  EXPECT_TRUE(CanonicalWriter::isStrictUtf8("plain ascii and \u00E9\u20AC\U00010348"));
-  EXPECT_FALSE(CanonicalWriter::isStrictUtf8(std::string("0123456789\xED\xA0\x80", 13), &offset));
-  EXPECT_EQ(offset, 10u);
-  // The largest scalar value and U+FFFF are accepted; U+D7FF and U+E000 border the surrogates.
-  EXPECT_TRUE(CanonicalWriter::isStrictUtf8("\U0010FFFF\uFFFF\uD7FF\uE000"));
-}
-
 TEST(CanonicalWriterTest, TakeBytesLeavesTheWriterEmpty) {
   CanonicalWriter writer;
   writer.writeInt(1);

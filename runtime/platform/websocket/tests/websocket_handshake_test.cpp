@@ -156,17 +156,6 @@ TEST(WebSocketHandshakeAnswer, AcceptsOnlyAnOfferedSubprotocolAndNoExtension) {
   }
 }
 
-TEST(WebSocketText, WellFormedUtf8) {
-  EXPECT_TRUE(isWellFormedUtf8(""));
-  EXPECT_TRUE(isWellFormedUtf8("plain"));
-  EXPECT_TRUE(isWellFormedUtf8("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"));
-  EXPECT_FALSE(isWellFormedUtf8("\xED\xA0\x80"));      // a lone surrogate in generalised form
-  EXPECT_FALSE(isWellFormedUtf8("\xC0\xAF"));          // overlong
-  EXPECT_FALSE(isWellFormedUtf8("\xE2\x82"));          // cut short
-  EXPECT_FALSE(isWellFormedUtf8("\xF4\x90\x80\x80"));  // beyond U+10FFFF
-  EXPECT_FALSE(isWellFormedUtf8("\xFF"));
-}
-
 TEST(WebSocketFailureClassification, TheFirstKnownKindOnTheCauseChainDecides) {
   using core::FailurePtr;
   auto chain = [](FailurePtr inner, auto outer) -> FailurePtr {
