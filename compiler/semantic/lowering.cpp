@@ -29,21 +29,9 @@
 
 namespace vesk::compiler::semantic {
 
-namespace {
-
-using core::identity::DeclarationKeys;
-
 // --- lookups --------------------------------------------------------------------
 
-void appendVisible(std::vector<FunctionInfo*>& out, const std::vector<FunctionInfo*>& functions, const UnitInfo& from,
-                   bool sameFileOnlyForPrivate) {
-  for (FunctionInfo* function : functions) {
-    if (function->isPrivate && sameFileOnlyForPrivate && function->unit != &from) continue;
-    if (std::find(out.begin(), out.end(), function) == out.end()) out.push_back(function);
-  }
-}
-
-std::vector<PackagePart*> partsOf(Program& program, const UnitInfo& unit, const std::string& package) {
+std::vector<PackagePart*> visibleParts(Program& program, const UnitInfo& unit, const std::string& package) {
   std::vector<PackagePart*> result;
   auto found = program.packages.find(package);
   if (found == program.packages.end()) return result;
@@ -54,10 +42,22 @@ std::vector<PackagePart*> partsOf(Program& program, const UnitInfo& unit, const 
   return result;
 }
 
+namespace {
+
+using core::identity::DeclarationKeys;
+
+void appendVisible(std::vector<FunctionInfo*>& out, const std::vector<FunctionInfo*>& functions, const UnitInfo& from,
+                   bool sameFileOnlyForPrivate) {
+  for (FunctionInfo* function : functions) {
+    if (function->isPrivate && sameFileOnlyForPrivate && function->unit != &from) continue;
+    if (std::find(out.begin(), out.end(), function) == out.end()) out.push_back(function);
+  }
+}
+
 std::vector<FunctionInfo*> packageFunctions(Program& program, const UnitInfo& unit, const std::string& package,
                                             const std::string& name, bool ownModuleOnly) {
   std::vector<FunctionInfo*> result;
-  for (PackagePart* part : partsOf(program, unit, package)) {
+  for (PackagePart* part : visibleParts(program, unit, package)) {
     if (ownModuleOnly && part->module != unit.module) continue;
     auto found = part->functions.find(name);
     if (found == part->functions.end()) continue;
@@ -77,7 +77,7 @@ std::vector<FunctionInfo*> lookupFunctions(Program& program, UnitInfo& unit, con
   ambiguous = false;
   std::vector<FunctionInfo*> result;
   // Declarations of the file.
-  for (PackagePart* part : partsOf(program, unit, unit.package)) {
+  for (PackagePart* part : visibleParts(program, unit, unit.package)) {
     auto found = part->functions.find(name);
     if (found == part->functions.end()) continue;
     for (FunctionInfo* function : found->second) {
@@ -113,7 +113,7 @@ std::vector<FunctionInfo*> lookupFunctions(Program& program, UnitInfo& unit, con
 
 TypeInfo* lookupType(Program& program, UnitInfo& unit, const std::string& name) {
   auto inPackage = [&](const std::string& package, bool ownModuleOnly) -> TypeInfo* {
-    for (PackagePart* part : partsOf(program, unit, package)) {
+    for (PackagePart* part : visibleParts(program, unit, package)) {
       if (ownModuleOnly && part->module != unit.module) continue;
       auto found = part->types.find(name);
       if (found == part->types.end()) continue;
@@ -123,7 +123,7 @@ TypeInfo* lookupType(Program& program, UnitInfo& unit, const std::string& name) 
     }
     return nullptr;
   };
-  for (PackagePart* part : partsOf(program, unit, unit.package)) {
+  for (PackagePart* part : visibleParts(program, unit, unit.package)) {
     auto found = part->types.find(name);
     if (found != part->types.end() && found->second->unit == &unit) return found->second;
   }
