@@ -277,18 +277,6 @@ void collectDeclarations(Program& program, UnitInfo& unit) {
   }
 }
 
-// The package's parts the unit's module may use.
-std::vector<PackagePart*> visibleParts(Program& program, const UnitInfo& unit, const std::string& package) {
-  std::vector<PackagePart*> result;
-  auto found = program.packages.find(package);
-  if (found == program.packages.end()) return result;
-  const auto& visible = program.visibleModules[unit.module];
-  for (PackagePart* part : found->second.parts) {
-    if (visible.count(part->module) != 0) result.push_back(part);
-  }
-  return result;
-}
-
 void importName(Program& program, UnitInfo& unit, const std::string& package, const syntax::Identifier& name,
                 const std::vector<PackagePart*>& parts, std::map<std::string, std::string>& importedFrom) {
   std::vector<FunctionInfo*> functions;

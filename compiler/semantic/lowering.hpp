@@ -9,6 +9,9 @@
 
 namespace vesk::compiler::semantic {
 
+// The package's parts the unit's module may use.
+std::vector<PackagePart*> visibleParts(Program& program, const UnitInfo& unit, const std::string& package);
+
 // The type a written type names in `unit`, or null after reporting why not.
 CoreTypePtr resolveType(Program& program, UnitInfo& unit, const syntax::TypeNode& type);
 

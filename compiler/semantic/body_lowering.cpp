@@ -1,0 +1,198 @@
+// The core of the body lowering: the local table, node indexes and spans,
+// type checks, type parameters and the finished callable with its origin.
+
+#include "compiler/semantic/body_lowering.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "compiler/semantic/lowering.hpp"
+#include "runtime/core/base/failure.hpp"
+#include "runtime/core/ir/callable.hpp"
+#include "runtime/core/ir/definition_numbering.hpp"
+#include "runtime/core/ir/numbering.hpp"
+
+namespace vesk::compiler::semantic {
+
+// --- the local table -------------------------------------------------------------------
+
+void BodyLowering::declare(const syntax::Identifier& name, std::int32_t index, const CoreTypePtr& type,
+                           bool mutableLocal) {
+  auto& scope = scopes_.back();
+  for (const auto& local : scope) {
+    if (local.name == name.text) {
+      error(name.span, name.text + " is already declared in this block");
+      break;
+    }
+  }
+  scope.push_back(LocalVariable{name.text, index, type, mutableLocal, false});
+}
+
+const LocalVariable* BodyLowering::findLocal(const std::string& name) {
+  for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
+    for (auto local = scope->rbegin(); local != scope->rend(); ++local) {
+      if (local->name == name) return &*local;
+    }
+  }
+  if (!parent_ || scopes_.empty()) return nullptr;
+  const LocalVariable* outer = parent_->findLocal(name);
+  if (!outer) return nullptr;
+  LocalVariable copy = *outer;
+  std::int32_t index = addLocal(name == "this" ? "$this" : name, copy.type, ir::CoreLocal::Kind::CAPTURE);
+  captures_.push_back(Capture{copy, index});
+  scopes_.front().push_back(LocalVariable{name, index, copy.type, false, true});
+  return &scopes_.front().back();
+}
+
+// --- nodes -----------------------------------------------------------------------------
+
+std::int32_t BodyLowering::syntheticNode(Span span) {
+  std::int32_t index = nextNode_++;
+  core::source::SourceSpan base = sourceSpan(span);
+  nodeSpans_.emplace(index,
+                     core::source::SourceSpan(base.source(), base.startOffset(), base.endOffset(), ++expansions_));
+  return index;
+}
+
+// --- types -----------------------------------------------------------------------------
+
+bool BodyLowering::expect(const CoreTypePtr& expected, const Value& value, Span span) {
+  if (!expected || !value.type) return true;
+  if (isVoid(value.type) && !isVoid(expected)) {
+    error(span, "a Void result is no value");
+    return false;
+  }
+  if (assignable(expected, value.type)) return true;
+  error(span, "type mismatch: expected " + typeName(expected) + ", found " + typeName(value.type));
+  return false;
+}
+
+CoreTypePtr BodyLowering::unify(const CoreTypePtr& a, const CoreTypePtr& b, Span span) {
+  if (!a || !b) return nullptr;
+  if (isNullType(a) && isNullType(b)) return a;
+  if (isNullType(a)) return b->asNullable();
+  if (isNullType(b)) return a->asNullable();
+  if (assignable(a, b)) return a;
+  if (assignable(b, a)) return b;
+  error(span, "the branches have types " + typeName(a) + " and " + typeName(b) + ", which have no common type");
+  return nullptr;
+}
+
+CoreTypePtr BodyLowering::boundView(const CoreTypePtr& type) const {
+  const auto* parameter = type ? type->as<ir::CoreType::Parameter>() : nullptr;
+  if (!parameter) return type;
+  for (auto scoped = program_.typeScope.rbegin(); scoped != program_.typeScope.rend(); ++scoped) {
+    if ((*scoped)->index == parameter->index()) return (*scoped)->bound ? (*scoped)->bound : type;
+  }
+  return type;
+}
+
+std::optional<std::vector<CoreTypePtr>> BodyLowering::writtenTypeArguments(
+    const std::vector<syntax::TypePtr>& written) {
+  std::vector<CoreTypePtr> result;
+  for (const auto& argument : written) {
+    CoreTypePtr resolved = argument ? resolveType(program_, unit_, *argument) : nullptr;
+    if (!resolved) return std::nullopt;
+    if (isVoid(resolved)) {
+      error(argument->span, "Void is no type argument");
+      return std::nullopt;
+    }
+    result.push_back(resolved);
+  }
+  return result;
+}
+
+// --- type parameters -------------------------------------------------------------------
+
+void BodyLowering::declareTypeParameters(const std::vector<ir::CoreTypeParameter>& inScope, std::size_t ownFrom) {
+  scopeTypeParameters_ = inScope;
+  ownTypeParameters_.assign(inScope.begin() + static_cast<std::ptrdiff_t>(ownFrom), inScope.end());
+  reifiedLocals_.clear();
+  for (const auto& parameter : inScope) {
+    reifiedLocals_.push_back(addLocal("$type" + std::to_string(parameter.index()), ir::WellKnownTypes::dynamicType(),
+                                      ir::CoreLocal::Kind::REIFIED_TYPE));
+  }
+}
+
+ir::CoreRuntimeType BodyLowering::runtimeType(const CoreTypePtr& type) const {
+  std::set<std::int32_t> indexes;
+  collectParameters(type, indexes);
+  std::vector<ir::CoreTypeCapture> captures;
+  for (std::int32_t k : indexes) {
+    if (k >= 0 && static_cast<std::size_t>(k) < reifiedLocals_.size()) captures.emplace_back(k, reifiedLocals_[k]);
+  }
+  return ir::CoreRuntimeType(type, std::move(captures));
+}
+
+void BodyLowering::collectParameters(const CoreTypePtr& type, std::set<std::int32_t>& out) {
+  if (!type) return;
+  switch (type->kind()) {
+    case ir::CoreType::Kind::DECLARED:
+      for (const auto& argument : type->as<ir::CoreType::Declared>()->arguments()) collectParameters(argument, out);
+      return;
+    case ir::CoreType::Kind::FUNCTION: {
+      const auto& function = *type->as<ir::CoreType::Function>();
+      collectParameters(function.returnType(), out);
+      for (const auto& parameter : function.parameterTypes()) collectParameters(parameter, out);
+      return;
+    }
+    case ir::CoreType::Kind::PARAMETER: out.insert(type->as<ir::CoreType::Parameter>()->index()); return;
+    case ir::CoreType::Kind::REFERENCE: collectParameters(type->as<ir::CoreType::Reference>()->target(), out); return;
+    case ir::CoreType::Kind::SPECIAL: return;
+  }
+}
+
+std::vector<ir::CoreRuntimeType> BodyLowering::reifiedArgumentsHere() const {
+  std::vector<ir::CoreRuntimeType> result;
+  for (const auto& parameter : scopeTypeParameters_) {
+    result.push_back(
+        runtimeType(std::make_shared<const ir::CoreType::Parameter>(parameter.index(), ir::CoreNullability::NON_NULL)));
+  }
+  return result;
+}
+
+std::vector<ir::CoreRuntimeType> BodyLowering::runtimeTypes(const std::vector<CoreTypePtr>& types) const {
+  std::vector<ir::CoreRuntimeType> result;
+  for (const auto& type : types) result.push_back(runtimeType(type));
+  return result;
+}
+
+// --- definitions -----------------------------------------------------------------------
+
+std::vector<ir::CoreRuntimeType> BodyLowering::ownTypeArguments(const TypeInfo& type) const {
+  return runtimeTypes(argumentsOf(type.selfType));
+}
+
+ir::CoreDefinitionPtr BodyLowering::finish(std::vector<ir::CoreCallableParameter> parameters, CoreTypePtr returnType,
+                                           ir::CoreBlockPtr body, std::optional<CoreTypePtr> receiverType) {
+  std::vector<CoreTypePtr> captureTypes;
+  std::vector<std::int32_t> captureLocals;
+  for (const Capture& capture : captures_) {
+    captureTypes.push_back(locals_[capture.inner].type());
+    captureLocals.push_back(capture.inner);
+  }
+  if (auto fault = ir::findNumberingFault(*body)) {
+    throw core::IllegalStateFailure("node " + std::to_string(fault->actual) + " should be numbered " +
+                                    std::to_string(fault->expected));
+  }
+  auto callable = std::make_shared<const ir::CoreDefinition::Callable>(
+      std::move(receiverType), ownTypeParameters_, std::move(captureTypes), std::move(captureLocals),
+      std::move(parameters), reifiedLocals_, std::vector<ir::CoreInterceptor>{}, std::move(returnType), locals_,
+      std::move(body));
+  return ir::numberDefinition(callable);
+}
+
+ir::CoreDefinitionOrigin BodyLowering::origin(const std::string& definitionName, Span rootSpan,
+                                              const std::string& identity) {
+  auto spans = nodeSpans_;
+  spans.insert_or_assign(0, sourceSpan(rootSpan));
+  return ir::CoreDefinitionOrigin(definitionName, sourceSpan(rootSpan), std::move(spans), identity, localNames_);
+}
+
+}  // namespace vesk::compiler::semantic

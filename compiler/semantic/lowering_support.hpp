@@ -1,0 +1,49 @@
+#pragma once
+// Helpers the lowering's files share: spans in a unit's document, whether
+// statements complete normally, the output of a definition, and the types
+// of builtin members. Internal to compiler/semantic.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compiler/semantic/semantic_model.hpp"
+#include "runtime/core/abi/builtin_contracts.hpp"
+#include "runtime/core/ir/authoring.hpp"
+#include "runtime/core/ir/definition.hpp"
+#include "runtime/core/source/span.hpp"
+
+namespace vesk::compiler::semantic {
+
+template <class Pointer>
+Span spanOf(const Pointer& node) {
+  return node ? node->span : Span{};
+}
+
+// The span of `span` in the unit's document. Every node carries a non-empty
+// span; a zero-width place (a recovered part) widens to the unit next to it.
+core::source::SourceSpan spanIn(const UnitInfo& unit, Span span);
+
+// Whether the statement never completes normally: it returns, throws or
+// breaks on every path.
+bool alwaysLeaves(const syntax::Statement& statement);
+// Whether the statements can complete normally (none of them always leaves).
+bool completesNormally(const std::vector<std::unique_ptr<syntax::Statement>>& statements);
+
+// Whether the defaults of `function`'s parameters take its receiver.
+bool takesReceiver(const FunctionInfo& function);
+
+// Adds a lowered definition with its origin and references to the output.
+void emit(Program& program, const std::string& module, std::string symbol, ir::CoreDefinitionRole role,
+          ir::CoreDefinitionPtr definition, ir::CoreDefinitionOrigin origin,
+          const std::map<std::int32_t, std::string>& references);
+
+// A builtin member's contract type as a value of type `receiver` has it:
+// the type's own parameters replaced by the receiver's arguments; null for
+// what the checker cannot express (a method's own type parameter, the
+// error type).
+CoreTypePtr builtinMemberType(const core::abi::AbiType& type, const CoreTypePtr& receiver);
+
+}  // namespace vesk::compiler::semantic
