@@ -1,10 +1,16 @@
 #include "qorvex/runtime/protect/data_protection.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
+#include <utility>
 
 #include "qorvex/runtime/testing/temp_folder.hpp"
 
@@ -75,6 +81,52 @@ TEST(DataProtectionTest, UnreadableDataIsToldApartFromUnavailableProtection) {
   auto blocker = temp.path() / "blocker";
   std::ofstream(blocker).put('x');
   EXPECT_THROW(FileKeyDataProtection(blocker / "k.key").protect(bytesOf("x")), ProtectionUnavailableFailure);
+}
+
+// Runs `call` while standing by to release anyone who opens `fifo` for
+// reading (such an open waits for a writer): answers whether the call had to
+// be released, and the message of the protection failure it ended with.
+std::pair<bool, std::string> runBesideFifo(const std::filesystem::path& fifo, const std::function<void()>& call) {
+  auto outcome = std::async(std::launch::async, [&call]() -> std::string {
+    try {
+      call();
+    } catch (const ProtectionUnavailableFailure& failure) {
+      return failure.messageText();
+    } catch (const vesk::core::Failure& failure) {
+      return "other failure: " + failure.toString();
+    }
+    return "no failure";
+  });
+  bool released = false;
+  while (outcome.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    // Succeeds only while a reader has the FIFO open.
+    int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) {
+      released = true;
+      ::close(writer);
+    }
+  }
+  return {released, outcome.get()};
+}
+
+TEST(DataProtectionTest, KeyFileThatIsNotARegularFileIsRefusedWithoutOpeningIt) {
+  TempFolder temp;
+  auto fifo = temp.path() / "protection.key";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Bytes sealed = FileKeyDataProtection(temp.path() / "mine.key").protect(bytesOf("secret"));
+  FileKeyDataProtection protection(fifo);
+
+  const std::pair<const char*, std::function<void()>> calls[] = {
+      {"protect", [&] { protection.protect(bytesOf("x")); }},
+      {"unprotect", [&] { protection.unprotect(sealed); }},
+  };
+  for (const auto& [name, call] : calls) {
+    auto [released, failure] = runBesideFifo(fifo, call);
+    EXPECT_FALSE(released) << name << " waited on the FIFO";
+    EXPECT_EQ(failure, "data protection is unavailable") << name;
+  }
+  // Nothing replaced it with a key of its own.
+  EXPECT_EQ(std::filesystem::symlink_status(fifo).type(), std::filesystem::file_type::fifo);
 }
 
 TEST(DataProtectionTest, Base64) {
