@@ -135,7 +135,7 @@ struct HttpExchange::Transfer {
       transfer.resendRefused = true;
       return CURL_SOCKET_BAD;
     }
-    return ::socket(address->family, address->socktype, address->protocol);
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
   }
 
   ~Transfer() {
