@@ -12,11 +12,13 @@
 #include <sstream>
 #include <utility>
 
+#include "qorvex/runtime/testing/fifo_guard.hpp"
 #include "qorvex/runtime/testing/temp_folder.hpp"
 
 namespace qorvex::runtime {
 namespace {
 
+using testing::runBesideFifo;
 using testing::TempFolder;
 
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
@@ -83,30 +85,16 @@ TEST(DataProtectionTest, UnreadableDataIsToldApartFromUnavailableProtection) {
   EXPECT_THROW(FileKeyDataProtection(blocker / "k.key").protect(bytesOf("x")), ProtectionUnavailableFailure);
 }
 
-// Runs `call` while standing by to release anyone who opens `fifo` for
-// reading (such an open waits for a writer): answers whether the call had to
-// be released, and the message of the protection failure it ended with.
-std::pair<bool, std::string> runBesideFifo(const std::filesystem::path& fifo, const std::function<void()>& call) {
-  auto outcome = std::async(std::launch::async, [&call]() -> std::string {
-    try {
-      call();
-    } catch (const ProtectionUnavailableFailure& failure) {
-      return failure.messageText();
-    } catch (const vesk::core::Failure& failure) {
-      return "other failure: " + failure.toString();
-    }
-    return "no failure";
-  });
-  bool released = false;
-  while (outcome.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
-    // Succeeds only while a reader has the FIFO open.
-    int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (writer >= 0) {
-      released = true;
-      ::close(writer);
-    }
+// The message of the protection failure `call` ends with.
+std::string protectionOutcome(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const ProtectionUnavailableFailure& failure) {
+    return failure.messageText();
+  } catch (const vesk::core::Failure& failure) {
+    return "other failure: " + failure.toString();
   }
-  return {released, outcome.get()};
+  return "no failure";
 }
 
 TEST(DataProtectionTest, KeyFileThatIsNotARegularFileIsRefusedWithoutOpeningIt) {
@@ -121,8 +109,8 @@ TEST(DataProtectionTest, KeyFileThatIsNotARegularFileIsRefusedWithoutOpeningIt) 
       {"unprotect", [&] { protection.unprotect(sealed); }},
   };
   for (const auto& [name, call] : calls) {
-    auto [released, failure] = runBesideFifo(fifo, call);
-    EXPECT_FALSE(released) << name << " waited on the FIFO";
+    auto [waited, failure] = runBesideFifo(fifo, [&] { return protectionOutcome(call); });
+    EXPECT_FALSE(waited) << name << " waited on the FIFO";
     EXPECT_EQ(failure, "data protection is unavailable") << name;
   }
   // Nothing replaced it with a key of its own.
