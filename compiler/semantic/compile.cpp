@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "compiler/frontend/parser.hpp"
 #include "compiler/semantic/lowering.hpp"
@@ -445,6 +446,28 @@ void resolveSignature(Program& program, FunctionInfo& function) {
   }
 }
 
+// The launcher runs the program by calling the function `main` of the entry
+// package with no arguments and no type arguments (and drops its result);
+// it finds it by package and name alone, so every such function must be
+// callable that way.
+constexpr std::string_view kEntryPackage = "qorvex.cli";
+constexpr std::string_view kEntryFunction = "main";
+
+void checkEntry(Program& program, const FunctionInfo& function) {
+  if (function.callableKind != CallableKind::Function || function.extension || function.name != kEntryFunction ||
+      function.unit->package != kEntryPackage) {
+    return;
+  }
+  if (!function.parameters.empty()) {
+    program.error(*function.unit, function.nameSpan,
+                  "the entry function main takes no parameters: the launcher calls it without arguments");
+  }
+  if (!function.typeParameters.empty()) {
+    program.error(*function.unit, function.nameSpan,
+                  "the entry function main takes no type parameters: the launcher calls it without type arguments");
+  }
+}
+
 // The parent class and interfaces of a type; a cycle is reported once.
 void resolveHeader(Program& program, TypeInfo& type) {
   if (type.state >= 2) return;
@@ -728,6 +751,7 @@ std::optional<assembly::AuthoredProgram> compileWorkspace(const modules::Workspa
   for (auto& type : program.types) resolveHeader(program, *type);
   buildRelations(program);
   for (auto& function : program.functions) resolveSignature(program, *function);
+  for (const auto& function : program.functions) checkEntry(program, *function);
   for (auto& type : program.types) resolveMembers(program, *type);
   checkOverloads(program);
   for (auto& type : program.types) {
