@@ -587,6 +587,11 @@ class BodyLowering {
                                  const core::abi::BuiltinContracts::TypeDefinition& contract,
                                  const CoreTypePtr& expected);
 
+  // The methods of a builtin receiver's contract named `name` as call
+  // shapes: their parameters typed as a value of `type` has them, so that
+  // lambdas and literals among the arguments are lowered against them.
+  static void builtinShapes(const CoreTypePtr& type, const std::string& name, std::deque<FunctionInfo>& shapes);
+
   // `Enum.Variant(arguments)`: arguments in source order with field indexes.
   Value lowerEnumConstruction(const syntax::Expression::Call& call, TypeInfo& type,
                               const syntax::Expression::Member& member, const CoreTypePtr& expected);

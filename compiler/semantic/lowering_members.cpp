@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -300,6 +301,26 @@ Value BodyLowering::lowerBuiltinConstruction(const syntax::Expression::Call& cal
           type};
 }
 
+void BodyLowering::builtinShapes(const CoreTypePtr& type, const std::string& name, std::deque<FunctionInfo>& shapes) {
+  const auto* contract = contractOf(type);
+  if (!contract) return;
+  for (const auto& candidate : contract->members()) {
+    const auto& symbol = candidate.symbol();
+    if (symbol.kind() != core::abi::BuiltinContracts::SymbolKind::METHOD || symbol.name() != name ||
+        !symbol.typeParameters().empty()) {
+      continue;
+    }
+    FunctionInfo& shape = shapes.emplace_back();
+    shape.name = name;
+    for (const auto& parameter : symbol.parameters()) {
+      ParameterInfo info;
+      info.name = parameter.name();
+      info.type = builtinMemberType(parameter.type(), type);
+      shape.parameters.push_back(std::move(info));
+    }
+  }
+}
+
 Value BodyLowering::lowerEnumConstruction(const syntax::Expression::Call& call, TypeInfo& type,
                                           const syntax::Expression::Member& member, const CoreTypePtr& expected) {
   std::int32_t index = node(call.span);
@@ -423,7 +444,17 @@ Value BodyLowering::lowerMemberCall(const syntax::Expression::Call& call, const 
     if (letLocal < 0 || !value.node || !initializer.node) return letLocal < 0 ? value : Value{nullptr, value.type};
     return {std::make_shared<const CoreExpression::Let>(letIndex, letLocal, initializer.node, value.node), value.type};
   };
-  std::vector<Argument> arguments = lowerArguments(call, ok, &methodCandidates, &context);
+  // A builtin receiver's members type the lambdas and literals among the
+  // arguments; their shapes carry the receiver's arguments already, so no
+  // call context applies to them.
+  std::deque<FunctionInfo> shapes;
+  std::vector<FunctionInfo*> builtinCandidates;
+  if (type && !receiverType) {
+    builtinShapes(view, name, shapes);
+    for (FunctionInfo& shape : shapes) builtinCandidates.push_back(&shape);
+  }
+  std::vector<Argument> arguments = receiverType ? lowerArguments(call, ok, &methodCandidates, &context)
+                                                 : lowerArguments(call, ok, &builtinCandidates);
   if (!type) return {};
   auto nullable = [&](const CoreTypePtr& result) {
     return member.nullSafe && result && !isVoid(result) ? result->asNullable() : result;
