@@ -587,6 +587,23 @@ class BodyLowering {
                                  const core::abi::BuiltinContracts::TypeDefinition& contract,
                                  const CoreTypePtr& expected);
 
+  // The builtin type a name at the head of a member expression names
+  // (`Array.filled`): its contract, when the name is no value and no user
+  // type in scope.
+  const core::abi::BuiltinContracts::TypeDefinition* builtinTypeNamed(const syntax::Expression* expression);
+
+  // `Array.filled(n, v)`: a type member of a builtin type, an intrinsic
+  // with the type it makes as its run-time type. Its type arguments are
+  // written (`Array<T>.filled`, `Array.filled<T>`) or inferred like those of
+  // a generic function.
+  Value lowerBuiltinTypeCall(const syntax::Expression::Call& call, const syntax::Expression::Member& member,
+                             const core::abi::BuiltinContracts::TypeDefinition& contract, const CoreTypePtr& expected);
+
+  // The methods of a builtin receiver's contract named `name` as call
+  // shapes: their parameters typed as a value of `type` has them, so that
+  // lambdas and literals among the arguments are lowered against them.
+  static void builtinShapes(const CoreTypePtr& type, const std::string& name, std::deque<FunctionInfo>& shapes);
+
   // `Enum.Variant(arguments)`: arguments in source order with field indexes.
   Value lowerEnumConstruction(const syntax::Expression::Call& call, TypeInfo& type,
                               const syntax::Expression::Member& member, const CoreTypePtr& expected);
