@@ -326,6 +326,23 @@ class BodyLowering {
   void writeBack(const syntax::Expression::Member& path, std::int32_t temporary, const CoreTypePtr& type,
                  std::vector<CoreStatementPtr>& out);
 
+  // One step of a store path (lowering_paths.cpp).
+  struct PathStep;
+
+  // Whether a field or index target is reached through an index read
+  // (`xs[i].f`, `m[k].p.f`, `grid[i][j]`).
+  bool storesThroughIndex(const syntax::Expression& target);
+
+  // A store whose target is reached through an index read. The path is
+  // evaluated once from its root outward, each index into a local, each
+  // value on it into a local holding its copy; the store lands in the last
+  // copy, and every copy is written back into its holder (an index write
+  // for an element) up to the root or the first class object on the way.
+  // A path from a temporary value that would have to be written back into
+  // it is refused.
+  void lowerIndexedPathStore(const syntax::Statement::Assignment& assignment, const syntax::Expression& target,
+                             std::vector<CoreStatementPtr>& out);
+
   // --- expressions ---------------------------------------------------------------------
 
   // A part the parser could not read is absent; its fault has been reported.
@@ -563,6 +580,10 @@ class BodyLowering {
   CoreTypePtr memberReceiverType(const Value& receiver, bool nullSafe, Span span);
 
   static const core::abi::BuiltinContracts::TypeDefinition* contractOf(const CoreTypePtr& type);
+
+  // The builtin field `name` of a value of `type` (`first` of a Pair), or null.
+  static const core::abi::BuiltinContracts::MemberDefinition* builtinField(const CoreTypePtr& type,
+                                                                           const std::string& name);
 
   // A field's type as a value of `receiverType` has it.
   CoreTypePtr fieldTypeIn(const FieldInfo& field, const CoreTypePtr& receiverType) const;

@@ -19,11 +19,9 @@
 
 namespace vesk::compiler::semantic {
 
-namespace {
-
-// The builtin field `name` of a value of `type` (`first` of a Pair), or null.
-const core::abi::BuiltinContracts::MemberDefinition* builtinField(const CoreTypePtr& type, const std::string& name) {
-  const auto* contract = BodyLowering::contractOf(type);
+const core::abi::BuiltinContracts::MemberDefinition* BodyLowering::builtinField(const CoreTypePtr& type,
+                                                                                const std::string& name) {
+  const auto* contract = contractOf(type);
   if (!contract) return nullptr;
   for (const auto& member : contract->members()) {
     if (member.symbol().kind() == core::abi::BuiltinContracts::SymbolKind::FIELD && member.symbol().name() == name) {
@@ -32,8 +30,6 @@ const core::abi::BuiltinContracts::MemberDefinition* builtinField(const CoreType
   }
   return nullptr;
 }
-
-}  // namespace
 
 ir::CoreBlockPtr BodyLowering::lowerBlock(const syntax::Block& block) {
   std::int32_t index = node(block.span);
@@ -181,6 +177,7 @@ void BodyLowering::lowerAssignment(const syntax::Statement::Assignment& assignme
   while (target->is<syntax::Expression::Parenthesized>()) {
     target = target->as<syntax::Expression::Parenthesized>().inner.get();
   }
+  if (storesThroughIndex(*target)) return lowerIndexedPathStore(assignment, *target, out);
   if (target->is<syntax::Expression::Member>()) {
     const auto& member = target->as<syntax::Expression::Member>();
     if (member.nullSafe) {
