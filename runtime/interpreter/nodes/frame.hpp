@@ -398,7 +398,12 @@ struct ActiveCall {
     if (record.depth >= kMaxCallDepth) detail::callDepthExceeded();
     if (!record.floorKnown) [[unlikely]]
       detail::findStackFloor(record);
-    if (reinterpret_cast<std::uintptr_t>(this) < record.floor + kStackReserve) detail::callDepthExceeded();
+    // The stack is measured at the frame, not at this record: an instrumented
+    // build may keep addressable locals off the machine stack (the fake
+    // stacks AddressSanitizer uses to find uses after return).
+    if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < record.floor + kStackReserve) {
+      detail::callDepthExceeded();
+    }
     ++record.depth;
     outer = record.innermost;
     record.innermost = this;
