@@ -63,6 +63,11 @@ void FunctionRootNode::prepare(std::vector<FrameBinding> parameters, std::int32_
   if (const auto* block = dynamic_cast<const StatementNodes::Block*>(body_.get())) statements_ = &block->statements();
 }
 
+void FunctionRootNode::releaseBody() noexcept {
+  statements_ = nullptr;
+  body_.reset();
+}
+
 namespace {
 
 const values::ExecutionState* stateArgument(std::span<const FrameArgument> arguments) {

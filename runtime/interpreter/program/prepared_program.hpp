@@ -122,6 +122,11 @@ class PreparedProgram {
 
   PreparedProgram(const PreparedProgram&) = delete;
   PreparedProgram& operator=(const PreparedProgram&) = delete;
+  // Drops the body of every root. The node tree holds counted references in
+  // circles (a method that makes an object of its own aggregate holds the
+  // aggregate's info, whose dispatch table holds the method's root; caches of
+  // call and field sites do the same), which would otherwise keep the tree.
+  ~PreparedProgram();
 
   const std::shared_ptr<const core::ir::CoreArtifact>& artifact() const noexcept { return artifact_; }
   const core::identity::CoreRuntimeIdentity& identity() const noexcept { return *identity_; }

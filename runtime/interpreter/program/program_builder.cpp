@@ -110,6 +110,10 @@ values::TypeFingerprintPtr ProgramDeclarations::typeFingerprint(const CoreTypePt
 // ---------------------------------------------------------------------------
 // Prepared program
 
+PreparedProgram::~PreparedProgram() {
+  for (const auto& [occurrence, root] : roots_) root->mutableRoot().releaseBody();
+}
+
 std::shared_ptr<const TracedRoot> PreparedProgram::function(std::string_view packageName, std::string_view name) const {
   auto found = functions_.find(std::pair<std::string, std::string>(packageName, name));
   return found == functions_.end() ? nullptr : found->second;
