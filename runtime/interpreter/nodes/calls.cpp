@@ -96,7 +96,7 @@ const values::ExecutionState* stateArgument(std::span<const FrameArgument> argum
   } catch (const ArmExit& exit) {
     completion = exit.completion;
   } catch (const values::VeskGuestException& failure) {
-    if (const auto record = guestTraceHooks().leaveRoot) record(failure, this, &name_);
+    traceRootExit(failure, this, &name_, frame.stateOrNull());
     throw;
   }
   switch (completion) {
@@ -303,7 +303,7 @@ Value FunctionCall::execute(Frame& frame) const {
   try {
     return callDirect(frame);
   } catch (const values::VeskGuestException& failure) {
-    if (const auto record = guestTraceHooks().leaveCallSite) record(failure, this);
+    traceCallSiteExit(failure, this, frame.stateOrNull());
     throw;
   }
 }
@@ -368,7 +368,7 @@ Value MethodCall::execute(Frame& frame) const {
   try {
     return callDirect(frame);
   } catch (const values::VeskGuestException& failure) {
-    if (const auto record = guestTraceHooks().leaveCallSite) record(failure, this);
+    traceCallSiteExit(failure, this, frame.stateOrNull());
     throw;
   }
 }
@@ -432,7 +432,7 @@ Value DispatchedCall::execute(Frame& frame) const {
   try {
     return run(frame);
   } catch (const values::VeskGuestException& failure) {
-    if (const auto record = guestTraceHooks().leaveCallSite) record(failure, this);
+    traceCallSiteExit(failure, this, frame.stateOrNull());
     throw;
   }
 }
@@ -493,7 +493,7 @@ Value Intrinsic::execute(Frame& frame) const {
   try {
     return run(frame);
   } catch (const values::VeskGuestException& failure) {
-    if (const auto record = guestTraceHooks().leaveCallSite) record(failure, this);
+    traceCallSiteExit(failure, this, frame.stateOrNull());
     throw;
   }
 }
@@ -629,9 +629,9 @@ Value Closure::execute(Frame& frame) const {
   receiverTypes.reserve(receiverTypeArguments_.size());
   for (const auto& type : receiverTypeArguments_) receiverTypes.push_back(type->evaluateType(frame));
   CoreTypePtr functionType = functionType_->evaluateType(frame);
-  return Value(values::Closure::fromDeclaration(target_, declaration_, virtualSlot_, false, std::move(receiver),
-                                                std::move(captures), std::move(receiverTypes), std::move(reified),
-                                                std::move(functionType), annotations_));
+  return Value(values::Closure::fromDeclaration(frame.state(), target_, declaration_, virtualSlot_, false,
+                                                std::move(receiver), std::move(captures), std::move(receiverTypes),
+                                                std::move(reified), std::move(functionType), annotations_));
 }
 
 CollectionLiteral::CollectionLiteral(NodePlace place, core::abi::IntrinsicId materializer,

@@ -114,9 +114,13 @@ std::shared_ptr<const ExecutionState> ExecutableProgram::execution(
   auto callbacks = std::make_shared<GuestCallbackScheduler>(heapBindings());
   auto contexts = std::make_shared<ExecutionContexts>();
   try {
+    ProgramServices services;
+    services.trace = &program_->traceRecorder();
+    services.methodReferences = &program_->methodReferences();
+    services.stateTransactions = &program_->stateTransactions();
     return std::make_shared<const ExecutionState>(std::move(context), &program_->declarations(), setup_.values,
                                                   ResourceScope::create(), callbacks, std::move(contexts),
-                                                  std::make_shared<ApplicationLogSession>());
+                                                  std::make_shared<ApplicationLogSession>(), services);
   } catch (...) {
     // The lock was taken for a run that never starts.
     callbacks->close();
@@ -147,7 +151,7 @@ Value ExecutableProgram::execute(std::shared_ptr<const core::execution::Executio
     }
   } catch (const values::VeskGuestException& failure) {
     // Taken now: guest failures while closing would replace the thread's record.
-    trace = GuestTraceRecorder::take(failure);
+    trace = program_->traceRecorder().take(failure);
     pending.add(std::current_exception());
   } catch (...) {
     pending.add(std::current_exception());
@@ -161,7 +165,8 @@ Value ExecutableProgram::execute(std::shared_ptr<const core::execution::Executio
   if (registration) pending.run([&] { registration->close(); });
 
   if (pending.first()) {
-    if (pending.first() == runFailure && !trace.empty()) GuestTraceRecorder::restore(runFailure, std::move(trace));
+    if (pending.first() == runFailure && !trace.empty())
+      program_->traceRecorder().restore(runFailure, std::move(trace));
     std::rethrow_exception(pending.first());
   }
   return result;
@@ -178,7 +183,7 @@ void PreparedTruffleProgram::execute(std::shared_ptr<const core::execution::Exec
   try {
     (void)executable_.execute(context);
   } catch (const values::VeskGuestException& guest) {
-    GuestStackTrace trace = GuestTraceRecorder::take(guest);
+    GuestStackTrace trace = program_->traceRecorder().take(guest);
     try {
       TruffleExecutionBackend::translate(guest, trace, program_->locations().get()).raise();
     } catch (...) {

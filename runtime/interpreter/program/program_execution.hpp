@@ -19,7 +19,8 @@
 // failure (VeskGuestException, VeskThrownException) that leaves the run leaves
 // `execute` as a core::execution::VeskExecutionException with the error code,
 // message, source position of the failing node and the guest frames,
-// innermost first; any other failure leaves unchanged.
+// innermost first (as the program's trace recorder recorded them); any other
+// failure leaves unchanged.
 //
 // Memory: guest heap values are reference-counted, and counts change only on
 // the thread that holds the run's execution lock. The run's scheduler tells
@@ -76,8 +77,8 @@ class ExecutableProgram {
   const std::shared_ptr<const TracedRoot>& entryPoint() const noexcept { return entryPoint_; }
   const std::shared_ptr<const TracedRoot>& logStartup() const noexcept { return logStartup_; }
 
-  // The run's new state; the calling thread becomes the owner of the
-  // execution lock and holds it.
+  // The run's new state, with the services of the program; the calling
+  // thread becomes the owner of the execution lock and holds it.
   std::shared_ptr<const ExecutionState> execution(
       std::shared_ptr<const core::execution::ExecutionContext> context) const;
 
