@@ -300,12 +300,7 @@ namespace {
 Value FunctionCall::execute(Frame& frame) const {
   if (!root_) [[unlikely]]
     return callGeneric(frame);
-  try {
-    return callDirect(frame);
-  } catch (const values::VeskGuestException& failure) {
-    traceCallSiteExit(failure, this, frame.stateOrNull());
-    throw;
-  }
+  return asCallSite<&FunctionCall::callDirect>(*this, frame);
 }
 
 Value FunctionCall::callGeneric(Frame& frame) const {
@@ -365,12 +360,7 @@ MethodCall::MethodCall(NodePlace place, bool nullSafe, const FunctionRootNode& r
 Value MethodCall::execute(Frame& frame) const {
   if (!root_) [[unlikely]]
     return callGeneric(frame);
-  try {
-    return callDirect(frame);
-  } catch (const values::VeskGuestException& failure) {
-    traceCallSiteExit(failure, this, frame.stateOrNull());
-    throw;
-  }
+  return asCallSite<&MethodCall::callDirect>(*this, frame);
 }
 
 Value MethodCall::callGeneric(Frame& frame) const {
@@ -428,14 +418,7 @@ DispatchedCall::DispatchedCall(NodePlace place, bool nullSafe, std::vector<std::
   return dispatch_.execute(frame, receiver, arguments.items(), types.items(), this);
 }
 
-Value DispatchedCall::execute(Frame& frame) const {
-  try {
-    return run(frame);
-  } catch (const values::VeskGuestException& failure) {
-    traceCallSiteExit(failure, this, frame.stateOrNull());
-    throw;
-  }
-}
+Value DispatchedCall::execute(Frame& frame) const { return asCallSite<&DispatchedCall::run>(*this, frame); }
 
 Invoke::Invoke(NodePlace place, ExpressionPtr callee, Expressions arguments, std::vector<std::int32_t> parameterIndices)
     : ExpressionNode(std::move(place)),
@@ -489,14 +472,7 @@ Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationP
   return call_->execute(receiver, arguments.items(), type, this, frame.state());
 }
 
-Value Intrinsic::execute(Frame& frame) const {
-  try {
-    return run(frame);
-  } catch (const values::VeskGuestException& failure) {
-    traceCallSiteExit(failure, this, frame.stateOrNull());
-    throw;
-  }
-}
+Value Intrinsic::execute(Frame& frame) const { return asCallSite<&Intrinsic::run>(*this, frame); }
 
 Construct::Construct(NodePlace place, std::int32_t parameterCount, values::AggregateInfoPtr aggregateInfo,
                      const values::CallTarget* initializer, TypeExpressionPtr type, Expressions fields,

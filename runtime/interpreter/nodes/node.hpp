@@ -195,6 +195,21 @@ const IntrinsicCall& intrinsicCall(const values::IntrinsicOperationPtr& operatio
 [[gnu::cold]] void traceCallSiteExit(const values::VeskGuestException& failure, const RuntimeLocation* site,
                                      const values::ExecutionState* state);
 
+// The trace handling of every node that calls guest code: runs
+// `(node.*call)(frame)` and, when a guest failure comes out of it, records
+// `node` as the call site of the failure's frame and lets the failure go on.
+// `call` is a template argument, so a call path that is always inlined stays
+// inlined: the normal path is the call alone.
+template <auto call, class Node>
+[[gnu::always_inline]] inline auto asCallSite(const Node& node, Frame& frame) -> decltype((node.*call)(frame)) {
+  try {
+    return (node.*call)(frame);
+  } catch (const values::VeskGuestException& failure) {
+    traceCallSiteExit(failure, &node, frame.stateOrNull());
+    throw;
+  }
+}
+
 // Internal errors: invariants the guest compiler guarantees.
 [[noreturn]] void internalError(const std::string& message);
 

@@ -74,14 +74,7 @@ NodePlace placeOf(const ExpressionPtr& call) {
 
 TracedCallSite::TracedCallSite(ExpressionPtr call) : ExpressionNode(placeOf(call)), call_(std::move(call)) {}
 
-Value TracedCallSite::execute(Frame& frame) const {
-  try {
-    return call_->execute(frame);
-  } catch (const values::VeskGuestException& failure) {
-    traceCallSiteExit(failure, this, frame.stateOrNull());
-    throw;
-  }
-}
+Value TracedCallSite::execute(Frame& frame) const { return asCallSite<&TracedCallSite::run>(*this, frame); }
 
 namespace {
 NodePlace statementPlace(const StatementPtr& statement) {
@@ -94,12 +87,7 @@ TracedStatementSite::TracedStatementSite(StatementPtr statement)
     : StatementNode(statementPlace(statement)), statement_(std::move(statement)) {}
 
 Completion TracedStatementSite::executeVoid(Frame& frame) const {
-  try {
-    return statement_->executeVoid(frame);
-  } catch (const values::VeskGuestException& failure) {
-    traceCallSiteExit(failure, this, frame.stateOrNull());
-    throw;
-  }
+  return asCallSite<&TracedStatementSite::run>(*this, frame);
 }
 
 TracedMethodReference::TracedMethodReference(std::shared_ptr<const MethodReferenceRootNode> root)

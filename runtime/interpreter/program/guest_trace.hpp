@@ -82,6 +82,7 @@ class TracedCallSite final : public ExpressionNode {
   Value execute(Frame& frame) const override;
 
  private:
+  Value run(Frame& frame) const { return call_->execute(frame); }
   ExpressionPtr call_;
 };
 
@@ -94,6 +95,7 @@ class TracedStatementSite final : public StatementNode {
   Completion executeVoid(Frame& frame) const override;
 
  private:
+  Completion run(Frame& frame) const { return statement_->executeVoid(frame); }
   StatementPtr statement_;
 };
 
