@@ -20,9 +20,9 @@ namespace {
 
 using vesk::launcher::BindingLinkTables;
 using vesk::launcher::NativeApplicationProgram;
-using vesk::launcher::PreparedProgram;
+using vesk::launcher::RunnableProgram;
 
-class InterpreterMissing final : public PreparedProgram {
+class InterpreterMissing final : public RunnableProgram {
  public:
   void execute(const std::shared_ptr<const vesk::core::execution::ExecutionContext>&) const override {
     throw vesk::core::IllegalStateFailure(

@@ -77,11 +77,11 @@ ArtifactProgram::ArtifactProgram(std::shared_ptr<const ProgramArtifact> artifact
   interpreter::ExecutableProgram::Setup setup;
   setup.values = std::make_shared<const HostlessValues>();
   setup.entryPackage = std::string(kEntryPackage);
-  program_ = std::make_shared<const interpreter::PreparedTruffleProgram>(std::move(prepared), std::move(setup));
+  program_ = std::make_shared<const interpreter::ExecutableProgram>(std::move(prepared), std::move(setup));
 }
 
 void ArtifactProgram::execute(const std::shared_ptr<const core::execution::ExecutionContext>& context) const {
-  program_->execute(context);
+  (void)program_->execute(context);
 }
 
 RunnerSetup setUpRun(const std::filesystem::path& path) {

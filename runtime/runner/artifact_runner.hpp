@@ -67,7 +67,7 @@ class NoHostLinks final : public launcher::BindingLinkTables {
 interpreter::ProgramBuilder::Options builderOptions(const core::encoding::ProgramArtifact& artifact);
 
 // A loaded artifact, prepared to run its entry function.
-class ArtifactProgram final : public launcher::PreparedProgram {
+class ArtifactProgram final : public launcher::RunnableProgram {
  public:
   // The preparation's failures pass out: the builder's, and an illegal-state
   // failure when the program has no entry function. Null-pointer failure
@@ -79,7 +79,7 @@ class ArtifactProgram final : public launcher::PreparedProgram {
 
  private:
   std::shared_ptr<const core::encoding::ProgramArtifact> artifact_;
-  std::shared_ptr<const interpreter::PreparedTruffleProgram> program_;
+  std::shared_ptr<const interpreter::ExecutableProgram> program_;
 };
 
 // The program a run of vesk-run hands to the launcher, or the one line that

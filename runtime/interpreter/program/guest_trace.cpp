@@ -51,13 +51,6 @@ GuestStackTrace GuestTraceRecorder::take(const values::VeskGuestException&) cons
   return out;
 }
 
-void GuestTraceRecorder::restore(std::exception_ptr failure, GuestStackTrace trace) const {
-  Record& current = record();
-  current.clear();
-  current.failure = std::move(failure);
-  current.trace = std::move(trace);
-}
-
 TracedRoot::TracedRoot(std::shared_ptr<FunctionRootNode> root) : root_(std::move(root)) {
   if (!root_) throw core::NullPointerFailure("root");
 }

@@ -38,9 +38,6 @@ class GuestTraceRecorder : public GuestTraceHooks {
   // Inside a handler of `failure`: the trace this recorder recorded for it on
   // the calling thread (empty when none was), and that record is cleared.
   GuestStackTrace take(const values::VeskGuestException& failure) const;
-  // Makes `trace` the calling thread's record for `failure` again (after
-  // other failures were raised and handled while it was pending).
-  void restore(std::exception_ptr failure, GuestStackTrace trace) const;
 
  private:
   struct Record {

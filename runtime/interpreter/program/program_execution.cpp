@@ -128,7 +128,7 @@ std::shared_ptr<const ExecutionState> ExecutableProgram::execution(
   }
 }
 
-Value ExecutableProgram::execute(std::shared_ptr<const core::execution::ExecutionContext> context) const {
+Value ExecutableProgram::run(std::shared_ptr<const core::execution::ExecutionContext> context) const {
   std::shared_ptr<const ExecutionState> state = execution(context);
   std::unique_ptr<BridgeRegistration> registration;
   PendingFailure pending;
@@ -165,36 +165,31 @@ Value ExecutableProgram::execute(std::shared_ptr<const core::execution::Executio
   if (registration) pending.run([&] { registration->close(); });
 
   if (pending.first()) {
-    if (pending.first() == runFailure && !trace.empty())
-      program_->traceRecorder().restore(runFailure, std::move(trace));
-    std::rethrow_exception(pending.first());
+    try {
+      std::rethrow_exception(pending.first());
+    } catch (const values::VeskGuestException& guest) {
+      // A guest failure of a closing step has the trace recorded while it unwound.
+      GuestStackTrace recorded =
+          pending.first() == runFailure ? std::move(trace) : program_->traceRecorder().take(guest);
+      TruffleExecutionBackend::translate(guest, recorded, program_->locations().get()).raise();
+    }
   }
   return result;
 }
 
-PreparedTruffleProgram::PreparedTruffleProgram(std::shared_ptr<const PreparedProgram> program,
-                                               ExecutableProgram::Setup setup)
-    : program_(program), executable_(std::move(program), std::move(setup)) {}
-
-void PreparedTruffleProgram::execute(std::shared_ptr<const core::execution::ExecutionContext> context) const {
+Value ExecutableProgram::execute(std::shared_ptr<const core::execution::ExecutionContext> context) const {
   if (!context) throw core::NullPointerFailure("context");
   const std::shared_ptr<core::execution::TextWriter> output = context->output();
   std::exception_ptr failure;
+  Value result;
   try {
-    (void)executable_.execute(context);
-  } catch (const values::VeskGuestException& guest) {
-    GuestStackTrace trace = program_->traceRecorder().take(guest);
-    try {
-      TruffleExecutionBackend::translate(guest, trace, program_->locations().get()).raise();
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    result = run(std::move(context));
   } catch (...) {
     failure = std::current_exception();
   }
   if (!failure) {
     if (output) output->flush();
-    return;
+    return result;
   }
   // The flush comes after the translation; its own failure must not hide the run's.
   try {

@@ -1,8 +1,8 @@
 #pragma once
-// The run of the prepared program: the entry the launcher calls.
+// The run of the prepared program: what the launcher runs.
 //
 //   auto prepared = ProgramBuilder::build(artifact, options);
-//   PreparedTruffleProgram program(prepared, ExecutableProgram::Setup{values, bridge});
+//   ExecutableProgram program(prepared, ExecutableProgram::Setup{values, bridge});
 //   program.execute(context);   // on the process main thread
 //
 // `execute` runs the guest `main` of the entry package ("qorvex.cli" unless
@@ -82,31 +82,19 @@ class ExecutableProgram {
   std::shared_ptr<const ExecutionState> execution(
       std::shared_ptr<const core::execution::ExecutionContext> context) const;
 
-  // Creates the state, runs the log start-up and the entry function, closes
-  // the run and answers the entry function's result.
+  // Runs the program to its end (see the top of this header) and answers the
+  // entry function's result. Null-pointer failure "context".
   Value execute(std::shared_ptr<const core::execution::ExecutionContext> context) const;
 
  private:
+  // Creates the state, runs the log start-up and the entry function and
+  // closes the run; a guest failure leaves translated.
+  Value run(std::shared_ptr<const core::execution::ExecutionContext> context) const;
+
   std::shared_ptr<const PreparedProgram> program_;
   Setup setup_;
   std::shared_ptr<const TracedRoot> entryPoint_;
   std::shared_ptr<const TracedRoot> logStartup_;
-};
-
-class PreparedTruffleProgram {
- public:
-  PreparedTruffleProgram(std::shared_ptr<const PreparedProgram> program, ExecutableProgram::Setup setup);
-
-  const RuntimeSourceMap& locations() const noexcept { return *program_->locations(); }
-  const ExecutableProgram& executable() const noexcept { return executable_; }
-
-  // Runs the program to its end (see the top of this header). Null-pointer
-  // failure "context".
-  void execute(std::shared_ptr<const core::execution::ExecutionContext> context) const;
-
- private:
-  std::shared_ptr<const PreparedProgram> program_;
-  ExecutableProgram executable_;
 };
 
 }  // namespace vesk::interpreter

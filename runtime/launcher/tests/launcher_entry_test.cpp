@@ -119,7 +119,7 @@ TEST(NativeApplicationMain, ReportNamesCodeMessageAndPosition) {
 
 // ---- The whole entry, in a child process.
 
-class FunctionProgram final : public PreparedProgram {
+class FunctionProgram final : public RunnableProgram {
  public:
   explicit FunctionProgram(std::function<void(const ContextPtr&)> body) : body_(std::move(body)) {}
   void execute(const ContextPtr& context) const override { body_(context); }

@@ -125,7 +125,7 @@ struct Library {
 };
 
 VeskExecutionException runFailing(const std::shared_ptr<const PreparedProgram>& prepared) {
-  PreparedTruffleProgram program(prepared, setup());
+  ExecutableProgram program(prepared, setup());
   try {
     program.execute(context());
   } catch (const VeskExecutionException& failure) {
@@ -138,7 +138,7 @@ VeskExecutionException runFailing(const std::shared_ptr<const PreparedProgram>& 
 TEST(ProgramExecution, MainThatReturnsEndsTheRunAndFlushesTheOutput) {
   Library library;
   auto output = std::make_shared<CountingWriter>();
-  PreparedTruffleProgram program(library.withMain({ret(nullptr)}), setup());
+  ExecutableProgram program(library.withMain({ret(nullptr)}), setup());
   program.execute(context(output));
   EXPECT_EQ(output->flushes, 1);
 }
@@ -186,7 +186,7 @@ TEST(ProgramExecution, LoopsReadTheCancellationSignalAndStopWhenItReportsOne) {
   auto prepared = library.withMain({ret(callFunction(library.sum, {integer(1000)}))});
   for (int reportAt : {1, 2, 50}) {
     auto checks = std::make_shared<int>(0);
-    PreparedTruffleProgram program(prepared, setup());
+    ExecutableProgram program(prepared, setup());
     try {
       program.execute(countingCancellation(checks, reportAt));
       ADD_FAILURE() << "the run was not cancelled at check " << reportAt;
@@ -240,7 +240,7 @@ TEST(ProgramExecution, ResourceClosingFailureIsSuppressedByTheRunsFailureAndLeav
   }
   {
     Library library;
-    PreparedTruffleProgram program(
+    ExecutableProgram program(
         library.withMain({evaluate(intrinsic(core::abi::IntrinsicId::IO_USE, {})), ret(nullptr)}, withResource),
         setup());
     EXPECT_THROW(program.execute(context()), ResourceCloseException);
@@ -249,8 +249,8 @@ TEST(ProgramExecution, ResourceClosingFailureIsSuppressedByTheRunsFailureAndLeav
 
 TEST(ProgramExecution, UnregisteredIntrinsicFailsNamingIt) {
   Library library;
-  PreparedTruffleProgram program(
-      library.withMain({evaluate(intrinsic(core::abi::IntrinsicId::PRINT_LINE, {text("hi")}))}), setup());
+  ExecutableProgram program(library.withMain({evaluate(intrinsic(core::abi::IntrinsicId::PRINT_LINE, {text("hi")}))}),
+                            setup());
   try {
     program.execute(context());
     FAIL() << "expected a failure";
