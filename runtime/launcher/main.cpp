@@ -12,14 +12,13 @@
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/process.hpp"
-#include "runtime/core/execution/jar_binding_runtime.hpp"
 #include "runtime/launcher/entry/native_application_main.hpp"
 #include "runtime/launcher/entry/native_application_program.hpp"
 
 namespace {
 
-using vesk::launcher::BindingLinkTables;
 using vesk::launcher::NativeApplicationProgram;
+using vesk::launcher::NoHostLinks;
 using vesk::launcher::RunnableProgram;
 
 class InterpreterMissing final : public RunnableProgram {
@@ -29,14 +28,6 @@ class InterpreterMissing final : public RunnableProgram {
         std::string("qorvex-cli cannot run the guest program: this build does not include the interpreter yet"));
   }
   std::string toString() const override { return "InterpreterMissing"; }
-};
-
-class NoHostLinks final : public BindingLinkTables {
- public:
-  std::shared_ptr<vesk::core::execution::JarBindingRuntime> closedWorld() const override {
-    return vesk::core::execution::JarBindingRuntime::unavailable();
-  }
-  std::string toString() const override { return "NoHostLinks"; }
 };
 
 }  // namespace

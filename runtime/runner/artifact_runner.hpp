@@ -54,14 +54,6 @@ class HostlessValues final : public interpreter::GuestValueFactory {
                       const std::string& field, const interpreter::Value& value) const override;
 };
 
-// The link tables of a build without the host bridge: every run gets the
-// unavailable binding runtime.
-class NoHostLinks final : public launcher::BindingLinkTables {
- public:
-  std::shared_ptr<core::execution::JarBindingRuntime> closedWorld() const override;
-  std::string toString() const override { return "NoHostLinks"; }
-};
-
 // The builder options an artifact's own tables give: its annotation policies
 // and constructor layouts; no intrinsic operations.
 interpreter::ProgramBuilder::Options builderOptions(const core::encoding::ProgramArtifact& artifact);

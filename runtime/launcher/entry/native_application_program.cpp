@@ -74,6 +74,8 @@ std::string RunnableProgram::toString() const { return addressText("RunnableProg
 
 std::string BindingLinkTables::toString() const { return addressText("BindingLinkTables", this); }
 
+std::shared_ptr<JarBindingRuntime> NoHostLinks::closedWorld() const { return JarBindingRuntime::unavailable(); }
+
 NativeApplicationProgram::NativeApplicationProgram(std::shared_ptr<const RunnableProgram> executable,
                                                    std::shared_ptr<const BindingLinkTables> linkTables,
                                                    std::string packageName, bool windowed)

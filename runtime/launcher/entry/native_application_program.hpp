@@ -47,6 +47,14 @@ class BindingLinkTables {
   virtual std::string toString() const;
 };
 
+// The link tables of a build without the host bridge: every run gets the
+// unavailable binding runtime.
+class NoHostLinks final : public BindingLinkTables {
+ public:
+  std::shared_ptr<core::execution::JarBindingRuntime> closedWorld() const override;
+  std::string toString() const override { return "NoHostLinks"; }
+};
+
 class NativeApplicationProgram {
  public:
   // An absent executable or link tables fail with a null-pointer failure

@@ -128,13 +128,6 @@ class FunctionProgram final : public RunnableProgram {
   std::function<void(const ContextPtr&)> body_;
 };
 
-class NoLinks final : public BindingLinkTables {
- public:
-  std::shared_ptr<core::execution::JarBindingRuntime> closedWorld() const override {
-    return core::execution::JarBindingRuntime::unavailable();
-  }
-};
-
 struct ChildResult {
   int status = -1;  // the exit status, or -1 when the child did not exit on its own
   std::string output;
@@ -163,8 +156,8 @@ ChildResult runEntry(std::function<void(const ContextPtr&)> body, std::vector<st
     ::dup2(out, 1);
     ::dup2(err, 2);
     ::setenv("LOCALAPPDATA", directory, 1);
-    NativeApplicationProgram program(std::make_shared<FunctionProgram>(std::move(body)), std::make_shared<NoLinks>(),
-                                     "qorvex.cli", true);
+    NativeApplicationProgram program(std::make_shared<FunctionProgram>(std::move(body)),
+                                     std::make_shared<NoHostLinks>(), "qorvex.cli", true);
     NativeApplicationMain::main(program, std::move(arguments));
   }
   ChildResult result;
