@@ -1,10 +1,12 @@
-// The qorvex-cli executable: the process entry over the one prebuilt program.
+// The qorvex-cli executable: the process entry over the one program built
+// into it.
 //
-// This build does not yet carry the guest interpreter, so the program it runs
-// fails at once with an illegal-state failure that says so; the entry reports
-// it on standard error and the process ends with status 1. Once the
-// interpreter and the host bridge are part of the build, their prepared
-// program and link tables take the place of the two classes below.
+// The client's guest program is not written yet, so this executable embeds no
+// program artifact and links neither the interpreter nor a host bridge. The
+// program it hands to the process entry fails at once with an illegal-state
+// failure that says it cannot run the guest program; the entry reports it on
+// standard error and the process ends with status 1. The run's binding
+// runtime comes from the launcher's NoHostLinks, the unavailable one.
 
 #include <memory>
 #include <string>
