@@ -102,6 +102,8 @@ class Frame {
     if (state_) return state_;
     stateAbsent();
   }
+  // The same, or nullptr when missing (for the handlers of failures).
+  const values::ExecutionState* stateOrNull() const noexcept { return state_; }
 
   // The value carried by the last return or yield completion.
   Value& exitValue() noexcept { return exitValue_; }

@@ -315,7 +315,6 @@ struct ProgramBuilder::Work::Body {
 std::shared_ptr<const PreparedProgram> ProgramBuilder::build(std::shared_ptr<const ir::CoreArtifact> artifact,
                                                              Options options) {
   if (!artifact) throw core::NullPointerFailure("artifact");
-  installTracedMethodReferences();
   return Work(std::move(artifact), std::move(options)).run();
 }
 
@@ -323,6 +322,9 @@ std::shared_ptr<const PreparedProgram> ProgramBuilder::Work::run() {
   identity_ = core::identity::CoreRuntimeIdentity::derive(artifact_);
   prepared_ = std::shared_ptr<PreparedProgram>(new PreparedProgram());
   prepared_->artifact_ = artifact_;
+  prepared_->traceRecorder_ =
+      options_.traceRecorder ? options_.traceRecorder : std::make_shared<const GuestTraceRecorder>();
+  prepared_->stateTransactions_ = std::make_shared<const values::RuntimeStateTransactions>(options_.migration);
   prepared_->identity_ = identity_;
   prepared_->declarations_ = std::make_shared<ProgramDeclarations>(identity_);
   prepared_->declarations_->layouts_ = options_.constructorLayouts;

@@ -7,7 +7,9 @@
 // (one read of a thread-local slot, no allocation). With one open they ask
 // the transaction, which answers its staged contents or stages the change.
 // The state transactions themselves live above this library: they implement
-// StateTransactionAccess and install it as the thread's current transaction.
+// StateTransactionAccess and make each one they open the current transaction
+// of the thread that opened it. The value model opens one through the run's
+// StateTransactionOpener, which it reaches through the run's state.
 
 #include <cstdint>
 #include <functional>
@@ -100,23 +102,29 @@ class StateTransactionAccess {
   virtual void forget(const ConfigurationMap& map) noexcept { (void)map; }
 };
 
-// Opens a new transaction nested under the current one, includes `roots`,
-// and makes it current; installed by the state layer.
-using StateTransactionOpener =
-    std::function<StateTransactionAccess*(const std::vector<Value>& roots, const ExecutionState* execution)>;
+// How a run opens state transactions (implemented by the state layer; the
+// run's state hands it out through ExecutionState::stateTransactions).
+class StateTransactionOpener {
+ public:
+  virtual ~StateTransactionOpener() = default;
+  // Opens a new transaction for `execution` nested under the thread's
+  // current one, includes `roots`, and makes it current. The transaction
+  // stays valid at least until it is closed; closing it twice is harmless.
+  virtual StateTransactionAccess& open(const std::vector<Value>& roots, const ExecutionState& execution) const = 0;
+};
 
 namespace detail {
-// The calling thread's current transaction; constant-initialised, so reading
-// it on every state access is one thread-local load.
+// The calling thread's current transaction (each thread has its own, set
+// only by the transactions that thread opens and closes); constant-
+// initialised, so reading it on every state access is one thread-local load.
 extern constinit thread_local StateTransactionAccess* currentTransaction;
 }  // namespace detail
 
 // The thread's current (innermost) transaction, or nullptr.
 inline StateTransactionAccess* currentStateTransaction() noexcept { return detail::currentTransaction; }
-// Installs the current transaction of the calling thread (the state layer
-// does this when it opens and closes transactions).
+// Makes `transaction` the calling thread's current one (the state layer does
+// this when it opens and closes transactions).
 void setCurrentStateTransaction(StateTransactionAccess* transaction) noexcept;
-void installStateTransactionOpener(StateTransactionOpener opener);
 
 // The per-object state functions (cells and configuration).
 CellValue stateCellView(const StateCell& cell);
@@ -124,8 +132,9 @@ void stateCellWrite(StateCell& cell, CellValue value);
 ConfigurationMap& stateStorage(ConfigurationMap& map);
 // Runs `action` at once outside a transaction, else after the outermost commit.
 void afterStateCommit(std::function<void()> action);
-// Opens a private transaction for `execution`; fails with
-// "runtime state transactions are unavailable" when no state layer is installed.
+// Opens a private transaction for `execution` through its run's opener;
+// fails with "runtime state transactions are unavailable" when there is no
+// execution or its run has no opener.
 StateTransactionAccess& prepareState(const std::vector<Value>& roots, const ExecutionState* execution);
 // Whether a transaction of the run whose scheduler is `scheduler` is open here.
 bool migrating(const void* scheduler) noexcept;

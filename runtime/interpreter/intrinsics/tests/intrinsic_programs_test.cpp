@@ -79,7 +79,7 @@ std::string runText(std::vector<CoreStatementPtr> body, std::vector<CoreTypePtr>
 }
 
 VeskExecutionException runFailing(std::vector<CoreStatementPtr> body) {
-  PreparedTruffleProgram executable(program(std::move(body)), setup());
+  ExecutableProgram executable(program(std::move(body)), setup());
   try {
     executable.execute(ExecutionContext::Builder().build());
   } catch (const VeskExecutionException& failure) {
