@@ -201,8 +201,35 @@ bool isValueObject(const ObjectValue& object) {
   return declared && declared->category() == CoreValueCategory::VALUE;
 }
 
+namespace {
+
+// Whether a heap value compared with itself is certainly equal: kinds whose
+// equality is identity, or whose contents cannot hold a number. Collections,
+// pairs, enums and value objects may hold a NaN, which makes even the very
+// same value unequal to itself, so they are compared element by element.
+bool reflexive(const HeapValue& heap) {
+  switch (heap.heapKind()) {
+    case HeapKind::ARRAY:
+    case HeapKind::LIST:
+    case HeapKind::MAP:
+    case HeapKind::SET:
+    case HeapKind::STACK:
+    case HeapKind::QUEUE:
+    case HeapKind::DEQUE:
+    case HeapKind::PAIR:
+    case HeapKind::ENUM: return false;
+    case HeapKind::OBJECT: return !isValueObject(static_cast<const ObjectValue&>(heap));
+    default: return true;
+  }
+}
+
+}  // namespace
+
+// Numbers held inline have no identity: two Doubles are equal when they are
+// numerically equal, so a NaN is unequal to every value, itself included.
+// The same holds on every path that compares values (the operators, `when`
+// entries, collection equality, map keys and set elements).
 bool equal(const Value& left, const Value& right) {
-  if (left.sameInstance(right)) return true;
   if (left.tag() != right.tag()) return false;
   switch (left.tag()) {
     case Tag::ABSENT:
@@ -218,6 +245,7 @@ bool equal(const Value& left, const Value& right) {
   }
   HeapValue* a = left.heap();
   HeapValue* b = right.heap();
+  if (a == b && reflexive(*a)) return true;
   if (a->heapKind() != b->heapKind()) return false;
   switch (a->heapKind()) {
     case HeapKind::CLASS:

@@ -46,13 +46,17 @@ struct EqualityCase {
 TEST(ValueSemanticsTest, Equality) {
   double nan = std::numeric_limits<double>::quiet_NaN();
   Value storedNan = Value::doubleValue(nan);
+  Value nanList = sequence<ListValue>("std.core.List", {storedNan});
+  Value plainList = sequence<ListValue>("std.core.List", {Value::doubleValue(1.5)});
   std::vector<EqualityCase> cases = {
       {"int vs long", Value::integer(1), Value::longValue(1), false},
       {"int vs int", Value::integer(5), Value::integer(5), true},
       {"zeros", Value::doubleValue(0.0), Value::doubleValue(-0.0), true},
       {"float zeros", Value::floatValue(0.0f), Value::floatValue(-0.0f), true},
       {"two NaNs", Value::doubleValue(nan), Value::doubleValue(std::nan("1")), false},
-      {"stored NaN with itself", storedNan, storedNan, true},
+      {"a stored NaN with itself", storedNan, storedNan, false},
+      {"a list holding NaN with itself", nanList, nanList, false},
+      {"a list with itself", plainList, plainList, true},
       {"strings by units", Value::string("abc"), Value::string("abc"), true},
       {"null vs absent", Value::null(), Value(), false},
       {"null vs null", Value::null(), Value::null(), true},
