@@ -134,6 +134,18 @@ using MapContents = OrderedMap;
 using SetContents = OrderedSet;
 using BuilderContents = GuestStringBuilder;
 
+// Copies of every element (keys included), each made with the copy of
+// semantics.hpp, for contents that stop being shared with a copy: a copy
+// shares its source's contents however deep they are, and whichever side
+// changes them first takes these copies, so that no element (a nested list,
+// say) is ever reachable from two collections that are meant to be apart.
+ListContents copyElements(const ListContents& contents);
+DequeContents copyElements(const DequeContents& contents);
+PairContents copyElements(const PairContents& contents);
+MapContents copyElements(const MapContents& contents);
+SetContents copyElements(const SetContents& contents);
+inline BuilderContents copyElements(const BuilderContents& contents) { return contents; }
+
 // Reports the heap children of a value (a string or scalar has none).
 inline void visitValue(const Value& value, const ChildVisitor& visit) {
   if (HeapValue* heap = value.heap()) visit(heap);

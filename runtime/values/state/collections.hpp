@@ -10,10 +10,10 @@
 // outermost commit.
 //
 // Copies of a collection value are copy-on-write below the facade: a copy is
-// a new value with a new storage over the same buffer, which is cloned on the
-// first write of either. Cells, observers and cursors belong to the value's
-// identity, so a clone never fires observers or disturbs cursors. A facade
-// holds a counted reference to the value that owns its storage.
+// a new value with a new storage over the same buffer, which is cloned (with
+// copies of its elements, see copyElements) on the first write of either. Cells, observers and cursors belong to the
+// value's identity, so a clone never fires observers or disturbs cursors. A facade holds a counted reference to the
+// value that owns its storage.
 //
 // Cursors walk the contents the read path answered when they were made (the
 // source). A cursor made on the live contents walks the live collection for
