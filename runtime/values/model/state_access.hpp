@@ -33,6 +33,10 @@ class ConfigurationMap;
 // The contents of one storage: a list, map, set, deque, pair or text buffer.
 // Copies of a collection value share one buffer until one of them writes
 // (copy-on-write below the facade); `sharers` counts the storages holding it.
+// A shared buffer may hold elements that are containers themselves: the
+// storage that stops sharing takes copies of them (copyElements), which are
+// copy-on-write in turn, so copying a value nested n deep costs O(1) and the
+// first write below it O(width) per level.
 class ContentsBuffer : public HeapObject {
  public:
   std::uint32_t sharers() const noexcept { return sharers_; }
@@ -152,6 +156,14 @@ class Buffer final : public ContentsBuffer {
   }
 };
 
+// The contents of `buffer` with copies of its elements, unless the buffer
+// is known to hold only elements whose copy is themselves.
+template <class C>
+C ownedContents(const Buffer<C>& buffer) {
+  if (buffer.selfCopies() == ContentsBuffer::SelfCopies::YES) return buffer.contents;
+  return copyElements(buffer.contents);
+}
+
 template <class C>
 class Storage : public StorageBase {
  public:
@@ -164,8 +176,11 @@ class Storage : public StorageBase {
   }
 
   ContentsBuffer& liveContents() const override { return *live_; }
+  // A transaction's copy. Contents shared with another storage give it
+  // copies of their elements, as a clone of the live buffer would.
   Ref<ContentsBuffer> copier(const ContentsBuffer& contents) const override {
-    return Ref<ContentsBuffer>(new Buffer<C>(static_cast<const Buffer<C>&>(contents).contents));
+    const auto& source = static_cast<const Buffer<C>&>(contents);
+    return Ref<ContentsBuffer>(new Buffer<C>(contents.sharers() > 1 ? ownedContents(source) : source.contents));
   }
   void publisher(ContentsBuffer& live, const ContentsBuffer& staged) override {
     live.contentsWritten();
@@ -173,7 +188,7 @@ class Storage : public StorageBase {
   }
   ContentsBuffer& writableLiveContents() override {
     if (live_->sharers_ > 1) {
-      Ref<Buffer<C>> own(new Buffer<C>(live_->contents));
+      Ref<Buffer<C>> own(new Buffer<C>(ownedContents(*live_)));
       --live_->sharers_;
       live_ = std::move(own);
       ++live_->sharers_;
@@ -198,6 +213,19 @@ class Storage : public StorageBase {
     }
     return static_cast<Buffer<C>&>(writableLiveContents()).contents;
   }
+  // Whether the contents the current thread reads are shared with another
+  // storage. An element reached through view() is then shared with the
+  // copies too: code that changes an element in place (a member call on an
+  // index read) takes it from owned() instead.
+  bool shared() const {
+    if (StateTransactionAccess* transaction = currentStateTransaction()) {
+      return transaction->view(const_cast<Storage&>(*this)).sharers() > 1;
+    }
+    return live_->sharers_ > 1;
+  }
+  // The contents made this storage's own (the write path), without a change.
+  const C& owned() { return write(); }
+
   // The buffer a copy may share: the live one outside a transaction; inside
   // one a private snapshot, since staged contents go on changing in place.
   Ref<Buffer<C>> sharedView() const {

@@ -73,6 +73,30 @@ TEST_F(StateTransactionTest, CollectionContentsReachTheLiveListOnlyThroughTheOut
   }
 }
 
+// A list holding a list, shared with a copy made before the transaction:
+// changing the inner list inside the transaction reaches neither that copy
+// nor one made inside it, and each change stays only if the transaction commits.
+TEST_F(StateTransactionTest, NestedContentsSharedWithACopyStayApartInsideATransaction) {
+  auto element = [](Value container) { return container.as<ListValue>()->storage().owned()[0].ref<ListValue>(); };
+  for (bool commits : {true, false}) {
+    auto outer = collection<ListValue>({});
+    StatefulList(outer).add(Value(collection<ListValue>({})));
+    Value before = copy(Value(outer));
+    auto tx = Tx::open(nullptr);
+    Value during = copy(Value(outer));
+    StatefulList(element(Value(outer))).add(Value::integer(1));
+    StatefulList(element(during)).add(Value::integer(2));
+    EXPECT_EQ(textForm(Value(outer)), "[[1]]");
+    EXPECT_EQ(textForm(during), "[[2]]");
+    EXPECT_EQ(textForm(before), "[[]]");
+    if (commits) tx->commit();
+    tx->close();
+    EXPECT_EQ(textForm(Value(outer)), commits ? "[[1]]" : "[[]]") << commits;
+    EXPECT_EQ(textForm(before), "[[]]") << commits;
+    EXPECT_EQ(textForm(during), commits ? "[[2]]" : "[[]]") << commits;
+  }
+}
+
 TEST_F(StateTransactionTest, WritesCopyOncePerTransactionAndAChildCopiesItsParentsCopy) {
   auto value = collection<ListValue>({1});
   StorageBase& storage = value->storage();
