@@ -411,8 +411,8 @@ DispatchedCall::DispatchedCall(NodePlace place, bool nullSafe, std::vector<std::
   const std::size_t count = arguments_.size();
   if (count <= kInlineArguments && typeArguments_.empty()) {
     // The common call: few arguments, no type arguments, held right here.
-    Value held[kInlineArguments];
-    std::span<Value> arguments(held, count);
+    Value inlineArguments[kInlineArguments];
+    std::span<Value> arguments(inlineArguments, count);
     evaluateArguments(operands_, parameterIndices_, frame, arguments);
     return dispatch_.execute(frame, receiver, arguments, {}, this);
   }

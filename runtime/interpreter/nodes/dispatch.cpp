@@ -108,7 +108,7 @@ Value MethodDispatchNode::execute(const Frame& frame, const Value& receiver, std
       values::HostObject hostReceiver;
       if (const auto* opaque = receiver.as<values::OpaqueValue>()) {
         hostReceiver = opaque->value();
-      } else if (const auto* object = receiver.as<values::ObjectValue>()) {
+      } else if (object) {
         if (!object->host()) throw core::IllegalStateFailure("managed method receiver has no host instance");
         hostReceiver = object->host();
       }

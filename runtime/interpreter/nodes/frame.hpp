@@ -395,7 +395,7 @@ void findStackFloor(CallStackRecord& record) noexcept;
 // guest functions. Lives on the machine stack: entering and leaving are a
 // few loads and stores.
 struct ActiveCall {
-  explicit ActiveCall(const std::string* packageName) : packageName(packageName) {
+  explicit ActiveCall(const std::string* package) : packageName(package) {
     CallStackRecord& record = detail::callStack;
     if (record.depth >= kMaxCallDepth) detail::callDepthExceeded();
     if (!record.floorKnown) [[unlikely]]

@@ -842,7 +842,7 @@ void typeParametersIn(const CoreTypePtr& type, std::set<std::int32_t>& into) {
     for (const auto& argument : declared->arguments()) typeParametersIn(argument, into);
   } else if (const auto* function = type->as<ir::CoreType::Function>()) {
     typeParametersIn(function->returnType(), into);
-    for (const auto& parameter : function->parameterTypes()) typeParametersIn(parameter, into);
+    for (const auto& parameterType : function->parameterTypes()) typeParametersIn(parameterType, into);
   } else if (const auto* reference = type->as<ir::CoreType::Reference>()) {
     typeParametersIn(reference->target(), into);
   }

@@ -147,7 +147,7 @@ bool migrating(const void* scheduler) noexcept;
 template <class C>
 class Buffer final : public ContentsBuffer {
  public:
-  explicit Buffer(C contents) : contents(std::move(contents)) {}
+  explicit Buffer(C initial) : contents(std::move(initial)) {}
   C contents;
   void forEachChild(const ChildVisitor& visit) const override { forEachValueChild(contents, visit); }
   void dropChildren() override {

@@ -286,7 +286,8 @@ PeerProgram nestedLists(std::int32_t depth) {
                t::assign(3, t::binary(t::local(3), Op::ADD, t::integer(1)))}),
       t::ret(t::local(3))};
   auto prepared = withMain(program, intType(), std::move(body), {lists, intType(), lists, intType()});
-  return {"nested_lists", prepared, [depth](const Value& v) { return v.isInteger() && v.asInteger() == depth; }};
+  return {"nested_lists", prepared,
+          [depth](const Value& result) { return result.isInteger() && result.asInteger() == depth; }};
 }
 
 PeerProgram listAppendSum(std::int32_t count) {
