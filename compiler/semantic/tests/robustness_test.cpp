@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "compiler/semantic/tests/compile_support.hpp"
 
@@ -26,6 +28,29 @@ TEST(Robustness, FrontEndFixturesCompileWithoutInternalErrors) {
                                                                                           << compilation.diagnostics;
   }
   EXPECT_GT(seen, 0);
+}
+
+// An expression that grows past the parser's height bound is reported once,
+// by the parser; the checker says nothing about the part that was read.
+TEST(Robustness, AnExpressionPastTheHeightBoundGetsOneReport) {
+  auto repeat = [](const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  const std::string cases[] = {
+      "val s = \" x \"" + repeat(".trim()", 3000),
+      "val n = 1" + repeat(" + 1", 3000),
+  };
+  for (const auto& body : cases) {
+    Compilation compilation = compile("package qorvex.cli\nfun main() {\n  " + body + "\n}\n");
+    EXPECT_EQ(std::count(compilation.diagnostics.begin(), compilation.diagnostics.end(), '\n'), 1)
+        << body.substr(0, 40) << "\n"
+        << compilation.diagnostics;
+    EXPECT_NE(compilation.diagnostics.find("expression is nested too deeply (more than 1000 levels)"),
+              std::string::npos)
+        << compilation.diagnostics;
+  }
 }
 
 }  // namespace
