@@ -177,6 +177,14 @@ ir::CoreDefinitionPtr BodyLowering::finish(std::vector<ir::CoreCallableParameter
     captureTypes.push_back(locals_[capture.inner].type());
     captureLocals.push_back(capture.inner);
   }
+  if (const ir::CoreNode* deep = ir::findNodeTooDeep(*body)) {
+    // Past the depth the loader takes: reported where the bound is crossed,
+    // and the definition is left out.
+    auto place = nodeSpans_.find(deep->nodeIndex());
+    error(place == nodeSpans_.end() ? Span{} : Span{place->second.startOffset(), place->second.endOffset()},
+          loweredTooDeep());
+    return nullptr;
+  }
   if (auto fault = ir::findNumberingFault(*body)) {
     throw core::IllegalStateFailure("node " + std::to_string(fault->actual) + " should be numbered " +
                                     std::to_string(fault->expected));

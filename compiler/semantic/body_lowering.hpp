@@ -277,7 +277,8 @@ class BodyLowering {
   const std::map<std::int32_t, std::string>& references() const { return references_; }
 
   // The callable around `body`, numbered by the shared walk, which must give
-  // the indexes the lowering handed out.
+  // the indexes the lowering handed out. A body nested deeper than the core
+  // IR's bound is reported at the node that crosses it, and gives null.
   ir::CoreDefinitionPtr finish(std::vector<ir::CoreCallableParameter> parameters, CoreTypePtr returnType,
                                ir::CoreBlockPtr body, std::optional<CoreTypePtr> receiverType = std::nullopt);
 

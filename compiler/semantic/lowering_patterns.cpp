@@ -15,6 +15,7 @@
 #include "compiler/semantic/lowering.hpp"
 #include "compiler/semantic/lowering_support.hpp"
 #include "runtime/core/ir/expression.hpp"
+#include "runtime/core/ir/numbering.hpp"
 #include "runtime/core/ir/pattern.hpp"
 #include "runtime/core/ir/statement.hpp"
 
@@ -239,6 +240,12 @@ Value BodyLowering::lowerWhen(const syntax::Expression::When& when, const CoreTy
 }
 
 Value BodyLowering::lowerEqualityWhen(const syntax::Expression::When& when, const CoreTypePtr& expected, bool asValue) {
+  // Each entry's test nests three levels below the one before it: a chain of
+  // this many entries cannot keep within the core IR's depth.
+  if (when.entries.size() * 3 > ir::kMaxNodeDepth) {
+    error(when.span, loweredTooDeep());
+    return {};
+  }
   std::int32_t letIndex = node(when.span);
   Value subject = lowerExpression(when.subject.get(), nullptr);
   if (!subject.type) return {};

@@ -53,5 +53,17 @@ TEST(Robustness, AnExpressionPastTheHeightBoundGetsOneReport) {
   }
 }
 
+// Long flat constructs are lowered without recursing over their length and
+// without a core tree as deep as they are long.
+TEST(Robustness, LongFlatConstructsNeitherCrashNorNestDeeply) {
+  std::string entries;
+  for (int i = 0; i < 20000; ++i) entries += "    " + std::to_string(i) + " -> " + std::to_string(i) + "\n";
+  Compilation longWhen = compile("package qorvex.cli\nfun f(x: Integer): Integer {\n  return when (x) {\n" + entries +
+                                 "    else -> 0\n  }\n}\n");
+  EXPECT_EQ(longWhen.diagnostics, uriOf("app/main.vesk") +
+                                      ":3:10: error: expression is nested too deeply once lowered (more than 1024 "
+                                      "levels)\n");
+}
+
 }  // namespace
 }  // namespace vesk::compiler::semantic::testing
