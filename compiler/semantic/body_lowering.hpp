@@ -342,10 +342,33 @@ class BodyLowering {
 
   Value lowerLiteral(const syntax::Expression::Literal& literalExpression);
 
-  // A left-nested STRING_CONCAT chain from the first text part (an empty
-  // text when the string starts with a template). Indexes: the chain's
-  // outermost node first, so the nodes are made top-down.
+  // A STRING_CONCAT chain (lowerChain) from the first text part (an empty
+  // text when the string starts with a template).
   Value lowerString(const syntax::Expression::String& string);
+
+  // The longest chain of operands lowered as one left-nested chain.
+  static constexpr std::size_t kChainLength = 64;
+
+  // Operand k of a chain, lowered.
+  using ChainOperand = std::function<Value(std::size_t k)>;
+  // Joins the chain so far with operand k (k >= 1) into node `index`.
+  using ChainJoin = std::function<Value(std::int32_t index, std::size_t k, const Value& left, const Value& right)>;
+
+  // A chain `o0 op o1 op o2 ...` of `count` operands folded from the left.
+  // Up to kChainLength operands it is the left-nested chain itself; a longer
+  // one has a depth that does not grow with its length:
+  //   Switch(<the chain of the first kChainLength operands>,
+  //          [Binding($chain) -> {$chain = <$chain joined with the next kChainLength - 1 operands>;
+  //                               ...; yield $chain}])
+  // Indexes: each chain's outermost join first, so its nodes are made
+  // top-down. `joinSpan(k)` is the span of the join that takes operand k;
+  // `span` the whole chain's.
+  Value lowerChain(std::size_t count, Span span, const std::function<Span(std::size_t)>& joinSpan,
+                   const ChainOperand& operand, const ChainJoin& join);
+
+  // `a + b - c + ...` with more than kChainLength operands: one chain.
+  Value lowerAdditiveChain(const syntax::Expression::Binary& outermost,
+                           const std::vector<const syntax::Expression::Binary*>& spine);
 
   Value lowerName(const syntax::Expression::Name& name);
 

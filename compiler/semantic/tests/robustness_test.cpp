@@ -56,6 +56,12 @@ TEST(Robustness, AnExpressionPastTheHeightBoundGetsOneReport) {
 // Long flat constructs are lowered without recursing over their length and
 // without a core tree as deep as they are long.
 TEST(Robustness, LongFlatConstructsNeitherCrashNorNestDeeply) {
+  std::string parts;
+  for (int i = 0; i < 100000; ++i) parts += i % 2 ? "${i}" : "-";
+  Compilation longTemplate = compile("package qorvex.cli\nfun main() {\n  val i = 1\n  val s = \"" + parts + "\"\n}\n");
+  EXPECT_EQ(longTemplate.diagnostics, "");
+  EXPECT_NE(assembleOrFail(longTemplate), nullptr);
+
   std::string entries;
   for (int i = 0; i < 20000; ++i) entries += "    " + std::to_string(i) + " -> " + std::to_string(i) + "\n";
   Compilation longWhen = compile("package qorvex.cli\nfun f(x: Integer): Integer {\n  return when (x) {\n" + entries +
