@@ -22,32 +22,59 @@ namespace vesk::compiler::semantic {
 
 // --- the local table -------------------------------------------------------------------
 
+void LocalScopes::push(std::vector<LocalVariable> locals) {
+  names_.emplace_back();
+  for (auto& local : locals) add(std::move(local));
+}
+
+void LocalScopes::pop() {
+  for (auto name = names_.back().rbegin(); name != names_.back().rend(); ++name) {
+    auto found = byName_.find(*name);
+    found->second.pop_back();
+    if (found->second.empty()) byName_.erase(found);
+  }
+  names_.pop_back();
+}
+
+void LocalScopes::add(LocalVariable local) {
+  names_.back().push_back(local.name);
+  auto& entries = byName_[local.name];
+  entries.push_back(Entry{names_.size() - 1, std::make_unique<LocalVariable>(std::move(local))});
+}
+
+const LocalVariable* LocalScopes::addOutermost(LocalVariable local) {
+  names_.front().push_back(local.name);
+  auto& entries = byName_[local.name];
+  entries.insert(entries.begin(), Entry{0, std::make_unique<LocalVariable>(std::move(local))});
+  return entries.front().local.get();
+}
+
+const LocalVariable* LocalScopes::find(const std::string& name) const {
+  auto found = byName_.find(name);
+  return found == byName_.end() ? nullptr : found->second.back().local.get();
+}
+
+const LocalVariable* LocalScopes::findInInnermost(const std::string& name) const {
+  auto found = byName_.find(name);
+  if (found == byName_.end() || found->second.back().scope + 1 != names_.size()) return nullptr;
+  return found->second.back().local.get();
+}
+
 void BodyLowering::declare(const syntax::Identifier& name, std::int32_t index, const CoreTypePtr& type,
                            bool mutableLocal) {
-  auto& scope = scopes_.back();
-  for (const auto& local : scope) {
-    if (local.name == name.text) {
-      error(name.span, name.text + " is already declared in this block");
-      break;
-    }
-  }
-  scope.push_back(LocalVariable{name.text, index, type, mutableLocal, false});
+  if (scopes_.findInInnermost(name.text)) error(name.span, name.text + " is already declared in this block");
+  scopes_.add(LocalVariable{name.text, index, type, mutableLocal, false});
 }
 
 const LocalVariable* BodyLowering::findLocal(const std::string& name) {
-  for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
-    for (auto local = scope->rbegin(); local != scope->rend(); ++local) {
-      if (local->name == name) return &*local;
-    }
-  }
+  if (const LocalVariable* local = scopes_.find(name)) return local;
   if (!parent_ || scopes_.empty()) return nullptr;
   const LocalVariable* outer = parent_->findLocal(name);
   if (!outer) return nullptr;
   LocalVariable copy = *outer;
   std::int32_t index = addLocal(name == "this" ? "$this" : name, copy.type, ir::CoreLocal::Kind::CAPTURE);
   captures_.push_back(Capture{copy, index});
-  scopes_.front().push_back(LocalVariable{name, index, copy.type, false, true});
-  return &scopes_.front().back();
+  return scopes_.addOutermost(LocalVariable{name, index, copy.type, false, true});
 }
 
 // --- nodes -----------------------------------------------------------------------------

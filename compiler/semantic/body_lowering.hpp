@@ -23,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,40 @@ struct LocalVariable {
   bool mutableLocal;
   // A lambda's copy of a local of an enclosing callable.
   bool captured;
+};
+
+// The locals in scope while a body is lowered: nested scopes, the innermost
+// last, with an index by name, so that a lookup or a declaration costs the
+// same however many locals the body has.
+class LocalScopes {
+ public:
+  // Opens a scope that holds `locals` from the start.
+  void push(std::vector<LocalVariable> locals = {});
+  // Closes the innermost scope.
+  void pop();
+  bool empty() const noexcept { return names_.empty(); }
+
+  // Adds to the innermost scope, hiding what the name found before.
+  void add(LocalVariable local);
+  // Adds to the outermost scope (a lambda's captures), for a name no scope
+  // holds; answers the local added.
+  const LocalVariable* addOutermost(LocalVariable local);
+
+  // The local `name` finds: innermost scope first, the latest added first
+  // within a scope. Valid until that local's scope closes.
+  const LocalVariable* find(const std::string& name) const;
+  // The same, in the innermost scope only.
+  const LocalVariable* findInInnermost(const std::string& name) const;
+
+ private:
+  struct Entry {
+    std::size_t scope;
+    std::unique_ptr<LocalVariable> local;
+  };
+  // Each scope's names, in the order they were added.
+  std::vector<std::vector<std::string>> names_;
+  // For each name, the locals it has in open scopes, outermost first.
+  std::unordered_map<std::string, std::vector<Entry>> byName_;
 };
 
 class BodyLowering {
@@ -164,9 +199,7 @@ class BodyLowering {
   const LocalVariable* findLocal(const std::string& name);
 
   // The receiver as a name the lambdas inside the callable can capture.
-  void declareReceiver(const CoreTypePtr& type) {
-    scopes_.back().push_back(LocalVariable{"this", 0, type, false, false});
-  }
+  void declareReceiver(const CoreTypePtr& type) { scopes_.add(LocalVariable{"this", 0, type, false, false}); }
 
   // --- nodes ---------------------------------------------------------------------------
 
@@ -263,7 +296,7 @@ class BodyLowering {
     lowerStatement(statement, out);
   }
 
-  void pushScope() { scopes_.emplace_back(); }
+  void pushScope() { scopes_.push(); }
 
   void setReturnType(CoreTypePtr type) { returnType_ = std::move(type); }
 
@@ -687,7 +720,7 @@ class BodyLowering {
   UnitInfo& unit_;
   std::vector<ir::CoreLocal> locals_;
   std::map<std::int32_t, std::string> localNames_;
-  std::vector<std::vector<LocalVariable>> scopes_;
+  LocalScopes scopes_;
   std::int32_t nextNode_ = 1;
   std::map<std::int32_t, core::source::SourceSpan> nodeSpans_;
   std::map<std::int32_t, std::string> references_;

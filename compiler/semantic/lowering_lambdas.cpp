@@ -133,7 +133,7 @@ BodyLowering::LambdaBody BodyLowering::lowerLambdaBody(const syntax::Expression:
       std::int32_t local = inner.addLocal(capture.outer.name == "this" ? "$this" : capture.outer.name,
                                           capture.outer.type, ir::CoreLocal::Kind::CAPTURE);
       inner.captures_.push_back(Capture{capture.outer, local});
-      inner.scopes_.back().push_back(LocalVariable{capture.outer.name, local, capture.outer.type, false, true});
+      inner.scopes_.add(LocalVariable{capture.outer.name, local, capture.outer.type, false, true});
     }
   }
   std::vector<ir::CoreCallableParameter> parameters;
@@ -148,14 +148,14 @@ BodyLowering::LambdaBody BodyLowering::lowerLambdaBody(const syntax::Expression:
   inner.setReturnType(expectedReturn);
   const syntax::Block& block = *lambda.body;
   std::int32_t blockIndex = inner.node(block.span);
-  inner.scopes_.emplace_back();
+  inner.scopes_.push();
   std::vector<CoreStatementPtr> statements;
   CoreTypePtr returnType = expectedReturn;
   if (builder) {
     LambdaBody result;
     result.returnType = expectedReturn;
     bool ok = inner.lowerBuilderBody(lambda, builder, expectedReturn, statements);
-    inner.scopes_.pop_back();
+    inner.scopes_.pop();
     result.captures = inner.captures_;
     if (!known && !inner.captures_.empty()) {
       result.redo = true;
@@ -213,7 +213,7 @@ BodyLowering::LambdaBody BodyLowering::lowerLambdaBody(const syntax::Expression:
       ok = false;
     }
   }
-  inner.scopes_.pop_back();
+  inner.scopes_.pop();
   LambdaBody result;
   result.returnType = returnType;
   result.captures = inner.captures_;

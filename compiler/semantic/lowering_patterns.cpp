@@ -160,7 +160,7 @@ Value BodyLowering::lowerWhen(const syntax::Expression::When& when, const CoreTy
   bool sawTrue = false;
   bool sawFalse = false;
   for (const auto& entry : when.entries) {
-    scopes_.emplace_back();
+    scopes_.push();
     ir::CorePatternPtr pattern;
     bool irrefutable = false;
     if (!entry.pattern) {
@@ -192,7 +192,7 @@ Value BodyLowering::lowerWhen(const syntax::Expression::When& when, const CoreTy
     } else {
       body = lowerBlock(entry.body.get());
     }
-    scopes_.pop_back();
+    scopes_.pop();
     if (!pattern || !body) {
       ok = false;
       continue;
@@ -411,18 +411,18 @@ Value BodyLowering::lowerBindingIf(const syntax::Expression::If& branch, const s
   std::int32_t index = node(branch.span);
   Value value = lowerExpression(test.operand.get(), nullptr);
   CoreTypePtr type = test.type ? resolveType(program_, unit_, *test.type) : nullptr;
-  scopes_.emplace_back();
+  scopes_.push();
   std::optional<syntax::Identifier> name = test.binding;
   if (!name) name = test.operand->as<syntax::Expression::Name>().name;
   std::int32_t local = addLocal(name->text, type, ir::CoreLocal::Kind::VARIABLE);
-  scopes_.back().push_back(LocalVariable{name->text, local, type, false, false});
+  scopes_.add(LocalVariable{name->text, local, type, false, false});
   CoreTypePtr thenType;
   CoreTypePtr elseType;
   bool thenLeaves = false;
   bool elseLeaves = false;
   ir::CoreBlockPtr thenBlock = asValue ? lowerValueBlock(branch.thenBranch.get(), expected, thenType, thenLeaves)
                                        : lowerBlock(branch.thenBranch.get());
-  scopes_.pop_back();
+  scopes_.pop();
   ir::CoreBlockPtr elseBlock;
   if (branch.elseBranch) {
     elseBlock = asValue ? lowerValueBlock(branch.elseBranch.get(), expected, elseType, elseLeaves)
@@ -478,9 +478,9 @@ std::optional<std::pair<LocalVariable, bool>> BodyLowering::nullTest(const synta
 ir::CoreBlockPtr BodyLowering::lowerNarrowedBlock(const syntax::Block* block,
                                                   const std::optional<LocalVariable>& narrowed) {
   if (!narrowed) return lowerBlock(block);
-  scopes_.emplace_back(std::vector<LocalVariable>{*narrowed});
+  scopes_.push({*narrowed});
   auto result = lowerBlock(block);
-  scopes_.pop_back();
+  scopes_.pop();
   return result;
 }
 
