@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "compiler/semantic/local_renumbering.hpp"
 #include "compiler/semantic/lowering.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/ir/callable.hpp"
@@ -198,12 +200,6 @@ std::vector<ir::CoreRuntimeType> BodyLowering::ownTypeArguments(const TypeInfo& 
 
 ir::CoreDefinitionPtr BodyLowering::finish(std::vector<ir::CoreCallableParameter> parameters, CoreTypePtr returnType,
                                            ir::CoreBlockPtr body, std::optional<CoreTypePtr> receiverType) {
-  std::vector<CoreTypePtr> captureTypes;
-  std::vector<std::int32_t> captureLocals;
-  for (const Capture& capture : captures_) {
-    captureTypes.push_back(locals_[capture.inner].type());
-    captureLocals.push_back(capture.inner);
-  }
   if (const ir::CoreNode* deep = ir::findNodeTooDeep(*body)) {
     // Past the depth the loader takes: reported where the bound is crossed,
     // and the definition is left out.
@@ -212,15 +208,57 @@ ir::CoreDefinitionPtr BodyLowering::finish(std::vector<ir::CoreCallableParameter
           loweredTooDeep());
     return nullptr;
   }
+  placeCapturesFirst(parameters, body);
   if (auto fault = ir::findNumberingFault(*body)) {
     throw core::IllegalStateFailure("node " + std::to_string(fault->actual) + " should be numbered " +
                                     std::to_string(fault->expected));
+  }
+  std::vector<CoreTypePtr> captureTypes;
+  std::vector<std::int32_t> captureLocals;
+  for (const Capture& capture : captures_) {
+    captureTypes.push_back(locals_[capture.inner].type());
+    captureLocals.push_back(capture.inner);
   }
   auto callable = std::make_shared<const ir::CoreDefinition::Callable>(
       std::move(receiverType), ownTypeParameters_, std::move(captureTypes), std::move(captureLocals),
       std::move(parameters), reifiedLocals_, std::vector<ir::CoreInterceptor>{}, std::move(returnType), locals_,
       std::move(body));
   return ir::numberDefinition(callable);
+}
+
+void BodyLowering::placeCapturesFirst(std::vector<ir::CoreCallableParameter>& parameters, ir::CoreBlockPtr& body) {
+  // The table in its new order: the captures, then every other local as it was.
+  std::vector<std::int32_t> order;
+  order.reserve(locals_.size());
+  for (const Capture& capture : captures_) order.push_back(capture.inner);
+  for (const ir::CoreLocal& local : locals_) {
+    if (local.kind() != ir::CoreLocal::Kind::CAPTURE) order.push_back(local.index());
+  }
+  bool inPlace = true;
+  for (std::size_t k = 0; k < order.size(); ++k) inPlace = inPlace && order[k] == static_cast<std::int32_t>(k);
+  if (inPlace) return;
+  std::vector<std::int32_t> newIndex(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k)
+    newIndex[static_cast<std::size_t>(order[k])] = static_cast<std::int32_t>(k);
+  auto renamed = [&](std::int32_t local) { return newIndex[static_cast<std::size_t>(local)]; };
+
+  std::vector<ir::CoreLocal> locals;
+  locals.reserve(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const ir::CoreLocal& old = locals_[static_cast<std::size_t>(order[k])];
+    locals.emplace_back(static_cast<std::int32_t>(k), old.type(), old.kind());
+  }
+  locals_ = std::move(locals);
+  std::map<std::int32_t, std::string> names;
+  for (const auto& [local, name] : localNames_) names.emplace(renamed(local), name);
+  localNames_ = std::move(names);
+  for (Capture& capture : captures_) capture.inner = renamed(capture.inner);
+  for (std::int32_t& local : reifiedLocals_) local = renamed(local);
+  for (auto& parameter : parameters) {
+    parameter = ir::CoreCallableParameter(parameter.name(), parameter.type(), renamed(parameter.localIndex()),
+                                          parameter.interceptors());
+  }
+  body = renumberLocals(body, newIndex);
 }
 
 ir::CoreDefinitionOrigin BodyLowering::origin(const std::string& definitionName, Span rootSpan,

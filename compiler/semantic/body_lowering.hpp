@@ -115,8 +115,6 @@ class BodyLowering {
 
   struct LambdaBody {
     bool ok = false;
-    // Captures were found while the table was laid out without them.
-    bool redo = false;
     CoreTypePtr returnType;
     std::vector<Capture> captures;
   };
@@ -317,6 +315,11 @@ class BodyLowering {
 
   ir::CoreDefinitionOrigin origin(const std::string& definitionName, Span rootSpan, const std::string& identity);
 
+  // A lambda meets its captures while its body is lowered, so their locals
+  // come after others; the table is laid out again with the captures first
+  // (the order every callable's table follows), renumbering the body.
+  void placeCapturesFirst(std::vector<ir::CoreCallableParameter>& parameters, ir::CoreBlockPtr& body);
+
   // --- blocks and statements -----------------------------------------------------------
 
   ir::CoreBlockPtr lowerBlock(const syntax::Block* block) { return block ? lowerBlock(*block) : nullptr; }
@@ -485,16 +488,16 @@ class BodyLowering {
   std::string sourceTextOf(Span span) const;
 
   // `{ a, b -> body }`: a LAMBDA callable and the Closure that makes its
-  // value. The body is lowered once to find its captures and, when it has
-  // some, once more with the captures first in its local table (the order
-  // every callable's table follows); the first pass leaves nothing behind.
+  // value. The body is lowered once: each capture takes a local when it is
+  // found, and the finished table puts the captures first
+  // (placeCapturesFirst).
   Value lowerLambda(const syntax::Expression::Lambda& lambda, const CoreTypePtr& expected,
                     const CoreTypePtr& builder = nullptr);
 
   LambdaBody lowerLambdaBody(const syntax::Expression::Lambda& lambda, const std::vector<CoreTypePtr>& parameterTypes,
                              const CoreTypePtr& expectedReturn, const std::string& symbol,
                              const std::vector<core::identity::LambdaPathSegment>& path,
-                             const std::vector<Capture>* known, const CoreTypePtr& builder = nullptr);
+                             const CoreTypePtr& builder = nullptr);
 
   // `::f` (a top-level function) or `o::m` (a method bound to `o`): a
   // Closure of the callable. Overloads are told apart by the expected

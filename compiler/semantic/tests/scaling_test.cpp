@@ -49,5 +49,24 @@ TEST(CompileScaling, LocalsOfOneBlockCostLinearTime) {
   EXPECT_LT(whole / split, 8.0);
 }
 
+TEST(CompileScaling, NestedCapturingLambdasCostLinearTime) {
+  // `depth` lambdas, each inside the one before, each reading the outer
+  // parameter and a local of the lambda around it.
+  auto program = [](int depth) {
+    std::string body = "x";
+    for (int level = depth; level-- > 0;) {
+      std::string lines;
+      for (int i = 0; i < 40; ++i) {
+        lines += "val a" + std::to_string(level) + "_" + std::to_string(i) + " = x + " + std::to_string(i) + "\n";
+      }
+      body = "{ ->\n" + lines + (level > 0 ? "a" + std::to_string(level - 1) + "_0 + " : "") + body + "\n}()";
+    }
+    return "package qorvex.cli\nfun f(x: Integer): Integer = " + body + "\n";
+  };
+  // Twice as deep: about twice the time (lowering a lambda again with every
+  // lambda inside it doubles the time at each level, 256 times here).
+  EXPECT_LT(compileSeconds(program(16)) / compileSeconds(program(8)), 6.0);
+}
+
 }  // namespace
 }  // namespace vesk::compiler::semantic::testing
