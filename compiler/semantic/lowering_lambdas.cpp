@@ -187,6 +187,11 @@ BodyLowering::LambdaBody BodyLowering::lowerLambdaBody(const syntax::Expression:
     } else {
       statements.push_back(std::make_shared<const CoreStatement::ReturnStatement>(statementIndex, value.node));
     }
+  } else if (!returnType && !block.statements.empty() && block.statements.back() &&
+             block.statements.back()->is<syntax::Statement::Error>()) {
+    // The statement that would give the lambda's value could not be read
+    // (its fault has been reported): the lambda's type stays unknown.
+    ok = false;
   } else {
     if (!returnType) returnType = voidType();
     if (!isVoid(returnType) && completesNormally(block.statements)) {

@@ -30,26 +30,32 @@ TEST(Robustness, FrontEndFixturesCompileWithoutInternalErrors) {
   EXPECT_GT(seen, 0);
 }
 
-// An expression that grows past the parser's height bound is reported once,
-// by the parser; the checker says nothing about the part that was read.
-TEST(Robustness, AnExpressionPastTheHeightBoundGetsOneReport) {
+// Syntax past the parser's bounds is reported once, by the parser; the
+// checker says nothing about the part that was read.
+TEST(Robustness, SyntaxPastItsBoundsGetsOneReport) {
   auto repeat = [](const std::string& text, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += text;
     return out;
   };
-  const std::string cases[] = {
-      "val s = \" x \"" + repeat(".trim()", 3000),
-      "val n = 1" + repeat(" + 1", 3000),
+  const std::string high = "expression is nested too deeply (more than 1000 levels)";
+  const std::string deep = "nesting is too deep (more than 256 levels)";
+  const struct {
+    std::string declaration;
+    std::string message;
+  } cases[] = {
+      {"fun main() {\n  val s = \" x \"" + repeat(".trim()", 3000) + "\n}", high},
+      {"fun main() {\n  val n = 1" + repeat(" + 1", 3000) + "\n}", high},
+      // The innermost lambda is cut off: what the ones around it give stays
+      // unknown rather than Void.
+      {"fun f(x: Integer): Integer = " + repeat("{ -> ", 130) + "x" + repeat(" }()", 130), deep},
   };
-  for (const auto& body : cases) {
-    Compilation compilation = compile("package qorvex.cli\nfun main() {\n  " + body + "\n}\n");
+  for (const auto& c : cases) {
+    Compilation compilation = compile("package qorvex.cli\n" + c.declaration + "\n");
     EXPECT_EQ(std::count(compilation.diagnostics.begin(), compilation.diagnostics.end(), '\n'), 1)
-        << body.substr(0, 40) << "\n"
+        << c.declaration.substr(0, 40) << "\n"
         << compilation.diagnostics;
-    EXPECT_NE(compilation.diagnostics.find("expression is nested too deeply (more than 1000 levels)"),
-              std::string::npos)
-        << compilation.diagnostics;
+    EXPECT_NE(compilation.diagnostics.find(c.message), std::string::npos) << compilation.diagnostics;
   }
 }
 
