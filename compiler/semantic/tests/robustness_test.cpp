@@ -30,6 +30,20 @@ TEST(Robustness, FrontEndFixturesCompileWithoutInternalErrors) {
   EXPECT_GT(seen, 0);
 }
 
+// A declaration whose name the parser could not read (reported there)
+// takes part in nothing further: no record is built with an empty name.
+TEST(Robustness, UnnamedDeclarationsRaiseNoInternalErrors) {
+  const std::string cases[] = {
+      "interface Sized { fun @size(): Integer }",
+  };
+  for (const auto& declaration : cases) {
+    Compilation compilation = compile("package qorvex.cli\n" + declaration + "\n");
+    EXPECT_NE(compilation.diagnostics, "") << declaration;
+    EXPECT_EQ(compilation.diagnostics.find("internal compiler error"), std::string::npos) << declaration << "\n"
+                                                                                          << compilation.diagnostics;
+  }
+}
+
 // Syntax past the parser's bounds is reported once, by the parser; the
 // checker says nothing about the part that was read.
 TEST(Robustness, SyntaxPastItsBoundsGetsOneReport) {
