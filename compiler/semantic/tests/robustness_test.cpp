@@ -30,11 +30,16 @@ TEST(Robustness, FrontEndFixturesCompileWithoutInternalErrors) {
   EXPECT_GT(seen, 0);
 }
 
-// A declaration whose name the parser could not read (reported there)
-// takes part in nothing further: no record is built with an empty name.
-TEST(Robustness, UnnamedDeclarationsRaiseNoInternalErrors) {
+// A part in error (reported where it is) takes part in nothing further:
+// no core record is built around it, which would refuse it.
+TEST(Robustness, APartInErrorBuildsNoCoreRecord) {
   const std::string cases[] = {
+      // A method whose name could not be read.
       "interface Sized { fun @size(): Integer }",
+      // Arguments without a value: of a builtin construction, and of a
+      // null-safe call of a private method, whose receiver is tested first.
+      "fun f(x: Integer) {\n  val r = Range(x, { y -> y })\n}",
+      "class A {\n  private fun g(n: Integer): Integer = n\n  fun h(o: A?): Integer? = o?.g(missing)\n}",
   };
   for (const auto& declaration : cases) {
     Compilation compilation = compile("package qorvex.cli\n" + declaration + "\n");
