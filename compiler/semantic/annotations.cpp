@@ -262,10 +262,10 @@ class AnnotationLowering {
       return std::nullopt;
     };
     CoreTypePtr plain = core::identity::CoreTypeRelations::nonNullable(type);
-    auto scalar = [&](CoreAnnotationValue::Literal::Scalar scalar,
+    auto scalar = [&](CoreAnnotationValue::Literal::Scalar literal,
                       const CoreTypePtr& found) -> std::optional<CoreAnnotationValue> {
       if (!(*plain == *found)) return mismatch(found);
-      return CoreAnnotationValue(type, std::make_shared<const CoreAnnotationValue::Literal>(std::move(scalar)));
+      return CoreAnnotationValue(type, std::make_shared<const CoreAnnotationValue::Literal>(std::move(literal)));
     };
     switch (value->kind()) {
       case syntax::Expression::Kind::Literal: {

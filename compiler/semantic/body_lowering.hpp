@@ -363,6 +363,23 @@ class BodyLowering {
   void writeBack(const syntax::Expression::Member& path, std::int32_t temporary, const CoreTypePtr& type,
                  std::vector<CoreStatementPtr>& out);
 
+  // One step of a store path (lowering_paths.cpp).
+  struct PathStep;
+
+  // Whether a field or index target is reached through an index read
+  // (`xs[i].f`, `m[k].p.f`, `grid[i][j]`).
+  bool storesThroughIndex(const syntax::Expression& target);
+
+  // A store whose target is reached through an index read. The path is
+  // evaluated once from its root outward, each index into a local, each
+  // value on it into a local holding its copy; the store lands in the last
+  // copy, and every copy is written back into its holder (an index write
+  // for an element) up to the root or the first class object on the way.
+  // A path from a temporary value that would have to be written back into
+  // it is refused.
+  void lowerIndexedPathStore(const syntax::Statement::Assignment& assignment, const syntax::Expression& target,
+                             std::vector<CoreStatementPtr>& out);
+
   // --- expressions ---------------------------------------------------------------------
 
   // A part the parser could not read is absent; its fault has been reported.
@@ -624,6 +641,10 @@ class BodyLowering {
 
   static const core::abi::BuiltinContracts::TypeDefinition* contractOf(const CoreTypePtr& type);
 
+  // The builtin field `name` of a value of `type` (`first` of a Pair), or null.
+  static const core::abi::BuiltinContracts::MemberDefinition* builtinField(const CoreTypePtr& type,
+                                                                           const std::string& name);
+
   // A field's type as a value of `receiverType` has it.
   CoreTypePtr fieldTypeIn(const FieldInfo& field, const CoreTypePtr& receiverType) const;
 
@@ -646,6 +667,23 @@ class BodyLowering {
   Value lowerBuiltinConstruction(const syntax::Expression::Call& call, const syntax::Expression::Name& name,
                                  const core::abi::BuiltinContracts::TypeDefinition& contract,
                                  const CoreTypePtr& expected);
+
+  // The builtin type a name at the head of a member expression names
+  // (`Array.filled`): its contract, when the name is no value and no user
+  // type in scope.
+  const core::abi::BuiltinContracts::TypeDefinition* builtinTypeNamed(const syntax::Expression* expression);
+
+  // `Array.filled(n, v)`: a type member of a builtin type, an intrinsic
+  // with the type it makes as its run-time type. Its type arguments are
+  // written (`Array<T>.filled`, `Array.filled<T>`) or inferred like those of
+  // a generic function.
+  Value lowerBuiltinTypeCall(const syntax::Expression::Call& call, const syntax::Expression::Member& member,
+                             const core::abi::BuiltinContracts::TypeDefinition& contract, const CoreTypePtr& expected);
+
+  // The methods of a builtin receiver's contract named `name` as call
+  // shapes: their parameters typed as a value of `type` has them, so that
+  // lambdas and literals among the arguments are lowered against them.
+  static void builtinShapes(const CoreTypePtr& type, const std::string& name, std::deque<FunctionInfo>& shapes);
 
   // `Enum.Variant(arguments)`: arguments in source order with field indexes.
   Value lowerEnumConstruction(const syntax::Expression::Call& call, TypeInfo& type,

@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "compiler/frontend/parser.hpp"
 #include "compiler/semantic/lowering.hpp"
@@ -465,6 +469,28 @@ void resolveSignature(Program& program, FunctionInfo& function) {
   }
 }
 
+// The launcher runs the program by calling the function `main` of the entry
+// package with no arguments and no type arguments (and drops its result);
+// it finds it by package and name alone, so every such function must be
+// callable that way.
+constexpr std::string_view kEntryPackage = "qorvex.cli";
+constexpr std::string_view kEntryFunction = "main";
+
+void checkEntry(Program& program, const FunctionInfo& function) {
+  if (function.callableKind != CallableKind::Function || function.extension || function.name != kEntryFunction ||
+      function.unit->package != kEntryPackage) {
+    return;
+  }
+  if (!function.parameters.empty()) {
+    program.error(*function.unit, function.nameSpan,
+                  "the entry function main takes no parameters: the launcher calls it without arguments");
+  }
+  if (!function.typeParameters.empty()) {
+    program.error(*function.unit, function.nameSpan,
+                  "the entry function main takes no type parameters: the launcher calls it without type arguments");
+  }
+}
+
 // The parent class and interfaces of a type; a cycle is reported once.
 void resolveHeader(Program& program, TypeInfo& type) {
   if (type.state >= 2) return;
@@ -545,6 +571,43 @@ bool sameTypes(const std::vector<ParameterInfo>& inherited, const std::vector<Pa
     if (!(*seen == *own[i].type)) return false;
   }
   return true;
+}
+
+// The interface method that `method` of `type` implements: a requirement of
+// an interface that the type or one of its parent classes names, or of one
+// of that interface's parents, with the parameter types the interface's
+// arguments give it as `type` sees them; null when there is none.
+FunctionInfo* implementedRequirement(TypeInfo& type, const FunctionInfo& method) {
+  auto lifted = [](const CoreTypePtr& written, const std::vector<CoreTypePtr>& arguments) {
+    std::vector<CoreTypePtr> result;
+    for (const auto& argument : argumentsOfType(written)) {
+      result.push_back(arguments.empty() ? argument : argument->substitute(ir::openListSubstitutions(arguments)));
+    }
+    return result;
+  };
+  // `classArguments`: the parameters of `current` as `type` names them.
+  std::vector<CoreTypePtr> classArguments;
+  std::set<TypeInfo*> seen;
+  for (TypeInfo* current = &type; current; current = current->parent) {
+    std::vector<std::pair<TypeInfo*, std::vector<CoreTypePtr>>> queue;
+    for (std::size_t k = 0; k < current->interfaces.size() && k < current->interfaceTypes.size(); ++k) {
+      queue.emplace_back(current->interfaces[k], lifted(current->interfaceTypes[k], classArguments));
+    }
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+      auto [interface, arguments] = queue[i];
+      if (!seen.insert(interface).second) continue;
+      for (FunctionInfo* requirement : interface->methods) {
+        if (requirement->name == method.name && sameTypes(requirement->parameters, method.parameters, arguments)) {
+          return requirement;
+        }
+      }
+      for (std::size_t k = 0; k < interface->interfaces.size() && k < interface->interfaceTypes.size(); ++k) {
+        queue.emplace_back(interface->interfaces[k], lifted(interface->interfaceTypes[k], arguments));
+      }
+    }
+    classArguments = lifted(current->parentType, classArguments);
+  }
+  return nullptr;
 }
 
 // Field types and ordinals, and the slots of the methods, parents first.
@@ -640,7 +703,17 @@ void resolveMembers(Program& program, TypeInfo& type) {
       }
       method->slot = overridden->slot ? overridden->slot : overridden;
     } else {
-      if (method->isOverride) program.error(unit, method->nameSpan, "method " + method->name + " overrides nothing");
+      // Implementing an interface method (also one whose default a parent
+      // inherits) is not overriding: it is written without override.
+      if (method->isOverride) {
+        if (const FunctionInfo* requirement = implementedRequirement(type, *method)) {
+          program.error(unit, method->nameSpan,
+                        "method " + method->name + " implements " + requirement->owner->name + "." + requirement->name +
+                            ": write it without override");
+        } else {
+          program.error(unit, method->nameSpan, "method " + method->name + " overrides nothing");
+        }
+      }
       method->slot = method;
     }
   }
@@ -748,6 +821,7 @@ std::optional<assembly::AuthoredProgram> compileWorkspace(const modules::Workspa
   for (auto& type : program.types) resolveHeader(program, *type);
   buildRelations(program);
   for (auto& function : program.functions) resolveSignature(program, *function);
+  for (const auto& function : program.functions) checkEntry(program, *function);
   for (auto& type : program.types) resolveMembers(program, *type);
   checkOverloads(program);
   for (auto& type : program.types) {

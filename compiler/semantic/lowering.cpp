@@ -616,8 +616,21 @@ std::vector<std::pair<FunctionInfo*, std::vector<CoreTypePtr>>> requirementsOf(T
   return result;
 }
 
-FunctionInfo* implementationOf(TypeInfo& type, const FunctionInfo& requirement,
-                               const std::vector<CoreTypePtr>& arguments) {
+// The method that implements `requirement` (read with `arguments`, as
+// `type` names them) in `type` or the nearest parent class, with its
+// result type as `type` sees it; none when no class of the chain declares
+// one. A parent's method is compared through the arguments the chain gives
+// its class (`Texts : Base<String>` sees `size(x: T)` of `Base<T>` as
+// `size(x: String)`).
+struct Implementation {
+  FunctionInfo* method = nullptr;
+  CoreTypePtr returnType;
+};
+
+Implementation implementationOf(TypeInfo& type, const FunctionInfo& requirement,
+                                const std::vector<CoreTypePtr>& arguments) {
+  // The parameters of `t` as `type` names them.
+  std::vector<CoreTypePtr> classArguments;
   for (TypeInfo* t = &type; t; t = t->parent) {
     for (FunctionInfo* method : t->methods) {
       if (method->isPrivate || method->name != requirement.name ||
@@ -626,14 +639,57 @@ FunctionInfo* implementationOf(TypeInfo& type, const FunctionInfo& requirement,
       }
       bool same = true;
       for (std::size_t i = 0; i < method->parameters.size(); ++i) {
-        const auto& a = method->parameters[i].type;
+        const auto a = withArguments(method->parameters[i].type, classArguments);
         const auto b = withArguments(requirement.parameters[i].type, arguments);
         if (!a || !b || !(*a == *b)) same = false;
       }
-      if (same) return method;
+      if (same) return {method, withArguments(method->returnType, classArguments)};
+    }
+    std::vector<CoreTypePtr> lifted;
+    const auto* declared = t->parentType ? t->parentType->as<ir::CoreType::Declared>() : nullptr;
+    if (declared) {
+      for (const auto& argument : declared->arguments()) lifted.push_back(withArguments(argument, classArguments));
+    }
+    classArguments = std::move(lifted);
+  }
+  return {};
+}
+
+// The interfaces the parent classes of `type` name, each as `type` sees it
+// (`Texts : Base<String>` sees `Base<T> : Measure<T>` as `Measure<String>`),
+// nearest parent first, each once.
+std::vector<std::pair<TypeInfo*, CoreTypePtr>> inheritedInterfaces(TypeInfo& type) {
+  std::vector<std::pair<TypeInfo*, CoreTypePtr>> result;
+  std::vector<CoreTypePtr> classArguments;
+  TypeInfo* current = &type;
+  while (current->parent) {
+    std::vector<CoreTypePtr> lifted;
+    const auto* declared = current->parentType ? current->parentType->as<ir::CoreType::Declared>() : nullptr;
+    if (declared) {
+      for (const auto& argument : declared->arguments()) lifted.push_back(withArguments(argument, classArguments));
+    }
+    classArguments = std::move(lifted);
+    current = current->parent;
+    for (std::size_t k = 0; k < current->interfaces.size() && k < current->interfaceTypes.size(); ++k) {
+      TypeInfo* interface = current->interfaces[k];
+      bool known =
+          std::any_of(result.begin(), result.end(), [&](const auto& entry) { return entry.first == interface; });
+      if (!known) result.emplace_back(interface, withArguments(current->interfaceTypes[k], classArguments));
     }
   }
-  return nullptr;
+  return result;
+}
+
+// Whether `type` itself declares a method that implements a requirement of
+// `interface` with a slot of its own: the parents' conformances witness
+// that requirement by the interface's default body, so `type` states the
+// conformance again for its own method to answer interface calls.
+bool implementsInherited(TypeInfo& type, TypeInfo& interface, const CoreTypePtr& seen) {
+  for (const auto& [requirement, arguments] : requirementsOf(interface, seen)) {
+    FunctionInfo* method = implementationOf(type, *requirement, arguments).method;
+    if (method && method->owner == &type && method->slot == method) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -715,14 +771,26 @@ void lowerType(Program& program, TypeInfo& type) {
   std::vector<core::ids::DefinitionReferencePtr> constructors;
   for (FunctionInfo* constructor : type.constructors)
     constructors.push_back(assembly::authoredReference(constructor->symbol));
-  std::vector<ir::CoreConformance> conformances;
+  // The interfaces the type names, then those its parents name where a
+  // method of its own takes over from a default body (the witnesses follow
+  // the type's own and inherited methods, so an interface call reaches the
+  // most derived implementation).
+  std::vector<std::pair<TypeInfo*, CoreTypePtr>> conforming;
   for (std::size_t position = 0; position < type.interfaces.size(); ++position) {
-    TypeInfo* interface = type.interfaces[position];
+    conforming.emplace_back(type.interfaces[position], type.interfaceTypes[position]);
+  }
+  for (const auto& [interface, seen] : inheritedInterfaces(type)) {
+    bool named = std::find(type.interfaces.begin(), type.interfaces.end(), interface) != type.interfaces.end();
+    if (!named && implementsInherited(type, *interface, seen)) conforming.emplace_back(interface, seen);
+  }
+  std::vector<ir::CoreConformance> conformances;
+  for (const auto& [interface, interfaceType] : conforming) {
     std::vector<ir::CoreWitness> witnesses;
-    for (const auto& [requirement, arguments] : requirementsOf(*interface, type.interfaceTypes[position])) {
-      FunctionInfo* implementation = implementationOf(type, *requirement, arguments);
-      if (implementation && requirement->returnType && implementation->returnType &&
-          !(*implementation->returnType == *withArguments(requirement->returnType, arguments))) {
+    for (const auto& [requirement, arguments] : requirementsOf(*interface, interfaceType)) {
+      Implementation found = implementationOf(type, *requirement, arguments);
+      FunctionInfo* implementation = found.method;
+      if (implementation && requirement->returnType && found.returnType &&
+          !(*found.returnType == *withArguments(requirement->returnType, arguments))) {
         program.error(unit, implementation->nameSpan,
                       "method " + implementation->name + " must return " + typeName(requirement->returnType, &program) +
                           " like " + requirement->owner->name + "." + requirement->name);
@@ -735,12 +803,15 @@ void lowerType(Program& program, TypeInfo& type) {
         ok = false;
         continue;
       }
-      const std::string& target = implementation ? implementation->symbol : requirement->symbol;
+      // A method witnesses through its virtual slot, so that a subclass's
+      // override of it answers the interface call too.
+      const FunctionInfo* witness = implementation && implementation->slot ? implementation->slot : implementation;
+      const std::string& target = witness ? witness->symbol : requirement->symbol;
       witnesses.emplace_back(
           assembly::authoredReference(requirement->signatureSymbol),
           std::make_shared<const ir::CoreWitnessTarget::Callable>(assembly::authoredReference(target)));
     }
-    conformances.emplace_back(type.interfaceTypes[position], std::move(witnesses));
+    conformances.emplace_back(interfaceType, std::move(witnesses));
   }
   if (!ok || program.sink.hasErrors()) return;
   std::optional<CoreTypePtr> parent;

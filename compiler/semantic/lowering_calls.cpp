@@ -255,7 +255,11 @@ CoreTypePtr BodyLowering::lambdaExpectation(const std::vector<FunctionInfo*>* ca
     }
     if (parameter < 0) continue;
     if (!candidate->parameters[parameter].type) continue;
-    CoreTypePtr type = applyBindings(candidate->parameters[parameter].type, inference.bindings);
+    // A candidate without type parameters has its types as they stand (a
+    // builtin member's shape names the type parameters in scope here).
+    const CoreTypePtr& declared = candidate->parameters[parameter].type;
+    CoreTypePtr type =
+        inference.to == 0 && inference.bindings.empty() ? declared : applyBindings(declared, inference.bindings);
     if (arity) {
       const auto* function = core::identity::CoreTypeRelations::nonNullable(type)->as<ir::CoreType::Function>();
       if (!function || function->parameterTypes().size() != *arity) continue;

@@ -250,6 +250,10 @@ Value BodyLowering::lowerName(const syntax::Expression::Name& name) {
     return {};
   }
   if (ambiguous) return {};
+  if (const auto* contract = core::abi::BuiltinContracts::type(name.name.text); contract && !contract->hidden()) {
+    error(name.span, "type " + name.name.text + " is no value");
+    return {};
+  }
   error(name.span, "unknown name " + name.name.text);
   return {};
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -300,6 +301,111 @@ Value BodyLowering::lowerBuiltinConstruction(const syntax::Expression::Call& cal
           type};
 }
 
+const core::abi::BuiltinContracts::TypeDefinition* BodyLowering::builtinTypeNamed(
+    const syntax::Expression* expression) {
+  if (!expression || !expression->is<syntax::Expression::Name>()) return nullptr;
+  const auto& name = expression->as<syntax::Expression::Name>();
+  if (findLocal(name.name.text) || (self_ && findField(self_, name.name.text))) return nullptr;
+  if (lookupType(program_, unit_, name.name.text)) return nullptr;
+  const auto* contract = core::abi::BuiltinContracts::type(name.name.text);
+  return contract && !contract->hidden() ? contract : nullptr;
+}
+
+Value BodyLowering::lowerBuiltinTypeCall(const syntax::Expression::Call& call, const syntax::Expression::Member& member,
+                                         const core::abi::BuiltinContracts::TypeDefinition& contract,
+                                         const CoreTypePtr& expected) {
+  const auto& typeName = member.receiver->as<syntax::Expression::Name>();
+  const std::string& owner = typeName.name.text;
+  const std::string& name = member.name.text;
+  std::int32_t index = node(call.span);
+  // The members are read with the type's own parameters standing for
+  // themselves: a type member's `T` is the type's (`filled<T>` of
+  // `Array<T>`), inferred at the call like a generic function's.
+  const auto& parameters = contract.symbol().typeParameters();
+  std::vector<CoreTypePtr> own;
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    own.push_back(
+        std::make_shared<const ir::CoreType::Parameter>(static_cast<std::int32_t>(i), ir::CoreNullability::NON_NULL));
+  }
+  CoreTypePtr self = builtinType(contract, own);
+  std::deque<FunctionInfo> shapes;
+  std::vector<FunctionInfo*> candidates;
+  std::vector<core::abi::IntrinsicId> intrinsics;
+  for (const auto& candidate : contract.typeMembers()) {
+    if (candidate.symbol().name() != name) continue;
+    FunctionInfo& shape = shapes.emplace_back();
+    shape.name = name;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+      TypeParameterInfo parameter;
+      parameter.name = parameters[i].name();
+      parameter.index = static_cast<std::int32_t>(i);
+      shape.typeParameters.push_back(std::move(parameter));
+    }
+    for (const auto& parameter : candidate.symbol().parameters()) {
+      ParameterInfo info;
+      info.name = parameter.name();
+      info.type = builtinMemberType(parameter.type(), self);
+      if (!info.type) shape.signatureOk = false;
+      shape.parameters.push_back(std::move(info));
+    }
+    shape.returnType = builtinMemberType(candidate.symbol().type(), self);
+    if (!shape.returnType) shape.signatureOk = false;
+    candidates.push_back(&shape);
+    intrinsics.push_back(candidate.intrinsic());
+  }
+  if (candidates.empty()) {
+    error(member.name.span, "type " + owner + " has no member " + name);
+    return {};
+  }
+  if (!typeName.typeArguments.empty() && !member.typeArguments.empty()) {
+    error(member.span, "the type arguments of " + name + " are written twice");
+    return {};
+  }
+  auto written = writtenTypeArguments(typeName.typeArguments.empty() ? member.typeArguments : typeName.typeArguments);
+  if (!written) return {};
+  if (!written->empty() && written->size() != parameters.size()) {
+    std::size_t count = parameters.size();
+    error(spanOf(member.receiver),
+          "type " + owner + " takes " + std::to_string(count) + " type argument" + (count == 1 ? "" : "s"));
+    return {};
+  }
+  CallContext context;
+  context.explicitArguments = *written;
+  context.expected = expected;
+  bool ok = true;
+  std::vector<Argument> arguments = lowerArguments(call, ok, &candidates, &context);
+  auto chosen = choose(candidates, arguments, ok, name, member.name.span, &context);
+  if (!chosen) return {};
+  CoreTypePtr result = chosen->seen(chosen->function->returnType);
+  if (!ok) return {nullptr, result};
+  auto position = std::find(candidates.begin(), candidates.end(), chosen->function) - candidates.begin();
+  return {
+      std::make_shared<const CoreExpression::Intrinsic>(index, intrinsics[static_cast<std::size_t>(position)], nullptr,
+                                                        callArguments(*chosen, arguments, call.span, false),
+                                                        runtimeType(result), std::vector<CoreTypePtr>{}, false, result),
+      result};
+}
+
+void BodyLowering::builtinShapes(const CoreTypePtr& type, const std::string& name, std::deque<FunctionInfo>& shapes) {
+  const auto* contract = contractOf(type);
+  if (!contract) return;
+  for (const auto& candidate : contract->members()) {
+    const auto& symbol = candidate.symbol();
+    if (symbol.kind() != core::abi::BuiltinContracts::SymbolKind::METHOD || symbol.name() != name ||
+        !symbol.typeParameters().empty()) {
+      continue;
+    }
+    FunctionInfo& shape = shapes.emplace_back();
+    shape.name = name;
+    for (const auto& parameter : symbol.parameters()) {
+      ParameterInfo info;
+      info.name = parameter.name();
+      info.type = builtinMemberType(parameter.type(), type);
+      shape.parameters.push_back(std::move(info));
+    }
+  }
+}
+
 Value BodyLowering::lowerEnumConstruction(const syntax::Expression::Call& call, TypeInfo& type,
                                           const syntax::Expression::Member& member, const CoreTypePtr& expected) {
   std::int32_t index = node(call.span);
@@ -338,6 +444,9 @@ Value BodyLowering::lowerEnumConstruction(const syntax::Expression::Call& call, 
 Value BodyLowering::lowerMemberCall(const syntax::Expression::Call& call, const syntax::Expression::Member& member,
                                     const CoreTypePtr& expected) {
   if (TypeInfo* type = typeNamed(member.receiver.get())) return lowerEnumConstruction(call, *type, member, expected);
+  if (const auto* contract = builtinTypeNamed(member.receiver.get())) {
+    return lowerBuiltinTypeCall(call, member, *contract, expected);
+  }
   const std::string& name = member.name.text;
   bool isSuper = member.receiver && member.receiver->is<syntax::Expression::Super>();
   std::int32_t index = node(call.span);
@@ -423,7 +532,17 @@ Value BodyLowering::lowerMemberCall(const syntax::Expression::Call& call, const 
     if (letLocal < 0 || !value.node || !initializer.node) return letLocal < 0 ? value : Value{nullptr, value.type};
     return {std::make_shared<const CoreExpression::Let>(letIndex, letLocal, initializer.node, value.node), value.type};
   };
-  std::vector<Argument> arguments = lowerArguments(call, ok, &methodCandidates, &context);
+  // A builtin receiver's members type the lambdas and literals among the
+  // arguments; their shapes carry the receiver's arguments already, so no
+  // call context applies to them.
+  std::deque<FunctionInfo> shapes;
+  std::vector<FunctionInfo*> builtinCandidates;
+  if (type && !receiverType) {
+    builtinShapes(view, name, shapes);
+    for (FunctionInfo& shape : shapes) builtinCandidates.push_back(&shape);
+  }
+  std::vector<Argument> arguments = receiverType ? lowerArguments(call, ok, &methodCandidates, &context)
+                                                 : lowerArguments(call, ok, &builtinCandidates);
   if (!type) return {};
   auto nullable = [&](const CoreTypePtr& result) {
     return member.nullSafe && result && !isVoid(result) ? result->asNullable() : result;

@@ -272,7 +272,9 @@ Value BodyLowering::lowerEqualityWhen(const syntax::Expression::When& when, cons
       if (!type) return {};
     }
     if (!type) {
-      error(when.span, "no entry of this when gives a value");
+      // An entry in error has been reported; the ones after it are not
+      // lowered, so nothing is known of their values.
+      if (ok) error(when.span, "no entry of this when gives a value");
       return {};
     }
   }

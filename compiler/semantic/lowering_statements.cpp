@@ -13,10 +13,23 @@
 
 #include "compiler/semantic/lowering.hpp"
 #include "compiler/semantic/lowering_support.hpp"
+#include "runtime/core/abi/builtin_contracts.hpp"
 #include "runtime/core/ir/expression.hpp"
 #include "runtime/core/ir/statement.hpp"
 
 namespace vesk::compiler::semantic {
+
+const core::abi::BuiltinContracts::MemberDefinition* BodyLowering::builtinField(const CoreTypePtr& type,
+                                                                                const std::string& name) {
+  const auto* contract = contractOf(type);
+  if (!contract) return nullptr;
+  for (const auto& member : contract->members()) {
+    if (member.symbol().kind() == core::abi::BuiltinContracts::SymbolKind::FIELD && member.symbol().name() == name) {
+      return &member;
+    }
+  }
+  return nullptr;
+}
 
 ir::CoreBlockPtr BodyLowering::lowerBlock(const syntax::Block& block) {
   std::int32_t index = node(block.span);
@@ -164,6 +177,7 @@ void BodyLowering::lowerAssignment(const syntax::Statement::Assignment& assignme
   while (target->is<syntax::Expression::Parenthesized>()) {
     target = target->as<syntax::Expression::Parenthesized>().inner.get();
   }
+  if (storesThroughIndex(*target)) return lowerIndexedPathStore(assignment, *target, out);
   if (target->is<syntax::Expression::Member>()) {
     const auto& member = target->as<syntax::Expression::Member>();
     if (member.nullSafe) {
@@ -351,11 +365,12 @@ void BodyLowering::lowerFieldAssignment(const syntax::Statement::Assignment& ass
   CoreTypePtr type = memberReceiverType(target, false, receiverSyntax ? receiverSyntax->span : fieldName.span);
   TypeInfo* owner = userTypeOf(program_, type);
   FieldInfo* field = owner && owner->isAggregate() ? findField(owner, fieldName.text) : nullptr;
+  const auto* builtin = owner ? nullptr : builtinField(type, fieldName.text);
   if (!type) {
     lowerExpression(assignment.value.get(), nullptr);
     return;
   }
-  if (!field || !fieldVisible(*field)) {
+  if ((!field || !fieldVisible(*field)) && !builtin) {
     error(fieldName.span, typeName(type) + " has no field " + fieldName.text);
     lowerExpression(assignment.value.get(), nullptr);
     return;
@@ -376,20 +391,32 @@ void BodyLowering::lowerFieldAssignment(const syntax::Statement::Assignment& ass
       return;
     }
   }
-  bool inOwnConstructor =
-      constructor_ && self_ == field->owner && (implicitThis || receiverSyntax->is<syntax::Expression::This>());
-  if (!field->isVar && !inOwnConstructor) error(fieldName.span, "val " + field->name + " cannot be reassigned");
-  if (inOwnConstructor) assignedFields_.insert(field->name);
+  CoreTypePtr fieldType;
+  if (builtin) {
+    // A builtin field is written through its write intrinsic (`p.first = v`).
+    if (!builtin->writeIntrinsic()) error(fieldName.span, "val " + fieldName.text + " cannot be reassigned");
+    fieldType = builtinMemberType(builtin->symbol().type(), type);
+  } else {
+    bool inOwnConstructor =
+        constructor_ && self_ == field->owner && (implicitThis || receiverSyntax->is<syntax::Expression::This>());
+    if (!field->isVar && !inOwnConstructor) error(fieldName.span, "val " + field->name + " cannot be reassigned");
+    if (inOwnConstructor) assignedFields_.insert(field->name);
+    fieldType = fieldTypeIn(*field, type);
+  }
   Value value;
-  CoreTypePtr fieldType = fieldTypeIn(*field, type);
   if (auto op = compoundOperator(assignment.op)) {
     std::int32_t binaryIndex = node(assignment.span);
     std::int32_t readIndex = node(assignment.span);
     Value current = readReceiver(receiverSyntax ? receiverSyntax->span : fieldName.span);
-    Value left{current.node && fieldType ? std::make_shared<const CoreExpression::FieldRead>(
-                                               readIndex, current.node, fieldReference(*field), false, fieldType)
-                                         : nullptr,
-               fieldType};
+    CoreExpressionPtr read;
+    if (current.node && fieldType) {
+      read = builtin ? CoreExpressionPtr(std::make_shared<const CoreExpression::Intrinsic>(
+                           readIndex, builtin->intrinsic(), current.node, std::vector<ir::CoreArgument>{}, std::nullopt,
+                           std::vector<CoreTypePtr>{}, false, fieldType))
+                     : CoreExpressionPtr(std::make_shared<const CoreExpression::FieldRead>(
+                           readIndex, current.node, fieldReference(*field), false, fieldType));
+    }
+    Value left{read, fieldType};
     Value right = lowerExpression(assignment.value.get(), nullptr);
     value = binary(binaryIndex, *op, left, right, assignment.operatorSpan, assignment.span);
     expect(fieldType, value, assignment.span);
@@ -397,9 +424,14 @@ void BodyLowering::lowerFieldAssignment(const syntax::Statement::Assignment& ass
     value = lowerExpression(assignment.value.get(), fieldType);
     expect(fieldType, value, spanOf(assignment.value));
   }
-  if (!value.node || !target.node) return;
-  out.push_back(
-      std::make_shared<const CoreStatement::FieldAssignment>(index, target.node, fieldReference(*field), value.node));
+  if (!value.node || !target.node || !fieldType || (builtin && !builtin->writeIntrinsic())) return;
+  if (builtin) {
+    out.push_back(std::make_shared<const CoreStatement::IntrinsicAssignment>(index, *builtin->writeIntrinsic(),
+                                                                             target.node, nullptr, value.node));
+  } else {
+    out.push_back(
+        std::make_shared<const CoreStatement::FieldAssignment>(index, target.node, fieldReference(*field), value.node));
+  }
   // A value object read from a field is a copy: store it back.
   if (temporary >= 0 && receiver.type->as<ir::CoreType::Declared>() &&
       receiver.type->as<ir::CoreType::Declared>()->category() == ir::CoreValueCategory::VALUE &&
@@ -457,13 +489,23 @@ void BodyLowering::writeBack(const syntax::Expression::Member& path, std::int32_
   }
   TypeInfo* owner = userTypeOf(program_, target.type);
   FieldInfo* field = owner ? findField(owner, path.name.text) : nullptr;
-  if (!field || !target.node) return;
-  if (!field->isVar && !(constructor_ && self_ == field->owner)) {
-    error(path.name.span, "val " + field->name + " cannot be reassigned");
+  const auto* builtin = owner ? nullptr : builtinField(target.type, path.name.text);
+  if ((!field && !builtin) || !target.node) return;
+  auto stored = std::make_shared<const CoreExpression::LocalRead>(node(path.span), temporary, type);
+  if (builtin) {
+    if (!builtin->writeIntrinsic()) {
+      error(path.name.span, "val " + path.name.text + " cannot be reassigned");
+      return;
+    }
+    out.push_back(std::make_shared<const CoreStatement::IntrinsicAssignment>(index, *builtin->writeIntrinsic(),
+                                                                             target.node, nullptr, stored));
+  } else {
+    if (!field->isVar && !(constructor_ && self_ == field->owner)) {
+      error(path.name.span, "val " + field->name + " cannot be reassigned");
+    }
+    out.push_back(
+        std::make_shared<const CoreStatement::FieldAssignment>(index, target.node, fieldReference(*field), stored));
   }
-  out.push_back(std::make_shared<const CoreStatement::FieldAssignment>(
-      index, target.node, fieldReference(*field),
-      std::make_shared<const CoreExpression::LocalRead>(node(path.span), temporary, type)));
   const auto* declared = held.type ? held.type->as<ir::CoreType::Declared>() : nullptr;
   if (outer && declared && declared->category() == ir::CoreValueCategory::VALUE) {
     writeBack(*outer, holder, held.type, out);

@@ -1,10 +1,12 @@
-// The qorvex-cli executable: the process entry over the one prebuilt program.
+// The qorvex-cli executable: the process entry over the one program built
+// into it.
 //
-// This build does not yet carry the guest interpreter, so the program it runs
-// fails at once with an illegal-state failure that says so; the entry reports
-// it on standard error and the process ends with status 1. Once the
-// interpreter and the host bridge are part of the build, their prepared
-// program and link tables take the place of the two classes below.
+// The client's guest program is not written yet, so this executable embeds no
+// program artifact and links neither the interpreter nor a host bridge. The
+// program it hands to the process entry fails at once with an illegal-state
+// failure that says it cannot run the guest program; the entry reports it on
+// standard error and the process ends with status 1. The run's binding
+// runtime comes from the launcher's NoHostLinks, the unavailable one.
 
 #include <memory>
 #include <string>
@@ -12,31 +14,22 @@
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/process.hpp"
-#include "runtime/core/execution/jar_binding_runtime.hpp"
 #include "runtime/launcher/entry/native_application_main.hpp"
 #include "runtime/launcher/entry/native_application_program.hpp"
 
 namespace {
 
-using vesk::launcher::BindingLinkTables;
 using vesk::launcher::NativeApplicationProgram;
-using vesk::launcher::PreparedProgram;
+using vesk::launcher::NoHostLinks;
+using vesk::launcher::RunnableProgram;
 
-class InterpreterMissing final : public PreparedProgram {
+class InterpreterMissing final : public RunnableProgram {
  public:
   void execute(const std::shared_ptr<const vesk::core::execution::ExecutionContext>&) const override {
     throw vesk::core::IllegalStateFailure(
         std::string("qorvex-cli cannot run the guest program: this build does not include the interpreter yet"));
   }
   std::string toString() const override { return "InterpreterMissing"; }
-};
-
-class NoHostLinks final : public BindingLinkTables {
- public:
-  std::shared_ptr<vesk::core::execution::JarBindingRuntime> closedWorld() const override {
-    return vesk::core::execution::JarBindingRuntime::unavailable();
-  }
-  std::string toString() const override { return "NoHostLinks"; }
 };
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "runtime/core/base/failure.hpp"
-#include "runtime/core/execution/jar_binding_runtime.hpp"
 #include "runtime/interpreter/intrinsics/standard_intrinsics.hpp"
 
 namespace vesk::runner {
@@ -56,10 +55,6 @@ void HostlessValues::writeHostField(const interpreter::ExecutionState&, const va
   throw core::UnsupportedOperationFailure("cannot write the host field " + field + ": " + kNoBridge);
 }
 
-std::shared_ptr<core::execution::JarBindingRuntime> NoHostLinks::closedWorld() const {
-  return core::execution::JarBindingRuntime::unavailable();
-}
-
 interpreter::ProgramBuilder::Options builderOptions(const ProgramArtifact& artifact) {
   interpreter::ProgramBuilder::Options options;
   options.intrinsics = interpreter::standardIntrinsics();
@@ -77,11 +72,11 @@ ArtifactProgram::ArtifactProgram(std::shared_ptr<const ProgramArtifact> artifact
   interpreter::ExecutableProgram::Setup setup;
   setup.values = std::make_shared<const HostlessValues>();
   setup.entryPackage = std::string(kEntryPackage);
-  program_ = std::make_shared<const interpreter::PreparedTruffleProgram>(std::move(prepared), std::move(setup));
+  program_ = std::make_shared<const interpreter::ExecutableProgram>(std::move(prepared), std::move(setup));
 }
 
 void ArtifactProgram::execute(const std::shared_ptr<const core::execution::ExecutionContext>& context) const {
-  program_->execute(context);
+  (void)program_->execute(context);
 }
 
 RunnerSetup setUpRun(const std::filesystem::path& path) {
@@ -93,7 +88,7 @@ RunnerSetup setUpRun(const std::filesystem::path& path) {
   }
   try {
     auto program = std::make_shared<const ArtifactProgram>(std::move(artifact));
-    return {launcher::NativeApplicationProgram(std::move(program), std::make_shared<const NoHostLinks>(),
+    return {launcher::NativeApplicationProgram(std::move(program), std::make_shared<const launcher::NoHostLinks>(),
                                                std::string(kEntryPackage), false),
             {}};
   } catch (...) {

@@ -1,9 +1,11 @@
 #pragma once
-// vesk-run: runs a program artifact file the way qorvex-cli runs the program
-// built into it. The artifact is loaded (every group id checked against the
-// hash of its bytes) and prepared here; the launcher's process entry does the
-// rest: the standard streams, the run's environment, the application
-// directory, the report of an uncaught failure and the exit status.
+// vesk-run: runs a program artifact file through the launcher's process
+// entry, the one qorvex-cli runs its own program through. The artifact is
+// loaded (every group id checked against the hash of its bytes) and prepared
+// here, with the standard intrinsic operations, into an executable program;
+// the process entry does the rest: the standard streams, the run's
+// environment, the application directory, the report of an uncaught failure
+// and the exit status.
 //
 // The program name the launcher's rules derive (for the guest log folder) is
 // the launcher's own: the value of VESK_APPLICATION_EXECUTABLE when that is
@@ -12,9 +14,12 @@
 // artifact a log folder of its own. The run is a console run (not windowed),
 // so the launcher puts no guest log folder into its environment.
 //
-// This build has no host bridge and no intrinsic operations yet: host member
-// access fails, a host failure stays the failure it is, and an intrinsic fails
-// when it runs with the unsupported-operation failure that says so.
+// There is no host bridge yet: the run's binding runtime is the unavailable
+// one (the launcher's NoHostLinks), host member access fails, and a host
+// failure stays the failure it is. An intrinsic that the standard registry
+// has no operation for fails when it runs with the unsupported-operation
+// failure that names it. The program is prepared without state migration
+// support.
 
 #include <filesystem>
 #include <memory>
@@ -54,20 +59,12 @@ class HostlessValues final : public interpreter::GuestValueFactory {
                       const std::string& field, const interpreter::Value& value) const override;
 };
 
-// The link tables of a build without the host bridge: every run gets the
-// unavailable binding runtime.
-class NoHostLinks final : public launcher::BindingLinkTables {
- public:
-  std::shared_ptr<core::execution::JarBindingRuntime> closedWorld() const override;
-  std::string toString() const override { return "NoHostLinks"; }
-};
-
 // The builder options an artifact's own tables give: its annotation policies
-// and constructor layouts; no intrinsic operations.
+// and constructor layouts, and the standard intrinsic operations.
 interpreter::ProgramBuilder::Options builderOptions(const core::encoding::ProgramArtifact& artifact);
 
 // A loaded artifact, prepared to run its entry function.
-class ArtifactProgram final : public launcher::PreparedProgram {
+class ArtifactProgram final : public launcher::RunnableProgram {
  public:
   // The preparation's failures pass out: the builder's, and an illegal-state
   // failure when the program has no entry function. Null-pointer failure
@@ -79,7 +76,7 @@ class ArtifactProgram final : public launcher::PreparedProgram {
 
  private:
   std::shared_ptr<const core::encoding::ProgramArtifact> artifact_;
-  std::shared_ptr<const interpreter::PreparedTruffleProgram> program_;
+  std::shared_ptr<const interpreter::ExecutableProgram> program_;
 };
 
 // The program a run of vesk-run hands to the launcher, or the one line that

@@ -15,8 +15,13 @@ struct HeapState {
   std::size_t threshold = 10000;
 };
 
+// The heap's own records are never destroyed: a guest value that outlives
+// static destruction (held by a detached thread or another static) still
+// finds them when it is released, and what the buffer of possible roots holds
+// at exit (dead objects waiting for the next collection among them) stays
+// reachable instead of being dropped with the buffer.
 HeapState& state() {
-  static HeapState heap;
+  static HeapState& heap = *new HeapState;
   return heap;
 }
 
@@ -25,11 +30,11 @@ std::atomic<bool> discipline{false};
 thread_local int lockDepth = 0;
 
 std::mutex& queueMutex() {
-  static std::mutex mutex;
+  static std::mutex& mutex = *new std::mutex;
   return mutex;
 }
 std::vector<HeapObject*>& releaseQueue() {
-  static std::vector<HeapObject*> queue;
+  static std::vector<HeapObject*>& queue = *new std::vector<HeapObject*>;
   return queue;
 }
 

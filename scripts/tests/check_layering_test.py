@@ -31,13 +31,14 @@ class LayeringCheck(unittest.TestCase):
     def tearDown(self):
         self.folder.cleanup()
 
-    def run_check(self):
+    def run_check(self, table=None):
         for path, text in self.files.items():
             full = os.path.join(self.root, path)
             os.makedirs(os.path.dirname(full), exist_ok=True)
             with open(full, "w", encoding="utf-8") as out:
                 out.write(text)
-        table = os.path.join(self.folder.name, "layers.txt")
+        table = table or os.path.join(self.folder.name, "layers.txt")
+        os.makedirs(os.path.dirname(table), exist_ok=True)
         with open(table, "w", encoding="utf-8") as out:
             for name, kind, folder, definition, sources, links in self.layers:
                 out.write("\t".join([name, kind, os.path.join(self.root, folder),
@@ -54,6 +55,12 @@ class LayeringCheck(unittest.TestCase):
         status, output = self.run_check()
         self.assertEqual(status, 1)
         self.assertIn('low/a.cpp:2: includes "high/b.hpp" of high, but low does not link high', output)
+
+    def test_sources_generated_into_a_build_folder_inside_the_tree_are_not_the_trees(self):
+        self.files["build/low/generated.cpp"] = '#include "high/b.hpp"\n'
+        self.layers[0] = self.layers[0][:4] + ("a.cpp;" + os.path.join(self.root, "build/low/generated.cpp"),
+                                               "Threads::Threads")
+        self.assertEqual(self.run_check(os.path.join(self.root, "build", "layers.txt")), (0, ""))
 
     def test_violations_of_the_folder_rules(self):
         cases = {

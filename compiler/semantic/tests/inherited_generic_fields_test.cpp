@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "  m.put(3)\n"
                               "  check(m.item == 3 && m.history[0] == null)\n"
                               "}\n"}),
-    [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Program>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace vesk::compiler::semantic::testing

@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "  val f = Factory(0)\n"
                 "  check(f.make().greet() == \"Hello Ada!\" && f.made == 1)\n"
                 "}\n"}),
-    [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Program>& test) { return std::string(test.param.name); });
 
 // A trailing lambda for a @BuildWith parameter is a builder block: each
 // expression statement, also inside if and for bodies, is added to a

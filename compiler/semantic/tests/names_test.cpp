@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "2:8: error: unknown package app.nowhere"},
         ImportCase{"NotImported", "package qorvex.cli\nfun main() { shout(\"a\") }\n",
                    "2:14: error: unknown name shout"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Packages, FilesOfOnePackageSeeEachOtherButNotTheirPrivates) {
   Compilation compilation = compile({SourceFile{"app/a.vesk", "package app\nfun a(): Integer = b() + c()\n"},

@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "  check(sb.toString() == \"x1\" && \"  a \".trim() == \"a\" && \" \".isBlank)\n"
                 "  check(Pair(1, \"b\").second == \"b\" && 12.toString() == \"12\")\n"
                 "}\n"}),
-    [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Program>& test) { return std::string(test.param.name); });
 
 TEST(Identity, AMethodKeepsItsDeclarationIdentityWhenItsBodyChanges) {
   auto identityOf = [](const std::string& body) {

@@ -73,7 +73,8 @@ std::string fileNameOf(const std::string& taskName) {
 
 void writeDurably(const std::string& path, const std::string& content) {
   std::string temporary = path + ".tmp-" + std::to_string(getpid());
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) raiseNativeError(errno);
   std::size_t done = 0;
   while (done < content.size()) {
@@ -181,12 +182,15 @@ std::string XdgAutostartHost::entryPath(const std::string& taskName) const {
 
 std::optional<LogonTaskHost::Entry> XdgAutostartHost::read(const std::string& taskName) {
   std::string path = entryPath(taskName);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) return std::nullopt;
+  // Only a regular file is read: opening a FIFO in the entry's place would wait for a writer.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT && ::lstat(path.c_str(), &info) != 0 && errno == ENOENT) return std::nullopt;
     throw IllegalStateFailure(kUnreadable, IoFailure("cannot read " + path).clone());
   }
+  if (!S_ISREG(info.st_mode)) throw IllegalStateFailure(kUnreadable, IoFailure("not a regular file: " + path).clone());
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw IllegalStateFailure(kUnreadable, IoFailure("cannot read " + path).clone());
   std::string line;
   bool inEntry = false;
   std::optional<std::string> exec;

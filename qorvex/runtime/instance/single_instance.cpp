@@ -91,8 +91,16 @@ DesktopSession::DesktopSession(const std::string& folder) {
   fs::create_directories(folder, error);
   if (error) throw IllegalStateFailure("无法打开客户端实例锁", IoFailure(error.message()).clone());
   std::string lockPath = (fs::path(folder) / kLockFileName).string();
-  lockFd_ = ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  // The open never waits (a FIFO at the lock's path would wait for a reader),
+  // and only a regular file is a lock.
+  lockFd_ = ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   if (lockFd_ < 0) throw IllegalStateFailure("无法打开客户端实例锁", ioFailure(errno));
+  struct stat lockStatus {};
+  int lockError = ::fstat(lockFd_, &lockStatus) != 0 ? errno : S_ISREG(lockStatus.st_mode) ? 0 : EINVAL;
+  if (lockError != 0) {
+    closeHandles();
+    throw IllegalStateFailure("无法打开客户端实例锁", ioFailure(lockError));
+  }
 
   try {
     signalPath_ = (fs::path(activationFolder()) / signalName(identity(folder))).string();

@@ -60,13 +60,22 @@ struct Descriptor {
 
 // Reads the key file; false when there is none.
 bool readKey(const fs::path& file, Key& key) {
+  // Only a regular file is ever opened: opening a FIFO waits for a writer, and
+  // opening a device may act on it. The path is inspected first; the open
+  // cannot wait either (O_NONBLOCK, which reads of a regular file ignore), so
+  // something swapped in between is refused by the second look below.
+  struct stat status {};
+  if (::lstat(file.c_str(), &status) != 0) {
+    if (errno == ENOENT) return false;
+    unavailable(systemError("cannot inspect", file));
+  }
+  if (!S_ISREG(status.st_mode)) unavailable("not a regular file: " + file.string());
   Descriptor in;
-  in.fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  in.fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (in.fd < 0) {
     if (errno == ENOENT) return false;
     unavailable(systemError("cannot open", file));
   }
-  struct stat status {};
   if (::fstat(in.fd, &status) != 0) unavailable(systemError("cannot inspect", file));
   if (!S_ISREG(status.st_mode)) unavailable("not a regular file: " + file.string());
   if (status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {

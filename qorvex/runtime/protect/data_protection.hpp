@@ -4,7 +4,9 @@
 //
 // The Linux form: AES-256-GCM under a per-user key of 32 random bytes held in a
 // key file that only the user can read (mode 0600, owned by the user; a key
-// file that others could read is refused). The key file is made on the first
+// file that others could read is refused, and a key path that is not a
+// regular file, such as a FIFO, is refused without being opened, so the
+// failure comes at once). The key file is made on the first
 // protect: written to a temporary file created exclusively with mode 0600,
 // synced, then renamed into place without replacing a key another process made
 // meanwhile. The clear text is never written anywhere.

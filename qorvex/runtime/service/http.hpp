@@ -18,7 +18,9 @@
 //   "服务地址必须为 HTTPS 地址或本机 HTTP 地址"  refused address
 //   Http::Unauthorized                         answer 401, no message
 //   "服务器请求失败：HTTP " + status             any other status outside 200..299
-//   "无法连接服务器"                             connect, TLS, time-out, reset, body too large
+//   "无法连接服务器"                             connect, TLS, time-out, reset, body too large,
+//                                               a connection closed before the answer (the
+//                                               request is never sent again)
 //   "请求已取消"                                 the waiting thread was interrupted
 //                                               (its interrupt flag is set again)
 //   "数据格式无效"                               a success answer that is not JSON

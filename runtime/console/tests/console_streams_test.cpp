@@ -29,8 +29,8 @@ Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 class FakeConsole final : public ConsoleApi {
  public:
   struct Read {
-    Read(std::u16string units, bool fails = false, std::optional<std::uint32_t> reportedCount = std::nullopt)
-        : units(std::move(units)), fails(fails), reportedCount(reportedCount) {}
+    Read(std::u16string read, bool failing = false, std::optional<std::uint32_t> reported = std::nullopt)
+        : units(std::move(read)), fails(failing), reportedCount(reported) {}
     std::u16string units;
     bool fails;
     std::optional<std::uint32_t> reportedCount;  // overrides the count answered

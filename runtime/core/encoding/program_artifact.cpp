@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -418,7 +419,14 @@ class ArtifactWriter {
 
 }  // namespace
 
-std::vector<std::uint8_t> ProgramArtifact::encode() const { return ArtifactWriter(*this).write(); }
+std::vector<std::uint8_t> ProgramArtifact::encode() const {
+  std::vector<std::uint8_t> bytes = ArtifactWriter(*this).write();
+  if (bytes.size() > static_cast<std::size_t>(kMaxProgramArtifactBytes)) {
+    throw InvalidArgumentFailure("program artifact is larger than " + std::to_string(kMaxProgramArtifactBytes) +
+                                 " bytes");
+  }
+  return bytes;
+}
 
 // ---------------------------------------------------------------------------
 // Loading
@@ -826,11 +834,30 @@ std::shared_ptr<const ProgramArtifact> ProgramArtifact::load(std::span<const std
 
 std::shared_ptr<const ProgramArtifact> ProgramArtifact::loadFile(const std::filesystem::path& path,
                                                                  const ArtifactLoadOptions& options) {
+  auto tooLarge = [&] {
+    return IoFailure("program artifact " + path.string() + " is larger than " +
+                     std::to_string(kMaxProgramArtifactBytes) + " bytes");
+  };
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     throw IoFailure("cannot open program artifact " + path.string() + ": " + std::strerror(errno));
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // A regular file's size is known before anything is read; any other file
+  // (a pipe, say) is read up to the bound and refused once it goes past it,
+  // as is a file that grows while it is read.
+  std::error_code unknown;
+  std::uintmax_t size = 0;
+  if (std::filesystem::is_regular_file(path, unknown)) size = std::filesystem::file_size(path, unknown);
+  if (unknown) size = 0;
+  if (size > static_cast<std::uintmax_t>(kMaxProgramArtifactBytes)) throw tooLarge();
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(size));
+  std::vector<char> chunk(std::size_t{1} << 16);
+  while (file.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || file.gcount() > 0) {
+    const auto read = static_cast<std::size_t>(file.gcount());
+    if (bytes.size() + read > static_cast<std::size_t>(kMaxProgramArtifactBytes)) throw tooLarge();
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(read));
+  }
   if (file.bad()) throw IoFailure("cannot read program artifact " + path.string());
   return load(bytes, options);
 }

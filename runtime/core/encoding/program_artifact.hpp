@@ -76,6 +76,13 @@ namespace vesk::core::encoding {
 
 inline constexpr std::int32_t kProgramArtifactFormat = 1;
 
+// The largest artifact, in bytes. Every length, count and source position of
+// the format is a 32-bit number and the token stream is addressed as one
+// byte array, so an artifact never exceeds 2147483647 bytes: the writer
+// refuses to make a larger one and the loader refuses a larger file before
+// reading it.
+inline constexpr std::int64_t kMaxProgramArtifactBytes = 2147483647;
+
 // The declaration an annotation application sits on, in the form the
 // annotation runtime keys its tables by: a type by its run-time type identity,
 // a field by its owner's type identity and its name, a function or
@@ -234,7 +241,8 @@ class ProgramArtifact {
 
   // The artifact's bytes. Groups are written with the bytes they hold. A span
   // into a document that is not among `documents` fails with "source span
-  // names a document outside the artifact".
+  // names a document outside the artifact"; bytes beyond the format's bound
+  // with "program artifact is larger than 2147483647 bytes".
   std::vector<std::uint8_t> encode() const;
 
   // Rebuilds an artifact from its bytes. Malformed input fails with a
@@ -248,7 +256,8 @@ class ProgramArtifact {
   static std::shared_ptr<const ProgramArtifact> load(std::span<const std::uint8_t> bytes,
                                                      const ArtifactLoadOptions& options = {});
   // Reads a prepared artifact file; a file that cannot be read fails with an
-  // I/O failure.
+  // I/O failure, and so does one larger than kMaxProgramArtifactBytes ("program
+  // artifact P is larger than 2147483647 bytes"), without reading it.
   static std::shared_ptr<const ProgramArtifact> loadFile(const std::filesystem::path& path,
                                                          const ArtifactLoadOptions& options = {});
 

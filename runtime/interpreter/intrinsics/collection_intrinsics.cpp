@@ -125,11 +125,25 @@ Value isEmpty(const Value& receiver, std::span<const Value>, const CoreTypePtr&,
 
 // ---- arrays and lists ------------------------------------------------------
 
+// An index read answers the element itself, not a copy, so that a member
+// call on it changes the element in place (`xs[0].add(1)`). An element that
+// is a container and sits in contents shared with a copy is taken from the
+// receiver's own contents first, or the change would reach the copy too.
+Value ownElement(auto& container, const Value& element, auto position) {
+  if (element.isHeap() && !values::copiesAsItself(element) && container.storage().shared()) {
+    return position(container.storage().owned());
+  }
+  return element;
+}
+
 template <class V>
 Value indexRead(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr&,
                 const RuntimeLocation* node) {
-  const auto& contents = receiverAs<V>(receiver, V::kKind == values::HeapKind::ARRAY ? "Array" : "List").view();
-  return contents[CollectionBounds::index(argumentAt(arguments, 0), contents.size(), node)];
+  V& sequence = receiverAs<V>(receiver, V::kKind == values::HeapKind::ARRAY ? "Array" : "List");
+  const auto& contents = sequence.view();
+  const std::size_t position = CollectionBounds::index(argumentAt(arguments, 0), contents.size(), node);
+  return ownElement(sequence, contents[position],
+                    [position](const values::ListContents& own) { return own[position]; });
 }
 
 template <class V>
@@ -211,9 +225,11 @@ Value mapContainsKey(const Value& receiver, std::span<const Value> arguments, co
 
 Value mapIndexRead(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr&,
                    const RuntimeLocation* node) {
-  const Value* found = receiverAs<MapValue>(receiver, "Map").view().get(argumentAt(arguments, 0));
+  MapValue& map = receiverAs<MapValue>(receiver, "Map");
+  const Value& key = argumentAt(arguments, 0);
+  const Value* found = map.view().get(key);
   if (!found) guestFailure(RuntimeErrorCode::MISSING_MAP_KEY, "map key does not exist", node);
-  return *found;
+  return ownElement(map, *found, [&key](const values::MapContents& own) { return *own.get(key); });
 }
 
 Value mapRemove(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr&, const RuntimeLocation*) {

@@ -106,11 +106,32 @@ Value equalsIgnoreCaseAscii(const IntrinsicInvocation& call) {
   return boxed(RuntimeText::equalsIgnoreCaseAscii(receiverText(call), textArgument(call, 0)));
 }
 
-Value scalarValue(const IntrinsicInvocation& call) {
-  return boxed(TextIntrinsics::scalarValue(take::codePoint(call.receiver(), "receiver")));
+Value byteSize(const IntrinsicInvocation& call) {
+  return boxed(RuntimeText::byteSize(receiverText(call), call.node()));
 }
-Value isAsciiDigit(const IntrinsicInvocation& call) {
-  return boxed(TextIntrinsics::isAsciiDigit(take::codePoint(call.receiver(), "receiver")));
+
+Value sliceGraphemes(const IntrinsicInvocation& call) {
+  return boxed(RuntimeText::sliceGraphemes(receiverText(call), take::integer(call.argument(0), "start"),
+                                           take::integer(call.argument(1), "end"), call.node()));
+}
+
+Value compareCodePoints(const IntrinsicInvocation& call) {
+  return boxed(RuntimeText::compareCodePoints(receiverText(call), textArgument(call, 0)));
+}
+
+template <TextIntrinsics::NormalForm Form>
+Value normalize(const IntrinsicInvocation& call) {
+  return boxed(TextIntrinsics::normalize(receiverText(call), Form));
+}
+template <TextIntrinsics::NormalForm Form>
+Value isNormalized(const IntrinsicInvocation& call) {
+  return boxed(TextIntrinsics::isNormalized(receiverText(call), Form));
+}
+
+// A CodePoint member: `test` of the receiver's scalar value, boxed.
+template <auto Test>
+Value codePointMember(const IntrinsicInvocation& call) {
+  return boxed(Test(take::codePoint(call.receiver(), "receiver")));
 }
 
 DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
@@ -138,8 +159,25 @@ DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
     case IntrinsicId::STRING_TO_LOWERCASE: return &toLowercase;
     case IntrinsicId::STRING_TO_UPPERCASE: return &toUppercase;
     case IntrinsicId::STRING_EQUALS_IGNORE_CASE_ASCII: return &equalsIgnoreCaseAscii;
-    case IntrinsicId::CODE_POINT_SCALAR_VALUE: return &scalarValue;
-    case IntrinsicId::CODE_POINT_IS_ASCII_DIGIT: return &isAsciiDigit;
+    case IntrinsicId::STRING_BYTE_SIZE: return &byteSize;
+    case IntrinsicId::STRING_SLICE_GRAPHEMES: return &sliceGraphemes;
+    case IntrinsicId::STRING_COMPARE_CODE_POINTS: return &compareCodePoints;
+    case IntrinsicId::STRING_NORMALIZE_NFC: return &normalize<TextIntrinsics::NormalForm::NFC>;
+    case IntrinsicId::STRING_NORMALIZE_NFD: return &normalize<TextIntrinsics::NormalForm::NFD>;
+    case IntrinsicId::STRING_NORMALIZE_NFKC: return &normalize<TextIntrinsics::NormalForm::NFKC>;
+    case IntrinsicId::STRING_NORMALIZE_NFKD: return &normalize<TextIntrinsics::NormalForm::NFKD>;
+    case IntrinsicId::STRING_IS_NORMALIZED_NFC: return &isNormalized<TextIntrinsics::NormalForm::NFC>;
+    case IntrinsicId::STRING_IS_NORMALIZED_NFD: return &isNormalized<TextIntrinsics::NormalForm::NFD>;
+    case IntrinsicId::STRING_IS_NORMALIZED_NFKC: return &isNormalized<TextIntrinsics::NormalForm::NFKC>;
+    case IntrinsicId::STRING_IS_NORMALIZED_NFKD: return &isNormalized<TextIntrinsics::NormalForm::NFKD>;
+    case IntrinsicId::CODE_POINT_SCALAR_VALUE: return &codePointMember<&TextIntrinsics::scalarValue>;
+    case IntrinsicId::CODE_POINT_IS_DECIMAL_DIGIT: return &codePointMember<&TextIntrinsics::isDecimalDigit>;
+    case IntrinsicId::CODE_POINT_IS_LETTER: return &codePointMember<&TextIntrinsics::isLetter>;
+    case IntrinsicId::CODE_POINT_IS_WHITESPACE: return &codePointMember<&TextIntrinsics::isWhitespace>;
+    case IntrinsicId::CODE_POINT_IS_UPPERCASE: return &codePointMember<&TextIntrinsics::isUppercase>;
+    case IntrinsicId::CODE_POINT_IS_LOWERCASE: return &codePointMember<&TextIntrinsics::isLowercase>;
+    case IntrinsicId::CODE_POINT_IS_ASCII_DIGIT: return &codePointMember<&TextIntrinsics::isAsciiDigit>;
+    case IntrinsicId::CODE_POINT_ASCII_DIGIT_VALUE: return &codePointMember<&TextIntrinsics::asciiDigitValue>;
     default: return nullptr;
   }
 }

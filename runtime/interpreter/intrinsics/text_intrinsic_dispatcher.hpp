@@ -5,8 +5,8 @@
 //
 // Served ids: those of values::TextIntrinsics::kServed. BUILDER_APPEND is
 // wrapped in the mutation wrapper, so a builder's observers hear of the
-// append after it commits. The slice, split and replace failures are located
-// at the calling node.
+// append after it commits. The slice, split, replace and byte-size failures
+// are located at the calling node.
 
 #include "runtime/core/abi/intrinsic_id.hpp"
 #include "runtime/interpreter/nodes/node.hpp"

@@ -63,6 +63,11 @@ void FunctionRootNode::prepare(std::vector<FrameBinding> parameters, std::int32_
   if (const auto* block = dynamic_cast<const StatementNodes::Block*>(body_.get())) statements_ = &block->statements();
 }
 
+void FunctionRootNode::releaseBody() noexcept {
+  statements_ = nullptr;
+  body_.reset();
+}
+
 namespace {
 
 const values::ExecutionState* stateArgument(std::span<const FrameArgument> arguments) {
@@ -96,7 +101,7 @@ const values::ExecutionState* stateArgument(std::span<const FrameArgument> argum
   } catch (const ArmExit& exit) {
     completion = exit.completion;
   } catch (const values::VeskGuestException& failure) {
-    if (const auto record = guestTraceHooks().leaveRoot) record(failure, this, &name_);
+    traceRootExit(failure, this, &name_, frame.stateOrNull());
     throw;
   }
   switch (completion) {
@@ -300,12 +305,7 @@ namespace {
 Value FunctionCall::execute(Frame& frame) const {
   if (!root_) [[unlikely]]
     return callGeneric(frame);
-  try {
-    return callDirect(frame);
-  } catch (const values::VeskGuestException& failure) {
-    if (const auto record = guestTraceHooks().leaveCallSite) record(failure, this);
-    throw;
-  }
+  return asCallSite<&FunctionCall::callDirect>(*this, frame);
 }
 
 Value FunctionCall::callGeneric(Frame& frame) const {
@@ -365,12 +365,7 @@ MethodCall::MethodCall(NodePlace place, bool nullSafe, const FunctionRootNode& r
 Value MethodCall::execute(Frame& frame) const {
   if (!root_) [[unlikely]]
     return callGeneric(frame);
-  try {
-    return callDirect(frame);
-  } catch (const values::VeskGuestException& failure) {
-    if (const auto record = guestTraceHooks().leaveCallSite) record(failure, this);
-    throw;
-  }
+  return asCallSite<&MethodCall::callDirect>(*this, frame);
 }
 
 Value MethodCall::callGeneric(Frame& frame) const {
@@ -416,8 +411,8 @@ DispatchedCall::DispatchedCall(NodePlace place, bool nullSafe, std::vector<std::
   const std::size_t count = arguments_.size();
   if (count <= kInlineArguments && typeArguments_.empty()) {
     // The common call: few arguments, no type arguments, held right here.
-    Value held[kInlineArguments];
-    std::span<Value> arguments(held, count);
+    Value inlineArguments[kInlineArguments];
+    std::span<Value> arguments(inlineArguments, count);
     evaluateArguments(operands_, parameterIndices_, frame, arguments);
     return dispatch_.execute(frame, receiver, arguments, {}, this);
   }
@@ -428,14 +423,7 @@ DispatchedCall::DispatchedCall(NodePlace place, bool nullSafe, std::vector<std::
   return dispatch_.execute(frame, receiver, arguments.items(), types.items(), this);
 }
 
-Value DispatchedCall::execute(Frame& frame) const {
-  try {
-    return run(frame);
-  } catch (const values::VeskGuestException& failure) {
-    if (const auto record = guestTraceHooks().leaveCallSite) record(failure, this);
-    throw;
-  }
-}
+Value DispatchedCall::execute(Frame& frame) const { return asCallSite<&DispatchedCall::run>(*this, frame); }
 
 Invoke::Invoke(NodePlace place, ExpressionPtr callee, Expressions arguments, std::vector<std::int32_t> parameterIndices)
     : ExpressionNode(std::move(place)),
@@ -489,14 +477,7 @@ Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationP
   return call_->execute(receiver, arguments.items(), type, this, frame.state());
 }
 
-Value Intrinsic::execute(Frame& frame) const {
-  try {
-    return run(frame);
-  } catch (const values::VeskGuestException& failure) {
-    if (const auto record = guestTraceHooks().leaveCallSite) record(failure, this);
-    throw;
-  }
-}
+Value Intrinsic::execute(Frame& frame) const { return asCallSite<&Intrinsic::run>(*this, frame); }
 
 Construct::Construct(NodePlace place, std::int32_t parameterCount, values::AggregateInfoPtr aggregateInfo,
                      const values::CallTarget* initializer, TypeExpressionPtr type, Expressions fields,
@@ -629,9 +610,9 @@ Value Closure::execute(Frame& frame) const {
   receiverTypes.reserve(receiverTypeArguments_.size());
   for (const auto& type : receiverTypeArguments_) receiverTypes.push_back(type->evaluateType(frame));
   CoreTypePtr functionType = functionType_->evaluateType(frame);
-  return Value(values::Closure::fromDeclaration(target_, declaration_, virtualSlot_, false, std::move(receiver),
-                                                std::move(captures), std::move(receiverTypes), std::move(reified),
-                                                std::move(functionType), annotations_));
+  return Value(values::Closure::fromDeclaration(frame.state(), target_, declaration_, virtualSlot_, false,
+                                                std::move(receiver), std::move(captures), std::move(receiverTypes),
+                                                std::move(reified), std::move(functionType), annotations_));
 }
 
 CollectionLiteral::CollectionLiteral(NodePlace place, core::abi::IntrinsicId materializer,

@@ -55,6 +55,9 @@ class FunctionRootNode final : public values::CallTarget, public PlacedNode {
   // Once, while the program is prepared: the parameter bindings (one per
   // frame argument after 0), the frame size and the body.
   void prepare(std::vector<FrameBinding> parameters, std::int32_t slotCount, StatementPtr body);
+  // Drops the body, when the program that owns the root goes: bodies hold
+  // counted references that lead back to roots (see PreparedProgram).
+  void releaseBody() noexcept;
 
   std::int32_t nodeIndex() const noexcept override { return 0; }
   const std::string& getName() const noexcept { return name_; }

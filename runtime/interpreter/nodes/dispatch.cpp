@@ -1,7 +1,5 @@
 #include "runtime/interpreter/nodes/dispatch.hpp"
 
-#include <mutex>
-
 #include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/records.hpp"
@@ -110,7 +108,7 @@ Value MethodDispatchNode::execute(const Frame& frame, const Value& receiver, std
       values::HostObject hostReceiver;
       if (const auto* opaque = receiver.as<values::OpaqueValue>()) {
         hostReceiver = opaque->value();
-      } else if (const auto* object = receiver.as<values::ObjectValue>()) {
+      } else if (object) {
         if (!object->host()) throw core::IllegalStateFailure("managed method receiver has no host instance");
         hostReceiver = object->host();
       }
@@ -184,19 +182,6 @@ Value MethodReferenceRootNode::call(std::span<const FrameArgument> arguments) co
   }
   auto current = values::RuntimeValueExecution::enter(frame.state());
   return dispatch_.execute(frame, *receiver, values.items(), types.items(), this);
-}
-
-void installMethodReferences() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    values::Closure::installMethodReferenceFactory(
-        [](const DefinitionId& slot, const std::optional<DefinitionOccurrenceId>& occurrence,
-           std::size_t receiverTypeArguments, std::size_t reifiedArguments) -> values::CallTargetPtr {
-          return std::make_shared<const MethodReferenceRootNode>(slot, occurrence,
-                                                                 static_cast<std::int32_t>(receiverTypeArguments),
-                                                                 static_cast<std::int32_t>(reifiedArguments));
-        });
-  });
 }
 
 }  // namespace vesk::interpreter

@@ -81,8 +81,4 @@ class MethodReferenceRootNode final : public values::CallTarget, public PlacedNo
   std::int32_t methodTypeArgumentCount_;
 };
 
-// Installs the method reference roots as the closures' factory (once per
-// process; later calls change nothing).
-void installMethodReferences();
-
 }  // namespace vesk::interpreter

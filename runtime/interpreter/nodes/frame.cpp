@@ -90,7 +90,7 @@ void clearSlot(const Frame& frame, const FrameBinding& binding) { frame.slot(bin
 
 namespace detail {
 
-constinit thread_local CallStackRecord callStack;
+constinit thread_local CallStackRecord callStack [[gnu::tls_model("local-exec")]];
 
 // A thread whose stack cannot be found (no attributes) is guarded by the
 // depth limit alone: its floor stays 0.

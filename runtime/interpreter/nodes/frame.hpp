@@ -102,6 +102,8 @@ class Frame {
     if (state_) return state_;
     stateAbsent();
   }
+  // The same, or nullptr when missing (for the handlers of failures).
+  const values::ExecutionState* stateOrNull() const noexcept { return state_; }
 
   // The value carried by the last return or yield completion.
   Value& exitValue() noexcept { return exitValue_; }
@@ -367,7 +369,12 @@ inline constexpr std::size_t kStackReserve = 256 * 1024;
 
 // The guest call stack of the calling thread: its depth, the lowest address
 // its machine stack may reach, and the innermost active guest call. One
-// constant-initialised record, so a call pays one thread-local access.
+// constant-initialised record, so a call pays one thread-local access. It is
+// defined in the executable (the runtime is linked statically), so its address
+// is a constant offset from the thread pointer: local-exec needs no GOT entry,
+// and nothing is left for the linker to rewrite. (An initial-exec add that the
+// linker turns into a lea does not set the flags the compiler's own null
+// checks branch on.)
 struct ActiveCall;
 struct CallStackRecord {
   std::int32_t depth = 0;
@@ -376,7 +383,7 @@ struct CallStackRecord {
   const ActiveCall* innermost = nullptr;
 };
 namespace detail {
-extern constinit thread_local CallStackRecord callStack;
+extern constinit thread_local CallStackRecord callStack [[gnu::tls_model("local-exec")]];
 [[noreturn]] void callDepthExceeded();
 void findStackFloor(CallStackRecord& record) noexcept;
 }  // namespace detail
@@ -388,12 +395,17 @@ void findStackFloor(CallStackRecord& record) noexcept;
 // guest functions. Lives on the machine stack: entering and leaving are a
 // few loads and stores.
 struct ActiveCall {
-  explicit ActiveCall(const std::string* packageName) : packageName(packageName) {
+  explicit ActiveCall(const std::string* package) : packageName(package) {
     CallStackRecord& record = detail::callStack;
     if (record.depth >= kMaxCallDepth) detail::callDepthExceeded();
     if (!record.floorKnown) [[unlikely]]
       detail::findStackFloor(record);
-    if (reinterpret_cast<std::uintptr_t>(this) < record.floor + kStackReserve) detail::callDepthExceeded();
+    // The stack is measured at the frame, not at this record: an instrumented
+    // build may keep addressable locals off the machine stack (the fake
+    // stacks AddressSanitizer uses to find uses after return).
+    if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < record.floor + kStackReserve) {
+      detail::callDepthExceeded();
+    }
     ++record.depth;
     outer = record.innermost;
     record.innermost = this;

@@ -73,13 +73,21 @@ const IntrinsicCall& intrinsicCall(const values::IntrinsicOperationPtr& operatio
 }
 
 namespace {
-GuestTraceHooks traceHooks;
+const GuestTraceHooks* traceHooksOf(const values::ExecutionState* state) noexcept {
+  const auto* interpreter = dynamic_cast<const InterpreterState*>(state);
+  return interpreter ? interpreter->traceHooks() : nullptr;
+}
 }  // namespace
 
-// Installed once while the first program is prepared, before any guest
-// code runs; read without synchronisation afterwards.
-void installGuestTraceHooks(GuestTraceHooks hooks) noexcept { traceHooks = hooks; }
-const GuestTraceHooks& guestTraceHooks() noexcept { return traceHooks; }
+void traceRootExit(const values::VeskGuestException& failure, const RuntimeLocation* root, const std::string* rootName,
+                   const values::ExecutionState* state) {
+  if (const GuestTraceHooks* hooks = traceHooksOf(state)) hooks->leaveRoot(failure, root, rootName);
+}
+
+void traceCallSiteExit(const values::VeskGuestException& failure, const RuntimeLocation* site,
+                       const values::ExecutionState* state) {
+  if (const GuestTraceHooks* hooks = traceHooksOf(state)) hooks->leaveCallSite(failure, site);
+}
 
 void internalError(const std::string& message) { throw core::IllegalStateFailure(message); }
 

@@ -111,13 +111,32 @@ class VeskThrownException : public core::FailureKind<VeskThrownException, values
   Value value_;
 };
 
+// Where the trace of a guest failure is recorded while it unwinds: the
+// program that the run belongs to has its own recorder, which the run's
+// state hands out; without one (tools, node tests) nothing is recorded.
+// Called only inside a handler of the failure, so a call that does not fail
+// pays nothing for its trace.
+class GuestTraceHooks {
+ public:
+  // The failure leaves the frame of `root` (named, or nullptr for a root
+  // without a name).
+  virtual void leaveRoot(const values::VeskGuestException& failure, const RuntimeLocation* root,
+                         const std::string* rootName) const = 0;
+  // The failure leaves the call node `site`.
+  virtual void leaveCallSite(const values::VeskGuestException& failure, const RuntimeLocation* site) const = 0;
+  virtual ~GuestTraceHooks() = default;
+};
+
 // The run as the nodes need it, beyond the value model's view: the run's
 // context, the host bridge's conversion of host failures into guest
-// exceptions, and the bridge's host calls and field writes.
+// exceptions, the bridge's host calls and field writes, and where the trace
+// of a failure is recorded.
 class InterpreterState : public values::ExecutionState {
  public:
   // The context of the run; nullptr only in tools that run without one.
   virtual const core::execution::ExecutionContext* context() const noexcept = 0;
+  // The trace hooks of the run's program, or nullptr: none is recorded.
+  virtual const GuestTraceHooks* traceHooks() const noexcept = 0;
   // Throws the guest exception made from a host failure (a VeskThrownException
   // carrying a guest std.core Exception with the failure's message).
   [[noreturn]] virtual void throwAsGuest(const core::Failure& failure, const RuntimeLocation* node) const = 0;
@@ -167,20 +186,29 @@ using IntrinsicCallPtr = std::shared_ptr<const IntrinsicCall>;
 // Nodes take it once, when they are made, and keep the pointer.
 const IntrinsicCall& intrinsicCall(const values::IntrinsicOperationPtr& operation);
 
-// Where the trace of a guest failure is recorded while it unwinds: the
-// program installs the recorder; without one (tools, node tests) nothing is
-// recorded. Called only inside a handler of the failure, so a call that does
-// not fail pays nothing for its trace.
-struct GuestTraceHooks {
-  // The failure leaves the frame of `root` (named, or nullptr for a root
-  // without a name).
-  void (*leaveRoot)(const values::VeskGuestException& failure, const RuntimeLocation* root,
-                    const std::string* rootName) = nullptr;
-  // The failure leaves the call node `site`.
-  void (*leaveCallSite)(const values::VeskGuestException& failure, const RuntimeLocation* site) = nullptr;
-};
-void installGuestTraceHooks(GuestTraceHooks hooks) noexcept;
-const GuestTraceHooks& guestTraceHooks() noexcept;
+// Inside a handler of `failure`: it leaves the frame of `root`, or the call
+// node `site`, in the run of `state` (nullptr, or a state without trace
+// hooks: nothing is recorded). Out of line and cold: the normal path of a
+// call never reaches them.
+[[gnu::cold]] void traceRootExit(const values::VeskGuestException& failure, const RuntimeLocation* root,
+                                 const std::string* rootName, const values::ExecutionState* state);
+[[gnu::cold]] void traceCallSiteExit(const values::VeskGuestException& failure, const RuntimeLocation* site,
+                                     const values::ExecutionState* state);
+
+// The trace handling of every node that calls guest code: runs
+// `(node.*call)(frame)` and, when a guest failure comes out of it, records
+// `node` as the call site of the failure's frame and lets the failure go on.
+// `call` is a template argument, so a call path that is always inlined stays
+// inlined: the normal path is the call alone.
+template <auto call, class Node>
+[[gnu::always_inline]] inline auto asCallSite(const Node& node, Frame& frame) -> decltype((node.*call)(frame)) {
+  try {
+    return (node.*call)(frame);
+  } catch (const values::VeskGuestException& failure) {
+    traceCallSiteExit(failure, &node, frame.stateOrNull());
+    throw;
+  }
+}
 
 // Internal errors: invariants the guest compiler guarantees.
 [[noreturn]] void internalError(const std::string& message);

@@ -78,14 +78,16 @@ ExecutionState::ExecutionState(std::shared_ptr<const core::execution::ExecutionC
                                std::shared_ptr<const GuestValueFactory> values,
                                std::shared_ptr<ResourceScope> resources,
                                std::shared_ptr<GuestCallbackScheduler> callbacks,
-                               std::shared_ptr<ExecutionContexts> contexts, std::shared_ptr<ApplicationLogSession> logs)
+                               std::shared_ptr<ExecutionContexts> contexts, std::shared_ptr<ApplicationLogSession> logs,
+                               ProgramServices services)
     : context_(std::move(context)),
       annotations_(annotations),
       values_(std::move(values)),
       resources_(std::move(resources)),
       callbacks_(std::move(callbacks)),
       contexts_(std::move(contexts)),
-      logs_(std::move(logs)) {
+      logs_(std::move(logs)),
+      services_(services) {
   if (!values_) throw core::NullPointerFailure("values");
 }
 

@@ -78,6 +78,15 @@ class ExecutionContexts {
   std::shared_ptr<const Bindings> current() const;
 };
 
+// What a prepared program lends each of its runs, owned by the program: the
+// recorder of its failures' traces, the factory of its method references and
+// the opener of its state transactions. Absent members: the run has none.
+struct ProgramServices {
+  const GuestTraceHooks* trace = nullptr;
+  const values::MethodReferenceFactory* methodReferences = nullptr;
+  const values::StateTransactionOpener* stateTransactions = nullptr;
+};
+
 // The state of one run, made once per run and never reused.
 class ExecutionState final : public InterpreterState {
  public:
@@ -85,7 +94,8 @@ class ExecutionState final : public InterpreterState {
   ExecutionState(std::shared_ptr<const core::execution::ExecutionContext> context,
                  const values::AnnotationRuntime* annotations, std::shared_ptr<const GuestValueFactory> values,
                  std::shared_ptr<ResourceScope> resources, std::shared_ptr<GuestCallbackScheduler> callbacks,
-                 std::shared_ptr<ExecutionContexts> contexts, std::shared_ptr<ApplicationLogSession> logs);
+                 std::shared_ptr<ExecutionContexts> contexts, std::shared_ptr<ApplicationLogSession> logs,
+                 ProgramServices services = {});
 
   const std::shared_ptr<const core::execution::ExecutionContext>& executionContext() const noexcept { return context_; }
   const std::shared_ptr<const GuestValueFactory>& values() const noexcept { return values_; }
@@ -113,6 +123,13 @@ class ExecutionState final : public InterpreterState {
   const values::AnnotationRuntime* annotations() const noexcept override { return annotations_; }
   const void* callbackScheduler() const noexcept override { return callbacks_.get(); }
   const core::execution::ExecutionContext* context() const noexcept override { return context_.get(); }
+  const GuestTraceHooks* traceHooks() const noexcept override { return services_.trace; }
+  const values::MethodReferenceFactory* methodReferences() const noexcept override {
+    return services_.methodReferences;
+  }
+  const values::StateTransactionOpener* stateTransactions() const noexcept override {
+    return services_.stateTransactions;
+  }
   [[noreturn]] void throwAsGuest(const core::Failure& failure, const RuntimeLocation* node) const override;
   Value invokeHost(const values::HostObject& receiver, const Value& plainReceiver, const std::string& member,
                    std::span<const Value> arguments, const CoreTypePtr& receiverType,
@@ -127,6 +144,7 @@ class ExecutionState final : public InterpreterState {
   std::shared_ptr<GuestCallbackScheduler> callbacks_;
   std::shared_ptr<ExecutionContexts> contexts_;
   std::shared_ptr<ApplicationLogSession> logs_;
+  ProgramServices services_;
 };
 
 class ExecutionContextAccess {

@@ -1,34 +1,25 @@
 #include "runtime/interpreter/program/guest_trace.hpp"
 
 #include <exception>
-#include <mutex>
 
 namespace vesk::interpreter {
-namespace {
 
-struct TraceRecord {
-  std::exception_ptr failure;
-  GuestStackTrace trace;
-  // The call node of the frame the failure is in, once it left a callee.
-  const values::RuntimeLocation* site = nullptr;
-
-  void clear() noexcept {
-    failure = nullptr;
-    trace.clear();
-    site = nullptr;
-  }
-};
-
-TraceRecord& record() noexcept {
-  thread_local TraceRecord current;
-  return current;
+void GuestTraceRecorder::Record::clear() noexcept {
+  failure = nullptr;
+  trace.clear();
+  site = nullptr;
 }
 
-}  // namespace
+// Reached only while a failure unwinds. A thread's entry lives as long as the
+// recorder; it is emptied whenever its trace is taken.
+GuestTraceRecorder::Record& GuestTraceRecorder::record() const {
+  std::lock_guard lock(mutex_);
+  return records_[std::this_thread::get_id()];
+}
 
 void GuestTraceRecorder::leaveRoot(const values::VeskGuestException& failure, const values::RuntimeLocation* root,
-                                   const std::string* rootName) {
-  TraceRecord& current = record();
+                                   const std::string* rootName) const {
+  Record& current = record();
   std::exception_ptr active = std::current_exception();
   const values::RuntimeLocation* location;
   if (!active || current.failure != active) {
@@ -43,8 +34,8 @@ void GuestTraceRecorder::leaveRoot(const values::VeskGuestException& failure, co
   current.site = nullptr;
 }
 
-void GuestTraceRecorder::leaveCallSite(const values::VeskGuestException&, const values::RuntimeLocation* site) {
-  TraceRecord& current = record();
+void GuestTraceRecorder::leaveCallSite(const values::VeskGuestException&, const values::RuntimeLocation* site) const {
+  Record& current = record();
   // Only the first call node after a callee's frame counts: enclosing call
   // nodes of the same frame (f(g()) failing in g) are not where it stood.
   if (current.site == nullptr && !current.trace.empty() && current.failure == std::current_exception()) {
@@ -52,26 +43,19 @@ void GuestTraceRecorder::leaveCallSite(const values::VeskGuestException&, const 
   }
 }
 
-GuestStackTrace GuestTraceRecorder::take(const values::VeskGuestException&) {
-  TraceRecord& current = record();
+GuestStackTrace GuestTraceRecorder::take(const values::VeskGuestException&) const {
+  Record& current = record();
   GuestStackTrace out;
   if (current.failure && current.failure == std::current_exception()) out = std::move(current.trace);
   current.clear();
   return out;
 }
 
-void GuestTraceRecorder::restore(std::exception_ptr failure, GuestStackTrace trace) {
-  TraceRecord& current = record();
-  current.clear();
-  current.failure = std::move(failure);
-  current.trace = std::move(trace);
-}
-
 TracedRoot::TracedRoot(std::shared_ptr<FunctionRootNode> root) : root_(std::move(root)) {
   if (!root_) throw core::NullPointerFailure("root");
 }
 
-// The root records its own frame (through the hooks installed below).
+// The root records its own frame (through the trace hooks of the run).
 Value TracedRoot::call(std::span<const FrameArgument> arguments) const { return root_->call(arguments); }
 
 namespace {
@@ -83,14 +67,7 @@ NodePlace placeOf(const ExpressionPtr& call) {
 
 TracedCallSite::TracedCallSite(ExpressionPtr call) : ExpressionNode(placeOf(call)), call_(std::move(call)) {}
 
-Value TracedCallSite::execute(Frame& frame) const {
-  try {
-    return call_->execute(frame);
-  } catch (const values::VeskGuestException& failure) {
-    GuestTraceRecorder::leaveCallSite(failure, this);
-    throw;
-  }
-}
+Value TracedCallSite::execute(Frame& frame) const { return asCallSite<&TracedCallSite::run>(*this, frame); }
 
 namespace {
 NodePlace statementPlace(const StatementPtr& statement) {
@@ -103,12 +80,7 @@ TracedStatementSite::TracedStatementSite(StatementPtr statement)
     : StatementNode(statementPlace(statement)), statement_(std::move(statement)) {}
 
 Completion TracedStatementSite::executeVoid(Frame& frame) const {
-  try {
-    return statement_->executeVoid(frame);
-  } catch (const values::VeskGuestException& failure) {
-    GuestTraceRecorder::leaveCallSite(failure, this);
-    throw;
-  }
+  return asCallSite<&TracedStatementSite::run>(*this, frame);
 }
 
 TracedMethodReference::TracedMethodReference(std::shared_ptr<const MethodReferenceRootNode> root)
@@ -120,26 +92,18 @@ Value TracedMethodReference::call(std::span<const FrameArgument> arguments) cons
   try {
     return root_->call(arguments);
   } catch (const values::VeskGuestException& failure) {
-    GuestTraceRecorder::leaveRoot(failure, root_.get(), nullptr);
+    const auto* state = arguments.empty() ? nullptr : std::get_if<const values::ExecutionState*>(&arguments[0]);
+    traceRootExit(failure, root_.get(), nullptr, state ? *state : nullptr);
     throw;
   }
 }
 
-void installTracedMethodReferences() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    GuestTraceHooks hooks;
-    hooks.leaveRoot = &GuestTraceRecorder::leaveRoot;
-    hooks.leaveCallSite = &GuestTraceRecorder::leaveCallSite;
-    installGuestTraceHooks(hooks);
-    values::Closure::installMethodReferenceFactory(
-        [](const DefinitionId& slot, const std::optional<DefinitionOccurrenceId>& occurrence,
-           std::size_t receiverTypeArguments, std::size_t reifiedArguments) -> values::CallTargetPtr {
-          return std::make_shared<const TracedMethodReference>(std::make_shared<const MethodReferenceRootNode>(
-              slot, occurrence, static_cast<std::int32_t>(receiverTypeArguments),
-              static_cast<std::int32_t>(reifiedArguments)));
-        });
-  });
+values::CallTargetPtr TracedMethodReferences::methodReference(const DefinitionId& slot,
+                                                              const std::optional<DefinitionOccurrenceId>& occurrence,
+                                                              std::size_t receiverTypeArguments,
+                                                              std::size_t reifiedArguments) const {
+  return std::make_shared<const TracedMethodReference>(std::make_shared<const MethodReferenceRootNode>(
+      slot, occurrence, static_cast<std::int32_t>(receiverTypeArguments), static_cast<std::int32_t>(reifiedArguments)));
 }
 
 }  // namespace vesk::interpreter

@@ -5,14 +5,19 @@
 // the call node through which the failure came out of the callee. The run
 // takes the trace when it translates the failure.
 //
-// The trace under construction is kept per thread together with the failure
-// it belongs to (held as an exception_ptr, so its address cannot be reused by
-// a later failure while the trace refers to it).
+// Every prepared program has a recorder of its own, which its runs' states
+// hand to the nodes as their trace hooks. A recorder keeps the trace under
+// construction per thread together with the failure it belongs to (held as
+// an exception_ptr, so its address cannot be reused by a later failure while
+// the trace refers to it).
 
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
+#include <thread>
+#include <unordered_map>
 
 #include "runtime/interpreter/failure_translation.hpp"
 #include "runtime/interpreter/nodes/calls.hpp"
@@ -21,21 +26,32 @@
 
 namespace vesk::interpreter {
 
-class GuestTraceRecorder {
+// The trace recorder of one prepared program's runs (see the top of this
+// header); safe to use from every thread.
+class GuestTraceRecorder : public GuestTraceHooks {
  public:
-  GuestTraceRecorder() = delete;
-
   // Inside a handler of `failure`: the failure leaves the frame of `root`.
-  static void leaveRoot(const values::VeskGuestException& failure, const values::RuntimeLocation* root,
-                        const std::string* rootName);
+  void leaveRoot(const values::VeskGuestException& failure, const values::RuntimeLocation* root,
+                 const std::string* rootName) const override;
   // Inside a handler of `failure`: the failure leaves the call node `site`.
-  static void leaveCallSite(const values::VeskGuestException& failure, const values::RuntimeLocation* site);
-  // Inside a handler of `failure`: the trace recorded for it (empty when none
-  // was), and the thread's record is cleared.
-  static GuestStackTrace take(const values::VeskGuestException& failure);
-  // Makes `trace` the thread's record for `failure` again (after other
-  // failures were raised and handled while it was pending).
-  static void restore(std::exception_ptr failure, GuestStackTrace trace);
+  void leaveCallSite(const values::VeskGuestException& failure, const values::RuntimeLocation* site) const override;
+  // Inside a handler of `failure`: the trace this recorder recorded for it on
+  // the calling thread (empty when none was), and that record is cleared.
+  GuestStackTrace take(const values::VeskGuestException& failure) const;
+
+ private:
+  struct Record {
+    std::exception_ptr failure;
+    GuestStackTrace trace;
+    // The call node of the frame the failure is in, once it left a callee.
+    const values::RuntimeLocation* site = nullptr;
+    void clear() noexcept;
+  };
+  // The calling thread's record (made on its first failure).
+  Record& record() const;
+
+  mutable std::mutex mutex_;
+  mutable std::unordered_map<std::thread::id, Record> records_;
 };
 
 // The call target of one guest function root as the program hands it out.
@@ -63,6 +79,7 @@ class TracedCallSite final : public ExpressionNode {
   Value execute(Frame& frame) const override;
 
  private:
+  Value run(Frame& frame) const { return call_->execute(frame); }
   ExpressionPtr call_;
 };
 
@@ -75,11 +92,13 @@ class TracedStatementSite final : public StatementNode {
   Completion executeVoid(Frame& frame) const override;
 
  private:
+  Completion run(Frame& frame) const { return statement_->executeVoid(frame); }
   StatementPtr statement_;
 };
 
 // The root of a function value made from a method reference, traced like a
-// function root: its frame has no name and stands at the root.
+// function root (in the trace hooks of the run that calls it): its frame has
+// no name and stands at the root.
 class TracedMethodReference final : public values::CallTarget {
  public:
   // A null-pointer failure "root" when the root is absent.
@@ -91,8 +110,13 @@ class TracedMethodReference final : public values::CallTarget {
   std::shared_ptr<const MethodReferenceRootNode> root_;
 };
 
-// Installs the trace recorder as the nodes' trace hooks and makes the
-// closures' method references traced roots (once per process).
-void installTracedMethodReferences();
+// The method references of a program's closures: traced roots over method
+// reference roots.
+class TracedMethodReferences final : public values::MethodReferenceFactory {
+ public:
+  values::CallTargetPtr methodReference(const DefinitionId& slot,
+                                        const std::optional<DefinitionOccurrenceId>& occurrence,
+                                        std::size_t receiverTypeArguments, std::size_t reifiedArguments) const override;
+};
 
 }  // namespace vesk::interpreter

@@ -24,7 +24,11 @@
 //    field, dereference, object copy, reference assignment), which have no
 //    run-time meaning in this system, make the preparation fail with an
 //    illegal-state failure naming the kind and the definition, rather than
-//    a failure in the middle of a run.
+//    a failure in the middle of a run;
+//  - every prepared program has its own trace recorder, method reference
+//    factory and state transactions (with the migration support it was
+//    prepared with), which its runs' states hand to the layers below; two
+//    programs prepared in one process share none of them.
 
 #include <cstdint>
 #include <map>
@@ -45,6 +49,7 @@
 #include "runtime/interpreter/program/runtime_program.hpp"
 #include "runtime/interpreter/source_map.hpp"
 #include "runtime/values/model/metadata.hpp"
+#include "runtime/values/state/state_transaction.hpp"
 
 namespace vesk::interpreter {
 
@@ -122,6 +127,11 @@ class PreparedProgram {
 
   PreparedProgram(const PreparedProgram&) = delete;
   PreparedProgram& operator=(const PreparedProgram&) = delete;
+  // Drops the body of every root. The node tree holds counted references in
+  // circles (a method that makes an object of its own aggregate holds the
+  // aggregate's info, whose dispatch table holds the method's root; caches of
+  // call and field sites do the same), which would otherwise keep the tree.
+  ~PreparedProgram();
 
   const std::shared_ptr<const core::ir::CoreArtifact>& artifact() const noexcept { return artifact_; }
   const core::identity::CoreRuntimeIdentity& identity() const noexcept { return *identity_; }
@@ -142,6 +152,11 @@ class PreparedProgram {
   // interfaces, by builtin type.
   const BuiltinDispatchPtr& builtinDispatch() const noexcept { return builtinDispatch_; }
 
+  // What the program lends each of its runs (see ProgramServices).
+  const GuestTraceRecorder& traceRecorder() const noexcept { return *traceRecorder_; }
+  const values::MethodReferenceFactory& methodReferences() const noexcept { return methodReferences_; }
+  const values::RuntimeStateTransactions& stateTransactions() const noexcept { return *stateTransactions_; }
+
  private:
   friend class ProgramBuilder;
   PreparedProgram() = default;
@@ -160,6 +175,9 @@ class PreparedProgram {
   // Places of nodes that are not expressions or statements themselves (the
   // repeated elements of collection literals), for the failures of their loops.
   std::vector<std::unique_ptr<const PlacedNode>> places_;
+  std::shared_ptr<const GuestTraceRecorder> traceRecorder_;
+  TracedMethodReferences methodReferences_;
+  std::shared_ptr<const values::RuntimeStateTransactions> stateTransactions_;
 };
 
 // Builds the prepared program from the artifact: every expression, statement,
@@ -175,6 +193,13 @@ class ProgramBuilder {
     // Constructor parameter layouts by constructor occurrence; a constructor
     // without one takes all its parameters, none defaulted.
     ProgramDeclarations::Layouts constructorLayouts;
+    // Records the traces of the failures of the program's runs; absent: the
+    // program gets a recorder of its own.
+    std::shared_ptr<const GuestTraceRecorder> traceRecorder;
+    // What the program's state transactions lay objects out anew and carry
+    // retained values with; absent: a transaction that needs it fails with
+    // "runtime state migration support is unavailable".
+    std::shared_ptr<values::StateMigrationSupport> migration;
   };
 
   // Null-pointer failure "artifact"; the identity tables' failures pass out.

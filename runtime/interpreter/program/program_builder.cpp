@@ -110,6 +110,10 @@ values::TypeFingerprintPtr ProgramDeclarations::typeFingerprint(const CoreTypePt
 // ---------------------------------------------------------------------------
 // Prepared program
 
+PreparedProgram::~PreparedProgram() {
+  for (const auto& [occurrence, root] : roots_) root->mutableRoot().releaseBody();
+}
+
 std::shared_ptr<const TracedRoot> PreparedProgram::function(std::string_view packageName, std::string_view name) const {
   auto found = functions_.find(std::pair<std::string, std::string>(packageName, name));
   return found == functions_.end() ? nullptr : found->second;
@@ -311,7 +315,6 @@ struct ProgramBuilder::Work::Body {
 std::shared_ptr<const PreparedProgram> ProgramBuilder::build(std::shared_ptr<const ir::CoreArtifact> artifact,
                                                              Options options) {
   if (!artifact) throw core::NullPointerFailure("artifact");
-  installTracedMethodReferences();
   return Work(std::move(artifact), std::move(options)).run();
 }
 
@@ -319,6 +322,9 @@ std::shared_ptr<const PreparedProgram> ProgramBuilder::Work::run() {
   identity_ = core::identity::CoreRuntimeIdentity::derive(artifact_);
   prepared_ = std::shared_ptr<PreparedProgram>(new PreparedProgram());
   prepared_->artifact_ = artifact_;
+  prepared_->traceRecorder_ =
+      options_.traceRecorder ? options_.traceRecorder : std::make_shared<const GuestTraceRecorder>();
+  prepared_->stateTransactions_ = std::make_shared<const values::RuntimeStateTransactions>(options_.migration);
   prepared_->identity_ = identity_;
   prepared_->declarations_ = std::make_shared<ProgramDeclarations>(identity_);
   prepared_->declarations_->layouts_ = options_.constructorLayouts;
@@ -836,7 +842,7 @@ void typeParametersIn(const CoreTypePtr& type, std::set<std::int32_t>& into) {
     for (const auto& argument : declared->arguments()) typeParametersIn(argument, into);
   } else if (const auto* function = type->as<ir::CoreType::Function>()) {
     typeParametersIn(function->returnType(), into);
-    for (const auto& parameter : function->parameterTypes()) typeParametersIn(parameter, into);
+    for (const auto& parameterType : function->parameterTypes()) typeParametersIn(parameterType, into);
   } else if (const auto* reference = type->as<ir::CoreType::Reference>()) {
     typeParametersIn(reference->target(), into);
   }

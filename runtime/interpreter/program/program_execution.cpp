@@ -114,9 +114,13 @@ std::shared_ptr<const ExecutionState> ExecutableProgram::execution(
   auto callbacks = std::make_shared<GuestCallbackScheduler>(heapBindings());
   auto contexts = std::make_shared<ExecutionContexts>();
   try {
+    ProgramServices services;
+    services.trace = &program_->traceRecorder();
+    services.methodReferences = &program_->methodReferences();
+    services.stateTransactions = &program_->stateTransactions();
     return std::make_shared<const ExecutionState>(std::move(context), &program_->declarations(), setup_.values,
                                                   ResourceScope::create(), callbacks, std::move(contexts),
-                                                  std::make_shared<ApplicationLogSession>());
+                                                  std::make_shared<ApplicationLogSession>(), services);
   } catch (...) {
     // The lock was taken for a run that never starts.
     callbacks->close();
@@ -124,7 +128,7 @@ std::shared_ptr<const ExecutionState> ExecutableProgram::execution(
   }
 }
 
-Value ExecutableProgram::execute(std::shared_ptr<const core::execution::ExecutionContext> context) const {
+Value ExecutableProgram::run(std::shared_ptr<const core::execution::ExecutionContext> context) const {
   std::shared_ptr<const ExecutionState> state = execution(context);
   std::unique_ptr<BridgeRegistration> registration;
   PendingFailure pending;
@@ -147,7 +151,7 @@ Value ExecutableProgram::execute(std::shared_ptr<const core::execution::Executio
     }
   } catch (const values::VeskGuestException& failure) {
     // Taken now: guest failures while closing would replace the thread's record.
-    trace = GuestTraceRecorder::take(failure);
+    trace = program_->traceRecorder().take(failure);
     pending.add(std::current_exception());
   } catch (...) {
     pending.add(std::current_exception());
@@ -161,35 +165,31 @@ Value ExecutableProgram::execute(std::shared_ptr<const core::execution::Executio
   if (registration) pending.run([&] { registration->close(); });
 
   if (pending.first()) {
-    if (pending.first() == runFailure && !trace.empty()) GuestTraceRecorder::restore(runFailure, std::move(trace));
-    std::rethrow_exception(pending.first());
+    try {
+      std::rethrow_exception(pending.first());
+    } catch (const values::VeskGuestException& guest) {
+      // A guest failure of a closing step has the trace recorded while it unwound.
+      GuestStackTrace recorded =
+          pending.first() == runFailure ? std::move(trace) : program_->traceRecorder().take(guest);
+      TruffleExecutionBackend::translate(guest, recorded, program_->locations().get()).raise();
+    }
   }
   return result;
 }
 
-PreparedTruffleProgram::PreparedTruffleProgram(std::shared_ptr<const PreparedProgram> program,
-                                               ExecutableProgram::Setup setup)
-    : program_(program), executable_(std::move(program), std::move(setup)) {}
-
-void PreparedTruffleProgram::execute(std::shared_ptr<const core::execution::ExecutionContext> context) const {
+Value ExecutableProgram::execute(std::shared_ptr<const core::execution::ExecutionContext> context) const {
   if (!context) throw core::NullPointerFailure("context");
   const std::shared_ptr<core::execution::TextWriter> output = context->output();
   std::exception_ptr failure;
+  Value result;
   try {
-    (void)executable_.execute(context);
-  } catch (const values::VeskGuestException& guest) {
-    GuestStackTrace trace = GuestTraceRecorder::take(guest);
-    try {
-      TruffleExecutionBackend::translate(guest, trace, program_->locations().get()).raise();
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    result = run(std::move(context));
   } catch (...) {
     failure = std::current_exception();
   }
   if (!failure) {
     if (output) output->flush();
-    return;
+    return result;
   }
   // The flush comes after the translation; its own failure must not hide the run's.
   try {

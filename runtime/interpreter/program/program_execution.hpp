@@ -1,8 +1,8 @@
 #pragma once
-// The run of the prepared program: the entry the launcher calls.
+// The run of the prepared program: what the launcher runs.
 //
 //   auto prepared = ProgramBuilder::build(artifact, options);
-//   PreparedTruffleProgram program(prepared, ExecutableProgram::Setup{values, bridge});
+//   ExecutableProgram program(prepared, ExecutableProgram::Setup{values, bridge});
 //   program.execute(context);   // on the process main thread
 //
 // `execute` runs the guest `main` of the entry package ("qorvex.cli" unless
@@ -19,7 +19,8 @@
 // failure (VeskGuestException, VeskThrownException) that leaves the run leaves
 // `execute` as a core::execution::VeskExecutionException with the error code,
 // message, source position of the failing node and the guest frames,
-// innermost first; any other failure leaves unchanged.
+// innermost first (as the program's trace recorder recorded them); any other
+// failure leaves unchanged.
 //
 // Memory: guest heap values are reference-counted, and counts change only on
 // the thread that holds the run's execution lock. The run's scheduler tells
@@ -76,36 +77,24 @@ class ExecutableProgram {
   const std::shared_ptr<const TracedRoot>& entryPoint() const noexcept { return entryPoint_; }
   const std::shared_ptr<const TracedRoot>& logStartup() const noexcept { return logStartup_; }
 
-  // The run's new state; the calling thread becomes the owner of the
-  // execution lock and holds it.
+  // The run's new state, with the services of the program; the calling
+  // thread becomes the owner of the execution lock and holds it.
   std::shared_ptr<const ExecutionState> execution(
       std::shared_ptr<const core::execution::ExecutionContext> context) const;
 
-  // Creates the state, runs the log start-up and the entry function, closes
-  // the run and answers the entry function's result.
+  // Runs the program to its end (see the top of this header) and answers the
+  // entry function's result. Null-pointer failure "context".
   Value execute(std::shared_ptr<const core::execution::ExecutionContext> context) const;
 
  private:
+  // Creates the state, runs the log start-up and the entry function and
+  // closes the run; a guest failure leaves translated.
+  Value run(std::shared_ptr<const core::execution::ExecutionContext> context) const;
+
   std::shared_ptr<const PreparedProgram> program_;
   Setup setup_;
   std::shared_ptr<const TracedRoot> entryPoint_;
   std::shared_ptr<const TracedRoot> logStartup_;
-};
-
-class PreparedTruffleProgram {
- public:
-  PreparedTruffleProgram(std::shared_ptr<const PreparedProgram> program, ExecutableProgram::Setup setup);
-
-  const RuntimeSourceMap& locations() const noexcept { return *program_->locations(); }
-  const ExecutableProgram& executable() const noexcept { return executable_; }
-
-  // Runs the program to its end (see the top of this header). Null-pointer
-  // failure "context".
-  void execute(std::shared_ptr<const core::execution::ExecutionContext> context) const;
-
- private:
-  std::shared_ptr<const PreparedProgram> program_;
-  ExecutableProgram executable_;
 };
 
 }  // namespace vesk::interpreter

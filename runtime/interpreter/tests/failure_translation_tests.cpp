@@ -27,7 +27,7 @@ DefinitionOccurrenceId occurrence(std::uint8_t seed, std::int32_t ordinal = 0) {
 
 // A node of the prepared tree as the failures see it.
 struct Node final : values::RuntimeLocation {
-  Node(DefinitionOccurrenceId id, std::int32_t index) : id(id), index(index) {}
+  Node(DefinitionOccurrenceId occurrenceId, std::int32_t at) : id(occurrenceId), index(at) {}
   std::int32_t nodeIndex() const noexcept override { return index; }
   const DefinitionOccurrenceId& occurrence() const noexcept override { return id; }
   DefinitionOccurrenceId id;

@@ -70,11 +70,13 @@ std::shared_ptr<core::execution::ByteInputStream> standardInput() {
 
 }  // namespace
 
-std::string PreparedProgram::toString() const { return addressText("PreparedProgram", this); }
+std::string RunnableProgram::toString() const { return addressText("RunnableProgram", this); }
 
 std::string BindingLinkTables::toString() const { return addressText("BindingLinkTables", this); }
 
-NativeApplicationProgram::NativeApplicationProgram(std::shared_ptr<const PreparedProgram> executable,
+std::shared_ptr<JarBindingRuntime> NoHostLinks::closedWorld() const { return JarBindingRuntime::unavailable(); }
+
+NativeApplicationProgram::NativeApplicationProgram(std::shared_ptr<const RunnableProgram> executable,
                                                    std::shared_ptr<const BindingLinkTables> linkTables,
                                                    std::string packageName, bool windowed)
     : executable_(std::move(executable)),

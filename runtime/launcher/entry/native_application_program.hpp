@@ -3,7 +3,7 @@
 //
 // The launcher sits below the interpreter and the host bridge in the build
 // (both use its logging), so it meets them through two interfaces that they
-// implement: the prepared program it runs, and the host-call link tables it
+// implement: the runnable program it runs, and the host-call link tables it
 // makes the run's binding runtime from. The executable wires the real ones in.
 
 #include <cstddef>
@@ -18,10 +18,10 @@
 
 namespace vesk::launcher {
 
-// The prepared guest program, ready to run from its entry function.
-class PreparedProgram {
+// The guest program, ready to run from its entry function.
+class RunnableProgram {
  public:
-  virtual ~PreparedProgram() = default;
+  virtual ~RunnableProgram() = default;
 
   // Runs the program once with `context` and returns when the guest's entry
   // function has returned. Flushes the context's output both when the program
@@ -29,7 +29,7 @@ class PreparedProgram {
   // VeskExecutionException, any other failure unchanged.
   virtual void execute(const std::shared_ptr<const core::execution::ExecutionContext>& context) const = 0;
 
-  // By default "PreparedProgram@" and the object's address in hexadecimal.
+  // By default "RunnableProgram@" and the object's address in hexadecimal.
   virtual std::string toString() const;
 };
 
@@ -47,14 +47,22 @@ class BindingLinkTables {
   virtual std::string toString() const;
 };
 
+// The link tables of a build without the host bridge: every run gets the
+// unavailable binding runtime.
+class NoHostLinks final : public BindingLinkTables {
+ public:
+  std::shared_ptr<core::execution::JarBindingRuntime> closedWorld() const override;
+  std::string toString() const override { return "NoHostLinks"; }
+};
+
 class NativeApplicationProgram {
  public:
   // An absent executable or link tables fail with a null-pointer failure
   // named "executable" or "linkTables", checked in that order.
-  NativeApplicationProgram(std::shared_ptr<const PreparedProgram> executable,
+  NativeApplicationProgram(std::shared_ptr<const RunnableProgram> executable,
                            std::shared_ptr<const BindingLinkTables> linkTables, std::string packageName, bool windowed);
 
-  const std::shared_ptr<const PreparedProgram>& executable() const noexcept { return executable_; }
+  const std::shared_ptr<const RunnableProgram>& executable() const noexcept { return executable_; }
   const std::shared_ptr<const BindingLinkTables>& linkTables() const noexcept { return linkTables_; }
   const std::string& packageName() const noexcept { return packageName_; }
   bool windowed() const noexcept { return windowed_; }
@@ -78,7 +86,7 @@ class NativeApplicationProgram {
               const std::filesystem::path& applicationDirectory, const ProcessFacts& facts) const;
 
  private:
-  std::shared_ptr<const PreparedProgram> executable_;
+  std::shared_ptr<const RunnableProgram> executable_;
   std::shared_ptr<const BindingLinkTables> linkTables_;
   std::string packageName_;
   bool windowed_;

@@ -1,11 +1,13 @@
 #include "runtime/platform/http/http_client.hpp"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "runtime/core/base/ascii.hpp"
 #include "runtime/core/base/interruption.hpp"
@@ -107,6 +109,34 @@ struct HttpExchange::Transfer {
   curl_slist* headerList = nullptr;
   std::optional<ByteArray> body;
   char errorBuffer[CURL_ERROR_SIZE] = {};
+  // A request goes out once. When a reused connection dies before any answer,
+  // libcurl would send the request again on another connection; the request
+  // may already have reached the service, so the transfer fails instead.
+  // Both flags belong to the I/O thread.
+  bool requestSent = false;
+  bool resendRefused = false;
+
+  // Called on every connection, new or reused, just before the request is
+  // written: a second call is libcurl sending it again.
+  static int beforeRequest(void* user, char*, char*, int, int) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (std::exchange(transfer.requestSent, true)) {
+      transfer.resendRefused = true;
+      return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+  }
+
+  // Once the request has gone out, a new connection would only carry it
+  // again: none is opened.
+  static curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.requestSent) {
+      transfer.resendRefused = true;
+      return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  }
 
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -330,7 +360,12 @@ struct HttpClient::Loop {
       if (it == active.end()) continue;
       auto exchange = it->second;
       FailurePtr failure;
-      if (result != CURLE_OK) failure = failureOfCurl(result, exchange->transfer_->errorBuffer);
+      if (exchange->transfer_->resendRefused) {
+        failure = std::make_shared<core::IoFailure>(
+            std::string("the connection closed before an answer arrived; the request is not sent again"));
+      } else if (result != CURLE_OK) {
+        failure = failureOfCurl(result, exchange->transfer_->errorBuffer);
+      }
       if (result == CURLE_OK) {
         long code = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
@@ -513,6 +548,10 @@ std::shared_ptr<HttpExchange> HttpClient::start(const PreparedRequest& request) 
   setOption(easy, CURLOPT_HEADERDATA, static_cast<void*>(exchange.get()));
   setOption(easy, CURLOPT_WRITEFUNCTION, &HttpExchange::bodyCallback);
   setOption(easy, CURLOPT_WRITEDATA, static_cast<void*>(exchange.get()));
+  setOption(easy, CURLOPT_PREREQFUNCTION, &HttpExchange::Transfer::beforeRequest);
+  setOption(easy, CURLOPT_PREREQDATA, static_cast<void*>(&transfer));
+  setOption(easy, CURLOPT_OPENSOCKETFUNCTION, &HttpExchange::Transfer::openSocket);
+  setOption(easy, CURLOPT_OPENSOCKETDATA, static_cast<void*>(&transfer));
 
   transfer.body = request.body;
   if (request.method == "HEAD") {

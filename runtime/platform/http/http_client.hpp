@@ -9,6 +9,9 @@
 // The client follows no redirects, uses no proxy (the environment's proxy
 // variables are ignored), speaks only http and https, and adds no request
 // headers of its own beyond those the protocol needs (Host, Content-Length).
+// A request is sent at most once: when its connection (typically a kept-alive
+// one from the pool) dies before any answer, the exchange fails with an
+// input/output failure instead of sending the request again.
 
 #include <chrono>
 #include <condition_variable>

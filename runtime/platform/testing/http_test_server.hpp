@@ -72,10 +72,12 @@ class TestHttpServer {
       for (int fd : openSockets_) ::shutdown(fd, SHUT_RDWR);
     }
     stopped_.notify_all();
+    // Shutting the listening socket down wakes the accept with an error; the
+    // acceptor is closed only once its thread is done with it.
     ::shutdown(acceptor_.native_handle(), SHUT_RDWR);
+    if (acceptThread_.joinable()) acceptThread_.join();
     boost::system::error_code ignored;
     acceptor_.close(ignored);
-    if (acceptThread_.joinable()) acceptThread_.join();
     std::vector<std::thread> threads;
     {
       std::lock_guard guard(mutex_);

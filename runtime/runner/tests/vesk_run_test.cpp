@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,6 +132,7 @@ struct ChildRun {
   int status = -1;  // 128 + the signal when the child was killed
   std::string output;
   std::string error;
+  long peakKilobytes = 0;  // the child's largest resident size
 };
 
 class VeskRun : public ::testing::Test {
@@ -177,9 +179,11 @@ class VeskRun : public ::testing::Test {
       return result;
     }
     int waitStatus = 0;
-    if (::waitpid(pid, &waitStatus, 0) == pid) {
+    struct rusage usage {};
+    if (::wait4(pid, &waitStatus, 0, &usage) == pid) {
       if (WIFEXITED(waitStatus)) result.status = WEXITSTATUS(waitStatus);
       if (WIFSIGNALED(waitStatus)) result.status = 128 + WTERMSIG(waitStatus);
+      result.peakKilobytes = usage.ru_maxrss;
     }
     result.output = readFile(out);
     result.error = readFile(err);
@@ -279,6 +283,28 @@ TEST_F(VeskRun, FileThatCannotBeReadOrIsMalformedGivesOneLineNamingItAndStatusOn
     EXPECT_EQ(linesOf(result.error).size(), 1u) << result.error;
     EXPECT_EQ(result.error.back(), '\n');
     EXPECT_EQ(result.output, "");
+  }
+}
+
+// A file above the format's bound is refused before it is read: a run on a
+// file just over the bound, or on one of twice the bound, takes no more memory
+// than a run on an empty file (beyond a margin far below the files' sizes).
+// The large files are sparse.
+TEST_F(VeskRun, ArtifactAboveTheFormatsBoundIsRefusedWithoutReadingIt) {
+  const long emptyPeak = run({write("empty.vart", {}).string()}).peakKilobytes;
+  ASSERT_GT(emptyPeak, 0);
+  const auto bound = static_cast<std::uintmax_t>(core::encoding::kMaxProgramArtifactBytes);
+  for (std::uintmax_t size : {bound + 1, 2 * bound}) {
+    SCOPED_TRACE(size);
+    const fs::path path = write("large-" + std::to_string(size) + ".vart", {});
+    fs::resize_file(path, size);
+    ChildRun result = run({path.string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error, "vesk-run: cannot load program artifact " + path.string() +
+                                ": java.io.IOException: program artifact " + path.string() +
+                                " is larger than 2147483647 bytes\n");
+    EXPECT_LT(result.peakKilobytes - emptyPeak, 32 * 1024)
+        << "kilobytes: " << result.peakKilobytes << " against " << emptyPeak << " for an empty file";
   }
 }
 

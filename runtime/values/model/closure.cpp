@@ -11,14 +11,6 @@ namespace detail {
 constinit thread_local const ExecutionState* currentExecution = nullptr;
 }  // namespace detail
 
-namespace {
-
-Closure::MethodReferenceFactory& methodReferences() {
-  static Closure::MethodReferenceFactory factory;
-  return factory;
-}
-}  // namespace
-
 std::shared_ptr<void> HostAdapters::get(std::type_index hostType,
                                         const std::function<std::shared_ptr<void>()>& factory) {
   std::lock_guard lock(mutex_);
@@ -60,26 +52,28 @@ bool ConstructionArguments::isProvided(std::int32_t index) const {
   return provided_[static_cast<std::size_t>(index)];
 }
 
-void Closure::installMethodReferenceFactory(MethodReferenceFactory factory) { methodReferences() = std::move(factory); }
-
-Ref<Closure> Closure::fromDeclaration(CallTargetPtr target, core::ids::DefinitionOccurrenceId occurrence,
+Ref<Closure> Closure::fromDeclaration(const ExecutionState* state, CallTargetPtr target,
+                                      core::ids::DefinitionOccurrenceId occurrence,
                                       std::optional<core::ids::DefinitionId> virtualSlot, bool unbound, Value receiver,
                                       std::vector<Value> captures,
                                       std::vector<core::ir::CoreTypePtr> receiverTypeArguments,
                                       std::vector<core::ir::CoreTypePtr> reifiedArguments,
                                       core::ir::CoreTypePtr functionType, const AnnotationRuntime* annotations) {
-  return make(std::move(target), occurrence, virtualSlot, unbound, std::move(receiver), std::move(captures),
+  return make(state, std::move(target), occurrence, virtualSlot, unbound, std::move(receiver), std::move(captures),
               std::move(receiverTypeArguments), std::move(reifiedArguments), std::move(functionType), annotations);
 }
 
-Ref<Closure> Closure::make(CallTargetPtr target, std::optional<core::ids::DefinitionOccurrenceId> sourceDeclaration,
+Ref<Closure> Closure::make(const ExecutionState* state, CallTargetPtr target,
+                           std::optional<core::ids::DefinitionOccurrenceId> sourceDeclaration,
                            std::optional<core::ids::DefinitionId> virtualSlot, bool unbound, Value receiver,
                            std::vector<Value> captures, std::vector<core::ir::CoreTypePtr> receiverTypeArguments,
                            std::vector<core::ir::CoreTypePtr> reifiedArguments, core::ir::CoreTypePtr functionType,
                            const AnnotationRuntime* annotations) {
   if (virtualSlot) {
-    if (!methodReferences()) throw core::IllegalStateFailure("method references need the interpreter");
-    target = methodReferences()(*virtualSlot, sourceDeclaration, receiverTypeArguments.size(), reifiedArguments.size());
+    const MethodReferenceFactory* references = state ? state->methodReferences() : nullptr;
+    if (!references) throw core::IllegalStateFailure("method references need the interpreter");
+    target = references->methodReference(*virtualSlot, sourceDeclaration, receiverTypeArguments.size(),
+                                         reifiedArguments.size());
   }
   return makeRef<Closure>(std::move(target), sourceDeclaration, unbound, std::move(receiver), std::move(captures),
                           std::move(receiverTypeArguments), std::move(reifiedArguments), std::move(functionType),

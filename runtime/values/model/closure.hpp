@@ -54,27 +54,35 @@ class ConstructionArguments {
   std::vector<core::ir::CoreTypePtr> typeArguments_;
 };
 
+// Makes the dispatching root of a method reference for a virtual slot. The
+// interpreter implements it; a run hands it out through its state
+// (ExecutionState::methodReferences).
+class MethodReferenceFactory {
+ public:
+  virtual ~MethodReferenceFactory() = default;
+  virtual CallTargetPtr methodReference(const core::ids::DefinitionId& slot,
+                                        const std::optional<core::ids::DefinitionOccurrenceId>& occurrence,
+                                        std::size_t receiverTypeArguments, std::size_t reifiedArguments) const = 0;
+};
+
 class Closure final : public HeapValue {
  public:
   static constexpr HeapKind kKind = HeapKind::CLOSURE;
 
-  // Makes the dispatching root of a method reference for a virtual slot
-  // (installed by the interpreter).
-  using MethodReferenceFactory = std::function<CallTargetPtr(
-      const core::ids::DefinitionId& slot, const std::optional<core::ids::DefinitionOccurrenceId>& occurrence,
-      std::size_t receiverTypeArguments, std::size_t reifiedArguments)>;
-  static void installMethodReferenceFactory(MethodReferenceFactory factory);
-
   // The closure expression's form: the occurrence is required.
-  static Ref<Closure> fromDeclaration(CallTargetPtr target, core::ids::DefinitionOccurrenceId occurrence,
+  static Ref<Closure> fromDeclaration(const ExecutionState* state, CallTargetPtr target,
+                                      core::ids::DefinitionOccurrenceId occurrence,
                                       std::optional<core::ids::DefinitionId> virtualSlot, bool unbound, Value receiver,
                                       std::vector<Value> captures,
                                       std::vector<core::ir::CoreTypePtr> receiverTypeArguments,
                                       std::vector<core::ir::CoreTypePtr> reifiedArguments,
                                       core::ir::CoreTypePtr functionType, const AnnotationRuntime* annotations);
   // With a virtual slot the target becomes a method reference root that
-  // dispatches on every call.
-  static Ref<Closure> make(CallTargetPtr target, std::optional<core::ids::DefinitionOccurrenceId> sourceDeclaration,
+  // dispatches on every call, made by the method reference factory of the
+  // run `state` ("method references need the interpreter" when it has none).
+  // Without one `state` is not read.
+  static Ref<Closure> make(const ExecutionState* state, CallTargetPtr target,
+                           std::optional<core::ids::DefinitionOccurrenceId> sourceDeclaration,
                            std::optional<core::ids::DefinitionId> virtualSlot, bool unbound, Value receiver,
                            std::vector<Value> captures, std::vector<core::ir::CoreTypePtr> receiverTypeArguments,
                            std::vector<core::ir::CoreTypePtr> reifiedArguments, core::ir::CoreTypePtr functionType,

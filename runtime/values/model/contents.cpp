@@ -1,5 +1,7 @@
 #include "runtime/values/model/contents.hpp"
 
+#include <cmath>
+
 namespace vesk::values {
 
 using contents_detail::KeyRef;
@@ -40,6 +42,68 @@ Value OrderedMap::remove(const Value& key) {
   return previous;
 }
 
+namespace {
+
+bool isNan(const Value& value) noexcept {
+  return (value.isDouble() && std::isnan(value.asDouble())) || (value.isFloat() && std::isnan(value.asFloat()));
+}
+
+// The position of the stored key that `key` was taken from, found by identity
+// (bit pattern for a NaN); `end` when there is none.
+template <class List, class Key>
+typename List::const_iterator findSame(const List& list, const Value& key, std::size_t occurrence, Key&& keyOf) {
+  for (auto i = list.begin(); i != list.end(); ++i) {
+    if (keyOf(*i).sameInstance(key) && occurrence-- == 0) return i;
+  }
+  return list.end();
+}
+
+// Takes the index entry of `position` out of `index` by a walk, since the
+// index's own lookup never finds a key that is unequal to itself.
+template <class Index, class Position>
+void eraseIndexed(Index& index, Position position) {
+  for (auto i = index.begin(); i != index.end(); ++i) {
+    if (i->second == position) {
+      index.erase(i);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::size_t storedOccurrence(const std::vector<Value>& keys, std::size_t position) noexcept {
+  if (!isNan(keys[position])) return 0;
+  std::size_t rank = 0;
+  for (std::size_t i = 0; i < position; ++i) {
+    if (keys[i].sameInstance(keys[position])) ++rank;
+  }
+  return rank;
+}
+
+const Value* OrderedMap::getStored(const Value& key, std::size_t occurrence) const {
+  if (const Value* found = get(key)) return found;
+  auto same = findSame(entries_, key, occurrence, [](const Entry& entry) -> const Value& { return entry.first; });
+  return same == entries_.end() ? nullptr : &same->second;
+}
+
+Value OrderedMap::putStored(Value key, std::size_t occurrence, Value value) {
+  if (get(key)) return put(std::move(key), std::move(value));
+  auto same = findSame(entries_, key, occurrence, [](const Entry& entry) -> const Value& { return entry.first; });
+  if (same == entries_.end()) return put(std::move(key), std::move(value));
+  return std::exchange(const_cast<Entry&>(*same).second, std::move(value));
+}
+
+Value OrderedMap::removeStored(const Value& key, std::size_t occurrence) {
+  if (get(key)) return remove(key);
+  auto same = findSame(entries_, key, occurrence, [](const Entry& entry) -> const Value& { return entry.first; });
+  if (same == entries_.end()) return Value();
+  eraseIndexed(index_, same);
+  Value previous = same->second;
+  entries_.erase(same);
+  return previous;
+}
+
 OrderedSet& OrderedSet::operator=(const OrderedSet& other) {
   if (this == &other) return *this;
   clear();
@@ -68,6 +132,15 @@ bool OrderedSet::remove(const Value& element) {
   auto node = found->second;
   index_.erase(found);
   elements_.erase(node);
+  return true;
+}
+
+bool OrderedSet::removeStored(const Value& element, std::size_t occurrence) {
+  if (contains(element)) return remove(element);
+  auto same = findSame(elements_, element, occurrence, [](const Value& stored) -> const Value& { return stored; });
+  if (same == elements_.end()) return false;
+  eraseIndexed(index_, same);
+  elements_.erase(same);
   return true;
 }
 

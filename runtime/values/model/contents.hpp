@@ -22,11 +22,13 @@ bool equal(const Value& left, const Value& right);
 std::int32_t hash(const Value& value);
 
 // The wrapper of map keys and set elements: equal by `equal`, hashed by `hash`.
+// A key that is unequal to itself (a NaN, or a list holding one) is never
+// found again by a lookup.
 class RuntimeKey {
  public:
   explicit RuntimeKey(Value value) noexcept : value_(std::move(value)) {}
   const Value& value() const noexcept { return value_; }
-  bool operator==(const RuntimeKey& other) const { return this == &other || equal(value_, other.value_); }
+  bool operator==(const RuntimeKey& other) const { return equal(value_, other.value_); }
   std::size_t hashCode() const { return static_cast<std::uint32_t>(hash(value_)); }
 
  private:
@@ -43,7 +45,7 @@ struct KeyRefHash {
   std::size_t operator()(const KeyRef& key) const { return static_cast<std::uint32_t>(hash(*key.value)); }
 };
 struct KeyRefEqual {
-  bool operator()(const KeyRef& a, const KeyRef& b) const { return a.value == b.value || equal(*a.value, *b.value); }
+  bool operator()(const KeyRef& a, const KeyRef& b) const { return equal(*a.value, *b.value); }
 };
 }  // namespace contents_detail
 
@@ -68,6 +70,13 @@ class OrderedMap {
   // Answers the previous value, or the absent value for a new key (which goes last).
   Value put(Value key, Value value);
   Value remove(const Value& key);
+  // The same for a key that a cursor took from this map's own entries: the
+  // entry of the very same key, found even when that key is unequal to itself
+  // (a NaN). Several NaN keys of one bit pattern are told apart by
+  // `occurrence`, the key's rank among them in entry order (0 for any other key).
+  const Value* getStored(const Value& key, std::size_t occurrence) const;
+  Value putStored(Value key, std::size_t occurrence, Value value);
+  Value removeStored(const Value& key, std::size_t occurrence);
   void clear() noexcept {
     index_.clear();
     entries_.clear();
@@ -99,6 +108,8 @@ class OrderedSet {
   // True when added; an equal element present leaves the set unchanged.
   bool add(Value element);
   bool remove(const Value& element);
+  // Removes an element a cursor took from this set (see OrderedMap::getStored).
+  bool removeStored(const Value& element, std::size_t occurrence);
   void clear() noexcept {
     index_.clear();
     elements_.clear();
@@ -112,12 +123,28 @@ class OrderedSet {
       index_;
 };
 
+// The rank that getStored needs for `key`, the element at `position` of a
+// cursor's copy of the keys: how many keys before it are the same NaN.
+std::size_t storedOccurrence(const std::vector<Value>& keys, std::size_t position) noexcept;
+
 using ListContents = std::vector<Value>;
 using DequeContents = std::deque<Value>;
 using PairContents = std::array<Value, 2>;
 using MapContents = OrderedMap;
 using SetContents = OrderedSet;
 using BuilderContents = GuestStringBuilder;
+
+// Copies of every element (keys included), each made with the copy of
+// semantics.hpp, for contents that stop being shared with a copy: a copy
+// shares its source's contents however deep they are, and whichever side
+// changes them first takes these copies, so that no element (a nested list,
+// say) is ever reachable from two collections that are meant to be apart.
+ListContents copyElements(const ListContents& contents);
+DequeContents copyElements(const DequeContents& contents);
+PairContents copyElements(const PairContents& contents);
+MapContents copyElements(const MapContents& contents);
+SetContents copyElements(const SetContents& contents);
+inline BuilderContents copyElements(const BuilderContents& contents) { return contents; }
 
 // Reports the heap children of a value (a string or scalar has none).
 inline void visitValue(const Value& value, const ChildVisitor& visit) {

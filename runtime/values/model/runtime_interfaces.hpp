@@ -27,6 +27,8 @@ namespace vesk::values {
 class AggregateInfo;
 class AnnotationRuntime;
 class ConstructionArguments;
+class MethodReferenceFactory;
+class StateTransactionOpener;
 using AggregateInfoPtr = std::shared_ptr<const AggregateInfo>;
 using ConstructionArgumentsPtr = std::shared_ptr<const ConstructionArguments>;
 
@@ -39,6 +41,12 @@ class ExecutionState {
   virtual const AnnotationRuntime* annotations() const noexcept = 0;
   // The identity of the run's callback scheduler (compared, never used).
   virtual const void* callbackScheduler() const noexcept = 0;
+  // What the run makes the dispatching roots of method references with
+  // (closure.hpp); nullptr in tools and tests that run without a program.
+  virtual const MethodReferenceFactory* methodReferences() const noexcept { return nullptr; }
+  // What the run opens state transactions with (state_access.hpp); nullptr
+  // where the run has none.
+  virtual const StateTransactionOpener* stateTransactions() const noexcept { return nullptr; }
 };
 
 namespace detail {

@@ -79,10 +79,26 @@ bool sharable(const B& buffer, Scan&& scan) {
   return all;
 }
 
+// Whether a copy of `source` may share `buffer`, the contents it reads.
+// Outside a state transaction it may, whatever the elements are (a side that
+// changes shared contents first takes copies of the elements, see
+// copyElements), unless the source is observed: its observers are subscribed
+// to the very elements in its buffer, which must therefore stay its own.
+// That case, and a transaction (whose snapshot would share elements with the
+// staged contents that go on changing), share only buffers whose elements
+// all copy as themselves.
+template <class V, class B, class Scan>
+bool shareable(const V& source, const B& buffer, Scan&& scan) {
+  if (!currentStateTransaction() && !source.observations()) return true;
+  return sharable(buffer, std::forward<Scan>(scan));
+}
+
 template <class V>
 Ref<V> copySequence(const V& source) {
   auto shared = source.storage().sharedView();
-  if (sharable(*shared, [&] { return allShared(shared->contents); })) return makeRef<V>(source.type(), shared);
+  if (shareable(source, *shared, [&] { return allShared(shared->contents); })) {
+    return makeRef<V>(source.type(), shared);
+  }
   typename V::Contents contents;
   for (const auto& element : shared->contents) contents.push_back(copy(element));
   return makeRef<V>(source.type(), std::move(contents));
@@ -90,7 +106,9 @@ Ref<V> copySequence(const V& source) {
 
 Ref<StackValue> copyStack(const StackValue& source) {
   auto shared = source.storage().sharedView();
-  if (sharable(*shared, [&] { return allShared(shared->contents); })) return makeRef<StackValue>(source.type(), shared);
+  if (shareable(source, *shared, [&] { return allShared(shared->contents); })) {
+    return makeRef<StackValue>(source.type(), shared);
+  }
   auto result = makeRef<StackValue>(source.type());
   DequeContents& target = result->write();
   for (auto element = shared->contents.rbegin(); element != shared->contents.rend(); ++element) {
@@ -101,7 +119,7 @@ Ref<StackValue> copyStack(const StackValue& source) {
 
 Ref<MapValue> copyMap(const MapValue& source) {
   auto shared = source.storage().sharedView();
-  bool plain = sharable(*shared, [&] {
+  bool plain = shareable(source, *shared, [&] {
     return std::all_of(shared->contents.entries().begin(), shared->contents.entries().end(),
                        [](const auto& entry) { return copyIsSelf(entry.first) && copyIsSelf(entry.second); });
   });
@@ -111,9 +129,19 @@ Ref<MapValue> copyMap(const MapValue& source) {
   return result;
 }
 
+Ref<PairValue> copyPair(const PairValue& source) {
+  auto shared = source.storage().sharedView();
+  if (shareable(source, *shared, [&] { return allShared(shared->contents); })) {
+    return makeRef<PairValue>(source.type(), shared);
+  }
+  Value first = copy(shared->contents[0]);
+  Value second = copy(shared->contents[1]);
+  return newPair(source.type(), std::move(first), std::move(second));
+}
+
 Ref<SetValue> copySet(const SetValue& source) {
   auto shared = source.storage().sharedView();
-  if (sharable(*shared, [&] { return allShared(shared->contents.elements()); })) {
+  if (shareable(source, *shared, [&] { return allShared(shared->contents.elements()); })) {
     return makeRef<SetValue>(source.type(), shared);
   }
   auto result = makeRef<SetValue>(source.type());
@@ -153,12 +181,7 @@ Value copyHeapValue(const Value& value) {
     case HeapKind::STACK: return copyStack(*static_cast<StackValue*>(heap));
     case HeapKind::QUEUE: return copySequence(*static_cast<QueueValue*>(heap));
     case HeapKind::DEQUE: return copySequence(*static_cast<DequeValue*>(heap));
-    case HeapKind::PAIR: {
-      auto* pair = static_cast<PairValue*>(heap);
-      Value first = copy(pairFirst(*pair));
-      Value second = copy(pairSecond(*pair));
-      return newPair(pair->type(), std::move(first), std::move(second));
-    }
+    case HeapKind::PAIR: return copyPair(*static_cast<PairValue*>(heap));
     case HeapKind::ENUM: {
       auto* source = static_cast<EnumValue*>(heap);
       return makeRef<EnumValue>(source->definition(), source->type(), source->enumName(), source->variantKey(),
@@ -176,6 +199,35 @@ Value copyHeapValue(const Value& value) {
     }
     default: return value;
   }
+}
+
+bool copiesAsItself(const Value& value) { return copyIsSelf(value); }
+
+ListContents copyElements(const ListContents& contents) {
+  ListContents out;
+  out.reserve(contents.size());
+  for (const auto& element : contents) out.push_back(copy(element));
+  return out;
+}
+
+DequeContents copyElements(const DequeContents& contents) {
+  DequeContents out;
+  for (const auto& element : contents) out.push_back(copy(element));
+  return out;
+}
+
+PairContents copyElements(const PairContents& contents) { return {copy(contents[0]), copy(contents[1])}; }
+
+MapContents copyElements(const MapContents& contents) {
+  MapContents out;
+  for (const auto& [key, value] : contents.entries()) out.put(copy(key), copy(value));
+  return out;
+}
+
+SetContents copyElements(const SetContents& contents) {
+  SetContents out;
+  for (const auto& element : contents.elements()) out.add(copy(element));
+  return out;
 }
 
 std::vector<Value> copyList(const std::vector<Value>& values) {
@@ -201,8 +253,35 @@ bool isValueObject(const ObjectValue& object) {
   return declared && declared->category() == CoreValueCategory::VALUE;
 }
 
+namespace {
+
+// Whether a heap value compared with itself is certainly equal: kinds whose
+// equality is identity, or whose contents cannot hold a number. Collections,
+// pairs, enums and value objects may hold a NaN, which makes even the very
+// same value unequal to itself, so they are compared element by element.
+bool reflexive(const HeapValue& heap) {
+  switch (heap.heapKind()) {
+    case HeapKind::ARRAY:
+    case HeapKind::LIST:
+    case HeapKind::MAP:
+    case HeapKind::SET:
+    case HeapKind::STACK:
+    case HeapKind::QUEUE:
+    case HeapKind::DEQUE:
+    case HeapKind::PAIR:
+    case HeapKind::ENUM: return false;
+    case HeapKind::OBJECT: return !isValueObject(static_cast<const ObjectValue&>(heap));
+    default: return true;
+  }
+}
+
+}  // namespace
+
+// Numbers held inline have no identity: two Doubles are equal when they are
+// numerically equal, so a NaN is unequal to every value, itself included.
+// The same holds on every path that compares values (the operators, `when`
+// entries, collection equality, map keys and set elements).
 bool equal(const Value& left, const Value& right) {
-  if (left.sameInstance(right)) return true;
   if (left.tag() != right.tag()) return false;
   switch (left.tag()) {
     case Tag::ABSENT:
@@ -218,6 +297,7 @@ bool equal(const Value& left, const Value& right) {
   }
   HeapValue* a = left.heap();
   HeapValue* b = right.heap();
+  if (a == b && reflexive(*a)) return true;
   if (a->heapKind() != b->heapKind()) return false;
   switch (a->heapKind()) {
     case HeapKind::CLASS:

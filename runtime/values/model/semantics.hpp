@@ -5,9 +5,13 @@
 //
 // Copies of collections, pairs, enum payloads, builders and value objects are
 // deep down to the first shared kind (class objects, resources, closures,
-// native iterators, host objects). Collection copies are copy-on-write: the
-// new value gets a new storage over the source's buffer, which is cloned on
-// the first write of either.
+// native iterators, host objects). Collection and pair copies are
+// copy-on-write at every level: the new value gets a new storage over the
+// source's buffer, and whichever side writes first clones it with copies of
+// the elements (themselves copy-on-write), so a copy costs O(1) however deep
+// the value is. The elements of a buffer read through view() may therefore be
+// shared with copies: change an element in place only after taking it from
+// the storage's owned() contents (see Storage::shared).
 
 #include <cstdint>
 #include <vector>
@@ -37,6 +41,9 @@ std::vector<Value> copyList(const Sequence& values) {
   for (const auto& value : values) out.push_back(copy(value));
   return out;
 }
+// Whether the copy of `value` is the value itself (scalars, strings, class
+// objects, closures, resources ...), so that sharing it is harmless.
+bool copiesAsItself(const Value& value);
 Ref<ObjectValue> copyObject(ObjectValue& object);
 bool isValueObject(const ObjectValue& object);
 

@@ -10,14 +10,6 @@ namespace detail {
 constinit thread_local StateTransactionAccess* currentTransaction = nullptr;
 }  // namespace detail
 
-namespace {
-
-StateTransactionOpener& opener() {
-  static StateTransactionOpener installed;
-  return installed;
-}
-}  // namespace
-
 void setCurrentStateTransaction(StateTransactionAccess* transaction) noexcept {
   detail::currentTransaction = transaction;
 }
@@ -33,7 +25,6 @@ StateCell::~StateCell() {
 ConfigurationMap::~ConfigurationMap() {
   if (detail::currentTransaction) detail::currentTransaction->forget(*this);
 }
-void installStateTransactionOpener(StateTransactionOpener installed) { opener() = std::move(installed); }
 
 CellValue stateCellView(const StateCell& cell) {
   if (detail::currentTransaction) return detail::currentTransaction->cellView(cell);
@@ -61,10 +52,9 @@ void afterStateCommit(std::function<void()> action) {
 }
 
 StateTransactionAccess& prepareState(const std::vector<Value>& roots, const ExecutionState* execution) {
-  if (!opener()) throw core::IllegalStateFailure("runtime state transactions are unavailable");
-  StateTransactionAccess* opened = opener()(roots, execution);
-  if (!opened) throw core::IllegalStateFailure("runtime state transactions are unavailable");
-  return *opened;
+  const StateTransactionOpener* opener = execution ? execution->stateTransactions() : nullptr;
+  if (!opener) throw core::IllegalStateFailure("runtime state transactions are unavailable");
+  return opener->open(roots, *execution);
 }
 
 bool migrating(const void* scheduler) noexcept {

@@ -7,7 +7,9 @@
 // (one read of a thread-local slot, no allocation). With one open they ask
 // the transaction, which answers its staged contents or stages the change.
 // The state transactions themselves live above this library: they implement
-// StateTransactionAccess and install it as the thread's current transaction.
+// StateTransactionAccess and make each one they open the current transaction
+// of the thread that opened it. The value model opens one through the run's
+// StateTransactionOpener, which it reaches through the run's state.
 
 #include <cstdint>
 #include <functional>
@@ -31,6 +33,10 @@ class ConfigurationMap;
 // The contents of one storage: a list, map, set, deque, pair or text buffer.
 // Copies of a collection value share one buffer until one of them writes
 // (copy-on-write below the facade); `sharers` counts the storages holding it.
+// A shared buffer may hold elements that are containers themselves: the
+// storage that stops sharing takes copies of them (copyElements), which are
+// copy-on-write in turn, so copying a value nested n deep costs O(1) and the
+// first write below it O(width) per level.
 class ContentsBuffer : public HeapObject {
  public:
   std::uint32_t sharers() const noexcept { return sharers_; }
@@ -100,23 +106,29 @@ class StateTransactionAccess {
   virtual void forget(const ConfigurationMap& map) noexcept { (void)map; }
 };
 
-// Opens a new transaction nested under the current one, includes `roots`,
-// and makes it current; installed by the state layer.
-using StateTransactionOpener =
-    std::function<StateTransactionAccess*(const std::vector<Value>& roots, const ExecutionState* execution)>;
+// How a run opens state transactions (implemented by the state layer; the
+// run's state hands it out through ExecutionState::stateTransactions).
+class StateTransactionOpener {
+ public:
+  virtual ~StateTransactionOpener() = default;
+  // Opens a new transaction for `execution` nested under the thread's
+  // current one, includes `roots`, and makes it current. The transaction
+  // stays valid at least until it is closed; closing it twice is harmless.
+  virtual StateTransactionAccess& open(const std::vector<Value>& roots, const ExecutionState& execution) const = 0;
+};
 
 namespace detail {
-// The calling thread's current transaction; constant-initialised, so reading
-// it on every state access is one thread-local load.
+// The calling thread's current transaction (each thread has its own, set
+// only by the transactions that thread opens and closes); constant-
+// initialised, so reading it on every state access is one thread-local load.
 extern constinit thread_local StateTransactionAccess* currentTransaction;
 }  // namespace detail
 
 // The thread's current (innermost) transaction, or nullptr.
 inline StateTransactionAccess* currentStateTransaction() noexcept { return detail::currentTransaction; }
-// Installs the current transaction of the calling thread (the state layer
-// does this when it opens and closes transactions).
+// Makes `transaction` the calling thread's current one (the state layer does
+// this when it opens and closes transactions).
 void setCurrentStateTransaction(StateTransactionAccess* transaction) noexcept;
-void installStateTransactionOpener(StateTransactionOpener opener);
 
 // The per-object state functions (cells and configuration).
 CellValue stateCellView(const StateCell& cell);
@@ -124,8 +136,9 @@ void stateCellWrite(StateCell& cell, CellValue value);
 ConfigurationMap& stateStorage(ConfigurationMap& map);
 // Runs `action` at once outside a transaction, else after the outermost commit.
 void afterStateCommit(std::function<void()> action);
-// Opens a private transaction for `execution`; fails with
-// "runtime state transactions are unavailable" when no state layer is installed.
+// Opens a private transaction for `execution` through its run's opener;
+// fails with "runtime state transactions are unavailable" when there is no
+// execution or its run has no opener.
 StateTransactionAccess& prepareState(const std::vector<Value>& roots, const ExecutionState* execution);
 // Whether a transaction of the run whose scheduler is `scheduler` is open here.
 bool migrating(const void* scheduler) noexcept;
@@ -134,7 +147,7 @@ bool migrating(const void* scheduler) noexcept;
 template <class C>
 class Buffer final : public ContentsBuffer {
  public:
-  explicit Buffer(C contents) : contents(std::move(contents)) {}
+  explicit Buffer(C initial) : contents(std::move(initial)) {}
   C contents;
   void forEachChild(const ChildVisitor& visit) const override { forEachValueChild(contents, visit); }
   void dropChildren() override {
@@ -142,6 +155,14 @@ class Buffer final : public ContentsBuffer {
     contents = C();
   }
 };
+
+// The contents of `buffer` with copies of its elements, unless the buffer
+// is known to hold only elements whose copy is themselves.
+template <class C>
+C ownedContents(const Buffer<C>& buffer) {
+  if (buffer.selfCopies() == ContentsBuffer::SelfCopies::YES) return buffer.contents;
+  return copyElements(buffer.contents);
+}
 
 template <class C>
 class Storage : public StorageBase {
@@ -155,8 +176,11 @@ class Storage : public StorageBase {
   }
 
   ContentsBuffer& liveContents() const override { return *live_; }
+  // A transaction's copy. Contents shared with another storage give it
+  // copies of their elements, as a clone of the live buffer would.
   Ref<ContentsBuffer> copier(const ContentsBuffer& contents) const override {
-    return Ref<ContentsBuffer>(new Buffer<C>(static_cast<const Buffer<C>&>(contents).contents));
+    const auto& source = static_cast<const Buffer<C>&>(contents);
+    return Ref<ContentsBuffer>(new Buffer<C>(contents.sharers() > 1 ? ownedContents(source) : source.contents));
   }
   void publisher(ContentsBuffer& live, const ContentsBuffer& staged) override {
     live.contentsWritten();
@@ -164,7 +188,7 @@ class Storage : public StorageBase {
   }
   ContentsBuffer& writableLiveContents() override {
     if (live_->sharers_ > 1) {
-      Ref<Buffer<C>> own(new Buffer<C>(live_->contents));
+      Ref<Buffer<C>> own(new Buffer<C>(ownedContents(*live_)));
       --live_->sharers_;
       live_ = std::move(own);
       ++live_->sharers_;
@@ -189,6 +213,19 @@ class Storage : public StorageBase {
     }
     return static_cast<Buffer<C>&>(writableLiveContents()).contents;
   }
+  // Whether the contents the current thread reads are shared with another
+  // storage. An element reached through view() is then shared with the
+  // copies too: code that changes an element in place (a member call on an
+  // index read) takes it from owned() instead.
+  bool shared() const {
+    if (StateTransactionAccess* transaction = currentStateTransaction()) {
+      return transaction->view(const_cast<Storage&>(*this)).sharers() > 1;
+    }
+    return live_->sharers_ > 1;
+  }
+  // The contents made this storage's own (the write path), without a change.
+  const C& owned() { return write(); }
+
   // The buffer a copy may share: the live one outside a transaction; inside
   // one a private snapshot, since staged contents go on changing in place.
   Ref<Buffer<C>> sharedView() const {

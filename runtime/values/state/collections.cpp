@@ -169,6 +169,15 @@ bool StatefulMap::containsKey(const Value& key) const { return read().containsKe
 
 Value StatefulMap::put(Value key, Value value) const { return change().put(std::move(key), std::move(value)); }
 
+Value StatefulMap::getStored(const Value& key, std::size_t occurrence) const {
+  const Value* found = read().getStored(key, occurrence);
+  return found ? *found : Value();
+}
+
+Value StatefulMap::putStored(Value key, std::size_t occurrence, Value value) const {
+  return change().putStored(std::move(key), occurrence, std::move(value));
+}
+
 Value StatefulMap::remove(const Value& key) const { return change().remove(key); }
 
 void StatefulMap::clear() const { change().clear(); }
@@ -185,12 +194,14 @@ void EntrySet::clear() const { writeBuffer(*storage_).contents.clear(); }
 
 EntryCursor EntrySet::iterator() const { return EntryCursor(owner_, *storage_); }
 
-LiveEntry::LiveEntry(const StatefulMap& map, Value key)
-    : owner_(map.owner()), storage_(&map.storage()), key_(std::move(key)) {}
+LiveEntry::LiveEntry(const StatefulMap& map, Value key, std::size_t occurrence)
+    : owner_(map.owner()), storage_(&map.storage()), key_(std::move(key)), occurrence_(occurrence) {}
 
-Value LiveEntry::getValue() const { return StatefulMap(owner_, *storage_).get(key_); }
+Value LiveEntry::getValue() const { return StatefulMap(owner_, *storage_).getStored(key_, occurrence_); }
 
-Value LiveEntry::setValue(Value value) const { return StatefulMap(owner_, *storage_).put(key_, std::move(value)); }
+Value LiveEntry::setValue(Value value) const {
+  return StatefulMap(owner_, *storage_).putStored(key_, occurrence_, std::move(value));
+}
 
 bool LiveEntry::operator==(const LiveEntry& other) const {
   auto same = [](const Value& a, const Value& b) {
@@ -255,12 +266,13 @@ template <class C, class Part>
 typename Part::Result KeyedCursor<C, Part>::next() {
   if (walked(onLive_, *storage_, source_).contents.size() != expectedSize_) concurrentModification();
   if (cursor_ >= keys_.size()) noSuchElement();
+  lastOccurrence_ = storedOccurrence(keys_, cursor_);
   last_ = keys_[cursor_++];
   removable_ = true;
   if constexpr (std::is_same_v<Part, EntryPart>) {
-    return LiveEntry(StatefulMap(owner_, *storage_), last_);
+    return LiveEntry(StatefulMap(owner_, *storage_), last_, lastOccurrence_);
   } else if constexpr (std::is_same_v<Part, ValuePart>) {
-    return StatefulMap(owner_, *storage_).get(last_);
+    return StatefulMap(owner_, *storage_).getStored(last_, lastOccurrence_);
   } else {
     return last_;
   }
@@ -274,10 +286,10 @@ void KeyedCursor<C, Part>::remove() {
   walked(onLive_, *storage_, source_);
   if (&live == &source_->contents) {
     if (live.size() != expectedSize_) concurrentModification();
-    live.remove(last_);
+    live.removeStored(last_, lastOccurrence_);
     expectedSize_ = live.size();
   } else {
-    live.remove(last_);
+    live.removeStored(last_, lastOccurrence_);
   }
   removable_ = false;
   last_ = Value();

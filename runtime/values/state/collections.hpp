@@ -10,10 +10,10 @@
 // outermost commit.
 //
 // Copies of a collection value are copy-on-write below the facade: a copy is
-// a new value with a new storage over the same buffer, which is cloned on the
-// first write of either. Cells, observers and cursors belong to the value's
-// identity, so a clone never fires observers or disturbs cursors. A facade
-// holds a counted reference to the value that owns its storage.
+// a new value with a new storage over the same buffer, which is cloned (with
+// copies of its elements, see copyElements) on the first write of either. Cells, observers and cursors belong to the
+// value's identity, so a clone never fires observers or disturbs cursors. A facade holds a counted reference to the
+// value that owns its storage.
 //
 // Cursors walk the contents the read path answered when they were made (the
 // source). A cursor made on the live contents walks the live collection for
@@ -175,10 +175,12 @@ class LiveEntry {
  private:
   template <class, class>
   friend class collections_detail::KeyedCursor;
-  LiveEntry(const StatefulMap& map, Value key);
+  LiveEntry(const StatefulMap& map, Value key, std::size_t occurrence);
   Ref<HeapObject> owner_;
   Storage<MapContents>* storage_;
   Value key_;
+  // Tells apart keys that are the same NaN (OrderedMap::getStored).
+  std::size_t occurrence_;
 };
 
 namespace collections_detail {
@@ -224,6 +226,7 @@ class KeyedCursor {
   std::size_t cursor_ = 0;
   std::size_t expectedSize_;
   Value last_;
+  std::size_t lastOccurrence_ = 0;
   bool removable_ = false;
 };
 
@@ -273,6 +276,10 @@ class StatefulMap : public collections_detail::FacadeBase<MapContents> {
   friend class collections_detail::KeyedCursor;
   friend class LiveEntry;
   StatefulMap(Ref<HeapObject> owner, Storage<MapContents>& storage) : FacadeBase(std::move(owner), storage) {}
+  // By a key a cursor took from the map itself: found even when it is
+  // unequal to itself (a NaN), so every entry a cursor reaches has its value.
+  Value getStored(const Value& key, std::size_t occurrence) const;
+  Value putStored(Value key, std::size_t occurrence, Value value) const;
 };
 
 class StatefulSet : public collections_detail::FacadeBase<SetContents> {

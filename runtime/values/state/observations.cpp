@@ -28,6 +28,14 @@ void subscribeEach(const Sequence& children, const Ref<ValueObserver>& observer,
   for (const Value& child : children) ValueObservations::subscribeTree(child, observer, handles);
 }
 
+// The contents whose elements observers subscribe to: the container's own.
+// Contents shared with a copy are made its own first; otherwise the elements
+// observed would be the ones a later change hands to the copy.
+template <class V>
+const typename V::Contents& ownContents(V& container) {
+  return container.storage().shared() ? container.storage().owned() : container.view();
+}
+
 }  // namespace
 
 SubscriptionHandle::SubscriptionHandle(Ref<ContainerValue> container, Ref<ValueObserver> observer)
@@ -80,19 +88,19 @@ void ValueObservations::subscribeTree(const Value& value, const Ref<ValueObserve
   if (!container) return;
   handles.push_back(subscribe(Ref<ContainerValue>(container), observer));
   if (auto* list = value.as<ListValue>()) {
-    subscribeEach(list->view(), observer, handles);
+    subscribeEach(ownContents(*list), observer, handles);
   } else if (auto* array = value.as<ArrayValue>()) {
-    subscribeEach(array->view(), observer, handles);
+    subscribeEach(ownContents(*array), observer, handles);
   } else if (auto* map = value.as<MapValue>()) {
-    for (const auto& entry : map->view().entries()) subscribeTree(entry.second, observer, handles);
+    for (const auto& entry : ownContents(*map).entries()) subscribeTree(entry.second, observer, handles);
   } else if (auto* stack = value.as<StackValue>()) {
-    subscribeEach(stack->view(), observer, handles);
+    subscribeEach(ownContents(*stack), observer, handles);
   } else if (auto* queue = value.as<QueueValue>()) {
-    subscribeEach(queue->view(), observer, handles);
+    subscribeEach(ownContents(*queue), observer, handles);
   } else if (auto* deque = value.as<DequeValue>()) {
-    subscribeEach(deque->view(), observer, handles);
+    subscribeEach(ownContents(*deque), observer, handles);
   } else if (auto* pair = value.as<PairValue>()) {
-    subscribeEach(pair->view(), observer, handles);
+    subscribeEach(ownContents(*pair), observer, handles);
   }
 }
 

@@ -1,7 +1,6 @@
 #include "runtime/values/state/state_transaction.hpp"
 
 #include <exception>
-#include <mutex>
 #include <utility>
 
 #include "runtime/core/base/failure.hpp"
@@ -20,20 +19,6 @@ thread_local RuntimeStateTransaction::Ptr currentHolder;
 // thread finds them closed, so a second close() through that reference is
 // still harmless.
 thread_local std::vector<RuntimeStateTransaction::Ptr> preparedHolds;
-
-std::mutex supportMutex;
-std::shared_ptr<StateMigrationSupport> installedSupport;
-
-std::shared_ptr<StateMigrationSupport> support() {
-  std::lock_guard lock(supportMutex);
-  return installedSupport;
-}
-
-std::shared_ptr<StateMigrationSupport> requireSupport() {
-  std::shared_ptr<StateMigrationSupport> held = support();
-  if (!held) throw core::IllegalStateFailure("runtime state migration support is unavailable");
-  return held;
-}
 
 // Attaches the failure being handled to `first` as suppressed, or makes it
 // `first` when there is none yet (keeping the original exception object).
@@ -67,24 +52,18 @@ bool sameEntries(const std::vector<std::pair<FieldKey, Value>>& a, const std::ve
 
 }  // namespace
 
-void installStateMigrationSupport(std::shared_ptr<StateMigrationSupport> installed) {
-  std::lock_guard lock(supportMutex);
-  installedSupport = std::move(installed);
-}
-
-void installStateTransactions() {
-  installStateTransactionOpener([](const std::vector<Value>& roots, const ExecutionState* execution) {
-    std::erase_if(preparedHolds, [](const RuntimeStateTransaction::Ptr& held) { return held->closed(); });
-    RuntimeStateTransaction::Ptr opened = RuntimeStateTransaction::open(execution);
-    try {
-      opened->include(roots);
-    } catch (...) {
-      opened->close();
-      throw;
-    }
-    preparedHolds.push_back(opened);
-    return static_cast<StateTransactionAccess*>(opened.get());
-  });
+StateTransactionAccess& RuntimeStateTransactions::open(const std::vector<Value>& roots,
+                                                       const ExecutionState& execution) const {
+  std::erase_if(preparedHolds, [](const RuntimeStateTransaction::Ptr& held) { return held->closed(); });
+  RuntimeStateTransaction::Ptr opened = RuntimeStateTransaction::open(&execution, migration_);
+  try {
+    opened->include(roots);
+  } catch (...) {
+    opened->close();
+    throw;
+  }
+  preparedHolds.push_back(opened);
+  return *opened;
 }
 
 // A configuration map "changes" only through put and clear; comparing the
@@ -92,15 +71,22 @@ void installStateTransactions() {
 // (a write-back of an equal content would leave the target as it is).
 bool RuntimeStateTransaction::JournalMap::changed() const { return !sameEntries(map_.entries(), original_); }
 
-RuntimeStateTransaction::RuntimeStateTransaction(const ExecutionState* execution, Ptr parent)
-    : execution_(execution), parent_(std::move(parent)) {}
+RuntimeStateTransaction::RuntimeStateTransaction(const ExecutionState* execution,
+                                                 std::shared_ptr<StateMigrationSupport> migration, Ptr parent)
+    : execution_(execution), migration_(std::move(migration)), parent_(std::move(parent)) {}
 
 RuntimeStateTransaction::~RuntimeStateTransaction() = default;
 
-RuntimeStateTransaction::Ptr RuntimeStateTransaction::open(const ExecutionState* execution) {
-  Ptr opened(new RuntimeStateTransaction(execution, currentHolder));
+RuntimeStateTransaction::Ptr RuntimeStateTransaction::open(const ExecutionState* execution,
+                                                           std::shared_ptr<StateMigrationSupport> migration) {
+  Ptr opened(new RuntimeStateTransaction(execution, std::move(migration), currentHolder));
   setCurrent(opened);
   return opened;
+}
+
+StateMigrationSupport& RuntimeStateTransaction::requireMigration() const {
+  if (!migration_) throw core::IllegalStateFailure("runtime state migration support is unavailable");
+  return *migration_;
 }
 
 RuntimeStateTransaction* RuntimeStateTransaction::current() noexcept { return currentHolder.get(); }
@@ -176,12 +162,12 @@ AggregateInfoPtr RuntimeStateTransaction::objectInfo(const ObjectValue& object) 
 void RuntimeStateTransaction::afterCommit(std::function<void()> action) { afterCommit_.push_back(std::move(action)); }
 
 void RuntimeStateTransaction::prepare(ObjectValue& object, const AggregateInfoPtr& info) {
-  requireSupport()->prepare(*this, object, info);
+  requireMigration().prepare(*this, object, info);
 }
 
 void RuntimeStateTransaction::include(const std::vector<Value>& roots) {
   if (roots.empty()) return;
-  requireSupport()->include(*this, roots);
+  requireMigration().include(*this, roots);
 }
 
 void RuntimeStateTransaction::checkWritableHandles(const Value& value, std::unordered_set<const HeapValue*>& visited) {
@@ -190,7 +176,7 @@ void RuntimeStateTransaction::checkWritableHandles(const Value& value, std::unor
   if (const HeapValue* heap = value.heap()) {
     if (!visited.insert(heap).second) return;
   }
-  for (const Value& child : requireSupport()->children(*this, value)) checkWritableHandles(child, visited);
+  for (const Value& child : requireMigration().children(*this, value)) checkWritableHandles(child, visited);
 }
 
 // Entries are blanked rather than erased, so the positions kept in the
@@ -250,11 +236,11 @@ void RuntimeStateTransaction::addMigration(MigrationContextPtr context) {
 void RuntimeStateTransaction::commit() {
   // Everything that can refuse the commit runs before the first write-back.
   if (!retained_.empty()) {
-    std::shared_ptr<StateMigrationSupport> migration = requireSupport();
+    StateMigrationSupport& migration = requireMigration();
     // Values queued while transforming are transformed too.
     for (std::size_t i = 0; i < retained_.size(); ++i) {
       Value value = retained_[i];
-      migration->transform(*this, value);
+      migration.transform(*this, value);
     }
   }
   for (std::size_t i = 0; i < contexts_.size(); ++i) contexts_[i]->validateCoverage();

@@ -51,9 +51,10 @@ class MigrationContext {
 using MigrationContextPtr = std::shared_ptr<MigrationContext>;
 
 // What the transaction needs of the migration machinery: laying an object
-// out anew, and carrying retained values to their current types. Installed
-// once by that machinery; a transaction that needs it while none is
-// installed fails with "runtime state migration support is unavailable".
+// out anew, and carrying retained values to their current types. A
+// transaction is opened with the support it uses (RuntimeStateTransactions
+// gives every transaction of a run its program's); one opened without it
+// fails with "runtime state migration support is unavailable" when it needs it.
 class StateMigrationSupport {
  public:
   virtual ~StateMigrationSupport() = default;
@@ -66,11 +67,23 @@ class StateMigrationSupport {
   // The values a retained value holds, in order.
   virtual std::vector<Value> children(RuntimeStateTransaction& transaction, const Value& value) = 0;
 };
-void installStateMigrationSupport(std::shared_ptr<StateMigrationSupport> support);
 
-// Makes prepareState() of the value model open transactions of this layer.
-// The run calls it once before guest code runs; calling it again is harmless.
-void installStateTransactions();
+// The state transactions of one program's runs, as the value model's
+// prepareState() opens them through a run's state: each one carries the
+// program's migration support.
+class RuntimeStateTransactions final : public StateTransactionOpener {
+ public:
+  // Without support, a transaction that needs it fails (see above).
+  explicit RuntimeStateTransactions(std::shared_ptr<StateMigrationSupport> migration = nullptr) noexcept
+      : migration_(std::move(migration)) {}
+  const std::shared_ptr<StateMigrationSupport>& migration() const noexcept { return migration_; }
+  // The transaction is held by the opening thread until a later open there
+  // finds it closed, so a second close() through the reference is harmless.
+  StateTransactionAccess& open(const std::vector<Value>& roots, const ExecutionState& execution) const override;
+
+ private:
+  std::shared_ptr<StateMigrationSupport> migration_;
+};
 
 class RuntimeStateTransaction final : public StateTransactionAccess {
  public:
@@ -91,8 +104,9 @@ class RuntimeStateTransaction final : public StateTransactionAccess {
     std::vector<std::pair<FieldKey, Value>> original_;
   };
 
-  // Opens a transaction nested under the thread's current one and makes it current.
-  static Ptr open(const ExecutionState* execution);
+  // Opens a transaction nested under the thread's current one and makes it
+  // current; `migration` is the support it uses (absent: none).
+  static Ptr open(const ExecutionState* execution, std::shared_ptr<StateMigrationSupport> migration = nullptr);
   // The thread's innermost open transaction, or nullptr.
   static RuntimeStateTransaction* current() noexcept;
 
@@ -152,11 +166,14 @@ class RuntimeStateTransaction final : public StateTransactionAccess {
   void checkWritableHandles(const Value& value, std::unordered_set<const HeapValue*>& visited);
 
  private:
-  RuntimeStateTransaction(const ExecutionState* execution, Ptr parent);
+  RuntimeStateTransaction(const ExecutionState* execution, std::shared_ptr<StateMigrationSupport> migration,
+                          Ptr parent);
   JournalMap& journal(ConfigurationMap& map);
   void releaseStaged() noexcept;
+  StateMigrationSupport& requireMigration() const;
 
   const ExecutionState* execution_;
+  std::shared_ptr<StateMigrationSupport> migration_;
   Ptr parent_;
   // Insertion-ordered identity maps keep commit order stable run to run.
   std::unordered_map<const ConfigurationMap*, std::size_t> configurationIndex_;

@@ -3,6 +3,7 @@
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -156,6 +157,47 @@ GuestString RuntimeText::sliceCodePoints(const GuestString& text, std::int32_t s
   std::size_t finish = begin;
   for (std::int32_t i = start; i < end; ++i) finish += unitsAt(units, finish);
   return text.substring(begin, finish);
+}
+
+GuestString RuntimeText::sliceGraphemes(const GuestString& text, std::int32_t start, std::int32_t end,
+                                        const RuntimeLocation* location) {
+  std::vector<std::size_t> boundaries{0};
+  if (!text.empty()) {
+    graphemeIterator().forEach(text.view(), [&](std::size_t, std::size_t finish) { boundaries.push_back(finish); });
+  }
+  const auto count = static_cast<std::int32_t>(boundaries.size() - 1);
+  checkedTextIndex(start, count, "grapheme", location);
+  checkedTextIndex(end, count, "grapheme", location);
+  if (start > end) guestFailure(RuntimeErrorCode::INDEX_OUT_OF_BOUNDS, "grapheme slice start exceeds end", location);
+  return text.substring(boundaries[static_cast<std::size_t>(start)], boundaries[static_cast<std::size_t>(end)]);
+}
+
+std::int32_t RuntimeText::byteSize(const GuestString& text, const RuntimeLocation* location) {
+  const std::u16string_view units = text.view();
+  std::uint64_t bytes = 0;
+  for (std::size_t offset = 0; offset < units.size();) {
+    const char32_t codePoint = core::decodeUtf16(units, offset);
+    bytes += codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+  }
+  if (bytes > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+    guestFailure(RuntimeErrorCode::INVALID_ARGUMENT, "string byte size exceeds Integer", location);
+  }
+  return static_cast<std::int32_t>(bytes);
+}
+
+std::int32_t RuntimeText::compareCodePoints(const GuestString& text, const GuestString& other) noexcept {
+  const std::u16string_view a = text.view();
+  const std::u16string_view b = other.view();
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    const char32_t left = core::decodeUtf16(a, i);
+    const char32_t right = core::decodeUtf16(b, j);
+    if (left != right) return left < right ? -1 : 1;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
 }
 
 std::vector<GuestString> RuntimeText::split(const GuestString& text, const GuestString& separator,

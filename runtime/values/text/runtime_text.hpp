@@ -43,6 +43,19 @@ class RuntimeText {
   // "code point slice start exceeds end".
   static GuestString sliceCodePoints(const GuestString& text, std::int32_t start, std::int32_t end,
                                      const RuntimeLocation* location);
+  // The same by grapheme cluster positions: label "grapheme", and
+  // "grapheme slice start exceeds end".
+  static GuestString sliceGraphemes(const GuestString& text, std::int32_t start, std::int32_t end,
+                                    const RuntimeLocation* location);
+
+  // Number of bytes of the text's UTF-8 form, a lone surrogate counting the
+  // three bytes it is written with at the edges. A size above 2147483647
+  // fails with INVALID_ARGUMENT "string byte size exceeds Integer".
+  static std::int32_t byteSize(const GuestString& text, const RuntimeLocation* location);
+  // The order by code point (scalar value; a lone surrogate by its unit), so
+  // that characters above U+FFFF sort after U+E000..U+FFFF, unlike the order
+  // by UTF-16 unit; a text sorts after its own prefixes. -1, 0 or 1.
+  static std::int32_t compareCodePoints(const GuestString& text, const GuestString& other) noexcept;
 
   // Parts between the literal, non-overlapping occurrences of `separator`;
   // k occurrences give k + 1 parts. An empty separator fails with

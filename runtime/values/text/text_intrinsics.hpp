@@ -43,8 +43,25 @@ class TextIntrinsics {
       core::abi::IntrinsicId::STRING_TO_LOWERCASE,
       core::abi::IntrinsicId::STRING_TO_UPPERCASE,
       core::abi::IntrinsicId::STRING_EQUALS_IGNORE_CASE_ASCII,
+      core::abi::IntrinsicId::STRING_BYTE_SIZE,
+      core::abi::IntrinsicId::STRING_SLICE_GRAPHEMES,
+      core::abi::IntrinsicId::STRING_COMPARE_CODE_POINTS,
+      core::abi::IntrinsicId::STRING_NORMALIZE_NFC,
+      core::abi::IntrinsicId::STRING_NORMALIZE_NFD,
+      core::abi::IntrinsicId::STRING_NORMALIZE_NFKC,
+      core::abi::IntrinsicId::STRING_NORMALIZE_NFKD,
+      core::abi::IntrinsicId::STRING_IS_NORMALIZED_NFC,
+      core::abi::IntrinsicId::STRING_IS_NORMALIZED_NFD,
+      core::abi::IntrinsicId::STRING_IS_NORMALIZED_NFKC,
+      core::abi::IntrinsicId::STRING_IS_NORMALIZED_NFKD,
       core::abi::IntrinsicId::CODE_POINT_SCALAR_VALUE,
+      core::abi::IntrinsicId::CODE_POINT_IS_DECIMAL_DIGIT,
+      core::abi::IntrinsicId::CODE_POINT_IS_LETTER,
+      core::abi::IntrinsicId::CODE_POINT_IS_WHITESPACE,
+      core::abi::IntrinsicId::CODE_POINT_IS_UPPERCASE,
+      core::abi::IntrinsicId::CODE_POINT_IS_LOWERCASE,
       core::abi::IntrinsicId::CODE_POINT_IS_ASCII_DIGIT,
+      core::abi::IntrinsicId::CODE_POINT_ASCII_DIGIT_VALUE,
   };
   static bool serves(core::abi::IntrinsicId id) noexcept;
 
@@ -67,9 +84,29 @@ class TextIntrinsics {
   static GuestString toLowercase(const GuestString& text);
   static GuestString toUppercase(const GuestString& text);
 
+  // The Unicode normalization forms (Unicode Standard Annex #15). A lone
+  // surrogate is kept as it is and never keeps a text from being normalized.
+  enum class NormalForm : std::uint8_t { NFC, NFD, NFKC, NFKD };
+  static GuestString normalize(const GuestString& text, NormalForm form);
+  static bool isNormalized(const GuestString& text, NormalForm form);
+
   static std::int32_t scalarValue(std::int32_t codePoint) noexcept { return codePoint; }
+  // General category Nd (any script's decimal digits).
+  static bool isDecimalDigit(std::int32_t codePoint) noexcept;
+  // General categories Lu, Ll, Lt, Lm and Lo.
+  static bool isLetter(std::int32_t codePoint) noexcept;
+  // The narrow white-space rule of isBlank.
+  static bool isWhitespace(std::int32_t codePoint) noexcept { return isNarrowWhitespace(codePoint); }
+  // The Unicode properties Uppercase and Lowercase (Lu or Ll with the
+  // Other_Uppercase or Other_Lowercase characters, such as U+2160 or U+00AA).
+  static bool isUppercase(std::int32_t codePoint) noexcept;
+  static bool isLowercase(std::int32_t codePoint) noexcept;
   // U+0030..U+0039 only.
   static bool isAsciiDigit(std::int32_t codePoint) noexcept { return codePoint >= 0x30 && codePoint <= 0x39; }
+  // 0 to 9 for U+0030..U+0039, -1 for every other code point.
+  static std::int32_t asciiDigitValue(std::int32_t codePoint) noexcept {
+    return isAsciiDigit(codePoint) ? codePoint - 0x30 : -1;
+  }
 
   // TO_STRING of an absent receiver, and BUILDER_APPEND of an absent argument.
   static GuestString absentText() { return u"Void"_gs; }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "qorvex/runtime/autostart/windows_startup.hpp"
 #include "qorvex/runtime/autostart/xdg_autostart.hpp"
+#include "qorvex/runtime/testing/fifo_guard.hpp"
 #include "qorvex/runtime/testing/native_test_support.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/threads.hpp"
@@ -129,6 +132,30 @@ TEST_F(StartupTest, ReadsAnEntryTurnedOffOrDamagedOutsideTheClient) {
         EXPECT_EQ(failure.messageText(), "无法读取 Windows 自启动设置");
       }
     }
+  }
+}
+
+TEST_F(StartupTest, AFifoInTheEntrysPlaceFailsAtOnce) {
+  auto manager = startup("/opt/qorvex/qorvex-cli");
+  std::filesystem::create_directories(config.path() / "autostart");
+  const std::string temporary = entryFile() + ".tmp-" + std::to_string(::getpid());
+  const std::pair<std::string, std::function<void()>> cases[] = {
+      {entryFile(), [&] { manager.status(); }},
+      {temporary, [&] { manager.setEnabled(true); }},
+  };
+  for (const auto& [fifo, call] : cases) {
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
+    auto [waited, outcome] = testing::runBesideFifo(fifo, [&] {
+      try {
+        call();
+      } catch (const vesk::core::Failure& failure) {
+        return failure.messageText();
+      }
+      return std::string("<no failure>");
+    });
+    EXPECT_FALSE(waited) << fifo;
+    EXPECT_NE(outcome, "<no failure>") << fifo;
+    std::filesystem::remove(fifo);
   }
 }
 

@@ -1,11 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <thread>
 
 #include "qorvex/runtime/instance/single_instance.hpp"
+#include "qorvex/runtime/testing/fifo_guard.hpp"
 #include "qorvex/runtime/testing/native_test_support.hpp"
 #include "runtime/core/base/failure.hpp"
 
@@ -133,6 +135,16 @@ TEST_F(InstanceTest, TheLockFileKeepsItsContent) {
 TEST_F(InstanceTest, AFolderThatCannotBeMadeFailsTheConstructor) {
   testing::writeFile(state / "file", "");
   EXPECT_EQ(messageOf([&] { DesktopSession session(state / "file/qorvex-cli"); }), "无法打开客户端实例锁");
+}
+
+TEST_F(InstanceTest, AFifoInTheLockFilesPlaceFailsTheConstructorAtOnce) {
+  std::filesystem::create_directories(folder());
+  const auto lock = state / "qorvex-cli/instance.lock";
+  ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+  auto [waited, outcome] =
+      testing::runBesideFifo(lock, [&] { return messageOf([&] { DesktopSession session(folder()); }); });
+  EXPECT_FALSE(waited);
+  EXPECT_EQ(outcome, "无法打开客户端实例锁");
 }
 
 // Real processes: the running instance and second starts, by hand and at logon.

@@ -1,16 +1,24 @@
 #include "qorvex/runtime/protect/data_protection.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
+#include <utility>
 
+#include "qorvex/runtime/testing/fifo_guard.hpp"
 #include "qorvex/runtime/testing/temp_folder.hpp"
 
 namespace qorvex::runtime {
 namespace {
 
+using testing::runBesideFifo;
 using testing::TempFolder;
 
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
@@ -75,6 +83,38 @@ TEST(DataProtectionTest, UnreadableDataIsToldApartFromUnavailableProtection) {
   auto blocker = temp.path() / "blocker";
   std::ofstream(blocker).put('x');
   EXPECT_THROW(FileKeyDataProtection(blocker / "k.key").protect(bytesOf("x")), ProtectionUnavailableFailure);
+}
+
+// The message of the protection failure `call` ends with.
+std::string protectionOutcome(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const ProtectionUnavailableFailure& failure) {
+    return failure.messageText();
+  } catch (const vesk::core::Failure& failure) {
+    return "other failure: " + failure.toString();
+  }
+  return "no failure";
+}
+
+TEST(DataProtectionTest, KeyFileThatIsNotARegularFileIsRefusedWithoutOpeningIt) {
+  TempFolder temp;
+  auto fifo = temp.path() / "protection.key";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Bytes sealed = FileKeyDataProtection(temp.path() / "mine.key").protect(bytesOf("secret"));
+  FileKeyDataProtection protection(fifo);
+
+  const std::pair<const char*, std::function<void()>> calls[] = {
+      {"protect", [&] { protection.protect(bytesOf("x")); }},
+      {"unprotect", [&] { protection.unprotect(sealed); }},
+  };
+  for (const auto& [name, call] : calls) {
+    auto [waited, failure] = runBesideFifo(fifo, [&] { return protectionOutcome(call); });
+    EXPECT_FALSE(waited) << name << " waited on the FIFO";
+    EXPECT_EQ(failure, "data protection is unavailable") << name;
+  }
+  // Nothing replaced it with a key of its own.
+  EXPECT_EQ(std::filesystem::symlink_status(fifo).type(), std::filesystem::file_type::fifo);
 }
 
 TEST(DataProtectionTest, Base64) {

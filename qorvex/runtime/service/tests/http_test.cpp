@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 #include "qorvex/runtime/testing/management_stand_in.hpp"
 #include "runtime/core/base/interruption.hpp"
 #include "runtime/core/base/threads.hpp"
+#include "runtime/platform/testing/http_test_server.hpp"
 
 namespace qorvex::runtime {
 namespace {
@@ -143,6 +145,33 @@ TEST_F(HttpRequestTest, UnreachableServiceFailsToConnect) {
   } catch (const vesk::core::IllegalStateFailure& failure) {
     EXPECT_EQ(failure.messageText(), "无法连接服务器");
     EXPECT_NE(failure.cause(), nullptr);
+  }
+}
+
+TEST(HttpDroppedRequestTest, IsReportedAndNeverSentTwice) {
+  // The service reads the second request on a kept-alive connection and
+  // closes it without answering; the caller decides whether to try again.
+  using vesk::platform::testing::RecordedRequest;
+  using vesk::platform::testing::TestHttpServer;
+  for (const char* method : {"GET", "PUT", "DELETE"}) {
+    SCOPED_TRACE(method);
+    TestHttpServer server([](const RecordedRequest&, vesk::platform::testing::tcp::socket& socket, TestHttpServer&) {
+      thread_local bool answeredHere = false;  // each connection has a thread of its own
+      if (std::exchange(answeredHere, true)) return false;
+      TestHttpServer::writeResponse(socket, 200, "OK", {{"Content-Type", "application/json"}}, "{}");
+      return true;
+    });
+    std::string origin = "http://127.0.0.1:" + std::to_string(server.port());
+    std::string body = std::string(method) == "PUT" ? "{}" : "";
+    Http::request(origin, "/apim/cli/installations/1", method, "a.b.c", body);
+    try {
+      Http::request(origin, "/apim/cli/installations/1", method, "a.b.c", body);
+      ADD_FAILURE() << "no failure";
+    } catch (const vesk::core::IllegalStateFailure& failure) {
+      EXPECT_EQ(failure.messageText(), "无法连接服务器");
+      EXPECT_NE(failure.cause(), nullptr);
+    }
+    EXPECT_EQ(server.requests().size(), 2u);
   }
 }
 

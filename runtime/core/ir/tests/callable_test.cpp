@@ -351,7 +351,7 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, CallableCheckTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Case>& test) { return test.param.name; });
 
 TEST(CallableTest, MissingComponentsFailWithTheirNames) {
   expectFailure<NullPointerFailure>(

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReceiverCase{"TypeParameter", param(0), std::nullopt, kNotUser},
                       ReceiverCase{"SpecialType", dynamic(), std::nullopt, kNotUser},
                       ReceiverCase{"Absent", nullptr, std::nullopt, kNotUser}),
-    [](const ::testing::TestParamInfo<ReceiverCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ReceiverCase>& test) { return test.param.name; });
 
 TEST(TypeParameterNumberingTest, DenseFromTheFirstIndex) {
   EXPECT_TRUE(CoreDefinition::requireTypeParameters({}, 7).empty());

@@ -44,4 +44,19 @@ VESK_GUEST_BENCHMARK(ListAppendSum1e6, peers::listAppendSum(1'000'000));
 VESK_GUEST_BENCHMARK(StringMap2e5, peers::stringMap(200'000));
 VESK_GUEST_BENCHMARK(BuilderAppend1e6, peers::builderAppends(1'000'000));
 
+// No peer: each doubling of the depth must stay within 2.5 times the time
+// (the complexity fit below should read N).
+void NestedListBuild(benchmark::State& state) {
+  const PeerProgram program = peers::nestedLists(static_cast<std::int32_t>(state.range(0)));
+  runGuest(state, program);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(NestedListBuild)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Complexity(benchmark::oN);
+
 }  // namespace

@@ -268,6 +268,28 @@ PeerProgram listBuild(std::int32_t count) {
   return {"list_build", prepared, [count](const Value& v) { return v.isInteger() && v.asInteger() == count; }};
 }
 
+PeerProgram nestedLists(std::int32_t depth) {
+  t::IrProgram program;
+  const CoreTypePtr lists = t::listOf(t::builtin("std.core.Any"));
+  auto v = [&] { return t::local(0, lists); };
+  // locals: 0 v, 1 i, 2 next, 3 levels found
+  std::vector<CoreStatementPtr> body = {
+      t::declare(0, t::listLiteral({}, lists)),
+      t::declare(1, t::integer(0)),
+      countedLoop(1, depth,
+                  {t::declare(2, t::listLiteral({}, lists)),
+                   t::evaluate(intrinsic(IntrinsicId::LIST_ADD, t::local(2, lists), {v()}, t::voidType())),
+                   t::assign(0, t::local(2, lists))}),
+      t::declare(3, t::integer(0)),
+      t::loop(compare(intrinsic(IntrinsicId::SIZE, v(), {}, intType()), Op::GREATER, t::integer(0)),
+              {t::assign(0, t::indexRead(v(), t::integer(0), lists)),
+               t::assign(3, t::binary(t::local(3), Op::ADD, t::integer(1)))}),
+      t::ret(t::local(3))};
+  auto prepared = withMain(program, intType(), std::move(body), {lists, intType(), lists, intType()});
+  return {"nested_lists", prepared,
+          [depth](const Value& result) { return result.isInteger() && result.asInteger() == depth; }};
+}
+
 PeerProgram listAppendSum(std::int32_t count) {
   t::IrProgram program;
   // locals: 0 list, 1 i, 2 total, 3 iterator, 4 element

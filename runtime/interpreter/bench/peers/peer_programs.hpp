@@ -38,6 +38,10 @@ PeerProgram objectPassing(std::int32_t depth, std::int32_t count);
 PeerProgram listPassing(std::int32_t size, std::int32_t depth, std::int32_t count);
 // `count` appends to a list; answers its size (the baseline of the next two).
 PeerProgram listBuild(std::int32_t count);
+// A List nested `depth` deep, built one level at a time (next = [];
+// next.add(v); v = next), then walked down by index reads; answers the depth.
+// It has no peer: its time must grow in proportion to the depth.
+PeerProgram nestedLists(std::int32_t depth);
 // `count` appends to a list, then a for-each summing the elements.
 PeerProgram listAppendSum(std::int32_t count);
 // `count` puts of "k" + i -> i into a map, then `count` gets summed.

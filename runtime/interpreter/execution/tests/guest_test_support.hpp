@@ -49,8 +49,9 @@ class FunctionTarget final : public values::CallTarget {
 inline values::Value guestFunction(FunctionTarget::Body body, std::vector<core::ir::CoreTypePtr> parameters = {}) {
   auto type = std::make_shared<const core::ir::CoreType::Function>(
       core::ir::WellKnownTypes::voidType(), std::move(parameters), core::ir::CoreNullability::NON_NULL);
-  return values::Value(values::Closure::make(std::make_shared<const FunctionTarget>(std::move(body)), std::nullopt,
-                                             std::nullopt, false, values::Value(), {}, {}, {}, type, nullptr));
+  return values::Value(values::Closure::make(nullptr, std::make_shared<const FunctionTarget>(std::move(body)),
+                                             std::nullopt, std::nullopt, false, values::Value(), {}, {}, {}, type,
+                                             nullptr));
 }
 
 // Calls a guest function value with no arguments.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -79,7 +81,7 @@ std::string runText(std::vector<CoreStatementPtr> body, std::vector<CoreTypePtr>
 }
 
 VeskExecutionException runFailing(std::vector<CoreStatementPtr> body) {
-  PreparedTruffleProgram executable(program(std::move(body)), setup());
+  ExecutableProgram executable(program(std::move(body)), setup());
   try {
     executable.execute(ExecutionContext::Builder().build());
   } catch (const VeskExecutionException& failure) {
@@ -167,6 +169,47 @@ TEST(IntrinsicPrograms, GuestFailuresLeaveWithTheirCodeMessageAndPosition) {
     ASSERT_EQ(failure.frames().size(), 1u);
     EXPECT_EQ(failure.frames()[0].name(), "main");
   }
+}
+
+// main builds a List nested `depth` deep one level at a time (next = [];
+// next.add(v); v = next), then walks back down by index reads (v = v[0])
+// and answers how many levels it found.
+std::shared_ptr<const PreparedProgram> nestedLists(std::int32_t depth) {
+  const CoreTypePtr lists = listOf(builtin("std.core.Any"));
+  auto v = [&] { return local(0, lists); };
+  return program(
+      {declare(0, listLiteral({}, lists)), declare(1, integer(0)),
+       loop(binary(local(1), Op::LESS, integer(depth), booleanType()),
+            {declare(2, listLiteral({}, lists)),
+             evaluate(member(IntrinsicId::LIST_ADD, local(2, lists), {v()}, voidType())), assign(0, local(2, lists)),
+             assign(1, binary(local(1), Op::ADD, integer(1)))}),
+       declare(3, integer(0)),
+       loop(binary(member(IntrinsicId::SIZE, v(), {}, integerType()), Op::GREATER, integer(0), booleanType()),
+            {assign(0, indexRead(v(), integer(0), lists)), assign(3, binary(local(3), Op::ADD, integer(1)))}),
+       ret(toText(local(3)))},
+      {lists, integerType(), lists, integerType()});
+}
+
+// The fastest of five runs, in seconds; checks what each run answers.
+double fastestRun(const std::shared_ptr<const PreparedProgram>& prepared, const std::string& expected) {
+  double fastest = std::numeric_limits<double>::infinity();
+  for (int round = 0; round < 5; ++round) {
+    ExecutableProgram executable(prepared, setup());
+    const auto start = std::chrono::steady_clock::now();
+    Value result = executable.execute(ExecutionContext::Builder().build());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.isString() ? result.asString().toUtf8() : "", expected);
+    fastest = std::min(fastest, took.count());
+  }
+  return fastest;
+}
+
+// Four times the depth takes about four times as long when each level costs
+// the same; re-copying the whole nesting at every level takes sixteen.
+TEST(IntrinsicPrograms, BuildingANestedListTakesTimeInProportionToItsDepth) {
+  const double shallow = fastestRun(nestedLists(4000), "4000");
+  const double deep = fastestRun(nestedLists(16000), "16000");
+  EXPECT_LT(deep / shallow, 8.0) << "4000 levels: " << shallow << " s, 16000 levels: " << deep << " s";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/abi/builtin_contracts.hpp"
 #include "runtime/interpreter/intrinsics/core_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
 #include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
@@ -295,10 +296,40 @@ TEST(StandardIntrinsics, RegistersEveryServedIdAndNoUnusedOne) {
   EXPECT_EQ(registry, standardIntrinsics());
   for (IntrinsicId id : values::TextIntrinsics::kServed) EXPECT_TRUE(registry->find(id)) << enumName(id);
   for (IntrinsicId id : CoreIntrinsicDispatcher::kServed) EXPECT_TRUE(registry->find(id)) << enumName(id);
-  for (IntrinsicId id : {IntrinsicId::PRINT_LINE, IntrinsicId::STRING_NORMALIZE_NFC, IntrinsicId::OBSERVE_FIELD}) {
+  for (IntrinsicId id : {IntrinsicId::PRINT_LINE, IntrinsicId::OBSERVE_FIELD}) {
     EXPECT_FALSE(registry->find(id)) << enumName(id);
   }
   EXPECT_TRUE(dynamic_cast<const MutationIntrinsic*>(registry->find(IntrinsicId::BUILDER_APPEND).get()));
+}
+
+// Every operation the contracts of the builtin value and collection types
+// name (constructors, literals, iteration, indexing, members) has an
+// implementation; the reflection and interceptor types are not among them.
+TEST(StandardIntrinsics, ServeEveryMemberOfTheBuiltinValueAndCollectionTypes) {
+  using core::abi::BuiltinContracts;
+  auto registry = standardIntrinsics();
+  const char* const types[] = {"Any",     "Array", "Boolean", "CodePoint", "Deque",          "Double",        "Float",
+                               "Integer", "List",  "Long",    "Map",       "NativeIterator", "Number",        "Pair",
+                               "Queue",   "Range", "Set",     "Stack",     "String",         "StringBuilder", "Void"};
+  for (const char* name : types) {
+    const BuiltinContracts::TypeDefinition* type = BuiltinContracts::type(name);
+    ASSERT_TRUE(type) << name;
+    std::vector<IntrinsicId> ids;
+    if (type->constructor()) ids.push_back(type->constructor()->intrinsic());
+    if (type->collectionLiteral()) ids.push_back(*type->collectionLiteral());
+    if (type->iterable()) ids.push_back(type->iterable()->intrinsic());
+    if (type->index()) {
+      ids.push_back(type->index()->readIntrinsic());
+      if (type->index()->writeIntrinsic()) ids.push_back(*type->index()->writeIntrinsic());
+    }
+    for (const auto* members : {&type->members(), &type->typeMembers()}) {
+      for (const auto& member : *members) {
+        ids.push_back(member.intrinsic());
+        if (member.writeIntrinsic()) ids.push_back(*member.writeIntrinsic());
+      }
+    }
+    for (IntrinsicId id : ids) EXPECT_TRUE(registry->find(id)) << name << ": " << enumName(id);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "runtime/interpreter/nodes/tests/node_builder.hpp"
 #include "runtime/values/model/records.hpp"
 
@@ -67,24 +70,15 @@ TEST(FunctionCalls, NamedArgumentsEvaluateInSourceOrderAndArriveInParameterOrder
 
 // What the trace hooks saw while a failure unwound: "root:<name>" or
 // "site:<node index>".
-std::vector<std::string>* traceEvents = nullptr;
-
-struct TraceHookScope {
-  explicit TraceHookScope(std::vector<std::string>& events) {
-    traceEvents = &events;
-    GuestTraceHooks hooks;
-    hooks.leaveRoot = [](const values::VeskGuestException&, const RuntimeLocation*, const std::string* name) {
-      traceEvents->push_back("root:" + (name ? *name : std::string("?")));
-    };
-    hooks.leaveCallSite = [](const values::VeskGuestException&, const RuntimeLocation* site) {
-      traceEvents->push_back("site:" + std::to_string(site->nodeIndex()));
-    };
-    installGuestTraceHooks(hooks);
+class TraceEvents final : public GuestTraceHooks {
+ public:
+  void leaveRoot(const values::VeskGuestException&, const RuntimeLocation*, const std::string* name) const override {
+    events.push_back("root:" + (name ? *name : std::string("?")));
   }
-  ~TraceHookScope() {
-    installGuestTraceHooks(GuestTraceHooks{});
-    traceEvents = nullptr;
+  void leaveCallSite(const values::VeskGuestException&, const RuntimeLocation* site) const override {
+    events.push_back("site:" + std::to_string(site->nodeIndex()));
   }
+  mutable std::vector<std::string> events;
 };
 
 // Reports the package of every active guest call, innermost first.
@@ -105,8 +99,9 @@ class ActivePackages final : public ExpressionNode {
 TEST(FunctionCalls, DirectCallsLinkTheirRootsAndRecordTheTraceOnlyOnTheWayOut) {
   FakeState state;
   std::vector<std::string> packages;
-  std::vector<std::string> events;
-  TraceHookScope hooks(events);
+  TraceEvents trace;
+  state.trace = &trace;
+  const std::vector<std::string>& events = trace.events;
   // fails(x) = packages seen, then 1 / x; relay() = id(fails(0)) with the
   // inner call at node 7 and the outer at node 8.
   auto fails =
@@ -133,6 +128,59 @@ TEST(FunctionCalls, DirectCallsLinkTheirRootsAndRecordTheTraceOnlyOnTheWayOut) {
   EXPECT_EQ(events, (std::vector<std::string>{"root:fails", "site:7", "site:8", "root:relay"}));
   EXPECT_EQ(innermostActiveCall(), nullptr);
   EXPECT_EQ(CallDepthGuard::currentDepth(), 0);
+}
+
+// Every node that calls guest code records itself (node 7) as the call site
+// of a failure coming out of its callee, and only in the run's own hooks.
+TEST(FunctionCalls, EveryCallNodeRecordsItsCallSiteInTheRunsTrace) {
+  const NodePlace site(DefinitionOccurrenceId(definition(1), 0), 7);
+  auto method = root("m", 1, 1, ret(binary<Divide>(integer(1), integer(0))));
+  DefinitionId slotId = definition(44);
+  std::map<DefinitionId, values::DispatchTargetPtr> dispatch;
+  dispatch[slotId] = std::make_shared<const values::DispatchTarget::Callable>(
+      values::CallTargetPtr(values::CallTargetPtr(), method.get()), std::vector<CoreTypePtr>{}, false);
+  auto info = aggregate(definition(45), "Thing", {}, {}, std::move(dispatch));
+  Value object(values::ObjectValue::create(info, userType(definition(45), core::ir::CoreValueCategory::IDENTITY)));
+  auto failingIntrinsic = intrinsic([](const Value&, std::span<const Value>) -> Value {
+    throw values::VeskGuestException(core::execution::RuntimeErrorCode::INVALID_ARGUMENT, "refused", nullptr);
+  });
+  struct Case {
+    const char* name;
+    std::function<ExpressionPtr()> call;
+    std::vector<std::string> events;
+  };
+  const std::vector<Case> cases = {
+      {"method call",
+       [&]() -> ExpressionPtr {
+         return std::make_unique<MethodCall>(site, false, *method, lit(object), Expressions{}, TypeExpressions{},
+                                             TypeExpressions{}, std::vector<std::int32_t>{});
+       },
+       {"root:m", "site:7", "root:outer"}},
+      {"dispatched call",
+       [&]() -> ExpressionPtr {
+         return std::make_unique<DispatchedCall>(site, false, std::vector<std::int32_t>{},
+                                                 MethodDispatchNode(slotId, nullptr), lit(object), Expressions{},
+                                                 TypeExpressions{});
+       },
+       {"root:m", "site:7", "root:outer"}},
+      {"intrinsic",
+       [&]() -> ExpressionPtr {
+         return std::make_unique<Intrinsic>(site, false, failingIntrinsic, std::vector<std::int32_t>{}, nullptr,
+                                            Expressions{}, nullptr);
+       },
+       {"site:7", "root:outer"}},
+  };
+  for (const Case& c : cases) {
+    FakeState state;
+    TraceEvents trace;
+    state.trace = &trace;
+    FakeState untraced;
+    auto outer = root("outer", 0, 0, ret(c.call()));
+    EXPECT_THROW(callWith(*outer, state, {}), values::VeskGuestException) << c.name;
+    EXPECT_EQ(trace.events, c.events) << c.name;
+    EXPECT_THROW(callWith(*outer, untraced, {}), values::VeskGuestException) << c.name;
+    EXPECT_EQ(trace.events, c.events) << c.name << ": a run without hooks records nothing";
+  }
 }
 
 TEST(CallDepth, RunawayRecursionIsAHostFailureThatFinallyStillSees) {

@@ -31,13 +31,15 @@ inline DefinitionId definition(std::uint8_t seed, std::int32_t member = 0) {
 inline NodePlace at(std::int32_t index) { return NodePlace(DefinitionOccurrenceId(definition(1), 0), index); }
 
 // A run state whose guest exceptions are plain thrown objects of one
-// aggregate whose field 0 is the message.
+// aggregate whose field 0 is the message; its trace goes to `trace` (none by
+// default).
 class FakeState final : public InterpreterState {
  public:
   FakeState();
   const values::AnnotationRuntime* annotations() const noexcept override { return nullptr; }
   const void* callbackScheduler() const noexcept override { return this; }
   const core::execution::ExecutionContext* context() const noexcept override { return nullptr; }
+  const GuestTraceHooks* traceHooks() const noexcept override { return trace; }
   [[noreturn]] void throwAsGuest(const core::Failure& failure, const RuntimeLocation* node) const override;
   Value invokeHost(const values::HostObject&, const Value&, const std::string& member, std::span<const Value>,
                    const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
@@ -53,6 +55,7 @@ class FakeState final : public InterpreterState {
 
   values::AggregateInfoPtr exceptionInfo;
   mutable std::vector<std::string> hostCalls;
+  const GuestTraceHooks* trace = nullptr;
 };
 
 inline CoreTypePtr userType(const DefinitionId& id, core::ir::CoreValueCategory category) {

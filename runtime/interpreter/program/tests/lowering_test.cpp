@@ -253,7 +253,7 @@ struct World {
 };
 
 VeskExecutionException runFailing(const std::shared_ptr<const PreparedProgram>& prepared) {
-  PreparedTruffleProgram program(prepared, setup());
+  ExecutableProgram program(prepared, setup());
   try {
     program.execute(context());
   } catch (const VeskExecutionException& failure) {
@@ -387,7 +387,7 @@ TEST(Lowering, SwitchArmsThatExitLeaveTheirExpressionThroughFinally) {
 
 TEST(Lowering, SwitchWithoutMatchingCaseIsAnInternalError) {
   World world;
-  PreparedTruffleProgram program(
+  ExecutableProgram program(
       world.withMain({ret(switchOn(boolean(true), {{literalPattern(false), {yield(integer(1))}}}))}), setup());
   try {
     program.execute(context());
@@ -507,7 +507,7 @@ TEST(Lowering, ForEachReadsTheCancellationSignalBeforeItStartsAndAtEveryElement)
                                  {integerType(), dynamicType(), integerType()});
   for (int reportAt : {1, 3}) {
     auto checks = std::make_shared<int>(0);
-    PreparedTruffleProgram program(prepared, setup());
+    ExecutableProgram program(prepared, setup());
     try {
       program.execute(countingCancellation(checks, reportAt));
       ADD_FAILURE() << "the run was not cancelled at check " << reportAt;

@@ -12,6 +12,7 @@
 #include "runtime/interpreter/program/program_execution.hpp"
 #include "runtime/interpreter/program/testing/ir_builder.hpp"
 #include "runtime/interpreter/program/testing/run_support.hpp"
+#include "runtime/values/model/state_access.hpp"
 
 namespace vesk::interpreter::testing {
 namespace {
@@ -124,7 +125,7 @@ struct Library {
 };
 
 VeskExecutionException runFailing(const std::shared_ptr<const PreparedProgram>& prepared) {
-  PreparedTruffleProgram program(prepared, setup());
+  ExecutableProgram program(prepared, setup());
   try {
     program.execute(context());
   } catch (const VeskExecutionException& failure) {
@@ -137,7 +138,7 @@ VeskExecutionException runFailing(const std::shared_ptr<const PreparedProgram>& 
 TEST(ProgramExecution, MainThatReturnsEndsTheRunAndFlushesTheOutput) {
   Library library;
   auto output = std::make_shared<CountingWriter>();
-  PreparedTruffleProgram program(library.withMain({ret(nullptr)}), setup());
+  ExecutableProgram program(library.withMain({ret(nullptr)}), setup());
   program.execute(context(output));
   EXPECT_EQ(output->flushes, 1);
 }
@@ -185,7 +186,7 @@ TEST(ProgramExecution, LoopsReadTheCancellationSignalAndStopWhenItReportsOne) {
   auto prepared = library.withMain({ret(callFunction(library.sum, {integer(1000)}))});
   for (int reportAt : {1, 2, 50}) {
     auto checks = std::make_shared<int>(0);
-    PreparedTruffleProgram program(prepared, setup());
+    ExecutableProgram program(prepared, setup());
     try {
       program.execute(countingCancellation(checks, reportAt));
       ADD_FAILURE() << "the run was not cancelled at check " << reportAt;
@@ -239,7 +240,7 @@ TEST(ProgramExecution, ResourceClosingFailureIsSuppressedByTheRunsFailureAndLeav
   }
   {
     Library library;
-    PreparedTruffleProgram program(
+    ExecutableProgram program(
         library.withMain({evaluate(intrinsic(core::abi::IntrinsicId::IO_USE, {})), ret(nullptr)}, withResource),
         setup());
     EXPECT_THROW(program.execute(context()), ResourceCloseException);
@@ -248,8 +249,8 @@ TEST(ProgramExecution, ResourceClosingFailureIsSuppressedByTheRunsFailureAndLeav
 
 TEST(ProgramExecution, UnregisteredIntrinsicFailsNamingIt) {
   Library library;
-  PreparedTruffleProgram program(
-      library.withMain({evaluate(intrinsic(core::abi::IntrinsicId::PRINT_LINE, {text("hi")}))}), setup());
+  ExecutableProgram program(library.withMain({evaluate(intrinsic(core::abi::IntrinsicId::PRINT_LINE, {text("hi")}))}),
+                            setup());
   try {
     program.execute(context());
     FAIL() << "expected a failure";
@@ -267,6 +268,99 @@ TEST(ProgramExecution, MissingEntryFunctionIsRefused) {
   } catch (const core::IllegalStateFailure& failure) {
     EXPECT_EQ(failure.message(), std::optional<std::string>("guest entry function qorvex.cli.main is absent"));
   }
+}
+
+// A trace recorder that counts the frames it records.
+class CountingRecorder final : public GuestTraceRecorder {
+ public:
+  void leaveRoot(const values::VeskGuestException& failure, const RuntimeLocation* root,
+                 const std::string* rootName) const override {
+    ++frames;
+    GuestTraceRecorder::leaveRoot(failure, root, rootName);
+  }
+  mutable int frames = 0;
+};
+
+// Migration support that logs the roots its transactions include.
+class IncludeLog final : public values::StateMigrationSupport {
+ public:
+  void prepare(values::RuntimeStateTransaction&, values::ObjectValue&, const values::AggregateInfoPtr&) override {}
+  void include(values::RuntimeStateTransaction&, const std::vector<Value>& roots) override {
+    for (const Value& root : roots) log += "include " + std::to_string(root.asInteger()) + ";";
+  }
+  void transform(values::RuntimeStateTransaction&, const Value&) override {}
+  std::vector<Value> children(values::RuntimeStateTransaction&, const Value&) override { return {}; }
+  std::string log;
+};
+
+// Two programs prepared in one process, each with its own recorder and
+// migration support: A fails in divide(0); B calls a method reference to
+// Meter.ratio(0), which fails the same way.
+TEST(ProgramExecution, TwoProgramsRunSideBySideWithTheirOwnTraceAndStateServices) {
+  struct Prepared {
+    std::shared_ptr<CountingRecorder> trace = std::make_shared<CountingRecorder>();
+    std::shared_ptr<IncludeLog> migration = std::make_shared<IncludeLog>();
+    std::shared_ptr<const PreparedProgram> program;
+    ProgramBuilder::Options options() const {
+      ProgramBuilder::Options options;
+      options.traceRecorder = trace;
+      options.migration = migration;
+      return options;
+    }
+  };
+  Prepared a;
+  Library first;
+  a.program = first.withMain({ret(callFunction(first.divide, {integer(0)}))}, a.options());
+
+  Prepared b;
+  Library second;
+  {
+    auto self = userType(member(0));
+    auto group = second.ir.group(
+        {aggregate("app", "Meter", {}, {ir::CoreMethodDispatch(member(2), member(2), self)}, {member(1)}),
+         callable(self, {}, voidType(), block({})),
+         callable(self, {{"x", integerType()}}, integerType(),
+                  block({ret(binary(integer(10), Op::DIVIDE, local(1)))}))});
+    const DefinitionId meter(group, 0), constructor(group, 1), ratio(group, 2);
+    auto type = second.ir.type(meter, "app", "Meter");
+    second.ir.member(constructor, type, Role::CONSTRUCTOR, "Meter", 250);
+    second.ir.member(ratio, type, Role::METHOD, "ratio", 260);
+    auto reference = std::make_shared<const CoreExpression::Closure>(
+        0, external(ratio), construct(meter, constructor, {}), std::vector<CoreExpressionPtr>{},
+        std::vector<ir::CoreRuntimeType>{}, std::vector<ir::CoreRuntimeType>{}, true,
+        functionType({integerType()}, integerType()));
+    b.program = second.withMain({ret(invoke(reference, {integer(0)}))}, b.options());
+  }
+
+  // Both runs at once: each one's transactions use its own program's support.
+  ExecutableProgram runA(a.program, setup());
+  ExecutableProgram runB(b.program, setup());
+  auto stateA = runA.execution(context());
+  auto stateB = runB.execution(context());
+  for (const auto& [state, root] : {std::pair{stateA.get(), 1}, std::pair{stateB.get(), 2}}) {
+    values::StateTransactionAccess& opened = values::prepareState({Value::integer(root)}, state);
+    opened.commit();
+    opened.close();
+  }
+  stateB->close(nullptr);
+  stateA->close(nullptr);
+  EXPECT_EQ(a.migration->log, "include 1;");
+  EXPECT_EQ(b.migration->log, "include 2;");
+
+  // Failures, one program after the other: each is traced by its own recorder.
+  VeskExecutionException failureA = runFailing(a.program);
+  ASSERT_EQ(failureA.frames().size(), 2u);
+  EXPECT_EQ(failureA.frames()[0].name(), "divide");
+  EXPECT_EQ(a.trace->frames, 2);
+  EXPECT_EQ(b.trace->frames, 0);
+
+  VeskExecutionException failureB = runFailing(b.program);
+  ASSERT_EQ(failureB.frames().size(), 3u);
+  EXPECT_EQ(failureB.frames()[0].name(), "ratio");
+  EXPECT_EQ(failureB.frames()[1].name(), "") << "the method reference's own frame";
+  EXPECT_EQ(failureB.frames()[2].name(), "main");
+  EXPECT_EQ(b.trace->frames, 3);
+  EXPECT_EQ(a.trace->frames, 2);
 }
 
 TEST(RuntimeProgramTables, LookupsAcceptCurrentIdsAndRuntimeIdentities) {

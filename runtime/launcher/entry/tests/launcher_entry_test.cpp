@@ -119,20 +119,13 @@ TEST(NativeApplicationMain, ReportNamesCodeMessageAndPosition) {
 
 // ---- The whole entry, in a child process.
 
-class FunctionProgram final : public PreparedProgram {
+class FunctionProgram final : public RunnableProgram {
  public:
   explicit FunctionProgram(std::function<void(const ContextPtr&)> body) : body_(std::move(body)) {}
   void execute(const ContextPtr& context) const override { body_(context); }
 
  private:
   std::function<void(const ContextPtr&)> body_;
-};
-
-class NoLinks final : public BindingLinkTables {
- public:
-  std::shared_ptr<core::execution::JarBindingRuntime> closedWorld() const override {
-    return core::execution::JarBindingRuntime::unavailable();
-  }
 };
 
 struct ChildResult {
@@ -163,8 +156,8 @@ ChildResult runEntry(std::function<void(const ContextPtr&)> body, std::vector<st
     ::dup2(out, 1);
     ::dup2(err, 2);
     ::setenv("LOCALAPPDATA", directory, 1);
-    NativeApplicationProgram program(std::make_shared<FunctionProgram>(std::move(body)), std::make_shared<NoLinks>(),
-                                     "qorvex.cli", true);
+    NativeApplicationProgram program(std::make_shared<FunctionProgram>(std::move(body)),
+                                     std::make_shared<NoHostLinks>(), "qorvex.cli", true);
     NativeApplicationMain::main(program, std::move(arguments));
   }
   ChildResult result;

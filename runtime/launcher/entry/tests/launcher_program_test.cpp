@@ -56,7 +56,7 @@ class RecordingTables final : public BindingLinkTables {
   bool failClose_;
 };
 
-class FunctionProgram final : public PreparedProgram {
+class FunctionProgram final : public RunnableProgram {
  public:
   explicit FunctionProgram(std::function<void(const ContextPtr&)> body) : body_(std::move(body)) {}
   void execute(const ContextPtr& context) const override { body_(context); }
@@ -254,7 +254,7 @@ TEST(NativeApplicationProgram, RecordRefusesAbsentPartsAndComparesByItsComponent
                                         "qorvex.cli", true));
   EXPECT_EQ(a.toString(), "NativeApplicationProgram[executable=" + executable->toString() +
                               ", linkTables=" + tables->toString() + ", packageName=qorvex.cli, windowed=true]");
-  EXPECT_EQ(executable->toString().rfind("PreparedProgram@", 0), 0u);
+  EXPECT_EQ(executable->toString().rfind("RunnableProgram@", 0), 0u);
 }
 
 }  // namespace

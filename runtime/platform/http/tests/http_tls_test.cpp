@@ -76,9 +76,11 @@ TEST(HttpTransportTls, UntrustedServerCertificateIsATlsFailure) {
     EXPECT_EQ(failure.failure(), HttpFailure::TLS);
     EXPECT_EQ(failure.uri(), uri);
   }
+  // The server thread accepted before the handshake the transport refused;
+  // the acceptor is closed once that thread is done with it.
+  server.join();
   boost::system::error_code ignored;
   acceptor.close(ignored);
-  server.join();
   EXPECT_FALSE(requestSeen);
 }
 

@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "runtime/core/base/interruption.hpp"
 #include "runtime/platform/http/http_rules.hpp"
@@ -380,6 +383,70 @@ TEST(HttpTransportFailure, BodyCutShortIsAnIoReadFailure) {
   EXPECT_EQ(failure.failure(), HttpFailure::IO);
   EXPECT_FALSE(failure.messageText().empty());
   EXPECT_EQ(platformFailureOf([&] { response->read(10); }).failure(), HttpFailure::CLOSED);
+}
+
+TEST(HttpTransportFailure, ConnectionDroppedBeforeTheAnswerIsNeverSentAgain) {
+  // Each connection answers its first request and drops on its second after
+  // reading it, without a byte of answer: the second request reaches the
+  // service on a kept-alive connection, and the client must not send it again.
+  for (HttpMethod method : {HttpMethod::GET, HttpMethod::PUT, HttpMethod::POST, HttpMethod::DELETE}) {
+    SCOPED_TRACE(std::string(enumName(method)));
+    std::atomic<int> answered{0};
+    TestHttpServer server([&](const RecordedRequest& received, testing::tcp::socket& socket, TestHttpServer& self) {
+      thread_local bool answeredHere = false;  // each connection has a thread of its own
+      if (std::exchange(answeredHere, true)) return false;
+      ++answered;
+      return okHandler(received, socket, self);
+    });
+    auto transport = newTransport();
+    std::optional<ByteArray> body;
+    if (method == HttpMethod::PUT || method == HttpMethod::POST) body = ByteArray{'{', '}'};
+    PlatformHttpRequest request(method, server.url("/installations/1"), {}, body);
+
+    auto first = transport->send(request, controlFor(5s));
+    EXPECT_EQ(readAll(*first), "hello");
+    first->close();
+    auto dropped = platformFailureOf([&] { transport->send(request, controlFor(5s)); });
+    EXPECT_EQ(dropped.operation(), HttpOperation::SEND);
+    EXPECT_EQ(dropped.failure(), HttpFailure::IO);
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(answered.load(), 1);
+
+    // The client is still sound: the next request goes out once, on a new connection.
+    auto next = transport->send(request, controlFor(5s));
+    EXPECT_EQ(readAll(*next), "hello");
+    next->close();
+    EXPECT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(server.connectionCount(), 2);
+  }
+}
+
+TEST(HttpTransportFailure, DroppedRequestIsNotSentAgainOnAnotherPooledConnection) {
+  // Two first requests held until both connections exist leave two idle
+  // connections in the pool; the third request dies on one of them, and the
+  // other one must not carry it again.
+  TestHttpServer server([](const RecordedRequest& received, testing::tcp::socket& socket, TestHttpServer& self) {
+    thread_local bool answeredHere = false;
+    if (std::exchange(answeredHere, true)) return false;
+    for (int i = 0; i < 500 && self.connectionCount() < 2; ++i) std::this_thread::sleep_for(10ms);
+    return okHandler(received, socket, self);
+  });
+  auto transport = newTransport();
+  auto fetch = [&] {
+    auto response = transport->send(get(server.url()), controlFor(10s));
+    std::string body = readAll(*response);
+    response->close();
+    return body;
+  };
+  auto one = std::async(std::launch::async, fetch);
+  auto two = std::async(std::launch::async, fetch);
+  EXPECT_EQ(one.get(), "hello");
+  EXPECT_EQ(two.get(), "hello");
+  ASSERT_EQ(server.connectionCount(), 2);
+
+  auto dropped = platformFailureOf([&] { transport->send(get(server.url()), controlFor(5s)); });
+  EXPECT_EQ(dropped.failure(), HttpFailure::IO);
+  EXPECT_EQ(server.requests().size(), 3u);
 }
 
 TEST(HttpTransportFailure, GarbageAnswerIsProtocol) {

@@ -595,8 +595,8 @@ TEST_F(WebSocketTransportTest, InterruptionAndCancellationEndAWaitingReceive) {
   // An interrupted thread fails before waiting and keeps its flag.
   auto early = std::async(std::launch::async, [&] {
                  core::interruption::set();
-                 auto failure = failureFrom([&] { socket->receive(within(10s)); });
-                 return std::pair{failure, core::interruption::isSet()};
+                 auto received = failureFrom([&] { socket->receive(within(10s)); });
+                 return std::pair{received, core::interruption::isSet()};
                }).get();
   expectFailure(early.first, WebSocketOperation::RECEIVE, WebSocketFailure::CANCELLED, "WebSocket operation cancelled");
   EXPECT_TRUE(early.second);

@@ -46,13 +46,17 @@ struct EqualityCase {
 TEST(ValueSemanticsTest, Equality) {
   double nan = std::numeric_limits<double>::quiet_NaN();
   Value storedNan = Value::doubleValue(nan);
+  Value nanList = sequence<ListValue>("std.core.List", {storedNan});
+  Value plainList = sequence<ListValue>("std.core.List", {Value::doubleValue(1.5)});
   std::vector<EqualityCase> cases = {
       {"int vs long", Value::integer(1), Value::longValue(1), false},
       {"int vs int", Value::integer(5), Value::integer(5), true},
       {"zeros", Value::doubleValue(0.0), Value::doubleValue(-0.0), true},
       {"float zeros", Value::floatValue(0.0f), Value::floatValue(-0.0f), true},
       {"two NaNs", Value::doubleValue(nan), Value::doubleValue(std::nan("1")), false},
-      {"stored NaN with itself", storedNan, storedNan, true},
+      {"a stored NaN with itself", storedNan, storedNan, false},
+      {"a list holding NaN with itself", nanList, nanList, false},
+      {"a list with itself", plainList, plainList, true},
       {"strings by units", Value::string("abc"), Value::string("abc"), true},
       {"null vs absent", Value::null(), Value(), false},
       {"null vs null", Value::null(), Value::null(), true},
@@ -107,7 +111,7 @@ TEST(ValueSemanticsTest, CopiesAreDeepDownToSharedKinds) {
   ASSERT_TRUE(copied.isHeap(HeapKind::LIST));
   EXPECT_FALSE(copied.sameInstance(Value(outer)));
   EXPECT_TRUE(equal(copied, Value(outer)));
-  copied.as<ListValue>()->view()[0].as<ListValue>()->write().push_back(Value::integer(2));
+  copied.as<ListValue>()->storage().owned()[0].as<ListValue>()->write().push_back(Value::integer(2));
   EXPECT_EQ(inner->view().size(), 1u);
 
   // Lists of shared kinds share their buffer until one side writes.
@@ -138,6 +142,51 @@ TEST(ValueSemanticsTest, CopiesAreDeepDownToSharedKinds) {
   auto some = option("Some", {Value(list)});
   list->write().push_back(Value::integer(2));
   EXPECT_EQ(textForm(Value(some)), "Option.Some([1])");
+}
+
+// A copy shares its source's contents at every level, and a side that
+// changes them first takes copies of the elements: each side then sees only
+// its own changes, at whatever depth they are made.
+TEST(ValueSemanticsTest, NestedCopiesShareUntilEitherSideChanges) {
+  auto deepest = sequence<ListValue>("std.core.List", {Value::integer(1)});
+  auto middle = sequence<ListValue>("std.core.List", {Value(deepest)});
+  auto top = sequence<ListValue>("std.core.List", {Value(middle)});
+  Value copied = copy(Value(top));
+  auto& copyOfTop = *copied.as<ListValue>();
+  EXPECT_TRUE(copyOfTop.storage().shared());
+  EXPECT_TRUE(copyOfTop.view()[0].sameInstance(top->view()[0])) << "the copy made no element";
+
+  // The deepest list changed through the copy: only the copy sees it.
+  Value copiedMiddle = copyOfTop.storage().owned()[0];
+  EXPECT_FALSE(copyOfTop.storage().shared());
+  EXPECT_FALSE(copiedMiddle.sameInstance(top->view()[0]));
+  copiedMiddle.as<ListValue>()->storage().owned()[0].as<ListValue>()->write().push_back(Value::integer(2));
+  EXPECT_EQ(textForm(copied), "[[[1, 2]]]");
+  EXPECT_EQ(textForm(Value(top)), "[[[1]]]");
+
+  // Then through the source: the copy keeps what it had.
+  top->storage().owned()[0].as<ListValue>()->storage().owned()[0].as<ListValue>()->write().push_back(Value::integer(3));
+  EXPECT_EQ(textForm(Value(top)), "[[[1, 3]]]");
+  EXPECT_EQ(textForm(copied), "[[[1, 2]]]");
+
+  // Maps and pairs share the same way; a map's values are taken with their keys.
+  auto map = mapOf({{Value::string("k"), Value(sequence<ListValue>("std.core.List", {}))}});
+  Value mapCopy = copy(Value(map));
+  EXPECT_TRUE(mapCopy.as<MapValue>()->storage().shared());
+  mapCopy.as<MapValue>()
+      ->storage()
+      .owned()
+      .get(Value::string("k"))
+      ->as<ListValue>()
+      ->write()
+      .push_back(Value::integer(4));
+  EXPECT_EQ(textForm(Value(map)), "{k=[]}");
+  EXPECT_EQ(textForm(mapCopy), "{k=[4]}");
+  auto pair = newPair(seqType("std.core.Pair"), Value(sequence<ListValue>("std.core.List", {})), Value::integer(0));
+  Value pairCopy = copy(Value(pair));
+  EXPECT_TRUE(pairCopy.as<PairValue>()->storage().shared());
+  pairCopy.as<PairValue>()->storage().owned()[0].as<ListValue>()->write().push_back(Value::integer(5));
+  EXPECT_EQ(textForm(Value(pair)), "([], 0)");
 }
 
 TEST(ValueSemanticsTest, TypesAndSizes) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -111,6 +112,44 @@ TEST_F(CollectionsTest, LiveEntriesCompareKeysAndCurrentValues) {
   EXPECT_EQ(a.hashCode(), hash(Value::integer(1)) ^ hash(Value::integer(5)));
   map.remove(Value::integer(1));
   EXPECT_EQ(a.hashCode(), hash(Value::integer(1))) << "an absent value hashes as 0";
+}
+
+// A NaN key is never found by a lookup, yet a cursor reaches each entry's
+// own value, and writes and removes that very entry, also among NaNs of one
+// bit pattern.
+TEST_F(CollectionsTest, CursorsReachEntriesWhoseKeysAreUnequalToThemselves) {
+  const Value nan = Value::doubleValue(std::numeric_limits<double>::quiet_NaN());
+  auto value = makeRef<MapValue>(state_testing::anyType());
+  StatefulMap map(value);
+  map.put(nan, Value::integer(1));
+  map.put(Value::integer(7), Value::integer(2));
+  map.put(nan, Value::integer(3));
+  EXPECT_EQ(map.size(), 3);
+  EXPECT_TRUE(map.get(nan).isAbsent());
+  EXPECT_EQ(walk(map.values()), "1,2,3");
+
+  EntryCursor entries = map.entrySet().iterator();
+  entries.next();
+  entries.next();
+  LiveEntry second = entries.next();
+  EXPECT_EQ(second.setValue(Value::integer(30)).asInteger(), 3);
+  EXPECT_EQ(walk(map.values()), "1,2,30") << "the second NaN's entry, not the first's";
+
+  EntryCursor removing = map.entrySet().iterator();
+  removing.next();
+  removing.remove();
+  EXPECT_EQ(walk(map.values()), "2,30");
+  EXPECT_EQ(walk(map.keys()), "7,?");
+
+  auto set = makeRef<SetValue>(state_testing::anyType());
+  StatefulSet elements(set);
+  EXPECT_TRUE(elements.add(nan));
+  EXPECT_TRUE(elements.add(nan));
+  EXPECT_FALSE(elements.contains(nan));
+  SetCursor cursor = elements.iterator();
+  cursor.next();
+  cursor.remove();
+  EXPECT_EQ(elements.size(), 1);
 }
 
 TEST_F(CollectionsTest, SetsKeepInsertionOrderAndIgnoreReAdds) {

@@ -184,6 +184,34 @@ TEST_F(ObservationsTest, ACopyOfAnObservedListHasNoObservers) {
   EXPECT_EQ(text(list->view()), "1");
 }
 
+// Copies share nested contents, so observers of a tree must stay with the
+// observed containers: subscribing makes the tree's contents its own, and a
+// copy of an observed container takes its elements apart at once.
+TEST_F(ObservationsTest, ObserversOfNestedListsStayWithTheObservedTree) {
+  std::string log;
+  auto outer = collection<ListValue>({});
+  StatefulList(outer).add(Value(collection<ListValue>({})));
+  Value before = copy(Value(outer));
+  ASSERT_TRUE(outer->storage().shared());
+
+  std::vector<SubscriptionHandle> handles;
+  ValueObservations::subscribeTree(Value(outer), observer(log, "o"), handles);
+  EXPECT_FALSE(outer->storage().shared());
+  auto element = [](Value container) { return container.as<ListValue>()->storage().owned()[0].ref<ListValue>(); };
+  observedAdd(element(before), log, 1);
+  EXPECT_EQ(log, "add;") << "the copy made before keeps the unobserved element";
+
+  Value after = copy(Value(outer));
+  EXPECT_FALSE(after.as<ListValue>()->storage().shared());
+  observedAdd(element(after), log, 2);
+  EXPECT_EQ(log, "add;add;") << "nor does a copy made after observe anything";
+  observedAdd(element(Value(outer)), log, 3);
+  EXPECT_EQ(log, "add;add;o:begin;add;o:done;");
+  EXPECT_EQ(textForm(Value(outer)), "[[3]]");
+  EXPECT_EQ(textForm(before), "[[1]]");
+  EXPECT_EQ(textForm(after), "[[2]]");
+}
+
 TEST_F(ObservationsTest, SubscribeTreeReachesContainersButNotKeys) {
   auto key = collection<ListValue>({});
   auto inner1 = collection<ListValue>({});

@@ -73,6 +73,30 @@ TEST_F(StateTransactionTest, CollectionContentsReachTheLiveListOnlyThroughTheOut
   }
 }
 
+// A list holding a list, shared with a copy made before the transaction:
+// changing the inner list inside the transaction reaches neither that copy
+// nor one made inside it, and each change stays only if the transaction commits.
+TEST_F(StateTransactionTest, NestedContentsSharedWithACopyStayApartInsideATransaction) {
+  auto element = [](Value container) { return container.as<ListValue>()->storage().owned()[0].ref<ListValue>(); };
+  for (bool commits : {true, false}) {
+    auto outer = collection<ListValue>({});
+    StatefulList(outer).add(Value(collection<ListValue>({})));
+    Value before = copy(Value(outer));
+    auto tx = Tx::open(nullptr);
+    Value during = copy(Value(outer));
+    StatefulList(element(Value(outer))).add(Value::integer(1));
+    StatefulList(element(during)).add(Value::integer(2));
+    EXPECT_EQ(textForm(Value(outer)), "[[1]]");
+    EXPECT_EQ(textForm(during), "[[2]]");
+    EXPECT_EQ(textForm(before), "[[]]");
+    if (commits) tx->commit();
+    tx->close();
+    EXPECT_EQ(textForm(Value(outer)), commits ? "[[1]]" : "[[]]") << commits;
+    EXPECT_EQ(textForm(before), "[[]]") << commits;
+    EXPECT_EQ(textForm(during), commits ? "[[2]]" : "[[]]") << commits;
+  }
+}
+
 TEST_F(StateTransactionTest, WritesCopyOncePerTransactionAndAChildCopiesItsParentsCopy) {
   auto value = collection<ListValue>({1});
   StorageBase& storage = value->storage();
@@ -381,16 +405,22 @@ TEST_F(StateTransactionTest, PreparationNeedsTheMigrationSupport) {
   tx->close();
 }
 
+// A run whose state hands out `opener` (none by default).
 class FakeExecution final : public ExecutionState {
  public:
+  explicit FakeExecution(const StateTransactionOpener* opener = nullptr) : opener_(opener) {}
   const AnnotationRuntime* annotations() const noexcept override { return nullptr; }
   const void* callbackScheduler() const noexcept override { return this; }
+  const StateTransactionOpener* stateTransactions() const noexcept override { return opener_; }
+
+ private:
+  const StateTransactionOpener* opener_;
 };
 
 TEST_F(StateTransactionTest, PreparedTransactionsServeTheValueModel) {
-  installStateTransactions();
-  FakeExecution run;
-  FakeExecution otherRun;
+  RuntimeStateTransactions transactions;
+  FakeExecution run(&transactions);
+  FakeExecution otherRun(&transactions);
   EXPECT_FALSE(migrating(&run));
   StateTransactionAccess& opened = prepareState({}, &run);
   EXPECT_EQ(currentStateTransaction(), &opened);
@@ -404,6 +434,16 @@ TEST_F(StateTransactionTest, PreparedTransactionsServeTheValueModel) {
   auto plain = Tx::open(nullptr);
   EXPECT_FALSE(migrating(&run)) << "a transaction without an execution";
   plain->close();
+}
+
+TEST_F(StateTransactionTest, ARunWithoutAnOpenerHasNoTransactions) {
+  FakeExecution bare;
+  for (const ExecutionState* execution :
+       {static_cast<const ExecutionState*>(&bare), static_cast<const ExecutionState*>(nullptr)}) {
+    EXPECT_EQ(failureText([&] { prepareState({}, execution); }),
+              "java.lang.IllegalStateException: runtime state transactions are unavailable");
+    EXPECT_EQ(currentStateTransaction(), nullptr);
+  }
 }
 
 TEST_F(StateTransactionTest, AForgottenContainerLeavesNoStagingBehind) {
@@ -463,21 +503,14 @@ class RecordingSupport final : public StateMigrationSupport {
 
 class SupportedStateTransactionTest : public StateTransactionTest {
  protected:
-  void SetUp() override {
-    StateTransactionTest::SetUp();
-    installStateTransactions();
-    installStateMigrationSupport(support);
-  }
-  void TearDown() override {
-    installStateMigrationSupport(nullptr);
-    StateTransactionTest::TearDown();
-  }
   std::shared_ptr<RecordingSupport> support = std::make_shared<RecordingSupport>();
+  RuntimeStateTransactions transactions{support};
+  FakeExecution run{&transactions};
 };
 
 TEST_F(SupportedStateTransactionTest, CommitTransformsEveryQueuedValueBeforeWritingBack) {
   auto value = collection<ListValue>({1});
-  auto tx = Tx::open(nullptr);
+  auto tx = Tx::open(nullptr, support);
   tx->include({Value::integer(1), Value::integer(2)});
   StatefulList(value).add(Value::integer(2));
   tx->commit();
@@ -489,7 +522,7 @@ TEST_F(SupportedStateTransactionTest, CommitTransformsEveryQueuedValueBeforeWrit
 TEST_F(SupportedStateTransactionTest, AFailedInclusionRestoresTheCurrentTransaction) {
   support->refuseInclude = true;
   auto outer = Tx::open(nullptr);
-  EXPECT_EQ(failureText([&] { prepareState({Value::integer(1)}, nullptr); }),
+  EXPECT_EQ(failureText([&] { prepareState({Value::integer(1)}, &run); }),
             "java.lang.RuntimeException: State update awaits an active iterator with an evolving element contract");
   EXPECT_EQ(currentStateTransaction(), outer.get());
   outer->close();
@@ -498,7 +531,7 @@ TEST_F(SupportedStateTransactionTest, AFailedInclusionRestoresTheCurrentTransact
 TEST_F(SupportedStateTransactionTest, TheLayoutCheckPreparesThroughTheSupport) {
   Fields f = fields();
   auto object = ObjectValue::create(f.info, core::ir::WellKnownTypes::integerType());
-  auto tx = Tx::open(nullptr);
+  auto tx = Tx::open(nullptr, support);
   tx->prepare(*object, f.info);
   tx->close();
   EXPECT_EQ(support->log, "prepare;");
@@ -506,7 +539,7 @@ TEST_F(SupportedStateTransactionTest, TheLayoutCheckPreparesThroughTheSupport) {
 
 TEST_F(SupportedStateTransactionTest, CheckingHandlesWalksEachHeapValueOnce) {
   auto list = collection<ListValue>({});
-  auto tx = Tx::open(nullptr);
+  auto tx = Tx::open(nullptr, support);
   std::unordered_set<const HeapValue*> visited;
   tx->checkWritableHandles(Value(list), visited);
   tx->checkWritableHandles(Value(), visited);
@@ -514,6 +547,23 @@ TEST_F(SupportedStateTransactionTest, CheckingHandlesWalksEachHeapValueOnce) {
   // The list, then its children: itself (already visited) and an integer.
   EXPECT_EQ(support->log, "children;children;");
   EXPECT_EQ(visited.size(), 1u);
+}
+
+// Two runs with their own transactions: each run's transactions use its own
+// program's support, and a transaction of one run is not the other's.
+TEST_F(SupportedStateTransactionTest, EachRunOpensTransactionsWithItsOwnSupport) {
+  auto otherSupport = std::make_shared<RecordingSupport>();
+  RuntimeStateTransactions otherTransactions(otherSupport);
+  FakeExecution otherRun(&otherTransactions);
+  for (auto [execution, name] : {std::pair<const FakeExecution*, const char*>{&run, "run"}, {&otherRun, "other"}}) {
+    StateTransactionAccess& opened = prepareState({Value::integer(execution == &run ? 2 : 3)}, execution);
+    EXPECT_TRUE(migrating(execution)) << name;
+    EXPECT_FALSE(migrating(execution == &run ? &otherRun : &run)) << name;
+    opened.commit();
+    opened.close();
+  }
+  EXPECT_EQ(support->log, "transform 2;");
+  EXPECT_EQ(otherSupport->log, "transform 3;");
 }
 
 }  // namespace

@@ -149,6 +149,89 @@ TEST(RuntimeTextTest, SliceFailures) {
                      RuntimeErrorCode::INDEX_OUT_OF_BOUNDS, "code point index 7 is outside 0..5");
 }
 
+TEST(RuntimeTextTest, SliceByGraphemes) {
+  struct Case {
+    std::u16string_view text;
+    std::int32_t start;
+    std::int32_t end;
+    std::u16string_view slice;
+  };
+  const Case cases[] = {
+      {u"", 0, 0, u""},
+      {u"abc", 1, 3, u"bc"},
+      {u"e\u0301x", 0, 1, u"e\u0301"},
+      {u"e\u0301x", 1, 2, u"x"},
+      // A flag of two regional indicators is one cluster.
+      {u"\U0001F1E9\U0001F1EA!", 0, 1, u"\U0001F1E9\U0001F1EA"},
+      {u"ab", 2, 2, u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RuntimeText::sliceGraphemes(GuestString(c.text), c.start, c.end, &kLocation).view(), c.slice);
+  }
+  struct Failure {
+    std::u16string_view text;
+    std::int32_t start;
+    std::int32_t end;
+    const char* message;
+  };
+  const Failure failures[] = {
+      // The limit counts clusters: two, not three code points.
+      {u"e\u0301x", 0, 3, "grapheme index 3 is outside 0..2"},
+      {u"abc", -1, 9, "grapheme index -1 is outside 0..3"},
+      {u"abc", 2, 1, "grapheme slice start exceeds end"},
+      {u"", 1, 0, "grapheme index 1 is outside 0..0"},
+  };
+  for (const Failure& c : failures) {
+    expectGuestFailure([&] { RuntimeText::sliceGraphemes(GuestString(c.text), c.start, c.end, &kLocation); },
+                       RuntimeErrorCode::INDEX_OUT_OF_BOUNDS, c.message);
+  }
+}
+
+TEST(RuntimeTextTest, ByteSizeCountsTheUtf8Form) {
+  struct Case {
+    std::u16string_view text;
+    std::int32_t bytes;
+  };
+  const Case cases[] = {
+      {u"", 0},
+      {u"abc", 3},
+      {u"\u00E9", 2},
+      {u"\u20AC", 3},
+      {u"\U0001F600", 4},
+      // A lone surrogate takes the three bytes it is written with.
+      {u"a\xD800", 4},
+      {u"\xDC00\xD800", 6},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RuntimeText::byteSize(GuestString(c.text), &kLocation), c.bytes);
+}
+
+TEST(RuntimeTextTest, CompareCodePointsOrdersByScalarValue) {
+  struct Case {
+    std::u16string_view left;
+    std::u16string_view right;
+    std::int32_t order;
+  };
+  const Case cases[] = {
+      {u"", u"", 0},
+      {u"a", u"a", 0},
+      {u"a", u"b", -1},
+      {u"b", u"a", 1},
+      {u"ab", u"abc", -1},
+      {u"abc", u"ab", 1},
+      {u"", u"a", -1},
+      // Above U+FFFF sorts after U+FFFF, though its first UTF-16 unit is smaller.
+      {u"\uFFFF", u"\U0001F600", -1},
+      {u"\U0001F600", u"\uE000", 1},
+      // A lone surrogate compares by its unit.
+      {u"\xD800", u"\U0001F600", -1},
+      {u"\xDC00", u"\xD800", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RuntimeText::compareCodePoints(GuestString(c.left), GuestString(c.right)), c.order)
+        << GuestString(c.left).toUtf8() << " vs " << GuestString(c.right).toUtf8();
+  }
+}
+
 TEST(RuntimeTextTest, SplitByLiteralSeparator) {
   struct Case {
     std::u16string_view text;

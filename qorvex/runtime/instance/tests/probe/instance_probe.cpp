@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <string>
 
 #include "qorvex/runtime/instance/single_instance.hpp"
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
   std::string mode = argv[2];
   bool automatic = argc > 3 && std::string(argv[3]) == "--autostart";
   try {
+    // Activations are shown on the session's own thread: a pending one may be
+    // served as soon as listen() returns, and must not print before "listening".
+    std::mutex output;
     qorvex::runtime::DesktopSession session(argv[1]);
     bool claimed = session.claim(automatic);
     if (mode == "start") {
@@ -31,11 +35,17 @@ int main(int argc, char** argv) {
     }
     std::cout << (claimed ? "claimed" : "secondary") << std::endl;
     if (!claimed) return 0;
-    auto show = [] { std::cout << "shown" << std::endl; };
+    auto show = [&output] {
+      std::lock_guard guard(output);
+      std::cout << "shown" << std::endl;
+    };
     std::string line;
     if (mode == "late") std::getline(std::cin, line);
-    session.listen(show);
-    std::cout << "listening" << std::endl;
+    {
+      std::lock_guard guard(output);
+      session.listen(show);
+      std::cout << "listening" << std::endl;
+    }
     while (std::getline(std::cin, line)) {
     }
     session.close();

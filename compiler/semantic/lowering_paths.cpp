@@ -1,0 +1,335 @@
+// Stores whose target is reached through an index read: `ps[0].first = v`,
+// `m[k].p.x += v`, `grid[i][j].x = v`, `rows[i][j] = v`. Reading an element
+// of a collection gives a copy of a value, so the store lands in a local
+// holding that copy, which is then written back, step by step, through the
+// field store or index write of each holder on the path.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "compiler/semantic/body_lowering.hpp"
+#include "compiler/semantic/lowering.hpp"
+#include "compiler/semantic/lowering_support.hpp"
+#include "runtime/core/abi/builtin_contracts.hpp"
+#include "runtime/core/ir/expression.hpp"
+#include "runtime/core/ir/statement.hpp"
+
+namespace vesk::compiler::semantic {
+
+// One step of a store path, `.name` or `[key]` on the holder before it,
+// with what lowering found for it.
+struct BodyLowering::PathStep {
+  // The step's whole expression (`a.b`, `xs[i]`) and its holder's.
+  Span span;
+  Span holderSpan;
+  const syntax::Identifier* name = nullptr;
+  const syntax::Expression* key = nullptr;
+
+  // The holder's type, and the field or index capability the step uses.
+  CoreTypePtr holderType;
+  FieldInfo* field = nullptr;
+  const core::abi::BuiltinContracts::MemberDefinition* builtin = nullptr;
+  const core::abi::BuiltinContracts::IndexCapability* capability = nullptr;
+  CoreTypePtr keyType;
+  // The type of the value the step reaches.
+  CoreTypePtr type;
+  // The local holding the index (evaluated once), and the one holding the
+  // copy of the value the step reaches.
+  std::int32_t keyLocal = -1;
+  std::int32_t local = -1;
+};
+
+namespace {
+
+const syntax::Expression* unparenthesized(const syntax::Expression* expression) {
+  while (expression && expression->is<syntax::Expression::Parenthesized>()) {
+    expression = expression->as<syntax::Expression::Parenthesized>().inner.get();
+  }
+  return expression;
+}
+
+// The receiver of a field or index target, or null for another target.
+const syntax::Expression* receiverOf(const syntax::Expression& target) {
+  if (target.is<syntax::Expression::Member>()) return target.as<syntax::Expression::Member>().receiver.get();
+  if (target.is<syntax::Expression::Index>()) return target.as<syntax::Expression::Index>().receiver.get();
+  return nullptr;
+}
+
+bool isValueType(const CoreTypePtr& type) {
+  const auto* declared = type ? type->as<ir::CoreType::Declared>() : nullptr;
+  return declared && declared->category() == ir::CoreValueCategory::VALUE;
+}
+
+}  // namespace
+
+bool BodyLowering::storesThroughIndex(const syntax::Expression& target) {
+  if (target.is<syntax::Expression::Member>() && target.as<syntax::Expression::Member>().nullSafe) return false;
+  for (const syntax::Expression* at = unparenthesized(receiverOf(target)); at;) {
+    if (at->is<syntax::Expression::Index>()) return true;
+    if (!at->is<syntax::Expression::Member>() || at->as<syntax::Expression::Member>().nullSafe) return false;
+    at = unparenthesized(at->as<syntax::Expression::Member>().receiver.get());
+  }
+  return false;
+}
+
+void BodyLowering::lowerIndexedPathStore(const syntax::Statement::Assignment& assignment,
+                                         const syntax::Expression& target, std::vector<CoreStatementPtr>& out) {
+  // The path from its root outward. The root is a local, `this` (also
+  // when the path starts at a field of this named alone) or any other
+  // expression, which is evaluated once.
+  std::vector<PathStep> steps;
+  const syntax::Expression* root = &target;
+  while (true) {
+    root = unparenthesized(root);
+    if (!root) return;
+    if (root->is<syntax::Expression::Index>()) {
+      const auto& indexing = root->as<syntax::Expression::Index>();
+      PathStep step;
+      step.span = indexing.span;
+      step.holderSpan = spanOf(indexing.receiver);
+      step.key = indexing.index.get();
+      steps.push_back(step);
+      root = indexing.receiver.get();
+      continue;
+    }
+    if (root->is<syntax::Expression::Member>()) {
+      const auto& member = root->as<syntax::Expression::Member>();
+      if (!member.nullSafe && !typeNamed(member.receiver.get()) && !builtinTypeNamed(member.receiver.get())) {
+        PathStep step;
+        step.span = member.span;
+        step.holderSpan = spanOf(member.receiver);
+        step.name = &member.name;
+        steps.push_back(step);
+        root = member.receiver.get();
+        continue;
+      }
+    }
+    break;
+  }
+  if (!root || root->is<syntax::Expression::Error>()) return;
+  enum class Root { LOCAL, THIS, EXPRESSION } kind = Root::EXPRESSION;
+  std::string rootName;
+  if (root->is<syntax::Expression::This>() && self_) {
+    kind = Root::THIS;
+    rootName = "this";
+  } else if (root->is<syntax::Expression::Name>()) {
+    const auto& name = root->as<syntax::Expression::Name>();
+    if (findLocal(name.name.text)) {
+      kind = Root::LOCAL;
+      rootName = name.name.text;
+    } else if (self_ && findField(self_, name.name.text)) {
+      kind = Root::THIS;
+      rootName = "this";
+      PathStep step;
+      step.span = name.span;
+      step.holderSpan = name.span;
+      step.name = &name.name;
+      steps.push_back(step);
+    }
+  }
+  std::reverse(steps.begin(), steps.end());
+  bool implicitThis = kind == Root::THIS && !root->is<syntax::Expression::This>();
+
+  // Statements are gathered here and given out only when the whole store
+  // lowers. Node indexes are taken in the order the nodes nest.
+  std::vector<CoreStatementPtr> statements;
+  bool ok = true;
+  std::int32_t rootLocal = -1;
+  CoreTypePtr rootType;
+  std::optional<LocalVariable> rootVariable;
+  if (kind == Root::LOCAL) rootVariable = *findLocal(rootName);
+  auto abandon = [&] { lowerExpression(assignment.value.get(), nullptr); };
+  if (kind == Root::EXPRESSION) {
+    std::int32_t declarationIndex = node(root->span);
+    Value value = lowerExpression(*root, nullptr);
+    if (!value.type) return abandon();
+    rootType = value.type;
+    rootLocal = addLocal("$path", rootType, ir::CoreLocal::Kind::VARIABLE);
+    if (value.node) {
+      statements.push_back(
+          std::make_shared<const CoreStatement::LocalDeclaration>(declarationIndex, rootLocal, value.node));
+    } else {
+      ok = false;
+    }
+  }
+  CoreTypePtr rootHeld = kind == Root::THIS ? self_->selfType : kind == Root::LOCAL ? rootVariable->type : rootType;
+  // The holder of step `i`: the root for the first step, else the local
+  // holding the value the step before it reaches.
+  auto holderType = [&](std::size_t i) -> CoreTypePtr { return i > 0 ? steps[i - 1].type : rootHeld; };
+  auto holder = [&](std::size_t i) -> CoreExpressionPtr {
+    Span span = steps[i].holderSpan;
+    if (i > 0) return std::make_shared<const CoreExpression::LocalRead>(node(span), steps[i - 1].local, holderType(i));
+    if (kind == Root::THIS) return thisRead(span);
+    if (kind == Root::LOCAL) {
+      return std::make_shared<const CoreExpression::LocalRead>(node(span), rootVariable->index,
+                                                               locals_[rootVariable->index].type());
+    }
+    return std::make_shared<const CoreExpression::LocalRead>(node(span), rootLocal, rootType);
+  };
+  auto keyRead = [&](const PathStep& step) -> CoreExpressionPtr {
+    return std::make_shared<const CoreExpression::LocalRead>(node(spanOf(step.key)), step.keyLocal, step.keyType);
+  };
+  // The value step `i` reaches, read from its holder.
+  auto read = [&](std::size_t i) -> CoreExpressionPtr {
+    const PathStep& step = steps[i];
+    std::int32_t index = node(step.span);
+    CoreExpressionPtr from = holder(i);
+    if (step.key) {
+      CoreExpressionPtr position = keyRead(step);
+      return std::make_shared<const CoreExpression::Index>(index, from, position, step.capability->readIntrinsic(),
+                                                           step.capability->writeIntrinsic(), step.type);
+    }
+    if (step.builtin) {
+      return std::make_shared<const CoreExpression::Intrinsic>(index, step.builtin->intrinsic(), from,
+                                                               std::vector<ir::CoreArgument>{}, std::nullopt,
+                                                               std::vector<CoreTypePtr>{}, false, step.type);
+    }
+    return std::make_shared<const CoreExpression::FieldRead>(index, from, fieldReference(*step.field), false,
+                                                             step.type);
+  };
+
+  // Each step is resolved on its holder's type; every step but the last
+  // reads its value into a local, an index into a local of its own first
+  // (the last step's too when the store is compound).
+  bool compound = compoundOperator(assignment.op).has_value();
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    PathStep& step = steps[i];
+    bool last = i + 1 == steps.size();
+    step.holderType = memberReceiverType(Value{nullptr, holderType(i)}, false, step.holderSpan);
+    if (!step.holderType) return abandon();
+    if (step.key) {
+      step.capability = indexOf(step.holderType, step.holderSpan);
+      if (!step.capability) return abandon();
+      step.keyType = builtinMemberType(step.capability->keyType(), step.holderType);
+      step.type = builtinMemberType(step.capability->resultType(), step.holderType);
+      if (!step.keyType || !step.type) return abandon();
+      if (!last || compound) {
+        std::int32_t declarationIndex = node(spanOf(step.key));
+        Value key = lowerExpression(step.key, step.keyType);
+        ok = expect(step.keyType, key, spanOf(step.key)) && ok;
+        step.keyLocal = addLocal("$index", step.keyType, ir::CoreLocal::Kind::VARIABLE);
+        if (key.node) {
+          statements.push_back(
+              std::make_shared<const CoreStatement::LocalDeclaration>(declarationIndex, step.keyLocal, key.node));
+        } else {
+          ok = false;
+        }
+      }
+    } else {
+      TypeInfo* owner = userTypeOf(program_, step.holderType);
+      step.field = owner && owner->isAggregate() ? findField(owner, step.name->text) : nullptr;
+      if (step.field && !fieldVisible(*step.field)) step.field = nullptr;
+      step.builtin = owner ? nullptr : builtinField(step.holderType, step.name->text);
+      if (!step.field && !step.builtin) {
+        error(step.name->span, typeName(step.holderType) + " has no field " + step.name->text);
+        return abandon();
+      }
+      if (step.builtin) {
+        step.type = builtinMemberType(step.builtin->symbol().type(), step.holderType);
+      } else if (step.field->type) {
+        step.type = fieldTypeIn(*step.field, step.holderType);
+      }
+      if (!step.type) return abandon();
+    }
+    if (last) break;
+    std::int32_t declarationIndex = node(step.span);
+    CoreExpressionPtr value = read(i);
+    step.local = addLocal("$path", step.type, ir::CoreLocal::Kind::VARIABLE);
+    statements.push_back(std::make_shared<const CoreStatement::LocalDeclaration>(declarationIndex, step.local, value));
+  }
+
+  // Whether a store through step `i` may change what its holder holds.
+  auto writable = [&](std::size_t i) -> bool {
+    const PathStep& step = steps[i];
+    if (step.key) {
+      if (step.capability->writeIntrinsic()) return true;
+      error(step.span, "a value of type " + typeName(step.holderType) + " cannot be stored into by index");
+      return false;
+    }
+    if (step.builtin ? step.builtin->writeIntrinsic().has_value() : step.field->isVar) return true;
+    if (step.field && i == 0 && kind == Root::THIS && constructor_ && self_ == step.field->owner) return true;
+    error(step.name->span, "val " + step.name->text + " cannot be reassigned");
+    return false;
+  };
+  // The copies are written back from the last holder inward while each is
+  // a value: a class object is the object itself, and a store into it stays.
+  std::size_t firstWritten = steps.size() - 1;
+  while (firstWritten > 0 && isValueType(steps[firstWritten - 1].type)) --firstWritten;
+  bool valid = writable(steps.size() - 1);
+  for (std::size_t i = firstWritten; i + 1 < steps.size(); ++i) valid = writable(i) && valid;
+  if (valid && firstWritten == 0 && isValueType(rootHeld)) {
+    if (kind == Root::EXPRESSION) {
+      error(root->span, "a store into a temporary value would be lost: keep it in a local first");
+      valid = false;
+    } else {
+      // A captured local, the receiver included, is the lambda's copy.
+      std::optional<LocalVariable> local = rootVariable;
+      if (kind == Root::THIS && parent_) {
+        if (const LocalVariable* receiver = findLocal("this")) local = *receiver;
+      }
+      if (local && local->captured) {
+        error(implicitThis ? steps[0].span : root->span,
+              "captured local " + rootName + " cannot be assigned: the lambda holds a copy");
+        valid = false;
+      }
+    }
+  }
+  if (!valid) return abandon();
+
+  // The store into the last holder.
+  std::size_t last = steps.size() - 1;
+  const PathStep& final = steps[last];
+  std::int32_t index = node(assignment.span);
+  CoreExpressionPtr into = holder(last);
+  CoreExpressionPtr key;
+  Value value;
+  if (auto op = compoundOperator(assignment.op)) {
+    if (final.key) key = keyRead(final);
+    std::int32_t binaryIndex = node(assignment.span);
+    Value current{read(last), final.type};
+    Value right = lowerExpression(assignment.value.get(), nullptr);
+    value = binary(binaryIndex, *op, current, right, assignment.operatorSpan, assignment.span);
+    ok = expect(final.type, value, assignment.span) && ok;
+  } else {
+    if (final.key) {
+      Value written = lowerExpression(final.key, final.keyType);
+      ok = expect(final.keyType, written, spanOf(final.key)) && ok;
+      key = written.node;
+    }
+    value = lowerExpression(assignment.value.get(), final.type);
+    ok = expect(final.type, value, spanOf(assignment.value)) && ok;
+  }
+  auto store = [&](const PathStep& step, std::int32_t at, const CoreExpressionPtr& receiver,
+                   const CoreExpressionPtr& position, const CoreExpressionPtr& stored) -> CoreStatementPtr {
+    if (step.key) {
+      return std::make_shared<const CoreStatement::IntrinsicAssignment>(at, *step.capability->writeIntrinsic(),
+                                                                        receiver, position, stored);
+    }
+    if (step.builtin) {
+      return std::make_shared<const CoreStatement::IntrinsicAssignment>(at, *step.builtin->writeIntrinsic(), receiver,
+                                                                        nullptr, stored);
+    }
+    return std::make_shared<const CoreStatement::FieldAssignment>(at, receiver, fieldReference(*step.field), stored);
+  };
+  if (!ok || !value.node || (final.key && !key)) return;
+  statements.push_back(store(final, index, into, key, value.node));
+
+  // The write-back, each copy into the holder it was read from.
+  for (std::size_t i = last; i-- > firstWritten;) {
+    const PathStep& step = steps[i];
+    std::int32_t at = node(step.span);
+    CoreExpressionPtr receiver = holder(i);
+    CoreExpressionPtr position = step.key ? keyRead(step) : nullptr;
+    auto stored = std::make_shared<const CoreExpression::LocalRead>(node(step.span), step.local, step.type);
+    statements.push_back(store(step, at, receiver, position, stored));
+  }
+  for (auto& statement : statements) out.push_back(std::move(statement));
+}
+
+}  // namespace vesk::compiler::semantic
