@@ -523,7 +523,7 @@ class Lexer {
                   (c < 0x80 && c >= 0x20 ? std::string(1, static_cast<char>(c)) : showCharacter(c)) + "'");
         return kEnd;
     }
-    core::appendUtf8(out, value);  // a lone surrogate is kept in its generalised form
+    core::appendUtf8(out, value);  // a lone surrogate in its generalised form: callers refuse it
     return value;
   }
 
@@ -619,7 +619,14 @@ class Lexer {
     const auto atTemplate = [&] { return at('$') && (atAhead(1, '{') || isIdentifierStart(peek(1))); };
     while (pos_ < text_.size() && !at('"') && !at('\n') && !atTemplate()) {
       if (at('\\')) {
-        escape(value);
+        const std::int32_t from = unit_;
+        const std::size_t before = value.size();
+        if (core::isSurrogate(escape(value))) {
+          // Program text is carried as strict UTF-8, which has no lone
+          // surrogate: the escape is refused and its unit left out.
+          value.resize(before);
+          error(Span{from, unit_}, "a string cannot hold a lone surrogate");
+        }
         continue;
       }
       const std::int32_t from = unit_;

@@ -1230,7 +1230,15 @@ class Parser {
       tooDeep();
       return errorNode<Expression::Error>(from);
     }
-    return parseOr();
+    ExprPtr expression = parseOr();
+    // Grown past the height bound (reported where it happened): what was
+    // read of it is no expression the checker could say more about.
+    if (tooHigh(*expression)) {
+      auto error = std::make_unique<Expression::Error>();
+      error->span = expression->span;
+      return error;
+    }
+    return expression;
   }
 
   struct OperatorEntry {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "compiler/semantic/local_renumbering.hpp"
 #include "compiler/semantic/lowering.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/ir/callable.hpp"
@@ -22,32 +24,59 @@ namespace vesk::compiler::semantic {
 
 // --- the local table -------------------------------------------------------------------
 
+void LocalScopes::push(std::vector<LocalVariable> locals) {
+  names_.emplace_back();
+  for (auto& local : locals) add(std::move(local));
+}
+
+void LocalScopes::pop() {
+  for (auto name = names_.back().rbegin(); name != names_.back().rend(); ++name) {
+    auto found = byName_.find(*name);
+    found->second.pop_back();
+    if (found->second.empty()) byName_.erase(found);
+  }
+  names_.pop_back();
+}
+
+void LocalScopes::add(LocalVariable local) {
+  names_.back().push_back(local.name);
+  auto& entries = byName_[local.name];
+  entries.push_back(Entry{names_.size() - 1, std::make_unique<LocalVariable>(std::move(local))});
+}
+
+const LocalVariable* LocalScopes::addOutermost(LocalVariable local) {
+  names_.front().push_back(local.name);
+  auto& entries = byName_[local.name];
+  entries.insert(entries.begin(), Entry{0, std::make_unique<LocalVariable>(std::move(local))});
+  return entries.front().local.get();
+}
+
+const LocalVariable* LocalScopes::find(const std::string& name) const {
+  auto found = byName_.find(name);
+  return found == byName_.end() ? nullptr : found->second.back().local.get();
+}
+
+const LocalVariable* LocalScopes::findInInnermost(const std::string& name) const {
+  auto found = byName_.find(name);
+  if (found == byName_.end() || found->second.back().scope + 1 != names_.size()) return nullptr;
+  return found->second.back().local.get();
+}
+
 void BodyLowering::declare(const syntax::Identifier& name, std::int32_t index, const CoreTypePtr& type,
                            bool mutableLocal) {
-  auto& scope = scopes_.back();
-  for (const auto& local : scope) {
-    if (local.name == name.text) {
-      error(name.span, name.text + " is already declared in this block");
-      break;
-    }
-  }
-  scope.push_back(LocalVariable{name.text, index, type, mutableLocal, false});
+  if (scopes_.findInInnermost(name.text)) error(name.span, name.text + " is already declared in this block");
+  scopes_.add(LocalVariable{name.text, index, type, mutableLocal, false});
 }
 
 const LocalVariable* BodyLowering::findLocal(const std::string& name) {
-  for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
-    for (auto local = scope->rbegin(); local != scope->rend(); ++local) {
-      if (local->name == name) return &*local;
-    }
-  }
+  if (const LocalVariable* local = scopes_.find(name)) return local;
   if (!parent_ || scopes_.empty()) return nullptr;
   const LocalVariable* outer = parent_->findLocal(name);
   if (!outer) return nullptr;
   LocalVariable copy = *outer;
   std::int32_t index = addLocal(name == "this" ? "$this" : name, copy.type, ir::CoreLocal::Kind::CAPTURE);
   captures_.push_back(Capture{copy, index});
-  scopes_.front().push_back(LocalVariable{name, index, copy.type, false, true});
-  return &scopes_.front().back();
+  return scopes_.addOutermost(LocalVariable{name, index, copy.type, false, true});
 }
 
 // --- nodes -----------------------------------------------------------------------------
@@ -171,21 +200,65 @@ std::vector<ir::CoreRuntimeType> BodyLowering::ownTypeArguments(const TypeInfo& 
 
 ir::CoreDefinitionPtr BodyLowering::finish(std::vector<ir::CoreCallableParameter> parameters, CoreTypePtr returnType,
                                            ir::CoreBlockPtr body, std::optional<CoreTypePtr> receiverType) {
+  if (const ir::CoreNode* deep = ir::findNodeTooDeep(*body)) {
+    // Past the depth the loader takes: reported where the bound is crossed,
+    // and the definition is left out.
+    auto place = nodeSpans_.find(deep->nodeIndex());
+    error(place == nodeSpans_.end() ? Span{} : Span{place->second.startOffset(), place->second.endOffset()},
+          loweredTooDeep());
+    return nullptr;
+  }
+  placeCapturesFirst(parameters, body);
+  if (auto fault = ir::findNumberingFault(*body)) {
+    throw core::IllegalStateFailure("node " + std::to_string(fault->actual) + " should be numbered " +
+                                    std::to_string(fault->expected));
+  }
   std::vector<CoreTypePtr> captureTypes;
   std::vector<std::int32_t> captureLocals;
   for (const Capture& capture : captures_) {
     captureTypes.push_back(locals_[capture.inner].type());
     captureLocals.push_back(capture.inner);
   }
-  if (auto fault = ir::findNumberingFault(*body)) {
-    throw core::IllegalStateFailure("node " + std::to_string(fault->actual) + " should be numbered " +
-                                    std::to_string(fault->expected));
-  }
   auto callable = std::make_shared<const ir::CoreDefinition::Callable>(
       std::move(receiverType), ownTypeParameters_, std::move(captureTypes), std::move(captureLocals),
       std::move(parameters), reifiedLocals_, std::vector<ir::CoreInterceptor>{}, std::move(returnType), locals_,
       std::move(body));
   return ir::numberDefinition(callable);
+}
+
+void BodyLowering::placeCapturesFirst(std::vector<ir::CoreCallableParameter>& parameters, ir::CoreBlockPtr& body) {
+  // The table in its new order: the captures, then every other local as it was.
+  std::vector<std::int32_t> order;
+  order.reserve(locals_.size());
+  for (const Capture& capture : captures_) order.push_back(capture.inner);
+  for (const ir::CoreLocal& local : locals_) {
+    if (local.kind() != ir::CoreLocal::Kind::CAPTURE) order.push_back(local.index());
+  }
+  bool inPlace = true;
+  for (std::size_t k = 0; k < order.size(); ++k) inPlace = inPlace && order[k] == static_cast<std::int32_t>(k);
+  if (inPlace) return;
+  std::vector<std::int32_t> newIndex(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k)
+    newIndex[static_cast<std::size_t>(order[k])] = static_cast<std::int32_t>(k);
+  auto renamed = [&](std::int32_t local) { return newIndex[static_cast<std::size_t>(local)]; };
+
+  std::vector<ir::CoreLocal> locals;
+  locals.reserve(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const ir::CoreLocal& old = locals_[static_cast<std::size_t>(order[k])];
+    locals.emplace_back(static_cast<std::int32_t>(k), old.type(), old.kind());
+  }
+  locals_ = std::move(locals);
+  std::map<std::int32_t, std::string> names;
+  for (const auto& [local, name] : localNames_) names.emplace(renamed(local), name);
+  localNames_ = std::move(names);
+  for (Capture& capture : captures_) capture.inner = renamed(capture.inner);
+  for (std::int32_t& local : reifiedLocals_) local = renamed(local);
+  for (auto& parameter : parameters) {
+    parameter = ir::CoreCallableParameter(parameter.name(), parameter.type(), renamed(parameter.localIndex()),
+                                          parameter.interceptors());
+  }
+  body = renumberLocals(body, newIndex);
 }
 
 ir::CoreDefinitionOrigin BodyLowering::origin(const std::string& definitionName, Span rootSpan,

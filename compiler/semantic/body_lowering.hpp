@@ -23,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,40 @@ struct LocalVariable {
   bool captured;
 };
 
+// The locals in scope while a body is lowered: nested scopes, the innermost
+// last, with an index by name, so that a lookup or a declaration costs the
+// same however many locals the body has.
+class LocalScopes {
+ public:
+  // Opens a scope that holds `locals` from the start.
+  void push(std::vector<LocalVariable> locals = {});
+  // Closes the innermost scope.
+  void pop();
+  bool empty() const noexcept { return names_.empty(); }
+
+  // Adds to the innermost scope, hiding what the name found before.
+  void add(LocalVariable local);
+  // Adds to the outermost scope (a lambda's captures), for a name no scope
+  // holds; answers the local added.
+  const LocalVariable* addOutermost(LocalVariable local);
+
+  // The local `name` finds: innermost scope first, the latest added first
+  // within a scope. Valid until that local's scope closes.
+  const LocalVariable* find(const std::string& name) const;
+  // The same, in the innermost scope only.
+  const LocalVariable* findInInnermost(const std::string& name) const;
+
+ private:
+  struct Entry {
+    std::size_t scope;
+    std::unique_ptr<LocalVariable> local;
+  };
+  // Each scope's names, in the order they were added.
+  std::vector<std::vector<std::string>> names_;
+  // For each name, the locals it has in open scopes, outermost first.
+  std::unordered_map<std::string, std::vector<Entry>> byName_;
+};
+
 class BodyLowering {
  public:
   BodyLowering(Program& program, UnitInfo& unit) : program_(program), unit_(unit) {}
@@ -80,8 +115,6 @@ class BodyLowering {
 
   struct LambdaBody {
     bool ok = false;
-    // Captures were found while the table was laid out without them.
-    bool redo = false;
     CoreTypePtr returnType;
     std::vector<Capture> captures;
   };
@@ -164,9 +197,7 @@ class BodyLowering {
   const LocalVariable* findLocal(const std::string& name);
 
   // The receiver as a name the lambdas inside the callable can capture.
-  void declareReceiver(const CoreTypePtr& type) {
-    scopes_.back().push_back(LocalVariable{"this", 0, type, false, false});
-  }
+  void declareReceiver(const CoreTypePtr& type) { scopes_.add(LocalVariable{"this", 0, type, false, false}); }
 
   // --- nodes ---------------------------------------------------------------------------
 
@@ -263,7 +294,7 @@ class BodyLowering {
     lowerStatement(statement, out);
   }
 
-  void pushScope() { scopes_.emplace_back(); }
+  void pushScope() { scopes_.push(); }
 
   void setReturnType(CoreTypePtr type) { returnType_ = std::move(type); }
 
@@ -277,11 +308,17 @@ class BodyLowering {
   const std::map<std::int32_t, std::string>& references() const { return references_; }
 
   // The callable around `body`, numbered by the shared walk, which must give
-  // the indexes the lowering handed out.
+  // the indexes the lowering handed out. A body nested deeper than the core
+  // IR's bound is reported at the node that crosses it, and gives null.
   ir::CoreDefinitionPtr finish(std::vector<ir::CoreCallableParameter> parameters, CoreTypePtr returnType,
                                ir::CoreBlockPtr body, std::optional<CoreTypePtr> receiverType = std::nullopt);
 
   ir::CoreDefinitionOrigin origin(const std::string& definitionName, Span rootSpan, const std::string& identity);
+
+  // A lambda meets its captures while its body is lowered, so their locals
+  // come after others; the table is laid out again with the captures first
+  // (the order every callable's table follows), renumbering the body.
+  void placeCapturesFirst(std::vector<ir::CoreCallableParameter>& parameters, ir::CoreBlockPtr& body);
 
   // --- blocks and statements -----------------------------------------------------------
 
@@ -358,10 +395,33 @@ class BodyLowering {
 
   Value lowerLiteral(const syntax::Expression::Literal& literalExpression);
 
-  // A left-nested STRING_CONCAT chain from the first text part (an empty
-  // text when the string starts with a template). Indexes: the chain's
-  // outermost node first, so the nodes are made top-down.
+  // A STRING_CONCAT chain (lowerChain) from the first text part (an empty
+  // text when the string starts with a template).
   Value lowerString(const syntax::Expression::String& string);
+
+  // The longest chain of operands lowered as one left-nested chain.
+  static constexpr std::size_t kChainLength = 64;
+
+  // Operand k of a chain, lowered.
+  using ChainOperand = std::function<Value(std::size_t k)>;
+  // Joins the chain so far with operand k (k >= 1) into node `index`.
+  using ChainJoin = std::function<Value(std::int32_t index, std::size_t k, const Value& left, const Value& right)>;
+
+  // A chain `o0 op o1 op o2 ...` of `count` operands folded from the left.
+  // Up to kChainLength operands it is the left-nested chain itself; a longer
+  // one has a depth that does not grow with its length:
+  //   Switch(<the chain of the first kChainLength operands>,
+  //          [Binding($chain) -> {$chain = <$chain joined with the next kChainLength - 1 operands>;
+  //                               ...; yield $chain}])
+  // Indexes: each chain's outermost join first, so its nodes are made
+  // top-down. `joinSpan(k)` is the span of the join that takes operand k;
+  // `span` the whole chain's.
+  Value lowerChain(std::size_t count, Span span, const std::function<Span(std::size_t)>& joinSpan,
+                   const ChainOperand& operand, const ChainJoin& join);
+
+  // `a + b - c + ...` with more than kChainLength operands: one chain.
+  Value lowerAdditiveChain(const syntax::Expression::Binary& outermost,
+                           const std::vector<const syntax::Expression::Binary*>& spine);
 
   Value lowerName(const syntax::Expression::Name& name);
 
@@ -445,16 +505,16 @@ class BodyLowering {
   std::string sourceTextOf(Span span) const;
 
   // `{ a, b -> body }`: a LAMBDA callable and the Closure that makes its
-  // value. The body is lowered once to find its captures and, when it has
-  // some, once more with the captures first in its local table (the order
-  // every callable's table follows); the first pass leaves nothing behind.
+  // value. The body is lowered once: each capture takes a local when it is
+  // found, and the finished table puts the captures first
+  // (placeCapturesFirst).
   Value lowerLambda(const syntax::Expression::Lambda& lambda, const CoreTypePtr& expected,
                     const CoreTypePtr& builder = nullptr);
 
   LambdaBody lowerLambdaBody(const syntax::Expression::Lambda& lambda, const std::vector<CoreTypePtr>& parameterTypes,
                              const CoreTypePtr& expectedReturn, const std::string& symbol,
                              const std::vector<core::identity::LambdaPathSegment>& path,
-                             const std::vector<Capture>* known, const CoreTypePtr& builder = nullptr);
+                             const CoreTypePtr& builder = nullptr);
 
   // `::f` (a top-level function) or `o::m` (a method bound to `o`): a
   // Closure of the callable. Overloads are told apart by the expected
@@ -701,7 +761,7 @@ class BodyLowering {
   UnitInfo& unit_;
   std::vector<ir::CoreLocal> locals_;
   std::map<std::int32_t, std::string> localNames_;
-  std::vector<std::vector<LocalVariable>> scopes_;
+  LocalScopes scopes_;
   std::int32_t nextNode_ = 1;
   std::map<std::int32_t, core::source::SourceSpan> nodeSpans_;
   std::map<std::int32_t, std::string> references_;

@@ -118,6 +118,22 @@ void addField(Program& program, UnitInfo& unit, TypeInfo& type, std::unique_ptr<
   type.fields.push_back(std::move(field));
 }
 
+// Whether the parser could not read the declaration's name (and reported
+// it): such a declaration takes part in nothing further.
+bool unnamed(const syntax::Declaration& declaration) {
+  switch (declaration.kind()) {
+    case syntax::Declaration::Kind::Aggregate:
+      return declaration.as<syntax::Declaration::Aggregate>().name.text.empty();
+    case syntax::Declaration::Kind::Enum: return declaration.as<syntax::Declaration::Enum>().name.text.empty();
+    case syntax::Declaration::Kind::Interface:
+      return declaration.as<syntax::Declaration::Interface>().name.text.empty();
+    case syntax::Declaration::Kind::Function: return declaration.as<syntax::Declaration::Function>().name.text.empty();
+    case syntax::Declaration::Kind::Field: return declaration.as<syntax::Declaration::Field>().name.text.empty();
+    case syntax::Declaration::Kind::Constructor: return false;
+  }
+  return false;
+}
+
 void collectMembers(Program& program, UnitInfo& unit, TypeInfo& type, const syntax::Declaration::Aggregate& syntax) {
   if (syntax.primaryConstructor) {
     FunctionInfo& primary = newCallable(program, unit, CallableKind::Constructor, &type, type.name, syntax.name.span,
@@ -126,7 +142,7 @@ void collectMembers(Program& program, UnitInfo& unit, TypeInfo& type, const synt
     type.constructors.push_back(&primary);
     std::int32_t position = 0;
     for (const auto& parameter : syntax.primaryConstructor->parameters) {
-      if (parameter.binding != syntax::ParameterBinding::None) {
+      if (parameter.binding != syntax::ParameterBinding::None && !parameter.name.text.empty()) {
         auto field = std::make_unique<FieldInfo>();
         field->name = parameter.name.text;
         field->isVar = parameter.binding == syntax::ParameterBinding::Var;
@@ -141,6 +157,7 @@ void collectMembers(Program& program, UnitInfo& unit, TypeInfo& type, const synt
     }
   }
   for (const auto& member : syntax.members) {
+    if (unnamed(*member)) continue;
     switch (member->kind()) {
       case syntax::Declaration::Kind::Field: {
         const auto& fieldSyntax = member->as<syntax::Declaration::Field>();
@@ -186,6 +203,7 @@ void collectMembers(Program& program, UnitInfo& unit, TypeInfo& type, const synt
 
 void collectDeclarations(Program& program, UnitInfo& unit) {
   for (const auto& declaration : unit.file->declarations) {
+    if (unnamed(*declaration)) continue;
     switch (declaration->kind()) {
       case syntax::Declaration::Kind::Function: {
         const auto& syntax = declaration->as<syntax::Declaration::Function>();
@@ -249,6 +267,7 @@ void collectDeclarations(Program& program, UnitInfo& unit) {
           collectMembers(program, unit, info, declaration->as<syntax::Declaration::Aggregate>());
         } else if (declaration->is<syntax::Declaration::Interface>()) {
           for (const auto& member : declaration->as<syntax::Declaration::Interface>().members) {
+            if (unnamed(*member)) continue;
             if (!member->is<syntax::Declaration::Function>()) {
               program.error(unit, member->span, "an interface declares methods only");
               continue;
@@ -368,6 +387,7 @@ void resolveSignature(Program& program, FunctionInfo& function) {
       info.name = parameter.name.text;
       info.syntax = &parameter;
       info.type = parameter.type ? resolveType(program, unit, *parameter.type) : nullptr;
+      if (info.name.empty()) info.type = nullptr;  // its name could not be read, which was reported
       if (!info.type) function.signatureOk = false;
       if (info.type && isVoid(info.type)) {
         program.error(unit, parameter.type->span, "a parameter cannot have type Void");
@@ -606,7 +626,7 @@ void resolveMembers(Program& program, TypeInfo& type) {
           ParameterInfo field;
           field.name = parameter.name.text;
           field.syntax = &parameter;
-          field.type = parameter.type ? resolveType(program, unit, *parameter.type) : nullptr;
+          field.type = parameter.type && !field.name.empty() ? resolveType(program, unit, *parameter.type) : nullptr;
           if (field.type && isVoid(field.type)) {
             program.error(unit, parameter.type->span, "a field cannot have type Void");
             field.type = nullptr;

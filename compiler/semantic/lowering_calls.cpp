@@ -470,7 +470,8 @@ std::vector<ir::CoreArgument> BodyLowering::callArguments(const Chosen& chosen, 
   std::vector<ir::CoreArgument> result;
   std::vector<bool> given(target.parameters.size(), false);
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    result.emplace_back(arguments[i].value.node, chosen.mapping[i]);
+    // An argument in error has no node, and the call none either.
+    if (arguments[i].value.node) result.emplace_back(arguments[i].value.node, chosen.mapping[i]);
     given[chosen.mapping[i]] = true;
   }
   if (!withDefaults) return result;

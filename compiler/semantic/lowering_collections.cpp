@@ -93,7 +93,7 @@ void BodyLowering::lowerFor(const syntax::Statement::For& loop, std::vector<Core
   CoreTypePtr elementType = iteration ? iteration->elementType : nullptr;
   std::int32_t variable = addLocal(loop.variable.text, elementType, ir::CoreLocal::Kind::VARIABLE);
   std::optional<std::int32_t> position;
-  scopes_.emplace_back();
+  scopes_.push();
   declare(loop.variable, variable, elementType, false);
   if (loop.index) {
     position = addLocal(loop.index->text, integerType(), ir::CoreLocal::Kind::VARIABLE);
@@ -102,7 +102,7 @@ void BodyLowering::lowerFor(const syntax::Statement::For& loop, std::vector<Core
   ++loopDepth_;
   ir::CoreBlockPtr body = lowerBlock(loop.body.get());
   --loopDepth_;
-  scopes_.pop_back();
+  scopes_.pop();
   if (!iterable.node || !iteration || !body) return;
   out.push_back(std::make_shared<const CoreStatement::ForStatement>(index, iterator, variable, position, iterable.node,
                                                                     body, iteration->iteration));
@@ -204,7 +204,7 @@ ir::CoreCollectionElementPtr BodyLowering::lowerElement(const syntax::Collection
       CoreTypePtr elementType = iteration ? iteration->elementType : nullptr;
       std::int32_t variable = addLocal(repeated.variable.text, elementType, ir::CoreLocal::Kind::VARIABLE);
       std::optional<std::int32_t> position;
-      scopes_.emplace_back();
+      scopes_.push();
       declare(repeated.variable, variable, elementType, false);
       if (repeated.index) {
         position = addLocal(repeated.index->text, integerType(), ir::CoreLocal::Kind::VARIABLE);
@@ -212,7 +212,7 @@ ir::CoreCollectionElementPtr BodyLowering::lowerElement(const syntax::Collection
       }
       ir::CoreCollectionElementPtr inner =
           repeated.element ? lowerElement(*repeated.element, expected, inferred, ok) : nullptr;
-      scopes_.pop_back();
+      scopes_.pop();
       if (!iterable.node || !iteration || !inner) ok = false;
       if (!ok) return nullptr;
       return std::make_shared<const ir::CoreCollectionElement::Repeated>(index, iterator, variable, position,

@@ -3,8 +3,10 @@
 
 #include "compiler/semantic/body_lowering.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,8 +17,17 @@
 #include "runtime/core/abi/builtin_contracts.hpp"
 #include "runtime/core/ir/expression.hpp"
 #include "runtime/core/ir/pattern.hpp"
+#include "runtime/core/ir/statement.hpp"
 
 namespace vesk::compiler::semantic {
+
+namespace {
+
+bool isAdditive(syntax::BinaryOperator op) {
+  return op == syntax::BinaryOperator::Add || op == syntax::BinaryOperator::Subtract;
+}
+
+}  // namespace
 
 Value BodyLowering::lowerExpression(const syntax::Expression& expression, const CoreTypePtr& expected) {
   switch (expression.kind()) {
@@ -28,6 +39,15 @@ Value BodyLowering::lowerExpression(const syntax::Expression& expression, const 
     case syntax::Expression::Kind::Binary: {
       const auto& binaryExpression = expression.as<syntax::Expression::Binary>();
       if (binaryExpression.op == syntax::BinaryOperator::RangeUntil) return lowerRange(binaryExpression);
+      if (isAdditive(binaryExpression.op)) {
+        // The joins of `a + b - c ...` down the left side, outermost first.
+        std::vector<const syntax::Expression::Binary*> spine{&binaryExpression};
+        while (spine.back()->left && spine.back()->left->is<syntax::Expression::Binary>() &&
+               isAdditive(spine.back()->left->as<syntax::Expression::Binary>().op)) {
+          spine.push_back(&spine.back()->left->as<syntax::Expression::Binary>());
+        }
+        if (spine.size() + 1 > kChainLength) return lowerAdditiveChain(binaryExpression, spine);
+      }
       std::int32_t index = node(expression.span);
       CoreTypePtr operandExpected;
       Value left = lowerExpression(binaryExpression.left.get(), nullptr);
@@ -110,39 +130,97 @@ Value BodyLowering::lowerString(const syntax::Expression::String& string) {
   bool startsWithText = parts.front().kind == syntax::StringPart::Kind::Text;
   std::size_t operands = parts.size() + (startsWithText ? 0 : 1);
   if (operands == 1) return literal(string.span, ir::CoreLiteralValue::ofText(parts.front().text), stringType());
-  // The concatenations, outermost first: concatenation k (from the left)
-  // joins operands 0..k+1 and spans from the string's start to the end of
-  // its right operand.
-  std::size_t joins = operands - 1;
-  std::vector<std::int32_t> joinIndexes(joins);
-  for (std::size_t k = joins; k-- > 0;) {
-    std::size_t rightPart = startsWithText ? k + 1 : k;
-    joinIndexes[k] = node(Span{string.span.start, k + 1 == joins ? string.span.end : parts[rightPart].span.end});
-  }
-  Value result = startsWithText
-                     ? literal(parts.front().span, ir::CoreLiteralValue::ofText(parts.front().text), stringType())
-                     : literal(Span{string.span.start, parts.front().span.start + 1}, ir::CoreLiteralValue::ofText(""),
-                               stringType());
-  bool ok = result.node != nullptr;
-  for (std::size_t k = 0; k < joins; ++k) {
-    const auto& part = parts[startsWithText ? k + 1 : k];
-    Value operand;
-    if (part.kind == syntax::StringPart::Kind::Text) {
-      operand = literal(part.span, ir::CoreLiteralValue::ofText(part.text), stringType());
-    } else {
-      operand = lowerExpression(part.expression.get(), nullptr);
-      if (operand.type && isVoid(operand.type)) {
-        error(spanOf(part.expression), "a Void result is no value");
-        operand.node = nullptr;
-      }
+  // Operand k is part k, or part k - 1 after the empty text put first.
+  auto part = [&](std::size_t k) -> const syntax::StringPart& { return parts[startsWithText ? k : k - 1]; };
+  // The join that takes operand k spans from the string's start to the end
+  // of that operand (the last one to the string's end).
+  auto joinSpan = [&](std::size_t k) {
+    return Span{string.span.start, k + 1 == operands ? string.span.end : part(k).span.end};
+  };
+  auto operand = [&](std::size_t k) -> Value {
+    if (k == 0 && !startsWithText) {
+      return literal(Span{string.span.start, parts.front().span.start + 1}, ir::CoreLiteralValue::ofText(""),
+                     stringType());
     }
-    ok = ok && operand.node;
-    if (ok) {
-      result.node = std::make_shared<const CoreExpression::Binary>(
-          joinIndexes[k], result.node, CoreBinaryOperator::STRING_CONCAT, operand.node, stringType());
+    const syntax::StringPart& piece = part(k);
+    if (piece.kind == syntax::StringPart::Kind::Text) {
+      return literal(piece.span, ir::CoreLiteralValue::ofText(piece.text), stringType());
     }
+    Value value = lowerExpression(piece.expression.get(), nullptr);
+    if (value.type && isVoid(value.type)) {
+      error(spanOf(piece.expression), "a Void result is no value");
+      value.node = nullptr;
+    }
+    return value;
+  };
+  auto join = [&](std::int32_t index, std::size_t, const Value& left, const Value& right) -> Value {
+    if (!left.node || !right.node) return {nullptr, stringType()};
+    return {std::make_shared<const CoreExpression::Binary>(index, left.node, CoreBinaryOperator::STRING_CONCAT,
+                                                           right.node, stringType()),
+            stringType()};
+  };
+  return {lowerChain(operands, string.span, joinSpan, operand, join).node, stringType()};
+}
+
+Value BodyLowering::lowerChain(std::size_t count, Span span, const std::function<Span(std::size_t)>& joinSpan,
+                               const ChainOperand& operand, const ChainJoin& join) {
+  // Operands [first, end) joined onto `head`, or onto operand `first` when
+  // there is no head.
+  auto segment = [&](std::size_t first, std::size_t end, const std::function<Value()>* head) -> Value {
+    std::size_t from = head ? first : first + 1;
+    std::vector<std::int32_t> indexes(end - from);
+    for (std::size_t k = end; k-- > from;) indexes[k - from] = node(joinSpan(k));
+    Value value = head ? (*head)() : operand(first);
+    for (std::size_t k = from; k < end; ++k) {
+      Value right = operand(k);
+      value = join(indexes[k - from], k, value, right);
+    }
+    return value;
+  };
+  if (count <= kChainLength) return segment(0, count, nullptr);
+  std::int32_t index = node(span);
+  Value subject = segment(0, kChainLength, nullptr);
+  CoreTypePtr type = subject.type;
+  std::int32_t local = addLocal("$chain", type, ir::CoreLocal::Kind::VARIABLE);
+  std::int32_t blockIndex = node(span);
+  std::function<Value()> read = [&]() -> Value {
+    std::int32_t readIndex = node(span);
+    if (!type) return {};
+    return {std::make_shared<const CoreExpression::LocalRead>(readIndex, local, type), type};
+  };
+  bool ok = subject.node != nullptr;
+  std::vector<CoreStatementPtr> statements;
+  for (std::size_t first = kChainLength; first < count; first += kChainLength - 1) {
+    std::int32_t statementIndex = node(span);
+    Value step = segment(first, std::min(count, first + kChainLength - 1), &read);
+    ok = ok && step.node;
+    if (ok)
+      statements.push_back(std::make_shared<const CoreStatement::LocalAssignment>(statementIndex, local, step.node));
   }
-  return {ok ? result.node : nullptr, stringType()};
+  std::int32_t yieldIndex = node(span);
+  Value result = read();
+  if (!ok || !result.node) return {nullptr, type};
+  statements.push_back(std::make_shared<const CoreStatement::YieldStatement>(yieldIndex, result.node));
+  std::vector<ir::CoreSwitchCase> cases;
+  cases.emplace_back(std::make_shared<const ir::CorePattern::Binding>(local, runtimeType(type)),
+                     std::make_shared<const ir::CoreBlock>(blockIndex, std::move(statements)));
+  return {std::make_shared<const CoreExpression::Switch>(index, subject.node, std::move(cases), type), type};
+}
+
+Value BodyLowering::lowerAdditiveChain(const syntax::Expression::Binary& outermost,
+                                       const std::vector<const syntax::Expression::Binary*>& spine) {
+  std::size_t count = spine.size() + 1;
+  // Operand k > 0 is the right side of the join that takes it.
+  auto joinOf = [&](std::size_t k) -> const syntax::Expression::Binary& { return *spine[count - 1 - k]; };
+  return lowerChain(
+      count, outermost.span, [&](std::size_t k) { return joinOf(k).span; },
+      [&](std::size_t k) {
+        return lowerExpression(k == 0 ? spine.back()->left.get() : joinOf(k).right.get(), nullptr);
+      },
+      [&](std::int32_t index, std::size_t k, const Value& left, const Value& right) {
+        const syntax::Expression::Binary& step = joinOf(k);
+        return binary(index, step.op, left, right, step.operatorSpan, step.span);
+      });
 }
 
 Value BodyLowering::lowerName(const syntax::Expression::Name& name) {

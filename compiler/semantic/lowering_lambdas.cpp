@@ -83,18 +83,11 @@ Value BodyLowering::lowerLambda(const syntax::Expression::Lambda& lambda, const 
   std::vector<core::identity::LambdaPathSegment> path = path_;
   path.push_back(core::identity::LambdaPathSegment::digest("body", "Lambda", digest, ordinal));
   std::string symbol = DeclarationKeys::lambda(containerKey_, path);
-  std::size_t mark = program_.output.definitions.size();
   if (builder && !lambda.parameters.empty()) {
     error(lambda.span, "a builder block takes no parameters");
     return {};
   }
-  LambdaBody body = lowerLambdaBody(lambda, parameterTypes, returnType, symbol, path, nullptr, builder);
-  if (body.redo) {
-    program_.output.definitions.erase(program_.output.definitions.begin() + static_cast<std::ptrdiff_t>(mark),
-                                      program_.output.definitions.end());
-    std::vector<Capture> known = body.captures;
-    body = lowerLambdaBody(lambda, parameterTypes, returnType, symbol, path, &known, builder);
-  }
+  LambdaBody body = lowerLambdaBody(lambda, parameterTypes, returnType, symbol, path, builder);
   if (!body.returnType) return {};
   auto type =
       std::make_shared<const ir::CoreType::Function>(body.returnType, parameterTypes, ir::CoreNullability::NON_NULL);
@@ -120,7 +113,7 @@ BodyLowering::LambdaBody BodyLowering::lowerLambdaBody(const syntax::Expression:
                                                        const std::vector<CoreTypePtr>& parameterTypes,
                                                        const CoreTypePtr& expectedReturn, const std::string& symbol,
                                                        const std::vector<core::identity::LambdaPathSegment>& path,
-                                                       const std::vector<Capture>* known, const CoreTypePtr& builder) {
+                                                       const CoreTypePtr& builder) {
   BodyLowering inner(program_, unit_);
   inner.parent_ = this;
   inner.self_ = self_;
@@ -128,14 +121,6 @@ BodyLowering::LambdaBody BodyLowering::lowerLambdaBody(const syntax::Expression:
   inner.containerKey_ = containerKey_;
   inner.path_ = path;
   inner.pushScope();
-  if (known) {
-    for (const Capture& capture : *known) {
-      std::int32_t local = inner.addLocal(capture.outer.name == "this" ? "$this" : capture.outer.name,
-                                          capture.outer.type, ir::CoreLocal::Kind::CAPTURE);
-      inner.captures_.push_back(Capture{capture.outer, local});
-      inner.scopes_.back().push_back(LocalVariable{capture.outer.name, local, capture.outer.type, false, true});
-    }
-  }
   std::vector<ir::CoreCallableParameter> parameters;
   for (std::size_t i = 0; i < lambda.parameters.size(); ++i) {
     const auto& parameter = lambda.parameters[i];
@@ -148,19 +133,15 @@ BodyLowering::LambdaBody BodyLowering::lowerLambdaBody(const syntax::Expression:
   inner.setReturnType(expectedReturn);
   const syntax::Block& block = *lambda.body;
   std::int32_t blockIndex = inner.node(block.span);
-  inner.scopes_.emplace_back();
+  inner.scopes_.push();
   std::vector<CoreStatementPtr> statements;
   CoreTypePtr returnType = expectedReturn;
   if (builder) {
     LambdaBody result;
     result.returnType = expectedReturn;
     bool ok = inner.lowerBuilderBody(lambda, builder, expectedReturn, statements);
-    inner.scopes_.pop_back();
+    inner.scopes_.pop();
     result.captures = inner.captures_;
-    if (!known && !inner.captures_.empty()) {
-      result.redo = true;
-      return result;
-    }
     if (!ok || !expectedReturn || program_.sink.hasErrors()) return result;
     auto body = std::make_shared<const ir::CoreBlock>(blockIndex, std::move(statements));
     auto definition = inner.finish(std::move(parameters), expectedReturn, body);
@@ -206,6 +187,11 @@ BodyLowering::LambdaBody BodyLowering::lowerLambdaBody(const syntax::Expression:
     } else {
       statements.push_back(std::make_shared<const CoreStatement::ReturnStatement>(statementIndex, value.node));
     }
+  } else if (!returnType && !block.statements.empty() && block.statements.back() &&
+             block.statements.back()->is<syntax::Statement::Error>()) {
+    // The statement that would give the lambda's value could not be read
+    // (its fault has been reported): the lambda's type stays unknown.
+    ok = false;
   } else {
     if (!returnType) returnType = voidType();
     if (!isVoid(returnType) && completesNormally(block.statements)) {
@@ -213,14 +199,10 @@ BodyLowering::LambdaBody BodyLowering::lowerLambdaBody(const syntax::Expression:
       ok = false;
     }
   }
-  inner.scopes_.pop_back();
+  inner.scopes_.pop();
   LambdaBody result;
   result.returnType = returnType;
   result.captures = inner.captures_;
-  if (!known && !inner.captures_.empty()) {
-    result.redo = true;
-    return result;
-  }
   if (!ok || !returnType || program_.sink.hasErrors()) return result;
   auto body = std::make_shared<const ir::CoreBlock>(blockIndex, std::move(statements));
   auto definition = inner.finish(std::move(parameters), returnType, body);

@@ -292,7 +292,7 @@ Value BodyLowering::lowerBuiltinConstruction(const syntax::Expression::Call& cal
     }
     CoreTypePtr parameterType = builtinMemberType(parameters[i].type(), type);
     if (!expect(parameterType, arguments[i].value, arguments[i].syntax->span)) return {};
-    coreArguments.emplace_back(arguments[i].value.node, static_cast<std::int32_t>(i));
+    if (arguments[i].value.node) coreArguments.emplace_back(arguments[i].value.node, static_cast<std::int32_t>(i));
   }
   if (!ok) return {nullptr, type};
   return {std::make_shared<const CoreExpression::Intrinsic>(index, contract.constructor()->intrinsic(), nullptr,

@@ -15,6 +15,7 @@
 #include "compiler/semantic/lowering.hpp"
 #include "compiler/semantic/lowering_support.hpp"
 #include "runtime/core/ir/expression.hpp"
+#include "runtime/core/ir/numbering.hpp"
 #include "runtime/core/ir/pattern.hpp"
 #include "runtime/core/ir/statement.hpp"
 
@@ -159,7 +160,7 @@ Value BodyLowering::lowerWhen(const syntax::Expression::When& when, const CoreTy
   bool sawTrue = false;
   bool sawFalse = false;
   for (const auto& entry : when.entries) {
-    scopes_.emplace_back();
+    scopes_.push();
     ir::CorePatternPtr pattern;
     bool irrefutable = false;
     if (!entry.pattern) {
@@ -191,7 +192,7 @@ Value BodyLowering::lowerWhen(const syntax::Expression::When& when, const CoreTy
     } else {
       body = lowerBlock(entry.body.get());
     }
-    scopes_.pop_back();
+    scopes_.pop();
     if (!pattern || !body) {
       ok = false;
       continue;
@@ -239,6 +240,12 @@ Value BodyLowering::lowerWhen(const syntax::Expression::When& when, const CoreTy
 }
 
 Value BodyLowering::lowerEqualityWhen(const syntax::Expression::When& when, const CoreTypePtr& expected, bool asValue) {
+  // Each entry's test nests three levels below the one before it: a chain of
+  // this many entries cannot keep within the core IR's depth.
+  if (when.entries.size() * 3 > ir::kMaxNodeDepth) {
+    error(when.span, loweredTooDeep());
+    return {};
+  }
   std::int32_t letIndex = node(when.span);
   Value subject = lowerExpression(when.subject.get(), nullptr);
   if (!subject.type) return {};
@@ -406,18 +413,18 @@ Value BodyLowering::lowerBindingIf(const syntax::Expression::If& branch, const s
   std::int32_t index = node(branch.span);
   Value value = lowerExpression(test.operand.get(), nullptr);
   CoreTypePtr type = test.type ? resolveType(program_, unit_, *test.type) : nullptr;
-  scopes_.emplace_back();
+  scopes_.push();
   std::optional<syntax::Identifier> name = test.binding;
   if (!name) name = test.operand->as<syntax::Expression::Name>().name;
   std::int32_t local = addLocal(name->text, type, ir::CoreLocal::Kind::VARIABLE);
-  scopes_.back().push_back(LocalVariable{name->text, local, type, false, false});
+  scopes_.add(LocalVariable{name->text, local, type, false, false});
   CoreTypePtr thenType;
   CoreTypePtr elseType;
   bool thenLeaves = false;
   bool elseLeaves = false;
   ir::CoreBlockPtr thenBlock = asValue ? lowerValueBlock(branch.thenBranch.get(), expected, thenType, thenLeaves)
                                        : lowerBlock(branch.thenBranch.get());
-  scopes_.pop_back();
+  scopes_.pop();
   ir::CoreBlockPtr elseBlock;
   if (branch.elseBranch) {
     elseBlock = asValue ? lowerValueBlock(branch.elseBranch.get(), expected, elseType, elseLeaves)
@@ -473,9 +480,9 @@ std::optional<std::pair<LocalVariable, bool>> BodyLowering::nullTest(const synta
 ir::CoreBlockPtr BodyLowering::lowerNarrowedBlock(const syntax::Block* block,
                                                   const std::optional<LocalVariable>& narrowed) {
   if (!narrowed) return lowerBlock(block);
-  scopes_.emplace_back(std::vector<LocalVariable>{*narrowed});
+  scopes_.push({*narrowed});
   auto result = lowerBlock(block);
-  scopes_.pop_back();
+  scopes_.pop();
   return result;
 }
 

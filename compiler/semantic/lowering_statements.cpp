@@ -33,12 +33,12 @@ const core::abi::BuiltinContracts::MemberDefinition* BodyLowering::builtinField(
 
 ir::CoreBlockPtr BodyLowering::lowerBlock(const syntax::Block& block) {
   std::int32_t index = node(block.span);
-  scopes_.emplace_back();
+  scopes_.push();
   std::vector<CoreStatementPtr> statements;
   for (const auto& statement : block.statements) {
     if (statement) lowerStatement(*statement, statements);
   }
-  scopes_.pop_back();
+  scopes_.pop();
   return std::make_shared<const ir::CoreBlock>(index, std::move(statements));
 }
 
@@ -55,7 +55,7 @@ ir::CoreBlockPtr BodyLowering::lowerValueBlock(const syntax::Block* block, const
 ir::CoreBlockPtr BodyLowering::lowerValueBlock(const syntax::Block& block, const CoreTypePtr& expected,
                                                CoreTypePtr& type, bool& leaves) {
   std::int32_t index = node(block.span);
-  scopes_.emplace_back();
+  scopes_.push();
   std::vector<CoreStatementPtr> statements;
   const syntax::Expression* last = nullptr;
   if (!block.statements.empty() && block.statements.back() &&
@@ -85,7 +85,7 @@ ir::CoreBlockPtr BodyLowering::lowerValueBlock(const syntax::Block& block, const
     }
     if (value.node) statements.push_back(std::make_shared<const CoreStatement::YieldStatement>(yieldIndex, value.node));
   }
-  scopes_.pop_back();
+  scopes_.pop();
   return std::make_shared<const ir::CoreBlock>(index, std::move(statements));
 }
 
@@ -260,7 +260,7 @@ void BodyLowering::lowerExpressionStatement(const syntax::Statement::Expression&
     }
     // `if (x == null) return`: x is not null after it.
     if (narrowing && !branch.elseBranch && branch.thenBranch && !completesNormally(branch.thenBranch->statements)) {
-      if (!narrowing->second) scopes_.back().push_back(narrowing->first);
+      if (!narrowing->second) scopes_.add(narrowing->first);
     }
     return;
   }
@@ -311,11 +311,11 @@ void BodyLowering::lowerTry(const syntax::Statement::Try& statement, std::vector
       error(clause.type->span, "a catch clause catches objects of a class, not " + typeName(type));
       type = nullptr;
     }
-    scopes_.emplace_back();
+    scopes_.push();
     std::int32_t local = addLocal(clause.name.text, type, ir::CoreLocal::Kind::VARIABLE);
     declare(clause.name, local, type, false);
     ir::CoreBlockPtr catchBody = lowerBlock(clause.body.get());
-    scopes_.pop_back();
+    scopes_.pop();
     if (!type || !catchBody) {
       ok = false;
       continue;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/assembly/authored_program.hpp"
+#include "runtime/core/ir/numbering.hpp"
 
 namespace vesk::compiler::semantic {
 
@@ -157,9 +158,14 @@ bool completesNormally(const std::vector<std::unique_ptr<syntax::Statement>>& st
                       [](const auto& statement) { return statement && alwaysLeaves(*statement); });
 }
 
+std::string loweredTooDeep() {
+  return "expression is nested too deeply once lowered (more than " + std::to_string(ir::kMaxNodeDepth) + " levels)";
+}
+
 void emit(Program& program, const std::string& module, std::string symbol, ir::CoreDefinitionRole role,
           ir::CoreDefinitionPtr definition, ir::CoreDefinitionOrigin origin,
           const std::map<std::int32_t, std::string>& references) {
+  if (!definition) return;
   assembly::AuthoredDefinition authored{std::move(symbol), module,    std::move(definition), role,
                                         std::move(origin), references};
   program.output.definitions.push_back(std::move(authored));

@@ -35,7 +35,12 @@ bool completesNormally(const std::vector<std::unique_ptr<syntax::Statement>>& st
 // Whether the defaults of `function`'s parameters take its receiver.
 bool takesReceiver(const FunctionInfo& function);
 
-// Adds a lowered definition with its origin and references to the output.
+// The report of a construct whose core form would nest deeper than the core
+// IR's bound (ir::kMaxNodeDepth levels), which the loader refuses.
+std::string loweredTooDeep();
+
+// Adds a lowered definition with its origin and references to the output; a
+// definition that could not be finished (null, its fault reported) is left out.
 void emit(Program& program, const std::string& module, std::string symbol, ir::CoreDefinitionRole role,
           ir::CoreDefinitionPtr definition, ir::CoreDefinitionOrigin origin,
           const std::map<std::int32_t, std::string>& references);

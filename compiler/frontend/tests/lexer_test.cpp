@@ -147,9 +147,7 @@ TEST(VeskLexer, EscapesDecode) {
   } cases[] = {
       {R"("\t\b\n\r\'\"\\\$")", "\t\b\n\r'\"\\$"},
       {R"("\u00e9")", "\xC3\xA9"},
-      {R"("\uD83D\uDE00")", "\xF0\x9F\x98\x80"},          // an escaped pair is one code point
-      {R"("\uD83Dx")", "\xED\xA0\xBDx"},                  // a lone surrogate is kept, generalised
-      {R"("\uDE00\uD83D")", "\xED\xB8\x80\xED\xA0\xBD"},  // low then high: two lone units
+      {R"("\uD83D\uDE00")", "\xF0\x9F\x98\x80"},  // an escaped pair is one code point
   };
   for (const auto& c : cases) {
     Lexed lexed = lexText(c.text);
@@ -160,6 +158,30 @@ TEST(VeskLexer, EscapesDecode) {
   EXPECT_EQ(lexText(R"("a\qb")").diagnostics, "t.vesk:1:3: error: unknown escape sequence '\\q'\n");
   EXPECT_EQ(lexText(R"("\u12g")").diagnostics,
             "t.vesk:1:2: error: invalid unicode escape: write \\u and four hexadecimal digits\n");
+}
+
+TEST(VeskLexer, ALoneSurrogateEscapeInAStringIsRefusedAtTheEscape) {
+  const struct {
+    std::string text;
+    std::string diagnostics;
+    std::string value;  // what the text token keeps
+  } cases[] = {
+      {R"("\uD83Dx")", "t.vesk:1:2: error: a string cannot hold a lone surrogate\n", "x"},
+      {R"("a\uDE00")", "t.vesk:1:3: error: a string cannot hold a lone surrogate\n", "a"},
+      // Low then high is no pair: two lone units, two reports.
+      {R"("\uDE00\uD83D")",
+       "t.vesk:1:2: error: a string cannot hold a lone surrogate\n"
+       "t.vesk:1:8: error: a string cannot hold a lone surrogate\n",
+       ""},
+      // A high surrogate before an escape that is not a low one.
+      {R"("\uD83D\u0041")", "t.vesk:1:2: error: a string cannot hold a lone surrogate\n", "A"},
+  };
+  for (const auto& c : cases) {
+    Lexed lexed = lexText(c.text);
+    EXPECT_EQ(lexed.diagnostics, c.diagnostics) << c.text;
+    ASSERT_EQ(lexed.tokens[1].kind, TokenKind::StringText) << c.text;
+    EXPECT_EQ(lexed.tokens[1].text, c.value) << c.text;
+  }
 }
 
 TEST(VeskLexer, CharacterLiterals) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "compiler/frontend/diagnostics.hpp"
@@ -73,6 +75,36 @@ TEST(VeskDiagnosticSink, DropsARepeatedReport) {
   EXPECT_EQ(sink.errorCount(), 3u);
   EXPECT_TRUE(sink.hasErrors());
   EXPECT_FALSE(DiagnosticSink().hasErrors());
+}
+
+// However many errors come in, and in whatever order, the report holds the
+// first kMaxKeptDiagnostics by place and one line counting the rest.
+TEST(VeskDiagnosticSink, KeepsTheFirstByPlaceAndCountsTheRest) {
+  auto report = [](int errors) {
+    std::string text(static_cast<std::size_t>(errors), 'x');
+    auto source = std::make_shared<const SourceText>("a.vesk", text);
+    DiagnosticSink sink;
+    for (int at = errors; at-- > 0;) {
+      sink.error(source, Span{at, at + 1}, "bad");
+      sink.error(source, Span{at, at + 1}, "bad");  // met twice, counted once
+    }
+    EXPECT_EQ(sink.errorCount(), static_cast<std::size_t>(errors));
+    EXPECT_EQ(sink.sorted().size(), std::min<std::size_t>(errors, kMaxKeptDiagnostics));
+    return sink.formatAll();
+  };
+  const std::string few = report(100);
+  EXPECT_EQ(std::count(few.begin(), few.end(), '\n'), 100);
+  EXPECT_EQ(few.find("not shown"), std::string::npos);
+
+  const std::string one = report(101);
+  EXPECT_EQ(one.substr(one.rfind("a.vesk")), "a.vesk:1:100: error: bad\n1 more error not shown\n");
+
+  // A thousand times the errors: the same report but for the count.
+  const std::string some = report(1000);
+  const std::string many = report(1000000);
+  EXPECT_EQ(some.substr(0, some.find("900 more")), many.substr(0, many.find("999900 more")));
+  EXPECT_EQ(many.size(), some.size() + 3);
+  EXPECT_EQ(many.substr(many.rfind('\n', many.size() - 2) + 1), "999900 more errors not shown\n");
 }
 
 }  // namespace

@@ -542,4 +542,24 @@ std::optional<NumberingFault> findNumberingFault(const CoreBlock& body) {
 
 bool isNumbered(const CoreBlock& body) { return !findNumberingFault(body).has_value(); }
 
+const CoreNode* findNodeTooDeep(const CoreBlock& body) {
+  struct Pending {
+    const CoreNode* node;
+    std::size_t level;
+  };
+  std::vector<Pending> pending{{&body, 1}};
+  std::vector<CoreNodePtr> children;
+  while (!pending.empty()) {
+    const Pending next = pending.back();
+    pending.pop_back();
+    if (next.level > kMaxNodeDepth) return next.node;
+    children.clear();
+    childrenOf(*next.node, children);
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+      if (*child) pending.push_back({child->get(), next.level + 1});
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace vesk::core::ir

@@ -65,4 +65,9 @@ struct NumberingFault {
 std::optional<NumberingFault> findNumberingFault(const CoreBlock& body);
 bool isNumbered(const CoreBlock& body);
 
+// The first node, in walk order, nested deeper than kMaxNodeDepth levels (the
+// body block being level 1), which numberBody would refuse; null when there is
+// none. Points into the tree that was checked. Walks on a stack of its own.
+const CoreNode* findNodeTooDeep(const CoreBlock& body);
+
 }  // namespace vesk::core::ir

@@ -244,8 +244,9 @@ bool ObjectValue::sameValue(const ObjectValue& other) const {
   std::vector<std::pair<FieldKey, Value>> mine = cells()->entrySet();
   std::vector<std::pair<FieldKey, Value>> theirs = other.cells()->entrySet();
   if (mine.size() != theirs.size()) return false;
-  for (const auto& [key, value] : mine) {
-    bool found = std::any_of(theirs.begin(), theirs.end(), [&](const auto& entry) { return entry.first == key; });
+  for (const auto& cell : mine) {
+    bool found =
+        std::any_of(theirs.begin(), theirs.end(), [&](const auto& entry) { return entry.first == cell.first; });
     if (!found) return false;
   }
   for (const auto& [key, value] : mine) {

@@ -219,6 +219,13 @@ TEST(Numbering, DepthIsBounded) {
   FailurePtr failure = failureOf([] { numberBody(nestedBody(kMaxNodeDepth + 1)); });
   ASSERT_NE(dynamic_cast<const InvalidArgumentFailure*>(failure.get()), nullptr);
   EXPECT_EQ(failure->messageText(), "node tree is nested deeper than 1024 levels");
+
+  // The node a producer can report instead: the first one past the bound.
+  EXPECT_EQ(findNodeTooDeep(*nestedBody(kMaxNodeDepth)), nullptr);
+  auto tooDeep = nestedBody(kMaxNodeDepth + 1);
+  const CoreExpression* beyond = tooDeep->statements()[0]->as<S::ExpressionStatement>()->expression().get();
+  while (const auto* unary = beyond->as<E::Unary>()) beyond = unary->operand().get();
+  EXPECT_EQ(findNodeTooDeep(*tooDeep), beyond);
 }
 
 TEST(Numbering, ExpressionsOutsideABody) {
