@@ -13,7 +13,8 @@
 #     the common test entry and GoogleTest.
 #
 #   vesk_add_benchmarks(<library> SOURCES <file>... [LINKS <item>...] [FOLDER <dir>])
-#     <library>_bench: the Google Benchmark runner of the folder's bench/.
+#     <library>_bench: the Google Benchmark runner of the folder's bench/;
+#     built by default only when VESK_BENCHMARKS is on.
 #
 #   vesk_executable(<name> SOURCES <file>... LINKS <item>... [FOLDER <dir>])
 #     A program whose sources live in the calling folder (or FOLDER).
@@ -78,6 +79,9 @@ function(vesk_add_benchmarks library)
   cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;LINKS" ${ARGN})
   set(name ${library}_bench)
   add_executable(${name} ${ARG_SOURCES})
+  if(NOT VESK_BENCHMARKS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   target_link_libraries(${name} PRIVATE ${library} ${ARG_LINKS} benchmark::benchmark benchmark::benchmark_main)
   vesk_layer_folder(folder bench ${ARG_FOLDER})
   vesk_record_layer(${name} bench ${folder})
