@@ -211,12 +211,6 @@ CoreTypePtr GuestValues::nonNullable(const CoreTypePtr& type) {
 
 // ---- Values
 
-void GuestValues::throwAsGuest(const interpreter::ExecutionState&, const core::Failure& failure,
-                               const interpreter::RuntimeLocation*) const {
-  failure.raise();
-  std::terminate();  // not reached: raise always throws
-}
-
 Value GuestValues::enumValue(const interpreter::ExecutionState&, const CoreTypePtr& enumType,
                              std::string_view caseName) const {
   return enumValue(enumType, caseName, {});

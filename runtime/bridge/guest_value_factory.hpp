@@ -29,7 +29,10 @@
 // not have: those two operations fail with an unsupported-operation failure.
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,6 +75,27 @@ struct EnumPlan {
   std::vector<std::string> variants;
 };
 
+// What the runtime expects of one standard exception type before it makes
+// one: the intrinsics its module serves, and the fields at their layout
+// positions (inherited fields first).
+struct FieldContract {
+  std::int32_t ordinal;
+  std::string name;
+};
+
+struct ExceptionContract {
+  Key type;
+  std::vector<std::string> intrinsics;
+  std::vector<FieldContract> fields;
+
+  static const ExceptionContract& http();
+  static const ExceptionContract& webSocket();
+  static const ExceptionContract& time();
+  static const ExceptionContract& json();
+  static const ExceptionContract& xml();
+  static const ExceptionContract& yaml();
+};
+
 class GuestValues : public interpreter::GuestValueFactory {
  public:
   // The implementations of each service interface, in the order the
@@ -100,8 +124,18 @@ class GuestValues : public interpreter::GuestValueFactory {
   const interpreter::PreparedProgram& program() const noexcept { return *program_; }
   const values::AnnotationRuntime* annotations() const noexcept { return &program_->declarations(); }
 
+  // Checks the program's declaration of a contract's exception type: every
+  // intrinsic named (an invalid-argument failure for an unknown one), the
+  // type ("runtime nominal type is absent: ..."), each field in order
+  // ("runtime aggregate field ABI is inconsistent: ..."). A prebuilt
+  // contract is checked once, when an exception of its type is first made,
+  // and the verdict (the failure too) is kept: the program never changes.
+  void validate(const ExceptionContract& contract) const;
+
   // ---- GuestValueFactory
-  // A failure stays the host failure it is.
+  // The wrapped host failure (javaException); in a program without the
+  // standard Exception, which no guest code could catch, the failure stays
+  // the host failure it is.
   [[noreturn]] void throwAsGuest(const interpreter::ExecutionState& state, const core::Failure& failure,
                                  const interpreter::RuntimeLocation* node) const override;
   Value enumValue(const interpreter::ExecutionState& state, const CoreTypePtr& enumType,
@@ -136,12 +170,51 @@ class GuestValues : public interpreter::GuestValueFactory {
   Value providers(const interpreter::ExecutionState& state, const Value& service,
                   const CoreTypePtr& resultType) const override;
 
+  Value javaExceptionValue(const interpreter::ExecutionState& state, const core::Failure& failure) const override;
+  interpreter::VeskThrownException javaException(const interpreter::ExecutionState& state, const core::Failure& failure,
+                                                 const interpreter::RuntimeLocation* location) const override;
+  // A failure kind or operation without a row in the exception tables is an
+  // invalid-argument failure ("unknown http failure TIMEOUT2", ...).
+  interpreter::VeskThrownException httpException(const interpreter::ExecutionState& state,
+                                                 const core::execution::PlatformHttpException& failure,
+                                                 const interpreter::RuntimeLocation* location) const override;
+  interpreter::VeskThrownException webSocketException(const interpreter::ExecutionState& state,
+                                                      const core::execution::PlatformWebSocketException& failure,
+                                                      const interpreter::RuntimeLocation* location) const override;
+  interpreter::VeskThrownException timeException(const interpreter::ExecutionState& state,
+                                                 const core::execution::PlatformTimeException& failure,
+                                                 const interpreter::RuntimeLocation* location) const override;
+  interpreter::VeskThrownException jsonException(const interpreter::ExecutionState& state, const DataFailure& failure,
+                                                 const interpreter::RuntimeLocation* location) const override;
+  interpreter::VeskThrownException xmlException(const interpreter::ExecutionState& state, const DataFailure& failure,
+                                                const interpreter::RuntimeLocation* location) const override;
+  interpreter::VeskThrownException yamlException(const interpreter::ExecutionState& state, const DataFailure& failure,
+                                                 const interpreter::RuntimeLocation* location) const override;
+
  private:
   using PlanIds = std::unordered_map<core::ids::DefinitionId, const AggregatePlan*, core::ir::DefinitionIdHash>;
   using EnumIds = std::unordered_map<core::ids::DefinitionId, const EnumPlan*, core::ir::DefinitionIdHash>;
 
   Value construct(const interpreter::ExecutionState& state, const AggregatePlan& plan, const CoreTypePtr& type,
                   std::span<const Value> arguments) const;
+  // The parts of a typed platform exception, before they are guest values.
+  struct PlatformParts {
+    std::string code;
+    std::string message;
+    std::string operationEnum;
+    std::string operation;
+    std::string reasonEnum;
+    std::string reason;
+    std::optional<std::string> uri;
+  };
+  interpreter::VeskThrownException platformException(const interpreter::ExecutionState& state,
+                                                     const ExceptionContract& contract, const PlatformParts& parts,
+                                                     const interpreter::RuntimeLocation* location) const;
+  interpreter::VeskThrownException dataException(const interpreter::ExecutionState& state,
+                                                 const ExceptionContract& contract, const DataFailure& failure,
+                                                 const interpreter::RuntimeLocation* location) const;
+  void checkContract(const ExceptionContract& contract) const;
+
   // The runtime identity of the user definition `type` names, or nothing.
   std::optional<core::ids::DefinitionId> userDefinition(const CoreTypePtr& type) const;
 
@@ -155,6 +228,9 @@ class GuestValues : public interpreter::GuestValueFactory {
   std::unordered_map<core::ids::DefinitionId, values::AggregateInfoPtr, core::ir::DefinitionIdHash> hostObjects_;
   std::unordered_map<Key, const EnumPlan*, KeyHash> enumsByKey_;
   EnumIds enumsById_;
+  // The kept verdicts of the prebuilt contracts: null when it holds.
+  mutable std::mutex verdictsMutex_;
+  mutable std::map<const ExceptionContract*, core::FailurePtr> verdicts_;
 };
 
 }  // namespace vesk::bridge

@@ -54,6 +54,40 @@ Value GuestValueFactory::borrowedResource(const ExecutionState&, const CoreTypeP
 Value GuestValueFactory::providers(const ExecutionState&, const Value&, const CoreTypePtr&) const {
   unsupported("providers");
 }
+Value GuestValueFactory::javaExceptionValue(const ExecutionState&, const core::Failure&) const {
+  unsupported("javaExceptionValue");
+}
+VeskThrownException GuestValueFactory::javaException(const ExecutionState&, const core::Failure&,
+                                                     const RuntimeLocation*) const {
+  unsupported("javaException");
+}
+VeskThrownException GuestValueFactory::httpException(const ExecutionState&,
+                                                     const core::execution::PlatformHttpException&,
+                                                     const RuntimeLocation*) const {
+  unsupported("httpException");
+}
+VeskThrownException GuestValueFactory::webSocketException(const ExecutionState&,
+                                                          const core::execution::PlatformWebSocketException&,
+                                                          const RuntimeLocation*) const {
+  unsupported("webSocketException");
+}
+VeskThrownException GuestValueFactory::timeException(const ExecutionState&,
+                                                     const core::execution::PlatformTimeException&,
+                                                     const RuntimeLocation*) const {
+  unsupported("timeException");
+}
+VeskThrownException GuestValueFactory::jsonException(const ExecutionState&, const DataFailure&,
+                                                     const RuntimeLocation*) const {
+  unsupported("jsonException");
+}
+VeskThrownException GuestValueFactory::xmlException(const ExecutionState&, const DataFailure&,
+                                                    const RuntimeLocation*) const {
+  unsupported("xmlException");
+}
+VeskThrownException GuestValueFactory::yamlException(const ExecutionState&, const DataFailure&,
+                                                     const RuntimeLocation*) const {
+  unsupported("yamlException");
+}
 
 // ---------------------------------------------------------------------------
 // Typed contexts

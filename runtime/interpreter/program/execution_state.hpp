@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/core/execution/context.hpp"
+#include "runtime/core/execution/platform.hpp"
 #include "runtime/interpreter/callback_scheduler.hpp"
 #include "runtime/interpreter/execution/application_logs.hpp"
 #include "runtime/interpreter/execution/resources.hpp"
@@ -93,6 +94,47 @@ class GuestValueFactory {
   // The registered implementations of the service interface that the class
   // value `service` reflects, as a list of `resultType` of provider entries.
   virtual Value providers(const ExecutionState& state, const Value& service, const CoreTypePtr& resultType) const;
+
+  // ---- Guest exceptions from host failures. Each answers the thrown guest
+  // exception for its caller to raise, attributed to `location`. A failure to
+  // build it (the standard library lacks the exception type, or declares it
+  // otherwise than the runtime expects) leaves in its place.
+
+  // The located failure of a data-format reader or writer: its stable code,
+  // message, the path of the value concerned, and where it is (a 0-based
+  // offset, a 1-based line and column).
+  struct DataFailure {
+    std::string code;
+    std::string message;
+    std::string path;
+    std::int32_t offset = 0;
+    std::int32_t line = 0;
+    std::int32_t column = 0;
+  };
+
+  // The standard Exception standing for a host failure: the failure's
+  // message, else the name of its host type.
+  virtual Value javaExceptionValue(const ExecutionState& state, const core::Failure& failure) const;
+  virtual VeskThrownException javaException(const ExecutionState& state, const core::Failure& failure,
+                                            const RuntimeLocation* location) const;
+  // The standard HttpException, WebSocketException and TimeException of a
+  // platform failure, with its operation, reason and stable code.
+  virtual VeskThrownException httpException(const ExecutionState& state,
+                                            const core::execution::PlatformHttpException& failure,
+                                            const RuntimeLocation* location) const;
+  virtual VeskThrownException webSocketException(const ExecutionState& state,
+                                                 const core::execution::PlatformWebSocketException& failure,
+                                                 const RuntimeLocation* location) const;
+  virtual VeskThrownException timeException(const ExecutionState& state,
+                                            const core::execution::PlatformTimeException& failure,
+                                            const RuntimeLocation* location) const;
+  // The standard JsonException, XmlException and YamlException.
+  virtual VeskThrownException jsonException(const ExecutionState& state, const DataFailure& failure,
+                                            const RuntimeLocation* location) const;
+  virtual VeskThrownException xmlException(const ExecutionState& state, const DataFailure& failure,
+                                           const RuntimeLocation* location) const;
+  virtual VeskThrownException yamlException(const ExecutionState& state, const DataFailure& failure,
+                                            const RuntimeLocation* location) const;
 };
 
 // Holds one scoped (per call tree) binding of context keys to guest values.
