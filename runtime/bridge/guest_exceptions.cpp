@@ -10,6 +10,7 @@
 #include "runtime/core/abi/exception_abi.hpp"
 #include "runtime/core/abi/intrinsic_id.hpp"
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/execution/host_failure.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/text/guest_string.hpp"
 
@@ -119,7 +120,11 @@ void GuestValues::throwAsGuest(const interpreter::ExecutionState& state, const c
 
 Value GuestValues::javaExceptionValue(const interpreter::ExecutionState& state, const core::Failure& failure) const {
   const Value message[1] = {text(wrappedMessage(failure))};
-  return construct(state, kException, message);
+  Value exception = construct(state, kException, message);
+  // The failure travels with the object: it is the cause of every thrown
+  // form of it, and what host code gets back when the object is handed on.
+  exception.as<values::ObjectValue>()->attachHost(std::make_shared<core::execution::HostFailure>(failure.clone()));
+  return exception;
 }
 
 VeskThrownException GuestValues::javaException(const interpreter::ExecutionState& state, const core::Failure& failure,

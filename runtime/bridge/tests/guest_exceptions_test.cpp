@@ -11,6 +11,7 @@
 
 #include "runtime/bridge/tests/program_fixture.hpp"
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/execution/host_failure.hpp"
 #include "runtime/core/ids/content_hash.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/records.hpp"
@@ -116,7 +117,16 @@ TEST(GuestExceptions, HostFailureBecomesTheStandardExceptionWithItsMessageOrType
     values.throwAsGuest(fixture.state(), core::IllegalStateFailure("thrown"), nullptr);
   } catch (const interpreter::VeskThrownException& thrown) {
     EXPECT_EQ(thrown.messageText(), "thrown");
-    EXPECT_EQ(thrown.value().as<values::ObjectValue>()->info()->name(), "Exception");
+    const auto* object = thrown.value().as<values::ObjectValue>();
+    EXPECT_EQ(object->info()->name(), "Exception");
+    // The host failure is both the cause and the object's host instance,
+    // so a guest rethrow of the object keeps the cause too.
+    ASSERT_NE(thrown.cause(), nullptr);
+    EXPECT_EQ(thrown.cause()->toString(), "java.lang.IllegalStateException: thrown");
+    const auto* held = dynamic_cast<const core::execution::HostFailure*>(object->host().get());
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->failure(), thrown.cause());
+    EXPECT_EQ(interpreter::VeskThrownException(thrown.value(), nullptr).cause(), thrown.cause());
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "runtime/bridge/tests/program_fixture.hpp"
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/execution/host_failure.hpp"
 #include "runtime/core/ids/content_hash.hpp"
 #include "runtime/interpreter/execution/resources.hpp"
 #include "runtime/values/model/object_value.hpp"
@@ -144,7 +145,7 @@ TEST_F(GuestValueFactoryTest, EnumValuesOfKnownVariantsOnly) {
 }
 
 TEST_F(GuestValueFactoryTest, OpaqueValuesTakeTheInfoOfTheirType) {
-  const auto host = std::make_shared<int>(7);
+  const auto host = std::make_shared<core::execution::HostFailure>(std::make_shared<core::IoFailure>("held"));
   const Value any = values().opaque(ir::WellKnownTypes::anyType(), host, "Thing");
   EXPECT_EQ(any.as<values::OpaqueValue>()->info(), nullptr);
   const Value typed = values().opaque(nullable(fixture.typeOf(outputer)), host, "Outputer");
