@@ -52,6 +52,7 @@ class ProgramFixture {
   // Prepares the program (with a `main` that does nothing) and its factory.
   void prepare(GuestValues::Providers providers = {});
   const GuestValues& values() const { return *values_; }
+  const std::shared_ptr<const GuestValues>& sharedValues() const { return values_; }
   // A run of the prepared program, holding its execution lock; closed with the fixture.
   const interpreter::ExecutionState& state();
 
