@@ -1,6 +1,8 @@
 #include "runtime/bridge/guest_value_factory.hpp"
 
+#include <algorithm>
 #include <exception>
+#include <functional>
 #include <new>
 #include <set>
 #include <utility>
@@ -368,6 +370,20 @@ Value GuestValues::borrowedResource(const interpreter::ExecutionState& state, co
   values::AggregateInfoPtr info = requireHostObjectInfo(nonNull);
   return Value(values::makeRef<values::OpaqueResource>(std::move(nonNull), std::move(managed), owner,
                                                        std::move(displayName), std::move(info)));
+}
+
+core::execution::JarBindingEnumValue GuestValues::javaEnumArgument(const Value& value) const {
+  const auto* enumeration = value.as<values::EnumValue>();
+  auto found = enumeration ? enumsById_.find(program_->identity().id(enumeration->definition())) : enumsById_.end();
+  if (found == enumsById_.end()) illegal("JAR enum argument is unavailable");
+  const EnumPlan& plan = *found->second;
+  if (std::find(plan.variants.begin(), plan.variants.end(), enumeration->variantKey()) == plan.variants.end()) {
+    illegal("JAR enum argument is unavailable");
+  }
+  return core::execution::JarBindingEnumValue(
+      core::execution::JarBindingClassReference::Nominal(plan.nominal.module(), plan.nominal.packageName(),
+                                                         plan.nominal.name()),
+      enumeration->variantKey());
 }
 
 Value GuestValues::providers(const interpreter::ExecutionState& state, const Value& service,

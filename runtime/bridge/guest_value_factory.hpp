@@ -24,9 +24,12 @@
 //   "enum result is not a user enum type", "enum variant is unavailable: <variant>"
 //   "runtime enum variant is absent: <enum>.<variant>"
 //
-// The host form of guest values handed to host code, and host member calls
-// and field writes, belong to the application dispatch, which this build does
-// not have: those two operations fail with an unsupported-operation failure.
+// Host member calls and field writes belong to the application dispatch,
+// which this build does not have: they fail with an unsupported-operation
+// failure. Of the host forms of guest values handed to host code, the
+// factory gives that of enum values; guest objects (and guest exceptions
+// among them) have none yet. An opaque value of std.core.Any has neither an
+// owner nor an info.
 
 #include <cstdint>
 #include <map>
@@ -169,6 +172,9 @@ class GuestValues : public interpreter::GuestValueFactory {
                          const Value& owner) const override;
   Value providers(const interpreter::ExecutionState& state, const Value& service,
                   const CoreTypePtr& resultType) const override;
+  // "JAR enum argument is unavailable" for a value that is no enum value of
+  // the program, or names a variant its enum does not have.
+  core::execution::JarBindingEnumValue javaEnumArgument(const Value& value) const override;
 
   Value javaExceptionValue(const interpreter::ExecutionState& state, const core::Failure& failure) const override;
   interpreter::VeskThrownException javaException(const interpreter::ExecutionState& state, const core::Failure& failure,

@@ -142,6 +142,13 @@ TEST_F(GuestValueFactoryTest, EnumValuesOfKnownVariantsOnly) {
             "java.lang.IllegalStateException: enum variant is unavailable: Upload");
   EXPECT_EQ(failureOf([&] { values().enumValue(fixture.typeOf(exception), "Send", {}); }),
             "java.lang.IllegalStateException: enum variant is unavailable: Send");
+
+  // Handed to host code, a value names its enum and variant.
+  EXPECT_EQ(values().javaEnumArgument(send).toString(),
+            "JarBindingEnumValue[type=Nominal[module=ModuleCoordinate[name=std, version=1], packageName=std.http, "
+            "name=HttpOperation], variant=Send]");
+  EXPECT_EQ(failureOf([&] { values().javaEnumArgument(Value::integer(1)); }),
+            "java.lang.IllegalStateException: JAR enum argument is unavailable");
 }
 
 TEST_F(GuestValueFactoryTest, OpaqueValuesTakeTheInfoOfTheirType) {

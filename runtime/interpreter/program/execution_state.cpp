@@ -54,6 +54,9 @@ Value GuestValueFactory::borrowedResource(const ExecutionState&, const CoreTypeP
 Value GuestValueFactory::providers(const ExecutionState&, const Value&, const CoreTypePtr&) const {
   unsupported("providers");
 }
+core::execution::JarBindingEnumValue GuestValueFactory::javaEnumArgument(const Value&) const {
+  unsupported("javaEnumArgument");
+}
 Value GuestValueFactory::javaExceptionValue(const ExecutionState&, const core::Failure&) const {
   unsupported("javaExceptionValue");
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/core/execution/context.hpp"
+#include "runtime/core/execution/jar_binding_result.hpp"
 #include "runtime/core/execution/platform.hpp"
 #include "runtime/interpreter/callback_scheduler.hpp"
 #include "runtime/interpreter/execution/application_logs.hpp"
@@ -94,6 +95,9 @@ class GuestValueFactory {
   // The registered implementations of the service interface that the class
   // value `service` reflects, as a list of `resultType` of provider entries.
   virtual Value providers(const ExecutionState& state, const Value& service, const CoreTypePtr& resultType) const;
+  // The host form of a guest enum value handed to host code: its enum's
+  // nominal name and its variant.
+  virtual core::execution::JarBindingEnumValue javaEnumArgument(const Value& value) const;
 
   // ---- Guest exceptions from host failures. Each answers the thrown guest
   // exception for its caller to raise, attributed to `location`. A failure to
