@@ -119,6 +119,8 @@ void GuestValues::throwAsGuest(const interpreter::ExecutionState& state, const c
 }
 
 Value GuestValues::javaExceptionValue(const interpreter::ExecutionState& state, const core::Failure& failure) const {
+  // A guest exception that went through host code unchanged is itself again.
+  if (const auto* thrown = dynamic_cast<const VeskThrownException*>(&failure)) return thrown->value();
   const Value message[1] = {text(wrappedMessage(failure))};
   Value exception = construct(state, kException, message);
   // The failure travels with the object: it is the cause of every thrown

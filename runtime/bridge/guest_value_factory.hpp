@@ -136,7 +136,8 @@ class GuestValues : public interpreter::GuestValueFactory {
   void validate(const ExceptionContract& contract) const;
 
   // ---- GuestValueFactory
-  // The wrapped host failure (javaException); in a program without the
+  // The wrapped host failure (javaException), or the thrown guest exception
+  // itself when that is the failure; in a program without the
   // standard Exception, which no guest code could catch, the failure stays
   // the host failure it is.
   [[noreturn]] void throwAsGuest(const interpreter::ExecutionState& state, const core::Failure& failure,

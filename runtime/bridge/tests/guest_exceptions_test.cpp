@@ -127,6 +127,8 @@ TEST(GuestExceptions, HostFailureBecomesTheStandardExceptionWithItsMessageOrType
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->failure(), thrown.cause());
     EXPECT_EQ(interpreter::VeskThrownException(thrown.value(), nullptr).cause(), thrown.cause());
+    // Through host code and back, it is the same guest object, not a new wrapper.
+    EXPECT_TRUE(values.javaExceptionValue(fixture.state(), thrown).sameInstance(thrown.value()));
   }
 }
 

@@ -117,7 +117,8 @@ class GuestValueFactory {
   };
 
   // The standard Exception standing for a host failure: the failure's
-  // message, else the name of its host type.
+  // message, else the name of its host type. A thrown guest exception that
+  // passed through host code is its own guest object.
   virtual Value javaExceptionValue(const ExecutionState& state, const core::Failure& failure) const;
   virtual VeskThrownException javaException(const ExecutionState& state, const core::Failure& failure,
                                             const RuntimeLocation* location) const;
