@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
-#include <new>
 #include <set>
 #include <utility>
 
@@ -335,10 +334,17 @@ Value GuestValues::resource(const interpreter::ExecutionState& state, const Core
   CoreTypePtr nonNull = nonNullable(type);
   values::AggregateInfoPtr info = requireHostObjectInfo(nonNull);
   if (!value) throw core::NullPointerFailure(std::string("value"));
-  // From here on the resource is the run's: a registration that fails closes it.
-  auto closeAfter = [&value](core::Failure* registration) {
+  // From here on the resource is the run's: a registration that fails closes
+  // it (through its record once there is one, so that the scope does not
+  // close it a second time).
+  interpreter::ManagedResourcePtr managed;
+  auto closeAfter = [&](core::Failure* registration) {
     try {
-      value->close();
+      if (managed) {
+        managed->close();
+      } else {
+        value->close();
+      }
     } catch (...) {
       if (registration) registration->addSuppressed(core::currentFailure());
     }
@@ -346,9 +352,9 @@ Value GuestValues::resource(const interpreter::ExecutionState& state, const Core
   try {
     const std::shared_ptr<interpreter::ResourceScope>& scope = state.resources();
     if (!scope) illegal("the run has no resource scope");
-    interpreter::ManagedResourcePtr managed = scope->registerResource(displayName, value);
-    return Value(values::makeRef<values::OpaqueResource>(std::move(nonNull), std::move(managed), Value(),
-                                                         std::move(displayName), std::move(info)));
+    managed = scope->registerResource(displayName, value);
+    return Value(values::makeRef<values::OpaqueResource>(std::move(nonNull), managed, Value(), std::move(displayName),
+                                                         std::move(info)));
   } catch (core::Failure& failure) {
     closeAfter(&failure);
     throw;
