@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "runtime/bridge/guest_value_factory.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/interpreter/intrinsics/standard_intrinsics.hpp"
 
@@ -70,7 +71,7 @@ ArtifactProgram::ArtifactProgram(std::shared_ptr<const ProgramArtifact> artifact
   if (!artifact_) throw core::NullPointerFailure(std::string("artifact"));
   auto prepared = interpreter::ProgramBuilder::build(artifact_->artifact(), builderOptions(*artifact_));
   interpreter::ExecutableProgram::Setup setup;
-  setup.values = std::make_shared<const HostlessValues>();
+  setup.values = std::make_shared<const bridge::GuestValues>(prepared);
   setup.entryPackage = std::string(kEntryPackage);
   program_ = std::make_shared<const interpreter::ExecutableProgram>(std::move(prepared), std::move(setup));
 }

@@ -14,12 +14,13 @@
 // artifact a log folder of its own. The run is a console run (not windowed),
 // so the launcher puts no guest log folder into its environment.
 //
-// There is no host bridge yet: the run's binding runtime is the unavailable
-// one (the launcher's NoHostLinks), host member access fails, and a host
-// failure stays the failure it is. An intrinsic that the standard registry
-// has no operation for fails when it runs with the unsupported-operation
-// failure that names it. The program is prepared without state migration
-// support.
+// The run's values come from the host bridge's value factory of the
+// prepared program (its provider table is empty: artifacts carry none). The
+// run's binding runtime is the unavailable one (the launcher's NoHostLinks),
+// and host member access fails: there is no application dispatch. An
+// intrinsic that the standard registry has no operation for fails when it
+// runs with the unsupported-operation failure that names it. The program is
+// prepared without state migration support.
 
 #include <filesystem>
 #include <memory>
@@ -40,7 +41,8 @@ inline constexpr int kUsageStatus = 2;
 // The guest package whose `main` is run, and the run's application package.
 inline constexpr std::string_view kEntryPackage = "qorvex.cli";
 
-// The guest value factory of a build without the host bridge.
+// A guest value factory without the host bridge, for tools that run prepared
+// programs without one.
 class HostlessValues final : public interpreter::GuestValueFactory {
  public:
   // Throws `failure` unchanged: without the bridge there is no guest

@@ -26,6 +26,7 @@
 #include <unordered_map>
 
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/execution/host_call_value.hpp"
 #include "runtime/values/model/records.hpp"
 
 namespace vesk::interpreter {
@@ -33,10 +34,11 @@ namespace vesk::interpreter {
 // A host object with a close operation. Host classes that own something to
 // release implement it; the scope identifies a resource by the address of
 // this interface.
-class HostResource {
+class HostResource : public core::execution::HostObject {
  public:
-  virtual ~HostResource() = default;
   virtual void close() = 0;
+  // A resource's host type, unless its class names a more precise one.
+  std::string hostClassName() const override { return "java.lang.AutoCloseable"; }
 };
 
 using HostResourcePtr = std::shared_ptr<HostResource>;
@@ -63,8 +65,7 @@ class ManagedResource final : public values::ManagedResource {
   // failure "closed resource is unavailable" when it no longer exists. The
   // closed flag is not consulted.
   HostResourcePtr host() const;
-  // The same, untyped (the address of the HostResource interface), for the
-  // value model's resource values.
+  // The same, as the value model's host object, for its resource values.
   values::HostObject hostValue() const override;
 
   // Closes an owned resource once: removes it from the scope's close list

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runtime/interpreter/intrinsics/collection_support.hpp"
+#include "runtime/values/capacity.hpp"
 #include "runtime/values/model/semantics.hpp"
 
 namespace vesk::interpreter {
@@ -54,6 +55,7 @@ std::int32_t filledSize(std::span<const Value> arguments, const RuntimeLocation*
 }
 
 values::ListContents filledContents(std::int32_t size, const Value& value) {
+  values::requireGuestCapacity(static_cast<std::size_t>(size), sizeof(Value));
   values::ListContents contents;
   contents.reserve(static_cast<std::size_t>(size));
   for (std::int32_t i = 0; i < size; ++i) contents.push_back(copyOf(value));

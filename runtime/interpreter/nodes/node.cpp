@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "runtime/core/execution/host_failure.hpp"
 #include "runtime/interpreter/callback_scheduler.hpp"
 
 namespace vesk::interpreter {
@@ -32,8 +33,18 @@ const values::ObjectValue& thrownObject(const Value& value) {
 
 }  // namespace
 
+namespace {
+// The host failure a guest exception was made from, which it carries as its
+// host instance; null for every other object.
+core::FailurePtr hostFailureOf(const values::ObjectValue& object) {
+  const auto* held = dynamic_cast<const core::execution::HostFailure*>(object.host().get());
+  return held ? held->failure() : nullptr;
+}
+}  // namespace
+
 VeskThrownException::VeskThrownException(Value value, const RuntimeLocation* location)
-    : FailureKind(core::execution::RuntimeErrorCode::UNCAUGHT_EXCEPTION, message(thrownObject(value)), location),
+    : FailureKind(core::execution::RuntimeErrorCode::UNCAUGHT_EXCEPTION, message(thrownObject(value)), location,
+                  hostFailureOf(thrownObject(value))),
       value_(std::move(value)) {}
 
 std::string VeskThrownException::message(const values::ObjectValue& object) {

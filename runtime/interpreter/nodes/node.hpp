@@ -100,6 +100,8 @@ struct ArmExit {
 class VeskThrownException : public core::FailureKind<VeskThrownException, values::VeskGuestException> {
  public:
   // `value` must be a guest object, else a null-pointer failure "value".
+  // The host failure the object was made from (its host instance, see
+  // core::execution::HostFailure) is the cause, whoever throws it.
   VeskThrownException(Value value, const RuntimeLocation* location);
 
   std::string_view hostTypeName() const noexcept override { return "dev.vesk.runtime.VeskThrownException"; }

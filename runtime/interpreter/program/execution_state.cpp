@@ -1,8 +1,96 @@
 #include "runtime/interpreter/program/execution_state.hpp"
 
+#include <functional>
+
+#include "runtime/core/base/hashing.hpp"
 #include "runtime/values/model/contents.hpp"
 
 namespace vesk::interpreter {
+
+// ---------------------------------------------------------------------------
+// The value factory's optional operations
+
+std::size_t GuestValueFactory::Key::hash() const noexcept {
+  std::size_t seed = core::hashOf(module);
+  seed = core::hashMix(seed, std::hash<std::int32_t>{}(version));
+  seed = core::hashMix(seed, core::hashOf(packageName));
+  return core::hashMix(seed, core::hashOf(name));
+}
+
+std::string GuestValueFactory::Key::toString() const {
+  return "Key[module=" + module + ", version=" + std::to_string(version) + ", packageName=" + packageName +
+         ", name=" + name + "]";
+}
+
+namespace {
+[[noreturn]] void unsupported(const char* operation) {
+  throw core::UnsupportedOperationFailure("this value factory has no " + std::string(operation) + " operation");
+}
+}  // namespace
+
+Value GuestValueFactory::allocate(const CoreTypePtr&) const { unsupported("allocate"); }
+Value GuestValueFactory::construct(const ExecutionState&, const CoreTypePtr&, std::span<const Value>) const {
+  unsupported("construct");
+}
+Value GuestValueFactory::construct(const ExecutionState&, const Key&, std::span<const Value>) const {
+  unsupported("construct");
+}
+Value GuestValueFactory::enumValue(const CoreTypePtr&, std::string_view, std::span<const Value>) const {
+  unsupported("enumValue");
+}
+Value GuestValueFactory::enumValue(const Key&, std::string_view) const { unsupported("enumValue"); }
+Value GuestValueFactory::opaque(const CoreTypePtr&, values::HostObject, std::string) const { unsupported("opaque"); }
+Value GuestValueFactory::borrowedOpaque(const CoreTypePtr&, values::HostObject, std::string, const Value&) const {
+  unsupported("borrowedOpaque");
+}
+Value GuestValueFactory::resource(const ExecutionState&, const CoreTypePtr&, const HostResourcePtr&,
+                                  std::string) const {
+  unsupported("resource");
+}
+Value GuestValueFactory::borrowedResource(const ExecutionState&, const CoreTypePtr&, const HostResourcePtr&,
+                                          std::string, const Value&) const {
+  unsupported("borrowedResource");
+}
+Value GuestValueFactory::providers(const ExecutionState&, const Value&, const CoreTypePtr&) const {
+  unsupported("providers");
+}
+core::execution::JarBindingEnumValue GuestValueFactory::javaEnumArgument(const Value&) const {
+  unsupported("javaEnumArgument");
+}
+Value GuestValueFactory::javaExceptionValue(const ExecutionState&, const core::Failure&) const {
+  unsupported("javaExceptionValue");
+}
+VeskThrownException GuestValueFactory::javaException(const ExecutionState&, const core::Failure&,
+                                                     const RuntimeLocation*) const {
+  unsupported("javaException");
+}
+VeskThrownException GuestValueFactory::httpException(const ExecutionState&,
+                                                     const core::execution::PlatformHttpException&,
+                                                     const RuntimeLocation*) const {
+  unsupported("httpException");
+}
+VeskThrownException GuestValueFactory::webSocketException(const ExecutionState&,
+                                                          const core::execution::PlatformWebSocketException&,
+                                                          const RuntimeLocation*) const {
+  unsupported("webSocketException");
+}
+VeskThrownException GuestValueFactory::timeException(const ExecutionState&,
+                                                     const core::execution::PlatformTimeException&,
+                                                     const RuntimeLocation*) const {
+  unsupported("timeException");
+}
+VeskThrownException GuestValueFactory::jsonException(const ExecutionState&, const DataFailure&,
+                                                     const RuntimeLocation*) const {
+  unsupported("jsonException");
+}
+VeskThrownException GuestValueFactory::xmlException(const ExecutionState&, const DataFailure&,
+                                                    const RuntimeLocation*) const {
+  unsupported("xmlException");
+}
+VeskThrownException GuestValueFactory::yamlException(const ExecutionState&, const DataFailure&,
+                                                     const RuntimeLocation*) const {
+  unsupported("yamlException");
+}
 
 // ---------------------------------------------------------------------------
 // Typed contexts

@@ -3,14 +3,19 @@
 // two access paths through which nodes and intrinsics reach it: the state of
 // a frame, and the typed execution contexts of the running call tree.
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "runtime/core/execution/context.hpp"
+#include "runtime/core/execution/jar_binding_result.hpp"
+#include "runtime/core/execution/platform.hpp"
 #include "runtime/interpreter/callback_scheduler.hpp"
 #include "runtime/interpreter/execution/application_logs.hpp"
 #include "runtime/interpreter/execution/resources.hpp"
@@ -23,9 +28,33 @@ class ExecutionState;
 
 // The host bridge's value factory as a run needs it: guest values made from
 // host data and host failures, and the host members guest code reaches. One
-// instance serves every run.
+// instance serves every run of its program and is never changed, so any
+// thread may ask it; the operations that make values run on the thread that
+// holds the run's execution lock.
+//
+// Only the first four members are required. The others have a body that
+// fails with an unsupported-operation failure naming the operation, for the
+// factories of tools and tests that never make such values; the host
+// bridge's factory gives all of them.
 class GuestValueFactory {
  public:
+  // The coordinates of a guest type: module name and version, package, simple
+  // name. The standard library is module "std", version 1.
+  struct Key {
+    std::string module;
+    std::int32_t version = 0;
+    std::string packageName;
+    std::string name;
+
+    bool operator==(const Key&) const = default;
+    std::size_t hash() const noexcept;
+    // "Key[module=std, version=1, packageName=std.core, name=Exception]"
+    std::string toString() const;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const noexcept { return key.hash(); }
+  };
+
   virtual ~GuestValueFactory() = default;
   // Throws the guest exception made from a host failure.
   [[noreturn]] virtual void throwAsGuest(const ExecutionState& state, const core::Failure& failure,
@@ -38,6 +67,79 @@ class GuestValueFactory {
                            std::span<const CoreTypePtr> typeArguments) const = 0;
   virtual void writeHostField(const ExecutionState& state, const values::HostObject& instance, const std::string& field,
                               const Value& value) const = 0;
+
+  // A new object of a class or value type, no constructor run and no field set.
+  virtual Value allocate(const CoreTypePtr& type) const;
+  // A new object built by the one constructor that takes `arguments` (the
+  // omitted parameters take their defaults); the constructor's failures pass
+  // out unchanged.
+  virtual Value construct(const ExecutionState& state, const CoreTypePtr& type, std::span<const Value> arguments) const;
+  // The same for the type named by `key`, at the type's own declared type.
+  virtual Value construct(const ExecutionState& state, const Key& key, std::span<const Value> arguments) const;
+  // A value of one variant of a user enum type, with its payload.
+  virtual Value enumValue(const CoreTypePtr& type, std::string_view variant, std::span<const Value> payload) const;
+  // A payload-free variant of the enum named by `key`.
+  virtual Value enumValue(const Key& key, std::string_view variant) const;
+  // A guest value wrapping a host object the guest owns.
+  virtual Value opaque(const CoreTypePtr& type, values::HostObject value, std::string displayName) const;
+  // A guest value wrapping a host object that `owner` lends.
+  virtual Value borrowedOpaque(const CoreTypePtr& type, values::HostObject value, std::string displayName,
+                               const Value& owner) const;
+  // A resource value owned by the run: `value` is registered in the run's
+  // resource scope, which closes it at the end of the run.
+  virtual Value resource(const ExecutionState& state, const CoreTypePtr& type, const HostResourcePtr& value,
+                         std::string displayName) const;
+  // A resource value that `owner` lends; the run never closes it.
+  virtual Value borrowedResource(const ExecutionState& state, const CoreTypePtr& type, const HostResourcePtr& value,
+                                 std::string displayName, const Value& owner) const;
+  // The registered implementations of the service interface that the class
+  // value `service` reflects, as a list of `resultType` of provider entries.
+  virtual Value providers(const ExecutionState& state, const Value& service, const CoreTypePtr& resultType) const;
+  // The host form of a guest enum value handed to host code: its enum's
+  // nominal name and its variant.
+  virtual core::execution::JarBindingEnumValue javaEnumArgument(const Value& value) const;
+
+  // ---- Guest exceptions from host failures. Each answers the thrown guest
+  // exception for its caller to raise, attributed to `location`. A failure to
+  // build it (the standard library lacks the exception type, or declares it
+  // otherwise than the runtime expects) leaves in its place.
+
+  // The located failure of a data-format reader or writer: its stable code,
+  // message, the path of the value concerned, and where it is (a 0-based
+  // offset, a 1-based line and column).
+  struct DataFailure {
+    std::string code;
+    std::string message;
+    std::string path;
+    std::int32_t offset = 0;
+    std::int32_t line = 0;
+    std::int32_t column = 0;
+  };
+
+  // The standard Exception standing for a host failure: the failure's
+  // message, else the name of its host type. A thrown guest exception that
+  // passed through host code is its own guest object.
+  virtual Value javaExceptionValue(const ExecutionState& state, const core::Failure& failure) const;
+  virtual VeskThrownException javaException(const ExecutionState& state, const core::Failure& failure,
+                                            const RuntimeLocation* location) const;
+  // The standard HttpException, WebSocketException and TimeException of a
+  // platform failure, with its operation, reason and stable code.
+  virtual VeskThrownException httpException(const ExecutionState& state,
+                                            const core::execution::PlatformHttpException& failure,
+                                            const RuntimeLocation* location) const;
+  virtual VeskThrownException webSocketException(const ExecutionState& state,
+                                                 const core::execution::PlatformWebSocketException& failure,
+                                                 const RuntimeLocation* location) const;
+  virtual VeskThrownException timeException(const ExecutionState& state,
+                                            const core::execution::PlatformTimeException& failure,
+                                            const RuntimeLocation* location) const;
+  // The standard JsonException, XmlException and YamlException.
+  virtual VeskThrownException jsonException(const ExecutionState& state, const DataFailure& failure,
+                                            const RuntimeLocation* location) const;
+  virtual VeskThrownException xmlException(const ExecutionState& state, const DataFailure& failure,
+                                           const RuntimeLocation* location) const;
+  virtual VeskThrownException yamlException(const ExecutionState& state, const DataFailure& failure,
+                                            const RuntimeLocation* location) const;
 };
 
 // Holds one scoped (per call tree) binding of context keys to guest values.

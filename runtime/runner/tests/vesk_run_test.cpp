@@ -71,18 +71,40 @@ class ArtifactBuilder {
     return DefinitionId(id, 0);
   }
 
+  // A group of several definitions, named by the hash of its encoding.
+  DefinitionGroupId addGroup(std::vector<ir::CoreDefinitionPtr> definitions) {
+    for (auto& definition : definitions) definition = ir::numberDefinition(definition);
+    std::vector<std::uint8_t> bytes = core::encoding::CoreCodec::encodeGroup(definitions);
+    const DefinitionGroupId id = core::encoding::definitionGroupId(bytes);
+    groups_.push_back(std::make_shared<const ir::CoreDefinitionGroup>(id, std::move(definitions), std::move(bytes)));
+    return id;
+  }
+  // A class occurrence, and a constructor occurrence of it.
+  void type(const DefinitionId& id, const std::string& packageName, const std::string& name) {
+    typeKeys_[id] = DeclarationKeys::type(DeclarationKeys::document("cli", 1, "main.vesk"), packageName,
+                                          core::identity::DeclarationKind::AGGREGATE, name);
+    occurrence(id, ir::CoreDefinitionRole::AGGREGATE, name, typeKeys_[id], kReturnBinaryPlaces);
+  }
+  void constructor(const DefinitionId& id, const DefinitionId& owner, const std::string& name) {
+    occurrence(id, ir::CoreDefinitionRole::CONSTRUCTOR, name,
+               DeclarationKeys::member(typeKeys_.at(owner), core::identity::MemberKind::CONSTRUCTOR, name, name + "()"),
+               kReturnBinaryPlaces);
+  }
   void function(const DefinitionId& id, const std::string& packageName, const std::string& name,
                 const std::vector<Place>& places) {
+    occurrence(id, ir::CoreDefinitionRole::FUNCTION, name,
+               DeclarationKeys::topLevel(DeclarationKeys::document("cli", 1, "main.vesk"), packageName,
+                                         core::identity::DeclarationKind::FUNCTION, name, name + "()"),
+               places);
+  }
+  void occurrence(const DefinitionId& id, ir::CoreDefinitionRole role, const std::string& name, std::string key,
+                  const std::vector<Place>& places) {
     std::map<std::int32_t, core::source::SourceSpan> nodes;
     for (std::size_t i = 0; i < places.size(); ++i) nodes.emplace(static_cast<std::int32_t>(i), span(places[i]));
-    const std::string key = DeclarationKeys::topLevel(DeclarationKeys::document("cli", 1, "main.vesk"), packageName,
-                                                      core::identity::DeclarationKind::FUNCTION, name, name + "()");
-    occurrences_.emplace_back(DefinitionOccurrenceId(id, 0), std::set<DefinitionId>{id},
-                              ir::CoreDefinitionRole::FUNCTION,
-                              ir::CoreDefinitionOrigin(name, span(places.at(0)), std::move(nodes), key, {}),
+    occurrences_.emplace_back(DefinitionOccurrenceId(id, 0), std::set<DefinitionId>{id}, role,
+                              ir::CoreDefinitionOrigin(name, span(places.at(0)), std::move(nodes), std::move(key), {}),
                               std::map<std::int32_t, DefinitionOccurrenceId>{});
   }
-
   std::vector<std::uint8_t> encode() const {
     auto artifact = std::make_shared<const ir::CoreArtifact>(
         std::make_shared<const ir::CoreProgram>(groups_),
@@ -105,6 +127,7 @@ class ArtifactBuilder {
   core::source::SourceFilePtr file_;
   std::vector<ir::CoreDefinitionGroupPtr> groups_;
   std::vector<ir::CoreDefinitionOccurrence> occurrences_;
+  std::map<DefinitionId, std::string> typeKeys_;
 };
 
 // An artifact whose qorvex.cli.main is `return left op right`.
@@ -220,6 +243,40 @@ TEST_F(VeskRun, UncaughtDivisionByZeroIsReportedAtItsSourcePositionWithStatusOne
   EXPECT_EQ(lines[0], "error[VESK-RUNTIME-0004]: division by zero");
   EXPECT_EQ(lines[1], std::string(" --> ") + kUri + ":3:12");
   EXPECT_EQ(result.output, "");
+}
+
+TEST_F(VeskRun, UncaughtWrappedHostFailureReportsTheHostFailureAsItsCause) {
+  // The standard Exception (module std, one constructor storing its message),
+  // and a main of `return null!!`: the failed assertion is a host failure
+  // that reaches the guest as that Exception.
+  ArtifactBuilder builder;
+  const auto self = userType(member(0));
+  const DefinitionGroupId group = builder.addGroup(
+      {std::make_shared<const ir::CoreDefinition::Aggregate>(
+           ir::CoreNominalTypeKey(core::source::ModuleCoordinate("std", 1), "std.core", "Exception",
+                                  ir::CoreVisibility::PUBLIC, std::nullopt),
+           ir::CoreAggregateKind::CLASS, ir::CoreValueCategory::IDENTITY, std::vector<ir::CoreTypeParameter>{},
+           std::nullopt, 1,
+           std::vector<ir::CoreField>{ir::CoreField(ir::CoreVisibility::PUBLIC, "message", 0, textType(),
+                                                    std::vector<ir::CoreInterceptor>{}, std::nullopt)},
+           std::vector<ir::CoreMethodDispatch>{}, std::vector<DefinitionReferencePtr>{member(1)},
+           std::vector<ir::CoreConformance>{}),
+       callable(self, {{"message", textType()}}, voidType(),
+                block({setField(local(0, self), member(0), 0, local(1, textType()))}))});
+  builder.type(DefinitionId(group, 0), "std.core", "Exception");
+  builder.constructor(DefinitionId(group, 1), DefinitionId(group, 0), "Exception");
+  auto main = builder.add(callable(std::nullopt, {}, textType(),
+                                   block({ret(unary(ir::CoreUnaryOperator::NON_NULL, nullLiteral(), textType()))})));
+  builder.function(main, "qorvex.cli", "main", kReturnBinaryPlaces);
+  fs::path artifact = write("wrapped.vart", builder.encode());
+  ChildRun result = run({artifact.string()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(linesOf(result.error),
+            (std::vector<std::string>{"error[VESK-RUNTIME-0007]: non-null assertion failed",
+                                      std::string(" --> ") + kUri + ":3:12",
+                                      "Caused by: dev.vesk.runtime.VeskThrownException: non-null assertion failed",
+                                      "Caused by: java.lang.NullPointerException: non-null assertion failed"}))
+      << result.error;
 }
 
 TEST_F(VeskRun, IntrinsicWithoutAnOperationFailsAsTheUnsupportedOperationItIs) {

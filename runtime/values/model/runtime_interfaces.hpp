@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "runtime/core/execution/host_call_value.hpp"
 #include "runtime/core/ids/definition_id.hpp"
 #include "runtime/core/ir/core_type.hpp"
 #include "runtime/core/ir/definition.hpp"
@@ -131,7 +132,7 @@ class IntrinsicOperation {
 };
 using IntrinsicOperationPtr = std::shared_ptr<const IntrinsicOperation>;
 
-// A host object handed to guest code; held type-erased, compared by identity.
-using HostObject = std::shared_ptr<void>;
+// A host object handed to guest code, compared by identity.
+using HostObject = core::execution::HostObjectPtr;
 
 }  // namespace vesk::values

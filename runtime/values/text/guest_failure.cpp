@@ -6,7 +6,7 @@
 namespace vesk::values {
 
 VeskGuestException::VeskGuestException(core::execution::RuntimeErrorCode code, std::string message,
-                                       const RuntimeLocation* location)
-    : FailureKind(std::optional<std::string>(std::move(message))), code_(code), location_(location) {}
+                                       const RuntimeLocation* location, core::FailurePtr cause)
+    : FailureKind(std::optional<std::string>(std::move(message)), std::move(cause)), code_(code), location_(location) {}
 
 }  // namespace vesk::values

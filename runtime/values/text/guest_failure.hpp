@@ -27,8 +27,10 @@ class RuntimeLocation {
 
 class VeskGuestException : public core::FailureKind<VeskGuestException, core::RuntimeFailure> {
  public:
-  // `location` may be absent (nullptr). A guest failure has no cause.
-  VeskGuestException(core::execution::RuntimeErrorCode code, std::string message, const RuntimeLocation* location);
+  // `location` may be absent (nullptr). A guest failure has no cause but
+  // the host failure a thrown guest exception was made from.
+  VeskGuestException(core::execution::RuntimeErrorCode code, std::string message, const RuntimeLocation* location,
+                     core::FailurePtr cause = nullptr);
 
   std::string_view hostTypeName() const noexcept override { return "dev.vesk.runtime.VeskGuestException"; }
 

@@ -2,6 +2,7 @@
 
 #include <typeindex>
 
+#include "runtime/core/execution/host_failure.hpp"
 #include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/semantics.hpp"
@@ -235,10 +236,13 @@ TEST(ObjectValueTest, FieldsPresenceAndMessages) {
   EXPECT_EQ(StateSchema::of(info, type), ObjectValue::create(info, type)->cells()->schema());
   EXPECT_NE(StateSchema::of(info, type), StateSchema::of(info, classType));
 
-  auto host = std::make_shared<int>(1);
+  auto host = std::make_shared<core::execution::HostFailure>(std::make_shared<core::IllegalStateFailure>("first"));
   point->attachHost(host);
   point->attachHost(host);
-  EXPECT_EQ(failureText([&] { point->attachHost(std::make_shared<int>(2)); }),
+  EXPECT_EQ(failureText([&] {
+              point->attachHost(std::make_shared<core::execution::HostFailure>(
+                  std::make_shared<core::IllegalStateFailure>("second")));
+            }),
             "java.lang.IllegalStateException: runtime object already has a host value");
   EXPECT_EQ(point->host(), host);
   EXPECT_EQ(failureText([&] { point->attachHost(nullptr); }), "java.lang.NullPointerException: value");
