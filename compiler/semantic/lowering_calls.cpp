@@ -513,6 +513,7 @@ Value BodyLowering::lowerCall(const syntax::Expression::Call& call, const CoreTy
   }
   const auto& name = callee->as<syntax::Expression::Name>();
   if (findLocal(name.name.text)) return lowerInvoke(call, *callee);
+  if (name.name.text.starts_with("__")) return lowerLibraryIntrinsicCall(call, name, expected);
   if (self_) {
     std::vector<FunctionInfo*> methods = methodsOf(self_, name.name.text);
     if (!methods.empty()) return lowerThisCall(call, name, std::move(methods));
@@ -526,6 +527,10 @@ Value BodyLowering::lowerCall(const syntax::Expression::Call& call, const CoreTy
   bool ambiguous = false;
   std::vector<FunctionInfo*> candidates = lookupFunctions(program_, unit_, name.name.text, name.span, ambiguous);
   if (candidates.empty() && !ambiguous) {
+    // The built-in functions stand in the last scope, with std.core.
+    if (const auto* row = core::abi::IntrinsicFunctions::find(name.name.text); row && row->builtin()) {
+      return lowerIntrinsicCall(call, name, *row, expected);
+    }
     if (const auto* contract = core::abi::BuiltinContracts::type(name.name.text);
         contract && !contract->hidden() && !builtinScalarType(name.name.text)) {
       return lowerBuiltinConstruction(call, name, *contract, expected);
