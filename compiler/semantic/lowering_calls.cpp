@@ -420,6 +420,21 @@ std::optional<BodyLowering::Chosen> BodyLowering::choose(const std::vector<Funct
     if (!anyBroken && argumentsOk) error(span, "no function " + name + " accepts these arguments");
     return std::nullopt;
   }
+  // A candidate whose type arguments cannot all be inferred yields to one
+  // whose can: `f<R>(g: () -> R)` to `f(g: () -> Void)` for a lambda
+  // without a value.
+  auto inferred = [](const Applicable& a) {
+    for (std::int32_t k = a.inference.from; k < a.inference.to; ++k) {
+      if (!a.inference.bindings.count(k)) return false;
+    }
+    return true;
+  };
+  if (std::any_of(applicable.begin(), applicable.end(), inferred) &&
+      !std::all_of(applicable.begin(), applicable.end(), inferred)) {
+    applicable.erase(
+        std::remove_if(applicable.begin(), applicable.end(), [&inferred](const Applicable& a) { return !inferred(a); }),
+        applicable.end());
+  }
   std::vector<Applicable> best;
   for (const Applicable& a : applicable) {
     bool wins = true;
