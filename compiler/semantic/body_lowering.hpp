@@ -618,6 +618,9 @@ class BodyLowering {
   // The row's signature read in this unit's scope (once per unit); null
   // after reporting a type of it that the unit cannot see.
   FunctionInfo* intrinsicSignature(const core::abi::IntrinsicFunctions::Function& row, Span span);
+  // Records the service of a call of std.application.providers<T>() whose
+  // T is an interface (not a type parameter) for the provider table.
+  void noteProviderRequest(const FunctionInfo& target, const Chosen& chosen);
 
   CoreTypePtr resultTypeOf(FunctionInfo& function, Span span);
 

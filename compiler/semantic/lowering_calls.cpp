@@ -577,6 +577,7 @@ Value BodyLowering::lowerCall(const syntax::Expression::Call& call, const CoreTy
   CoreTypePtr resultType = resultTypeOf(target, name.span);
   if (resultType) resultType = chosen->seen(resultType);
   if (!argumentsOk || !resultType) return {nullptr, resultType};
+  noteProviderRequest(target, *chosen);
   std::vector<ir::CoreArgument> coreArguments = callArguments(*chosen, arguments, call.span, true);
   references_[index] = target.symbol;
   return {std::make_shared<const CoreExpression::Call>(index, assembly::authoredReference(target.symbol), nullptr,

@@ -3,6 +3,7 @@
 // row of the intrinsic function table as a call of a function with that
 // signature would be, and lowers to Intrinsic(<the row's id>).
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -136,6 +137,49 @@ Value BodyLowering::lowerIntrinsicCall(const syntax::Expression::Call& call, con
                                                             std::move(produced), std::vector<CoreTypePtr>{}, false,
                                                             resultType),
           resultType};
+}
+
+void BodyLowering::noteProviderRequest(const FunctionInfo& target, const Chosen& chosen) {
+  if (target.name != "providers" || target.callableKind != CallableKind::Function || !target.unit ||
+      target.unit->package != "std.application" || target.typeParameters.size() != 1) {
+    return;
+  }
+  const std::vector<CoreTypePtr> arguments = chosen.ownArguments();
+  TypeInfo* service = arguments.size() == 1 ? userTypeOf(program_, arguments.front()) : nullptr;
+  if (service && service->kind == TypeInfo::Kind::Interface)
+    program_.providerServices.emplace(service->symbol, service);
+}
+
+namespace {
+
+bool conformsTo(const TypeInfo* type, const TypeInfo* service, int depth = 0) {
+  if (!type || depth > 64) return false;
+  if (type == service) return true;
+  if (conformsTo(type->parent, service, depth + 1)) return true;
+  for (const TypeInfo* parent : type->interfaces) {
+    if (conformsTo(parent, service, depth + 1)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void collectProviders(Program& program) {
+  for (const auto& [symbol, service] : program.providerServices) {
+    assembly::AuthoredProvider entry{symbol, {}};
+    for (const auto& type : program.types) {
+      if (type->kind != TypeInfo::Kind::Class || type->isPrivate || !type->typeParameters.empty()) continue;
+      if (!conformsTo(type.get(), service)) continue;
+      const bool constructible =
+          std::any_of(type->constructors.begin(), type->constructors.end(), [](const FunctionInfo* constructor) {
+            return constructor->parameters.empty() && !constructor->isPrivate && constructor->signatureOk;
+          });
+      if (!constructible) continue;
+      const std::string& package = type->unit->package;
+      entry.implementations.emplace_back(package.empty() ? type->name : package + "." + type->name, type->symbol);
+    }
+    program.output.providers.push_back(std::move(entry));
+  }
 }
 
 }  // namespace vesk::compiler::semantic

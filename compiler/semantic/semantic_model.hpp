@@ -200,6 +200,9 @@ struct Program {
   std::map<std::pair<const UnitInfo*, std::string>, std::pair<FunctionInfo*, std::string>> intrinsicSignatures;
   std::vector<std::unique_ptr<FunctionInfo>> intrinsicFunctions;
   std::vector<std::unique_ptr<syntax::File>> intrinsicFiles;
+  // The application service interfaces that calls of
+  // std.application.providers<T>() ask for, by symbol.
+  std::map<std::string, TypeInfo*> providerServices;
 
   // While above 0, faults are not reported (they are reported where the
   // construct is checked for itself).

@@ -1,14 +1,17 @@
-// The built-in functions `require` and `classOf`. The standard library's
-// `__` calls are shown by the guest programs of
+// The built-in functions `require` and `classOf`, and the provider table
+// that calls of std.application.providers<T>() ask for. The standard
+// library's `__` calls are shown by the guest programs of
 // compiler/tools/tests/end_to_end.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "compiler/semantic/tests/compile_support.hpp"
+#include "runtime/core/encoding/program_artifact.hpp"
 #include "runtime/core/execution/error_codes.hpp"
 
 namespace vesk::compiler::semantic::testing {
@@ -72,6 +75,61 @@ TEST(BuiltinFunctions, AFailedRequireStopsTheRunWithItsMessage) {
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->code(), core::execution::RuntimeErrorCode::INVALID_ARGUMENT);
   EXPECT_EQ(failure->message(), std::optional<std::string>("limit must be positive"));
+}
+
+// A service fixture: std.application.providers<T>() asked for Output (twice)
+// and for Defaults, which nothing implements; Quiet is no Output.
+const SourceFile kApplication{"std/application/application.vesk",
+                              "package std.application\n"
+                              "public fun providers<T>(): List<T> = List<T>()\n"};
+const char* kServices =
+    "package app.logs\n"
+    "import std.application.providers\n"
+    "interface Output\n"
+    "interface Styled : Output\n"
+    "interface Defaults\n"
+    "interface Quiet\n"
+    "class Console : Output\n"
+    "class Fancy : Styled\n"
+    "class Base : Output\n"
+    "class Derived : Base()\n"
+    "class File(val path: String = \"x\") : Output\n"
+    "class Named(val name: String) : Output {\n"
+    "  constructor() : this(\"n\")\n"
+    "}\n"
+    "private class Hidden : Output\n"
+    "class Boxed<T> : Output\n"
+    "class Silent : Quiet\n"
+    "fun outputs(): Integer = providers<Output>().size() + providers<Output>().size()\n"
+    "fun defaults(): Integer = providers<Defaults>().size()\n"
+    "fun generic<T>(): Integer = providers<T>().size()\n";
+
+TEST(ProviderTable, ListsTheConstructibleClassesOfEachRequestedServiceByName) {
+  Compilation compilation = compile({kApplication, {"app/logs.vesk", kServices}});
+  auto artifact = assembleOrFail(compilation);
+  ASSERT_TRUE(artifact);
+  std::vector<std::string> table;
+  for (const auto& entry : artifact->providers()) {
+    std::string line;
+    for (const auto& implementation : entry.implementations()) {
+      line += (line.empty() ? "" : " ") + implementation.qualifiedName();
+      EXPECT_TRUE(artifact->program().definition(implementation.type())) << implementation.qualifiedName();
+    }
+    table.push_back(line.empty() ? "(none)" : line);
+  }
+  // A constructor with parameters, even defaulted ones, is not one without;
+  // a written constructor without parameters is. Private and generic classes
+  // and classes of other services are left out.
+  std::sort(table.begin(), table.end());
+  EXPECT_EQ(table, (std::vector<std::string>{"(none)",
+                                             "app.logs.Base app.logs.Console app.logs.Derived "
+                                             "app.logs.Fancy app.logs.Named"}));
+
+  // The table is part of the artifact's bytes.
+  const auto bytes = artifact->encode();
+  const auto loaded = core::encoding::ProgramArtifact::load(bytes);
+  EXPECT_EQ(loaded->providers(), artifact->providers());
+  EXPECT_EQ(loaded->encode(), bytes);
 }
 
 }  // namespace
