@@ -6,7 +6,9 @@
 #     the artifact <file> (relative paths: module roots from the current
 #     source folder, the output from the current build folder). It reruns when
 #     veskc or any .vesk file under the roots changes; a file added or removed
-#     under a root re-runs the configuration (CONFIGURE_DEPENDS).
+#     under a root re-runs the configuration (CONFIGURE_DEPENDS). The
+#     standard library's root (runtime/intrinsics/std, module `std`) is
+#     compiled with every program, unless it is one of the roots given.
 #
 #   vesk_embed_artifact(TARGET <target> ARTIFACT <file> SYMBOL <cname>)
 #     Embeds the bytes of <file> in <target> through a generated assembler
@@ -27,7 +29,17 @@ function(vesk_guest_artifact)
   endif()
   set(roots "")
   set(sources "")
+  set(standard_library "${PROJECT_SOURCE_DIR}/runtime/intrinsics/std")
+  set(module_roots ${ARG_MODULES})
+  set(given "")
   foreach(root IN LISTS ARG_MODULES)
+    get_filename_component(root_path "${root}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND given "${root_path}")
+  endforeach()
+  if(NOT standard_library IN_LIST given)
+    list(PREPEND module_roots "${standard_library}")
+  endif()
+  foreach(root IN LISTS module_roots)
     get_filename_component(root_path "${root}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     list(APPEND roots "${root_path}")
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${root_path}/*.vesk")

@@ -139,9 +139,9 @@ class Assembler {
     }
     std::sort(typeIdentities.begin(), typeIdentities.end(),
               [](const auto& a, const auto& b) { return a.definition() < b.definition(); });
-    return std::make_shared<const encoding::ProgramArtifact>(encoding::kProgramIdentityVersion, input_.documents,
-                                                             std::move(artifact), applications(), policies(),
-                                                             constructorLayouts(), std::move(typeIdentities));
+    return std::make_shared<const encoding::ProgramArtifact>(
+        encoding::kProgramIdentityVersion, input_.documents, std::move(artifact), applications(), policies(),
+        constructorLayouts(), std::move(typeIdentities), providers());
   }
 
  private:
@@ -422,6 +422,24 @@ class Assembler {
     }
     std::vector<encoding::ConstructorLayout> out;
     for (const auto& [constructor, layout] : byConstructor) out.emplace_back(constructor, layout->parameters);
+    return out;
+  }
+
+  std::vector<encoding::ProviderEntry> providers() const {
+    std::map<DefinitionId, std::map<std::string, DefinitionId>> byService;
+    for (const AuthoredProvider& provider : input_.providers) {
+      auto [entry, added] = byService.try_emplace(idOf(symbolIndex(provider.service)));
+      if (!added) throw IllegalStateFailure("service has two provider lists: " + provider.service);
+      for (const auto& [name, symbol] : provider.implementations) {
+        entry->second.emplace(name, idOf(symbolIndex(symbol)));
+      }
+    }
+    std::vector<encoding::ProviderEntry> out;
+    for (const auto& [service, implementations] : byService) {
+      std::vector<encoding::ProviderEntry::Implementation> list;
+      for (const auto& [name, type] : implementations) list.emplace_back(name, type);
+      out.emplace_back(service, std::move(list));
+    }
     return out;
   }
 

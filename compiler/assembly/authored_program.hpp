@@ -128,6 +128,13 @@ struct AuthoredConstructorLayout {
   core::ir::CoreConstructorParameters parameters;
 };
 
+// The classes registered for the application service interface `service`
+// (a symbol): each by its qualified name and its symbol.
+struct AuthoredProvider {
+  std::string service;
+  std::vector<std::pair<std::string, std::string>> implementations;
+};
+
 // A whole compilation.
 struct AuthoredProgram {
   // Every document a span points into, each once.
@@ -143,6 +150,9 @@ struct AuthoredProgram {
   // their ids.
   std::vector<AuthoredPolicy> policies;
   std::vector<AuthoredConstructorLayout> constructorLayouts;
+  // At most one per service; written sorted by the services' ids, each
+  // one's classes by qualified name.
+  std::vector<AuthoredProvider> providers;
 };
 
 // The finished artifact: groups as strongly connected components of the

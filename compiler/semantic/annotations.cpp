@@ -271,7 +271,19 @@ class AnnotationLowering {
       case syntax::Expression::Kind::Literal: {
         const auto& literal = value->as<syntax::Expression::Literal>();
         switch (literal.literalKind) {
-          case syntax::LiteralKind::Integer: return scalar(static_cast<std::int32_t>(literal.integer), integerType());
+          case syntax::LiteralKind::Integer:
+            // An integer given for a CodePoint element is the code point
+            // of that scalar value.
+            if (*plain == *codePointType()) {
+              if (literal.integer < 0 || literal.integer > 0x10FFFF ||
+                  (literal.integer >= 0xD800 && literal.integer <= 0xDFFF)) {
+                error(unit, value->span,
+                      "the integer " + std::to_string(literal.integer) + " is no Unicode scalar value");
+                return std::nullopt;
+              }
+              return scalar(static_cast<std::int32_t>(literal.integer), codePointType());
+            }
+            return scalar(static_cast<std::int32_t>(literal.integer), integerType());
           case syntax::LiteralKind::Long: return scalar(static_cast<std::int64_t>(literal.integer), longType());
           case syntax::LiteralKind::Double: return scalar(literal.real, doubleType());
           case syntax::LiteralKind::Boolean: return scalar(literal.boolean, booleanType());

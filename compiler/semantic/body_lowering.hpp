@@ -31,6 +31,7 @@
 #include "compiler/semantic/lowering_support.hpp"
 #include "compiler/semantic/semantic_model.hpp"
 #include "runtime/core/abi/builtin_contracts.hpp"
+#include "runtime/core/abi/intrinsic_functions.hpp"
 #include "runtime/core/identity/declaration_keys.hpp"
 #include "runtime/core/ir/callable.hpp"
 #include "runtime/core/ir/expression.hpp"
@@ -603,6 +604,23 @@ class BodyLowering {
                                               const std::function<CoreExpressionPtr()>& receiverRead = nullptr);
 
   Value lowerCall(const syntax::Expression::Call& call, const CoreTypePtr& expected);
+
+  // --- intrinsic functions (lowering_intrinsics.cpp) ------------------------------------
+
+  // `__name(...)`: refused when the table has no such name or the calling
+  // module is not the standard library; else as lowerIntrinsicCall.
+  Value lowerLibraryIntrinsicCall(const syntax::Expression::Call& call, const syntax::Expression::Name& name,
+                                  const CoreTypePtr& expected);
+  // A call of a row of the intrinsic function table, checked like a call of
+  // a function with that signature: Intrinsic(<its id>, arguments).
+  Value lowerIntrinsicCall(const syntax::Expression::Call& call, const syntax::Expression::Name& name,
+                           const core::abi::IntrinsicFunctions::Function& row, const CoreTypePtr& expected);
+  // The row's signature read in this unit's scope (once per unit); null
+  // after reporting a type of it that the unit cannot see.
+  FunctionInfo* intrinsicSignature(const core::abi::IntrinsicFunctions::Function& row, Span span);
+  // Records the service of a call of std.application.providers<T>() whose
+  // T is an interface (not a type parameter) for the provider table.
+  void noteProviderRequest(const FunctionInfo& target, const Chosen& chosen);
 
   CoreTypePtr resultTypeOf(FunctionInfo& function, Span span);
 

@@ -840,6 +840,7 @@ std::optional<assembly::AuthoredProgram> compileWorkspace(const modules::Workspa
       program.error(*function->unit, function->nameSpan, "internal compiler error: " + failure.toString());
     }
   }
+  collectProviders(program);
   try {
     lowerAnnotations(program);
   } catch (const core::Failure& failure) {

@@ -28,6 +28,12 @@ TypeInfo* lookupType(Program& program, UnitInfo& unit, const std::string& name);
 // signatures, or enum) and its field initializers.
 void lowerType(Program& program, TypeInfo& type);
 
+// The provider table of the compilation: for each service interface that a
+// providers<T>() call asks for, every public class of the program that
+// conforms to it, has no type parameters and has a public constructor
+// without parameters, by qualified name.
+void collectProviders(Program& program);
+
 // Checks and stores every annotation application, and the policy of every
 // annotation type.
 void lowerAnnotations(Program& program);

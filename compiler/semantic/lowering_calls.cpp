@@ -420,6 +420,21 @@ std::optional<BodyLowering::Chosen> BodyLowering::choose(const std::vector<Funct
     if (!anyBroken && argumentsOk) error(span, "no function " + name + " accepts these arguments");
     return std::nullopt;
   }
+  // A candidate whose type arguments cannot all be inferred yields to one
+  // whose can: `f<R>(g: () -> R)` to `f(g: () -> Void)` for a lambda
+  // without a value.
+  auto inferred = [](const Applicable& a) {
+    for (std::int32_t k = a.inference.from; k < a.inference.to; ++k) {
+      if (!a.inference.bindings.count(k)) return false;
+    }
+    return true;
+  };
+  if (std::any_of(applicable.begin(), applicable.end(), inferred) &&
+      !std::all_of(applicable.begin(), applicable.end(), inferred)) {
+    applicable.erase(
+        std::remove_if(applicable.begin(), applicable.end(), [&inferred](const Applicable& a) { return !inferred(a); }),
+        applicable.end());
+  }
   std::vector<Applicable> best;
   for (const Applicable& a : applicable) {
     bool wins = true;
@@ -513,6 +528,7 @@ Value BodyLowering::lowerCall(const syntax::Expression::Call& call, const CoreTy
   }
   const auto& name = callee->as<syntax::Expression::Name>();
   if (findLocal(name.name.text)) return lowerInvoke(call, *callee);
+  if (name.name.text.starts_with("__")) return lowerLibraryIntrinsicCall(call, name, expected);
   if (self_) {
     std::vector<FunctionInfo*> methods = methodsOf(self_, name.name.text);
     if (!methods.empty()) return lowerThisCall(call, name, std::move(methods));
@@ -526,6 +542,10 @@ Value BodyLowering::lowerCall(const syntax::Expression::Call& call, const CoreTy
   bool ambiguous = false;
   std::vector<FunctionInfo*> candidates = lookupFunctions(program_, unit_, name.name.text, name.span, ambiguous);
   if (candidates.empty() && !ambiguous) {
+    // The built-in functions stand in the last scope, with std.core.
+    if (const auto* row = core::abi::IntrinsicFunctions::find(name.name.text); row && row->builtin()) {
+      return lowerIntrinsicCall(call, name, *row, expected);
+    }
     if (const auto* contract = core::abi::BuiltinContracts::type(name.name.text);
         contract && !contract->hidden() && !builtinScalarType(name.name.text)) {
       return lowerBuiltinConstruction(call, name, *contract, expected);
@@ -557,6 +577,7 @@ Value BodyLowering::lowerCall(const syntax::Expression::Call& call, const CoreTy
   CoreTypePtr resultType = resultTypeOf(target, name.span);
   if (resultType) resultType = chosen->seen(resultType);
   if (!argumentsOk || !resultType) return {nullptr, resultType};
+  noteProviderRequest(target, *chosen);
   std::vector<ir::CoreArgument> coreArguments = callArguments(*chosen, arguments, call.span, true);
   references_[index] = target.symbol;
   return {std::make_shared<const CoreExpression::Call>(index, assembly::authoredReference(target.symbol), nullptr,

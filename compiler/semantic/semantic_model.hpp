@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/assembly/authored_program.hpp"
@@ -193,6 +194,15 @@ struct Program {
   // The type parameters a written type can name here, innermost last.
   std::vector<const TypeParameterInfo*> typeScope;
   assembly::AuthoredProgram output;
+  // The signatures of the intrinsic functions as the units that call them
+  // read them (unit, name), null with the report when a type is missing
+  // there, and the parsed rows they point into.
+  std::map<std::pair<const UnitInfo*, std::string>, std::pair<FunctionInfo*, std::string>> intrinsicSignatures;
+  std::vector<std::unique_ptr<FunctionInfo>> intrinsicFunctions;
+  std::vector<std::unique_ptr<syntax::File>> intrinsicFiles;
+  // The application service interfaces that calls of
+  // std.application.providers<T>() ask for, by symbol.
+  std::map<std::string, TypeInfo*> providerServices;
 
   // While above 0, faults are not reported (they are reported where the
   // construct is checked for itself).

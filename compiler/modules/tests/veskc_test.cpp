@@ -116,8 +116,13 @@ TEST(Veskc, TwoCheckoutsInDifferentFoldersGiveTheSameBytes) {
   fs::create_directories(b.parent_path());
   fs::copy(VESKC_TEST_PROGRAM_SOURCES, a, fs::copy_options::recursive);
   fs::copy(VESKC_TEST_PROGRAM_SOURCES, b, fs::copy_options::recursive);
-  const ChildRun runA = veskc({"--output", (first.path() / "a.artifact").string(), a.string()});
-  const ChildRun runB = veskc({"--output", (second.path() / "b.artifact").string(), "--", b.string()});
+  // The build compiles the standard library with every program.
+  const fs::path stdA = first.path() / "std";
+  const fs::path stdB = second.path() / "some/std";
+  fs::copy(VESKC_STANDARD_LIBRARY_SOURCES, stdA, fs::copy_options::recursive);
+  fs::copy(VESKC_STANDARD_LIBRARY_SOURCES, stdB, fs::copy_options::recursive);
+  const ChildRun runA = veskc({"--output", (first.path() / "a.artifact").string(), stdA.string(), a.string()});
+  const ChildRun runB = veskc({"--output", (second.path() / "b.artifact").string(), "--", stdB.string(), b.string()});
   ASSERT_EQ(runA.status, 0) << runA.output;
   ASSERT_EQ(runB.status, 0) << runB.output;
   EXPECT_EQ(runA.output, "");

@@ -120,5 +120,36 @@ TEST(Annotations, TargetsRepetitionAndArgumentsAreChecked) {
                 "literal\n");
 }
 
+// An integer for a CodePoint element is the code point of that scalar
+// value (in lists too); one that names no scalar value is refused.
+TEST(Annotations, IntegersGivenForCodePointsAreCodePoints) {
+  const SourceFile mark{"app/mark.vesk",
+                        "package app\n"
+                        "import std.annotation.*\n"
+                        "annotation Mark(val at: CodePoint, val all: List<CodePoint>? = null) : FunctionTarget\n"};
+  Compilation compilation =
+      compile({kMarkers, mark, {"app/main.vesk", "package app\n@Mark(65, all: [128512, 'b'])\nfun f() {}\n"}});
+  ASSERT_TRUE(compilation.program) << compilation.diagnostics;
+  ASSERT_EQ(compilation.program->applications.size(), 1u);
+  const auto& values = compilation.program->applications[0].values;
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0].value()->toString(), "Literal[value=65]");
+  EXPECT_NE(values[0].type()->toString().find("std.core.CodePoint"), std::string::npos) << values[0].type()->toString();
+  const auto* list = dynamic_cast<const core::ir::CoreAnnotationValue::ListValue*>(values[1].value().get());
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->values().size(), 2u);
+  for (const auto& item : list->values()) {
+    EXPECT_NE(item.type()->toString().find("std.core.CodePoint"), std::string::npos) << item.type()->toString();
+  }
+  EXPECT_EQ(list->values()[0].value()->toString(), "Literal[value=128512]");
+  EXPECT_EQ(list->values()[1].value()->toString(), "Literal[value=98]");
+
+  Compilation refused = compile(
+      {kMarkers, mark, {"app/main.vesk", "package app\n@Mark(55296)\nfun f() {}\n@Mark(1114112)\nfun g() {}\n"}});
+  EXPECT_EQ(refused.diagnostics,
+            uriOf("app/main.vesk") + ":2:7: error: the integer 55296 is no Unicode scalar value\n" +
+                uriOf("app/main.vesk") + ":4:7: error: the integer 1114112 is no Unicode scalar value\n");
+}
+
 }  // namespace
 }  // namespace vesk::compiler::semantic::testing

@@ -125,18 +125,27 @@ std::string TypeIdentityEntry::toString() const {
   return RecordText("TypeIdentityEntry").field("definition", definition_).field("identity", identity_).str();
 }
 
+std::string ProviderEntry::Implementation::toString() const {
+  return RecordText("Implementation").field("qualifiedName", qualifiedName_).field("type", type_).str();
+}
+
+std::string ProviderEntry::toString() const {
+  return RecordText("ProviderEntry").field("service", service_).field("implementations", implementations_).str();
+}
+
 ProgramArtifact::ProgramArtifact(ids::CoreIdentityVersion version, std::vector<source::SourceFilePtr> documents,
                                  std::shared_ptr<const ir::CoreArtifact> artifact,
                                  std::vector<AnnotationApplication> applications,
                                  std::vector<AnnotationPolicyEntry> policies,
                                  std::vector<ConstructorLayout> constructorLayouts,
-                                 std::vector<TypeIdentityEntry> typeIdentities)
+                                 std::vector<TypeIdentityEntry> typeIdentities, std::vector<ProviderEntry> providers)
     : version_(version),
       artifact_(requireNonNull(std::move(artifact), "artifact")),
       applications_(std::move(applications)),
       policies_(std::move(policies)),
       constructorLayouts_(std::move(constructorLayouts)),
-      typeIdentities_(std::move(typeIdentities)) {
+      typeIdentities_(std::move(typeIdentities)),
+      providers_(std::move(providers)) {
   documents_ = copyElements(std::move(documents));
   std::unordered_map<std::string, bool> seen;
   for (const auto& document : documents_) {
@@ -144,6 +153,13 @@ ProgramArtifact::ProgramArtifact(ids::CoreIdentityVersion version, std::vector<s
       throw InvalidArgumentFailure("artifact documents must have unique ids");
     }
   }
+}
+
+const ProviderEntry* ProgramArtifact::providersOf(const ids::DefinitionId& service) const {
+  for (const auto& entry : providers_) {
+    if (entry.service() == service) return &entry;
+  }
+  return nullptr;
 }
 
 ir::CoreDefinitionGroupPtr makeDefinitionGroup(std::vector<ir::CoreDefinitionPtr> definitions,
@@ -226,6 +242,16 @@ class ArtifactWriter {
     for (const auto& entry : artifact_.typeIdentities()) {
       definitionId(entry.definition());
       definitionId(entry.identity());
+    }
+
+    section("providers", artifact_.providers().size());
+    for (const auto& entry : artifact_.providers()) {
+      definitionId(entry.service());
+      count(entry.implementations().size());
+      for (const auto& implementation : entry.implementations()) {
+        out_.writeString(implementation.qualifiedName());
+        definitionId(implementation.type());
+      }
     }
     return out_.takeBytes();
   }
@@ -475,11 +501,14 @@ class ArtifactLoader {
       ids::DefinitionId identity = decoder_.definitionId();
       return TypeIdentityEntry(definition, identity);
     });
+    section("providers");
+    std::vector<ProviderEntry> providerList = providers(*program);
     in_.expectEnd("the program artifact");
 
     auto core = std::make_shared<const ir::CoreArtifact>(std::move(program), std::move(authoring));
     return std::make_shared<const ProgramArtifact>(version, documents_, std::move(core), std::move(applications),
-                                                   std::move(policies), std::move(layouts), std::move(identities));
+                                                   std::move(policies), std::move(layouts), std::move(identities),
+                                                   std::move(providerList));
   }
 
  private:
@@ -583,6 +612,40 @@ class ArtifactLoader {
                          " lies outside its document of length " + std::to_string(file->length()));
     }
     return source::SourceSpan(file, start, end, expansion);
+  }
+
+  // The provider table: services by ascending id, each one's classes by
+  // ascending qualified name, every id a definition of the program.
+  std::vector<ProviderEntry> providers(const ir::CoreProgram& program) {
+    auto known = [&](const ids::DefinitionId& id, std::size_t at) {
+      if (!program.definition(id)) {
+        in_.failAt(at, "the provider table names no definition of the program: " + id.toString());
+      }
+    };
+    std::optional<ids::DefinitionId> previousService;
+    return list([&] {
+      const std::size_t serviceAt = in_.offset();
+      ids::DefinitionId service = decoder_.definitionId();
+      if (previousService && !(*previousService < service)) {
+        in_.failAt(serviceAt, "provider services are not in ascending order");
+      }
+      previousService = service;
+      known(service, serviceAt);
+      std::optional<std::string> previousName;
+      std::vector<ProviderEntry::Implementation> implementations = list([&] {
+        const std::size_t nameAt = in_.offset();
+        std::string name = in_.readString();
+        if (previousName && !(*previousName < name)) {
+          in_.failAt(nameAt, "provider implementations are not in ascending order");
+        }
+        previousName = name;
+        const std::size_t typeAt = in_.offset();
+        ids::DefinitionId type = decoder_.definitionId();
+        known(type, typeAt);
+        return ProviderEntry::Implementation(std::move(name), type);
+      });
+      return ProviderEntry(service, std::move(implementations));
+    });
   }
 
   // An ascending map key: each must be greater than the one before.

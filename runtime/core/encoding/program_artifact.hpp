@@ -11,7 +11,9 @@
 //   - the annotation tables: every stored annotation application with its
 //     argument values and its site, the policy of every annotation type, and
 //     the parameter layout of every constructor occurrence;
-//   - the run-time type identity of every aggregate, enum and interface.
+//   - the run-time type identity of every aggregate, enum and interface;
+//   - the provider table: for each application service interface that the
+//     program asks for its providers, the classes registered for it.
 //
 // One loader turns the bytes into a CoreArtifact (the CoreProgram and its
 // CoreAuthoringMap) plus these tables, rebuilding every record through the
@@ -20,7 +22,7 @@
 //
 // Layout (the record forms of core_codec.hpp):
 //
-//   symbol "vesk-program-artifact", int32 format version (1),
+//   symbol "vesk-program-artifact", int32 format version (2),
 //   int32 schema number, int32 semantics number,
 //   symbol "documents", list of document: string uri, optional string path, string text
 //   symbol "groups", list of group: bytes id (32), bytes canonical encoding
@@ -36,6 +38,11 @@
 //       retention symbol, boolean repeatable, boolean inherited)
 //   symbol "constructor-layouts", list of (occurrence id, int32 count, list of int32 (ascending))
 //   symbol "type-identities", list of (definition id, definition id)
+//   symbol "providers", list of (definition id service,
+//       list of (string qualified name, definition id implementation))
+//
+// Format 1 had no provider table and is refused like any other unknown
+// format: its programs are rebuilt, never converted.
 //
 //   definition id:  bytes (32) group hash, int32 member
 //   occurrence id:  definition id, int32 ordinal
@@ -74,7 +81,7 @@
 
 namespace vesk::core::encoding {
 
-inline constexpr std::int32_t kProgramArtifactFormat = 1;
+inline constexpr std::int32_t kProgramArtifactFormat = 2;
 
 // The largest artifact, in bytes. Every length, count and source position of
 // the format is a 32-bit number and the token stream is addressed as one
@@ -204,6 +211,42 @@ class TypeIdentityEntry {
   ids::DefinitionId identity_;
 };
 
+// The classes registered for one application service interface: each by
+// its qualified name ("std.logging.ConsoleLogOutputer") and its definition.
+// Services are listed by ascending id, each one's classes by ascending
+// qualified name.
+class ProviderEntry {
+ public:
+  class Implementation {
+   public:
+    Implementation(std::string qualifiedName, ids::DefinitionId type)
+        : qualifiedName_(std::move(qualifiedName)), type_(type) {}
+
+    const std::string& qualifiedName() const noexcept { return qualifiedName_; }
+    const ids::DefinitionId& type() const noexcept { return type_; }
+
+    bool operator==(const Implementation& other) const = default;
+    std::string toString() const;
+
+   private:
+    std::string qualifiedName_;
+    ids::DefinitionId type_;
+  };
+
+  ProviderEntry(ids::DefinitionId service, std::vector<Implementation> implementations)
+      : service_(service), implementations_(std::move(implementations)) {}
+
+  const ids::DefinitionId& service() const noexcept { return service_; }
+  const std::vector<Implementation>& implementations() const noexcept { return implementations_; }
+
+  bool operator==(const ProviderEntry& other) const = default;
+  std::string toString() const;
+
+ private:
+  ids::DefinitionId service_;
+  std::vector<Implementation> implementations_;
+};
+
 #ifdef VESK_DEBUG_CHECKS
 inline constexpr bool kVerifyGroupIdsByDefault = true;
 #else
@@ -224,7 +267,7 @@ class ProgramArtifact {
   ProgramArtifact(ids::CoreIdentityVersion version, std::vector<source::SourceFilePtr> documents,
                   std::shared_ptr<const ir::CoreArtifact> artifact, std::vector<AnnotationApplication> applications,
                   std::vector<AnnotationPolicyEntry> policies, std::vector<ConstructorLayout> constructorLayouts,
-                  std::vector<TypeIdentityEntry> typeIdentities);
+                  std::vector<TypeIdentityEntry> typeIdentities, std::vector<ProviderEntry> providers = {});
 
   ProgramArtifact(const ProgramArtifact&) = delete;
   ProgramArtifact& operator=(const ProgramArtifact&) = delete;
@@ -238,6 +281,9 @@ class ProgramArtifact {
   const std::vector<AnnotationPolicyEntry>& policies() const noexcept { return policies_; }
   const std::vector<ConstructorLayout>& constructorLayouts() const noexcept { return constructorLayouts_; }
   const std::vector<TypeIdentityEntry>& typeIdentities() const noexcept { return typeIdentities_; }
+  const std::vector<ProviderEntry>& providers() const noexcept { return providers_; }
+  // The providers registered for `service`, or nullptr when it has none.
+  const ProviderEntry* providersOf(const ids::DefinitionId& service) const;
 
   // The artifact's bytes. Groups are written with the bytes they hold. A span
   // into a document that is not among `documents` fails with "source span
@@ -252,7 +298,7 @@ class ProgramArtifact {
   // group whose id differs from the hash of its bytes (when verifying); an
   // external reference of a group that names no definition of the program; a
   // span outside its document or naming no document; maps and sets out of
-  // ascending order.
+  // ascending order; a provider entry naming no definition of the program.
   static std::shared_ptr<const ProgramArtifact> load(std::span<const std::uint8_t> bytes,
                                                      const ArtifactLoadOptions& options = {});
   // Reads a prepared artifact file; a file that cannot be read fails with an
@@ -269,6 +315,7 @@ class ProgramArtifact {
   std::vector<AnnotationPolicyEntry> policies_;
   std::vector<ConstructorLayout> constructorLayouts_;
   std::vector<TypeIdentityEntry> typeIdentities_;
+  std::vector<ProviderEntry> providers_;
 };
 
 // A group built by the compiler: the definitions (their sorted lists already

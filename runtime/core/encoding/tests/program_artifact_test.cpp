@@ -52,6 +52,7 @@ struct Fixture {
   std::vector<AnnotationPolicyEntry> policies;
   std::vector<ConstructorLayout> layouts;
   std::vector<TypeIdentityEntry> identities;
+  std::vector<ProviderEntry> providers;
 
   Fixture() {
     documents = {document("stdlib:/std/core.vesk", std::nullopt, "interface Shape { fun area(): Integer }\n"),
@@ -147,6 +148,14 @@ struct Fixture {
     layouts = {ConstructorLayout(occurrenceOf(groups[1], 0), ir::CoreConstructorParameters(3, {1, 2})),
                ConstructorLayout(occurrenceOf(groups[2], 0), ir::CoreConstructorParameters(0, {}))};
     identities = {TypeIdentityEntry(ids::DefinitionId(groups[0]->id(), 0), typeIdentity)};
+    // The interface of group 0 as a service with two classes, the second
+    // one listed with none.
+    std::vector<ids::DefinitionId> services = {ids::DefinitionId(groups[0]->id(), 0),
+                                               ids::DefinitionId(groups[1]->id(), 0)};
+    std::sort(services.begin(), services.end());
+    providers = {ProviderEntry(services[0], {ProviderEntry::Implementation("app.Console", {groups[2]->id(), 0}),
+                                             ProviderEntry::Implementation("app.File", {groups[3]->id(), 1})}),
+                 ProviderEntry(services[1], {})};
   }
 
   std::shared_ptr<const ProgramArtifact> build() const {
@@ -154,7 +163,7 @@ struct Fixture {
     auto authoring = std::make_shared<const ir::CoreAuthoringMap>(occurrences, references);
     return std::make_shared<const ProgramArtifact>(kProgramIdentityVersion, documents,
                                                    std::make_shared<const ir::CoreArtifact>(program, authoring),
-                                                   applications, policies, layouts, identities);
+                                                   applications, policies, layouts, identities, providers);
   }
 
   Bytes bytes() const { return build()->encode(); }
@@ -193,6 +202,7 @@ void expectSameArtifact(const ProgramArtifact& loaded, const Fixture& fixture) {
   EXPECT_EQ(loaded.policies(), fixture.policies);
   EXPECT_EQ(loaded.constructorLayouts(), fixture.layouts);
   EXPECT_EQ(loaded.typeIdentities(), fixture.identities);
+  EXPECT_EQ(loaded.providers(), fixture.providers);
   // Spans of the loaded map point into the loaded documents.
   EXPECT_EQ(occurrences[0]->origin().rootSpan().source(), loaded.documents()[0]);
 }
@@ -236,6 +246,7 @@ TEST(ProgramArtifactTest, GroupIdsAreVerifiedOnRequest) {
   lone.occurrences.clear();
   lone.references.clear();
   lone.layouts.clear();
+  lone.providers.clear();
   Bytes loneBytes = lone.bytes();
   loneBytes[find(loneBytes, Tokens().raw(lone.groups[0]->id().hash().bytes()).bytes()) + 5] ^= 0x80;
   EXPECT_NO_THROW(ProgramArtifact::load(loneBytes, kTrust));
@@ -262,6 +273,21 @@ TEST(ProgramArtifactTest, InconsistentArtifactsAreRefused) {
              {});
        },
        "lies outside its document of length 40"},
+      {"provider naming no definition",
+       [](Fixture& f) {
+         f.providers[0] = ProviderEntry(f.providers[0].service(),
+                                        {ProviderEntry::Implementation("app.Gone", {f.groups[2]->id(), 99})});
+       },
+       "the provider table names no definition of the program"},
+      {"provider classes out of order",
+       [](Fixture& f) {
+         auto implementations = f.providers[0].implementations();
+         std::swap(implementations[0], implementations[1]);
+         f.providers[0] = ProviderEntry(f.providers[0].service(), implementations);
+       },
+       "provider implementations are not in ascending order"},
+      {"provider services out of order", [](Fixture& f) { std::swap(f.providers[0], f.providers[1]); },
+       "provider services are not in ascending order"},
   };
   for (const auto& c : cases) {
     Fixture fixture;
@@ -320,10 +346,11 @@ TEST(ProgramArtifactTest, HeaderAndOrderAreChecked) {
   const std::size_t formatAt = Tokens().sym("vesk-program-artifact").size();
 
   Bytes badFormat = good;
-  badFormat[formatAt + 4] = 2;
+  // Format 1 came before the provider table; it is not read.
+  badFormat[formatAt + 4] = 1;
   expectFailureContaining<CanonicalDecodingFailure>(
       [&] { ProgramArtifact::load(badFormat); },
-      "at byte " + std::to_string(formatAt) + ": unknown artifact format version 2");
+      "at byte " + std::to_string(formatAt) + ": unknown artifact format version 1");
   Bytes badVersion = good;
   badVersion[formatAt + 5 + 4] = 23;
   expectFailureContaining<CanonicalDecodingFailure>([&] { ProgramArtifact::load(badVersion); },

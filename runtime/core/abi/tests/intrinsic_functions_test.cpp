@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runtime/core/abi/intrinsic_functions.hpp"
+
+namespace vesk::core::abi {
+namespace {
+
+TEST(IntrinsicFunctions, EveryRowNamesItsOwnIdUnderTheLibrarysName) {
+  // The names guest sources call, each with the operation it lowers to.
+  const std::vector<std::pair<std::string, IntrinsicId>> expected = {
+      {"require", IntrinsicId::REQUIRE_ARGUMENT},
+      {"classOf", IntrinsicId::VALUE_CLASS},
+      {"__contextCurrent", IntrinsicId::CONTEXT_CURRENT},
+      {"__contextWith", IntrinsicId::CONTEXT_WITH},
+      {"__delay", IntrinsicId::DELAY},
+      {"__bindApplicationLogs", IntrinsicId::BIND_APPLICATION_LOGS},
+      {"__emitApplicationLog", IntrinsicId::EMIT_APPLICATION_LOG},
+      {"__applicationProviders", IntrinsicId::APPLICATION_PROVIDERS},
+      {"__providerCreate", IntrinsicId::PROVIDER_CREATE},
+      {"__applicationDirectory", IntrinsicId::APPLICATION_DIRECTORY},
+      {"__observeFields", IntrinsicId::OBSERVE_FIELDS},
+      {"__observeField", IntrinsicId::OBSERVE_FIELD},
+  };
+  const auto& rows = IntrinsicFunctions::all();
+  ASSERT_EQ(rows.size(), expected.size());
+  std::set<IntrinsicId> ids;
+  for (const auto& [name, id] : expected) {
+    const IntrinsicFunctions::Function* row = IntrinsicFunctions::find(name);
+    ASSERT_NE(row, nullptr) << name;
+    EXPECT_EQ(row->intrinsic(), id) << name;
+    EXPECT_EQ(row->builtin(), name == "require" || name == "classOf") << name;
+    EXPECT_TRUE(ids.insert(row->intrinsic()).second) << name << " shares its id";
+    std::set<std::string> parameters;
+    for (const auto& parameter : row->parameters()) {
+      EXPECT_TRUE(parameters.insert(parameter.name()).second) << name << "." << parameter.name();
+    }
+  }
+  EXPECT_EQ(IntrinsicFunctions::find("__jarInvoke1"), nullptr);
+  EXPECT_EQ(IntrinsicFunctions::find("__ContextCurrent"), nullptr);
+  EXPECT_EQ(IntrinsicFunctions::find(""), nullptr);
+}
+
+TEST(IntrinsicFunctions, SignaturesSplitAtTheirOwnBrackets) {
+  const IntrinsicFunctions::Function& with = *IntrinsicFunctions::find("__contextWith");
+  EXPECT_EQ(with.typeParameters(), (std::vector<std::string>{"T", "R"}));
+  ASSERT_EQ(with.parameters().size(), 3u);
+  EXPECT_EQ(with.parameters()[1].type(), "Class<T>");
+  EXPECT_EQ(with.parameters()[2].name(), "action");
+  EXPECT_EQ(with.parameters()[2].type(), "() -> R");
+  EXPECT_EQ(with.result(), "R");
+
+  const IntrinsicFunctions::Function& logs = *IntrinsicFunctions::find("__bindApplicationLogs");
+  ASSERT_EQ(logs.parameters().size(), 2u);
+  EXPECT_EQ(logs.parameters()[0].type(), "(std.logging.LogLevel, String, String) -> Void");
+  EXPECT_EQ(logs.parameters()[1].type(), "() -> Void");
+
+  const IntrinsicFunctions::Function& observe = *IntrinsicFunctions::find("__observeFields");
+  EXPECT_EQ(observe.parameters()[2].type(), "(Integer) -> Void");
+  EXPECT_EQ(observe.result(), "() -> Void");
+  EXPECT_TRUE(IntrinsicFunctions::find("__applicationDirectory")->parameters().empty());
+}
+
+}  // namespace
+}  // namespace vesk::core::abi
