@@ -257,6 +257,10 @@ TEST(LayoutPaneMasonry, AHugeColumnCountCostsNothing) {
   EXPECT_EQ(bounds[0], (Bounds{0, 0, colWidth, 10}));
   EXPECT_EQ(bounds[1], (Bounds{colWidth, 0, colWidth, 10}));
   EXPECT_EQ(pane.pane.computePrefHeight(1e12), 10);
+
+  // 0 / 0 is no column count at all: one column.
+  pane.pane.configureMasonry(0, 0);
+  EXPECT_EQ(pane.pane.computePrefHeight(0), 20);
 }
 
 TEST(LayoutPaneDock, EdgesThenCentre) {
