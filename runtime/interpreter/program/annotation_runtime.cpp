@@ -99,6 +99,10 @@ ProgramAnnotationRuntime::ProgramAnnotationRuntime(
     } else if (given.kind() == AnnotatedDeclaration::Kind::FIELD) {
       declaration = AnnotatedDeclaration::field(identity_->id(*given.definition()), given.name());
     }
+    if (declaration.kind() == AnnotatedDeclaration::Kind::FIELD) {
+      fieldApplications_[values::FieldKey(*declaration.definition(), declaration.name())].push_back(
+          identity_->id(application.annotation()));
+    }
     applications_.try_emplace(
         ApplicationKey(identity_->id(application.annotation()), application.target(), std::move(declaration)),
         Application{application.values(), application.site()});

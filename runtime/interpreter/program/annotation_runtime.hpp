@@ -91,6 +91,70 @@ class TypeAnnotation {
   const AnnotationValues* values_;
 };
 
+// One argument of an application as configured: its stored value, its site,
+// and the runtime identity key of every definition authored below the site,
+// by its path relative to the site. Equal by value and references alone.
+class ConfiguredValue {
+ public:
+  using References = std::vector<std::pair<core::ir::CoreAnnotationPath, std::string>>;
+  ConfiguredValue(core::ir::CoreAnnotationValue value, core::ir::CoreAnnotationReferenceSite site,
+                  References references)
+      : value_(std::move(value)), site_(std::move(site)), references_(std::move(references)) {}
+
+  const core::ir::CoreAnnotationValue& value() const noexcept { return value_; }
+  const core::ir::CoreAnnotationReferenceSite& site() const noexcept { return site_; }
+  // In the order of the authoring map's reference table.
+  const References& references() const noexcept { return references_; }
+  bool operator==(const ConfiguredValue& other) const {
+    return value_ == other.value_ && references_ == other.references_;
+  }
+  std::string toString() const;
+
+ private:
+  core::ir::CoreAnnotationValue value_;
+  core::ir::CoreAnnotationReferenceSite site_;
+  References references_;
+};
+
+// The configuration of an application: one entry per argument, under
+// (annotation type identity, constructor parameter name), in parameter order.
+using AnnotationConfiguration = std::vector<std::pair<values::FieldKey, ConfiguredValue>>;
+
+// What a run keeps of one annotation object: the object and the
+// configuration it was built with, by the aggregate info it was built for.
+class AnnotationState {
+ public:
+  AnnotationState(values::Ref<values::ObjectValue> object, const values::AggregateInfoPtr& info,
+                  AnnotationConfiguration configuration);
+  const values::Ref<values::ObjectValue>& object() const noexcept { return object_; }
+  // The configuration recorded for `info`, or nullptr.
+  const AnnotationConfiguration* configuration(const values::AggregateInfoPtr& info) const;
+
+ private:
+  values::Ref<values::ObjectValue> object_;
+  // Keyed by infos of the program, which outlive every run.
+  std::unordered_map<const values::AggregateInfo*, AnnotationConfiguration> configurations_;
+};
+
+// The per-run part of the annotation runtime: the annotation objects this
+// run made, by application. Made empty with the run's state.
+class AnnotationExecution {
+ public:
+  AnnotationExecution() = default;
+  AnnotationExecution(const AnnotationExecution&) = delete;
+  AnnotationExecution& operator=(const AnnotationExecution&) = delete;
+
+  // The run's object of the application: made on the first request, the same
+  // object afterwards. A failing constructor leaves nothing behind, so the
+  // next request tries again.
+  Value value(const ProgramAnnotationRuntime& runtime, const ApplicationKey& key, const AnnotationValues& values,
+              const ExecutionState& state);
+  const AnnotationState* state(const ApplicationKey& key) const;
+
+ private:
+  std::unordered_map<ApplicationKey, AnnotationState, ApplicationKeyHash> states_;
+};
+
 // Writes one field through the field-write node: layout check, the field's
 // write interceptors, the store into its state cell and the observers.
 class FieldWriter {
@@ -165,6 +229,49 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   core::ir::CoreConstructorParameters constructorParameters(const DefinitionId& constructor) const;
   const core::identity::CoreTypeRelations* typeRelations() const noexcept override { return relations_.get(); }
 
+  // ---- Applications.
+
+  // The application of `annotation` (an annotation type's identity) on the
+  // type `type`, or on its nearest class ancestor when the annotation is
+  // inherited; nothing when none is stored. "annotation policy requires an
+  // annotation aggregate" when `annotation` names no annotation type and
+  // the type carries nothing itself.
+  std::optional<TypeAnnotation> typeAnnotation(const DefinitionId& annotation, const DefinitionId& type) const;
+  // The key of the field of ordinal `ordinal` declared by `owner`'s
+  // representative; "No value present" when it has none.
+  values::FieldKey fieldKey(const DefinitionOccurrenceId& owner, std::int32_t ordinal) const;
+  // The stored values of the application on that field, or nullptr.
+  const AnnotationValues* fieldAnnotationValues(const DefinitionId& annotation, const DefinitionOccurrenceId& owner,
+                                                std::int32_t ordinal) const;
+  // Whether the field carries an application of RUNTIME retention whose
+  // annotation type, seen as the requested one, equals it; false at once for
+  // a builtin type or a type parameter.
+  bool hasFieldAnnotation(const values::FieldValue& field, const CoreTypePtr& annotationType) const;
+  // The definition of an annotation type; "annotation definition is invalid"
+  // for any other definition.
+  const core::ir::CoreDefinition::Aggregate& annotationDefinition(const DefinitionId& annotation) const;
+
+  // ---- Annotation objects.
+
+  // The run's object of the annotation `annotationType` on `type` (found on
+  // an ancestor for an inherited one), or the guest null value when there is
+  // none or its retention is not RUNTIME. "reflected type must be declared".
+  Value annotation(const CoreTypePtr& type, const CoreTypePtr& annotationType, const ExecutionState& state) const;
+  // A new object of the application, made by the annotation type's first
+  // constructor with the converted values; its failures pass out.
+  values::Ref<values::ObjectValue> createAnnotation(const ApplicationKey& key, const AnnotationValues& values,
+                                                    const ExecutionState& state) const;
+  // The guest value of one stored value: null, a literal, a List of the
+  // value's type, or a Class value over this runtime.
+  Value runtimeValue(const core::ir::CoreAnnotationValue& value,
+                     const core::ir::CoreAnnotationReferenceSite& site) const;
+  static bool isCodePoint(const CoreTypePtr& type);
+  AnnotationConfiguration configuration(const ApplicationKey& key, const AnnotationValues& values) const;
+  ConfiguredValue configuredValue(const core::ir::CoreAnnotationValue& value,
+                                  const core::ir::CoreAnnotationReferenceSite& site) const;
+  // The latest object made for the application in any run, or the absent value.
+  Value annotationObject(const ApplicationKey& key) const;
+
   const core::identity::CoreRuntimeIdentity& identity() const noexcept { return *identity_; }
   const RuntimeProgram& program() const noexcept { return *program_; }
   const Infos& infos() const noexcept { return infos_; }
@@ -175,6 +282,11 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
 
  private:
   friend class ProgramBuilder;
+  friend class AnnotationExecution;
+
+  void rememberAnnotation(const ApplicationKey& key, Value object) const;
+  values::CallTargetPtr annotationConstructor(const ApplicationKey& key,
+                                              const core::ir::CoreDefinition::Aggregate& definition) const;
 
   std::shared_ptr<const core::identity::CoreRuntimeIdentity> identity_;
   std::shared_ptr<const RuntimeProgram> program_;
@@ -183,12 +295,16 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   Infos infos_;
   Nominals nominals_;
   Applications applications_;
+  // The annotation types applied to each field (identity form).
+  std::unordered_map<values::FieldKey, std::vector<DefinitionId>, values::FieldKeyHash> fieldApplications_;
   CallTargets callTargets_;
   Layouts layouts_;
   FieldWriter fieldWriter_;
 
   mutable std::mutex fingerprintLock_;
   mutable core::ir::CoreTypeMap<values::TypeFingerprintPtr> fingerprints_;
+  // Runs of one program may go on in several threads, each under its own lock.
+  mutable std::mutex annotationObjectsLock_;
   mutable std::unordered_map<ApplicationKey, Value, ApplicationKeyHash> annotationObjects_;
 };
 
