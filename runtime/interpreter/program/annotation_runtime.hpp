@@ -155,6 +155,29 @@ class AnnotationExecution {
   std::unordered_map<ApplicationKey, AnnotationState, ApplicationKeyHash> states_;
 };
 
+// The payload of a field identity: the owner type the field was listed for,
+// the declaring occurrence, the field's name and a copy of its content, so
+// that identities of equal contents of one field are equal.
+class FieldIdentityKey {
+ public:
+  FieldIdentityKey(CoreTypePtr ownerType, DefinitionOccurrenceId owner, std::string field, values::RuntimeKey value)
+      : ownerType_(std::move(ownerType)), owner_(owner), field_(std::move(field)), value_(std::move(value)) {}
+  const CoreTypePtr& ownerType() const noexcept { return ownerType_; }
+  const DefinitionOccurrenceId& owner() const noexcept { return owner_; }
+  const std::string& field() const noexcept { return field_; }
+  const values::RuntimeKey& value() const noexcept { return value_; }
+  bool operator==(const FieldIdentityKey& other) const;
+  std::size_t hash() const;
+  // "FieldIdentityKey[ownerType=..., owner=..., field=..., value=...]"
+  std::string toString() const;
+
+ private:
+  CoreTypePtr ownerType_;
+  DefinitionOccurrenceId owner_;
+  std::string field_;
+  values::RuntimeKey value_;
+};
+
 // Writes one field through the field-write node: layout check, the field's
 // write interceptors, the store into its state cell and the observers.
 class FieldWriter {
@@ -271,6 +294,36 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
                                   const core::ir::CoreAnnotationReferenceSite& site) const;
   // The latest object made for the application in any run, or the absent value.
   Value annotationObject(const ApplicationKey& key) const;
+
+  // ---- Reflected fields.
+
+  // The fields of a class or value type as Field values of the element type
+  // of `listType`, in layout order (inherited fields first), each typed as
+  // seen from `type`. "reflected type must be declared", "fields require an
+  // aggregate type" (a builtin), "fields require a class or value type"
+  // (interfaces, enums, annotation types).
+  values::Ref<values::ListValue> fields(const CoreTypePtr& type, const CoreTypePtr& listType) const;
+  // The declared type of the plan's field with the type parameters of its
+  // declaring aggregate replaced by the arguments `ownerType` gives them.
+  CoreTypePtr reflectedFieldType(const values::FieldPlan& plan, const CoreTypePtr& ownerType) const;
+  bool publicField(const values::FieldValue& field) const;
+  // The receiver as an object whose type, seen as the field's owner, is the
+  // owner type the field was listed for; "field receiver does not match its
+  // declaring type" otherwise.
+  values::ObjectValue& fieldReceiver(const values::FieldValue& field, const Value& receiver) const;
+  // A copy of the field's content, read as guest code reads a field.
+  Value readField(const values::FieldValue& field, const Value& receiver, const ExecutionState& state) const;
+  // Stores through the field-write node, as an assignment in guest code.
+  // "field writing requires a mutable class target", "field value does not
+  // match its declared type".
+  void writeField(const values::FieldValue& field, const Value& target, const Value& value,
+                  const ExecutionState& state) const;
+  void copyField(const values::FieldValue& field, const Value& target, const Value& source,
+                 const ExecutionState& state) const;
+  // An opaque "FieldIdentity" value of `resultType` over a FieldIdentityKey;
+  // "field identity requires a non-null value".
+  Value fieldIdentity(const values::FieldValue& field, const Value& receiver, const CoreTypePtr& resultType,
+                      const ExecutionState& state) const;
 
   const core::identity::CoreRuntimeIdentity& identity() const noexcept { return *identity_; }
   const RuntimeProgram& program() const noexcept { return *program_; }

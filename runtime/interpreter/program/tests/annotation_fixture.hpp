@@ -27,6 +27,8 @@
 #include "runtime/interpreter/program/program_execution.hpp"
 #include "runtime/interpreter/program/testing/ir_builder.hpp"
 #include "runtime/interpreter/program/testing/run_support.hpp"
+#include "runtime/values/model/closure.hpp"
+#include "runtime/values/model/object_value.hpp"
 
 namespace vesk::interpreter::testing {
 
@@ -53,7 +55,7 @@ struct AnnotationProgram {
 
   IrProgram ir;
   DefinitionId box = none(), boxConstructor = none(), sub = none(), subConstructor = none(), deep = none();
-  DefinitionId point = none(), color = none(), shape = none();
+  DefinitionId point = none(), pointConstructor = none(), color = none(), shape = none();
   DefinitionId marker = none(), plain = none(), document = none();
   DefinitionOccurrenceId boxConstructorOccurrence{none(), 0};
   std::vector<core::encoding::AnnotationApplication> applications;
@@ -157,7 +159,8 @@ struct AnnotationProgram {
       auto group = ir.group({type("Point", Kind::VALUE, Category::VALUE, 0, std::nullopt, 0, {{"x", integerType()}}),
                              constructor(self, {{"x", integerType()}}, {{member(0), 0}})});
       point = DefinitionId(group, 0);
-      ir.member(DefinitionId(group, 1), ir.type(point, "app", "Point"), Role::CONSTRUCTOR, "Point", 300);
+      pointConstructor = DefinitionId(group, 1);
+      ir.member(pointConstructor, ir.type(point, "app", "Point"), Role::CONSTRUCTOR, "Point", 300);
     }
     color = DefinitionId(ir.group({enumeration("app", "Color", {{"Red", {}}})}), 0);
     ir.type(color, "app", "Color", Role::ENUM);
@@ -235,6 +238,22 @@ struct AnnotationProgram {
     probe = std::move(body);
     ExecutableProgram program(prepared, setup());
     return program.execute(context());
+  }
+
+  // A new object of `aggregate` at `type` (in runtime-identity form, as guest
+  // code has it), built by `constructor` with `arguments`.
+  static Value make(const PreparedProgram& prepared, const ExecutionState& state, const DefinitionId& aggregate,
+                    const DefinitionId& constructor, const CoreTypePtr& type, std::vector<Value> arguments) {
+    auto object = values::ObjectValue::create(prepared.annotations().aggregateInfo(aggregate),
+                                              prepared.identity().absoluteType(type));
+    const auto count = static_cast<std::int32_t>(arguments.size());
+    std::vector<std::int32_t> indices;
+    for (std::int32_t i = 0; i < count; ++i) indices.push_back(i);
+    values::FrameArguments frame{&state, Value(object),
+                                 values::ConstructionArguments::supplied(count, indices, std::move(arguments), {})};
+    (void)prepared.bridgeTargets().at(constructor)->call(frame);
+    object->initializeUnsetFields(&state);
+    return Value(std::move(object));
   }
 
   CoreTypePtr boxType(CoreTypePtr argument) const { return declaredType(external(box), {std::move(argument)}); }
