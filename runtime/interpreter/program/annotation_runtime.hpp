@@ -325,6 +325,31 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   Value fieldIdentity(const values::FieldValue& field, const Value& receiver, const CoreTypePtr& resultType,
                       const ExecutionState& state) const;
 
+  // ---- Host class references.
+
+  // The class reference of a declared type (arguments and nullability play
+  // no part); "Vesk type has no Java class mapping: " and the type's text for
+  // any other type.
+  core::execution::JarBindingClassReferencePtr jarClassReference(const CoreTypePtr& type) const;
+  // Whether the type maps to the reference; false for a type without a mapping.
+  bool matches(const CoreTypePtr& type, const core::execution::JarBindingClassReference& reference) const;
+  // The guest type of one of the eight builtins a host class stands for;
+  // "Java class maps to an unavailable Vesk builtin: " and the id otherwise.
+  static CoreTypePtr builtinType(const std::string& id);
+  // The guest type a reference names, with EXISTENTIAL arguments; "Java
+  // class maps to an unavailable Vesk declaration: " for an unknown one.
+  CoreTypePtr reflectedType(const core::execution::JarBindingClassReference& reference) const;
+  // The Class value of a returned host class: the expected Class type's
+  // argument when a candidate may stand for it, else the one candidate's
+  // type; "Java class maps to multiple Vesk declarations: " otherwise.
+  values::Ref<values::ClassValue> jarClassValue(
+      const CoreTypePtr& expected, const std::vector<core::execution::JarBindingClassReferencePtr>& candidates) const;
+  // The guest type a returned host object gets: the first concrete candidate
+  // assignable to the expected type, else the expected interface when it is
+  // a candidate; "Java reference has no concrete Vesk implementation for ".
+  CoreTypePtr jarReferenceType(const CoreTypePtr& expected,
+                               const std::vector<core::execution::JarBindingClassReference::Nominal>& candidates) const;
+
   const core::identity::CoreRuntimeIdentity& identity() const noexcept { return *identity_; }
   const RuntimeProgram& program() const noexcept { return *program_; }
   const Infos& infos() const noexcept { return infos_; }
