@@ -18,13 +18,10 @@ namespace {
 constexpr const char* kNoValue = "No value present";
 }  // namespace
 
-std::optional<TypeAnnotation> ProgramAnnotationRuntime::typeAnnotation(const DefinitionId& annotation,
-                                                                       const DefinitionId& type) const {
-  // The type's own application first: a hit needs one lookup. Only a miss
-  // reads the policy, which an application can only have been stored under.
-  auto found =
-      applications_.find(ApplicationKey(annotation, ir::AnnotationTarget::TYPE, AnnotatedDeclaration::type(type)));
-  if (found != applications_.end()) return TypeAnnotation(found->first, found->second.values);
+std::optional<TypeAnnotation> ProgramAnnotationRuntime::inheritedTypeAnnotation(const DefinitionId& annotation,
+                                                                                const DefinitionId& type) const {
+  // Only a miss reads the policy, which an application can only have been
+  // stored under.
   if (!program_->annotationPolicy(annotation).inherited()) return std::nullopt;
 
   // Only the class parent chain is walked, never the interfaces; the nearest
@@ -42,9 +39,8 @@ std::optional<TypeAnnotation> ProgramAnnotationRuntime::typeAnnotation(const Def
     if (!user) return std::nullopt;
     current = resolveExternal(user->definition());
     if (!visited.insert(current).second) return std::nullopt;
-    found =
-        applications_.find(ApplicationKey(annotation, ir::AnnotationTarget::TYPE, AnnotatedDeclaration::type(current)));
-    if (found != applications_.end()) return TypeAnnotation(found->first, found->second.values);
+    auto found = typeApplications_.find(TypeApplicationProbe(annotation, current));
+    if (found != typeApplications_.end()) return TypeAnnotation(found->second->first, found->second->second.values);
   }
 }
 

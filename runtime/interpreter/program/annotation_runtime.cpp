@@ -107,6 +107,12 @@ ProgramAnnotationRuntime::ProgramAnnotationRuntime(
         ApplicationKey(identity_->id(application.annotation()), application.target(), std::move(declaration)),
         Application{application.values(), application.site()});
   }
+  for (const auto& entry : applications_) {
+    if (entry.first.target() == ir::AnnotationTarget::TYPE) {
+      typeApplications_.emplace(TypeApplicationKey(entry.first.annotation(), *entry.first.definition().definition()),
+                                &entry);
+    }
+  }
 }
 
 values::AggregateInfoPtr ProgramAnnotationRuntime::aggregateInfo(const DefinitionId& definition) const {

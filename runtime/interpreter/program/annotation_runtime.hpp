@@ -200,6 +200,26 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
     core::ir::CoreAnnotationReferenceSite site;
   };
   using Applications = std::unordered_map<ApplicationKey, Application, ApplicationKeyHash>;
+  // The type applications by (annotation type, type), both runtime
+  // identities: what a type lookup hashes.
+  // Looked up without copying the ids.
+  using TypeApplicationKey = std::pair<DefinitionId, DefinitionId>;
+  using TypeApplicationProbe = std::pair<const DefinitionId&, const DefinitionId&>;
+  struct TypeApplicationKeyHash {
+    using is_transparent = void;
+    static std::size_t of(const DefinitionId& annotation, const DefinitionId& type) noexcept {
+      return core::ir::DefinitionIdHash{}(annotation)*31 + core::ir::DefinitionIdHash{}(type);
+    }
+    std::size_t operator()(const TypeApplicationKey& key) const noexcept { return of(key.first, key.second); }
+    std::size_t operator()(const TypeApplicationProbe& key) const noexcept { return of(key.first, key.second); }
+  };
+  struct TypeApplicationKeyEqual {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const noexcept {
+      return a.first == b.first && a.second == b.second;
+    }
+  };
   struct NominalHash {
     std::size_t operator()(const core::execution::JarBindingClassReference::Nominal& key) const noexcept {
       return key.hash();
@@ -259,7 +279,12 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // inherited; nothing when none is stored. "annotation policy requires an
   // annotation aggregate" when `annotation` names no annotation type and
   // the type carries nothing itself.
-  std::optional<TypeAnnotation> typeAnnotation(const DefinitionId& annotation, const DefinitionId& type) const;
+  std::optional<TypeAnnotation> typeAnnotation(const DefinitionId& annotation, const DefinitionId& type) const {
+    // The type's own application first: a hit is one lookup.
+    auto found = typeApplications_.find(TypeApplicationProbe(annotation, type));
+    if (found != typeApplications_.end()) return TypeAnnotation(found->second->first, found->second->second.values);
+    return inheritedTypeAnnotation(annotation, type);
+  }
   // The key of the field of ordinal `ordinal` declared by `owner`'s
   // representative; "No value present" when it has none.
   values::FieldKey fieldKey(const DefinitionOccurrenceId& owner, std::int32_t ordinal) const;
@@ -362,6 +387,8 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   friend class ProgramBuilder;
   friend class AnnotationExecution;
 
+  // A type lookup that missed the type's own application: the parent walk.
+  std::optional<TypeAnnotation> inheritedTypeAnnotation(const DefinitionId& annotation, const DefinitionId& type) const;
   void rememberAnnotation(const ApplicationKey& key, Value object) const;
   values::CallTargetPtr annotationConstructor(const ApplicationKey& key,
                                               const core::ir::CoreDefinition::Aggregate& definition) const;
@@ -373,6 +400,9 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   Infos infos_;
   Nominals nominals_;
   Applications applications_;
+  std::unordered_map<TypeApplicationKey, const Applications::value_type*, TypeApplicationKeyHash,
+                     TypeApplicationKeyEqual>
+      typeApplications_;
   // The annotation types applied to each field (identity form).
   std::unordered_map<values::FieldKey, std::vector<DefinitionId>, values::FieldKeyHash> fieldApplications_;
   CallTargets callTargets_;

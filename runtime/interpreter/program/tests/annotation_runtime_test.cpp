@@ -7,7 +7,7 @@
 #include <string>
 
 #include "runtime/core/base/failure.hpp"
-#include "runtime/interpreter/program/tests/annotation_fixture.hpp"
+#include "runtime/interpreter/program/testing/annotation_program.hpp"
 
 namespace vesk::interpreter::testing {
 namespace {

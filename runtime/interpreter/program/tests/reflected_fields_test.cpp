@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/core/base/failure.hpp"
-#include "runtime/interpreter/program/tests/annotation_fixture.hpp"
+#include "runtime/interpreter/program/testing/annotation_program.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/semantics.hpp"
 

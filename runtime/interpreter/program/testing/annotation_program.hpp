@@ -1,5 +1,5 @@
 #pragma once
-// A small program for the annotation runtime's tests:
+// A small program for the tests of the annotation runtime and reflection:
 //
 //   class Box<T>(item: T)                      public field item
 //   class Sub(label: String, item: Integer) : Box<Integer>   private field label
@@ -54,7 +54,8 @@ struct AnnotationProgram {
   using Probe = std::function<Value(const ExecutionState&)>;
 
   IrProgram ir;
-  DefinitionId box = none(), boxConstructor = none(), sub = none(), subConstructor = none(), deep = none();
+  DefinitionId box = none(), boxConstructor = none(), sub = none(), subConstructor = none(), deep = none(),
+               deepConstructor = none();
   DefinitionId point = none(), pointConstructor = none(), color = none(), shape = none();
   DefinitionId marker = none(), plain = none(), document = none();
   DefinitionOccurrenceId boxConstructorOccurrence{none(), 0};
@@ -152,7 +153,8 @@ struct AnnotationProgram {
                              constructor(self, {{"label", textType()}, {"item", integerType()}},
                                          {{external(sub), 1}, {external(box), 0}})});
       deep = DefinitionId(group, 0);
-      ir.member(DefinitionId(group, 1), ir.type(deep, "app", "Deep"), Role::CONSTRUCTOR, "Deep", 300);
+      deepConstructor = DefinitionId(group, 1);
+      ir.member(deepConstructor, ir.type(deep, "app", "Deep"), Role::CONSTRUCTOR, "Deep", 300);
     }
     {
       auto self = userType(member(0), Category::VALUE);
