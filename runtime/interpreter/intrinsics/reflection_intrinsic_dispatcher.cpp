@@ -38,23 +38,33 @@ const ProgramAnnotationRuntime& fieldSource(const values::FieldValue& field) {
   return select(field.binding(), field.ownerType());
 }
 
+// The Class type of a reflected type, from the builtin contract of Class.
+CoreTypePtr classType(const CoreTypePtr& reflected) {
+  return values::builtinDeclared("std.core.Class", {reflected}, ir::CoreValueCategory::VALUE);
+}
+
+bool isClassType(const CoreTypePtr& type) {
+  const auto* declared = type ? type->as<ir::CoreType::Declared>() : nullptr;
+  const auto* builtin = declared ? declared->constructor()->as<ir::CoreTypeConstructor::Builtin>() : nullptr;
+  return builtin && builtin->id().value() == "std.core.Class" && declared->arguments().size() == 1;
+}
+
+// The class of a value's run-time type (the null type for null), typed by
+// the site's Class type when it gives one.
 Value valueClass(const IntrinsicInvocation& call) {
   const Value& value = call.argument(0);
   CoreTypePtr reflected = value.isAbsent() || value.isNull() ? nullType() : values::runtimeType(value);
-  const CoreTypePtr& type = call.typeArgument();
-  if (!type) internalError("class of a value without its Class type");
-  return Value(values::ClassValue::over(type, std::move(reflected), call.run().annotations()));
+  CoreTypePtr type = isClassType(call.typeArgument()) ? call.typeArgument() : classType(reflected);
+  return Value(values::ClassValue::over(std::move(type), std::move(reflected), call.run().annotations()));
 }
 
+// A class literal's site carries the type named (a type parameter already
+// replaced by its reified type); the value's type is the Class of it.
 Value classLiteral(const IntrinsicInvocation& call) {
-  const CoreTypePtr& type = call.typeArgument();
-  const auto* declared = type ? type->as<ir::CoreType::Declared>() : nullptr;
-  const auto* builtin = declared ? declared->constructor()->as<ir::CoreTypeConstructor::Builtin>() : nullptr;
+  const CoreTypePtr& reflected = call.typeArgument();
   const values::AnnotationRuntime* annotations = call.state() ? call.state()->annotations() : nullptr;
-  if (!builtin || builtin->id().value() != "std.core.Class" || declared->arguments().size() != 1 || !annotations) {
-    internalError("class literal runtime type is unavailable");
-  }
-  return Value(values::ClassValue::over(type, declared->arguments().front(), annotations));
+  if (!reflected || !annotations) internalError("class literal runtime type is unavailable");
+  return Value(values::ClassValue::over(classType(reflected), reflected, annotations));
 }
 
 Value classIsValue(const IntrinsicInvocation& call) {
@@ -63,16 +73,28 @@ Value classIsValue(const IntrinsicInvocation& call) {
   return Value::boolean(declared && declared->category() == ir::CoreValueCategory::VALUE);
 }
 
+// The result type of `fields()` as the contract writes it, List<Field<T, ?>>,
+// for sites that give none.
+CoreTypePtr fieldListType(const CoreTypePtr& reflected) {
+  static const CoreTypePtr existential =
+      std::make_shared<const ir::CoreType::Special>(ir::CoreType::SpecialKind::EXISTENTIAL);
+  return values::builtinDeclared(
+      "std.core.List",
+      {values::builtinDeclared("std.core.Field", {reflected, existential}, ir::CoreValueCategory::VALUE)},
+      ir::CoreValueCategory::VALUE);
+}
+
 Value classFields(const IntrinsicInvocation& call) {
   const auto& reflected = take::heap<values::ClassValue>(call.receiver(), "class receiver");
   const ProgramAnnotationRuntime& source = select(reflected.binding(), reflected.reflectedType());
-  values::Ref<values::ListValue> fields = source.fields(reflected.reflectedType(), call.typeArgument());
+  const CoreTypePtr listType = call.typeArgument() ? call.typeArgument() : fieldListType(reflected.reflectedType());
+  values::Ref<values::ListValue> fields = source.fields(reflected.reflectedType(), listType);
   if (!reflected.binding()->frozen()) return Value(std::move(fields));
   // A snapshot hands out snapshots.
   std::vector<Value> frozen;
   for (const Value& field : fields->view())
     frozen.emplace_back(take::heap<values::FieldValue>(field, "field").snapshot());
-  return Value(values::newList(call.typeArgument(), std::move(frozen)));
+  return Value(values::newList(listType, std::move(frozen)));
 }
 
 Value fieldIsPublic(const IntrinsicInvocation& call) {
@@ -88,7 +110,10 @@ Value fieldHasAnnotation(const IntrinsicInvocation& call) {
 
 Value fieldIdentity(const IntrinsicInvocation& call) {
   const auto& field = take::heap<values::FieldValue>(call.receiver(), "field receiver");
-  return fieldSource(field).fieldIdentity(field, call.argument(0), call.typeArgument(), call.run());
+  static const CoreTypePtr identityType =
+      values::builtinDeclared("std.core.FieldIdentity", {}, ir::CoreValueCategory::VALUE);
+  const CoreTypePtr& type = call.typeArgument() ? call.typeArgument() : identityType;
+  return fieldSource(field).fieldIdentity(field, call.argument(0), type, call.run());
 }
 
 Value fieldCopy(const IntrinsicInvocation& call) {

@@ -6,6 +6,12 @@
 // Served ids: VALUE_CLASS, CLASS_LITERAL, CLASS_IS_VALUE, CLASS_FIELDS,
 // FIELD_IS_PUBLIC, FIELD_HAS_ANNOTATION, FIELD_IDENTITY, FIELD_COPY.
 //
+// A class literal's site gives the type named as its type argument, as the
+// guest compiler writes it; `classOf` takes its Class type from the site
+// when the site gives one. Member sites give no type argument: `fields()`
+// then answers the contract's List<Field<T, ?>> and `identity` a
+// FieldIdentity.
+//
 // A reflected value carries the annotation source it was made with. A
 // frozen one keeps it; any other asks it anew which source answers for the
 // reflected type (the program's own, unless the type is unknown to it). The

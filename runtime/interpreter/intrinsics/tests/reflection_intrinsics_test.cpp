@@ -71,7 +71,7 @@ struct Reflection {
     return ExecutableProgram(prepared, std::move(setup)).execute(context());
   }
   Value literal(const ExecutionState& state, const CoreTypePtr& type) const {
-    return call(IntrinsicId::CLASS_LITERAL, Value(), {}, classType(runtimeForm(type)), &state);
+    return call(IntrinsicId::CLASS_LITERAL, Value(), {}, runtimeForm(type), &state);
   }
   std::vector<Value> fields(const ExecutionState& state, const Value& type) const {
     Value list = call(IntrinsicId::CLASS_FIELDS, type, {}, fieldList(), &state);
@@ -121,21 +121,23 @@ TEST(ReflectionIntrinsics, GuestClassesOfValuesCompareByRunTimeType) {
       << "same class; a class and its subclass; a value type; a class type; null";
 }
 
-TEST(ReflectionIntrinsics, ClassLiteralsNeedTheirClassTypeAndTheRunsAnnotations) {
+TEST(ReflectionIntrinsics, ClassLiteralsReflectTheTypeTheirSiteNames) {
   Reflection r;
   r.prepare();
   r.run([&](const ExecutionState& state) -> Value {
     Value box = r.literal(state, r.program.boxType(textType()));
     const auto& value = *box.as<values::ClassValue>();
     EXPECT_EQ(*value.reflectedType(), *r.runtimeForm(r.program.boxType(textType())));
+    EXPECT_EQ(*value.type(), *classType(value.reflectedType()));
     EXPECT_EQ(value.binding(), values::ReflectionBinding(&r.runtime(), false));
     EXPECT_EQ(value.toString(), "Box<String>");
-    for (const CoreTypePtr& type : {CoreTypePtr(), textType(), builtinOf("std.core.Class", {})}) {
-      EXPECT_EQ(failureOf([&] { call(IntrinsicId::CLASS_LITERAL, Value(), {}, type, &state); }),
-                "class literal runtime type is unavailable");
-    }
+    EXPECT_EQ(failureOf([&] { call(IntrinsicId::CLASS_LITERAL, Value(), {}, nullptr, &state); }),
+              "class literal runtime type is unavailable");
     return Value();
   });
+  EXPECT_EQ(failureOf([&] { call(IntrinsicId::CLASS_LITERAL, Value(), {}, textType(), nullptr); }),
+            "class literal runtime type is unavailable")
+      << "outside a run";
 }
 
 TEST(ReflectionIntrinsics, FieldsAreListedTestedAndAnnotatedThroughTheirClass) {
