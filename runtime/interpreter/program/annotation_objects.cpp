@@ -42,11 +42,11 @@ std::string ConfiguredValue::toString() const {
 AnnotationState::AnnotationState(values::Ref<values::ObjectValue> object, const values::AggregateInfoPtr& info,
                                  AnnotationConfiguration configuration)
     : object_(std::move(object)) {
-  configurations_.emplace(info.get(), std::move(configuration));
+  configurations_.emplace(info, std::move(configuration));
 }
 
 const AnnotationConfiguration* AnnotationState::configuration(const values::AggregateInfoPtr& info) const {
-  auto found = configurations_.find(info.get());
+  auto found = configurations_.find(info);
   return found == configurations_.end() ? nullptr : &found->second;
 }
 

@@ -132,8 +132,8 @@ class AnnotationState {
 
  private:
   values::Ref<values::ObjectValue> object_;
-  // Keyed by infos of the program, which outlive every run.
-  std::unordered_map<const values::AggregateInfo*, AnnotationConfiguration> configurations_;
+  // Held by the info itself, so no freed info's address can name an entry.
+  std::unordered_map<values::AggregateInfoPtr, AnnotationConfiguration> configurations_;
 };
 
 // The per-run part of the annotation runtime: the annotation objects this

@@ -124,6 +124,18 @@ TEST(AnnotationObjects, OneObjectPerApplicationAndRunBuiltByTheAnnotationsConstr
     first = p.runtime.annotation(program.boxType(textType()), markerType, state);
     second = p.runtime.annotation(program.boxType(integerType()), markerType, state);
     onDeep = p.runtime.annotation(program.userOf(program.deep), markerType, state);
+    // The run keeps the configuration the object was built with.
+    ApplicationKey onBox(p.id(program.marker), ir::AnnotationTarget::TYPE,
+                         AnnotatedDeclaration::type(p.id(program.box)));
+    const AnnotationState* kept = state.annotationExecution().state(onBox);
+    EXPECT_NE(kept, nullptr);
+    if (kept) {
+      const auto* configuration = kept->configuration(first.as<values::ObjectValue>()->info());
+      EXPECT_NE(configuration, nullptr);
+      if (configuration) {
+        EXPECT_EQ(*configuration, p.runtime.configuration(onBox, p.runtime.applications().at(onBox).values));
+      }
+    }
     return Value();
   });
   ASSERT_NE(first.as<values::ObjectValue>(), nullptr);
