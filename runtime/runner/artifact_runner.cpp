@@ -64,6 +64,7 @@ interpreter::ProgramBuilder::Options builderOptions(const ProgramArtifact& artif
   for (const auto& layout : artifact.constructorLayouts()) {
     options.constructorLayouts.insert_or_assign(layout.constructor(), layout.parameters());
   }
+  options.applications = artifact.applications();
   return options;
 }
 

@@ -2,6 +2,7 @@
 
 #include "runtime/interpreter/intrinsics/collection_intrinsics.hpp"
 #include "runtime/interpreter/intrinsics/core_intrinsic_dispatcher.hpp"
+#include "runtime/interpreter/intrinsics/reflection_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/text_intrinsic_dispatcher.hpp"
 
 namespace vesk::interpreter {
@@ -10,6 +11,7 @@ void registerStandardIntrinsics(IntrinsicTable& table) {
   TextIntrinsicDispatcher::registerAll(table);
   CoreIntrinsicDispatcher::registerAll(table);
   registerCollectionIntrinsics(table);
+  ReflectionIntrinsicDispatcher::registerAll(table);
 }
 
 std::shared_ptr<const IntrinsicRegistry> standardIntrinsics() {

@@ -21,6 +21,7 @@
 #include "runtime/interpreter/execution/resources.hpp"
 #include "runtime/interpreter/nodes/frame.hpp"
 #include "runtime/interpreter/nodes/node.hpp"
+#include "runtime/interpreter/program/annotation_runtime.hpp"
 
 namespace vesk::interpreter {
 
@@ -216,6 +217,9 @@ class ExecutionState final : public InterpreterState {
   // `condition` holds. Must be called by the thread holding the lock.
   void runCallbacksUntil(const std::function<bool()>& condition) const;
 
+  // The annotation objects of this run (made empty with the state).
+  AnnotationExecution& annotationExecution() const noexcept { return annotationExecution_; }
+
   // The program's type relations (binding patterns and type tests ask them).
   const core::identity::CoreTypeRelations* typeRelations() const noexcept {
     return annotations_ ? annotations_->typeRelations() : nullptr;
@@ -247,6 +251,7 @@ class ExecutionState final : public InterpreterState {
   std::shared_ptr<ExecutionContexts> contexts_;
   std::shared_ptr<ApplicationLogSession> logs_;
   ProgramServices services_;
+  mutable AnnotationExecution annotationExecution_;
 };
 
 class ExecutionContextAccess {

@@ -25,6 +25,9 @@
 //    run-time meaning in this system, make the preparation fail with an
 //    illegal-state failure naming the kind and the definition, rather than
 //    a failure in the middle of a run;
+//  - the annotation runtime's tables (aggregate infos, nominal types,
+//    applications, call targets, constructor layouts) are complete before
+//    the program is handed out;
 //  - every prepared program has its own trace recorder, method reference
 //    factory and state transactions (with the migration support it was
 //    prepared with), which its runs' states hand to the layers below; two
@@ -45,6 +48,7 @@
 #include "runtime/core/ir/authoring.hpp"
 #include "runtime/interpreter/nodes/calls.hpp"
 #include "runtime/interpreter/nodes/node.hpp"
+#include "runtime/interpreter/program/annotation_runtime.hpp"
 #include "runtime/interpreter/program/guest_trace.hpp"
 #include "runtime/interpreter/program/runtime_program.hpp"
 #include "runtime/interpreter/source_map.hpp"
@@ -86,41 +90,6 @@ class UnavailableIntrinsic final : public IntrinsicCall {
   core::abi::IntrinsicId intrinsic_;
 };
 
-// The program's declarations as the value model reads them: the aggregate
-// infos under their runtime type identities and the constructors' parameter
-// layouts.
-class ProgramDeclarations final : public values::AnnotationRuntime {
- public:
-  using Infos = std::unordered_map<DefinitionId, values::AggregateInfoPtr, core::ir::DefinitionIdHash>;
-  using Layouts = std::unordered_map<DefinitionOccurrenceId, core::ir::CoreConstructorParameters,
-                                     core::ir::DefinitionOccurrenceIdHash>;
-
-  explicit ProgramDeclarations(std::shared_ptr<const core::identity::CoreRuntimeIdentity> identity);
-  ProgramDeclarations(const ProgramDeclarations&) = delete;
-  ProgramDeclarations& operator=(const ProgramDeclarations&) = delete;
-
-  // Accepts a current definition id or a runtime type identity.
-  values::AggregateInfoPtr aggregateInfo(const DefinitionId& definition) const override;
-  std::optional<core::ir::CoreConstructorParameters> constructorParameters(
-      const DefinitionOccurrenceId& occurrence) const override;
-  // The type as signatures write it ("List<Integer>?"), user types by their
-  // simple names.
-  std::string displayName(const CoreTypePtr& type) const override;
-  values::TypeFingerprintPtr typeFingerprint(const CoreTypePtr& type) const override;
-  // Built from the run-time program tables' definition records.
-  const core::identity::CoreTypeRelations* typeRelations() const noexcept override { return relations_.get(); }
-
-  const Infos& infos() const noexcept { return infos_; }
-
- private:
-  friend class ProgramBuilder;
-  std::shared_ptr<const core::identity::CoreRuntimeIdentity> identity_;
-  std::shared_ptr<const core::identity::CoreTypeRelations> relations_;
-  Infos infos_;
-  Layouts layouts_;
-  std::unordered_map<DefinitionId, std::string, core::ir::DefinitionIdHash> simpleNames_;
-};
-
 class PreparedProgram {
  public:
   using Targets = std::unordered_map<DefinitionId, std::shared_ptr<const TracedRoot>, core::ir::DefinitionIdHash>;
@@ -137,7 +106,8 @@ class PreparedProgram {
   const core::identity::CoreRuntimeIdentity& identity() const noexcept { return *identity_; }
   const std::shared_ptr<const RuntimeProgram>& program() const noexcept { return program_; }
   const std::shared_ptr<const RuntimeSourceMap>& locations() const noexcept { return locations_; }
-  const ProgramDeclarations& declarations() const noexcept { return *declarations_; }
+  // The program's annotation runtime: its declarations as runs read them.
+  const ProgramAnnotationRuntime& annotations() const noexcept { return *annotations_; }
   // One call target per callable definition (its first authored occurrence):
   // what the host bridge's dispatch calls.
   const Targets& bridgeTargets() const noexcept { return targets_; }
@@ -165,7 +135,7 @@ class PreparedProgram {
   std::shared_ptr<const core::identity::CoreRuntimeIdentity> identity_;
   std::shared_ptr<const RuntimeProgram> program_;
   std::shared_ptr<const RuntimeSourceMap> locations_;
-  std::shared_ptr<ProgramDeclarations> declarations_;
+  std::shared_ptr<ProgramAnnotationRuntime> annotations_;
   std::unordered_map<DefinitionOccurrenceId, std::shared_ptr<const TracedRoot>, core::ir::DefinitionOccurrenceIdHash>
       roots_;
   Targets targets_;
@@ -192,7 +162,10 @@ class ProgramBuilder {
     RuntimeProgram::Policies policies;
     // Constructor parameter layouts by constructor occurrence; a constructor
     // without one takes all its parameters, none defaulted.
-    ProgramDeclarations::Layouts constructorLayouts;
+    ProgramAnnotationRuntime::Layouts constructorLayouts;
+    // The stored annotation applications (annotation types and declarations
+    // by runtime identity), in the artifact's order.
+    std::vector<core::encoding::AnnotationApplication> applications;
     // Records the traces of the failures of the program's runs; absent: the
     // program gets a recorder of its own.
     std::shared_ptr<const GuestTraceRecorder> traceRecorder;

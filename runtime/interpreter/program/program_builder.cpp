@@ -74,40 +74,6 @@ class InheritedInitializer final : public values::CallTarget {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Declarations
-
-ProgramDeclarations::ProgramDeclarations(std::shared_ptr<const core::identity::CoreRuntimeIdentity> identity)
-    : identity_(std::move(identity)) {
-  if (!identity_) throw core::NullPointerFailure("identity");
-}
-
-values::AggregateInfoPtr ProgramDeclarations::aggregateInfo(const DefinitionId& definition) const {
-  auto found = infos_.find(identity_->id(definition));
-  return found == infos_.end() ? nullptr : found->second;
-}
-
-std::optional<ir::CoreConstructorParameters> ProgramDeclarations::constructorParameters(
-    const DefinitionOccurrenceId& occurrence) const {
-  auto found = layouts_.find(occurrence);
-  if (found == layouts_.end()) return std::nullopt;
-  return found->second;
-}
-
-std::string ProgramDeclarations::displayName(const CoreTypePtr& type) const {
-  return core::identity::DeclarationKeys::typeText(type, [this](const core::ids::CoreDefinitionLinkPtr& link) {
-    if (const auto* external = dynamic_cast<const DefinitionReference::External*>(link.get())) {
-      auto found = simpleNames_.find(identity_->id(external->definition()));
-      if (found != simpleNames_.end()) return found->second;
-    }
-    return link ? link->toString() : std::string();
-  });
-}
-
-values::TypeFingerprintPtr ProgramDeclarations::typeFingerprint(const CoreTypePtr& type) const {
-  return std::make_shared<const values::BareTypeFingerprint>(type);
-}
-
-// ---------------------------------------------------------------------------
 // Prepared program
 
 PreparedProgram::~PreparedProgram() {
@@ -290,6 +256,7 @@ class ProgramBuilder::Work {
   Options options_;
   std::shared_ptr<const core::identity::CoreRuntimeIdentity> identity_;
   std::shared_ptr<PreparedProgram> prepared_;
+  ProgramAnnotationRuntime* annotations_ = nullptr;
   std::unordered_map<DefinitionId, const DefinitionOccurrenceId*, ir::DefinitionIdHash> firstOccurrence_;
   std::unordered_map<DefinitionId, values::AggregateInfoPtr, ir::DefinitionIdHash> infos_;
   std::set<DefinitionId> building_;
@@ -326,12 +293,11 @@ std::shared_ptr<const PreparedProgram> ProgramBuilder::Work::run() {
       options_.traceRecorder ? options_.traceRecorder : std::make_shared<const GuestTraceRecorder>();
   prepared_->stateTransactions_ = std::make_shared<const values::RuntimeStateTransactions>(options_.migration);
   prepared_->identity_ = identity_;
-  prepared_->declarations_ = std::make_shared<ProgramDeclarations>(identity_);
-  prepared_->declarations_->layouts_ = options_.constructorLayouts;
   // The tables first: binding patterns hold the type relations made from them.
   prepared_->program_ = RuntimeProgram::build(identity_, options_.policies);
-  prepared_->declarations_->relations_ =
-      std::make_shared<const core::identity::CoreTypeRelations>(prepared_->program_->definitionRecords());
+  prepared_->annotations_ = std::make_shared<ProgramAnnotationRuntime>(
+      identity_, prepared_->program_, options_.applications, options_.constructorLayouts);
+  annotations_ = prepared_->annotations_.get();
 
   for (const auto& occurrence : authoring().occurrences()) {
     for (const auto& represented : occurrence->representedDefinitions()) {
@@ -352,19 +318,6 @@ std::shared_ptr<const PreparedProgram> ProgramBuilder::Work::run() {
   }
   prepared_->locations_ = std::make_shared<const RuntimeSourceMap>(std::move(locations));
 
-  // Simple names of the types, for display texts.
-  for (const auto& group : program().groups()) {
-    for (std::size_t member = 0; member < group->definitions().size(); ++member) {
-      const DefinitionId id(group->id(), static_cast<std::int32_t>(member));
-      const auto& definition = *group->definitions()[member];
-      const ir::CoreNominalTypeKey* key = nullptr;
-      if (const auto* aggregate = definition.as<CoreDefinition::Aggregate>()) key = &aggregate->nominalType();
-      if (const auto* enumeration = definition.as<CoreDefinition::Enum>()) key = &enumeration->nominalType();
-      if (const auto* interface = definition.as<CoreDefinition::Interface>()) key = &interface->nominalType();
-      if (key) prepared_->declarations_->simpleNames_.emplace(identity_->id(id), key->name());
-    }
-  }
-
   // Roots first (without bodies), so that every body may call every root.
   std::vector<std::pair<const ir::CoreDefinitionOccurrence*, std::shared_ptr<const TracedRoot>>> pending;
   for (const auto& occurrence : authoring().occurrences()) {
@@ -376,11 +329,11 @@ std::shared_ptr<const PreparedProgram> ProgramBuilder::Work::run() {
     }
     std::optional<ir::CoreConstructorParameters> constructor;
     if (occurrence->role() == CoreDefinitionRole::CONSTRUCTOR) {
-      constructor = prepared_->declarations_->constructorParameters(occurrence->id());
+      constructor = annotations_->constructorParameters(occurrence->id());
       if (!constructor) {
         const auto count = static_cast<std::int32_t>(core->as<CoreDefinition::Callable>()->parameters().size());
         constructor = ir::CoreConstructorParameters(count, {});
-        prepared_->declarations_->layouts_.emplace(occurrence->id(), *constructor);
+        annotations_->layouts_.emplace(occurrence->id(), *constructor);
       }
     }
     const std::string package = occurrence->origin().declarationIdentity()
@@ -397,6 +350,7 @@ std::shared_ptr<const PreparedProgram> ProgramBuilder::Work::run() {
     pending.emplace_back(occurrence.get(), std::move(traced));
   }
 
+  for (const auto& [definition, target] : prepared_->targets_) annotations_->callTargets_.emplace(definition, target);
   buildBuiltinDispatch();
 
   // Aggregate infos need the roots (dispatch targets, field initializers).
@@ -574,10 +528,10 @@ values::AggregateInfoPtr ProgramBuilder::Work::info(const DefinitionId& id) {
   interfaceTargets(id, *aggregate, dispatch);
   auto result = std::make_shared<const values::AggregateInfo>(identity_->id(id), aggregate->nominalType().name(),
                                                               std::move(fields), std::move(dispatch),
-                                                              std::move(ancestors), prepared_->declarations_.get());
+                                                              std::move(ancestors), annotations_);
   building_.erase(id);
   infos_.emplace(id, result);
-  prepared_->declarations_->infos_.emplace(result->definition(), result);
+  annotations_->infos_.emplace(result->definition(), result);
   return result;
 }
 
@@ -917,8 +871,8 @@ ExpressionPtr ProgramBuilder::Work::closure(const Body& body, const CoreExpressi
   for (const auto& capture : node.captures()) captures.push_back(expression(body, capture));
   const DefinitionOccurrenceId declaration = root->root().occurrence();
   return std::make_unique<E::Closure>(
-      body.place(node), false, &prepared_->declarations(), std::move(root), declaration, std::move(virtualSlot),
-      std::move(receiver), std::move(captures), typeExpressions(node.reifiedArguments(), body.definition),
+      body.place(node), false, annotations_, std::move(root), declaration, std::move(virtualSlot), std::move(receiver),
+      std::move(captures), typeExpressions(node.reifiedArguments(), body.definition),
       typeExpressions(node.receiverTypeArguments(), body.definition), staticType(body, node.type()));
 }
 
@@ -947,7 +901,7 @@ PatternPtr ProgramBuilder::Work::pattern(const Body& body, const ir::CorePattern
       const auto& node = *pointer->as<ir::CorePattern::Binding>();
       return std::make_unique<PatternNodes::Binding>(body.binding(node.localIndex()),
                                                      typeExpression(node.runtimeType(), body.definition),
-                                                     prepared_->declarations_->relations_.get());
+                                                     annotations_->relations_.get());
     }
     case Kind::WILDCARD: return std::make_unique<PatternNodes::Wildcard>();
     case Kind::LITERAL: {

@@ -1,5 +1,7 @@
 #include "runtime/interpreter/program/testing/ir_builder.hpp"
 
+#include "runtime/core/base/failure.hpp"
+
 namespace vesk::interpreter::testing {
 
 using core::identity::DeclarationKeys;
@@ -185,9 +187,22 @@ DefinitionOccurrenceId IrProgram::member(const DefinitionId& id, const Definitio
   return add(id, role, name, DeclarationKeys::member(keys_.at(owner), kind, name, name + "()"), firstLine);
 }
 
+DefinitionOccurrenceId IrProgram::repeat(const DefinitionOccurrenceId& occurrence) {
+  for (const auto& existing : occurrences_) {
+    if (existing.id() != occurrence) continue;
+    const DefinitionOccurrenceId repeated(occurrence.representative(), occurrence.ordinal() + 1);
+    keys_.emplace(repeated, keys_.at(occurrence));
+    ir::CoreDefinitionOccurrence copy(repeated, existing.representedDefinitions(), existing.role(), existing.origin(),
+                                      existing.references());
+    occurrences_.push_back(std::move(copy));
+    return repeated;
+  }
+  throw core::NoSuchElementFailure("occurrence is not in the program");
+}
+
 std::shared_ptr<const ir::CoreArtifact> IrProgram::build() const {
   auto program = std::make_shared<const ir::CoreProgram>(groups_);
-  auto map = std::make_shared<const ir::CoreAuthoringMap>(occurrences_, std::vector<ir::CoreAuthoringMap::Reference>{});
+  auto map = std::make_shared<const ir::CoreAuthoringMap>(occurrences_, references_);
   return std::make_shared<const ir::CoreArtifact>(std::move(program), std::move(map));
 }
 

@@ -316,6 +316,13 @@ class IrProgram {
   DefinitionOccurrenceId member(const DefinitionId& id, const DefinitionOccurrenceId& owner,
                                 ir::CoreDefinitionRole role, const std::string& name, std::int32_t firstLine);
 
+  // A further occurrence of the definition of `occurrence` (the next
+  // ordinal), with the same role, name and declaration key.
+  DefinitionOccurrenceId repeat(const DefinitionOccurrenceId& occurrence);
+  // An annotation reference site of the authoring map and the occurrence it names.
+  void reference(ir::CoreAnnotationReferenceSite site, const DefinitionOccurrenceId& occurrence) {
+    references_.emplace_back(std::move(site), occurrence);
+  }
   std::shared_ptr<const ir::CoreArtifact> build() const;
 
  private:
@@ -326,6 +333,7 @@ class IrProgram {
   std::vector<ir::CoreDefinitionGroupPtr> groups_;
   std::vector<ir::CoreDefinitionOccurrence> occurrences_;
   std::map<DefinitionOccurrenceId, std::string> keys_;
+  std::vector<ir::CoreAuthoringMap::Reference> references_;
 };
 
 }  // namespace vesk::interpreter::testing

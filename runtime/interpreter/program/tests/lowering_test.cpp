@@ -452,10 +452,10 @@ TEST(Lowering, EveryPatternKindMatchesAsSpecified) {
 TEST(Lowering, TheProgramsTypeRelationsReachTheRun) {
   World world;
   auto prepared = world.withMain({ret(integer(0))});
-  ASSERT_NE(prepared->declarations().typeRelations(), nullptr);
+  ASSERT_NE(prepared->annotations().typeRelations(), nullptr);
   ExecutableProgram program(prepared, setup());
   auto state = program.execution(context());
-  EXPECT_EQ(state->typeRelations(), prepared->declarations().typeRelations());
+  EXPECT_EQ(state->typeRelations(), prepared->annotations().typeRelations());
   state->close(nullptr);
 }
 

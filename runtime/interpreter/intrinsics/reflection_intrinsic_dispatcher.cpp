@@ -1,0 +1,167 @@
+#include "runtime/interpreter/intrinsics/reflection_intrinsic_dispatcher.hpp"
+
+#include "runtime/core/base/failure.hpp"
+#include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
+#include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/values/model/semantics.hpp"
+
+namespace vesk::interpreter {
+
+namespace {
+
+namespace ir = core::ir;
+namespace take = intrinsic_values;
+using core::abi::IntrinsicId;
+
+const CoreTypePtr& nullType() {
+  static const CoreTypePtr type = std::make_shared<const ir::CoreType::Special>(ir::CoreType::SpecialKind::NULL_);
+  return type;
+}
+
+// The annotation source a reflected value answers with for `type`: the
+// recorded one when frozen, else the program's choice given the recorded one.
+const ProgramAnnotationRuntime& select(const std::optional<values::ReflectionBinding>& binding,
+                                       const CoreTypePtr& type) {
+  if (!binding || !binding->annotations()) internalError("reflected value has no annotation source");
+  const values::AnnotationRuntime* source = binding->annotations();
+  if (!binding->frozen()) {
+    const auto* recorded = dynamic_cast<const ProgramAnnotationRuntime*>(source);
+    if (!recorded) internalError("reflected value's annotation source is not a program's");
+    source = recorded->forType(type, source);
+  }
+  const auto* program = dynamic_cast<const ProgramAnnotationRuntime*>(source);
+  if (!program) internalError("reflected value's annotation source is not a program's");
+  return *program;
+}
+
+const ProgramAnnotationRuntime& fieldSource(const values::FieldValue& field) {
+  return select(field.binding(), field.ownerType());
+}
+
+// The Class type of a reflected type, from the builtin contract of Class.
+CoreTypePtr classType(const CoreTypePtr& reflected) {
+  return values::builtinDeclared("std.core.Class", {reflected}, ir::CoreValueCategory::VALUE);
+}
+
+bool isClassType(const CoreTypePtr& type) {
+  const auto* declared = type ? type->as<ir::CoreType::Declared>() : nullptr;
+  const auto* builtin = declared ? declared->constructor()->as<ir::CoreTypeConstructor::Builtin>() : nullptr;
+  return builtin && builtin->id().value() == "std.core.Class" && declared->arguments().size() == 1;
+}
+
+// The class of a value's run-time type (the null type for null), typed by
+// the site's Class type when it gives one.
+Value valueClass(const IntrinsicInvocation& call) {
+  const Value& value = call.argument(0);
+  CoreTypePtr reflected = value.isAbsent() || value.isNull() ? nullType() : values::runtimeType(value);
+  CoreTypePtr type = isClassType(call.typeArgument()) ? call.typeArgument() : classType(reflected);
+  return Value(values::ClassValue::over(std::move(type), std::move(reflected), call.run().annotations()));
+}
+
+// A class literal's site carries the type named (a type parameter already
+// replaced by its reified type); the value's type is the Class of it.
+Value classLiteral(const IntrinsicInvocation& call) {
+  const CoreTypePtr& reflected = call.typeArgument();
+  const values::AnnotationRuntime* annotations = call.state() ? call.state()->annotations() : nullptr;
+  if (!reflected || !annotations) internalError("class literal runtime type is unavailable");
+  return Value(values::ClassValue::over(classType(reflected), reflected, annotations));
+}
+
+Value classIsValue(const IntrinsicInvocation& call) {
+  const auto& reflected = take::heap<values::ClassValue>(call.receiver(), "class receiver").reflectedType();
+  const auto* declared = reflected->as<ir::CoreType::Declared>();
+  return Value::boolean(declared && declared->category() == ir::CoreValueCategory::VALUE);
+}
+
+// The result type of `fields()` as the contract writes it, List<Field<T, ?>>,
+// for sites that give none.
+CoreTypePtr fieldListType(const CoreTypePtr& reflected) {
+  static const CoreTypePtr existential =
+      std::make_shared<const ir::CoreType::Special>(ir::CoreType::SpecialKind::EXISTENTIAL);
+  return values::builtinDeclared(
+      "std.core.List",
+      {values::builtinDeclared("std.core.Field", {reflected, existential}, ir::CoreValueCategory::VALUE)},
+      ir::CoreValueCategory::VALUE);
+}
+
+Value classFields(const IntrinsicInvocation& call) {
+  const auto& reflected = take::heap<values::ClassValue>(call.receiver(), "class receiver");
+  const ProgramAnnotationRuntime& source = select(reflected.binding(), reflected.reflectedType());
+  const CoreTypePtr listType = call.typeArgument() ? call.typeArgument() : fieldListType(reflected.reflectedType());
+  values::Ref<values::ListValue> fields = source.fields(reflected.reflectedType(), listType);
+  if (!reflected.binding()->frozen()) return Value(std::move(fields));
+  // A snapshot hands out snapshots.
+  std::vector<Value> frozen;
+  for (const Value& field : fields->view())
+    frozen.emplace_back(take::heap<values::FieldValue>(field, "field").snapshot());
+  return Value(values::newList(listType, std::move(frozen)));
+}
+
+Value fieldIsPublic(const IntrinsicInvocation& call) {
+  const auto& field = take::heap<values::FieldValue>(call.receiver(), "field receiver");
+  return Value::boolean(fieldSource(field).publicField(field));
+}
+
+Value fieldHasAnnotation(const IntrinsicInvocation& call) {
+  const auto& field = take::heap<values::FieldValue>(call.receiver(), "field receiver");
+  const auto& annotation = take::heap<values::ClassValue>(call.argument(0), "annotation class");
+  return Value::boolean(fieldSource(field).hasFieldAnnotation(field, annotation.reflectedType()));
+}
+
+Value fieldIdentity(const IntrinsicInvocation& call) {
+  const auto& field = take::heap<values::FieldValue>(call.receiver(), "field receiver");
+  static const CoreTypePtr identityType =
+      values::builtinDeclared("std.core.FieldIdentity", {}, ir::CoreValueCategory::VALUE);
+  const CoreTypePtr& type = call.typeArgument() ? call.typeArgument() : identityType;
+  return fieldSource(field).fieldIdentity(field, call.argument(0), type, call.run());
+}
+
+Value fieldCopy(const IntrinsicInvocation& call) {
+  const auto& field = take::heap<values::FieldValue>(call.receiver(), "field receiver");
+  fieldSource(field).copyField(field, call.argument(0), call.argument(1), call.run());
+  return Value();
+}
+
+// The field runtime's refusals of bad receivers and contents reach guest
+// code as exceptions it may catch.
+void throwArgumentFailures(const core::Failure& failure, const IntrinsicInvocation& call) {
+  if (dynamic_cast<const core::InvalidArgumentFailure*>(&failure)) call.run().throwAsGuest(failure, call.node());
+}
+
+DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
+  switch (intrinsic) {
+    case IntrinsicId::VALUE_CLASS: return &valueClass;
+    case IntrinsicId::CLASS_LITERAL: return &classLiteral;
+    case IntrinsicId::CLASS_IS_VALUE: return &classIsValue;
+    case IntrinsicId::CLASS_FIELDS: return &classFields;
+    case IntrinsicId::FIELD_IS_PUBLIC: return &fieldIsPublic;
+    case IntrinsicId::FIELD_HAS_ANNOTATION: return &fieldHasAnnotation;
+    case IntrinsicId::FIELD_IDENTITY: return &fieldIdentity;
+    case IntrinsicId::FIELD_COPY: return &fieldCopy;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+IntrinsicCallPtr ReflectionIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
+  DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
+  if (!implementation) return nullptr;
+  IntrinsicCallPtr operation = std::make_shared<const DirectIntrinsic>(intrinsic, implementation);
+  if (intrinsic == IntrinsicId::FIELD_IDENTITY || intrinsic == IntrinsicId::FIELD_COPY) {
+    operation = std::make_shared<const FailureMappingIntrinsic>(std::move(operation), &throwArgumentFailures);
+  }
+  return operation;
+}
+
+void ReflectionIntrinsicDispatcher::registerAll(IntrinsicTable& table) {
+  for (IntrinsicId intrinsic : kServed) {
+    IntrinsicCallPtr operation = resolve(intrinsic);
+    if (!operation) {
+      throw core::IllegalStateFailure("reflection intrinsic without an operation: " + std::string(enumName(intrinsic)));
+    }
+    table.add(intrinsic, std::move(operation));
+  }
+}
+
+}  // namespace vesk::interpreter

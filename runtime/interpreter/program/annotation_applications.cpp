@@ -1,0 +1,98 @@
+// Lookups over the stored annotation applications: the annotation of a type
+// (with the parent walk of inherited annotations), the annotation values of
+// a field and the test whether a field carries a run-time annotation.
+
+#include <unordered_set>
+
+#include "runtime/core/base/failure.hpp"
+#include "runtime/core/identity/core_types.hpp"
+#include "runtime/interpreter/program/annotation_runtime.hpp"
+
+namespace vesk::interpreter {
+
+namespace ir = core::ir;
+using core::encoding::AnnotatedDeclaration;
+using ir::CoreDefinition;
+
+namespace {
+constexpr const char* kNoValue = "No value present";
+}  // namespace
+
+std::optional<TypeAnnotation> ProgramAnnotationRuntime::inheritedTypeAnnotation(const DefinitionId& annotation,
+                                                                                const DefinitionId& type) const {
+  // Only a miss reads the policy, which an application can only have been
+  // stored under.
+  if (!program_->annotationPolicy(annotation).inherited()) return std::nullopt;
+
+  // Only the class parent chain is walked, never the interfaces; the nearest
+  // ancestor that carries the annotation wins, and a chain that comes back to
+  // a visited type ends with nothing.
+  std::unordered_set<DefinitionId, ir::DefinitionIdHash> visited{type};
+  DefinitionId current = type;
+  for (;;) {
+    auto structure = program_->structure(current);
+    const auto* aggregate = structure ? (*structure)->as<CoreDefinition::Aggregate>() : nullptr;
+    if (!aggregate || !aggregate->parentType()) return std::nullopt;
+    CoreTypePtr parent = core::identity::CoreTypes::absolute(*aggregate->parentType(), current, *relations_);
+    const auto* declared = parent->as<ir::CoreType::Declared>();
+    const auto* user = declared ? declared->constructor()->as<ir::CoreTypeConstructor::User>() : nullptr;
+    if (!user) return std::nullopt;
+    current = resolveExternal(user->definition());
+    if (!visited.insert(current).second) return std::nullopt;
+    auto found = typeApplications_.find(TypeApplicationProbe(annotation, current));
+    if (found != typeApplications_.end()) return TypeAnnotation(found->second->first, found->second->second.values);
+  }
+}
+
+values::FieldKey ProgramAnnotationRuntime::fieldKey(const DefinitionOccurrenceId& owner, std::int32_t ordinal) const {
+  const DefinitionId& representative = owner.representative();
+  auto structure = program_->structure(representative);
+  if (!structure) throw core::NoSuchElementFailure(kNoValue);
+  const auto* aggregate = (*structure)->as<CoreDefinition::Aggregate>();
+  if (!aggregate) throw core::ClassCastFailure("field owner is not an aggregate: " + representative.toString());
+  for (const auto& field : aggregate->fields()) {
+    if (field.ordinal() == ordinal) return values::FieldKey(identity_->id(representative), field.name());
+  }
+  throw core::NoSuchElementFailure(kNoValue);
+}
+
+const AnnotationValues* ProgramAnnotationRuntime::fieldAnnotationValues(const DefinitionId& annotation,
+                                                                        const DefinitionOccurrenceId& owner,
+                                                                        std::int32_t ordinal) const {
+  values::FieldKey key = fieldKey(owner, ordinal);
+  auto found = applications_.find(
+      ApplicationKey(annotation, ir::AnnotationTarget::FIELD, AnnotatedDeclaration::field(key.owner(), key.name())));
+  return found == applications_.end() ? nullptr : &found->second.values;
+}
+
+bool ProgramAnnotationRuntime::hasFieldAnnotation(const values::FieldValue& field,
+                                                  const CoreTypePtr& annotationType) const {
+  const auto* declared = annotationType ? annotationType->as<ir::CoreType::Declared>() : nullptr;
+  const auto* user = declared ? declared->constructor()->as<ir::CoreTypeConstructor::User>() : nullptr;
+  if (!user) return false;
+  const DefinitionId wanted = resolveExternal(user->definition());
+  auto found = fieldApplications_.find(values::FieldKey(identity_->id(field.owner().representative()), field.name()));
+  if (found == fieldApplications_.end()) return false;
+  for (const DefinitionId& applied : found->second) {
+    // Applications of BINARY retention never count.
+    if (program_->annotationPolicy(applied).retention() != ir::AnnotationRetention::RUNTIME) continue;
+    auto type = std::make_shared<const ir::CoreType::Declared>(
+        std::make_shared<const ir::CoreTypeConstructor::User>(core::ids::DefinitionReference::External::of(applied)),
+        std::vector<CoreTypePtr>{}, ir::CoreValueCategory::IDENTITY, ir::CoreNullability::NON_NULL);
+    CoreTypePtr view = relations_->view(type, wanted);
+    if (view && *view == *annotationType) return true;
+  }
+  return false;
+}
+
+const CoreDefinition::Aggregate& ProgramAnnotationRuntime::annotationDefinition(const DefinitionId& annotation) const {
+  auto structure = program_->structure(annotation);
+  if (!structure) throw core::NoSuchElementFailure(kNoValue);
+  const auto* aggregate = (*structure)->as<CoreDefinition::Aggregate>();
+  if (!aggregate || aggregate->aggregateKind() != ir::CoreAggregateKind::ANNOTATION) {
+    throw core::IllegalStateFailure("annotation definition is invalid");
+  }
+  return *aggregate;
+}
+
+}  // namespace vesk::interpreter

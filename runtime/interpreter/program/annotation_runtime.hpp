@@ -1,0 +1,419 @@
+#pragma once
+// The annotation runtime: the program's declarations as a run reads them,
+// one object per prepared program, complete before the first guest
+// instruction runs. Its tables are built once with the program and never
+// change:
+//
+//   aggregate infos      runtime type identity -> layout and dispatch table
+//   nominals             (module, package, name) -> the type's definition record
+//   applications         application key -> argument values and their site
+//   call targets         callable id -> its prepared function root
+//   constructor layouts  constructor occurrence -> parameter count and defaults
+//
+// Two tables grow while runs go on and are never emptied: the fingerprint
+// cache (one fingerprint object per distinct type) and the last annotation
+// object made for each application. Lookups hash value keys and compute
+// nothing beyond the mapping to runtime identities; `aggregateInfo`, a cached
+// `typeFingerprint` and `typeAnnotation` allocate nothing.
+//
+// Everything but the fingerprint cache is used under the execution lock; the
+// fingerprint cache takes its own lock, so any thread may ask it.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "runtime/core/encoding/program_artifact.hpp"
+#include "runtime/core/execution/jar_binding_result.hpp"
+#include "runtime/core/identity/runtime_identity.hpp"
+#include "runtime/core/identity/runtime_schema.hpp"
+#include "runtime/core/identity/type_relations.hpp"
+#include "runtime/core/ir/annotation.hpp"
+#include "runtime/interpreter/nodes/statements.hpp"
+#include "runtime/interpreter/program/runtime_program.hpp"
+#include "runtime/values/model/metadata.hpp"
+#include "runtime/values/model/records.hpp"
+
+namespace vesk::interpreter {
+
+class ExecutionState;
+class ProgramAnnotationRuntime;
+
+// Names one stored application: the annotation type's runtime identity, the
+// kind of declaration and the declaration it sits on.
+class ApplicationKey {
+ public:
+  ApplicationKey(core::ids::DefinitionId annotation, core::ir::AnnotationTarget target,
+                 core::encoding::AnnotatedDeclaration definition)
+      : annotation_(annotation), target_(target), definition_(std::move(definition)) {}
+
+  const core::ids::DefinitionId& annotation() const noexcept { return annotation_; }
+  core::ir::AnnotationTarget target() const noexcept { return target_; }
+  const core::encoding::AnnotatedDeclaration& definition() const noexcept { return definition_; }
+
+  bool operator==(const ApplicationKey& other) const = default;
+  std::size_t hash() const noexcept;
+  // "ApplicationKey[annotation=..., target=TYPE, definition=...]"
+  std::string toString() const;
+
+ private:
+  core::ids::DefinitionId annotation_;
+  core::ir::AnnotationTarget target_;
+  core::encoding::AnnotatedDeclaration definition_;
+};
+
+struct ApplicationKeyHash {
+  std::size_t operator()(const ApplicationKey& key) const noexcept { return key.hash(); }
+};
+
+using AnnotationValues = std::vector<core::ir::CoreAnnotationValue>;
+
+// What a type lookup found: the key it was stored under (an ancestor's for an
+// inherited annotation) and its argument values, one per field of the
+// annotation type. Both live in the runtime's tables.
+class TypeAnnotation {
+ public:
+  TypeAnnotation(const ApplicationKey& key, const AnnotationValues& values) noexcept : key_(&key), values_(&values) {}
+  const ApplicationKey& key() const noexcept { return *key_; }
+  const AnnotationValues& values() const noexcept { return *values_; }
+  bool operator==(const TypeAnnotation& other) const { return key() == other.key() && values() == other.values(); }
+  // "TypeAnnotation[key=..., values=[...]]"
+  std::string toString() const;
+
+ private:
+  const ApplicationKey* key_;
+  const AnnotationValues* values_;
+};
+
+// One argument of an application as configured: its stored value, its site,
+// and the runtime identity key of every definition authored below the site,
+// by its path relative to the site. Equal by value and references alone.
+class ConfiguredValue {
+ public:
+  using References = std::vector<std::pair<core::ir::CoreAnnotationPath, std::string>>;
+  ConfiguredValue(core::ir::CoreAnnotationValue value, core::ir::CoreAnnotationReferenceSite site,
+                  References references)
+      : value_(std::move(value)), site_(std::move(site)), references_(std::move(references)) {}
+
+  const core::ir::CoreAnnotationValue& value() const noexcept { return value_; }
+  const core::ir::CoreAnnotationReferenceSite& site() const noexcept { return site_; }
+  // In the order of the authoring map's reference table.
+  const References& references() const noexcept { return references_; }
+  bool operator==(const ConfiguredValue& other) const {
+    return value_ == other.value_ && references_ == other.references_;
+  }
+  std::string toString() const;
+
+ private:
+  core::ir::CoreAnnotationValue value_;
+  core::ir::CoreAnnotationReferenceSite site_;
+  References references_;
+};
+
+// The configuration of an application: one entry per argument, under
+// (annotation type identity, constructor parameter name), in parameter order.
+using AnnotationConfiguration = std::vector<std::pair<values::FieldKey, ConfiguredValue>>;
+
+// What a run keeps of one annotation object: the object and the
+// configuration it was built with, by the aggregate info it was built for.
+class AnnotationState {
+ public:
+  AnnotationState(values::Ref<values::ObjectValue> object, const values::AggregateInfoPtr& info,
+                  AnnotationConfiguration configuration);
+  const values::Ref<values::ObjectValue>& object() const noexcept { return object_; }
+  // The configuration recorded for `info`, or nullptr.
+  const AnnotationConfiguration* configuration(const values::AggregateInfoPtr& info) const;
+
+ private:
+  values::Ref<values::ObjectValue> object_;
+  // Held by the info itself, so no freed info's address can name an entry.
+  std::unordered_map<values::AggregateInfoPtr, AnnotationConfiguration> configurations_;
+};
+
+// The per-run part of the annotation runtime: the annotation objects this
+// run made, by application. Made empty with the run's state.
+class AnnotationExecution {
+ public:
+  AnnotationExecution() = default;
+  AnnotationExecution(const AnnotationExecution&) = delete;
+  AnnotationExecution& operator=(const AnnotationExecution&) = delete;
+
+  // The run's object of the application: made on the first request, the same
+  // object afterwards. A failing constructor leaves nothing behind, so the
+  // next request tries again.
+  Value value(const ProgramAnnotationRuntime& runtime, const ApplicationKey& key, const AnnotationValues& values,
+              const ExecutionState& state);
+  const AnnotationState* state(const ApplicationKey& key) const;
+
+ private:
+  std::unordered_map<ApplicationKey, AnnotationState, ApplicationKeyHash> states_;
+};
+
+// The payload of a field identity: the owner type the field was listed for,
+// the declaring occurrence, the field's name and a copy of its content, so
+// that identities of equal contents of one field are equal.
+class FieldIdentityKey {
+ public:
+  FieldIdentityKey(CoreTypePtr ownerType, DefinitionOccurrenceId owner, std::string field, values::RuntimeKey value)
+      : ownerType_(std::move(ownerType)), owner_(owner), field_(std::move(field)), value_(std::move(value)) {}
+  const CoreTypePtr& ownerType() const noexcept { return ownerType_; }
+  const DefinitionOccurrenceId& owner() const noexcept { return owner_; }
+  const std::string& field() const noexcept { return field_; }
+  const values::RuntimeKey& value() const noexcept { return value_; }
+  bool operator==(const FieldIdentityKey& other) const;
+  std::size_t hash() const;
+  // "FieldIdentityKey[ownerType=..., owner=..., field=..., value=...]"
+  std::string toString() const;
+
+ private:
+  CoreTypePtr ownerType_;
+  DefinitionOccurrenceId owner_;
+  std::string field_;
+  values::RuntimeKey value_;
+};
+
+// Writes one field through the field-write node: layout check, the field's
+// write interceptors, the store into its state cell and the observers.
+class FieldWriter {
+ public:
+  void write(const ExecutionState& state, values::ObjectValue& object, const values::FieldKey& field,
+             const Value& value, const values::AggregateInfoPtr& info) const;
+
+ private:
+  FieldWriteNode node_;
+};
+
+class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
+ public:
+  using Infos = std::unordered_map<DefinitionId, values::AggregateInfoPtr, core::ir::DefinitionIdHash>;
+  using Layouts = std::unordered_map<DefinitionOccurrenceId, core::ir::CoreConstructorParameters,
+                                     core::ir::DefinitionOccurrenceIdHash>;
+  using CallTargets = std::unordered_map<DefinitionId, values::CallTargetPtr, core::ir::DefinitionIdHash>;
+  struct Application {
+    AnnotationValues values;
+    core::ir::CoreAnnotationReferenceSite site;
+  };
+  using Applications = std::unordered_map<ApplicationKey, Application, ApplicationKeyHash>;
+  // The type applications by (annotation type, type), both runtime
+  // identities: what a type lookup hashes.
+  // Looked up without copying the ids.
+  using TypeApplicationKey = std::pair<DefinitionId, DefinitionId>;
+  using TypeApplicationProbe = std::pair<const DefinitionId&, const DefinitionId&>;
+  struct TypeApplicationKeyHash {
+    using is_transparent = void;
+    static std::size_t of(const DefinitionId& annotation, const DefinitionId& type) noexcept {
+      return core::ir::DefinitionIdHash{}(annotation)*31 + core::ir::DefinitionIdHash{}(type);
+    }
+    std::size_t operator()(const TypeApplicationKey& key) const noexcept { return of(key.first, key.second); }
+    std::size_t operator()(const TypeApplicationProbe& key) const noexcept { return of(key.first, key.second); }
+  };
+  struct TypeApplicationKeyEqual {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const noexcept {
+      return a.first == b.first && a.second == b.second;
+    }
+  };
+  struct NominalHash {
+    std::size_t operator()(const core::execution::JarBindingClassReference::Nominal& key) const noexcept {
+      return key.hash();
+    }
+  };
+  using Nominals = std::unordered_map<core::execution::JarBindingClassReference::Nominal,
+                                      core::ir::CoreDefinitionRecord, NominalHash>;
+
+  // Builds the tables that the program's definitions and the stored
+  // applications give (nominals, applications, the runtime schema); the
+  // program builder adds the aggregate infos, call targets and the layouts
+  // of constructors without one. Null-pointer failures "identity" and
+  // "program".
+  ProgramAnnotationRuntime(std::shared_ptr<const core::identity::CoreRuntimeIdentity> identity,
+                           std::shared_ptr<const RuntimeProgram> program,
+                           const std::vector<core::encoding::AnnotationApplication>& applications, Layouts layouts);
+  ProgramAnnotationRuntime(const ProgramAnnotationRuntime&) = delete;
+  ProgramAnnotationRuntime& operator=(const ProgramAnnotationRuntime&) = delete;
+
+  // ---- Tables and type lookups.
+
+  // Accepts a current definition id or a runtime type identity; nullptr for
+  // anything but a class, value or annotation type.
+  values::AggregateInfoPtr aggregateInfo(const DefinitionId& definition) const override;
+  // The runtime identity an external reference names; a recursive-member
+  // reference fails as an invalid cast.
+  DefinitionId resolveExternal(const core::ids::CoreDefinitionLinkPtr& reference) const;
+  // The same fingerprint object for equal types, computed once per type.
+  values::TypeFingerprintPtr typeFingerprint(const CoreTypePtr& type) const override;
+  // The simple name of a type declaration; "reflected type is not nominal"
+  // for other definitions, "No value present" for unknown ones.
+  const std::string& nominal(const DefinitionId& definition) const;
+  // "Vesk declaration is not a type" for anything but an aggregate, enum or
+  // interface.
+  static const core::ir::CoreNominalTypeKey& nominalType(const core::ir::CoreDefinition& definition);
+  static std::int32_t typeParameterCount(const core::ir::CoreDefinition& definition);
+  // An aggregate's category; VALUE for an enum; POLYMORPHIC for an interface.
+  static core::ir::CoreValueCategory valueCategory(const core::ir::CoreDefinition& definition);
+  // "List<Map<String, Integer>>?"; "reflected type must be declared" for any
+  // type that is not declared, at any depth.
+  std::string displayName(const CoreTypePtr& type) const override;
+  // The annotation source for a reflected type: this runtime, unless the type
+  // names a user definition this program does not know (then `recorded`).
+  const values::AnnotationRuntime* forType(const CoreTypePtr& type, const values::AnnotationRuntime* recorded) const;
+  std::optional<core::ir::CoreConstructorParameters> constructorParameters(
+      const DefinitionOccurrenceId& occurrence) const override;
+  // The layout of the one constructor occurrence whose runtime member
+  // identity is `constructor`; "Java application constructor declaration is
+  // not unique" for none or several.
+  core::ir::CoreConstructorParameters constructorParameters(const DefinitionId& constructor) const;
+  const core::identity::CoreTypeRelations* typeRelations() const noexcept override { return relations_.get(); }
+
+  // ---- Applications.
+
+  // The application of `annotation` (an annotation type's identity) on the
+  // type `type`, or on its nearest class ancestor when the annotation is
+  // inherited; nothing when none is stored. "annotation policy requires an
+  // annotation aggregate" when `annotation` names no annotation type and
+  // the type carries nothing itself.
+  std::optional<TypeAnnotation> typeAnnotation(const DefinitionId& annotation, const DefinitionId& type) const {
+    // The type's own application first: a hit is one lookup.
+    auto found = typeApplications_.find(TypeApplicationProbe(annotation, type));
+    if (found != typeApplications_.end()) return TypeAnnotation(found->second->first, found->second->second.values);
+    return inheritedTypeAnnotation(annotation, type);
+  }
+  // The key of the field of ordinal `ordinal` declared by `owner`'s
+  // representative; "No value present" when it has none.
+  values::FieldKey fieldKey(const DefinitionOccurrenceId& owner, std::int32_t ordinal) const;
+  // The stored values of the application on that field, or nullptr.
+  const AnnotationValues* fieldAnnotationValues(const DefinitionId& annotation, const DefinitionOccurrenceId& owner,
+                                                std::int32_t ordinal) const;
+  // Whether the field carries an application of RUNTIME retention whose
+  // annotation type, seen as the requested one, equals it; false at once for
+  // a builtin type or a type parameter.
+  bool hasFieldAnnotation(const values::FieldValue& field, const CoreTypePtr& annotationType) const;
+  // The definition of an annotation type; "annotation definition is invalid"
+  // for any other definition.
+  const core::ir::CoreDefinition::Aggregate& annotationDefinition(const DefinitionId& annotation) const;
+
+  // ---- Annotation objects.
+
+  // The run's object of the annotation `annotationType` on `type` (found on
+  // an ancestor for an inherited one), or the guest null value when there is
+  // none or its retention is not RUNTIME. "reflected type must be declared".
+  Value annotation(const CoreTypePtr& type, const CoreTypePtr& annotationType, const ExecutionState& state) const;
+  // A new object of the application, made by the annotation type's first
+  // constructor with the converted values; its failures pass out.
+  values::Ref<values::ObjectValue> createAnnotation(const ApplicationKey& key, const AnnotationValues& values,
+                                                    const ExecutionState& state) const;
+  // The guest value of one stored value: null, a literal, a List of the
+  // value's type, or a Class value over this runtime.
+  Value runtimeValue(const core::ir::CoreAnnotationValue& value,
+                     const core::ir::CoreAnnotationReferenceSite& site) const;
+  static bool isCodePoint(const CoreTypePtr& type);
+  AnnotationConfiguration configuration(const ApplicationKey& key, const AnnotationValues& values) const;
+  ConfiguredValue configuredValue(const core::ir::CoreAnnotationValue& value,
+                                  const core::ir::CoreAnnotationReferenceSite& site) const;
+  // The latest object made for the application in any run, or the absent value.
+  Value annotationObject(const ApplicationKey& key) const;
+
+  // ---- Reflected fields.
+
+  // The fields of a class or value type as Field values of the element type
+  // of `listType`, in layout order (inherited fields first), each typed as
+  // seen from `type`. "reflected type must be declared", "fields require an
+  // aggregate type" (a builtin), "fields require a class or value type"
+  // (interfaces, enums, annotation types).
+  values::Ref<values::ListValue> fields(const CoreTypePtr& type, const CoreTypePtr& listType) const;
+  // The declared type of the plan's field with the type parameters of its
+  // declaring aggregate replaced by the arguments `ownerType` gives them.
+  CoreTypePtr reflectedFieldType(const values::FieldPlan& plan, const CoreTypePtr& ownerType) const;
+  bool publicField(const values::FieldValue& field) const;
+  // The receiver as an object whose type, seen as the field's owner, is the
+  // owner type the field was listed for; "field receiver does not match its
+  // declaring type" otherwise.
+  values::ObjectValue& fieldReceiver(const values::FieldValue& field, const Value& receiver) const;
+  // A copy of the field's content, read as guest code reads a field.
+  Value readField(const values::FieldValue& field, const Value& receiver, const ExecutionState& state) const;
+  // Stores through the field-write node, as an assignment in guest code.
+  // "field writing requires a mutable class target", "field value does not
+  // match its declared type".
+  void writeField(const values::FieldValue& field, const Value& target, const Value& value,
+                  const ExecutionState& state) const;
+  void copyField(const values::FieldValue& field, const Value& target, const Value& source,
+                 const ExecutionState& state) const;
+  // An opaque "FieldIdentity" value of `resultType` over a FieldIdentityKey;
+  // "field identity requires a non-null value".
+  Value fieldIdentity(const values::FieldValue& field, const Value& receiver, const CoreTypePtr& resultType,
+                      const ExecutionState& state) const;
+
+  // ---- Host class references.
+
+  // The class reference of a declared type (arguments and nullability play
+  // no part); "Vesk type has no Java class mapping: " and the type's text for
+  // any other type.
+  core::execution::JarBindingClassReferencePtr jarClassReference(const CoreTypePtr& type) const;
+  // Whether the type maps to the reference; false for a type without a mapping.
+  bool matches(const CoreTypePtr& type, const core::execution::JarBindingClassReference& reference) const;
+  // The guest type of one of the eight builtins a host class stands for;
+  // "Java class maps to an unavailable Vesk builtin: " and the id otherwise.
+  static CoreTypePtr builtinType(const std::string& id);
+  // The guest type a reference names, with EXISTENTIAL arguments; "Java
+  // class maps to an unavailable Vesk declaration: " for an unknown one.
+  CoreTypePtr reflectedType(const core::execution::JarBindingClassReference& reference) const;
+  // The Class value of a returned host class: the expected Class type's
+  // argument when a candidate may stand for it, else the one candidate's
+  // type; "Java class maps to multiple Vesk declarations: " otherwise.
+  values::Ref<values::ClassValue> jarClassValue(
+      const CoreTypePtr& expected, const std::vector<core::execution::JarBindingClassReferencePtr>& candidates) const;
+  // The guest type a returned host object gets: the first concrete candidate
+  // assignable to the expected type, else the expected interface when it is
+  // a candidate; "Java reference has no concrete Vesk implementation for ".
+  CoreTypePtr jarReferenceType(const CoreTypePtr& expected,
+                               const std::vector<core::execution::JarBindingClassReference::Nominal>& candidates) const;
+
+  const core::identity::CoreRuntimeIdentity& identity() const noexcept { return *identity_; }
+  const RuntimeProgram& program() const noexcept { return *program_; }
+  const Infos& infos() const noexcept { return infos_; }
+  const Applications& applications() const noexcept { return applications_; }
+  const Nominals& nominals() const noexcept { return nominals_; }
+  const CallTargets& callTargets() const noexcept { return callTargets_; }
+  const FieldWriter& fieldWriter() const noexcept { return fieldWriter_; }
+
+ private:
+  friend class ProgramBuilder;
+  friend class AnnotationExecution;
+
+  // A type lookup that missed the type's own application: the parent walk.
+  std::optional<TypeAnnotation> inheritedTypeAnnotation(const DefinitionId& annotation, const DefinitionId& type) const;
+  void rememberAnnotation(const ApplicationKey& key, Value object) const;
+  values::CallTargetPtr annotationConstructor(const ApplicationKey& key,
+                                              const core::ir::CoreDefinition::Aggregate& definition) const;
+
+  std::shared_ptr<const core::identity::CoreRuntimeIdentity> identity_;
+  std::shared_ptr<const RuntimeProgram> program_;
+  std::shared_ptr<const core::identity::CoreTypeRelations> relations_;
+  std::shared_ptr<const core::identity::CoreRuntimeSchema> schema_;
+  Infos infos_;
+  Nominals nominals_;
+  Applications applications_;
+  std::unordered_map<TypeApplicationKey, const Applications::value_type*, TypeApplicationKeyHash,
+                     TypeApplicationKeyEqual>
+      typeApplications_;
+  // The annotation types applied to each field (identity form).
+  std::unordered_map<values::FieldKey, std::vector<DefinitionId>, values::FieldKeyHash> fieldApplications_;
+  CallTargets callTargets_;
+  Layouts layouts_;
+  FieldWriter fieldWriter_;
+
+  mutable std::mutex fingerprintLock_;
+  mutable core::ir::CoreTypeMap<values::TypeFingerprintPtr> fingerprints_;
+  // Runs of one program may go on in several threads, each under its own lock.
+  mutable std::mutex annotationObjectsLock_;
+  mutable std::unordered_map<ApplicationKey, Value, ApplicationKeyHash> annotationObjects_;
+};
+
+}  // namespace vesk::interpreter
