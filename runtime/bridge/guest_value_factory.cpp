@@ -77,7 +77,7 @@ GuestValues::GuestValues(std::shared_ptr<const interpreter::PreparedProgram> pro
   if (!program_) throw core::NullPointerFailure(std::string("program"));
   const auto& identity = program_->identity();
   const ir::CoreProgram& core = *program_->artifact()->program();
-  const auto& declarations = program_->declarations();
+  const auto& declarations = program_->annotations();
   for (auto& [service, implementations] : providers) {
     providers_.emplace(identity.id(service), std::move(implementations));
   }

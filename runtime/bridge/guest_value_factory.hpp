@@ -125,7 +125,7 @@ class GuestValues : public interpreter::GuestValueFactory {
   const AggregatePlan* findAggregate(const Key& key) const;
 
   const interpreter::PreparedProgram& program() const noexcept { return *program_; }
-  const values::AnnotationRuntime* annotations() const noexcept { return &program_->declarations(); }
+  const values::AnnotationRuntime* annotations() const noexcept { return &program_->annotations(); }
 
   // Checks the program's declaration of a contract's exception type: every
   // intrinsic named (an invalid-argument failure for an unknown one), the

@@ -66,7 +66,7 @@ class ProgramFixture {
   IrProgram ir_;
   std::map<DefinitionId, Layout> layouts_;
   std::map<DefinitionId, CoreTypePtr> types_;
-  interpreter::ProgramDeclarations::Layouts constructorLayouts_;
+  interpreter::ProgramAnnotationRuntime::Layouts constructorLayouts_;
   std::shared_ptr<const GuestValues> values_;
   std::shared_ptr<const interpreter::ExecutableProgram> program_;
   std::shared_ptr<const interpreter::ExecutionState> state_;

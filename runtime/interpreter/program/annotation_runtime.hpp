@@ -158,7 +158,7 @@ class AnnotationExecution {
 // The payload of a field identity: the owner type the field was listed for,
 // the declaring occurrence, the field's name and a copy of its content, so
 // that identities of equal contents of one field are equal.
-class FieldIdentityKey {
+class FieldIdentityKey final : public core::execution::HostObject {
  public:
   FieldIdentityKey(CoreTypePtr ownerType, DefinitionOccurrenceId owner, std::string field, values::RuntimeKey value)
       : ownerType_(std::move(ownerType)), owner_(owner), field_(std::move(field)), value_(std::move(value)) {}
@@ -168,8 +168,13 @@ class FieldIdentityKey {
   const values::RuntimeKey& value() const noexcept { return value_; }
   bool operator==(const FieldIdentityKey& other) const;
   std::size_t hash() const;
+
+  // HostObject: equal to another key of equal parts.
+  std::string hostClassName() const override { return "FieldIdentityKey"; }
+  bool equals(const core::execution::HostObject& other) const noexcept override;
+  std::size_t hashCode() const noexcept override { return hash(); }
   // "FieldIdentityKey[ownerType=..., owner=..., field=..., value=...]"
-  std::string toString() const;
+  std::string toString() const override;
 
  private:
   CoreTypePtr ownerType_;

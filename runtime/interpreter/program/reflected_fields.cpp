@@ -43,6 +43,15 @@ bool FieldIdentityKey::operator==(const FieldIdentityKey& other) const {
   return *ownerType_ == *other.ownerType_ && owner_ == other.owner_ && field_ == other.field_ && value_ == other.value_;
 }
 
+bool FieldIdentityKey::equals(const core::execution::HostObject& other) const noexcept {
+  const auto* key = dynamic_cast<const FieldIdentityKey*>(&other);
+  try {
+    return key && *this == *key;
+  } catch (...) {
+    return false;  // contents that cannot be compared are not equal
+  }
+}
+
 std::size_t FieldIdentityKey::hash() const {
   std::size_t h = ownerType_->hash();
   h = h * 31 + owner_.hash();
@@ -167,10 +176,9 @@ Value ProgramAnnotationRuntime::fieldIdentity(const values::FieldValue& field, c
   if (content.isAbsent() || content.isNull()) {
     throw core::InvalidArgumentFailure("field identity requires a non-null value");
   }
-  auto key = std::make_shared<const FieldIdentityKey>(field.ownerType(), field.owner(), field.name(),
-                                                      values::RuntimeKey(values::copy(content)));
-  auto identity = values::makeRef<values::OpaqueValue>(
-      Value(), resultType, std::const_pointer_cast<FieldIdentityKey>(key), "FieldIdentity", nullptr);
+  auto key = std::make_shared<FieldIdentityKey>(field.ownerType(), field.owner(), field.name(),
+                                                values::RuntimeKey(values::copy(content)));
+  auto identity = values::makeRef<values::OpaqueValue>(Value(), resultType, std::move(key), "FieldIdentity", nullptr);
   identity->setHostEquality(identityEqual, identityHash);
   return Value(std::move(identity));
 }
