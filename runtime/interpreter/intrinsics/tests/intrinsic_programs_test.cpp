@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <string>
@@ -190,26 +190,37 @@ std::shared_ptr<const PreparedProgram> nestedLists(std::int32_t depth) {
       {lists, integerType(), lists, integerType()});
 }
 
-// The fastest of five runs, in seconds; checks what each run answers.
-double fastestRun(const std::shared_ptr<const PreparedProgram>& prepared, const std::string& expected) {
-  double fastest = std::numeric_limits<double>::infinity();
-  for (int round = 0; round < 5; ++round) {
-    ExecutableProgram executable(prepared, setup());
-    const auto start = std::chrono::steady_clock::now();
-    Value result = executable.execute(ExecutionContext::Builder().build());
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(result.isString() ? result.asString().toUtf8() : "", expected);
-    fastest = std::min(fastest, took.count());
-  }
-  return fastest;
+// The processor time the process spends in one run, in seconds (time spent
+// waiting for a core while other processes run does not count); checks what
+// the run answers.
+double processorTimeOf(const std::shared_ptr<const PreparedProgram>& prepared, const std::string& expected) {
+  const auto now = [] {
+    timespec at{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &at);
+    return static_cast<double>(at.tv_sec) + static_cast<double>(at.tv_nsec) * 1e-9;
+  };
+  ExecutableProgram executable(prepared, setup());
+  const double start = now();
+  Value result = executable.execute(ExecutionContext::Builder().build());
+  const double took = now() - start;
+  EXPECT_EQ(result.isString() ? result.asString().toUtf8() : "", expected);
+  return took;
 }
 
-// Four times the depth takes about four times as long when each level costs
-// the same; re-copying the whole nesting at every level takes sixteen.
+// Eight times the depth takes about eight times as long when each level
+// costs the same; re-copying the whole nesting at every level takes 64. The
+// two depths run alternately and the fastest run of each counts, so that a
+// busy machine slows both alike.
 TEST(IntrinsicPrograms, BuildingANestedListTakesTimeInProportionToItsDepth) {
-  const double shallow = fastestRun(nestedLists(4000), "4000");
-  const double deep = fastestRun(nestedLists(16000), "16000");
-  EXPECT_LT(deep / shallow, 8.0) << "4000 levels: " << shallow << " s, 16000 levels: " << deep << " s";
+  const auto shallowProgram = nestedLists(2000);
+  const auto deepProgram = nestedLists(16000);
+  double shallow = std::numeric_limits<double>::infinity();
+  double deep = std::numeric_limits<double>::infinity();
+  for (int round = 0; round < 5; ++round) {
+    shallow = std::min(shallow, processorTimeOf(shallowProgram, "2000"));
+    deep = std::min(deep, processorTimeOf(deepProgram, "16000"));
+  }
+  EXPECT_LT(deep / shallow, 24.0) << "2000 levels: " << shallow << " s, 16000 levels: " << deep << " s";
 }
 
 }  // namespace
