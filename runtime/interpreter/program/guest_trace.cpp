@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "runtime/core/ir/program.hpp"
+
 namespace vesk::interpreter {
 
 void GuestTraceRecorder::Record::clear() noexcept {
@@ -98,12 +100,26 @@ Value TracedMethodReference::call(std::span<const FrameArgument> arguments) cons
   }
 }
 
+std::size_t TracedMethodReferences::KeyHash::operator()(const Key& key) const noexcept {
+  std::size_t h = core::ir::DefinitionIdHash{}(key.slot);
+  h = h * 31 + (key.occurrence ? core::ir::DefinitionOccurrenceIdHash{}(*key.occurrence) : 0);
+  h = h * 31 + key.receiverTypeArguments;
+  return h * 31 + key.reifiedArguments;
+}
+
 values::CallTargetPtr TracedMethodReferences::methodReference(const DefinitionId& slot,
                                                               const std::optional<DefinitionOccurrenceId>& occurrence,
                                                               std::size_t receiverTypeArguments,
                                                               std::size_t reifiedArguments) const {
-  return std::make_shared<const TracedMethodReference>(std::make_shared<const MethodReferenceRootNode>(
-      slot, occurrence, static_cast<std::int32_t>(receiverTypeArguments), static_cast<std::int32_t>(reifiedArguments)));
+  const Key key{slot, occurrence, receiverTypeArguments, reifiedArguments};
+  const std::lock_guard<std::mutex> hold(lock_);
+  if (auto found = roots_.find(key); found != roots_.end()) return found->second;
+  values::CallTargetPtr root =
+      std::make_shared<const TracedMethodReference>(std::make_shared<const MethodReferenceRootNode>(
+          slot, occurrence, static_cast<std::int32_t>(receiverTypeArguments),
+          static_cast<std::int32_t>(reifiedArguments)));
+  roots_.emplace(key, root);
+  return root;
 }
 
 }  // namespace vesk::interpreter

@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -111,12 +112,30 @@ class TracedMethodReference final : public values::CallTarget {
 };
 
 // The method references of a program's closures: traced roots over method
-// reference roots.
+// reference roots, one per referenced slot, source declaration and argument
+// counts for as long as the program lives. A closure made again at the same
+// place shares its root; and the root outlives every closure over it, since a
+// failure raised inside it keeps the root as its place until the failure is
+// reported, which may be after the closure is gone.
 class TracedMethodReferences final : public values::MethodReferenceFactory {
  public:
   values::CallTargetPtr methodReference(const DefinitionId& slot,
                                         const std::optional<DefinitionOccurrenceId>& occurrence,
                                         std::size_t receiverTypeArguments, std::size_t reifiedArguments) const override;
+
+ private:
+  struct Key {
+    DefinitionId slot;
+    std::optional<DefinitionOccurrenceId> occurrence;
+    std::size_t receiverTypeArguments;
+    std::size_t reifiedArguments;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const noexcept;
+  };
+  mutable std::mutex lock_;
+  mutable std::unordered_map<Key, values::CallTargetPtr, KeyHash> roots_;
 };
 
 }  // namespace vesk::interpreter
