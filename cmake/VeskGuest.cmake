@@ -1,14 +1,16 @@
 # Guest programs in the build: compiling .vesk modules into a program artifact
 # with veskc, and embedding a file's bytes in a target.
 #
-#   vesk_guest_artifact(NAME <name> MODULES <root>... OUTPUT <file>)
+#   vesk_guest_artifact(NAME <name> MODULES <root>... OUTPUT <file>
+#                       [STANDARD_LIBRARY <root>])
 #     A custom target <name> that runs veskc over the module roots and writes
 #     the artifact <file> (relative paths: module roots from the current
 #     source folder, the output from the current build folder). It reruns when
 #     veskc or any .vesk file under the roots changes; a file added or removed
 #     under a root re-runs the configuration (CONFIGURE_DEPENDS). The
-#     standard library's root (runtime/intrinsics/std, module `std`) is
-#     compiled with every program, unless it is one of the roots given.
+#     standard library's root (module `std`) is compiled with every program,
+#     unless it is one of the roots given: runtime/intrinsics/std, or the
+#     STANDARD_LIBRARY root in its place (a test's own small `std`).
 #
 #   vesk_embed_artifact(TARGET <target> ARTIFACT <file> SYMBOL <cname>)
 #     Embeds the bytes of <file> in <target> through a generated assembler
@@ -23,13 +25,17 @@
 enable_language(ASM)
 
 function(vesk_guest_artifact)
-  cmake_parse_arguments(ARG "" "NAME;OUTPUT" "MODULES" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;OUTPUT;STANDARD_LIBRARY" "MODULES" ${ARGN})
   if(NOT ARG_NAME OR NOT ARG_OUTPUT OR NOT ARG_MODULES)
     message(FATAL_ERROR "vesk_guest_artifact needs NAME, MODULES and OUTPUT")
   endif()
   set(roots "")
   set(sources "")
-  set(standard_library "${PROJECT_SOURCE_DIR}/runtime/intrinsics/std")
+  if(ARG_STANDARD_LIBRARY)
+    get_filename_component(standard_library "${ARG_STANDARD_LIBRARY}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  else()
+    set(standard_library "${PROJECT_SOURCE_DIR}/runtime/intrinsics/std")
+  endif()
   set(module_roots ${ARG_MODULES})
   set(given "")
   foreach(root IN LISTS ARG_MODULES)

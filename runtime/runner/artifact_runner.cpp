@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "runtime/bridge/guest_value_factory.hpp"
 #include "runtime/core/base/failure.hpp"
@@ -29,6 +30,19 @@ std::string problemLine(const std::filesystem::path& path, std::string_view what
 core::FailurePtr handledFailure() {
   core::FailurePtr failure = core::currentFailure();
   return failure ? failure : std::make_shared<const core::IllegalStateFailure>(std::string("unknown failure"));
+}
+
+// The artifact's provider table as the value factory takes it: each
+// service's implementations in the artifact's order.
+bridge::GuestValues::Providers providerTable(const ProgramArtifact& artifact) {
+  bridge::GuestValues::Providers table;
+  for (const auto& entry : artifact.providers()) {
+    std::vector<core::ids::DefinitionId> implementations;
+    implementations.reserve(entry.implementations().size());
+    for (const auto& implementation : entry.implementations()) implementations.push_back(implementation.type());
+    table.insert_or_assign(entry.service(), std::move(implementations));
+  }
+  return table;
 }
 
 }  // namespace
@@ -72,7 +86,7 @@ ArtifactProgram::ArtifactProgram(std::shared_ptr<const ProgramArtifact> artifact
   if (!artifact_) throw core::NullPointerFailure(std::string("artifact"));
   auto prepared = interpreter::ProgramBuilder::build(artifact_->artifact(), builderOptions(*artifact_));
   interpreter::ExecutableProgram::Setup setup;
-  setup.values = std::make_shared<const bridge::GuestValues>(prepared);
+  setup.values = std::make_shared<const bridge::GuestValues>(prepared, providerTable(*artifact_));
   setup.entryPackage = std::string(kEntryPackage);
   program_ = std::make_shared<const interpreter::ExecutableProgram>(std::move(prepared), std::move(setup));
 }

@@ -15,12 +15,12 @@
 // so the launcher puts no guest log folder into its environment.
 //
 // The run's values come from the host bridge's value factory of the
-// prepared program (its provider table is empty: artifacts carry none). The
-// run's binding runtime is the unavailable one (the launcher's NoHostLinks),
-// and host member access fails: there is no application dispatch. An
-// intrinsic that the standard registry has no operation for fails when it
-// runs with the unsupported-operation failure that names it. The program is
-// prepared without state migration support.
+// prepared program, which answers service providers from the artifact's
+// provider table. The run's binding runtime is the unavailable one (the
+// launcher's NoHostLinks), and host member access fails: there is no
+// application dispatch. An intrinsic that the standard registry has no
+// operation for fails when it runs with the unsupported-operation failure
+// that names it. The program is prepared without state migration support.
 
 #include <filesystem>
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include "runtime/interpreter/intrinsics/collection_intrinsics.hpp"
 #include "runtime/interpreter/intrinsics/core_intrinsic_dispatcher.hpp"
+#include "runtime/interpreter/intrinsics/provider_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/reflection_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/text_intrinsic_dispatcher.hpp"
 
@@ -12,6 +13,7 @@ void registerStandardIntrinsics(IntrinsicTable& table) {
   CoreIntrinsicDispatcher::registerAll(table);
   registerCollectionIntrinsics(table);
   ReflectionIntrinsicDispatcher::registerAll(table);
+  ProviderIntrinsicDispatcher::registerAll(table);
 }
 
 std::shared_ptr<const IntrinsicRegistry> standardIntrinsics() {
