@@ -9,6 +9,8 @@
 #include "runtime/core/abi/builtin_contracts.hpp"
 #include "runtime/interpreter/intrinsics/core_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
+#include "runtime/interpreter/intrinsics/provider_intrinsic_dispatcher.hpp"
+#include "runtime/interpreter/intrinsics/reflection_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
 #include "runtime/interpreter/intrinsics/text_intrinsic_dispatcher.hpp"
 #include "runtime/values/model/semantics.hpp"
@@ -296,6 +298,8 @@ TEST(StandardIntrinsics, RegistersEveryServedIdAndNoUnusedOne) {
   EXPECT_EQ(registry, standardIntrinsics());
   for (IntrinsicId id : values::TextIntrinsics::kServed) EXPECT_TRUE(registry->find(id)) << enumName(id);
   for (IntrinsicId id : CoreIntrinsicDispatcher::kServed) EXPECT_TRUE(registry->find(id)) << enumName(id);
+  for (IntrinsicId id : ReflectionIntrinsicDispatcher::kServed) EXPECT_TRUE(registry->find(id)) << enumName(id);
+  for (IntrinsicId id : ProviderIntrinsicDispatcher::kServed) EXPECT_TRUE(registry->find(id)) << enumName(id);
   for (IntrinsicId id : {IntrinsicId::PRINT_LINE, IntrinsicId::OBSERVE_FIELD}) {
     EXPECT_FALSE(registry->find(id)) << enumName(id);
   }
