@@ -16,16 +16,6 @@
 namespace vesk::interpreter::testing {
 namespace {
 
-template <class Body>
-std::string failureOf(Body&& body) {
-  try {
-    body();
-  } catch (const core::Failure& failure) {
-    return failure.message().value_or("");
-  }
-  return "no failure";
-}
-
 // Marks the failures a run hands to guest code as thrown exceptions.
 class MarkingValues final : public GuestValueFactory {
  public:

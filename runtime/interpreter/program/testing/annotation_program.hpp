@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/base/failure.hpp"
 #include "runtime/core/ids/content_hash.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/interpreter/program/program_execution.hpp"
@@ -263,5 +264,16 @@ struct AnnotationProgram {
     return declaredType(external(id), {}, category);
   }
 };
+
+// The message of the failure `body` raises, or "no failure".
+template <class Body>
+std::string failureOf(Body&& body) {
+  try {
+    body();
+  } catch (const core::Failure& failure) {
+    return failure.message().value_or("");
+  }
+  return "no failure";
+}
 
 }  // namespace vesk::interpreter::testing

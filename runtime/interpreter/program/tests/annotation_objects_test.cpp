@@ -16,16 +16,6 @@ namespace {
 
 using core::encoding::AnnotatedDeclaration;
 
-template <class Body>
-std::string failureOf(Body&& body) {
-  try {
-    body();
-  } catch (const core::Failure& failure) {
-    return failure.message().value_or("");
-  }
-  return "no failure";
-}
-
 struct Prepared {
   AnnotationProgram program;
   std::shared_ptr<const PreparedProgram> prepared = program.prepare();

@@ -12,16 +12,6 @@
 namespace vesk::interpreter::testing {
 namespace {
 
-template <class Body>
-std::string failureOf(Body&& body) {
-  try {
-    body();
-  } catch (const core::Failure& failure) {
-    return failure.message().value_or("");
-  }
-  return "no failure";
-}
-
 TEST(AnnotationRuntime, DisplayNamesWriteDeclaredTypesAsSignaturesDo) {
   AnnotationProgram program;
   auto prepared = program.prepare();

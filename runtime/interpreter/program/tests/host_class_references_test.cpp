@@ -15,16 +15,6 @@ namespace {
 using core::execution::JarBindingClassReference;
 using core::execution::JarBindingClassReferencePtr;
 
-template <class Body>
-std::string failureOf(Body&& body) {
-  try {
-    body();
-  } catch (const core::Failure& failure) {
-    return failure.message().value_or("");
-  }
-  return "no failure";
-}
-
 JarBindingClassReference::Nominal nominal(const std::string& name) {
   return JarBindingClassReference::Nominal(core::source::ModuleCoordinate("app", 1), "app", name);
 }

@@ -15,16 +15,6 @@
 namespace vesk::interpreter::testing {
 namespace {
 
-template <class Body>
-std::string failureOf(Body&& body) {
-  try {
-    body();
-  } catch (const core::Failure& failure) {
-    return failure.message().value_or("");
-  }
-  return "no failure";
-}
-
 CoreTypePtr fieldType() { return builtinOf("std.core.Field", {dynamicType(), dynamicType()}); }
 CoreTypePtr fieldList() { return builtinOf("std.core.List", {fieldType()}); }
 
