@@ -133,6 +133,9 @@ class BodyLowering {
   struct CallContext {
     TypeInfo* receiver = nullptr;
     std::vector<CoreTypePtr> receiverArguments;
+    // A builtin receiver's type arguments, bound to the first type
+    // parameters of a generic builtin member's shape.
+    std::vector<CoreTypePtr> builtinReceiverArguments;
     std::vector<CoreTypePtr> explicitArguments;
     CoreTypePtr expected;
   };
@@ -702,6 +705,10 @@ class BodyLowering {
   // shapes: their parameters typed as a value of `type` has them, so that
   // lambdas and literals among the arguments are lowered against them.
   static void builtinShapes(const CoreTypePtr& type, const std::string& name, std::deque<FunctionInfo>& shapes);
+  // The shapes of the methods named `name` with type parameters of their
+  // own of a builtin type, their intrinsics alongside.
+  static void genericBuiltinShapes(const core::abi::BuiltinContracts::TypeDefinition& contract, const std::string& name,
+                                   std::deque<FunctionInfo>& shapes, std::vector<core::abi::IntrinsicId>& intrinsics);
 
   // `Enum.Variant(arguments)`: arguments in source order with field indexes.
   Value lowerEnumConstruction(const syntax::Expression::Call& call, TypeInfo& type,

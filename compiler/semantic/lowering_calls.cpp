@@ -106,9 +106,15 @@ BodyLowering::Inference BodyLowering::inferenceFor(const FunctionInfo& candidate
     }
     return inference;
   }
-  std::int32_t receiverCount = candidate.owner ? static_cast<std::int32_t>(candidate.owner->typeParameters.size()) : 0;
+  std::int32_t receiverCount = candidate.owner ? static_cast<std::int32_t>(candidate.owner->typeParameters.size())
+                                               : static_cast<std::int32_t>(context.builtinReceiverArguments.size());
   inference.from = receiverCount;
   inference.to = receiverCount + static_cast<std::int32_t>(candidate.typeParameters.size());
+  if (!candidate.owner) {
+    for (std::int32_t i = 0; i < receiverCount; ++i) {
+      inference.bindings[i] = context.builtinReceiverArguments[static_cast<std::size_t>(i)];
+    }
+  }
   if (receiverCount > 0) {
     std::optional<std::vector<CoreTypePtr>> arguments =
         context.receiver ? argumentsAs(context.receiver, context.receiverArguments, candidate.owner) : std::nullopt;

@@ -406,6 +406,43 @@ void BodyLowering::builtinShapes(const CoreTypePtr& type, const std::string& nam
   }
 }
 
+void BodyLowering::genericBuiltinShapes(const core::abi::BuiltinContracts::TypeDefinition& contract,
+                                        const std::string& name, std::deque<FunctionInfo>& shapes,
+                                        std::vector<core::abi::IntrinsicId>& intrinsics) {
+  auto named = [&](const auto& member) {
+    return member.symbol().kind() == core::abi::BuiltinContracts::SymbolKind::METHOD && member.symbol().name() == name;
+  };
+  // Once one method of the name is generic, all of that name are read this
+  // way, so that they are chosen among together.
+  if (std::none_of(contract.members().begin(), contract.members().end(),
+                   [&](const auto& member) { return named(member) && !member.symbol().typeParameters().empty(); })) {
+    return;
+  }
+  const auto receiverCount = static_cast<std::int32_t>(contract.symbol().typeParameters().size());
+  for (const auto& candidate : contract.members()) {
+    if (!named(candidate)) continue;
+    const auto& symbol = candidate.symbol();
+    FunctionInfo& shape = shapes.emplace_back();
+    shape.name = name;
+    for (std::size_t i = 0; i < symbol.typeParameters().size(); ++i) {
+      TypeParameterInfo parameter;
+      parameter.name = symbol.typeParameters()[i].name();
+      parameter.index = receiverCount + static_cast<std::int32_t>(i);
+      shape.typeParameters.push_back(std::move(parameter));
+    }
+    for (const auto& parameter : symbol.parameters()) {
+      ParameterInfo info;
+      info.name = parameter.name();
+      info.type = builtinGenericMemberType(parameter.type(), contract, symbol);
+      if (!info.type) shape.signatureOk = false;
+      shape.parameters.push_back(std::move(info));
+    }
+    shape.returnType = builtinGenericMemberType(symbol.type(), contract, symbol);
+    if (!shape.returnType) shape.signatureOk = false;
+    intrinsics.push_back(candidate.intrinsic());
+  }
+}
+
 Value BodyLowering::lowerEnumConstruction(const syntax::Expression::Call& call, TypeInfo& type,
                                           const syntax::Expression::Member& member, const CoreTypePtr& expected) {
   std::int32_t index = node(call.span);
@@ -534,19 +571,49 @@ Value BodyLowering::lowerMemberCall(const syntax::Expression::Call& call, const 
   };
   // A builtin receiver's members type the lambdas and literals among the
   // arguments; their shapes carry the receiver's arguments already, so no
-  // call context applies to them.
+  // call context applies to them. A member with type parameters of its own
+  // is typed like a generic function's call instead: its shape keeps the
+  // type's parameters, the context binds them to the receiver's arguments,
+  // and the member's own are written or inferred.
   std::deque<FunctionInfo> shapes;
   std::vector<FunctionInfo*> builtinCandidates;
-  if (type && !receiverType) {
-    builtinShapes(view, name, shapes);
-    for (FunctionInfo& shape : shapes) builtinCandidates.push_back(&shape);
+  std::vector<core::abi::IntrinsicId> genericIntrinsics;
+  const auto* builtinContract = type && !receiverType ? contractOf(view) : nullptr;
+  if (builtinContract) genericBuiltinShapes(*builtinContract, name, shapes, genericIntrinsics);
+  const bool generic = !shapes.empty();
+  if (type && !receiverType && !generic) builtinShapes(view, name, shapes);
+  for (FunctionInfo& shape : shapes) builtinCandidates.push_back(&shape);
+  if (generic) {
+    const auto* declared = view->as<ir::CoreType::Declared>();
+    if (declared) context.builtinReceiverArguments = declared->arguments();
+    context.expected = expected;
   }
   std::vector<Argument> arguments = receiverType ? lowerArguments(call, ok, &methodCandidates, &context)
+                                    : generic    ? lowerArguments(call, ok, &builtinCandidates, &context)
                                                  : lowerArguments(call, ok, &builtinCandidates);
   if (!type) return {};
   auto nullable = [&](const CoreTypePtr& result) {
     return member.nullSafe && result && !isVoid(result) ? result->asNullable() : result;
   };
+  if (generic) {
+    std::size_t most = 0;
+    for (const FunctionInfo* shape : builtinCandidates) most = std::max(most, shape->typeParameters.size());
+    if (context.explicitArguments.size() > most) {
+      error(member.span, name + " takes " + std::to_string(most) + " type argument" + (most == 1 ? "" : "s"));
+      return {};
+    }
+    auto chosen = choose(builtinCandidates, arguments, ok, name, member.name.span, &context);
+    if (!chosen) return {};
+    CoreTypePtr result = nullable(chosen->seen(chosen->function->returnType));
+    if (!ok || !receiver.node) return {nullptr, result};
+    auto position =
+        std::find(builtinCandidates.begin(), builtinCandidates.end(), chosen->function) - builtinCandidates.begin();
+    return {std::make_shared<const CoreExpression::Intrinsic>(
+                index, genericIntrinsics[static_cast<std::size_t>(position)], receiver.node,
+                callArguments(*chosen, arguments, call.span, false), std::nullopt, std::vector<CoreTypePtr>{},
+                member.nullSafe, result),
+            result};
+  }
   if (receiverType) {
     std::vector<FunctionInfo*>& candidates = methodCandidates;
     if (candidates.empty()) {

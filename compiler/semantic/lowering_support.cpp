@@ -3,6 +3,8 @@
 #include "compiler/semantic/lowering_support.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,16 +18,19 @@ namespace vesk::compiler::semantic {
 namespace {
 
 // A builtin type's contract type in the core's terms, with the type's own
-// parameters replaced by `arguments`; null for what the checker cannot
-// express (a method's own type parameter, the error type).
+// parameters replaced by `arguments` and those of `member` (a method of it)
+// by `memberArguments`; null for what the checker cannot express (the
+// error type, a method's own type parameter left without an argument).
 CoreTypePtr fromAbi(const core::abi::AbiType& type, const core::abi::BuiltinContracts::TypeDefinition* owner,
-                    const std::vector<CoreTypePtr>& arguments) {
+                    const std::vector<CoreTypePtr>& arguments,
+                    const core::abi::BuiltinContracts::Symbol* member = nullptr,
+                    const std::vector<CoreTypePtr>& memberArguments = {}) {
   using K = core::abi::AbiType::Kind;
   switch (type.kind()) {
     case K::DECLARED: {
       std::vector<CoreTypePtr> converted;
       for (const auto& argument : type.arguments()) {
-        CoreTypePtr inner = fromAbi(argument, owner, arguments);
+        CoreTypePtr inner = fromAbi(argument, owner, arguments, member, memberArguments);
         if (!inner) return nullptr;
         converted.push_back(inner);
       }
@@ -35,6 +40,14 @@ CoreTypePtr fromAbi(const core::abi::AbiType& type, const core::abi::BuiltinCont
       return type.nullable() ? result->asNullable() : CoreTypePtr(result);
     }
     case K::TYPE_PARAMETER: {
+      if (member) {
+        const auto& own = member->typeParameters();
+        for (std::size_t i = 0; i < own.size() && i < memberArguments.size(); ++i) {
+          if (own[i].type().identity() == type.identity()) {
+            return type.nullable() ? memberArguments[i]->asNullable() : memberArguments[i];
+          }
+        }
+      }
       if (!owner) return nullptr;
       const auto& parameters = owner->symbol().typeParameters();
       for (std::size_t i = 0; i < parameters.size() && i < arguments.size(); ++i) {
@@ -181,6 +194,21 @@ CoreTypePtr builtinMemberType(const core::abi::AbiType& type, const CoreTypePtr&
   std::string name = builtinName(receiver);
   const auto* contract = name.empty() ? nullptr : core::abi::BuiltinContracts::type(name.substr(name.rfind('.') + 1));
   return fromAbi(type, contract, declared ? declared->arguments() : std::vector<CoreTypePtr>{});
+}
+
+CoreTypePtr builtinGenericMemberType(const core::abi::AbiType& type,
+                                     const core::abi::BuiltinContracts::TypeDefinition& contract,
+                                     const core::abi::BuiltinContracts::Symbol& member) {
+  std::vector<CoreTypePtr> owner;
+  std::vector<CoreTypePtr> own;
+  std::int32_t next = 0;
+  for (std::size_t i = 0; i < contract.symbol().typeParameters().size(); ++i) {
+    owner.push_back(std::make_shared<const ir::CoreType::Parameter>(next++, ir::CoreNullability::NON_NULL));
+  }
+  for (std::size_t i = 0; i < member.typeParameters().size(); ++i) {
+    own.push_back(std::make_shared<const ir::CoreType::Parameter>(next++, ir::CoreNullability::NON_NULL));
+  }
+  return fromAbi(type, &contract, owner, &member, own);
 }
 
 }  // namespace vesk::compiler::semantic

@@ -51,4 +51,12 @@ void emit(Program& program, const std::string& module, std::string symbol, ir::C
 // error type).
 CoreTypePtr builtinMemberType(const core::abi::AbiType& type, const CoreTypePtr& receiver);
 
+// A type in the signature of a builtin type's method with type parameters
+// of its own, read as a generic callable's: the type's parameters are
+// Parameter(0..n), the method's follow them (the receiver's arguments are
+// bound to the first ones at the call).
+CoreTypePtr builtinGenericMemberType(const core::abi::AbiType& type,
+                                     const core::abi::BuiltinContracts::TypeDefinition& contract,
+                                     const core::abi::BuiltinContracts::Symbol& member);
+
 }  // namespace vesk::compiler::semantic
