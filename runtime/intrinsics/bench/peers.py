@@ -1,0 +1,62 @@
+"""CPython's side of compare-peers: the same work as the guest programs.
+
+Usage: peers.py RUNS NAME COUNT [NAME COUNT ...]
+
+Prints one line per run and benchmark, "NAME SECONDS", timing the loop alone
+(perf_counter), and fails when a loop's result is wrong, like the guest
+programs do.
+"""
+
+import contextvars
+import sys
+import time
+
+
+def context(count):
+    """count set/get/reset cycles of a context variable."""
+    value = contextvars.ContextVar("value")
+    hits = 0
+    for i in range(count):
+        token = value.set(i)
+        if value.get() == i:
+            hits += 1
+        value.reset(token)
+    if hits != count or value.get(None) is not None:
+        raise SystemExit(f"context: {hits} of {count} values were read back")
+
+
+NAMES = [f"f{i}" for i in range(10)]
+
+
+class Record:
+    def __init__(self, first):
+        for index, name in enumerate(NAMES):
+            setattr(self, name, first + index if first >= 0 else -1)
+
+
+def reflection(count):
+    """count rounds of copying 10 attributes from one object to another."""
+    source, target = Record(0), Record(-1)
+    copied = 0
+    for i in range(count):
+        source.f0 = i
+        for name in NAMES:
+            setattr(target, name, getattr(source, name))
+            copied += 1
+    if copied != 10 * count or (count and (target.f0 != count - 1 or sum(
+            getattr(target, name) for name in NAMES[1:]) != 45)):
+        raise SystemExit(f"reflection: {copied} attributes copied in {count} rounds")
+
+
+def main():
+    runs = int(sys.argv[1])
+    pairs = list(zip(sys.argv[2::2], map(int, sys.argv[3::2])))
+    for _ in range(runs):
+        for name, count in pairs:
+            start = time.perf_counter()
+            globals()[name](count)
+            print(f"{name} {time.perf_counter() - start:.6f}", flush=True)
+
+
+if __name__ == "__main__":
+    main()
