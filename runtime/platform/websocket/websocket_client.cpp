@@ -5,6 +5,7 @@
 #include <thread>
 #include <type_traits>
 
+#include <openssl/crypto.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -640,16 +641,23 @@ std::shared_ptr<WebSocketClient> WebSocketClient::create(TrustedAuthorities trus
   engine->work.emplace(net::make_work_guard(engine->io));
   // The thread keeps the engine alive until its loop has ended, which lets
   // the client be dropped on the I/O thread itself.
-  engine->thread = core::HostThread::start("vesk-websocket-io", [engine] {
+  engine->thread = core::HostThread::start("vesk-websocket-io", [engine]() mutable {
     engine->ioThread.store(std::this_thread::get_id());
     for (;;) {
       try {
         engine->io.run();
-        return;
+        break;
       } catch (...) {
         // Handlers keep their failures to themselves; carry on regardless.
       }
     }
+    // OpenSSL keeps per-thread state (the random generator of the first
+    // handshake) that it would free only as the thread ends. A client dropped
+    // on this thread detaches it, and a process may exit while it is still
+    // ending; so the engine's streams go first and then that state, while
+    // the thread is still running.
+    engine.reset();
+    OPENSSL_thread_stop();
   });
   return client;
 }
