@@ -5,13 +5,12 @@
 // builtin types; "?" after a type makes it nullable, "?" as a type argument is
 // the existential type, and "<error>" is the error type.
 
-#include <cctype>
 #include <map>
 #include <string>
 #include <utility>
 
 #include "runtime/core/abi/builtin_contracts.hpp"
-#include "runtime/core/base/failure.hpp"
+#include "runtime/core/abi/signature_cursor.hpp"
 
 namespace vesk::core::abi {
 namespace {
@@ -536,11 +535,6 @@ std::vector<TypeRow> typeRows() {
   };
 }
 
-[[noreturn]] void malformed(std::string_view text, std::string_view why) {
-  throw IllegalStateFailure("builtin contract signature \"" + std::string(text) +
-                            "\" is malformed: " + std::string(why));
-}
-
 // What the names of one signature resolve to.
 struct Scope {
   const std::map<std::string, Category, std::less<>>& categories;
@@ -574,77 +568,39 @@ std::string methodParameterIdentity(const Scope& scope, std::string_view name) {
 
 class SignatureReader {
  public:
-  SignatureReader(std::string_view text, Scope scope) : text_(text), scope_(std::move(scope)) {}
+  SignatureReader(std::string_view text, Scope scope) : cursor_(text, "builtin contract"), scope_(std::move(scope)) {}
 
-  std::string_view identifier() {
-    skipSpaces();
-    const std::size_t start = pos_;
-    while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_')) ++pos_;
-    if (start == pos_) malformed(text_, "a name was expected");
-    return text_.substr(start, pos_ - start);
-  }
-
-  bool accept(char c) {
-    skipSpaces();
-    if (pos_ < text_.size() && text_[pos_] == c) {
-      ++pos_;
-      return true;
-    }
-    return false;
-  }
-
-  void expect(char c) {
-    if (!accept(c)) malformed(text_, std::string("'") + c + "' was expected");
-  }
-
-  void expectEnd() {
-    skipSpaces();
-    if (pos_ != text_.size()) malformed(text_, "unexpected text after the signature");
-  }
-
+  std::string_view identifier() { return cursor_.identifier(); }
+  void expect(char c) { cursor_.expect(c); }
+  void expectEnd() { cursor_.expectEnd(); }
   // "<A, B>" after a method name; none when absent.
-  std::vector<std::string_view> typeParameterNames() {
-    std::vector<std::string_view> names;
-    if (!accept('<')) return names;
-    do {
-      names.push_back(identifier());
-    } while (accept(','));
-    expect('>');
-    return names;
-  }
+  std::vector<std::string_view> typeParameterNames() { return cursor_.typeParameterNames(); }
 
   // "(name: Type, ...)"
   std::vector<Contracts::Parameter> parameters() {
     std::vector<Contracts::Parameter> result;
-    expect('(');
-    if (accept(')')) return result;
-    do {
-      std::string_view name = identifier();
-      expect(':');
-      result.emplace_back(std::string(name), type(), false);
-    } while (accept(','));
-    expect(')');
+    cursor_.parameterList([&](std::string_view name) { result.emplace_back(std::string(name), type(), false); });
     return result;
   }
 
   AbiType type() {
-    skipSpaces();
-    if (text_.substr(pos_).starts_with("<error>")) {
-      pos_ += 7;
+    constexpr std::string_view kError = "<error>";
+    if (cursor_.rest().starts_with(kError)) {
+      cursor_.advance(kError.size());
       return AbiType(AbiType::Kind::ERROR, "<error>", "value", {}, Category::DYNAMIC, false);
     }
-    if (accept('?')) {
+    if (cursor_.accept('?')) {
       return AbiType(AbiType::Kind::EXISTENTIAL, "std.core.existential", "?", {}, Category::POLYMORPHIC, false);
     }
-    const std::string_view name = identifier();
+    const std::string_view name = cursor_.identifier();
     std::vector<AbiType> arguments;
-    if (accept('<')) {
+    if (cursor_.accept('<')) {
       do {
         arguments.push_back(type());
-      } while (accept(','));
-      expect('>');
+      } while (cursor_.accept(','));
+      cursor_.expect('>');
     }
-    const bool nullable = accept('?');
+    const bool nullable = cursor_.accept('?');
     return resolve(name, std::move(arguments), nullable);
   }
 
@@ -652,14 +608,10 @@ class SignatureReader {
   Scope& scope() noexcept { return scope_; }
 
  private:
-  void skipSpaces() {
-    while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
-  }
-
   AbiType resolve(std::string_view name, std::vector<AbiType> arguments, bool nullable) {
     const bool ofMethod = contains(scope_.methodParameters, name);
     if (ofMethod || contains(scope_.ownerParameters, name)) {
-      if (!arguments.empty()) malformed(text_, "a type parameter takes no arguments");
+      if (!arguments.empty()) cursor_.fail("a type parameter takes no arguments");
       std::string identity =
           ofMethod ? methodParameterIdentity(scope_, name) : identityOf(scope_.owner) + "/" + std::string(name);
       return AbiType(AbiType::Kind::TYPE_PARAMETER, std::move(identity), std::string(name), {}, Category::POLYMORPHIC,
@@ -670,14 +622,13 @@ class SignatureReader {
                      nullable);
     }
     const auto found = scope_.categories.find(name);
-    if (found == scope_.categories.end()) malformed(text_, "unknown type " + std::string(name));
+    if (found == scope_.categories.end()) cursor_.fail("unknown type " + std::string(name));
     return AbiType(AbiType::Kind::DECLARED, identityOf(name), std::string(name), std::move(arguments), found->second,
                    nullable);
   }
 
-  std::string_view text_;
+  SignatureCursor cursor_;
   Scope scope_;
-  std::size_t pos_ = 0;
 };
 
 std::string defaultMemberDocumentation(std::string_view owner, SymbolKind kind) {

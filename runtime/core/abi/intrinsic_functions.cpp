@@ -1,10 +1,9 @@
 #include "runtime/core/abi/intrinsic_functions.hpp"
 
-#include <cctype>
 #include <map>
 #include <utility>
 
-#include "runtime/core/base/failure.hpp"
+#include "runtime/core/abi/signature_cursor.hpp"
 
 namespace vesk::core::abi {
 namespace {
@@ -42,77 +41,36 @@ constexpr Row kRows[] = {
     {"__observeField<T>(field: FieldHandle<T>, changed: (T, T) -> Void): () -> Void", I::OBSERVE_FIELD},
 };
 
-[[noreturn]] void malformed(std::string_view signature, std::string_view why) {
-  throw IllegalStateFailure("malformed intrinsic signature \"" + std::string(signature) + "\": " + std::string(why));
-}
-
 // Reads one row. Types are kept as written; only their extent is found here
 // (brackets and parentheses nest, "->" belongs to a function type).
 class RowReader {
  public:
-  explicit RowReader(std::string_view text) : text_(text) {}
+  explicit RowReader(std::string_view text) : cursor_(text, "intrinsic") {}
 
   IntrinsicFunctions::Function read(IntrinsicId intrinsic) {
-    std::string name = identifier();
+    std::string name(cursor_.identifier());
     std::vector<std::string> typeParameters;
-    if (accept('<')) {
-      do {
-        typeParameters.push_back(identifier());
-      } while (accept(','));
-      expect('>');
-    }
+    for (std::string_view parameter : cursor_.typeParameterNames()) typeParameters.emplace_back(parameter);
     std::vector<IntrinsicFunctions::Parameter> parameters;
-    expect('(');
-    if (!accept(')')) {
-      do {
-        std::string parameter = identifier();
-        expect(':');
-        parameters.emplace_back(std::move(parameter), type());
-      } while (accept(','));
-      expect(')');
-    }
-    expect(':');
+    cursor_.parameterList([&](std::string_view parameter) { parameters.emplace_back(std::string(parameter), type()); });
+    cursor_.expect(':');
     std::string result = type();
-    skipSpaces();
-    if (pos_ != text_.size()) malformed(text_, "unexpected text after the result");
+    cursor_.expectEnd();
     return IntrinsicFunctions::Function(std::move(name), std::move(typeParameters), std::move(parameters),
-                                        std::move(result), intrinsic, std::string(text_));
+                                        std::move(result), intrinsic, std::string(cursor_.text()));
   }
 
  private:
-  void skipSpaces() {
-    while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
-  }
-  bool accept(char c) {
-    skipSpaces();
-    if (pos_ < text_.size() && text_[pos_] == c) {
-      ++pos_;
-      return true;
-    }
-    return false;
-  }
-  void expect(char c) {
-    if (!accept(c)) malformed(text_, std::string("expected '") + c + "'");
-  }
-  std::string identifier() {
-    skipSpaces();
-    const std::size_t start = pos_;
-    while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_')) {
-      ++pos_;
-    }
-    if (pos_ == start) malformed(text_, "expected a name");
-    return std::string(text_.substr(start, pos_ - start));
-  }
   // A type runs to the first ',' or ')' outside brackets; the ')' of a
   // function type's parameter list is followed by "->".
   std::string type() {
-    skipSpaces();
-    const std::size_t start = pos_;
+    const std::string_view rest = cursor_.rest();
+    std::size_t length = 0;
     int depth = 0;
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
+    for (; length < rest.size(); ++length) {
+      const char c = rest[length];
       if (c == '<' || c == '(') ++depth;
-      if (c == '>' && !(pos_ > 0 && text_[pos_ - 1] == '-')) {
+      if (c == '>' && !(length > 0 && rest[length - 1] == '-')) {
         if (depth == 0) break;
         --depth;
       }
@@ -121,16 +79,14 @@ class RowReader {
         --depth;
       }
       if (c == ',' && depth == 0) break;
-      ++pos_;
     }
-    std::size_t end = pos_;
-    while (end > start && text_[end - 1] == ' ') --end;
-    if (end == start) malformed(text_, "expected a type");
-    return std::string(text_.substr(start, end - start));
+    cursor_.advance(length);
+    while (length > 0 && rest[length - 1] == ' ') --length;
+    if (length == 0) cursor_.fail("expected a type");
+    return std::string(rest.substr(0, length));
   }
 
-  std::string_view text_;
-  std::size_t pos_ = 0;
+  SignatureCursor cursor_;
 };
 
 struct Table {
@@ -143,7 +99,7 @@ Table buildTable() {
   for (const Row& row : kRows) {
     table.rows.push_back(RowReader(row.signature).read(row.intrinsic));
     if (!table.byName.emplace(table.rows.back().name(), table.rows.size() - 1).second) {
-      malformed(row.signature, "the name is listed twice");
+      SignatureCursor(row.signature, "intrinsic").fail("the name is listed twice");
     }
   }
   return table;
