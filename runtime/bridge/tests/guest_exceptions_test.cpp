@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,15 +19,6 @@ namespace vesk::bridge::testing {
 namespace {
 
 using core::execution::PlatformHttpException;
-
-std::string failureOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const core::Failure& failure) {
-    return failure.toString();
-  }
-  return "no failure";
-}
 
 // The fields of a guest object as text, in layout order: strings as they
 // are, other values by their text form.

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,15 +18,6 @@
 
 namespace vesk::bridge::testing {
 namespace {
-
-std::string failureOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const core::Failure& failure) {
-    return failure.toString();
-  }
-  return "no failure";
-}
 
 DefinitionId unset() { return DefinitionId(DefinitionGroupId(core::ids::ContentHash({})), 0); }
 

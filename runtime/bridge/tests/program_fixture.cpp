@@ -1,5 +1,6 @@
 #include "runtime/bridge/tests/program_fixture.hpp"
 
+#include "runtime/core/base/failure.hpp"
 #include "runtime/core/execution/context.hpp"
 
 namespace vesk::bridge::testing {
@@ -143,6 +144,15 @@ const interpreter::ExecutionState& ProgramFixture::state() {
 
 ProgramFixture::~ProgramFixture() {
   if (state_) state_->close(nullptr);
+}
+
+std::string failureOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const core::Failure& failure) {
+    return failure.toString();
+  }
+  return "no failure";
 }
 
 }  // namespace vesk::bridge::testing

@@ -5,6 +5,7 @@
 // coordinate (the standard library's is "std", version 1), and a run state to
 // make values in.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -71,5 +72,8 @@ class ProgramFixture {
   std::shared_ptr<const interpreter::ExecutableProgram> program_;
   std::shared_ptr<const interpreter::ExecutionState> state_;
 };
+
+// The text form of the failure `body` raises, or "no failure".
+std::string failureOf(const std::function<void()>& body);
 
 }  // namespace vesk::bridge::testing
