@@ -16,23 +16,6 @@
 namespace vesk::interpreter::testing {
 namespace {
 
-// Marks the failures a run hands to guest code as thrown exceptions.
-class MarkingValues final : public GuestValueFactory {
- public:
-  void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation*) const override {
-    throw core::IllegalStateFailure("thrown to the guest: " + failure.message().value_or(""));
-  }
-  Value enumValue(const ExecutionState&, const CoreTypePtr&, std::string_view) const override { return Value::null(); }
-  Value invokeHost(const ExecutionState&, const values::HostObject&, const Value&, const std::string&,
-                   std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
-    throw core::UnsupportedOperationFailure("no host members in this test");
-  }
-  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&,
-                      const Value&) const override {
-    throw core::UnsupportedOperationFailure("no host members in this test");
-  }
-};
-
 CoreTypePtr anyType() {
   return builtinOf("std.core.Any", {}, ir::CoreNullability::NON_NULL, ir::CoreValueCategory::POLYMORPHIC);
 }
@@ -56,7 +39,7 @@ struct Reflection {
   CoreTypePtr runtimeForm(const CoreTypePtr& type) const { return prepared->identity().absoluteType(type); }
   Value run(AnnotationProgram::Probe probe) {
     ExecutableProgram::Setup setup;
-    setup.values = std::make_shared<const MarkingValues>();
+    setup.values = std::make_shared<const PlainValues>(PlainValues::Thrown::MARKED);
     program.probe = std::move(probe);
     return ExecutableProgram(prepared, std::move(setup)).execute(context());
   }

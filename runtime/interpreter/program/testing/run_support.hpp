@@ -4,6 +4,7 @@
 // lambdas, and stand-ins for the list intrinsics the tests need (the real
 // ones live in the intrinsics layer).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -18,10 +19,19 @@
 
 namespace vesk::interpreter::testing {
 
-// Host failures stay host failures: enough for programs that never reach the bridge.
+// Host failures stay host failures: enough for programs that never reach the
+// bridge. A factory made with Thrown::MARKED raises a failure handed to guest
+// code as the illegal-state failure "thrown to the guest: <message>" instead,
+// so that a test tells it from a host failure that escaped.
 class PlainValues final : public GuestValueFactory {
  public:
+  enum class Thrown : std::uint8_t { AS_IS, MARKED };
+  explicit PlainValues(Thrown thrown = Thrown::AS_IS) noexcept : thrown_(thrown) {}
+
   void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation*) const override {
+    if (thrown_ == Thrown::MARKED) {
+      throw core::IllegalStateFailure("thrown to the guest: " + failure.message().value_or(""));
+    }
     failure.raise();
   }
   Value enumValue(const ExecutionState&, const CoreTypePtr&, std::string_view) const override { return Value::null(); }
@@ -33,6 +43,9 @@ class PlainValues final : public GuestValueFactory {
                       const Value&) const override {
     throw core::UnsupportedOperationFailure("no host members in this test");
   }
+
+ private:
+  Thrown thrown_;
 };
 
 inline ExecutableProgram::Setup setup() {
