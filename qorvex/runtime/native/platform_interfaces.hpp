@@ -8,6 +8,7 @@
 // it means; only a failure of the facility itself is raised.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,25 @@ class ClipboardAccess {
   // Replaces the clipboard's content with `text` (UTF-8). Busy: another
   // program holds the clipboard; Refused: the clipboard did not take the text.
   virtual Outcome putText(const std::string& text) = 0;
+};
+
+// The desktop's notification area, where the client keeps its icon. A click
+// on the icon, or its menu's "打开 Qorvex CLI", calls `show`; the menu's "退出"
+// calls `exit`. Unlike the facilities above it raises its refusals: the
+// caller hands them on unchanged.
+class NotificationArea {
+ public:
+  class Icon {
+   public:
+    virtual ~Icon() = default;
+    // Removes the icon before it returns; idempotent. Not from `show` or `exit`.
+    virtual void close() = 0;
+  };
+
+  virtual ~NotificationArea() = default;
+  // Shows the icon until it is closed. Fails with "无法创建 Windows 托盘图标"
+  // when the desktop has no notification area.
+  virtual std::unique_ptr<Icon> attach(std::function<void()> show, std::function<void()> exit) = 0;
 };
 
 // The terminal-services session functions: which session the process runs in,
