@@ -107,11 +107,12 @@ TEST_F(StyleCache, AMovedNodeIsRestyledUnderItsNewParent) {
 TEST(StyleEngineNodes, ADeadNodesEntryIsNeverServedToANewNode) {
   StyleEngine engine;
   engine.setSceneStylesheets({Stylesheet::parse(".red { -fx-fill: #FF0000 } .blue { -fx-fill: #0000FF }")});
-  // Nodes of one size, made and dropped in turn, so that the allocator is
-  // likely to hand a new node the address of a dead one.
+  // Nodes of one size, made and dropped in turn, each allocated apart from its
+  // control block, so that the allocator is likely to hand a new node the
+  // address of a dead one while the engine still has the dead one's entry.
   for (int i = 0; i < 200; ++i) {
     const bool red = i % 2 == 0;
-    auto node = std::make_shared<FakeNode>("Label", std::vector<std::string>{red ? "red" : "blue"});
+    std::shared_ptr<FakeNode> node(new FakeNode("Label", {red ? "red" : "blue"}));
     ASSERT_EQ(fill(engine, node), red ? "#FF0000FF" : "#0000FFFF") << i;
   }
   EXPECT_EQ(engine.computations(), 200u);
