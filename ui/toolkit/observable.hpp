@@ -1,0 +1,71 @@
+#pragma once
+// Observable values of the toolkit's facades. A property tells its listeners
+// synchronously, on the UI thread, whenever its value really changes, whether
+// the user's edit or a program's write changed it; a write of an equal value
+// tells nobody. Listeners are objects, so that the one given to addListener
+// is the one removeListener takes out.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vesk::ui::toolkit {
+
+class Observable;
+
+class InvalidationListener {
+ public:
+  virtual ~InvalidationListener() = default;
+  virtual void invalidated(Observable& observable) = 0;
+
+  // A listener that calls `body`.
+  static std::shared_ptr<InvalidationListener> of(std::function<void(Observable&)> body);
+};
+
+// UI thread only.
+class Observable {
+ public:
+  virtual ~Observable() = default;
+
+  // Listeners are told in the order they were added; one added twice is told
+  // twice. Null listeners are refused.
+  void addListener(std::shared_ptr<InvalidationListener> listener);
+  // Takes out the first registration of `listener`; nothing when it has none.
+  void removeListener(const std::shared_ptr<InvalidationListener>& listener);
+
+ protected:
+  // Tells every listener registered now. One taken out meanwhile (by an
+  // earlier listener) is skipped; one added meanwhile is told from the next
+  // change on. A failing listener is logged and the others are still told.
+  // When a listener destroys the observable, the others are not told.
+  void fireInvalidated();
+
+ private:
+  std::vector<std::shared_ptr<InvalidationListener>> listeners_;
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
+};
+
+template <class T>
+class Property final : public Observable {
+ public:
+  explicit Property(T initial = T{}) : value_(std::move(initial)) {}
+
+  const T& get() const noexcept { return value_; }
+
+  // Stores `value` and tells the listeners, unless it equals the value held.
+  void set(T value) {
+    if (value == value_) return;
+    value_ = std::move(value);
+    fireInvalidated();
+  }
+
+ private:
+  T value_;
+};
+
+using StringProperty = Property<std::string>;
+using BooleanProperty = Property<bool>;
+
+}  // namespace vesk::ui::toolkit
