@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "runtime/core/base/failure.hpp"
 #include "runtime/log/dependency_logs.hpp"
 
 namespace vesk::ui::toolkit {
@@ -46,11 +45,15 @@ void Observable::fireInvalidated() {
     const auto before = std::count(snapshot.begin(), snapshot.begin() + static_cast<std::ptrdiff_t>(i) + 1, listener);
     if (std::count(listeners_.begin(), listeners_.end(), listener) < before) continue;
     if (core::FailurePtr failure = core::failureOf([&] { listener->invalidated(*this); })) {
-      log::DependencyLogProvider::instance()
-          .getLogger("vesk.ui.toolkit")
-          ->logEvent(log::DependencyLogLevel::ERROR, "toolkit listener failed", failure);
+      reportListenerFailure(failure);
     }
   }
+}
+
+void Observable::reportListenerFailure(const core::FailurePtr& failure) {
+  log::DependencyLogProvider::instance()
+      .getLogger("vesk.ui.toolkit")
+      ->logEvent(log::DependencyLogLevel::ERROR, "toolkit listener failed", failure);
 }
 
 }  // namespace vesk::ui::toolkit

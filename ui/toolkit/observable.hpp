@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/core/base/failure.hpp"
+
 namespace vesk::ui::toolkit {
 
 class Observable;
@@ -41,6 +43,11 @@ class Observable {
   // change on. A failing listener is logged and the others are still told.
   // When a listener destroys the observable, the others are not told.
   void fireInvalidated();
+  // Logs the failure of a listener, which stops nothing.
+  static void reportListenerFailure(const core::FailurePtr& failure);
+  // Expires when the observable is destroyed, for notifications that must
+  // stop when a listener destroys it.
+  std::weak_ptr<char> aliveToken() const noexcept { return alive_; }
 
  private:
   std::vector<std::shared_ptr<InvalidationListener>> listeners_;

@@ -1,0 +1,107 @@
+// The observable list: the change each operation makes, the owner's rules
+// and hooks, and the stable sort's one permutation.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/core/base/failure.hpp"
+#include "ui/toolkit/observable_list.hpp"
+
+namespace vesk::ui::toolkit {
+namespace {
+
+using List = ObservableList<std::string>;
+using Kind = List::Change::Kind;
+
+std::string describe(const List::Change& change) {
+  static const char* kinds[] = {"added", "removed", "replaced", "permuted"};
+  std::string text = std::string(kinds[static_cast<int>(change.kind)]) + " " + std::to_string(change.from) + ".." +
+                     std::to_string(change.to);
+  for (const auto& each : change.removed) text += " -" + each;
+  for (std::size_t each : change.permutation) text += " " + std::to_string(each);
+  return text;
+}
+
+TEST(ObservableListTest, EveryOperationMakesOneChangeThenOneInvalidation) {
+  List list;
+  std::vector<std::string> heard;
+  list.addChangeListener([&](const List::Change& change) { heard.push_back(describe(change)); });
+  list.addListener(InvalidationListener::of([&](Observable&) { heard.emplace_back("invalidated"); }));
+
+  list.add("b");
+  list.add(0, "a");
+  list.addAll({"c", "d"});
+  EXPECT_EQ(list.set(3, "D"), "d");
+  EXPECT_EQ(list.removeAt(1), "b");
+  EXPECT_TRUE(list.remove("c"));
+  EXPECT_FALSE(list.remove("zz"));
+  list.addAll({});
+  list.clear();
+  list.clear();
+  EXPECT_EQ(heard, (std::vector<std::string>{"added 0..1", "invalidated", "added 0..1", "invalidated", "added 2..4",
+                                             "invalidated", "replaced 3..4 -d", "invalidated", "removed 1..1 -b",
+                                             "invalidated", "removed 1..1 -c", "invalidated", "removed 0..0 -a -D",
+                                             "invalidated"}));
+
+  EXPECT_EQ(core::failureOf([&] { list.get(0); })->message().value_or(""), "Index 0 out of bounds for length 0");
+  EXPECT_NE(core::failureOf([&] { list.add(1, "x"); }), nullptr);
+  EXPECT_TRUE(list.empty());
+}
+
+TEST(ObservableListTest, SortIsStableAndOnePermutationOrNothing) {
+  List list;
+  list.addAll({"b2", "a1", "b1", "a2"});
+  std::vector<std::string> heard;
+  list.addChangeListener([&](const List::Change& change) { heard.push_back(describe(change)); });
+  auto byLetter = [](const std::string& x, const std::string& y) { return int(x[0]) - int(y[0]); };
+  list.sort(byLetter);
+  EXPECT_EQ(list.items(), (std::vector<std::string>{"a1", "a2", "b2", "b1"}));
+  // b2 went from 0 to 2, a1 from 1 to 0, b1 from 2 to 3, a2 from 3 to 1.
+  EXPECT_EQ(heard, (std::vector<std::string>{"permuted 0..4 2 0 3 1"}));
+  list.sort(byLetter);
+  EXPECT_EQ(heard.size(), 1U);
+}
+
+TEST(ObservableListTest, TheOwnersRulesRefuseBeforeAndFollowAfterEachChange) {
+  std::vector<std::string> followed;
+  List::Rules rules;
+  rules.check = [](std::span<const std::string> incoming, std::size_t replacing, const List& list) {
+    for (std::size_t i = 0; i < incoming.size(); ++i) {
+      const std::size_t at = list.indexOf(incoming[i]);
+      const bool again = std::find(incoming.begin(), incoming.begin() + static_cast<std::ptrdiff_t>(i), incoming[i]) !=
+                         incoming.begin() + static_cast<std::ptrdiff_t>(i);
+      if (again || (at != List::npos && at != replacing)) {
+        throw core::InvalidArgumentFailure("duplicate children added: " + incoming[i]);
+      }
+    }
+  };
+  rules.added = [&](const std::string& item) { followed.push_back("+" + item); };
+  rules.removed = [&](const std::string& item) { followed.push_back("-" + item); };
+  List children(std::move(rules));
+  children.addAll({"x", "y"});
+  EXPECT_EQ(core::failureOf([&] { children.add("x"); })->message().value_or(""), "duplicate children added: x");
+  EXPECT_NE(core::failureOf([&] { children.addAll({"z", "z"}); }), nullptr);
+  children.set(0, "x");  // the same item in its own place
+  children.set(1, "w");
+  children.clear();
+  EXPECT_EQ(followed, (std::vector<std::string>{"+x", "+y", "-x", "+x", "-y", "+w", "-x", "-w"}));
+}
+
+TEST(ObservableListTest, AChangeListenerThatDestroysTheListEndsTheNotification) {
+  auto list = std::make_unique<List>();
+  int told = 0;
+  list->addChangeListener([&](const List::Change&) {
+    ++told;
+    list.reset();
+  });
+  list->addChangeListener([&](const List::Change&) { ++told; });
+  list->addListener(InvalidationListener::of([&](Observable&) { ++told; }));
+  list->add("gone");
+  EXPECT_EQ(told, 1);
+}
+
+}  // namespace
+}  // namespace vesk::ui::toolkit
