@@ -18,6 +18,7 @@
 
 #include "runtime/core/base/threads.hpp"
 #include "runtime/log/dependency_logs.hpp"
+#include "ui/toolkit/ui_thread.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {
@@ -141,6 +142,7 @@ struct Platform::State {
   // The UI thread's whole life.
   void run() {
     uiThread.store(std::this_thread::get_id());
+    markUiThread(true);
     // Qt keeps these for the application's life.
     int argc = 1;
     char name[] = "qorvex-cli";
@@ -194,6 +196,7 @@ struct Platform::State {
   }
 
   void end() {
+    markUiThread(false);
     std::lock_guard lock(mutex);
     // A later thread may be given the same id.
     uiThread.store(std::thread::id());

@@ -1,0 +1,209 @@
+#include "ui/toolkit/node.hpp"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+#include <algorithm>
+#include <utility>
+
+#include "runtime/core/base/failure.hpp"
+#include "ui/toolkit/ui_thread.hpp"
+
+namespace vesk::ui::toolkit {
+
+void requireUiThread() {
+  if (!onUiThread()) throw core::IllegalStateFailure("toolkit objects are made and used on the UI thread only");
+}
+
+// Follows the widget's events that pseudo classes stand for.
+class Node::EventStates final : public QObject {
+ public:
+  explicit EventStates(Node& node) : node_(node) {}
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Enter: node_.setEventState("hover", true); break;
+      case QEvent::Leave: node_.setEventState("hover", false); break;
+      case QEvent::MouseButtonPress: node_.setEventState("pressed", true); break;
+      case QEvent::MouseButtonRelease: node_.setEventState("pressed", false); break;
+      case QEvent::FocusIn: node_.setEventState("focused", true); break;
+      case QEvent::FocusOut: node_.setEventState("focused", false); break;
+      default: break;
+    }
+    return false;  // the widget still gets every event
+  }
+
+ private:
+  Node& node_;
+};
+
+Node::Node(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::string> styleClasses)
+    : type_(std::move(type)) {
+  requireUiThread();
+  if (!widget) throw core::NullPointerFailure("widget");
+  widget_ = widget.release();
+  // The filter is a child of the widget and goes with it.
+  auto* states = new EventStates(*this);
+  states->setParent(widget_);
+  widget_->installEventFilter(states);
+  styleClass_.addAll(std::move(styleClasses));
+  styleClass_.addChangeListener([this](const ObservableList<std::string>::Change&) { styleChanged(); });
+}
+
+Node::~Node() {
+  if (widget_ == nullptr) return;
+  // The filter points back at this node: it must not see another event.
+  for (QObject* child : widget_->children()) {
+    if (auto* states = dynamic_cast<EventStates*>(child)) {
+      widget_->removeEventFilter(states);
+      delete states;
+    }
+  }
+  widget_->hide();
+  widget_->setParent(nullptr);
+  // Qt may still be delivering to it; the event loop deletes it afterwards.
+  // Without an application there is no loop, and nothing will deliver again.
+  if (QCoreApplication::instance() != nullptr) {
+    widget_->deleteLater();
+  } else {
+    delete widget_.data();
+  }
+}
+
+std::shared_ptr<Pane> Node::getParent() const { return parent_.lock(); }
+
+std::shared_ptr<const css::StyleNode> Node::parent() const { return parent_.lock(); }
+
+void Node::setId(std::string id) {
+  if (id == id_) return;
+  id_ = std::move(id);
+  styleChanged();
+}
+
+void Node::setStyle(std::string style) {
+  if (style == style_) return;
+  style_ = std::move(style);
+  styleChanged();
+}
+
+void Node::pseudoClassStateChanged(std::string_view name, bool active) {
+  const auto found = codeStates_.find(name);
+  if (active == (found != codeStates_.end())) return;
+  if (active) {
+    codeStates_.emplace(name);
+  } else {
+    codeStates_.erase(found);
+  }
+  styleChanged();
+}
+
+void Node::setEventState(const char* name, bool active) {
+  const bool had = eventStates_.count(name) != 0;
+  if (active == had) return;
+  if (active) {
+    eventStates_.emplace(name);
+  } else {
+    eventStates_.erase(name);
+  }
+  styleChanged();
+}
+
+void Node::setDisable(bool disable) {
+  if (disable == disabled_) return;
+  disabled_ = disable;
+  if (widget_ != nullptr) widget_->setEnabled(!disable);
+  styleChanged();
+}
+
+bool Node::hasPseudoClass(std::string_view name) const {
+  if (name == "disabled") {
+    // A disabled pane disables everything in it.
+    for (const Node* at = this; at != nullptr; at = at->getParent().get()) {
+      if (at->disabled_) return true;
+    }
+    return false;
+  }
+  return codeStates_.find(name) != codeStates_.end() || eventStates_.find(name) != eventStates_.end();
+}
+
+void Node::styleChanged() {
+  std::shared_ptr<Node> self = weak_from_this().lock();
+  if (!self) return;  // still being made
+  for (std::shared_ptr<Node> at = self; at; at = at->getParent()) {
+    if (at->styleListener_) {
+      const StyleListener listener = at->styleListener_;
+      listener(self);
+      return;
+    }
+  }
+}
+
+// ---- Panes.
+
+std::shared_ptr<Pane> Pane::create() { return std::shared_ptr<Pane>(new Pane("Pane")); }
+std::shared_ptr<StackPane> StackPane::create() { return std::make_shared<StackPane>(); }
+std::shared_ptr<HBox> HBox::create() { return std::make_shared<HBox>(); }
+std::shared_ptr<VBox> VBox::create() { return std::make_shared<VBox>(); }
+
+Pane::Pane(std::string type, std::vector<std::string> styleClasses)
+    : Node(std::move(type), makeWidget<QWidget>(), std::move(styleClasses)), children_(rules()) {
+  children_.addChangeListener([this](const ObservableList<std::shared_ptr<Node>>::Change&) { restack(); });
+}
+
+Pane::~Pane() {
+  // Children that outlive the pane keep their widgets.
+  for (const std::shared_ptr<Node>& child : children_) {
+    child->parent_.reset();
+    if (QWidget* widget = child->widget()) widget->setParent(nullptr);
+  }
+}
+
+ObservableList<std::shared_ptr<Node>>::Rules Pane::rules() {
+  ObservableList<std::shared_ptr<Node>>::Rules rules;
+  rules.check = [this](std::span<const std::shared_ptr<Node>> incoming, std::size_t replacing,
+                       const ObservableList<std::shared_ptr<Node>>& list) {
+    for (std::size_t i = 0; i < incoming.size(); ++i) {
+      const std::shared_ptr<Node>& child = incoming[i];
+      if (!child) throw core::NullPointerFailure("child");
+      const bool twice = std::find(incoming.begin(), incoming.begin() + static_cast<std::ptrdiff_t>(i), child) !=
+                         incoming.begin() + static_cast<std::ptrdiff_t>(i);
+      const std::size_t at = list.indexOf(child);
+      if (twice || (at != list.npos && at != replacing)) {
+        throw core::InvalidArgumentFailure("Children: duplicate children added: parent = " +
+                                           std::string(typeSelector()));
+      }
+      for (const Node* ancestor = this; ancestor != nullptr; ancestor = ancestor->getParent().get()) {
+        if (ancestor == child.get()) {
+          throw core::InvalidArgumentFailure("Children: cycle detected: parent = " + std::string(typeSelector()));
+        }
+      }
+    }
+  };
+  rules.added = [this](const std::shared_ptr<Node>& child) {
+    if (std::shared_ptr<Pane> old = child->getParent(); old && old.get() != this) old->getChildren().remove(child);
+    child->parent_ = std::static_pointer_cast<Pane>(shared_from_this());
+    if (QWidget* widget = child->widget()) {
+      widget->setParent(this->widget());
+      widget->show();
+    }
+    child->styleChanged();
+  };
+  rules.removed = [this](const std::shared_ptr<Node>& child) {
+    if (child->getParent().get() != this) return;
+    child->parent_.reset();
+    if (QWidget* widget = child->widget()) {
+      widget->hide();
+      widget->setParent(nullptr);
+    }
+  };
+  return rules;
+}
+
+void Pane::restack() {
+  for (const std::shared_ptr<Node>& child : children_) {
+    if (QWidget* widget = child->widget()) widget->raise();
+  }
+}
+
+}  // namespace vesk::ui::toolkit
