@@ -144,8 +144,11 @@ Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, 
     throw core::InvalidArgumentFailure("object field is absent: " + key.toString());
   }
   if (observations_) {
-    FieldObservationRecord* record = observations_.get();
-    afterStateCommit([record, key, info] { record->read(key, info); });
+    // The object, not its record: inside a transaction the notification
+    // waits for the commit, and the object may lose its last other holder
+    // meanwhile.
+    Ref<ObjectValue> self(this);
+    afterStateCommit([self, key, info] { self->observations_->read(key, info); });
   }
   if (fromConfiguration) return *fromConfiguration;
   Value value = view->get(key);
