@@ -132,6 +132,10 @@ void FieldObservations::rebindAll() {
 
 void FieldObservations::bind(const FieldKey& field, const AggregateInfoPtr& view) {
   Site site{field, view};
+  bind(site, Value());
+}
+
+void FieldObservations::bind(const Site& site, const Value& known) {
   auto found = std::find_if(tracked_.begin(), tracked_.end(), [&](const auto& entry) { return entry.first == site; });
   if (found != tracked_.end()) {
     std::vector<SubscriptionHandle> previous = std::move(found->second);
@@ -141,21 +145,28 @@ void FieldObservations::bind(const FieldKey& field, const AggregateInfoPtr& view
   bool covered = std::any_of(subscriptions_.begin(), subscriptions_.end(),
                              [&](const Ref<Subscription>& subscription) { return accepts(*subscription, site); });
   if (!covered) return;
-  Value value = object_->rawField(field, view);
+  Value value = known.isAbsent() ? object_->rawField(site.field, site.view) : known;
   if (!ContainerValue::of(value)) return;  // scalars and objects hold nothing to watch
-  auto tracker = makeRef<FieldTracker>(Ref<ObjectValue>(object_), field, view);
+  auto tracker = makeRef<FieldTracker>(Ref<ObjectValue>(object_), site.field, site.view);
   std::vector<SubscriptionHandle> handles;
   ValueObservations::subscribeTree(value, tracker, handles);
-  if (!handles.empty()) tracked_.emplace_back(std::move(site), std::move(handles));
+  if (!handles.empty()) tracked_.emplace_back(site, std::move(handles));
 }
 
 void FieldObservations::reportChange(const FieldKey& field, const AggregateInfoPtr& view, const Value& previous) {
   // The record stays in the object's slot, but a handler may drop the last
   // other reference to the object.
   Ref<ObjectValue> keep(object_);
-  bind(field, view);
+  // Binding does not change the field: its value is read once for both.
   Value current = object_->rawField(field, view);
+  bind(Site{field, view}, current);
   if (!equal(previous, current)) changed(field, view, previous, current);
+}
+
+void FieldObservations::written(ObjectValue& object, const FieldKey& field, const AggregateInfoPtr& view,
+                                const Value& previous) {
+  (void)object;  // the record's own
+  reportChange(field, view, previous);
 }
 
 void FieldObservations::read(const FieldKey& field, const AggregateInfoPtr& view) {

@@ -119,6 +119,9 @@ class FieldObservations final : public FieldObservationRecord {
   // the end with the later ones attached as suppressed.
   void changed(const FieldKey& field, const AggregateInfoPtr& view, const Value& previous,
                const Value& current) override;
+  // The change steps of a field write (reportChange).
+  void written(ObjectValue& object, const FieldKey& field, const AggregateInfoPtr& view,
+               const Value& previous) override;
   void forEachChild(const ChildVisitor& visit) const override;
   void dropChildren() override;
 
@@ -128,6 +131,8 @@ class FieldObservations final : public FieldObservationRecord {
 
  private:
   bool accepts(const Subscription& subscription, const Site& site) const;
+  // Bind with the field's current value already read.
+  void bind(const Site& site, const Value& value);
   // The index of `site`'s field in the subscription's layout.
   static std::int32_t indexOf(const Subscription& subscription, const Site& site);
   void remove(const Subscription& subscription);
