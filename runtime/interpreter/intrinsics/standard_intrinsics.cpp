@@ -2,6 +2,7 @@
 
 #include "runtime/interpreter/intrinsics/collection_intrinsics.hpp"
 #include "runtime/interpreter/intrinsics/core_intrinsic_dispatcher.hpp"
+#include "runtime/interpreter/intrinsics/field_observation_intrinsics.hpp"
 #include "runtime/interpreter/intrinsics/provider_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/reflection_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/text_intrinsic_dispatcher.hpp"
@@ -11,6 +12,7 @@ namespace vesk::interpreter {
 void registerStandardIntrinsics(IntrinsicTable& table) {
   TextIntrinsicDispatcher::registerAll(table);
   CoreIntrinsicDispatcher::registerAll(table);
+  FieldObservationIntrinsics::registerAll(table);
   registerCollectionIntrinsics(table);
   ReflectionIntrinsicDispatcher::registerAll(table);
   ProviderIntrinsicDispatcher::registerAll(table);

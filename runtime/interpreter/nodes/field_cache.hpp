@@ -35,8 +35,10 @@ struct FieldSiteEntry {
 class FieldSiteCache {
  public:
   // The direct path's cell for `object` in the run `state`, or nullptr.
+  // With `observed`, also for an object with field observers, whom the
+  // caller then notifies.
   values::StateCell* cell(const values::ObjectValue& object, const values::ExecutionState* state,
-                          const FieldSiteEntry** entry) const noexcept {
+                          const FieldSiteEntry** entry, bool observed = false) const noexcept {
     if (values::currentExecutionState() != state) return nullptr;
     const values::AggregateInfo* own = object.info().get();
     const values::AnnotationRuntime* annotations = state ? state->annotations() : nullptr;
@@ -45,7 +47,8 @@ class FieldSiteCache {
         [&](const FieldSiteEntry& e) { return e.own == own && e.annotations == annotations && e.schema == schema; });
     if (!found) return nullptr;
     *entry = found;
-    return object.publishedCell(found->schema, found->position);
+    return observed ? object.observedCell(found->schema, found->position)
+                    : object.publishedCell(found->schema, found->position);
   }
 
   // After the general path served `object`: remembers its layout when the

@@ -11,11 +11,21 @@ void FieldWriteNode::execute(values::ObjectValue& object, const values::FieldKey
                              const values::ExecutionState* state) const {
   // A scalar or string stored on an object without a host instance, on the
   // direct path: the copy of such a value is the value, the layout is
-  // current, the cell's type takes it and nobody is to be notified.
+  // current and the cell's type takes it. Field observers, if any, are told
+  // at once (no transaction is open on this path).
   const FieldSiteEntry* entry = nullptr;
   if (!object.host()) {
-    if (values::StateCell* cell = cache_.cell(object, state, &entry); cell && entry->accepts(value)) {
+    const bool observed = object.observations() != nullptr;
+    if (values::StateCell* cell = cache_.cell(object, state, &entry, observed); cell && entry->accepts(value)) {
+      if (!observed) {
+        cell->store(values::CellValue{true, value});
+        return;
+      }
+      // The observers learn of it as from the general path: the cell's
+      // layout is the run's info for the object, and no transaction is open.
+      values::Value previous = cell->stored().value;
       cell->store(values::CellValue{true, value});
+      object.fieldChanged(field, entry->info, std::move(previous));
       return;
     }
   }

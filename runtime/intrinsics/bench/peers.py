@@ -48,6 +48,37 @@ def reflection(count):
         raise SystemExit(f"reflection: {copied} attributes copied in {count} rounds")
 
 
+class Observed:
+    """One attribute behind a property whose setter calls a callback."""
+
+    def __init__(self, value, changed):
+        self._value = value
+        self._changed = changed
+
+    @property
+    def value(self):
+        return self._value
+
+    @value.setter
+    def value(self, value):
+        self._value = value
+        self._changed(0)
+
+
+def observation(count):
+    """count writes of a property, each calling its one callback."""
+    changes = [0]
+
+    def changed(field):
+        changes[0] += 1
+
+    model = Observed(-1, changed)
+    for i in range(count):
+        model.value = i
+    if changes[0] != count or (count and model.value != count - 1):
+        raise SystemExit(f"observation: {changes[0]} changes reported for {count} writes")
+
+
 def main():
     runs = int(sys.argv[1])
     pairs = list(zip(sys.argv[2::2], map(int, sys.argv[3::2])))

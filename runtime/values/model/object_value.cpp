@@ -144,8 +144,11 @@ Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, 
     throw core::InvalidArgumentFailure("object field is absent: " + key.toString());
   }
   if (observations_) {
-    FieldObservationRecord* record = observations_.get();
-    afterStateCommit([record, key, info] { record->read(key, info); });
+    // The object, not its record: inside a transaction the notification
+    // waits for the commit, and the object may lose its last other holder
+    // meanwhile.
+    Ref<ObjectValue> self(this);
+    afterStateCommit([self, key, info] { self->observations_->read(key, info); });
   }
   if (fromConfiguration) return *fromConfiguration;
   Value value = view->get(key);
@@ -219,15 +222,22 @@ void ObjectValue::writeRawField(const FieldKey& key, Value value, const Aggregat
   }
 }
 
+void FieldObservationRecord::written(ObjectValue& object, const FieldKey& key, const AggregateInfoPtr& info,
+                                     const Value& previous) {
+  bind(key, info);
+  Value current = object.rawField(key, info);
+  if (!equal(previous, current)) changed(key, info, previous, current);
+}
+
 void ObjectValue::fieldChanged(const FieldKey& key, const AggregateInfoPtr& info, Value previous) {
   if (!observations_) return;
   Ref<ObjectValue> self(this);
-  afterStateCommit([self, key, info, previous] {
-    FieldObservationRecord* record = self->observations_.get();
-    record->bind(key, info);
-    Value current = self->rawField(key, info);
-    if (!equal(previous, current)) record->changed(key, info, previous, current);
-  });
+  if (!currentStateTransaction()) {
+    // Nothing to wait for: spares the queued action.
+    observations_->written(*this, key, info, previous);
+    return;
+  }
+  afterStateCommit([self, key, info, previous] { self->observations_->written(*self, key, info, previous); });
 }
 
 void ObjectValue::attachHost(HostObject host) {

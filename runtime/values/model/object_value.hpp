@@ -45,6 +45,9 @@ class FieldObservationRecord {
   virtual void bind(const FieldKey& key, const AggregateInfoPtr& info) = 0;
   virtual void changed(const FieldKey& key, const AggregateInfoPtr& info, const Value& previous,
                        const Value& current) = 0;
+  // What follows a write once it has committed: the field is bound again and,
+  // when its value now differs from `previous`, reported as changed.
+  virtual void written(ObjectValue& object, const FieldKey& key, const AggregateInfoPtr& info, const Value& previous);
   virtual void forEachChild(const ChildVisitor& visit) const { (void)visit; }
   virtual void dropChildren() {}
 };
@@ -120,7 +123,12 @@ class ObjectValue final : public HeapValue {
   // anything and nobody is notified. Answers that cell (at the field's
   // position in the schema), else nullptr for the general path.
   StateCell* publishedCell(const StateSchema* schema, std::size_t position) const noexcept {
-    if (observations_ || !configuration_.empty() || currentStateTransaction()) return nullptr;
+    return observations_ ? nullptr : observedCell(schema, position);
+  }
+  // The same for an object that may have field observers: the caller tells
+  // them what it did (a write site calls fieldChanged).
+  StateCell* observedCell(const StateSchema* schema, std::size_t position) const noexcept {
+    if (!configuration_.empty() || currentStateTransaction()) return nullptr;
     const ViewMap* view = state_->published().view.get();
     if (!view || view->schema().get() != schema || !view->complete()) return nullptr;
     return view->cells()[position].second.get();

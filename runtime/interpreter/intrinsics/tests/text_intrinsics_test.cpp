@@ -8,6 +8,7 @@
 
 #include "runtime/core/abi/builtin_contracts.hpp"
 #include "runtime/interpreter/intrinsics/core_intrinsic_dispatcher.hpp"
+#include "runtime/interpreter/intrinsics/field_observation_intrinsics.hpp"
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
 #include "runtime/interpreter/intrinsics/provider_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/reflection_intrinsic_dispatcher.hpp"
@@ -300,6 +301,7 @@ TEST(StandardIntrinsics, RegistersEveryServedIdAndNoUnusedOne) {
   for (IntrinsicId id : CoreIntrinsicDispatcher::kServed) EXPECT_TRUE(registry->find(id)) << enumName(id);
   for (IntrinsicId id : ReflectionIntrinsicDispatcher::kServed) EXPECT_TRUE(registry->find(id)) << enumName(id);
   for (IntrinsicId id : ProviderIntrinsicDispatcher::kServed) EXPECT_TRUE(registry->find(id)) << enumName(id);
+  for (IntrinsicId id : FieldObservationIntrinsics::kServed) EXPECT_TRUE(registry->find(id)) << enumName(id);
   for (IntrinsicId id : {IntrinsicId::PRINT_LINE, IntrinsicId::OBSERVE_FIELD}) {
     EXPECT_FALSE(registry->find(id)) << enumName(id);
   }

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
+#include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/values/model/closure.hpp"
+#include "runtime/values/model/object_value.hpp"
+#include "runtime/values/state/field_observations.hpp"
+
+namespace vesk::interpreter::testing {
+namespace {
+
+using core::execution::ExecutionContext;
+namespace ir = core::ir;
+
+class Values final : public GuestValueFactory {
+ public:
+  void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation*) const override {
+    failure.raise();
+  }
+  Value enumValue(const ExecutionState&, const CoreTypePtr&, std::string_view) const override { return Value::null(); }
+  Value invokeHost(const ExecutionState&, const values::HostObject&, const Value&, const std::string&,
+                   std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
+    throw core::UnsupportedOperationFailure("no host members here");
+  }
+  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&,
+                      const Value&) const override {
+    throw core::UnsupportedOperationFailure("no host members here");
+  }
+};
+
+struct GuestRun {
+  GuestRun()
+      : context(ExecutionContext::Builder().build()),
+        scheduler(std::make_shared<GuestCallbackScheduler>()),
+        resources(ResourceScope::create()),
+        state(context, nullptr, std::make_shared<const Values>(), resources, scheduler,
+              std::make_shared<ExecutionContexts>(), std::make_shared<ApplicationLogSession>()) {}
+  ~GuestRun() { scheduler->close(); }
+
+  std::shared_ptr<const ExecutionContext> context;
+  std::shared_ptr<GuestCallbackScheduler> scheduler;
+  std::shared_ptr<ResourceScope> resources;
+  ExecutionState state;
+};
+
+// A guest function that counts its calls.
+class Counting final : public values::CallTarget {
+ public:
+  explicit Counting(int& calls) : calls_(&calls) {}
+  Value call(std::span<const values::FrameArgument>) const override {
+    ++*calls_;
+    return Value();
+  }
+
+ private:
+  int* calls_;
+};
+
+Value counting(int& calls) {
+  auto type = std::make_shared<const ir::CoreType::Function>(
+      ir::WellKnownTypes::voidType(), std::vector<CoreTypePtr>{ir::WellKnownTypes::integerType()},
+      ir::CoreNullability::NON_NULL);
+  return Value(values::makeRef<values::Closure>(std::make_shared<Counting>(calls), std::nullopt, false, Value(),
+                                                std::vector<Value>{}, std::vector<CoreTypePtr>{},
+                                                std::vector<CoreTypePtr>{}, type, nullptr));
+}
+
+values::Ref<values::ObjectValue> counter() {
+  core::ids::ContentHash::Bytes bytes{};
+  bytes.fill(5);
+  core::ids::DefinitionId definition(core::ids::DefinitionGroupId(core::ids::ContentHash(bytes)), 0);
+  std::vector<values::FieldPlan> plans;
+  plans.emplace_back(core::ids::DefinitionOccurrenceId(definition, 0), "count", 0, true, std::vector<std::string>{},
+                     ir::WellKnownTypes::dynamicType(), nullptr);
+  auto info = std::make_shared<const values::AggregateInfo>(
+      definition, "Counter", std::move(plans), std::map<core::ids::DefinitionId, values::DispatchTargetPtr>{},
+      std::set<core::ids::DefinitionId>{}, nullptr);
+  return values::ObjectValue::create(info, ir::WellKnownTypes::anyType());
+}
+
+TEST(FieldObservationIntrinsics, SubscriptionsAreResourcesOfTheRun) {
+  GuestRun run;
+  auto object = counter();
+  int reads = 0;
+  int changes = 0;
+  Value released = call(IntrinsicId::OBSERVE_FIELDS, Value(), {Value(object), counting(reads), counting(changes)},
+                        nullptr, &run.state);
+  Value kept = call(IntrinsicId::OBSERVE_FIELDS, Value(), {Value(object), counting(reads), counting(changes)}, nullptr,
+                    &run.state);
+  auto& record = values::FieldObservations::of(*object);
+  EXPECT_EQ(record.subscriptionCount(), 2u);
+  EXPECT_EQ(run.resources->openCount(), 2u) << "each subscription is registered with the run";
+
+  const auto* release = released.as<values::Closure>();
+  ASSERT_TRUE(release);
+  values::RuntimeInvocation::invoke(&run.state, release, {});
+  values::RuntimeInvocation::invoke(&run.state, release, {});
+  EXPECT_EQ(record.subscriptionCount(), 1u) << "the release function closes its subscription once";
+  EXPECT_EQ(run.resources->openCount(), 1u);
+
+  (void)object->readField(object->info()->fields().front().key(), object->info(), &run.state);
+  EXPECT_EQ(reads, 1) << "the open subscription still reports";
+
+  run.resources->close();
+  EXPECT_EQ(record.subscriptionCount(), 0u) << "the run's end closes what the guest left open";
+  values::RuntimeInvocation::invoke(&run.state, kept.as<values::Closure>(), {});
+  (void)object->readField(object->info()->fields().front().key(), object->info(), &run.state);
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(changes, 0);
+}
+
+}  // namespace
+}  // namespace vesk::interpreter::testing

@@ -1,0 +1,220 @@
+#include "runtime/values/state/field_observations.hpp"
+
+#include <algorithm>
+#include <exception>
+
+#include "runtime/core/base/failure.hpp"
+#include "runtime/values/model/records.hpp"
+#include "runtime/values/model/semantics.hpp"
+
+namespace vesk::values {
+
+namespace {
+
+// Watches the containers held by one field of an observed object. Before
+// each in-place mutation it keeps a copy of the field's value; once the
+// mutation has committed it reports the field as changed against that copy.
+class FieldTracker final : public ValueObserver {
+ public:
+  FieldTracker(Ref<ObjectValue> object, FieldKey field, AggregateInfoPtr view)
+      : object_(std::move(object)), field_(std::move(field)), view_(std::move(view)) {}
+
+  ObservationCompletion begin() override {
+    if (!object_) return nullptr;
+    Value previous = copy(object_->rawField(field_, view_));
+    return [object = object_, field = field_, view = view_, previous = std::move(previous)] {
+      FieldObservations::of(*object).reportChange(field, view, previous);
+    };
+  }
+
+  void forEachChild(const ChildVisitor& visit) const override {
+    if (object_) visit(object_.get());
+  }
+  void dropChildren() override { object_.reset(); }
+
+ private:
+  Ref<ObjectValue> object_;
+  FieldKey field_;
+  AggregateInfoPtr view_;
+};
+
+}  // namespace
+
+std::string FieldObservations::Site::toString() const {
+  return "Site[field=" + field.toString() + ", view=" + (view ? view->toString() : std::string("null")) + "]";
+}
+
+std::string FieldObservations::Change::toString() const {
+  return "Change[field=" + std::to_string(field) + ", previous=" + textForm(previous) +
+         ", current=" + textForm(current) + "]";
+}
+
+FieldObservations::Subscription::Subscription(Ref<ObjectValue> object, std::optional<FieldKey> field,
+                                              AggregateInfoPtr info, std::unique_ptr<Handlers> handlers)
+    : object_(std::move(object)), field_(std::move(field)), info_(std::move(info)), handlers_(std::move(handlers)) {}
+
+void FieldObservations::Subscription::close() {
+  if (closed_) return;
+  closed_ = true;
+  // Kept until the record is done with this subscription. The handlers stay:
+  // a handler may be the one closing it, and they go with the subscription.
+  Ref<Subscription> self(this);
+  if (Ref<ObjectValue> object = std::move(object_)) {
+    FieldObservations& record = of(*object);
+    record.remove(*this);
+    record.rebindAll();
+  }
+}
+
+void FieldObservations::Subscription::forEachChild(const ChildVisitor& visit) const {
+  if (object_) visit(object_.get());
+  if (handlers_) handlers_->forEachChild(visit);
+}
+
+void FieldObservations::Subscription::dropChildren() {
+  object_.reset();
+  if (handlers_) handlers_->dropChildren();
+}
+
+FieldObservations& FieldObservations::of(ObjectValue& object) {
+  if (FieldObservationRecord* record = object.observations()) {
+    auto* observations = dynamic_cast<FieldObservations*>(record);
+    if (!observations) throw core::IllegalStateFailure("object observations are of an unknown kind");
+    return *observations;
+  }
+  auto made = std::make_unique<FieldObservations>(object);
+  FieldObservations& record = *made;
+  object.setObservations(std::move(made));
+  return record;
+}
+
+Ref<FieldObservations::Subscription> FieldObservations::subscribe(std::optional<FieldKey> field, AggregateInfoPtr info,
+                                                                  std::unique_ptr<Handlers> handlers) {
+  if (!info) throw core::NullPointerFailure("info");
+  if (!handlers) throw core::NullPointerFailure("handlers");
+  Ref<Subscription> subscription(new Subscription(Ref<ObjectValue>(object_), field, info, std::move(handlers)));
+  subscriptions_.push_back(subscription);
+  if (field) {
+    bind(*field, info);
+  } else {
+    for (const FieldPlan& plan : info->fields()) bind(plan.key(), info);
+  }
+  return subscription;
+}
+
+bool FieldObservations::accepts(const Subscription& subscription, const Site& site) const {
+  if (subscription.closed()) return false;
+  if (subscription.field()) return *subscription.field() == site.field;
+  // One layout maps every field to its own cell.
+  if (subscription.info() == site.view) return true;
+  return object_->state().sameLocation(site.view, subscription.info(), object_->type(), site.field);
+}
+
+std::int32_t FieldObservations::indexOf(const Subscription& subscription, const Site& site) {
+  for (const FieldPlan& plan : subscription.info()->fields()) {
+    if (plan.name() == site.field.name() && plan.key() == site.field) return plan.index();
+  }
+  throw core::IllegalStateFailure("observed field is absent from its layout: " + site.field.toString());
+}
+
+void FieldObservations::remove(const Subscription& subscription) {
+  auto found = std::find_if(subscriptions_.begin(), subscriptions_.end(),
+                            [&](const Ref<Subscription>& entry) { return entry.get() == &subscription; });
+  if (found != subscriptions_.end()) subscriptions_.erase(found);
+}
+
+void FieldObservations::rebindAll() {
+  std::vector<Site> sites;
+  sites.reserve(tracked_.size());
+  for (const auto& entry : tracked_) sites.push_back(entry.first);
+  for (const Site& site : sites) bind(site.field, site.view);
+}
+
+void FieldObservations::bind(const FieldKey& field, const AggregateInfoPtr& view) {
+  Site site{field, view};
+  bind(site, Value());
+}
+
+void FieldObservations::bind(const Site& site, const Value& known) {
+  auto found = std::find_if(tracked_.begin(), tracked_.end(), [&](const auto& entry) { return entry.first == site; });
+  if (found != tracked_.end()) {
+    std::vector<SubscriptionHandle> previous = std::move(found->second);
+    tracked_.erase(found);
+    for (const SubscriptionHandle& handle : previous) handle.run();
+  }
+  bool covered = std::any_of(subscriptions_.begin(), subscriptions_.end(),
+                             [&](const Ref<Subscription>& subscription) { return accepts(*subscription, site); });
+  if (!covered) return;
+  Value value = known.isAbsent() ? object_->rawField(site.field, site.view) : known;
+  if (!ContainerValue::of(value)) return;  // scalars and objects hold nothing to watch
+  auto tracker = makeRef<FieldTracker>(Ref<ObjectValue>(object_), site.field, site.view);
+  std::vector<SubscriptionHandle> handles;
+  ValueObservations::subscribeTree(value, tracker, handles);
+  if (!handles.empty()) tracked_.emplace_back(site, std::move(handles));
+}
+
+void FieldObservations::reportChange(const FieldKey& field, const AggregateInfoPtr& view, const Value& previous) {
+  // The record stays in the object's slot, but a handler may drop the last
+  // other reference to the object.
+  Ref<ObjectValue> keep(object_);
+  // Binding does not change the field: its value is read once for both.
+  Value current = object_->rawField(field, view);
+  bind(Site{field, view}, current);
+  if (!equal(previous, current)) changed(field, view, previous, current);
+}
+
+void FieldObservations::written(ObjectValue& object, const FieldKey& field, const AggregateInfoPtr& view,
+                                const Value& previous) {
+  (void)object;  // the record's own
+  reportChange(field, view, previous);
+}
+
+void FieldObservations::read(const FieldKey& field, const AggregateInfoPtr& view) {
+  Ref<ObjectValue> keep(object_);
+  Site site{field, view};
+  std::vector<Ref<Subscription>> snapshot = subscriptions_;
+  for (const Ref<Subscription>& subscription : snapshot) {
+    if (!accepts(*subscription, site)) continue;
+    subscription->handlers_->read(indexOf(*subscription, site));
+  }
+}
+
+void FieldObservations::changed(const FieldKey& field, const AggregateInfoPtr& view, const Value& previous,
+                                const Value& current) {
+  Ref<ObjectValue> keep(object_);
+  Site site{field, view};
+  Value before = copy(previous);
+  Value after = copy(current);
+  std::vector<Ref<Subscription>> snapshot = subscriptions_;
+  std::exception_ptr first;
+  core::Failure* firstObject = nullptr;
+  for (const Ref<Subscription>& subscription : snapshot) {
+    if (!accepts(*subscription, site)) continue;
+    Change change{indexOf(*subscription, site), copy(before), copy(after)};
+    try {
+      subscription->handlers_->changed(change);
+    } catch (const core::Failure& failure) {
+      if (!first) {
+        first = std::current_exception();
+        firstObject = const_cast<core::Failure*>(&failure);
+      } else if (&failure != firstObject) {
+        firstObject->addSuppressed(core::currentFailure());
+      }
+    }
+  }
+  if (first) std::rethrow_exception(first);
+}
+
+void FieldObservations::forEachChild(const ChildVisitor& visit) const {
+  for (const auto& subscription : subscriptions_) visit(subscription.get());
+  for (const auto& entry : tracked_) {
+    for (const SubscriptionHandle& handle : entry.second) handle.forEachChild(visit);
+  }
+}
+
+void FieldObservations::dropChildren() {
+  subscriptions_.clear();
+  tracked_.clear();
+}
+
+}  // namespace vesk::values
