@@ -28,6 +28,7 @@ const ProgramAnnotationRuntime& select(const std::optional<values::ReflectionBin
     const auto* recorded = dynamic_cast<const ProgramAnnotationRuntime*>(source);
     if (!recorded) internalError("reflected value's annotation source is not a program's");
     source = recorded->forType(type, source);
+    if (source == recorded) return *recorded;
   }
   const auto* program = dynamic_cast<const ProgramAnnotationRuntime*>(source);
   if (!program) internalError("reflected value's annotation source is not a program's");
@@ -38,8 +39,12 @@ const ProgramAnnotationRuntime& fieldSource(const values::FieldValue& field) {
   return select(field.binding(), field.ownerType());
 }
 
-// The Class type of a reflected type, from the builtin contract of Class.
-CoreTypePtr classType(const CoreTypePtr& reflected) {
+// The Class type of a reflected type, from the builtin contract of Class:
+// the program's own object for it when the run has a program.
+CoreTypePtr classType(const CoreTypePtr& reflected, const values::AnnotationRuntime* annotations) {
+  if (const auto* program = dynamic_cast<const ProgramAnnotationRuntime*>(annotations)) {
+    return program->classType(reflected);
+  }
   return values::builtinDeclared("std.core.Class", {reflected}, ir::CoreValueCategory::VALUE);
 }
 
@@ -54,8 +59,9 @@ bool isClassType(const CoreTypePtr& type) {
 Value valueClass(const IntrinsicInvocation& call) {
   const Value& value = call.argument(0);
   CoreTypePtr reflected = value.isAbsent() || value.isNull() ? nullType() : values::runtimeType(value);
-  CoreTypePtr type = isClassType(call.typeArgument()) ? call.typeArgument() : classType(reflected);
-  return Value(values::ClassValue::over(std::move(type), std::move(reflected), call.run().annotations()));
+  const values::AnnotationRuntime* annotations = call.run().annotations();
+  CoreTypePtr type = isClassType(call.typeArgument()) ? call.typeArgument() : classType(reflected, annotations);
+  return Value(values::ClassValue::over(std::move(type), std::move(reflected), annotations));
 }
 
 // A class literal's site carries the type named (a type parameter already
@@ -64,7 +70,7 @@ Value classLiteral(const IntrinsicInvocation& call) {
   const CoreTypePtr& reflected = call.typeArgument();
   const values::AnnotationRuntime* annotations = call.state() ? call.state()->annotations() : nullptr;
   if (!reflected || !annotations) internalError("class literal runtime type is unavailable");
-  return Value(values::ClassValue::over(classType(reflected), reflected, annotations));
+  return Value(values::ClassValue::over(classType(reflected, annotations), reflected, annotations));
 }
 
 Value classIsValue(const IntrinsicInvocation& call) {
