@@ -48,6 +48,25 @@ def reflection(count):
         raise SystemExit(f"reflection: {copied} attributes copied in {count} rounds")
 
 
+class Item:
+    def __init__(self):
+        self.label = "a"
+        self.id = 0
+
+
+def annotation(count):
+    """count tests of whether an object has an attribute."""
+    item = Item()
+    if hasattr(item, "key"):
+        raise SystemExit("annotation: the item has an attribute it was not given")
+    hits = 0
+    for _ in range(count):
+        if hasattr(item, "id"):
+            hits += 1
+    if hits != count:
+        raise SystemExit(f"annotation: only {hits} of {count} tests found the attribute")
+
+
 def main():
     runs = int(sys.argv[1])
     pairs = list(zip(sys.argv[2::2], map(int, sys.argv[3::2])))
