@@ -1,5 +1,7 @@
 #include "runtime/interpreter/intrinsics/reflection_intrinsic_dispatcher.hpp"
 
+#include <typeinfo>
+
 #include "runtime/core/base/failure.hpp"
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
@@ -13,6 +15,13 @@ namespace ir = core::ir;
 namespace take = intrinsic_values;
 using core::abi::IntrinsicId;
 
+// The annotation source as a program's, or nullptr. The class is final, so
+// comparing the dynamic type is enough (and cheaper than a cast's search).
+const ProgramAnnotationRuntime* programOf(const values::AnnotationRuntime* source) {
+  if (!source || typeid(*source) != typeid(ProgramAnnotationRuntime)) return nullptr;
+  return static_cast<const ProgramAnnotationRuntime*>(source);
+}
+
 const CoreTypePtr& nullType() {
   static const CoreTypePtr type = std::make_shared<const ir::CoreType::Special>(ir::CoreType::SpecialKind::NULL_);
   return type;
@@ -25,12 +34,12 @@ const ProgramAnnotationRuntime& select(const std::optional<values::ReflectionBin
   if (!binding || !binding->annotations()) internalError("reflected value has no annotation source");
   const values::AnnotationRuntime* source = binding->annotations();
   if (!binding->frozen()) {
-    const auto* recorded = dynamic_cast<const ProgramAnnotationRuntime*>(source);
+    const auto* recorded = programOf(source);
     if (!recorded) internalError("reflected value's annotation source is not a program's");
     source = recorded->forType(type, source);
     if (source == recorded) return *recorded;
   }
-  const auto* program = dynamic_cast<const ProgramAnnotationRuntime*>(source);
+  const auto* program = programOf(source);
   if (!program) internalError("reflected value's annotation source is not a program's");
   return *program;
 }
@@ -42,7 +51,7 @@ const ProgramAnnotationRuntime& fieldSource(const values::FieldValue& field) {
 // The Class type of a reflected type, from the builtin contract of Class:
 // the program's own object for it when the run has a program.
 CoreTypePtr classType(const CoreTypePtr& reflected, const values::AnnotationRuntime* annotations) {
-  if (const auto* program = dynamic_cast<const ProgramAnnotationRuntime*>(annotations)) {
+  if (const auto* program = programOf(annotations)) {
     return program->classType(reflected);
   }
   return values::builtinDeclared("std.core.Class", {reflected}, ir::CoreValueCategory::VALUE);
