@@ -67,6 +67,23 @@ const AnnotationValues* ProgramAnnotationRuntime::fieldAnnotationValues(const De
 
 bool ProgramAnnotationRuntime::hasFieldAnnotation(const values::FieldValue& field,
                                                   const CoreTypePtr& annotationType) const {
+  if (!annotationType) return false;
+  const DefinitionId& owner = field.owner().representative();
+  {
+    std::lock_guard lock(reflectionLock_);
+    auto known = fieldAnnotations_.find(FieldAnnotationProbe{owner, field.name(), annotationType});
+    if (known != fieldAnnotations_.end()) return known->second;
+  }
+  const bool carried = fieldAnnotationOf(field, annotationType);
+  std::lock_guard lock(reflectionLock_);
+  if (fieldAnnotations_.size() < kRememberedFieldAnnotations) {
+    fieldAnnotations_.try_emplace(FieldAnnotationKey{owner, field.name(), annotationType}, carried);
+  }
+  return carried;
+}
+
+bool ProgramAnnotationRuntime::fieldAnnotationOf(const values::FieldValue& field,
+                                                 const CoreTypePtr& annotationType) const {
   const auto* declared = annotationType ? annotationType->as<ir::CoreType::Declared>() : nullptr;
   const auto* user = declared ? declared->constructor()->as<ir::CoreTypeConstructor::User>() : nullptr;
   if (!user) return false;

@@ -14,7 +14,8 @@
 // cache (one fingerprint object per distinct type), the last annotation
 // object made for each application, and what reflection learned (the field
 // list and the Class type of each reflected type, the cells of reflected
-// fields per layout, the views of applied field annotations). Lookups hash value keys and compute
+// fields per layout, the views of applied field annotations and the answers
+// of field annotation tests). Lookups hash value keys and compute
 // nothing beyond the mapping to runtime identities; `aggregateInfo`, a cached
 // `typeFingerprint` and `typeAnnotation` allocate nothing.
 //
@@ -488,6 +489,41 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
     CoreTypePtr view;
   };
   const AppliedAnnotation& appliedAnnotation(const DefinitionId& applied, const DefinitionId& wanted) const;
+  // The answers of hasFieldAnnotation by (the field owner's representative,
+  // the field's name, the requested annotation type).
+  struct FieldAnnotationKey {
+    DefinitionId owner;
+    std::string field;
+    CoreTypePtr annotationType;
+  };
+  struct FieldAnnotationProbe {
+    const DefinitionId& owner;
+    const std::string& field;
+    const CoreTypePtr& annotationType;
+  };
+  struct FieldAnnotationHash {
+    using is_transparent = void;
+    static std::size_t of(const DefinitionId& owner, const std::string& field, const CoreTypePtr& type) noexcept {
+      return (core::ir::DefinitionIdHash{}(owner)*31 + std::hash<std::string>{}(field)) * 31 + type->hash();
+    }
+    std::size_t operator()(const FieldAnnotationKey& key) const noexcept {
+      return of(key.owner, key.field, key.annotationType);
+    }
+    std::size_t operator()(const FieldAnnotationProbe& key) const noexcept {
+      return of(key.owner, key.field, key.annotationType);
+    }
+  };
+  struct FieldAnnotationEqual {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return a.owner == b.owner && a.field == b.field &&
+             (a.annotationType == b.annotationType || *a.annotationType == *b.annotationType);
+    }
+  };
+  // Past this many answers each new question is worked out every time.
+  static constexpr std::size_t kRememberedFieldAnnotations = 4096;
+  bool fieldAnnotationOf(const values::FieldValue& field, const CoreTypePtr& annotationType) const;
 
   // Indexes the aggregate infos by every id `aggregateInfo` accepts, so that
   // a lookup is one probe; the program builder calls it once it has added
@@ -528,6 +564,7 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   mutable std::unordered_map<TypeApplicationKey, AppliedAnnotation, TypeApplicationKeyHash, TypeApplicationKeyEqual>
       appliedAnnotations_;
   mutable core::ir::CoreTypeMap<CoreTypePtr> classTypes_;
+  mutable std::unordered_map<FieldAnnotationKey, bool, FieldAnnotationHash, FieldAnnotationEqual> fieldAnnotations_;
 
   mutable std::mutex fingerprintLock_;
   mutable core::ir::CoreTypeMap<values::TypeFingerprintPtr> fingerprints_;
