@@ -24,22 +24,20 @@ ExecutionContexts& contextsOf(const IntrinsicInvocation& call) {
   return *contexts;
 }
 
-// The key of a typed context: a class value over the reflected type alone, so
-// that two class values of one type find the same binding whatever their
-// reflection bindings, and nothing but that exact type does.
-Value contextKey(const Value& classValue) {
-  const auto& reflected = take::heap<values::ClassValue>(classValue, "context type").reflectedType();
-  return Value(values::makeRef<values::ClassValue>(reflected, reflected, std::nullopt));
+// A typed context is found by the whole reflected type of the Class value
+// given, whatever that value's reflection binding.
+const CoreTypePtr& contextType(const Value& classValue) {
+  return take::heap<values::ClassValue>(classValue, "context type").reflectedType();
 }
 
-Value contextCurrent(const IntrinsicInvocation& call) { return contextsOf(call).get(contextKey(call.argument(0))); }
+Value contextCurrent(const IntrinsicInvocation& call) { return contextsOf(call).get(contextType(call.argument(0))); }
 
 Value contextWith(const IntrinsicInvocation& call) {
   if (call.arguments().size() < 3) internalError("context binding needs a value, a type and an action");
   const Value& value = call.argument(0);
-  Value key = contextKey(call.argument(1));
+  const CoreTypePtr& type = contextType(call.argument(1));
   const values::Closure& action = take::function(call.argument(2), "context action");
-  return contextsOf(call).with(key, value,
+  return contextsOf(call).with(type, value,
                                [&] { return values::RuntimeInvocation::invoke(call.state(), &action, {}); });
 }
 

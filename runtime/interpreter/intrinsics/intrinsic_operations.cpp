@@ -1,6 +1,7 @@
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
 
 #include <string>
+#include <typeinfo>
 
 #include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/values/state/observations.hpp"
@@ -22,9 +23,12 @@ const Value& IntrinsicInvocation::argument(std::size_t index) const noexcept {
 }
 
 const ExecutionState& IntrinsicInvocation::run() const {
-  const auto* run = dynamic_cast<const ExecutionState*>(state_);
-  if (!run) internalError("intrinsic operation runs without the run's execution state");
-  return *run;
+  // ExecutionState is final: comparing the dynamic type is the cast, without
+  // its search of the class hierarchy.
+  if (!state_ || typeid(*state_) != typeid(ExecutionState)) {
+    internalError("intrinsic operation runs without the run's execution state");
+  }
+  return static_cast<const ExecutionState&>(*state_);
 }
 
 const core::execution::ExecutionContext& IntrinsicInvocation::context() const {

@@ -1,5 +1,7 @@
 #include "runtime/interpreter/intrinsics/reflection_intrinsic_dispatcher.hpp"
 
+#include <typeinfo>
+
 #include "runtime/core/base/failure.hpp"
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
@@ -13,6 +15,13 @@ namespace ir = core::ir;
 namespace take = intrinsic_values;
 using core::abi::IntrinsicId;
 
+// The annotation source as a program's, or nullptr. The class is final, so
+// comparing the dynamic type is enough (and cheaper than a cast's search).
+const ProgramAnnotationRuntime* programOf(const values::AnnotationRuntime* source) {
+  if (!source || typeid(*source) != typeid(ProgramAnnotationRuntime)) return nullptr;
+  return static_cast<const ProgramAnnotationRuntime*>(source);
+}
+
 const CoreTypePtr& nullType() {
   static const CoreTypePtr type = std::make_shared<const ir::CoreType::Special>(ir::CoreType::SpecialKind::NULL_);
   return type;
@@ -25,11 +34,12 @@ const ProgramAnnotationRuntime& select(const std::optional<values::ReflectionBin
   if (!binding || !binding->annotations()) internalError("reflected value has no annotation source");
   const values::AnnotationRuntime* source = binding->annotations();
   if (!binding->frozen()) {
-    const auto* recorded = dynamic_cast<const ProgramAnnotationRuntime*>(source);
+    const auto* recorded = programOf(source);
     if (!recorded) internalError("reflected value's annotation source is not a program's");
     source = recorded->forType(type, source);
+    if (source == recorded) return *recorded;
   }
-  const auto* program = dynamic_cast<const ProgramAnnotationRuntime*>(source);
+  const auto* program = programOf(source);
   if (!program) internalError("reflected value's annotation source is not a program's");
   return *program;
 }
@@ -38,8 +48,12 @@ const ProgramAnnotationRuntime& fieldSource(const values::FieldValue& field) {
   return select(field.binding(), field.ownerType());
 }
 
-// The Class type of a reflected type, from the builtin contract of Class.
-CoreTypePtr classType(const CoreTypePtr& reflected) {
+// The Class type of a reflected type, from the builtin contract of Class:
+// the program's own object for it when the run has a program.
+CoreTypePtr classType(const CoreTypePtr& reflected, const values::AnnotationRuntime* annotations) {
+  if (const auto* program = programOf(annotations)) {
+    return program->classType(reflected);
+  }
   return values::builtinDeclared("std.core.Class", {reflected}, ir::CoreValueCategory::VALUE);
 }
 
@@ -54,8 +68,9 @@ bool isClassType(const CoreTypePtr& type) {
 Value valueClass(const IntrinsicInvocation& call) {
   const Value& value = call.argument(0);
   CoreTypePtr reflected = value.isAbsent() || value.isNull() ? nullType() : values::runtimeType(value);
-  CoreTypePtr type = isClassType(call.typeArgument()) ? call.typeArgument() : classType(reflected);
-  return Value(values::ClassValue::over(std::move(type), std::move(reflected), call.run().annotations()));
+  const values::AnnotationRuntime* annotations = call.run().annotations();
+  CoreTypePtr type = isClassType(call.typeArgument()) ? call.typeArgument() : classType(reflected, annotations);
+  return Value(values::ClassValue::over(std::move(type), std::move(reflected), annotations));
 }
 
 // A class literal's site carries the type named (a type parameter already
@@ -64,7 +79,7 @@ Value classLiteral(const IntrinsicInvocation& call) {
   const CoreTypePtr& reflected = call.typeArgument();
   const values::AnnotationRuntime* annotations = call.state() ? call.state()->annotations() : nullptr;
   if (!reflected || !annotations) internalError("class literal runtime type is unavailable");
-  return Value(values::ClassValue::over(classType(reflected), reflected, annotations));
+  return Value(values::ClassValue::over(classType(reflected, annotations), reflected, annotations));
 }
 
 Value classIsValue(const IntrinsicInvocation& call) {

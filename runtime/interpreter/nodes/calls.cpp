@@ -152,6 +152,36 @@ CoreTypePtr TypeDescriptor::substitute(const CoreTypePtr& templateType,
 
 CoreTypePtr TypeDescriptor::evaluateType(const Frame& frame) const {
   if (bindings_.empty()) return template_;
+  const std::size_t count = bindings_.size();
+  if (count > kRememberedBindings) return evaluateSlow(frame);
+  // The type objects the slots hold; any other content takes the slow path.
+  const core::ir::CoreType* held[kRememberedBindings];
+  for (std::size_t i = 0; i < count; ++i) {
+    const FrameBinding& binding = bindings_[i];
+    const auto* type =
+        binding.kind() == SlotKind::Object ? std::get_if<CoreTypePtr>(&frame.slot(binding.slot()).value) : nullptr;
+    if (!type || !*type) return evaluateSlow(frame);
+    held[i] = type->get();
+  }
+  const Substitution* known = substitutions_.find([&](const Substitution& entry) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (entry.arguments[i].get() != held[i]) return false;
+    }
+    return true;
+  });
+  if (known) return known->type;
+  CoreTypePtr type = evaluateSlow(frame);
+  auto entry = std::make_unique<Substitution>();
+  entry->arguments.reserve(count);
+  for (const FrameBinding& binding : bindings_) {
+    entry->arguments.push_back(std::get<CoreTypePtr>(frame.slot(binding.slot()).value));
+  }
+  entry->type = type;
+  (void)substitutions_.add(std::move(entry));
+  return type;
+}
+
+CoreTypePtr TypeDescriptor::evaluateSlow(const Frame& frame) const {
   std::vector<CoreTypePtr> types;
   types.reserve(bindings_.size());
   for (const auto& binding : bindings_) {

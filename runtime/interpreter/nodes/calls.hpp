@@ -23,6 +23,7 @@
 #include "runtime/core/ir/definition.hpp"
 #include "runtime/interpreter/nodes/dispatch.hpp"
 #include "runtime/interpreter/nodes/expressions.hpp"
+#include "runtime/interpreter/nodes/inline_cache.hpp"
 #include "runtime/interpreter/nodes/loops.hpp"
 #include "runtime/interpreter/nodes/node.hpp"
 #include "runtime/interpreter/nodes/patterns.hpp"
@@ -92,6 +93,13 @@ class FunctionRootNode final : public values::CallTarget, public PlacedNode {
 
 // A type expression: the template, substituted with the reified type
 // arguments held in frame slots. Has no guest value of its own.
+//
+// A descriptor remembers the types it made for the type objects its slots
+// held (by address: each entry holds those objects, so no other type can
+// take their address while it lives), and answers the same type object when
+// the slots hold the same objects again. Types compare by value, so this
+// changes no result; it spares the substitution on every call of a generic
+// function whose callers pass the same types.
 class TypeDescriptor final : public ExpressionNode {
  public:
   TypeDescriptor(CoreTypePtr templateType, std::vector<std::int32_t> parameterIndices,
@@ -102,9 +110,18 @@ class TypeDescriptor final : public ExpressionNode {
                                 const std::vector<CoreTypePtr>& types);
 
  private:
+  // Descriptors with more bindings than this substitute every time.
+  static constexpr std::size_t kRememberedBindings = 4;
+  struct Substitution {
+    std::vector<CoreTypePtr> arguments;
+    CoreTypePtr type;
+  };
+  CoreTypePtr evaluateSlow(const Frame& frame) const;
+
   CoreTypePtr template_;
   std::vector<std::int32_t> parameterIndices_;
   std::vector<FrameBinding> bindings_;
+  mutable InlineCache<Substitution> substitutions_;
 };
 using TypeExpressionPtr = std::unique_ptr<const TypeDescriptor>;
 using TypeExpressions = std::vector<TypeExpressionPtr>;

@@ -67,6 +67,23 @@ const AnnotationValues* ProgramAnnotationRuntime::fieldAnnotationValues(const De
 
 bool ProgramAnnotationRuntime::hasFieldAnnotation(const values::FieldValue& field,
                                                   const CoreTypePtr& annotationType) const {
+  if (!annotationType) return false;
+  const DefinitionId& owner = field.owner().representative();
+  {
+    std::lock_guard lock(reflectionLock_);
+    auto known = fieldAnnotations_.find(FieldAnnotationProbe{owner, field.name(), annotationType});
+    if (known != fieldAnnotations_.end()) return known->second;
+  }
+  const bool carried = fieldAnnotationOf(field, annotationType);
+  std::lock_guard lock(reflectionLock_);
+  if (fieldAnnotations_.size() < kRememberedFieldAnnotations) {
+    fieldAnnotations_.try_emplace(FieldAnnotationKey{owner, field.name(), annotationType}, carried);
+  }
+  return carried;
+}
+
+bool ProgramAnnotationRuntime::fieldAnnotationOf(const values::FieldValue& field,
+                                                 const CoreTypePtr& annotationType) const {
   const auto* declared = annotationType ? annotationType->as<ir::CoreType::Declared>() : nullptr;
   const auto* user = declared ? declared->constructor()->as<ir::CoreTypeConstructor::User>() : nullptr;
   if (!user) return false;
@@ -74,15 +91,31 @@ bool ProgramAnnotationRuntime::hasFieldAnnotation(const values::FieldValue& fiel
   auto found = fieldApplications_.find(values::FieldKey(identity_->id(field.owner().representative()), field.name()));
   if (found == fieldApplications_.end()) return false;
   for (const DefinitionId& applied : found->second) {
+    const AppliedAnnotation& seen = appliedAnnotation(applied, wanted);
     // Applications of BINARY retention never count.
-    if (program_->annotationPolicy(applied).retention() != ir::AnnotationRetention::RUNTIME) continue;
+    if (seen.runtime && seen.view && *seen.view == *annotationType) return true;
+  }
+  return false;
+}
+
+const ProgramAnnotationRuntime::AppliedAnnotation& ProgramAnnotationRuntime::appliedAnnotation(
+    const DefinitionId& applied, const DefinitionId& wanted) const {
+  {
+    std::lock_guard lock(reflectionLock_);
+    auto known = appliedAnnotations_.find(TypeApplicationProbe(applied, wanted));
+    if (known != appliedAnnotations_.end()) return known->second;
+  }
+  AppliedAnnotation seen;
+  seen.runtime = program_->annotationPolicy(applied).retention() == ir::AnnotationRetention::RUNTIME;
+  if (seen.runtime) {
     auto type = std::make_shared<const ir::CoreType::Declared>(
         std::make_shared<const ir::CoreTypeConstructor::User>(core::ids::DefinitionReference::External::of(applied)),
         std::vector<CoreTypePtr>{}, ir::CoreValueCategory::IDENTITY, ir::CoreNullability::NON_NULL);
-    CoreTypePtr view = relations_->view(type, wanted);
-    if (view && *view == *annotationType) return true;
+    seen.view = relations_->view(type, wanted);
   }
-  return false;
+  // Computed outside the lock; when two first requests meet, the first stored wins.
+  std::lock_guard lock(reflectionLock_);
+  return appliedAnnotations_.try_emplace(TypeApplicationKey(applied, wanted), std::move(seen)).first->second;
 }
 
 const CoreDefinition::Aggregate& ProgramAnnotationRuntime::annotationDefinition(const DefinitionId& annotation) const {

@@ -116,8 +116,26 @@ ProgramAnnotationRuntime::ProgramAnnotationRuntime(
 }
 
 values::AggregateInfoPtr ProgramAnnotationRuntime::aggregateInfo(const DefinitionId& definition) const {
+  if (infosIndexed_) {
+    auto found = infosByAnyId_.find(definition);
+    return found == infosByAnyId_.end() ? nullptr : found->second;
+  }
   auto found = infos_.find(identity_->id(definition));
   return found == infos_.end() ? nullptr : found->second;
+}
+
+void ProgramAnnotationRuntime::indexAggregateInfos() {
+  infosByAnyId_.clear();
+  // A definition id the identity table maps answers its identity's info...
+  for (const auto& [definition, identity] : identity_->typeIdentities()) {
+    auto found = infos_.find(identity);
+    if (found != infos_.end()) infosByAnyId_.emplace(definition, found->second);
+  }
+  // ...and every other id its own.
+  for (const auto& [identity, info] : infos_) {
+    if (identity_->id(identity) == identity) infosByAnyId_.emplace(identity, info);
+  }
+  infosIndexed_ = true;
 }
 
 DefinitionId ProgramAnnotationRuntime::resolveExternal(const core::ids::CoreDefinitionLinkPtr& reference) const {
@@ -209,6 +227,11 @@ std::string ProgramAnnotationRuntime::displayName(const CoreTypePtr& type) const
 
 const values::AnnotationRuntime* ProgramAnnotationRuntime::forType(const CoreTypePtr& type,
                                                                    const values::AnnotationRuntime* recorded) const {
+  if (type) {
+    // A type whose fields were listed here is one of this program's.
+    std::lock_guard lock(reflectionLock_);
+    if (reflectedFields_.contains(type)) return this;
+  }
   const auto* declared = declaredOf(type);
   const auto* user = declared ? declared->constructor()->as<ir::CoreTypeConstructor::User>() : nullptr;
   if (user && !program_->structure(resolveExternal(user->definition()))) return recorded;

@@ -10,14 +10,17 @@
 //   call targets         callable id -> its prepared function root
 //   constructor layouts  constructor occurrence -> parameter count and defaults
 //
-// Two tables grow while runs go on and are never emptied: the fingerprint
-// cache (one fingerprint object per distinct type) and the last annotation
-// object made for each application. Lookups hash value keys and compute
+// Some tables grow while runs go on and are never emptied: the fingerprint
+// cache (one fingerprint object per distinct type), the last annotation
+// object made for each application, and what reflection learned (the field
+// list and the Class type of each reflected type, the cells of reflected
+// fields per layout, the views of applied field annotations and the answers
+// of field annotation tests). Lookups hash value keys and compute
 // nothing beyond the mapping to runtime identities; `aggregateInfo`, a cached
 // `typeFingerprint` and `typeAnnotation` allocate nothing.
 //
-// Everything but the fingerprint cache is used under the execution lock; the
-// fingerprint cache takes its own lock, so any thread may ask it.
+// Everything but the fingerprint cache and reflection's tables is used under
+// the execution lock; those take their own locks, so any thread may ask them.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -327,6 +331,10 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
 
   // ---- Reflected fields.
 
+  // The Class type of a reflected type (std.core.Class of it), the same
+  // object for equal types once met.
+  CoreTypePtr classType(const CoreTypePtr& reflected) const;
+
   // The fields of a class or value type as Field values of the element type
   // of `listType`, in layout order (inherited fields first), each typed as
   // seen from `type`. "reflected type must be declared", "fields require an
@@ -392,6 +400,136 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   friend class ProgramBuilder;
   friend class AnnotationExecution;
 
+  // What reflection learns about one reflected type: its aggregate info and
+  // the type of each field seen from it, in layout order.
+  struct ReflectedFields {
+    values::AggregateInfoPtr info;
+    std::vector<CoreTypePtr> fieldTypes;
+  };
+  // Where a reflected field's cell sits in the objects of one aggregate (the
+  // object's own info) published under one schema, as long as that object's
+  // state publishes its cells directly (values::ObjectValue::publishedCell).
+  // The entry holds the info, the schema and the owner type, so none of the
+  // addresses it is found by can name anything else while it lives.
+  struct FieldCellKey {
+    const values::AggregateInfo* own;
+    const values::StateSchema* schema;
+    const CoreTypePtr& ownerType;
+    const DefinitionOccurrenceId& owner;
+    const std::string& name;
+  };
+  struct FieldCell {
+    values::AggregateInfoPtr own;
+    values::StateSchemaPtr schema;
+    CoreTypePtr ownerType;
+    DefinitionOccurrenceId owner;
+    std::string name;
+    CoreTypePtr fieldType;
+    std::size_t position;
+    // The scalar tags a reflective write may store without its checks: those
+    // the cell takes and the field's type is assignable from; none for
+    // objects of a value type.
+    std::uint32_t writableTags;
+    bool writable(const Value& value) const noexcept {
+      return value.tag() < Value::Tag::HEAP && ((writableTags >> static_cast<unsigned>(value.tag())) & 1u);
+    }
+  };
+  struct FieldCellHash {
+    using is_transparent = void;
+    static std::size_t of(const values::AggregateInfo* own, const values::StateSchema* schema,
+                          const CoreTypePtr& ownerType, const DefinitionOccurrenceId& owner,
+                          const std::string& name) noexcept;
+    std::size_t operator()(const FieldCellKey& key) const noexcept {
+      return of(key.own, key.schema, key.ownerType, key.owner, key.name);
+    }
+    std::size_t operator()(const FieldCell& cell) const noexcept {
+      return of(cell.own.get(), cell.schema.get(), cell.ownerType, cell.owner, cell.name);
+    }
+  };
+  struct FieldCellEqual {
+    using is_transparent = void;
+    static bool same(const values::AggregateInfo* own, const values::StateSchema* schema, const CoreTypePtr& ownerType,
+                     const DefinitionOccurrenceId& owner, const std::string& name, const FieldCell& cell) {
+      return own == cell.own.get() && schema == cell.schema.get() && owner == cell.owner && name == cell.name &&
+             (ownerType == cell.ownerType || *ownerType == *cell.ownerType);
+    }
+    bool operator()(const FieldCell& a, const FieldCell& b) const {
+      return same(a.own.get(), a.schema.get(), a.ownerType, a.owner, a.name, b);
+    }
+    bool operator()(const FieldCellKey& a, const FieldCell& b) const {
+      return same(a.own, a.schema, a.ownerType, a.owner, a.name, b);
+    }
+    bool operator()(const FieldCell& a, const FieldCellKey& b) const { return (*this)(b, a); }
+  };
+  // At most this many cells are remembered; past it reflection takes its
+  // general path for fields it has not met.
+  static constexpr std::size_t kRememberedFieldCells = 1024;
+  // Past this many Class types each new reflected type gets a new one.
+  static constexpr std::size_t kRememberedClassTypes = 4096;
+
+  // The reflected fields of a class or value type, checked as `fields`
+  // describes; remembered once they pass.
+  std::shared_ptr<const ReflectedFields> reflectedFields(const CoreTypePtr& type) const;
+  // The cell of the field in `object` when this run may use it directly.
+  const FieldCell* fieldCell(const values::FieldValue& field, const values::ObjectValue& object) const;
+  // After the general path served `object`: remembers where the field's cell
+  // sits when objects of that layout may be served directly next time.
+  void learnFieldCell(const values::FieldValue& field, const values::ObjectValue& object,
+                      const ExecutionState& state) const;
+  // A copy through the cells alone; false (nothing done) where the general
+  // path must run.
+  bool copyDirectly(const values::FieldValue& field, const Value& target, const Value& source,
+                    const ExecutionState& state) const;
+
+  // An annotation type applied to a field, seen as another (annotation or
+  // interface) type: whether its retention is RUNTIME and, if so, its view
+  // as that type (null for none). Remembered per pair of identities.
+  struct AppliedAnnotation {
+    bool runtime = false;
+    CoreTypePtr view;
+  };
+  const AppliedAnnotation& appliedAnnotation(const DefinitionId& applied, const DefinitionId& wanted) const;
+  // The answers of hasFieldAnnotation by (the field owner's representative,
+  // the field's name, the requested annotation type).
+  struct FieldAnnotationKey {
+    DefinitionId owner;
+    std::string field;
+    CoreTypePtr annotationType;
+  };
+  struct FieldAnnotationProbe {
+    const DefinitionId& owner;
+    const std::string& field;
+    const CoreTypePtr& annotationType;
+  };
+  struct FieldAnnotationHash {
+    using is_transparent = void;
+    static std::size_t of(const DefinitionId& owner, const std::string& field, const CoreTypePtr& type) noexcept {
+      return (core::ir::DefinitionIdHash{}(owner)*31 + std::hash<std::string>{}(field)) * 31 + type->hash();
+    }
+    std::size_t operator()(const FieldAnnotationKey& key) const noexcept {
+      return of(key.owner, key.field, key.annotationType);
+    }
+    std::size_t operator()(const FieldAnnotationProbe& key) const noexcept {
+      return of(key.owner, key.field, key.annotationType);
+    }
+  };
+  struct FieldAnnotationEqual {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return a.owner == b.owner && a.field == b.field &&
+             (a.annotationType == b.annotationType || *a.annotationType == *b.annotationType);
+    }
+  };
+  // Past this many answers each new question is worked out every time.
+  static constexpr std::size_t kRememberedFieldAnnotations = 4096;
+  bool fieldAnnotationOf(const values::FieldValue& field, const CoreTypePtr& annotationType) const;
+
+  // Indexes the aggregate infos by every id `aggregateInfo` accepts, so that
+  // a lookup is one probe; the program builder calls it once it has added
+  // every info (until then both lookups run).
+  void indexAggregateInfos();
+
   // A type lookup that missed the type's own application: the parent walk.
   std::optional<TypeAnnotation> inheritedTypeAnnotation(const DefinitionId& annotation, const DefinitionId& type) const;
   void rememberAnnotation(const ApplicationKey& key, Value object) const;
@@ -403,6 +541,10 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   std::shared_ptr<const core::identity::CoreTypeRelations> relations_;
   std::shared_ptr<const core::identity::CoreRuntimeSchema> schema_;
   Infos infos_;
+  // The infos by current definition id and by runtime identity, as
+  // aggregateInfo answers them.
+  Infos infosByAnyId_;
+  bool infosIndexed_ = false;
   Nominals nominals_;
   Applications applications_;
   std::unordered_map<TypeApplicationKey, const Applications::value_type*, TypeApplicationKeyHash,
@@ -413,6 +555,16 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   CallTargets callTargets_;
   Layouts layouts_;
   FieldWriter fieldWriter_;
+
+  // Reflection's tables grow while runs go on (any run's thread may ask) and
+  // are never emptied.
+  mutable std::mutex reflectionLock_;
+  mutable core::ir::CoreTypeMap<std::shared_ptr<const ReflectedFields>> reflectedFields_;
+  mutable std::unordered_set<FieldCell, FieldCellHash, FieldCellEqual> fieldCells_;
+  mutable std::unordered_map<TypeApplicationKey, AppliedAnnotation, TypeApplicationKeyHash, TypeApplicationKeyEqual>
+      appliedAnnotations_;
+  mutable core::ir::CoreTypeMap<CoreTypePtr> classTypes_;
+  mutable std::unordered_map<FieldAnnotationKey, bool, FieldAnnotationHash, FieldAnnotationEqual> fieldAnnotations_;
 
   mutable std::mutex fingerprintLock_;
   mutable core::ir::CoreTypeMap<values::TypeFingerprintPtr> fingerprints_;

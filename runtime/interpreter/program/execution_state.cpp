@@ -96,9 +96,10 @@ VeskThrownException GuestValueFactory::yamlException(const ExecutionState&, cons
 // Typed contexts
 
 namespace {
-// The bindings of every holder in the running call tree of this thread.
+// The innermost binding link of every holder in the running call tree of
+// this thread.
 struct ScopedBindings {
-  std::vector<std::pair<const void*, std::shared_ptr<const void>>> entries;
+  std::vector<std::pair<const void*, const void*>> entries;
 };
 ScopedBindings& scoped() noexcept {
   thread_local ScopedBindings bindings;
@@ -106,51 +107,42 @@ ScopedBindings& scoped() noexcept {
 }
 }  // namespace
 
-std::shared_ptr<const ExecutionContexts::Bindings> ExecutionContexts::current() const {
-  for (const auto& [owner, bound] : scoped().entries) {
-    if (owner == this) return std::static_pointer_cast<const Bindings>(bound);
+const ExecutionContexts::Link* ExecutionContexts::current() const noexcept {
+  for (const auto& [owner, link] : scoped().entries) {
+    if (owner == this) return static_cast<const Link*>(link);
   }
   return nullptr;
 }
 
-Value ExecutionContexts::get(const Value& key) const {
-  auto bound = current();
-  if (!bound) return Value::null();
-  for (const auto& [candidate, value] : *bound) {
-    if (values::equal(candidate, key)) return value;
+Value ExecutionContexts::get(const CoreTypePtr& type) const {
+  if (!type) throw core::NullPointerFailure("type");
+  for (const Link* link = current(); link; link = link->outer) {
+    if (link->type == type || *link->type == *type) return link->value;
   }
   return Value::null();
 }
 
-ExecutionContexts::Binding::Binding(const ExecutionContexts& owner, const Value& key, const Value& value)
-    : previous_(owner.current()), owner_(&owner) {
-  auto next = std::make_shared<Bindings>();
-  if (previous_) *next = *previous_;
-  bool replaced = false;
-  for (auto& entry : *next) {
-    if (values::equal(entry.first, key)) {
-      entry.second = value;
-      replaced = true;
-      break;
-    }
-  }
-  if (!replaced) next->emplace_back(key, value);
+// The link keeps references to the type and value of the `with` call, which
+// outlive the binding.
+ExecutionContexts::Binding::Binding(const ExecutionContexts& owner, const CoreTypePtr& type, const Value& value)
+    : owner_(&owner), link_{type, value, owner.current()} {
+  if (!type) throw core::NullPointerFailure("type");
   auto& entries = scoped().entries;
   for (auto& entry : entries) {
     if (entry.first == owner_) {
-      entry.second = std::move(next);
+      entry.second = &link_;
       return;
     }
   }
-  entries.emplace_back(owner_, std::move(next));
+  entries.emplace_back(owner_, &link_);
 }
 
 ExecutionContexts::Binding::~Binding() {
   auto& entries = scoped().entries;
   for (auto it = entries.begin(); it != entries.end(); ++it) {
     if (it->first != owner_) continue;
-    if (previous_) {
-      it->second = previous_;
+    if (link_.outer) {
+      it->second = link_.outer;
     } else {
       entries.erase(it);
     }

@@ -143,42 +143,52 @@ class GuestValueFactory {
                                             const RuntimeLocation* location) const;
 };
 
-// Holds one scoped (per call tree) binding of context keys to guest values.
+// Holds one scoped (per call tree) binding of context types to guest values.
 // A binding made by `with` is seen by the call tree of its action on the
-// thread that runs it, and by nothing else.
+// thread that runs it, and by nothing else. Types compare as whole types:
+// a value bound under a type is found by an equal type only.
+//
+// The bindings of a call tree form a chain of links that live in the frames
+// of the `with` calls that made them, innermost first: binding adds a link in
+// front and lookups take the first link of an equal type, so an inner
+// binding of a type hides the outer one for as long as it lasts, and nothing
+// is allocated or copied per binding.
 class ExecutionContexts {
  public:
   ExecutionContexts() = default;
   ExecutionContexts(const ExecutionContexts&) = delete;
   ExecutionContexts& operator=(const ExecutionContexts&) = delete;
 
-  // The value bound for `key` (keys compare by guest value equality), or the
-  // guest null value.
-  Value get(const Value& key) const;
+  // The value bound for `type`, or the guest null value.
+  Value get(const CoreTypePtr& type) const;
 
-  // Runs `action` with `key` bound to `value` on top of the current bindings
-  // and answers its result; the earlier bindings are seen again afterwards,
-  // also when the action fails.
+  // Runs `action` with `type` bound to `value` on top of the current
+  // bindings and answers its result; the earlier bindings are seen again
+  // afterwards, also when the action fails.
   template <class Action>
-  decltype(auto) with(const Value& key, const Value& value, Action&& action) const {
-    Binding binding(*this, key, value);
+  decltype(auto) with(const CoreTypePtr& type, const Value& value, Action&& action) const {
+    Binding binding(*this, type, value);
     return std::forward<Action>(action)();
   }
 
  private:
-  using Bindings = std::vector<std::pair<Value, Value>>;
+  struct Link {
+    const CoreTypePtr& type;
+    const Value& value;
+    const Link* outer;
+  };
   class Binding {
    public:
-    Binding(const ExecutionContexts& owner, const Value& key, const Value& value);
+    Binding(const ExecutionContexts& owner, const CoreTypePtr& type, const Value& value);
     Binding(const Binding&) = delete;
     Binding& operator=(const Binding&) = delete;
     ~Binding();
 
    private:
-    std::shared_ptr<const Bindings> previous_;
     const ExecutionContexts* owner_;
+    Link link_;
   };
-  std::shared_ptr<const Bindings> current() const;
+  const Link* current() const noexcept;
 };
 
 // What a prepared program lends each of its runs, owned by the program: the

@@ -362,6 +362,7 @@ std::shared_ptr<const PreparedProgram> ProgramBuilder::Work::run() {
   }
 
   for (const auto& [occurrence, root] : pending) prepareRoot(*occurrence, *root);
+  annotations_->indexAggregateInfos();
   return prepared_;
 }
 

@@ -7,6 +7,7 @@
 #include "runtime/core/identity/core_types.hpp"
 #include "runtime/interpreter/program/annotation_runtime.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/values/model/object_state.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/semantics.hpp"
 
@@ -64,8 +65,29 @@ std::string FieldIdentityKey::toString() const {
          ", value=" + values::textForm(value_.value()) + "]";
 }
 
-values::Ref<values::ListValue> ProgramAnnotationRuntime::fields(const CoreTypePtr& type,
-                                                                const CoreTypePtr& listType) const {
+CoreTypePtr ProgramAnnotationRuntime::classType(const CoreTypePtr& reflected) const {
+  if (!reflected) throw core::NullPointerFailure("reflected");
+  {
+    std::lock_guard lock(reflectionLock_);
+    auto known = classTypes_.find(reflected);
+    if (known != classTypes_.end()) return known->second;
+  }
+  static const ir::CoreTypeConstructorPtr constructor =
+      std::make_shared<const ir::CoreTypeConstructor::Builtin>(core::ids::BuiltinTypeId("std.core.Class"));
+  CoreTypePtr type = std::make_shared<const ir::CoreType::Declared>(
+      constructor, std::vector<CoreTypePtr>{reflected}, ir::CoreValueCategory::VALUE, ir::CoreNullability::NON_NULL);
+  std::lock_guard lock(reflectionLock_);
+  if (classTypes_.size() >= kRememberedClassTypes) return type;
+  return classTypes_.try_emplace(reflected, std::move(type)).first->second;
+}
+
+std::shared_ptr<const ProgramAnnotationRuntime::ReflectedFields> ProgramAnnotationRuntime::reflectedFields(
+    const CoreTypePtr& type) const {
+  if (type) {
+    std::lock_guard lock(reflectionLock_);
+    auto known = reflectedFields_.find(type);
+    if (known != reflectedFields_.end()) return known->second;
+  }
   const auto* declared = declaredOf(type);
   if (!declared) throw core::InvalidArgumentFailure(kUndeclared);
   const auto* user = userOf(*declared);
@@ -79,16 +101,30 @@ values::Ref<values::ListValue> ProgramAnnotationRuntime::fields(const CoreTypePt
   }
   auto info = infos_.find(identity);
   if (info == infos_.end()) throw core::IllegalStateFailure("aggregate reflection is not initialized");
+  auto found = std::make_shared<ReflectedFields>();
+  found->info = info->second;
+  found->fieldTypes.reserve(info->second->fields().size());
+  for (const auto& plan : info->second->fields()) found->fieldTypes.push_back(reflectedFieldType(plan, type));
+  // Computed outside the lock; when two first requests meet, the first stored wins.
+  std::lock_guard lock(reflectionLock_);
+  return reflectedFields_.try_emplace(type, std::move(found)).first->second;
+}
+
+values::Ref<values::ListValue> ProgramAnnotationRuntime::fields(const CoreTypePtr& type,
+                                                                const CoreTypePtr& listType) const {
+  std::shared_ptr<const ReflectedFields> reflected = reflectedFields(type);
   const auto* list = declaredOf(listType);
   if (!list || list->arguments().empty()) throw core::InvalidArgumentFailure(kUndeclared);
   const CoreTypePtr& element = list->arguments().front();
 
   // In layout order: inherited fields first.
+  const auto& plans = reflected->info->fields();
   std::vector<Value> fields;
-  fields.reserve(info->second->fields().size());
-  for (const auto& plan : info->second->fields()) {
+  fields.reserve(plans.size());
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    const values::FieldPlan& plan = plans[i];
     fields.emplace_back(values::makeRef<values::FieldValue>(element, type, plan.owner(), plan.name(), plan.index(),
-                                                            reflectedFieldType(plan, type),
+                                                            reflected->fieldTypes[i],
                                                             values::ReflectionBinding(this, false)));
   }
   return values::newList(listType, std::move(fields));
@@ -148,7 +184,7 @@ Value ProgramAnnotationRuntime::readField(const values::FieldValue& field, const
                                           const ExecutionState& state) const {
   values::ObjectValue& object = fieldReceiver(field, receiver);
   values::AggregateInfoPtr info = aggregateInfo(object.info()->definition());
-  object.ensureLayout(info, &state);
+  // The object's read lays it out for `info` first.
   return values::copy(object.readField(field.key(), info, &state));
 }
 
@@ -167,7 +203,108 @@ void ProgramAnnotationRuntime::writeField(const values::FieldValue& field, const
 
 void ProgramAnnotationRuntime::copyField(const values::FieldValue& field, const Value& target, const Value& source,
                                          const ExecutionState& state) const {
+  if (copyDirectly(field, target, source, state)) return;
   writeField(field, target, readField(field, source, state), state);
+  learnFieldCell(field, *source.as<values::ObjectValue>(), state);
+  learnFieldCell(field, *target.as<values::ObjectValue>(), state);
+}
+
+// ---------------------------------------------------------------------------
+// Direct copies
+//
+// A copy between objects whose states publish their cells directly (no
+// observer, no configuration, no open transaction, the layout complete) is
+// what the general path does: the receivers' layouts and types are those the
+// remembered cell was learned under, so both receiver checks pass and both
+// layout checks find nothing to do, a present value reads as it is stored,
+// and a scalar the field's type and the cell take needs no check, no copy
+// and no notification. Everything else takes the general path.
+
+std::size_t ProgramAnnotationRuntime::FieldCellHash::of(const values::AggregateInfo* own,
+                                                        const values::StateSchema* schema, const CoreTypePtr& ownerType,
+                                                        const DefinitionOccurrenceId& owner,
+                                                        const std::string& name) noexcept {
+  std::size_t h = std::hash<const void*>{}(own);
+  h = h * 31 + std::hash<const void*>{}(schema);
+  h = h * 31 + ownerType->hash();
+  h = h * 31 + owner.hash();
+  return h * 31 + std::hash<std::string>{}(name);
+}
+
+const ProgramAnnotationRuntime::FieldCell* ProgramAnnotationRuntime::fieldCell(
+    const values::FieldValue& field, const values::ObjectValue& object) const {
+  const values::StateSchema* schema = object.publishedSchema();
+  if (!schema) return nullptr;
+  std::lock_guard lock(reflectionLock_);
+  auto found =
+      fieldCells_.find(FieldCellKey{object.info().get(), schema, field.ownerType(), field.owner(), field.name()});
+  return found == fieldCells_.end() ? nullptr : &*found;
+}
+
+void ProgramAnnotationRuntime::learnFieldCell(const values::FieldValue& field, const values::ObjectValue& object,
+                                              const ExecutionState& state) const {
+  if (values::currentStateTransaction() || values::currentExecutionState() != &state || state.annotations() != this) {
+    return;
+  }
+  const values::ViewMap* view = object.state().published().view.get();
+  if (!view || !view->complete()) return;
+  const values::StateSchemaPtr& schema = view->schema();
+  values::AggregateInfoPtr info = aggregateInfo(object.info()->definition());
+  if (!info || !schema->belongsTo(info.get())) return;
+  // The receiver check just passed for the object's type: the schema's.
+  const CoreTypePtr current = object.type();
+  if (!current || !(current == schema->type() || *current == *schema->type())) return;
+  const auto& cells = schema->fieldTypes();
+  const values::FieldKey key = field.key();
+  std::size_t position = 0;
+  while (position < cells.size() && !(cells[position].first == key)) ++position;
+  if (position == cells.size()) return;
+  std::uint32_t writable = 0;
+  const auto* declared = declaredOf(current);
+  if (declared && declared->category() == ir::CoreValueCategory::IDENTITY) {
+    try {
+      const std::uint32_t accepted = schema->acceptedScalarTags(position);
+      for (auto tag = static_cast<unsigned>(Value::Tag::BOOLEAN); tag < static_cast<unsigned>(Value::Tag::HEAP);
+           ++tag) {
+        if (((accepted >> tag) & 1u) &&
+            relations_->isAssignable(field.fieldType(), values::scalarType(static_cast<Value::Tag>(tag)))) {
+          writable |= 1u << tag;
+        }
+      }
+    } catch (...) {
+      writable = 0;  // every write keeps its checks
+    }
+  }
+  FieldCell cell{object.info(),     schema,   field.ownerType(), field.owner(), field.name(),
+                 field.fieldType(), position, writable};
+  std::lock_guard lock(reflectionLock_);
+  if (fieldCells_.size() < kRememberedFieldCells) fieldCells_.insert(std::move(cell));
+}
+
+bool ProgramAnnotationRuntime::copyDirectly(const values::FieldValue& field, const Value& target, const Value& source,
+                                            const ExecutionState& state) const {
+  if (values::currentExecutionState() != &state || state.annotations() != this) return false;
+  auto* from = source.as<values::ObjectValue>();
+  auto* to = target.as<values::ObjectValue>();
+  if (!from || !to || to->host()) return false;
+  const FieldCell* read = fieldCell(field, *from);
+  if (!read) return false;
+  const values::StateCell* cell = from->publishedCell(read->schema.get(), read->position);
+  if (!cell) return false;
+  const Value& stored = cell->stored().value;
+  if (stored.isAbsent()) return false;
+  const FieldCell* write =
+      to->info().get() == read->own.get() && to->publishedSchema() == read->schema.get() ? read : fieldCell(field, *to);
+  // The field's type as the cell was learned with decides what the write
+  // may skip.
+  if (!write || !write->writable(stored) ||
+      !(write->fieldType == field.fieldType() || *write->fieldType == *field.fieldType())) {
+    return false;
+  }
+  values::StateCell* into = to->publishedCell(write->schema.get(), write->position);
+  if (!into) return false;
+  into->store(values::CellValue{true, stored});
+  return true;
 }
 
 Value ProgramAnnotationRuntime::fieldIdentity(const values::FieldValue& field, const Value& receiver,

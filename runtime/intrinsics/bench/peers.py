@@ -77,6 +77,23 @@ def observation(count):
         model.value = i
     if changes[0] != count or (count and model.value != count - 1):
         raise SystemExit(f"observation: {changes[0]} changes reported for {count} writes")
+class Item:
+    def __init__(self):
+        self.label = "a"
+        self.id = 0
+
+
+def annotation(count):
+    """count tests of whether an object has an attribute."""
+    item = Item()
+    if hasattr(item, "key"):
+        raise SystemExit("annotation: the item has an attribute it was not given")
+    hits = 0
+    for _ in range(count):
+        if hasattr(item, "id"):
+            hits += 1
+    if hits != count:
+        raise SystemExit(f"annotation: only {hits} of {count} tests found the attribute")
 
 
 def main():

@@ -12,6 +12,7 @@
 #include "runtime/interpreter/program/program_execution.hpp"
 #include "runtime/interpreter/program/testing/ir_builder.hpp"
 #include "runtime/interpreter/program/testing/run_support.hpp"
+#include "runtime/values/model/semantics.hpp"
 #include "runtime/values/model/state_access.hpp"
 
 namespace vesk::interpreter::testing {
@@ -395,10 +396,21 @@ TEST(RuntimeProgramTables, LookupsAcceptCurrentIdsAndRuntimeIdentities) {
 
 TEST(ExecutionContexts, BindingsAreScopedToTheirCallTree) {
   ExecutionContexts contexts;
-  const Value key = Value::string("key");
+  const CoreTypePtr key = values::builtinDeclared("std.core.Integer", {}, core::ir::CoreValueCategory::VALUE);
+  const CoreTypePtr sameKey = values::builtinDeclared("std.core.Integer", {}, core::ir::CoreValueCategory::VALUE);
+  const CoreTypePtr otherKey = values::builtinDeclared("std.core.String", {}, core::ir::CoreValueCategory::VALUE);
   EXPECT_TRUE(contexts.get(key).isNull());
   contexts.with(key, Value::integer(1), [&] {
     EXPECT_EQ(contexts.get(key).asInteger(), 1);
+    // Found by an equal type, not by another one.
+    EXPECT_EQ(contexts.get(sameKey).asInteger(), 1);
+    EXPECT_TRUE(contexts.get(otherKey).isNull());
+    contexts.with(otherKey, Value::integer(3), [&] {
+      EXPECT_EQ(contexts.get(key).asInteger(), 1);
+      EXPECT_EQ(contexts.get(otherKey).asInteger(), 3);
+      return 0;
+    });
+    EXPECT_TRUE(contexts.get(otherKey).isNull());
     EXPECT_THROW(contexts.with(key, Value::integer(2),
                                [&]() -> int {
                                  EXPECT_EQ(contexts.get(key).asInteger(), 2);
