@@ -1,9 +1,12 @@
 #include "ui/toolkit/platform.hpp"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QObject>
+#include <QSocketNotifier>
 
 #include <atomic>
 #include <condition_variable>
@@ -22,9 +25,6 @@
 
 namespace vesk::ui::toolkit {
 namespace {
-
-// The one event the queue posts to wake the loop; it carries nothing.
-constexpr auto kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 1);
 
 constexpr std::string_view kLoggerName = "vesk.ui.toolkit";
 
@@ -60,26 +60,15 @@ struct Platform::State {
     bool exit = false;
   };
 
-  // Lives on the UI thread; the queue is drained when it gets the wake event.
-  class Receiver final : public QObject {
-   public:
-    explicit Receiver(State& state) : state_(state) {}
-    bool event(QEvent* event) override {
-      if (event->type() != kWakeEvent) return QObject::event(event);
-      state_.drain();
-      return true;
-    }
-
-   private:
-    State& state_;
-  };
-
   mutable std::mutex mutex;
   std::condition_variable changed;
   Phase phase = Phase::NOT_STARTED;
   std::deque<Entry> queue;
   bool wakePending = false;
-  Receiver* receiver = nullptr;  // set while the event loop can take the wake event
+  // The event counter that wakes the loop: written by any thread, read by the
+  // UI thread's notifier. Nothing else crosses threads through Qt, so every
+  // hand-over is under `mutex`. Set while the loop can be woken.
+  int wakeFd = -1;
   bool implicitExit = true;
   bool hooksRan = false;
   std::vector<Action> exitHooks;
@@ -89,12 +78,15 @@ struct Platform::State {
   std::mutex joinMutex;
   core::HostThread thread;
 
-  // Posts one wake event unless one is on its way. Under `mutex`, which also
-  // keeps the receiver from going away meanwhile.
+  // Wakes the loop once unless a wake-up is on its way. Under `mutex`, which
+  // also keeps the counter from being closed meanwhile.
   void wakeLocked() {
-    if (wakePending || receiver == nullptr || queue.empty()) return;
+    if (wakePending || wakeFd < 0 || queue.empty()) return;
     wakePending = true;
-    QCoreApplication::postEvent(receiver, new QEvent(kWakeEvent));
+    const std::uint64_t one = 1;
+    // A full counter (never reached) or an interrupted write still leaves it
+    // readable, and a readable counter is all a wake-up is.
+    [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
   }
 
   void record(std::string_view what, const core::FailurePtr& failure) {
@@ -159,12 +151,30 @@ struct Platform::State {
       end();
       return;
     }
+    const int counter = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (counter < 0) {
+      std::deque<Entry> left;
+      {
+        std::lock_guard lock(mutex);
+        startFailure = std::make_shared<core::IllegalStateFailure>("the toolkit cannot make its wake-up counter");
+        left.swap(queue);
+      }
+      dropAll(left);
+      application.reset();
+      end();
+      return;
+    }
     {
-      Receiver wake(*this);
+      QSocketNotifier wake(counter, QSocketNotifier::Read);
+      QObject::connect(&wake, &QSocketNotifier::activated, [this, counter] {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t read = ::read(counter, &count, sizeof count);
+        drain();
+      });
       {
         std::lock_guard lock(mutex);
         QGuiApplication::setQuitOnLastWindowClosed(implicitExit);
-        receiver = &wake;
+        wakeFd = counter;
         if (phase == Phase::STARTING) phase = Phase::RUNNING;
         wakeLocked();
         changed.notify_all();
@@ -180,11 +190,12 @@ struct Platform::State {
       std::deque<Entry> left;
       {
         std::lock_guard lock(mutex);
-        receiver = nullptr;
+        wakeFd = -1;
         left.swap(queue);
       }
       dropAll(left);
     }
+    ::close(counter);
     application.reset();
     end();
   }
@@ -247,7 +258,7 @@ void Platform::startup(Action first) {
     throw;
   }
   std::unique_lock lock(state.mutex);
-  state.changed.wait(lock, [&] { return state.receiver != nullptr || state.phase == State::Phase::ENDED; });
+  state.changed.wait(lock, [&] { return state.wakeFd >= 0 || state.phase == State::Phase::ENDED; });
   if (state.startFailure) state.startFailure->raise();
 }
 
@@ -296,7 +307,7 @@ void Platform::setImplicitExit(bool implicitExit) {
   State& state = *state_;
   std::lock_guard lock(state.mutex);
   state.implicitExit = implicitExit;
-  if (state.receiver == nullptr) return;  // applied when the application is made
+  if (state.wakeFd < 0) return;  // applied when the application is made
   if (isFxApplicationThread()) {
     QGuiApplication::setQuitOnLastWindowClosed(implicitExit);
     return;

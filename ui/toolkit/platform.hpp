@@ -5,8 +5,9 @@
 // thread that creates or touches widgets: the process's main thread runs the
 // guest program. `startup` starts that thread and creates the Qt application
 // there; from then on any thread hands work to it with `runLater`, which keeps
-// its own first-in, first-out queue and wakes the event loop with one posted
-// event however many actions are waiting. An action that fails is logged and
+// its own first-in, first-out queue and wakes the event loop once however many
+// actions are waiting (through an event counter the loop watches, so that no
+// thread but the UI thread calls into Qt). An action that fails is logged and
 // the loop goes on; nothing thrown ever crosses the event loop.
 //
 // One Platform is one life of the toolkit: started once, ended by `exit`.
