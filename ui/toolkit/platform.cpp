@@ -100,7 +100,7 @@ struct Platform::State {
   }
 
   // UI thread: runs what is queued now; what those actions queue waits for
-  // the next wake event, behind anything queued meanwhile.
+  // the next wake-up, behind anything queued meanwhile.
   void drain() {
     std::deque<Entry> batch;
     {
