@@ -6,6 +6,7 @@
 
 #include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/interpreter/program/testing/run_support.hpp"
 #include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/state/field_observations.hpp"
@@ -16,28 +17,12 @@ namespace {
 using core::execution::ExecutionContext;
 namespace ir = core::ir;
 
-class Values final : public GuestValueFactory {
- public:
-  void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation*) const override {
-    failure.raise();
-  }
-  Value enumValue(const ExecutionState&, const CoreTypePtr&, std::string_view) const override { return Value::null(); }
-  Value invokeHost(const ExecutionState&, const values::HostObject&, const Value&, const std::string&,
-                   std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
-    throw core::UnsupportedOperationFailure("no host members here");
-  }
-  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&,
-                      const Value&) const override {
-    throw core::UnsupportedOperationFailure("no host members here");
-  }
-};
-
 struct GuestRun {
   GuestRun()
       : context(ExecutionContext::Builder().build()),
         scheduler(std::make_shared<GuestCallbackScheduler>()),
         resources(ResourceScope::create()),
-        state(context, nullptr, std::make_shared<const Values>(), resources, scheduler,
+        state(context, nullptr, std::make_shared<const PlainValues>(), resources, scheduler,
               std::make_shared<ExecutionContexts>(), std::make_shared<ApplicationLogSession>()) {}
   ~GuestRun() { scheduler->close(); }
 
