@@ -8,37 +8,23 @@
 #include <QEvent>
 #include <QWidget>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "runtime/core/base/failure.hpp"
 #include "ui/toolkit/node.hpp"
-#include "ui/toolkit/platform.hpp"
+#include "ui/toolkit/tests/offscreen_toolkit.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {
 
-class NodeTest : public ::testing::Test {
+class NodeTest : public testing::OffscreenToolkit {
  protected:
-  void SetUp() override {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    platform.startup([] {});
-  }
-  void TearDown() override {
-    platform.exit();
-    platform.awaitTermination();
-  }
-  // Runs `body` on the UI thread; a failed expectation there is reported as usual.
-  void onUi(const std::function<void()>& body) { platform.runAndWait(body); }
-
   static std::string failureText(const std::function<void()>& body) {
     core::FailurePtr failure = core::failureOf(body);
     return failure ? failure->message().value_or("") : "no failure";
   }
-
-  Platform platform;
 };
 
 TEST_F(NodeTest, ChildrenAreReparentedKeptOnceAndStackedInListOrder) {

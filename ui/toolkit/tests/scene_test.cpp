@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -11,24 +10,13 @@
 #include "ui/theme/color_math.hpp"
 #include "ui/toolkit/css/css_value.hpp"
 #include "ui/toolkit/node.hpp"
-#include "ui/toolkit/platform.hpp"
 #include "ui/toolkit/scene.hpp"
+#include "ui/toolkit/tests/offscreen_toolkit.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {
 
-class SceneTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    platform.startup([] {});
-  }
-  void TearDown() override {
-    platform.exit();
-    platform.awaitTermination();
-  }
-  Platform platform;
-};
+using SceneTest = testing::OffscreenToolkit;
 
 // The colour of `property` in the node's style, as text; "none" when unset.
 std::string colorOf(Scene& scene, const std::shared_ptr<Node>& node, std::string_view property) {
@@ -41,7 +29,7 @@ std::string colorOf(Scene& scene, const std::shared_ptr<Node>& node, std::string
 }
 
 TEST_F(SceneTest, ALookedUpColourFromAnAncestorReachesADescendantAndFollowsIt) {
-  platform.runAndWait([&] {
+  onUi([&] {
     auto root = StackPane::create();
     auto box = VBox::create();
     auto card = Pane::create();
