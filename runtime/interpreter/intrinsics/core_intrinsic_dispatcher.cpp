@@ -126,13 +126,6 @@ IntrinsicCallPtr CoreIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
   return std::make_shared<const DirectIntrinsic>(intrinsic, implementation);
 }
 
-void CoreIntrinsicDispatcher::registerAll(IntrinsicTable& table) {
-  for (IntrinsicId intrinsic : kServed) {
-    IntrinsicCallPtr operation = resolve(intrinsic);
-    if (!operation)
-      throw core::IllegalStateFailure("core intrinsic without an operation: " + std::string(enumName(intrinsic)));
-    table.add(intrinsic, std::move(operation));
-  }
-}
+void CoreIntrinsicDispatcher::registerAll(IntrinsicTable& table) { registerServed(table, kServed, &resolve, "core"); }
 
 }  // namespace vesk::interpreter

@@ -122,7 +122,7 @@ IntrinsicCallPtr FieldObservationIntrinsics::resolve(IntrinsicId intrinsic) {
 }
 
 void FieldObservationIntrinsics::registerAll(IntrinsicTable& table) {
-  for (IntrinsicId intrinsic : kServed) table.add(intrinsic, resolve(intrinsic));
+  registerServed(table, kServed, &resolve, "field observation");
 }
 
 }  // namespace vesk::interpreter

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/interpreter/program/prepared_program.hpp"
 #include "runtime/values/state/observations.hpp"
 
 namespace vesk::interpreter {
@@ -114,6 +115,18 @@ Value FailureMappingIntrinsic::execute(const Value& receiver, std::span<const Va
   } catch (const core::Failure& failure) {
     mapping_(failure, IntrinsicInvocation(receiver, arguments, typeArgument, node, state));
     throw;
+  }
+}
+
+void registerServed(IntrinsicTable& table, std::span<const core::abi::IntrinsicId> served,
+                    IntrinsicCallPtr (*resolve)(core::abi::IntrinsicId), std::string_view family) {
+  for (core::abi::IntrinsicId intrinsic : served) {
+    IntrinsicCallPtr operation = resolve(intrinsic);
+    if (!operation) {
+      throw core::IllegalStateFailure(std::string(family) +
+                                      " intrinsic without an operation: " + std::string(enumName(intrinsic)));
+    }
+    table.add(intrinsic, std::move(operation));
   }
 }
 

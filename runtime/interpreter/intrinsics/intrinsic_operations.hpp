@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "runtime/core/abi/intrinsic_id.hpp"
 #include "runtime/core/base/failure.hpp"
@@ -165,5 +166,13 @@ class FailureMappingIntrinsic final : public IntrinsicCall {
   IntrinsicCallPtr inner_;
   Mapping mapping_;
 };
+
+class IntrinsicTable;
+
+// Adds the operation `resolve` gives for each id of `served` to `table`. A
+// served id without one is a fault of its dispatcher: "<family> intrinsic
+// without an operation: <ID>".
+void registerServed(IntrinsicTable& table, std::span<const core::abi::IntrinsicId> served,
+                    IntrinsicCallPtr (*resolve)(core::abi::IntrinsicId), std::string_view family);
 
 }  // namespace vesk::interpreter

@@ -43,13 +43,7 @@ IntrinsicCallPtr ProviderIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
 }
 
 void ProviderIntrinsicDispatcher::registerAll(IntrinsicTable& table) {
-  for (IntrinsicId intrinsic : kServed) {
-    IntrinsicCallPtr operation = resolve(intrinsic);
-    if (!operation) {
-      throw core::IllegalStateFailure("provider intrinsic without an operation: " + std::string(enumName(intrinsic)));
-    }
-    table.add(intrinsic, std::move(operation));
-  }
+  registerServed(table, kServed, &resolve, "provider");
 }
 
 }  // namespace vesk::interpreter

@@ -170,13 +170,7 @@ IntrinsicCallPtr ReflectionIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
 }
 
 void ReflectionIntrinsicDispatcher::registerAll(IntrinsicTable& table) {
-  for (IntrinsicId intrinsic : kServed) {
-    IntrinsicCallPtr operation = resolve(intrinsic);
-    if (!operation) {
-      throw core::IllegalStateFailure("reflection intrinsic without an operation: " + std::string(enumName(intrinsic)));
-    }
-    table.add(intrinsic, std::move(operation));
-  }
+  registerServed(table, kServed, &resolve, "reflection");
 }
 
 }  // namespace vesk::interpreter

@@ -193,12 +193,7 @@ IntrinsicCallPtr TextIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
 }
 
 void TextIntrinsicDispatcher::registerAll(IntrinsicTable& table) {
-  for (IntrinsicId intrinsic : TextIntrinsics::kServed) {
-    IntrinsicCallPtr operation = resolve(intrinsic);
-    if (!operation)
-      throw core::IllegalStateFailure("text intrinsic without an operation: " + std::string(enumName(intrinsic)));
-    table.add(intrinsic, std::move(operation));
-  }
+  registerServed(table, TextIntrinsics::kServed, &resolve, "text");
 }
 
 GuestString TextIntrinsicDispatcher::textForm(const Value& value) {
