@@ -44,9 +44,9 @@ Node::Node(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::s
   if (!widget) throw core::NullPointerFailure("widget");
   widget_ = widget.release();
   // The filter is a child of the widget and goes with it.
-  auto* states = new EventStates(*this);
-  states->setParent(widget_);
-  widget_->installEventFilter(states);
+  stateFilter_ = new EventStates(*this);
+  stateFilter_->setParent(widget_);
+  widget_->installEventFilter(stateFilter_);
   styleClass_.addAll(std::move(styleClasses));
   styleClass_.addChangeListener([this](const ObservableList<std::string>::Change&) { styleChanged(); });
 }
@@ -54,11 +54,9 @@ Node::Node(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::s
 Node::~Node() {
   if (widget_ == nullptr) return;
   // The filter points back at this node: it must not see another event.
-  for (QObject* child : widget_->children()) {
-    if (auto* states = dynamic_cast<EventStates*>(child)) {
-      widget_->removeEventFilter(states);
-      delete states;
-    }
+  if (stateFilter_ != nullptr) {
+    widget_->removeEventFilter(stateFilter_);
+    delete stateFilter_.data();
   }
   widget_->hide();
   widget_->setParent(nullptr);

@@ -91,6 +91,7 @@ class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
 
   std::string type_;
   QPointer<QWidget> widget_;
+  QPointer<QObject> stateFilter_;  // the widget's child: goes with it
   std::weak_ptr<Pane> parent_;
   std::string id_;
   std::string style_;
