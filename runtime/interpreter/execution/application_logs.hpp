@@ -17,7 +17,7 @@
 #include "runtime/core/execution/context_streams.hpp"
 #include "runtime/core/ir/core_type.hpp"
 #include "runtime/interpreter/callback_scheduler.hpp"
-#include "runtime/log/dependency_logs.hpp"
+#include "runtime/log/dependency_log_routing.hpp"
 #include "runtime/values/model/closure.hpp"
 #include "runtime/values/value.hpp"
 

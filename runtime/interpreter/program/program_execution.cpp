@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "runtime/interpreter/failure_translation.hpp"
-#include "runtime/log/dependency_logs.hpp"
+#include "runtime/log/dependency_log_routing.hpp"
 #include "runtime/values/heap.hpp"
 
 namespace vesk::interpreter {
