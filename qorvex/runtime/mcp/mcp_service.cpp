@@ -13,6 +13,7 @@
 #include <openssl/rand.h>
 
 #include "qorvex/runtime/desktop/browser_and_clipboard.hpp"
+#include "qorvex/runtime/mcp/connection_prompt.hpp"
 #include "qorvex/runtime/mcp/tool_server_call.hpp"
 #include "qorvex/runtime/protect/data_protection.hpp"
 #include "qorvex/runtime/service/json.hpp"
@@ -20,6 +21,7 @@
 #include "runtime/core/base/ascii.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/interruption.hpp"
+#include "runtime/core/base/utf16.hpp"
 
 extern char** environ;
 
@@ -75,6 +77,25 @@ std::vector<std::string_view> linesOf(std::string_view text) {
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
+// An event-stream answer becomes the text of its first "data:" line ("{}"
+// without one); any other answer stays as it is.
+std::string reduceEventStream(std::string text) {
+  if (!startsWith(text, "event:") && !startsWith(text, "data:")) return text;
+  for (auto line : linesOf(text)) {
+    if (startsWith(line, "data:")) return std::string(trimmed(line.substr(5)));
+  }
+  return "{}";
+}
+
+McpService::CallResponse errorDocument(std::int32_t status, const char* code, const char* message,
+                                       bool possiblyExecuted) {
+  JsonValue document = JsonValue::object({{"success", JsonValue::boolean(false)},
+                                          {"code", JsonValue::string(code)},
+                                          {"message", JsonValue::string(message)},
+                                          {"possiblyExecuted", JsonValue::boolean(possiblyExecuted)}});
+  return {status, Json::write(document)};
+}
+
 // Binds 127.0.0.1 at `port` as a listener and lets it go at once; fails with
 // the socket layer's message when the port is taken.
 void checkPortFree(std::uint16_t port) {
@@ -119,6 +140,10 @@ std::vector<std::string> childEnvironment(const std::string& key) {
 }
 
 }  // namespace
+
+std::string McpService::CallResponse::toString() const {
+  return "CallResponse[status=" + std::to_string(status) + ", body=" + body + "]";
+}
 
 McpService::McpService(std::shared_ptr<KvStore> store, std::shared_ptr<const WindowsPlatform> platform,
                        std::shared_ptr<const DataProtection> protection, std::filesystem::path base, Prepare prepare,
@@ -458,6 +483,52 @@ bool McpService::ready() {
   } catch (...) {
     return false;
   }
+}
+
+// ---- Relayed calls and the prompt.
+
+McpService::CallResponse McpService::exchange(std::optional<std::string_view> body, std::chrono::nanoseconds timeout) {
+  if (!body || vesk::core::utf16Length(*body) > kMaximumCallBody) {
+    throw vesk::core::InvalidArgumentFailure(std::string("Invalid MCP request"));
+  }
+  std::string secret = key();
+  ToolServerCall call;
+  try {
+    call = ToolServerCall::post(endpoint_, *body, secret, timeout, std::nullopt);
+  } catch (...) {
+    wipe(secret);
+    throw;
+  }
+  wipe(secret);
+  switch (call.failure) {
+    case ToolServerCall::Failure::None: return {call.status, reduceEventStream(std::move(call.body))};
+    case ToolServerCall::Failure::Unavailable:
+      return errorDocument(503, "LOCAL_SERVICE_UNAVAILABLE", "Windows MCP 无法连接，请检查服务状态", false);
+    case ToolServerCall::Failure::TimedOut:
+      return errorDocument(504, "REQUEST_TIMEOUT", "Windows MCP 请求超时，请检查实际执行结果后再操作", true);
+    case ToolServerCall::Failure::Cancelled:
+      return errorDocument(503, "CANCELLED", "请求已取消，请检查实际执行结果", true);
+    case ToolServerCall::Failure::ConnectionLost:
+    case ToolServerCall::Failure::TooLarge:
+      return errorDocument(502, "MCP_CONNECTION_LOST", "Windows MCP 连接中断，请检查实际执行结果", true);
+  }
+  throw vesk::core::NoMatchingCaseFailure(std::string("tool server call outcome"));
+}
+
+void McpService::copyPrompt(const std::string& remoteUrl) {
+  auto address = parseChannelAddress(remoteUrl);
+  if (!address) throw IllegalStateFailure(std::string("请先创建 Windows MCP 的远程代理"));
+  if (options_.gatewayRepository.empty()) throw IllegalStateFailure(std::string("未配置 Gateway 代码仓库地址"));
+  std::string secret = key();
+  std::string text = connectionPrompt(address->address, endpoint_, secret, options_.gatewayRepository);
+  wipe(secret);
+  try {
+    platform_->copy(text);
+  } catch (...) {
+    wipe(text);
+    throw;
+  }
+  wipe(text);
 }
 
 }  // namespace qorvex::runtime

@@ -6,6 +6,8 @@
 //   action(op)        the state document as JSON text, after carrying out `op`:
 //                     "overview", "mcp-start", "mcp-stop", "mcp-copy-key",
 //                     "mcp-copy-url", "mcp-copy-base"
+//   exchange(...)     relays one JSON-RPC body to the tool server (see below)
+//   copyPrompt(url)   puts the instruction text for a remote agent on the clipboard
 //   key()             the access key, made on first use
 //   owned()           the tool-server process this client started, if it is alive
 //   ready()           whether the tool server answers an "initialize"
@@ -26,7 +28,7 @@
 // and its descendants are then ended) or the process ended; "已停止" otherwise.
 //
 // The 91-second limit and the 5-second wait of a stop read the injected
-// monotonic clock; the probe's 3 seconds run on the real one.
+// monotonic clock; the probe (3 s) and the relay's limit run on the real one.
 
 #include <atomic>
 #include <chrono>
@@ -54,6 +56,8 @@ class McpService {
   static constexpr const char* kKeyKey = "mcp/key";
   static constexpr const char* kProcessKey = "mcp/process";
   static constexpr std::uint16_t kDefaultPort = 18768;
+  // The longest relayed body, in UTF-16 code units.
+  static constexpr std::size_t kMaximumCallBody = 1048576;
   // The readiness probe reads at most this much of an answer.
   static constexpr std::size_t kMaximumProbeAnswer = 1048576;
 
@@ -69,6 +73,18 @@ class McpService {
     Clock clock;                                 // steady_clock::now when empty
     std::shared_ptr<ProcessControl> processes;   // the Linux one when empty
     std::chrono::milliseconds probeLimit{3000};  // the readiness probe's time limit
+    // The relay gateway's public code repository, which the prompt tells the
+    // agent to clone and run. Deliberately without a default: it is the
+    // deployment's to give, and the prompt is refused while it is not set.
+    std::string gatewayRepository;
+  };
+
+  struct CallResponse {
+    std::int32_t status = 0;
+    std::string body;
+    bool operator==(const CallResponse&) const = default;
+    // "CallResponse[status=200, body=...]"
+    std::string toString() const;
   };
 
   McpService(std::shared_ptr<KvStore> store, std::shared_ptr<const WindowsPlatform> platform,
@@ -85,6 +101,22 @@ class McpService {
   // Fails with "Windows MCP 操作失败：" and the failing step's message (that
   // failure attached as cause); an unknown `op` with "未知工具操作".
   std::string action(std::string_view op);
+
+  // Relays `body` (absent: refused) to the tool server once, within `timeout`,
+  // and answers its status and body; an event-stream answer is reduced to its
+  // first "data:" line ("{}" without one). When the tool server cannot be
+  // reached, does not answer in time, or the exchange breaks, answers an error
+  // document {success, code, message, possiblyExecuted} with 503, 504 or 502
+  // (503 "CANCELLED" when the calling thread was interrupted; its flag is set
+  // again). Fails with "Invalid MCP request" for an absent body or one longer
+  // than kMaximumCallBody. The body only ever goes to the fixed endpoint.
+  CallResponse exchange(std::optional<std::string_view> body, std::chrono::nanoseconds timeout);
+
+  // Puts the connection prompt for the relay channel at `remoteUrl` on the
+  // clipboard (see connection_prompt.hpp). Fails with "请先创建 Windows MCP 的远程代理"
+  // when the address is not a channel's server address, and with
+  // "未配置 Gateway 代码仓库地址" while Options::gatewayRepository is empty.
+  void copyPrompt(const std::string& remoteUrl);
 
   std::string key();
   std::optional<ProcessId> owned();

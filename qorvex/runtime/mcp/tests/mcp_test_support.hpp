@@ -104,6 +104,7 @@ class McpFixture {
     options.port = port;
     options.clock = clock.clock();
     options.probeLimit = std::chrono::milliseconds(1000);
+    options.gatewayRepository = "https://example.com/team/relay-gateway.git";
     return options;
   }
 
