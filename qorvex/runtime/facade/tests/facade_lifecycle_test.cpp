@@ -125,6 +125,23 @@ TEST_F(FacadeTest, CloseEndsTheSignInThenStopsTheToolServerThenClosesTheStoreTra
   EXPECT_EQ(tools->built(), 2u);
 }
 
+TEST_F(FacadeTest, AnEntryPointThatNeedsTheRuntimeStateWaitsForARunningClose) {
+  NativeServices facade(options());
+  facade.loadProxies(service.origin());
+  std::promise<void> stopping;
+  tools->onAction = [&](const McpToolServerContext&, const std::string& action) {
+    if (action != "mcp-stop") return;
+    stopping.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  };
+  auto closing = std::async(std::launch::async, [&] { facade.close(); });
+  stopping.get_future().wait();
+  // Served by a new runtime state, not by the one being closed.
+  EXPECT_EQ(facade.loadProxies(service.origin()), NativeServices::kNoProxies);
+  EXPECT_EQ(tools->built(), 2u);
+  closing.get();
+}
+
 TEST_F(FacadeTest, AFailingCloseStepLeavesItsSlotAndStillRunsTheLaterSteps) {
   NativeServices facade(options());
   ASSERT_TRUE(facade.open(false));
