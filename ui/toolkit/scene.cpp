@@ -47,7 +47,8 @@ Scene::Scene(std::shared_ptr<Node> root, double width, double height, Stylesheet
   requireUiThread();
   if (!root_) throw core::NullPointerFailure("root");
   if (!root_->getStyleClass().contains("root")) root_->getStyleClass().add(0, "root");
-  root_->setStyleListener([this](const std::shared_ptr<Node>& changed) { engine_.nodeChanged(changed); });
+  root_->setStyleListener([this](const std::shared_ptr<Node>& changed) { styler_.changed(changed); });
+  styler_.changed(root_);
   stylesheets_.addChangeListener([this](const ObservableList<std::string>::Change&) { reloadStylesheets(); });
 }
 
@@ -55,6 +56,7 @@ Scene::~Scene() { root_->setStyleListener(nullptr); }
 
 void Scene::setUserAgentStylesheet(std::string_view text) {
   engine_.setUserAgentStylesheet(css::Stylesheet::parse(text));
+  styler_.changed(root_);
 }
 
 void Scene::reloadStylesheets() {
@@ -71,6 +73,7 @@ void Scene::reloadStylesheets() {
     if (failure) logUnread(address, failure);
   }
   engine_.setSceneStylesheets(std::move(sheets));
+  styler_.changed(root_);
 }
 
 std::shared_ptr<const css::ComputedStyle> Scene::computedStyle(const std::shared_ptr<Node>& node) {
