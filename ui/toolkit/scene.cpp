@@ -10,6 +10,7 @@
 #include "runtime/core/base/failure.hpp"
 #include "runtime/log/dependency_logs.hpp"
 #include "ui/toolkit/css/stylesheet.hpp"
+#include "ui/toolkit/user_agent_sheet.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {
@@ -48,6 +49,7 @@ Scene::Scene(std::shared_ptr<Node> root, double width, double height, Stylesheet
   if (!root_) throw core::NullPointerFailure("root");
   if (!root_->getStyleClass().contains("root")) root_->getStyleClass().add(0, "root");
   root_->setStyleListener([this](const std::shared_ptr<Node>& changed) { styler_.changed(changed); });
+  engine_.setUserAgentStylesheet(userAgentStylesheet());
   styler_.changed(root_);
   stylesheets_.addChangeListener([this](const ObservableList<std::string>::Change&) { reloadStylesheets(); });
 }

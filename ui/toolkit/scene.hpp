@@ -7,7 +7,8 @@
 // Style sheets are named by address, as the guest adds them. The scene reads
 // data addresses ("data:text/css;base64,..." and "data:text/css,...")
 // itself and asks its loader for any other; a sheet that cannot be read is
-// logged and left out, and the scene goes on.
+// logged and left out, and the scene goes on. Below them all lies the
+// toolkit's user-agent sheet (user_agent_sheet.hpp) unless one is set.
 //
 // The nodes' painted styles follow their computed styles once per turn of
 // the event loop (scene_styler.hpp). UI thread only.

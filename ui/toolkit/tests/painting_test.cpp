@@ -15,9 +15,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "ui/theme/color_math.hpp"
 #include "ui/toolkit/label.hpp"
 #include "ui/toolkit/node.hpp"
 #include "ui/toolkit/scene.hpp"
@@ -147,7 +150,7 @@ TEST_F(PaintingTest, ALookedUpColourChangeRestylesAndRepaintsOnlyTheNodesItReach
   });
 }
 
-TEST_F(PaintingTest, TextFillAndFontReachAStockWidgetFromTheStyle) {
+TEST_F(PaintingTest, TextFillAndFontReachAStockWidgetFromTheUserAgentSheetAndTheTheme) {
   onUi([&] {
     auto root = VBox::create();
     auto plain = Label::create("plain");
@@ -156,14 +159,13 @@ TEST_F(PaintingTest, TextFillAndFontReachAStockWidgetFromTheStyle) {
     root->getChildren().addAll({plain, themed});
     themed->getChildren().add(title);
     auto scene = Scene::create(root, 200, 100);
-    scene->setUserAgentStylesheet(
-        ".label { -fx-text-fill: -fx-text-base-color; } .root { -fx-text-base-color: #1C1C1C; }");
     scene->applyCss();
+    // The toolkit's own look.
     EXPECT_EQ(plain->widget()->palette().color(QPalette::WindowText).name().toStdString(), "#1c1c1c");
     EXPECT_EQ(plain->widget()->font().pixelSize(), 14);
 
-    // A theme's inline style on a pane reaches the label through a looked-up
-    // colour; a sheet sizes and weights its font.
+    // A theme's inline style on a pane reaches the label through the
+    // toolkit's colours; a sheet sizes and weights its font.
     themed->setStyle("-fx-text-base-color:#00AA00FF;-fx-font-family:\"System\";-fx-font-size:18.0px;");
     scene->getStylesheets().add(sheet(".title { -fx-font-size: 1.5em; -fx-font-weight: bold; }"));
     title->getStyleClass().add("title");
@@ -179,6 +181,46 @@ TEST_F(PaintingTest, TextFillAndFontReachAStockWidgetFromTheStyle) {
     title->setStyle("-fx-text-fill: #FF0000;");
     scene->applyCss();
     EXPECT_EQ(widget->palette().color(QPalette::WindowText).name().toStdString(), "#0000ff");
+  });
+}
+
+TEST_F(PaintingTest, TheUserAgentSheetResolvesEverywhereAndFollowsAThemesInlineStyle) {
+  onUi([&] {
+    auto root = VBox::create();
+    auto themed = VBox::create();
+    auto label = Label::create("text");
+    auto button = Pane::create();
+    auto input = Pane::create();
+    button->getStyleClass().add("button");
+    input->getStyleClass().add("text-input");
+    root->getChildren().add(themed);
+    themed->getChildren().addAll({label, button, input});
+    auto scene = Scene::create(root, 200, 100);
+    for (const auto& node : std::initializer_list<std::shared_ptr<Node>>{root, themed, label, button, input}) {
+      for (const auto& [property, value] : scene->computedStyle(node)->properties()) {
+        EXPECT_TRUE(value.has_value()) << property << " of " << node->typeSelector();
+      }
+    }
+
+    // The inline style a theme gives a node.
+    themed->setStyle(
+        "-vesk-canvas:#F8F8F9FF;-vesk-surface:#F2F2F3FF;-vesk-surface-raised:#FFFFFFFF;-fx-base:#E2E2E3FF;"
+        "-fx-background:#F2F2F3FF;-fx-control-inner-background:#FEFEFEFF;-fx-text-base-color:#161616FF;"
+        "-fx-text-fill:#161616FF;-fx-focus-color:#11171CFF;-fx-faint-focus-color:transparent;"
+        "-fx-font-family:\"System\";-fx-font-size:16.0px;");
+    scene->applyCss();
+    const auto hex = [](const std::optional<std::int32_t>& color) {
+      return color ? theme::ColorMath::format(*color) : std::string("none");
+    };
+    EXPECT_EQ(hex(label->paintedStyle().textFill), "#161616FF");
+    EXPECT_EQ(label->widget()->font().pixelSize(), 16);
+    EXPECT_EQ(hex(button->paintedStyle().backgroundColor), "#E2E2E3FF");
+    EXPECT_EQ(hex(button->paintedStyle().textFill), "#161616FF");
+    EXPECT_EQ(hex(input->paintedStyle().backgroundColor), "#FEFEFEFF");
+    input->pseudoClassStateChanged("focused", true);
+    scene->applyCss();
+    EXPECT_EQ(hex(input->paintedStyle().borderColors[0]), "#11171CFF");
+    EXPECT_EQ(hex(root->paintedStyle().backgroundColor), "#F4F4F4FF");  // the toolkit's own, above the theme
   });
 }
 
