@@ -4,8 +4,10 @@
 #include <QFont>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QResizeEvent>
 
 #include <cmath>
 #include <cstdint>
@@ -19,10 +21,6 @@ StyleSurface::StyleSurface(Node& node, QWidget& widget)
     : node_(node), widget_(&widget), stock_(widget.metaObject() != &QWidget::staticMetaObject) {
   setParent(&widget);
   widget.installEventFilter(this);
-}
-
-StyleSurface::~StyleSurface() {
-  if (widget_ != nullptr) widget_->removeEventFilter(this);
 }
 
 bool StyleSurface::apply(css::PaintedStyle style) {
@@ -108,10 +106,18 @@ bool StyleSurface::eventFilter(QObject* watched, QEvent* event) {
       break;
     }
     case QEvent::Move:
-    case QEvent::Resize:
       // The shadow lies outside the widget: the parent repaints where it was and is.
       if (style_.shadow) {
-        if (QWidget* parent = widget_->parentWidget()) parent->update();
+        const QRect now = widget_->geometry();
+        updateShadowArea(style_, QRect(static_cast<QMoveEvent*>(event)->oldPos(), now.size()));
+        updateShadowArea(style_, now);
+      }
+      break;
+    case QEvent::Resize:
+      if (style_.shadow) {
+        const QRect now = widget_->geometry();
+        updateShadowArea(style_, QRect(now.topLeft(), static_cast<QResizeEvent*>(event)->oldSize()));
+        updateShadowArea(style_, now);
       }
       break;
     default: break;

@@ -25,9 +25,9 @@ class Node;
 
 class StyleSurface final : public QObject {
  public:
-  // `node` owns the surface and removes it before it goes.
+  // `node` owns the surface and deletes it before it goes; Qt drops the
+  // filter with it.
   StyleSurface(Node& node, QWidget& widget);
-  ~StyleSurface() override;
 
   const css::PaintedStyle& style() const noexcept { return style_; }
   // Returns whether the style differed (and a repaint was scheduled).
