@@ -58,12 +58,13 @@ std::string sheet(const std::string& css) {
   return "data:text/css," + QUrl::toPercentEncoding(QString::fromStdString(css)).toStdString();
 }
 
-TEST_F(PaintingTest, BackgroundAndBorderArePaintedWhereTheStyleSaysAndRadiiLeaveCornersBare) {
+TEST_F(PaintingTest, BackgroundBorderAndOpacityArePaintedWhereTheStyleSaysAndRadiiLeaveCornersBare) {
   onUi([&] {
     auto root = Pane::create();
     auto box = Pane::create();
     auto strip = Pane::create();
-    root->getChildren().addAll({box, strip});
+    auto faded = Pane::create();
+    root->getChildren().addAll({box, strip, faded});
     auto scene = Scene::create(root, 100, 60);
     scene->getStylesheets().add(
         sheet(".root { -fx-background-color: #FFFFFF; }"
@@ -73,6 +74,8 @@ TEST_F(PaintingTest, BackgroundAndBorderArePaintedWhereTheStyleSaysAndRadiiLeave
               " -fx-border-width: 0 0 3 0; }"));
     box->setId("box");
     strip->setId("strip");
+    faded->setStyle("-fx-background-color: #000000; -fx-opacity: 0.5;");
+    faded->widget()->setGeometry(60, 40, 30, 15);
     root->widget()->resize(100, 60);
     box->widget()->setGeometry(10, 10, 40, 30);
     strip->widget()->setGeometry(60, 10, 30, 20);
@@ -95,6 +98,8 @@ TEST_F(PaintingTest, BackgroundAndBorderArePaintedWhereTheStyleSaysAndRadiiLeave
     EXPECT_EQ(pixel(image, 75, 29), "#ff000000");
     EXPECT_EQ(pixel(image, 75, 30), "#ffffffff");
     EXPECT_EQ(strip->paintedStyle().insets(), (css::Insets{0, 0, 3, 0}));
+    const int gray = image.pixelColor(75, 47).red();  // half of black over white
+    EXPECT_NEAR(gray, 128, 2);
   });
 }
 
