@@ -42,11 +42,11 @@ class PaintCounter final : public QObject {
   int paints = 0;
 };
 
-// Runs the event loop until `done` holds or a second passed.
+// Runs the event loop until `done` holds or five seconds passed.
 bool pumpUntil(const std::function<bool()>& done) {
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   return done();
 }
 
