@@ -30,6 +30,13 @@ bool StyleSurface::apply(css::PaintedStyle style) {
       applyPalette(style);
     }
     if (!applied_ || style.font != style_.font) applyFont(style);
+    if (!applied_ || style.insets() != style_.insets()) {
+      // The widget's content (a label's text) sits inside the padding and border.
+      const css::Insets insets = style.insets();
+      widget_->setContentsMargins(static_cast<int>(std::lround(insets.left)), static_cast<int>(std::lround(insets.top)),
+                                  static_cast<int>(std::lround(insets.right)),
+                                  static_cast<int>(std::lround(insets.bottom)));
+    }
   }
   applied_ = true;
   if (style.opacity != style_.opacity) applyOpacity(style.opacity);

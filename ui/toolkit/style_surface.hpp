@@ -7,7 +7,9 @@
 // - a stock widget (anything but a plain QWidget) gets its palette and font
 //   from the style: the text fill as its text colours, the background colour
 //   as its window, base and button colours, and the font; what the style
-//   leaves unset comes from the application's palette;
+//   leaves unset comes from the application's palette. Its contents margins
+//   are the style's insets (padding and border widths), so its content sits
+//   inside them and its size hint counts them;
 // - an opacity below 1 becomes an opacity effect on the widget.
 //
 // Taking a new style only schedules a repaint (QWidget::update); it never

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QImage>
+#include <QMargins>
 #include <QObject>
 #include <QPalette>
 #include <QUrl>
@@ -179,6 +180,10 @@ TEST_F(PaintingTest, TextFillAndFontReachAStockWidgetFromTheUserAgentSheetAndThe
     EXPECT_EQ(widget->palette().color(QPalette::WindowText).name().toStdString(), "#00aa00");
     EXPECT_EQ(widget->font().pixelSize(), 27);
     EXPECT_EQ(widget->font().weight(), QFont::Bold);
+    EXPECT_EQ(widget->contentsMargins(), QMargins(0, 0, 0, 0));
+    title->setStyle("-fx-padding: 2 4; -fx-border-color: red; -fx-border-width: 1 0 0 0;");
+    scene->applyCss();
+    EXPECT_EQ(widget->contentsMargins(), QMargins(4, 3, 4, 2));  // left, top, right, bottom
     EXPECT_EQ(plain->widget()->palette().color(QPalette::WindowText).name().toStdString(), "#1c1c1c");
 
     // An important declaration beats the inline style; an unknown property is ignored.
