@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "runtime/core/base/failure.hpp"
+#include "ui/toolkit/style_surface.hpp"
 #include "ui/toolkit/ui_thread.hpp"
 
 namespace vesk::ui::toolkit {
@@ -47,6 +48,7 @@ Node::Node(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::s
   stateFilter_ = new EventStates(*this);
   stateFilter_->setParent(widget_);
   widget_->installEventFilter(stateFilter_);
+  surface_ = new StyleSurface(*this, *widget_);
   styleClass_.addAll(std::move(styleClasses));
   styleClass_.addChangeListener([this](const ObservableList<std::string>::Change&) { styleChanged(); });
 }
@@ -58,6 +60,7 @@ Node::~Node() {
     widget_->removeEventFilter(stateFilter_);
     delete stateFilter_.data();
   }
+  delete surface_.data();  // it points back at this node too
   widget_->hide();
   widget_->setParent(nullptr);
   // Qt may still be delivering to it; the event loop deletes it afterwards.
@@ -67,6 +70,15 @@ Node::~Node() {
   } else {
     delete widget_.data();
   }
+}
+
+const css::PaintedStyle& Node::paintedStyle() const noexcept {
+  static const css::PaintedStyle kDefaults;
+  return surface_ != nullptr ? surface_->style() : kDefaults;
+}
+
+bool Node::applyPaintedStyle(css::PaintedStyle style) {
+  return surface_ != nullptr && surface_->apply(std::move(style));
 }
 
 std::shared_ptr<Pane> Node::getParent() const { return parent_.lock(); }

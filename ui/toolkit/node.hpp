@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "ui/toolkit/css/painted_style.hpp"
 #include "ui/toolkit/css/style_node.hpp"
 #include "ui/toolkit/observable_list.hpp"
 
@@ -33,6 +34,7 @@ namespace vesk::ui::toolkit {
 void requireUiThread();
 
 class Pane;
+class StyleSurface;
 
 class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
  public:
@@ -61,6 +63,13 @@ class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
   // Told of every style change of this node and of its descendants that
   // have no listener of their own nearer to them.
   void setStyleListener(StyleListener listener) { styleListener_ = std::move(listener); }
+
+  // The style the node paints with, as its scene last applied it (the
+  // defaults before that); insets() gives its padding and border widths.
+  const css::PaintedStyle& paintedStyle() const noexcept;
+  // For the scene: takes the node's newly computed style and schedules a
+  // repaint; false when nothing changed.
+  bool applyPaintedStyle(css::PaintedStyle style);
 
   // For the style engine.
   std::string_view typeSelector() const override { return type_; }
@@ -91,7 +100,8 @@ class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
 
   std::string type_;
   QPointer<QWidget> widget_;
-  QPointer<QObject> stateFilter_;  // the widget's child: goes with it
+  QPointer<QObject> stateFilter_;   // the widget's child: goes with it
+  QPointer<StyleSurface> surface_;  // the widget's child too
   std::weak_ptr<Pane> parent_;
   std::string id_;
   std::string style_;

@@ -10,6 +10,7 @@
 #include "runtime/core/base/failure.hpp"
 #include "runtime/log/dependency_logs.hpp"
 #include "ui/toolkit/css/stylesheet.hpp"
+#include "ui/toolkit/user_agent_sheet.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {
@@ -47,7 +48,9 @@ Scene::Scene(std::shared_ptr<Node> root, double width, double height, Stylesheet
   requireUiThread();
   if (!root_) throw core::NullPointerFailure("root");
   if (!root_->getStyleClass().contains("root")) root_->getStyleClass().add(0, "root");
-  root_->setStyleListener([this](const std::shared_ptr<Node>& changed) { engine_.nodeChanged(changed); });
+  root_->setStyleListener([this](const std::shared_ptr<Node>& changed) { styler_.changed(changed); });
+  engine_.setUserAgentStylesheet(userAgentStylesheet());
+  styler_.changed(root_);
   stylesheets_.addChangeListener([this](const ObservableList<std::string>::Change&) { reloadStylesheets(); });
 }
 
@@ -55,6 +58,7 @@ Scene::~Scene() { root_->setStyleListener(nullptr); }
 
 void Scene::setUserAgentStylesheet(std::string_view text) {
   engine_.setUserAgentStylesheet(css::Stylesheet::parse(text));
+  styler_.changed(root_);
 }
 
 void Scene::reloadStylesheets() {
@@ -71,6 +75,7 @@ void Scene::reloadStylesheets() {
     if (failure) logUnread(address, failure);
   }
   engine_.setSceneStylesheets(std::move(sheets));
+  styler_.changed(root_);
 }
 
 std::shared_ptr<const css::ComputedStyle> Scene::computedStyle(const std::shared_ptr<Node>& node) {

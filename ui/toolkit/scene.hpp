@@ -7,7 +7,11 @@
 // Style sheets are named by address, as the guest adds them. The scene reads
 // data addresses ("data:text/css;base64,..." and "data:text/css,...")
 // itself and asks its loader for any other; a sheet that cannot be read is
-// logged and left out, and the scene goes on. UI thread only.
+// logged and left out, and the scene goes on. Below them all lies the
+// toolkit's user-agent sheet (user_agent_sheet.hpp) unless one is set.
+//
+// The nodes' painted styles follow their computed styles once per turn of
+// the event loop (scene_styler.hpp). UI thread only.
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +22,7 @@
 #include "ui/toolkit/css/style_engine.hpp"
 #include "ui/toolkit/node.hpp"
 #include "ui/toolkit/observable_list.hpp"
+#include "ui/toolkit/scene_styler.hpp"
 
 namespace vesk::ui::toolkit {
 
@@ -40,6 +45,13 @@ class Scene {
   // The sheet below every other: the toolkit's look and the theme's variables.
   void setUserAgentStylesheet(std::string_view text);
 
+  // Brings the painted style of every node a change reached up to date now,
+  // rather than when the posted call runs; each node whose style differs
+  // schedules its repaint.
+  void applyCss() { styler_.applyCss(); }
+  // How many painted styles were handed to nodes.
+  std::uint64_t styleApplications() const noexcept { return styler_.applications(); }
+
   // The node's style as of now; null for a node outside this scene.
   std::shared_ptr<const css::ComputedStyle> computedStyle(const std::shared_ptr<Node>& node);
   // How many node styles were computed, for checks that a change restyled
@@ -56,6 +68,7 @@ class Scene {
   StylesheetLoader loader_;
   ObservableList<std::string> stylesheets_;
   css::StyleEngine engine_;
+  SceneStyler styler_{engine_, root_};
 };
 
 }  // namespace vesk::ui::toolkit

@@ -1,0 +1,20 @@
+#include "ui/toolkit/label.hpp"
+
+#include <QString>
+
+namespace vesk::ui::toolkit {
+
+std::shared_ptr<Label> Label::create(const std::string& text) { return std::make_shared<Label>(text); }
+
+Label::Label(const std::string& text) : Node("Label", makeWidget<QLabel>(), {"label"}) { setText(text); }
+
+std::string Label::getText() const {
+  const QLabel* shown = label();
+  return shown != nullptr ? shown->text().toStdString() : std::string();
+}
+
+void Label::setText(const std::string& text) {
+  if (QLabel* shown = label()) shown->setText(QString::fromStdString(text));
+}
+
+}  // namespace vesk::ui::toolkit
