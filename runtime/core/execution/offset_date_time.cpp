@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "runtime/core/execution/posix_zone_rule.hpp"
 #include "runtime/core/execution/zone_id.hpp"
 
 namespace vesk::core::execution {
@@ -73,7 +74,13 @@ std::chrono::seconds offsetAt(const ExecutionTimeZone& zone, std::int64_t epochS
       std::chrono::duration_cast<std::chrono::seconds>(sys_days{date::year{30000} / 1 / 1}.time_since_epoch()).count();
   const std::int64_t clamped = epochSecond < earliest ? earliest : (epochSecond > latest ? latest : epochSecond);
   const date::sys_seconds instant{std::chrono::seconds{clamped}};
-  return zone.zone()->get_info(instant).offset;
+  const date::sys_info info = zone.zone()->get_info(instant);
+  // After the last transition the database file lists (in 2037), the zone's
+  // recurring rule gives the offsets.
+  if (info.end.time_since_epoch().count() > latest) {
+    if (const auto& rule = PosixZoneRule::of(*zone.zone())) return rule->offsetAt(epochSecond);
+  }
+  return info.offset;
 }
 
 std::string formatOffsetDateTime(std::int64_t epochSecond, const ExecutionTimeZone& zone) {

@@ -103,7 +103,8 @@ ExecutionTimeZone region(std::u16string_view id) {
   if (!wellFormedRegion(id)) throw DateTimeFailure("Invalid ID for region-based ZoneId, invalid format: " + name);
   const date::time_zone* zone = nullptr;
   try {
-    zone = date::locate_zone(name);
+    // The system's alias of its own zone is a file of the database, not a zone.
+    if (name != "localtime") zone = date::locate_zone(name);
   } catch (const std::runtime_error&) {
     // Not in the database; also when the database itself cannot be read.
   }

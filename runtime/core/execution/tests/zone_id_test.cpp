@@ -83,6 +83,7 @@ TEST(ZoneId, MalformedAndUnknownIdsFailWithTheHostsMessages) {
       {"Mars/Olympus_Mons", "Unknown time-zone ID: Mars/Olympus_Mons", true},
       {"asia/shanghai", "Unknown time-zone ID: asia/shanghai", true},
       {"UTCX", "Unknown time-zone ID: UTCX", true},
+      {"localtime", "Unknown time-zone ID: localtime", true},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.given);
@@ -130,6 +131,29 @@ TEST(OffsetDateTime, FormatsInTheZonesOffset) {
     EXPECT_EQ(formatOffsetDateTime(c.epochSecond, c.zone ? *c.zone : plusEight), c.text);
   }
   EXPECT_EQ(formatOffsetDateTime(0, parseZoneId("+05:30:15")), "1970-01-01T05:30:15+05:30:15");
+  // The database lists transitions up to 2037; the zones' recurring rules go on.
+  const ExecutionTimeZone sydney = parseZoneId("Australia/Sydney");
+  const ExecutionTimeZone dublin = parseZoneId("Europe/Dublin");
+  const struct {
+    const char* date;
+    std::int64_t epochSecond;
+    const ExecutionTimeZone* zone;
+    const char* text;
+  } later[] = {
+      {"2050-07-01T12:00Z", 2540289600, &york, "2050-07-01T08:00:00-04:00"},
+      {"2050-01-01T12:00Z", 2524651200, &york, "2050-01-01T07:00:00-05:00"},
+      {"2050-01-01T12:00Z", 2524651200, &sydney, "2050-01-01T23:00:00+11:00"},
+      {"2050-07-01T12:00Z", 2540289600, &sydney, "2050-07-01T22:00:00+10:00"},
+      {"2050-01-01T12:00Z", 2524651200, &dublin, "2050-01-01T12:00:00Z"},
+      {"2050-07-01T12:00Z", 2540289600, &dublin, "2050-07-01T13:00:00+01:00"},
+      // 2050-03-13T06:59:59Z is the last second of standard time in New York.
+      {"2050-03-13T06:59:59Z", 2530767599, &york, "2050-03-13T01:59:59-05:00"},
+      {"2050-03-13T07:00Z", 2530767600, &york, "2050-03-13T03:00:00-04:00"},
+  };
+  for (const auto& c : later) {
+    SCOPED_TRACE(c.date);
+    EXPECT_EQ(formatOffsetDateTime(c.epochSecond, *c.zone), c.text);
+  }
   // Far from the database's transitions a region keeps its earliest or latest offset.
   EXPECT_NO_THROW(formatOffsetDateTime(-31557014167219200LL + 86400 * 400, shanghai));
 }
