@@ -1,5 +1,6 @@
 #include "runtime/interpreter/intrinsics/standard_intrinsics.hpp"
 
+#include "runtime/interpreter/intrinsics/application_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/collection_intrinsics.hpp"
 #include "runtime/interpreter/intrinsics/core_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/field_observation_intrinsics.hpp"
@@ -16,6 +17,8 @@ void registerStandardIntrinsics(IntrinsicTable& table) {
   registerCollectionIntrinsics(table);
   ReflectionIntrinsicDispatcher::registerAll(table);
   ProviderIntrinsicDispatcher::registerAll(table);
+  // The process and the console.
+  ApplicationIntrinsicDispatcher::registerAll(table);
 }
 
 std::shared_ptr<const IntrinsicRegistry> standardIntrinsics() {

@@ -24,6 +24,13 @@ TEST(IntrinsicFunctions, EveryRowNamesItsOwnIdUnderTheLibrarysName) {
       {"__applicationDirectory", IntrinsicId::APPLICATION_DIRECTORY},
       {"__observeFields", IntrinsicId::OBSERVE_FIELDS},
       {"__observeField", IntrinsicId::OBSERVE_FIELD},
+      {"__consoleWrite", IntrinsicId::CONSOLE_WRITE},
+      {"__applicationArguments", IntrinsicId::APPLICATION_ARGUMENTS},
+      {"__applicationEnvironment", IntrinsicId::APPLICATION_ENVIRONMENT},
+      {"__applicationLogDebug", IntrinsicId::APPLICATION_LOG_DEBUG},
+      {"__applicationPackage", IntrinsicId::APPLICATION_PACKAGE},
+      {"__applicationWorkingDirectory", IntrinsicId::APPLICATION_WORKING_DIRECTORY},
+      {"__applicationExitCode", IntrinsicId::APPLICATION_EXIT_CODE},
   };
   const auto& rows = IntrinsicFunctions::all();
   ASSERT_EQ(rows.size(), expected.size());
