@@ -47,6 +47,13 @@ constexpr Row kRows[] = {
     {"__applicationPackage(): String", I::APPLICATION_PACKAGE},
     {"__applicationWorkingDirectory(): String", I::APPLICATION_WORKING_DIRECTORY},
     {"__applicationExitCode(code: Integer): Void", I::APPLICATION_EXIT_CODE},
+    // the clock, the system capability and the time zone
+    {"__systemClock<T>(): T", I::TIME_SYSTEM_CLOCK},
+    {"__clockNow<T>(clock: Clock): T", I::TIME_CLOCK_NOW},
+    {"__systemCurrent<T>(): T", I::SYSTEM_CURRENT},
+    {"__systemTimeZone(): String", I::SYSTEM_TIME_ZONE},
+    {"__systemSetTimeZone(id: String): Void", I::SYSTEM_SET_TIME_ZONE},
+    {"__systemFormatTime(epochSecond: Long): String", I::SYSTEM_FORMAT_TIME},
 };
 
 // Reads one row. Types are kept as written; only their extent is found here

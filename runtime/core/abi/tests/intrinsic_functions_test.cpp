@@ -31,6 +31,12 @@ TEST(IntrinsicFunctions, EveryRowNamesItsOwnIdUnderTheLibrarysName) {
       {"__applicationPackage", IntrinsicId::APPLICATION_PACKAGE},
       {"__applicationWorkingDirectory", IntrinsicId::APPLICATION_WORKING_DIRECTORY},
       {"__applicationExitCode", IntrinsicId::APPLICATION_EXIT_CODE},
+      {"__systemClock", IntrinsicId::TIME_SYSTEM_CLOCK},
+      {"__clockNow", IntrinsicId::TIME_CLOCK_NOW},
+      {"__systemCurrent", IntrinsicId::SYSTEM_CURRENT},
+      {"__systemTimeZone", IntrinsicId::SYSTEM_TIME_ZONE},
+      {"__systemSetTimeZone", IntrinsicId::SYSTEM_SET_TIME_ZONE},
+      {"__systemFormatTime", IntrinsicId::SYSTEM_FORMAT_TIME},
   };
   const auto& rows = IntrinsicFunctions::all();
   ASSERT_EQ(rows.size(), expected.size());
