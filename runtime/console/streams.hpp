@@ -123,7 +123,7 @@ class LineWriter final : public core::execution::TextWriter {
   }
   void flush() override;
   // Flushes, then answers whether any write, flush or close has failed so far.
-  bool checkError();
+  bool checkError() override;
   void close();
 
  private:

@@ -39,6 +39,21 @@ constexpr Row kRows[] = {
     {"__observeFields<T>(target: T, read: (Integer) -> Void, changed: (Integer) -> Void): () -> Void",
      I::OBSERVE_FIELDS},
     {"__observeField<T>(field: FieldHandle<T>, changed: (T, T) -> Void): () -> Void", I::OBSERVE_FIELD},
+    // the process and the console
+    {"__consoleWrite(text: String, error: Boolean): Void", I::CONSOLE_WRITE},
+    {"__applicationArguments(): List<String>", I::APPLICATION_ARGUMENTS},
+    {"__applicationEnvironment(name: String): String?", I::APPLICATION_ENVIRONMENT},
+    {"__applicationLogDebug(): Boolean", I::APPLICATION_LOG_DEBUG},
+    {"__applicationPackage(): String", I::APPLICATION_PACKAGE},
+    {"__applicationWorkingDirectory(): String", I::APPLICATION_WORKING_DIRECTORY},
+    {"__applicationExitCode(code: Integer): Void", I::APPLICATION_EXIT_CODE},
+    // the clock, the system capability and the time zone
+    {"__systemClock<T>(): T", I::TIME_SYSTEM_CLOCK},
+    {"__clockNow<T>(clock: Clock): T", I::TIME_CLOCK_NOW},
+    {"__systemCurrent<T>(): T", I::SYSTEM_CURRENT},
+    {"__systemTimeZone(): String", I::SYSTEM_TIME_ZONE},
+    {"__systemSetTimeZone(id: String): Void", I::SYSTEM_SET_TIME_ZONE},
+    {"__systemFormatTime(epochSecond: Long): String", I::SYSTEM_FORMAT_TIME},
 };
 
 // Reads one row. Types are kept as written; only their extent is found here

@@ -23,6 +23,13 @@ class TextWriter {
   virtual ~TextWriter() = default;
   virtual void write(std::string_view text) = 0;
   virtual void flush() = 0;
+  // Flushes, then answers whether a write, flush or close of this writer has
+  // failed so far; once failed, a writer keeps answering true. A writer that
+  // cannot fail keeps the default, which flushes and answers false.
+  virtual bool checkError() {
+    flush();
+    return false;
+  }
 };
 
 // An input that is always at its end.

@@ -45,6 +45,12 @@ ExecutionTimeZone ExecutionTimeZone::fixedOffset(std::chrono::seconds offset) {
   return ExecutionTimeZone(offsetId(offset), nullptr, offset);
 }
 
+ExecutionTimeZone ExecutionTimeZone::prefixedOffset(std::string_view prefix, std::chrono::seconds offset) {
+  ExecutionTimeZone zone = fixedOffset(offset);
+  zone.id_ = offset.count() == 0 ? std::string(prefix) : std::string(prefix) + zone.id_;
+  return zone;
+}
+
 ExecutionTimeZone ExecutionTimeZone::systemDefault() {
   // A process's default zone on Linux is $TZ when that names a zone (with or
   // without the leading ':'), else the system's /etc/localtime; the date

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace date {
 class time_zone;
@@ -23,6 +24,10 @@ class ExecutionTimeZone {
   // A fixed offset; outside -18:00..+18:00 fails with InvalidArgumentFailure
   // "zone offset out of range".
   static ExecutionTimeZone fixedOffset(std::chrono::seconds offset);
+  // A fixed offset under a prefix ("UTC", "GMT" or "UT"): the prefix alone
+  // for a zero offset, else the prefix and the offset's id ("UTC+08:00").
+  // Offsets as for fixedOffset.
+  static ExecutionTimeZone prefixedOffset(std::string_view prefix, std::chrono::seconds offset);
 
   // The operating system's default zone now: $TZ when it names a zone of the
   // database, else the system's zone. When neither can be determined, UTC, as

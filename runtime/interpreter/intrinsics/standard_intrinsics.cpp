@@ -1,10 +1,12 @@
 #include "runtime/interpreter/intrinsics/standard_intrinsics.hpp"
 
+#include "runtime/interpreter/intrinsics/application_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/collection_intrinsics.hpp"
 #include "runtime/interpreter/intrinsics/core_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/field_observation_intrinsics.hpp"
 #include "runtime/interpreter/intrinsics/provider_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/reflection_intrinsic_dispatcher.hpp"
+#include "runtime/interpreter/intrinsics/system_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/text_intrinsic_dispatcher.hpp"
 
 namespace vesk::interpreter {
@@ -16,6 +18,9 @@ void registerStandardIntrinsics(IntrinsicTable& table) {
   registerCollectionIntrinsics(table);
   ReflectionIntrinsicDispatcher::registerAll(table);
   ProviderIntrinsicDispatcher::registerAll(table);
+  // The process, the console, the clock and the time zone.
+  ApplicationIntrinsicDispatcher::registerAll(table);
+  SystemIntrinsicDispatcher::registerAll(table);
 }
 
 std::shared_ptr<const IntrinsicRegistry> standardIntrinsics() {

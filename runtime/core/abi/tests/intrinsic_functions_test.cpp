@@ -24,6 +24,19 @@ TEST(IntrinsicFunctions, EveryRowNamesItsOwnIdUnderTheLibrarysName) {
       {"__applicationDirectory", IntrinsicId::APPLICATION_DIRECTORY},
       {"__observeFields", IntrinsicId::OBSERVE_FIELDS},
       {"__observeField", IntrinsicId::OBSERVE_FIELD},
+      {"__consoleWrite", IntrinsicId::CONSOLE_WRITE},
+      {"__applicationArguments", IntrinsicId::APPLICATION_ARGUMENTS},
+      {"__applicationEnvironment", IntrinsicId::APPLICATION_ENVIRONMENT},
+      {"__applicationLogDebug", IntrinsicId::APPLICATION_LOG_DEBUG},
+      {"__applicationPackage", IntrinsicId::APPLICATION_PACKAGE},
+      {"__applicationWorkingDirectory", IntrinsicId::APPLICATION_WORKING_DIRECTORY},
+      {"__applicationExitCode", IntrinsicId::APPLICATION_EXIT_CODE},
+      {"__systemClock", IntrinsicId::TIME_SYSTEM_CLOCK},
+      {"__clockNow", IntrinsicId::TIME_CLOCK_NOW},
+      {"__systemCurrent", IntrinsicId::SYSTEM_CURRENT},
+      {"__systemTimeZone", IntrinsicId::SYSTEM_TIME_ZONE},
+      {"__systemSetTimeZone", IntrinsicId::SYSTEM_SET_TIME_ZONE},
+      {"__systemFormatTime", IntrinsicId::SYSTEM_FORMAT_TIME},
   };
   const auto& rows = IntrinsicFunctions::all();
   ASSERT_EQ(rows.size(), expected.size());

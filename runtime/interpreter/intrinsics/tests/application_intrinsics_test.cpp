@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
+#include "runtime/interpreter/program/execution_state.hpp"
+
+namespace vesk::interpreter::testing {
+namespace {
+
+using core::execution::ExecutionContext;
+
+class GuestRejection final : public core::FailureKind<GuestRejection, core::RuntimeFailure> {
+ public:
+  using FailureKind::FailureKind;
+};
+
+class Values final : public GuestValueFactory {
+ public:
+  void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation* node) const override {
+    EXPECT_EQ(node, &callSite());
+    throw GuestRejection(failure.message().value_or(""));
+  }
+  Value enumValue(const ExecutionState&, const CoreTypePtr&, std::string_view) const override { return Value::null(); }
+  Value invokeHost(const ExecutionState&, const values::HostObject&, const Value&, const std::string&,
+                   std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
+    throw core::UnsupportedOperationFailure("no host members here");
+  }
+  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&,
+                      const Value&) const override {
+    throw core::UnsupportedOperationFailure("no host members here");
+  }
+};
+
+// Records what reaches it; once told to fail, it reports a failure from then on.
+class RecordingWriter final : public core::execution::TextWriter {
+ public:
+  void write(std::string_view text) override { events.push_back("write " + std::string(text)); }
+  void flush() override { events.push_back("flush"); }
+  bool checkError() override {
+    events.push_back("check");
+    return failed;
+  }
+  std::vector<std::string> events;
+  bool failed = false;
+};
+
+struct ApplicationRun {
+  ApplicationRun() {
+    ExecutionContext::Builder builder;
+    builder.output(output).error(error).applicationPackage("qorvex.cli");
+    context = builder.build();
+    state = std::make_unique<ExecutionState>(context, nullptr, std::make_shared<const Values>(),
+                                             ResourceScope::create(), scheduler, std::make_shared<ExecutionContexts>(),
+                                             std::make_shared<ApplicationLogSession>());
+  }
+  ~ApplicationRun() { scheduler->close(); }
+
+  Value call(IntrinsicId id, const std::vector<Value>& arguments = {}) const {
+    return testing::call(id, Value(), arguments, nullptr, state.get());
+  }
+
+  std::shared_ptr<RecordingWriter> output = std::make_shared<RecordingWriter>();
+  std::shared_ptr<RecordingWriter> error = std::make_shared<RecordingWriter>();
+  std::shared_ptr<GuestCallbackScheduler> scheduler = std::make_shared<GuestCallbackScheduler>();
+  std::shared_ptr<const ExecutionContext> context;
+  std::unique_ptr<ExecutionState> state;
+};
+
+TEST(ConsoleWrite, WritesFlushesThenAsksTheChosenWriter) {
+  ApplicationRun run;
+  run.call(IntrinsicId::CONSOLE_WRITE, {text(""), Value::boolean(false)});
+  run.call(IntrinsicId::CONSOLE_WRITE, {Value::null(), Value::boolean(true)});
+  // An empty text still flushes; no line end is added.
+  EXPECT_EQ(run.output->events, (std::vector<std::string>{"write ", "flush", "check"}));
+  EXPECT_EQ(run.error->events, (std::vector<std::string>{"write null", "flush", "check"}));
+}
+
+TEST(ConsoleWrite, AFailedWriterFailsEveryWriteWithOneMessage) {
+  ApplicationRun run;
+  run.output->failed = true;
+  run.error->failed = true;
+  for (bool error : {false, false, true}) {
+    SCOPED_TRACE(error);
+    try {
+      run.call(IntrinsicId::CONSOLE_WRITE, {text("x"), Value::boolean(error)});
+      ADD_FAILURE() << "the write succeeded";
+    } catch (const GuestRejection& rejection) {
+      EXPECT_EQ(rejection.messageText(), "standard output write failed");
+    }
+  }
+}
+
+TEST(ApplicationIntrinsics, AnswerFromTheRunsContextAndStoreTheExitCode) {
+  ApplicationRun run;
+  EXPECT_EQ(run.call(IntrinsicId::APPLICATION_PACKAGE).asString().toUtf8(), "qorvex.cli");
+  EXPECT_EQ(run.call(IntrinsicId::APPLICATION_WORKING_DIRECTORY).asString().toUtf8(),
+            run.context->workingDirectory().string());
+  EXPECT_FALSE(run.call(IntrinsicId::APPLICATION_LOG_DEBUG).asBoolean());
+  run.call(IntrinsicId::APPLICATION_EXIT_CODE, {Value::integer(255)});
+  EXPECT_EQ(run.context->exitCode()->load(), 255);
+}
+
+}  // namespace
+}  // namespace vesk::interpreter::testing
