@@ -76,6 +76,7 @@ class HeldPreparation {
  public:
   HeldPreparation(std::mutex& mutex, std::condition_variable& released, bool& held, const StopCheck& stop)
       : mutex_(mutex), released_(released), held_(held) {
+    stop.check();  // a stopped thread does not take the lock, even a free one
     std::unique_lock guard(mutex_);
     vesk::core::InterruptWake wake([this] { released_.notify_all(); });
     while (held_) {

@@ -520,6 +520,15 @@ TEST_F(McpRuntimeTest, TheLocksSerializePreparationsAndAStopEndsTheWait) {
   EXPECT_EQ(firstOutcome.phases, (std::vector<std::string>{kVerify, kDownload, kUnpack, kVerify}));
 }
 
+TEST_F(McpRuntimeTest, AnInterruptedThreadDoesNotStartAPreparation) {
+  Runtime runtime;
+  publish(runtime);
+  vesk::core::interruption::set();
+  EXPECT_THROW(make(runtime.manifest()).prepare({}), vesk::core::InterruptionFailure);
+  EXPECT_FALSE(vesk::core::interruption::isSet());
+  EXPECT_FALSE(fs::exists(root));
+}
+
 TEST_F(McpRuntimeTest, TwoProcessesSharingTheFolderDownloadOnce) {
   Runtime runtime;
   publish(runtime);
