@@ -95,6 +95,12 @@ TEST_F(DownloadTest, FollowsRedirectsUpToFiveAndKeepsOnlyTheLastBody) {
   EXPECT_EQ(download(service.origin() + "/loop/0"), (std::pair<int, std::string>{301, ""}));
   EXPECT_EQ(service.requests().size(), 6u);  // the first request and five redirects
 
+  // A redirect it does not follow is the answer.
+  service.respond("GET", "/elsewhere", StandInAnswer{302, "", {{"Location", "ftp://127.0.0.1/runtime.zip"}}});
+  service.clearRequests();
+  EXPECT_EQ(download(service.origin() + "/elsewhere"), (std::pair<int, std::string>{302, ""}));
+  EXPECT_EQ(service.requests().size(), 1u);
+
   service.respond("GET", "/missing", StandInAnswer{404, "not here", {}});
   EXPECT_EQ(download(service.origin() + "/missing"), (std::pair<int, std::string>{404, ""}));
 }
