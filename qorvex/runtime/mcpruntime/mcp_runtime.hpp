@@ -41,7 +41,9 @@
 //   "运行环境文件校验失败"                   the unpacked files differ from the manifest
 // and file-system and network failures keep the system's text. A stop (an
 // interrupt of the preparing thread, or the caller's predicate) ends every
-// wait, transfer, read and write with an InterruptionFailure. On every way
+// wait, transfer, read and write with an InterruptionFailure; the release
+// lookup runs on the service client, which an interrupt ends ("请求已取消")
+// and the predicate only once it has answered. On every way
 // out, the staging folder and a partial download are removed and both locks
 // are released; a preparation that fails leaves an earlier install as it was.
 //
