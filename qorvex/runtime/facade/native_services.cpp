@@ -18,6 +18,7 @@
 #include "qorvex/runtime/desktop/browser_and_clipboard.hpp"
 #include "qorvex/runtime/desktop/remote_session.hpp"
 #include "qorvex/runtime/diagnostics/diagnostic_logs.hpp"
+#include "qorvex/runtime/facade/client_tool_server.hpp"
 #include "qorvex/runtime/instance/single_instance.hpp"
 #include "qorvex/runtime/platform/host_platform.hpp"
 #include "qorvex/runtime/protect/data_protection.hpp"
@@ -139,7 +140,9 @@ struct NativeServices::RuntimeState {
 NativeServices::NativeServices() : NativeServices(Options{}) {}
 
 NativeServices::NativeServices(Options options)
-    : options_(std::move(options)), errors_(options_.errors ? options_.errors : &std::cerr) {}
+    : options_(std::move(options)), errors_(options_.errors ? options_.errors : &std::cerr) {
+  if (!options_.mcp) options_.mcp = clientToolServers(configuredGatewayRepository());
+}
 
 NativeServices::~NativeServices() = default;
 

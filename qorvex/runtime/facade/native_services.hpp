@@ -59,7 +59,8 @@ class NativeServices {
 
   // The services behind the entry points. Unset members take the system's.
   struct Options {
-    // Builds the tool-server service of each runtime state (required there).
+    // Builds the tool-server service of each runtime state; the client's own
+    // (client_tool_server.hpp) when unset.
     McpToolServerFactory mcp;
     // Where `attach` puts the icon (required there).
     std::shared_ptr<NotificationArea> notificationArea;
