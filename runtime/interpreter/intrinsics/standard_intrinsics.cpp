@@ -3,6 +3,7 @@
 #include "runtime/interpreter/intrinsics/collection_intrinsics.hpp"
 #include "runtime/interpreter/intrinsics/core_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/field_observation_intrinsics.hpp"
+#include "runtime/interpreter/intrinsics/io_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/provider_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/reflection_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/text_intrinsic_dispatcher.hpp"
@@ -16,6 +17,7 @@ void registerStandardIntrinsics(IntrinsicTable& table) {
   registerCollectionIntrinsics(table);
   ReflectionIntrinsicDispatcher::registerAll(table);
   ProviderIntrinsicDispatcher::registerAll(table);
+  IoIntrinsicDispatcher::registerAll(table);
 }
 
 std::shared_ptr<const IntrinsicRegistry> standardIntrinsics() {

@@ -24,6 +24,17 @@ TEST(IntrinsicFunctions, EveryRowNamesItsOwnIdUnderTheLibrarysName) {
       {"__applicationDirectory", IntrinsicId::APPLICATION_DIRECTORY},
       {"__observeFields", IntrinsicId::OBSERVE_FIELDS},
       {"__observeField", IntrinsicId::OBSERVE_FIELD},
+      {"__bytesCreate", IntrinsicId::IO_BYTES_CREATE},
+      {"__bytesSize", IntrinsicId::IO_BYTES_SIZE},
+      {"__bytesAt", IntrinsicId::IO_BYTES_AT},
+      {"__bytesSlice", IntrinsicId::IO_BYTES_SLICE},
+      {"__bytesToArray", IntrinsicId::IO_BYTES_TO_ARRAY},
+      {"__bytesJoin", IntrinsicId::IO_BYTES_JOIN},
+      {"__textEncodeUtf8", IntrinsicId::IO_TEXT_ENCODE_UTF8},
+      {"__textDecodeUtf8", IntrinsicId::IO_TEXT_DECODE_UTF8},
+      {"__use", IntrinsicId::IO_USE},
+      {"__closeResource", IntrinsicId::RESOURCE_CLOSE},
+      {"__transferResourceOwnership", IntrinsicId::RESOURCE_TRANSFER_OWNERSHIP},
   };
   const auto& rows = IntrinsicFunctions::all();
   ASSERT_EQ(rows.size(), expected.size());
