@@ -320,6 +320,15 @@ Value GuestValues::opaque(const CoreTypePtr& type, values::HostObject value, std
                                                     std::move(displayName), std::move(info)));
 }
 
+Value GuestValues::bytes(const interpreter::ExecutionState&, std::shared_ptr<values::ByteSequence> sequence) const {
+  static const Key kBytes{"std", 1, "std.io", "BytesValue"};
+  const AggregatePlan& plan = requireAggregate(kBytes);
+  if (!sequence) throw core::NullPointerFailure(std::string("sequence"));
+  auto value = values::makeRef<values::OpaqueValue>(Value(), plan.type, std::move(sequence), "Bytes", plan.info);
+  values::ByteSequence::compareByContent(*value);
+  return Value(std::move(value));
+}
+
 Value GuestValues::borrowedOpaque(const CoreTypePtr& type, values::HostObject value, std::string displayName,
                                   const Value& owner) const {
   CoreTypePtr nonNull = nonNullable(type);

@@ -160,6 +160,9 @@ class GuestValues : public interpreter::GuestValueFactory {
   Value opaque(const CoreTypePtr& type, values::HostObject value, std::string displayName) const override;
   Value borrowedOpaque(const CoreTypePtr& type, values::HostObject value, std::string displayName,
                        const Value& owner) const override;
+  // Of the declared type of std.io BytesValue: "runtime nominal type is
+  // absent: std.io.BytesValue" in a program without it.
+  Value bytes(const interpreter::ExecutionState& state, std::shared_ptr<values::ByteSequence> sequence) const override;
   // A registration that fails (the run has no resource scope, or it is
   // closed) closes `value`; a failure of that close is attached to the
   // registration failure as suppressed, and the registration failure leaves.

@@ -54,6 +54,19 @@ constexpr Row kRows[] = {
     {"__systemTimeZone(): String", I::SYSTEM_TIME_ZONE},
     {"__systemSetTimeZone(id: String): Void", I::SYSTEM_SET_TIME_ZONE},
     {"__systemFormatTime(epochSecond: Long): String", I::SYSTEM_FORMAT_TIME},
+    // std.io: byte sequences, the UTF-8 codec and resources
+    {"__bytesCreate<T>(values: Array<Integer>): T", I::IO_BYTES_CREATE},
+    {"__bytesSize(value: Bytes): Integer", I::IO_BYTES_SIZE},
+    {"__bytesAt(value: Bytes, index: Integer): Integer", I::IO_BYTES_AT},
+    {"__bytesSlice<T>(value: Bytes, start: Integer, length: Integer): T", I::IO_BYTES_SLICE},
+    {"__bytesToArray<T>(value: Bytes): T", I::IO_BYTES_TO_ARRAY},
+    {"__bytesJoin<T>(values: List<Bytes>): T", I::IO_BYTES_JOIN},
+    {"__textEncodeUtf8<T>(text: String): T?", I::IO_TEXT_ENCODE_UTF8},
+    {"__textDecodeUtf8(content: Bytes): String?", I::IO_TEXT_DECODE_UTF8},
+    {"__use<T>(close: () -> Void, body: () -> T): T", I::IO_USE},
+    {"__closeResource(resource: Any): Void", I::RESOURCE_CLOSE},
+    {"__transferResourceOwnership(resource: Any, accept: () -> Void, release: () -> Void): Void",
+     I::RESOURCE_TRANSFER_OWNERSHIP},
 };
 
 // Reads one row. Types are kept as written; only their extent is found here

@@ -18,7 +18,10 @@ ManagedResource::ManagedResource(std::weak_ptr<ResourceScope> scope, std::string
 HostResourcePtr ManagedResource::host() const {
   std::lock_guard guard(mutex_);
   if (strongHost_) return strongHost_;
-  if (auto host = weakHost_.lock()) return host;
+  // A closed host object is never lent again, even while a value keeps it alive.
+  if (!closed_) {
+    if (auto host = weakHost_.lock()) return host;
+  }
   throw core::IllegalStateFailure("closed resource is unavailable");
 }
 

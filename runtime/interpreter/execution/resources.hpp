@@ -60,10 +60,10 @@ class ManagedResource final : public values::ManagedResource {
   ManagedResource(const ManagedResource&) = delete;
   ManagedResource& operator=(const ManagedResource&) = delete;
 
-  // The host object: the owned one until it is closed, then the weakly held
-  // one while something else keeps it alive. Fails with an illegal-state
-  // failure "closed resource is unavailable" when it no longer exists. The
-  // closed flag is not consulted.
+  // The host object of an open resource: the owned one, or the weakly held
+  // one of a borrowed resource while its lender keeps it alive. Fails with an
+  // illegal-state failure "closed resource is unavailable" once the resource
+  // is closed (by the run or externally) or the object no longer exists.
   HostResourcePtr host() const;
   // The same, as the value model's host object, for its resource values.
   values::HostObject hostValue() const override;

@@ -40,6 +40,9 @@ Value GuestValueFactory::enumValue(const CoreTypePtr&, std::string_view, std::sp
 }
 Value GuestValueFactory::enumValue(const Key&, std::string_view) const { unsupported("enumValue"); }
 Value GuestValueFactory::opaque(const CoreTypePtr&, values::HostObject, std::string) const { unsupported("opaque"); }
+Value GuestValueFactory::bytes(const ExecutionState&, std::shared_ptr<values::ByteSequence>) const {
+  unsupported("bytes");
+}
 Value GuestValueFactory::borrowedOpaque(const CoreTypePtr&, values::HostObject, std::string, const Value&) const {
   unsupported("borrowedOpaque");
 }

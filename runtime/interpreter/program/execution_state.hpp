@@ -22,6 +22,7 @@
 #include "runtime/interpreter/nodes/frame.hpp"
 #include "runtime/interpreter/nodes/node.hpp"
 #include "runtime/interpreter/program/annotation_runtime.hpp"
+#include "runtime/values/model/byte_sequence.hpp"
 
 namespace vesk::interpreter {
 
@@ -83,6 +84,9 @@ class GuestValueFactory {
   virtual Value enumValue(const Key& key, std::string_view variant) const;
   // A guest value wrapping a host object the guest owns.
   virtual Value opaque(const CoreTypePtr& type, values::HostObject value, std::string displayName) const;
+  // The standard library's Bytes value (std.io BytesValue, shown as "Bytes")
+  // over `sequence`, comparing by content.
+  virtual Value bytes(const ExecutionState& state, std::shared_ptr<values::ByteSequence> sequence) const;
   // A guest value wrapping a host object that `owner` lends.
   virtual Value borrowedOpaque(const CoreTypePtr& type, values::HostObject value, std::string displayName,
                                const Value& owner) const;

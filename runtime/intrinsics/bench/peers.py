@@ -96,14 +96,62 @@ def annotation(count):
         raise SystemExit(f"annotation: only {hits} of {count} tests found the attribute")
 
 
+def text_codec(count):
+    """count rounds of UTF-8 encode + decode of about 8 MiB of mixed text."""
+    text = "plain ASCII words, 0123456789; accented: éèàüöß ñ; CJK: 漢字かなカナ한글; emoji: 😀🎉🚀. "
+    while len(text.encode("utf-8")) < 8388608:
+        text = text + text
+    size = len(text.encode("utf-8"))
+    start = time.perf_counter()
+    for _ in range(count):
+        encoded = text.encode("utf-8")
+        if len(encoded) != size:
+            raise SystemExit("text_codec: the encoded size changed")
+        decoded = encoded.decode("utf-8")
+        if decoded != text:
+            raise SystemExit("text_codec: the decoded text changed")
+    return time.perf_counter() - start
+
+
+class ChunkReader:
+    def __init__(self, chunk, chunks):
+        self.chunk = chunk
+        self.left = chunks
+
+    def read(self, maximum):
+        if self.left == 0:
+            return None
+        self.left -= 1
+        return self.chunk
+
+
+def read_all(count):
+    """count rounds of reading 1024 chunks of 64 KiB from a reader and joining them."""
+    chunk = b"\x07" * 65536
+    for _ in range(count):
+        reader = ChunkReader(chunk, 1024)
+        parts = []
+        while True:
+            part = reader.read(65536)
+            if part is None:
+                break
+            parts.append(part)
+        content = b"".join(parts)
+        if len(content) != 67108864 or content[-1] != 7:
+            raise SystemExit("read_all: the content changed")
+
+
 def main():
     runs = int(sys.argv[1])
     pairs = list(zip(sys.argv[2::2], map(int, sys.argv[3::2])))
     for _ in range(runs):
         for name, count in pairs:
             start = time.perf_counter()
-            globals()[name](count)
-            print(f"{name} {time.perf_counter() - start:.6f}", flush=True)
+            # A benchmark that must prepare its input outside the timed loop
+            # answers the loop's own time.
+            loop = globals()[name](count)
+            elapsed = time.perf_counter() - start if loop is None else loop
+            print(f"{name} {elapsed:.6f}", flush=True)
 
 
 if __name__ == "__main__":

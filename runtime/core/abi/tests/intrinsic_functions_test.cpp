@@ -37,6 +37,17 @@ TEST(IntrinsicFunctions, EveryRowNamesItsOwnIdUnderTheLibrarysName) {
       {"__systemTimeZone", IntrinsicId::SYSTEM_TIME_ZONE},
       {"__systemSetTimeZone", IntrinsicId::SYSTEM_SET_TIME_ZONE},
       {"__systemFormatTime", IntrinsicId::SYSTEM_FORMAT_TIME},
+      {"__bytesCreate", IntrinsicId::IO_BYTES_CREATE},
+      {"__bytesSize", IntrinsicId::IO_BYTES_SIZE},
+      {"__bytesAt", IntrinsicId::IO_BYTES_AT},
+      {"__bytesSlice", IntrinsicId::IO_BYTES_SLICE},
+      {"__bytesToArray", IntrinsicId::IO_BYTES_TO_ARRAY},
+      {"__bytesJoin", IntrinsicId::IO_BYTES_JOIN},
+      {"__textEncodeUtf8", IntrinsicId::IO_TEXT_ENCODE_UTF8},
+      {"__textDecodeUtf8", IntrinsicId::IO_TEXT_DECODE_UTF8},
+      {"__use", IntrinsicId::IO_USE},
+      {"__closeResource", IntrinsicId::RESOURCE_CLOSE},
+      {"__transferResourceOwnership", IntrinsicId::RESOURCE_TRANSFER_OWNERSHIP},
   };
   const auto& rows = IntrinsicFunctions::all();
   ASSERT_EQ(rows.size(), expected.size());

@@ -200,13 +200,16 @@ TEST_F(ResourceScopeTest, HostValueFollowsTheHostObjectsLifetime) {
   lent.reset();
   EXPECT_EQ(failureMessage([&] { borrowed->host(); }), "closed resource is unavailable");
 
-  // A closed owned resource still answers its object while someone keeps it.
+  // A closed resource lends its object no more, even while someone keeps it.
   auto kept = make("kept");
   auto owned = scope->registerResource("kept", kept);
-  owned->close();
   EXPECT_EQ(owned->host(), kept);
-  kept.reset();
+  owned->close();
   EXPECT_EQ(failureMessage([&] { owned->host(); }), "closed resource is unavailable");
+  auto external = make("external");
+  auto marked = scope->registerResource("external", external);
+  marked->closedExternally();
+  EXPECT_EQ(failureMessage([&] { marked->host(); }), "closed resource is unavailable");
 }
 
 TEST_F(ResourceScopeTest, GoneHostObjectsLeaveTheIdentityMap) {
@@ -278,11 +281,12 @@ TEST_F(ResourceScopeTest, HostCloseThatReentersGuestCodeDoesNotDeadlock) {
 
   // The execution thread (holding the lock) asks for the host object while
   // the close is pending on the callback thread.
-  auto answered = std::async(std::launch::async, [record] { return record->host() != nullptr; });
+  // It answers at once: the resource counts as closed from the start of its close.
+  auto answered = std::async(std::launch::async, [record] { return failureMessage([&] { (void)record->host(); }); });
   ASSERT_EQ(answered.wait_for(5s), std::future_status::ready) << "hostValue blocked behind a pending host close";
-  EXPECT_TRUE(answered.get());
+  EXPECT_EQ(answered.get(), "closed resource is unavailable");
   record->close();  // a second close while the first is still waiting: returns at once
-  EXPECT_TRUE(record->host() != nullptr);
+  EXPECT_EQ(failureMessage([&] { (void)record->host(); }), "closed resource is unavailable");
 
   scheduler.hostCall([&] { closer.join(); });
   EXPECT_TRUE(guestRan);
