@@ -1,4 +1,5 @@
 #include "ui/toolkit/node.hpp"
+#include "ui/toolkit/pane.hpp"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -29,6 +30,8 @@ class Node::EventStates final : public QObject {
       case QEvent::MouseButtonRelease: node_.setEventState("pressed", false); break;
       case QEvent::FocusIn: node_.setEventState("focused", true); break;
       case QEvent::FocusOut: node_.setEventState("focused", false); break;
+      // A widget inside changed its size hints.
+      case QEvent::LayoutRequest: node_.requestLayout(); break;
       default: break;
     }
     return false;  // the widget still gets every event
@@ -69,7 +72,9 @@ Node::~Node() {
   }
 }
 
-std::shared_ptr<Pane> Node::getParent() const { return parent_.lock(); }
+std::shared_ptr<Node> Node::getParent() const { return parent_.lock(); }
+
+void Node::releaseChild(const std::shared_ptr<Node>&) {}
 
 std::shared_ptr<const css::StyleNode> Node::parent() const { return parent_.lock(); }
 
@@ -139,15 +144,15 @@ void Node::styleChanged() {
 
 // ---- Panes.
 
-std::shared_ptr<Pane> Pane::create() { return std::shared_ptr<Pane>(new Pane("Pane")); }
-std::shared_ptr<StackPane> StackPane::create() { return std::make_shared<StackPane>(); }
-std::shared_ptr<HBox> HBox::create() { return std::make_shared<HBox>(); }
-std::shared_ptr<VBox> VBox::create() { return std::make_shared<VBox>(); }
-
 Pane::Pane(std::string type, std::vector<std::string> styleClasses)
-    : Node(std::move(type), makeWidget<QWidget>(), std::move(styleClasses)), children_(rules()) {
-  children_.addChangeListener([this](const ObservableList<std::shared_ptr<Node>>::Change&) { restack(); });
+    : Region(std::move(type), makeWidget<QWidget>(), std::move(styleClasses)), children_(rules()) {
+  children_.addChangeListener([this](const ObservableList<std::shared_ptr<Node>>::Change&) {
+    restack();
+    requestLayout();
+  });
 }
+
+void Pane::releaseChild(const std::shared_ptr<Node>& child) { children_.remove(child); }
 
 Pane::~Pane() {
   // Children that outlive the pane keep their widgets.
@@ -179,12 +184,15 @@ ObservableList<std::shared_ptr<Node>>::Rules Pane::rules() {
     }
   };
   rules.added = [this](const std::shared_ptr<Node>& child) {
-    if (std::shared_ptr<Pane> old = child->getParent(); old && old.get() != this) old->getChildren().remove(child);
-    child->parent_ = std::static_pointer_cast<Pane>(shared_from_this());
+    const NodeOrientation before = child->getEffectiveNodeOrientation();
+    if (std::shared_ptr<Node> old = child->getParent(); old && old.get() != this) old->releaseChild(child);
+    child->parent_ = shared_from_this();
     if (QWidget* widget = child->widget()) {
       widget->setParent(this->widget());
+      child->placeWidget();
       widget->show();
     }
+    if (child->getEffectiveNodeOrientation() != before) child->orientationChanged();
     child->styleChanged();
   };
   rules.removed = [this](const std::shared_ptr<Node>& child) {

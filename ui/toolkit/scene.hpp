@@ -7,17 +7,25 @@
 // Style sheets are named by address, as the guest adds them. The scene reads
 // data addresses ("data:text/css;base64,..." and "data:text/css,...")
 // itself and asks its loader for any other; a sheet that cannot be read is
-// logged and left out, and the scene goes on. UI thread only.
+// logged and left out, and the scene goes on.
+//
+// Each pulse (pulse.hpp) hands every node whose style may have changed its
+// computed style, then sizes the root to the scene and lays out what asked
+// for it. UI thread only.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+
+#include <QPointer>
 
 #include "ui/toolkit/css/computed_style.hpp"
 #include "ui/toolkit/css/style_engine.hpp"
 #include "ui/toolkit/node.hpp"
 #include "ui/toolkit/observable_list.hpp"
+#include "ui/toolkit/pulse.hpp"
 
 namespace vesk::ui::toolkit {
 
@@ -47,8 +55,15 @@ class Scene {
   std::uint64_t styleComputations() const noexcept { return engine_.computations(); }
 
  private:
+  friend class Pulse;
   Scene(std::shared_ptr<Node> root, double width, double height, StylesheetLoader loader);
   void reloadStylesheets();
+  void restyleAll();
+  void requestPulse();
+  // The pulse's passes.
+  void applyCss();
+  void layoutPass();
+  bool needsPulse() const;
 
   std::shared_ptr<Node> root_;
   double width_;
@@ -56,6 +71,11 @@ class Scene {
   StylesheetLoader loader_;
   ObservableList<std::string> stylesheets_;
   css::StyleEngine engine_;
+  QPointer<Pulse> pulse_;
+  // Nodes whose style changed since the last style pass, by address; each
+  // entry's weak reference tells whether it is still that node.
+  std::map<const Node*, std::weak_ptr<Node>> restyle_;
+  bool restyleAll_ = true;
 };
 
 }  // namespace vesk::ui::toolkit
