@@ -20,60 +20,88 @@ constexpr double kLargest = std::numeric_limits<double>::max();
 // A hint's extent: Qt marks "no hint" with a negative value.
 double hinted(int value) { return value < 0 ? 0.0 : static_cast<double>(value); }
 
-// Qt geometry is whole pixels: edges are rounded so that neighbours meet.
+// Qt geometry is whole pixels: edges are rounded (halves away from zero) so
+// that neighbours meet. NaN gives 0; far values saturate at half the int
+// range, which leaves room for the differences Qt takes.
 int pixel(double value) {
+  constexpr double kLimit = std::numeric_limits<int>::max() / 2;
   if (std::isnan(value)) return 0;
-  const double rounded = std::round(value);
-  if (rounded >= static_cast<double>(std::numeric_limits<int>::max() / 2)) return std::numeric_limits<int>::max() / 2;
-  if (rounded <= static_cast<double>(std::numeric_limits<int>::min() / 2)) return std::numeric_limits<int>::min() / 2;
-  return static_cast<int>(rounded);
+  if (value >= kLimit) return static_cast<int>(kLimit);
+  if (value <= -kLimit) return -static_cast<int>(kLimit);
+  return static_cast<int>(value >= 0 ? value + 0.5 : value - 0.5);
 }
 
 double snapped(double value) { return std::round(value); }
-
-// The widget's height for `width` where it has one, else its hinted height.
-double widgetHeight(const QWidget& widget, double width, bool minimum) {
-  if (!minimum && width >= 0 && widget.hasHeightForWidth()) {
-    const int height = widget.heightForWidth(pixel(width));
-    if (height >= 0) return height;
-  }
-  return hinted(minimum ? widget.minimumSizeHint().height() : widget.sizeHint().height());
-}
 
 }  // namespace
 
 // ---- Nodes: answers from the widget.
 
-double Node::minWidth(double) const { return widget_ ? hinted(widget_->minimumSizeHint().width()) : 0.0; }
-double Node::minHeight(double width) const { return widget_ ? widgetHeight(*widget_, width, true) : 0.0; }
-double Node::prefWidth(double) const { return widget_ ? hinted(widget_->sizeHint().width()) : 0.0; }
-double Node::prefHeight(double width) const { return widget_ ? widgetHeight(*widget_, width, false) : 0.0; }
+const Node::Hints& Node::hints() const {
+  Hints& hints = layout_.hints;
+  const Node* parent = layout_.parent;
+  const bool inPass = parent != nullptr && parent->layout_.performingLayout;
+  if (inPass && hints.pass == parent->layout_.passes) return hints;
+  hints.pass = inPass ? parent->layout_.passes : 0;
+  if (widget_ == nullptr) {
+    hints = Hints{hints.pass};
+    return hints;
+  }
+  const QSize pref = widget_->sizeHint();
+  const QSize min = widget_->minimumSizeHint();
+  hints.prefWidth = pref.width();
+  hints.prefHeight = pref.height();
+  hints.minWidth = min.width();
+  hints.minHeight = min.height();
+  hints.heightForWidth = widget_->hasHeightForWidth();
+  return hints;
+}
+
+double Node::minWidth(double) const { return hinted(hints().minWidth); }
+double Node::minHeight(double) const { return hinted(hints().minHeight); }
+double Node::prefWidth(double) const { return hinted(hints().prefWidth); }
+
+// The widget's height for `width` where it has one.
+double Node::prefHeight(double width) const {
+  const Hints& hints = this->hints();
+  if (width >= 0 && hints.heightForWidth && widget_ != nullptr) {
+    const int height = widget_->heightForWidth(pixel(width));
+    if (height >= 0) return height;
+  }
+  return hinted(hints.prefHeight);
+}
 double Node::maxWidth(double) const { return kLargest; }
 double Node::maxHeight(double) const { return kLargest; }
 
 std::optional<Orientation> Node::getContentBias() const {
-  if (widget_ && widget_->hasHeightForWidth()) return Orientation::HORIZONTAL;
+  if (hints().heightForWidth) return Orientation::HORIZONTAL;
   return std::nullopt;
 }
 
 void Node::applyStyle(const css::ComputedStyle&) {}
 
+void Node::setParentNode(const std::shared_ptr<Node>& parent) {
+  parent_ = parent;
+  layout_.parent = parent.get();
+  layout_.hints.pass = 0;  // read in the old parent's pass
+}
+
 void Node::setManaged(bool managed) {
   if (managed == layout_.managed) return;
   layout_.managed = managed;
   // The parent's sizes and placement change; the node itself does not.
-  if (std::shared_ptr<Node> parent = getParent()) parent->requestLayout();
+  if (layout_.parent != nullptr) layout_.parent->requestLayout();
 }
 
 void Node::requestLayout() {
   layout_.needsLayout = true;
   Node* at = this;
-  for (std::shared_ptr<Node> parent = getParent(); parent; parent = parent->getParent()) {
+  for (Node* parent = layout_.parent; parent != nullptr; parent = parent->layout_.parent) {
     // A pass under way at the parent reaches this node after it; a marked
     // parent has marked ancestors.
     if (parent->layout_.performingLayout || parent->layout_.needsLayout) return;
     parent->layout_.needsLayout = true;
-    at = parent.get();
+    at = parent;
   }
   if (at->layout_.rootListener) {
     const std::function<void()> listener = at->layout_.rootListener;
@@ -85,6 +113,7 @@ void Node::layout() {
   if (!layout_.needsLayout) return;
   layout_.needsLayout = false;
   {
+    ++layout_.passes;
     layout_.performingLayout = true;
     struct Done {
       LayoutState& state;
@@ -92,9 +121,11 @@ void Node::layout() {
     } done{layout_};
     layoutChildren();
   }
-  const std::span<const std::shared_ptr<Node>> children = childNodes();
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    const std::shared_ptr<Node> child = childNodes()[i];
+  // A child's pass may change this node's children: each is looked up afresh.
+  for (std::size_t i = 0; i < childNodes().size(); ++i) {
+    const std::shared_ptr<Node>& at = childNodes()[i];
+    if (!at->layout_.needsLayout) continue;
+    const std::shared_ptr<Node> child = at;
     child->layout();
   }
 }
@@ -130,7 +161,7 @@ void Node::setNodeOrientation(NodeOrientation orientation) {
 }
 
 NodeOrientation Node::getEffectiveNodeOrientation() const {
-  for (const Node* at = this; at != nullptr; at = at->parent_.lock().get()) {
+  for (const Node* at = this; at != nullptr; at = at->layout_.parent) {
     if (at->layout_.orientation != NodeOrientation::INHERIT) return at->layout_.orientation;
   }
   return NodeOrientation::LEFT_TO_RIGHT;
@@ -145,8 +176,8 @@ void Node::orientationChanged() {
 
 void Node::placeWidget() {
   if (widget_ == nullptr) return;
-  if (std::shared_ptr<Node> parent = getParent()) {
-    parent->placeChildWidget(*this, *widget_);
+  if (layout_.parent != nullptr) {
+    layout_.parent->placeChildWidget(*this, *widget_);
     return;
   }
   const int left = pixel(layout_.x);
@@ -206,19 +237,20 @@ void Region::setMaxSize(double width, double height) {
 void Region::setPadding(const Insets& padding) {
   if (padding == padding_) return;
   padding_ = padding;
-  requestLayout();
+  insetsChanged();
 }
 
 void Region::setBorderInsets(const Insets& border) {
   if (border == border_) return;
   border_ = border;
-  requestLayout();
+  insetsChanged();
 }
 
-double Region::snappedTopInset() const { return snapped(padding_.top + border_.top); }
-double Region::snappedRightInset() const { return snapped(padding_.right + border_.right); }
-double Region::snappedBottomInset() const { return snapped(padding_.bottom + border_.bottom); }
-double Region::snappedLeftInset() const { return snapped(padding_.left + border_.left); }
+void Region::insetsChanged() {
+  const Insets insets = getInsets();
+  snapped_ = Insets(snapped(insets.top), snapped(insets.right), snapped(insets.bottom), snapped(insets.left));
+  requestLayout();
+}
 
 double Region::minWidth(double height) const { return minWidth_ >= 0 ? minWidth_ : computeMinWidth(height); }
 double Region::minHeight(double width) const { return minHeight_ >= 0 ? minHeight_ : computeMinHeight(width); }

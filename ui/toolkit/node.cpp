@@ -157,7 +157,7 @@ void Pane::releaseChild(const std::shared_ptr<Node>& child) { children_.remove(c
 Pane::~Pane() {
   // Children that outlive the pane keep their widgets.
   for (const std::shared_ptr<Node>& child : children_) {
-    child->parent_.reset();
+    child->setParentNode(nullptr);
     if (QWidget* widget = child->widget()) widget->setParent(nullptr);
   }
 }
@@ -186,7 +186,7 @@ ObservableList<std::shared_ptr<Node>>::Rules Pane::rules() {
   rules.added = [this](const std::shared_ptr<Node>& child) {
     const NodeOrientation before = child->getEffectiveNodeOrientation();
     if (std::shared_ptr<Node> old = child->getParent(); old && old.get() != this) old->releaseChild(child);
-    child->parent_ = shared_from_this();
+    child->setParentNode(shared_from_this());
     if (QWidget* widget = child->widget()) {
       widget->setParent(this->widget());
       child->placeWidget();
@@ -197,7 +197,7 @@ ObservableList<std::shared_ptr<Node>>::Rules Pane::rules() {
   };
   rules.removed = [this](const std::shared_ptr<Node>& child) {
     if (child->getParent().get() != this) return;
-    child->parent_.reset();
+    child->setParentNode(nullptr);
     if (QWidget* widget = child->widget()) {
       widget->hide();
       widget->setParent(nullptr);

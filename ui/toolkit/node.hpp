@@ -22,6 +22,7 @@
 //
 // Everything here runs on the UI thread: made elsewhere, a node fails.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -143,6 +144,16 @@ class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
   friend class ScrollPane;
   class EventStates;
 
+  // The widget's hints as a parent's layout pass read them: they hold until
+  // the pass ends.
+  struct Hints {
+    std::uint64_t pass = 0;
+    int prefWidth = 0;
+    int prefHeight = 0;
+    int minWidth = 0;
+    int minHeight = 0;
+    bool heightForWidth = false;
+  };
   struct LayoutState {
     double x = 0.0;
     double y = 0.0;
@@ -153,9 +164,17 @@ class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
     bool performingLayout = false;
     NodeOrientation orientation = NodeOrientation::INHERIT;
     std::function<void()> rootListener;
+    // The parent as `parent_` holds it, for the passes' walks: a parent
+    // lets go of its children before it goes.
+    Node* parent = nullptr;
+    // Counts this node's passes, which its children's hints are read in.
+    std::uint64_t passes = 0;
+    mutable Hints hints;
   };
 
   void setEventState(const char* name, bool active);
+  void setParentNode(const std::shared_ptr<Node>& parent);
+  const Hints& hints() const;
   // The node's parent lets go of `child`, which moves to another parent.
   virtual void releaseChild(const std::shared_ptr<Node>& child);
   void placeWidget();

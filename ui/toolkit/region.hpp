@@ -52,10 +52,10 @@ class Region : public Node {
   void setBorderInsets(const Insets& border);
   // Padding plus border.
   Insets getInsets() const { return padding_ + border_; }
-  double snappedTopInset() const;
-  double snappedRightInset() const;
-  double snappedBottomInset() const;
-  double snappedLeftInset() const;
+  double snappedTopInset() const noexcept { return snapped_.top; }
+  double snappedRightInset() const noexcept { return snapped_.right; }
+  double snappedBottomInset() const noexcept { return snapped_.bottom; }
+  double snappedLeftInset() const noexcept { return snapped_.left; }
 
   // The explicit size where one is set, else the computed one.
   double minWidth(double height) const override;
@@ -76,11 +76,12 @@ class Region : public Node {
   virtual double computeMaxHeight(double width) const;
 
   // Snapped left + right and top + bottom insets.
-  double horizontalInsets() const { return snappedLeftInset() + snappedRightInset(); }
-  double verticalInsets() const { return snappedTopInset() + snappedBottomInset(); }
+  double horizontalInsets() const noexcept { return snapped_.left + snapped_.right; }
+  double verticalInsets() const noexcept { return snapped_.top + snapped_.bottom; }
 
  private:
   void setSize(double& field, double value);
+  void insetsChanged();
 
   double minWidth_ = USE_COMPUTED_SIZE;
   double prefWidth_ = USE_COMPUTED_SIZE;
@@ -90,6 +91,7 @@ class Region : public Node {
   double maxHeight_ = USE_COMPUTED_SIZE;
   Insets padding_;
   Insets border_;
+  Insets snapped_;  // the insets, each snapped to whole pixels
 };
 
 // A leaf region over a Qt widget that shows or edits something.

@@ -57,7 +57,7 @@ ScrollPane::~ScrollPane() {
   if (QWidget* widget = this->widget()) static_cast<ScrollArea*>(widget)->contentChanged = nullptr;
   // Content that outlives the scroll pane keeps its widget.
   if (const std::shared_ptr<Node>& content = content_[0]) {
-    content->parent_.reset();
+    content->setParentNode(nullptr);
     if (widget() != nullptr) area().takeWidget();
     if (QWidget* widget = content->widget()) widget->setParent(nullptr);
   }
@@ -79,7 +79,7 @@ void ScrollPane::setContent(std::shared_ptr<Node> content) {
     }
   }
   if (std::shared_ptr<Node> old = std::exchange(content_[0], nullptr)) {
-    old->parent_.reset();
+    old->setParentNode(nullptr);
     if (widget() != nullptr && old->widget() != nullptr && area().widget() == old->widget()) {
       QWidget* taken = area().takeWidget();
       taken->hide();
@@ -89,7 +89,7 @@ void ScrollPane::setContent(std::shared_ptr<Node> content) {
   if (content) {
     const NodeOrientation before = content->getEffectiveNodeOrientation();
     if (std::shared_ptr<Node> old = content->getParent()) old->releaseChild(content);
-    content->parent_ = shared_from_this();
+    content->setParentNode(shared_from_this());
     content_[0] = content;
     if (QWidget* contentWidget = content->widget(); contentWidget != nullptr && widget() != nullptr) {
       area().setWidget(contentWidget);
