@@ -1,10 +1,9 @@
 #pragma once
 // The scene graph: facade nodes, each owning one QWidget. Nodes are shared;
 // the widget goes when the node does (deleted through the event loop, never
-// while Qt may still deliver to it). A pane's children are an observable
-// list: adding a node makes the pane its parent (taking it from its old one),
-// a node is in a pane at most once, and the list's order is the stacking
-// order (the last child is on top).
+// while Qt may still deliver to it). A node has at most one parent: a pane
+// (pane.hpp) or a scroll pane (scroll_pane.hpp), which takes it from the
+// parent it had.
 //
 // Style: a node answers what the style engine asks (its type, id, style
 // classes, pseudo classes, parent, inline style). Pseudo classes come from
