@@ -11,7 +11,10 @@
 // The computed sizes of a plain region are its insets (minimum and
 // preferred) and the largest double (maximum). A control answers from its
 // widget's size hints plus its insets, and its maximum size is its preferred
-// size, so that a box does not stretch it beyond what it needs.
+// size, so that a box does not stretch it beyond what it needs. A shown
+// widget whose hints change tells its parent widget, which asks for a layout;
+// Qt says nothing while the parent is hidden, so a control that changes its
+// widget's content asks for a layout itself.
 
 #include <memory>
 #include <optional>

@@ -131,5 +131,33 @@ TEST_F(PulseTest, ALayoutRequestedDuringAPulseRunsInTheNextOne) {
   });
 }
 
+TEST_F(PulseTest, AWidgetWhoseHintsChangeIsLaidOutAgain) {
+  std::shared_ptr<HBox> root;
+  std::shared_ptr<testing::WrappingLabel> label;
+  std::shared_ptr<Scene> scene;
+  awaitPulse([&] {
+    root = HBox::create();
+    label = testing::WrappingLabel::create("short");
+    label->label().setWordWrap(false);
+    root->getChildren().add(label);
+    scene = Scene::create(root, 400, 100);
+    root->widget()->show();
+  });
+  double before = 0;
+  awaitPulse([&] {
+    before = label->getWidth();
+    EXPECT_EQ(before, label->label().sizeHint().width());
+    // Qt tells the label's parent widget; nothing in the toolkit is told directly.
+    label->label().setText("a much longer text than before");
+  });
+  onUi([&] {
+    EXPECT_GT(label->getWidth(), before);
+    EXPECT_EQ(label->getWidth(), label->label().sizeHint().width());
+    scene.reset();
+    root.reset();
+    label.reset();
+  });
+}
+
 }  // namespace
 }  // namespace vesk::ui::toolkit
