@@ -146,8 +146,13 @@ void Node::styleChanged() {
 
 Pane::Pane(std::string type, std::vector<std::string> styleClasses)
     : Region(std::move(type), makeWidget<QWidget>(), std::move(styleClasses)), children_(rules()) {
-  children_.addChangeListener([this](const ObservableList<std::shared_ptr<Node>>::Change&) {
-    restack();
+  children_.addChangeListener([this](const ObservableList<std::shared_ptr<Node>>::Change& change) {
+    // A widget given a parent is on top of its siblings, so appending keeps
+    // the stacking order, and so does a removal; restacking each time would
+    // make filling a pane quadratic.
+    using Kind = ObservableList<std::shared_ptr<Node>>::Change::Kind;
+    const bool appended = change.kind == Kind::ADDED && change.to == children_.size();
+    if (!appended && change.kind != Kind::REMOVED) restack();
     requestLayout();
   });
 }
