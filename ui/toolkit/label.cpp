@@ -6,7 +6,7 @@ namespace vesk::ui::toolkit {
 
 std::shared_ptr<Label> Label::create(const std::string& text) { return std::make_shared<Label>(text); }
 
-Label::Label(const std::string& text) : Node("Label", makeWidget<QLabel>(), {"label"}) { setText(text); }
+Label::Label(const std::string& text) : Control("Label", makeWidget<QLabel>(), {"label"}) { setText(text); }
 
 std::string Label::getText() const {
   const QLabel* shown = label();
@@ -14,7 +14,12 @@ std::string Label::getText() const {
 }
 
 void Label::setText(const std::string& text) {
-  if (QLabel* shown = label()) shown->setText(QString::fromStdString(text));
+  QLabel* shown = label();
+  if (shown == nullptr) return;
+  const QString next = QString::fromStdString(text);
+  if (next == shown->text()) return;
+  shown->setText(next);
+  requestLayout();
 }
 
 }  // namespace vesk::ui::toolkit

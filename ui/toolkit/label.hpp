@@ -1,6 +1,7 @@
 #pragma once
 // A text leaf over a QLabel: type selector "Label", style class "label". Its
-// text colour and font come from its style (the text fill and the font).
+// text colour and font come from its style (the text fill and the font); its
+// sizes are the label's size hints, and a new text asks for a layout pass.
 // UI thread only.
 
 #include <memory>
@@ -8,11 +9,11 @@
 
 #include <QLabel>
 
-#include "ui/toolkit/node.hpp"
+#include "ui/toolkit/region.hpp"
 
 namespace vesk::ui::toolkit {
 
-class Label final : public Node {
+class Label final : public Control {
  public:
   static std::shared_ptr<Label> create(const std::string& text = {});
 

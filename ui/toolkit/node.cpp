@@ -1,4 +1,5 @@
 #include "ui/toolkit/node.hpp"
+#include "ui/toolkit/pane.hpp"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -30,6 +31,8 @@ class Node::EventStates final : public QObject {
       case QEvent::MouseButtonRelease: node_.setEventState("pressed", false); break;
       case QEvent::FocusIn: node_.setEventState("focused", true); break;
       case QEvent::FocusOut: node_.setEventState("focused", false); break;
+      // A widget inside changed its size hints.
+      case QEvent::LayoutRequest: node_.requestLayout(); break;
       default: break;
     }
     return false;  // the widget still gets every event
@@ -81,7 +84,9 @@ bool Node::applyPaintedStyle(css::PaintedStyle style) {
   return surface_ != nullptr && surface_->apply(std::move(style));
 }
 
-std::shared_ptr<Pane> Node::getParent() const { return parent_.lock(); }
+std::shared_ptr<Node> Node::getParent() const { return parent_.lock(); }
+
+void Node::releaseChild(const std::shared_ptr<Node>&) {}
 
 std::shared_ptr<const css::StyleNode> Node::parent() const { return parent_.lock(); }
 
@@ -151,20 +156,25 @@ void Node::styleChanged() {
 
 // ---- Panes.
 
-std::shared_ptr<Pane> Pane::create() { return std::shared_ptr<Pane>(new Pane("Pane")); }
-std::shared_ptr<StackPane> StackPane::create() { return std::make_shared<StackPane>(); }
-std::shared_ptr<HBox> HBox::create() { return std::make_shared<HBox>(); }
-std::shared_ptr<VBox> VBox::create() { return std::make_shared<VBox>(); }
-
 Pane::Pane(std::string type, std::vector<std::string> styleClasses)
-    : Node(std::move(type), makeWidget<QWidget>(), std::move(styleClasses)), children_(rules()) {
-  children_.addChangeListener([this](const ObservableList<std::shared_ptr<Node>>::Change&) { restack(); });
+    : Region(std::move(type), makeWidget<QWidget>(), std::move(styleClasses)), children_(rules()) {
+  children_.addChangeListener([this](const ObservableList<std::shared_ptr<Node>>::Change& change) {
+    // A widget given a parent is on top of its siblings, so appending keeps
+    // the stacking order, and so does a removal; restacking each time would
+    // make filling a pane quadratic.
+    using Kind = ObservableList<std::shared_ptr<Node>>::Change::Kind;
+    const bool appended = change.kind == Kind::ADDED && change.to == children_.size();
+    if (!appended && change.kind != Kind::REMOVED) restack();
+    requestLayout();
+  });
 }
+
+void Pane::releaseChild(const std::shared_ptr<Node>& child) { children_.remove(child); }
 
 Pane::~Pane() {
   // Children that outlive the pane keep their widgets.
   for (const std::shared_ptr<Node>& child : children_) {
-    child->parent_.reset();
+    child->setParentNode(nullptr);
     if (QWidget* widget = child->widget()) widget->setParent(nullptr);
   }
 }
@@ -191,17 +201,20 @@ ObservableList<std::shared_ptr<Node>>::Rules Pane::rules() {
     }
   };
   rules.added = [this](const std::shared_ptr<Node>& child) {
-    if (std::shared_ptr<Pane> old = child->getParent(); old && old.get() != this) old->getChildren().remove(child);
-    child->parent_ = std::static_pointer_cast<Pane>(shared_from_this());
+    const NodeOrientation before = child->getEffectiveNodeOrientation();
+    if (std::shared_ptr<Node> old = child->getParent(); old && old.get() != this) old->releaseChild(child);
+    child->setParentNode(shared_from_this());
     if (QWidget* widget = child->widget()) {
       widget->setParent(this->widget());
+      child->placeWidget();
       widget->show();
     }
+    if (child->getEffectiveNodeOrientation() != before) child->orientationChanged();
     child->styleChanged();
   };
   rules.removed = [this](const std::shared_ptr<Node>& child) {
     if (child->getParent().get() != this) return;
-    child->parent_.reset();
+    child->setParentNode(nullptr);
     if (QWidget* widget = child->widget()) {
       widget->hide();
       widget->setParent(nullptr);

@@ -1,10 +1,9 @@
 #pragma once
 // The scene graph: facade nodes, each owning one QWidget. Nodes are shared;
 // the widget goes when the node does (deleted through the event loop, never
-// while Qt may still deliver to it). A pane's children are an observable
-// list: adding a node makes the pane its parent (taking it from its old one),
-// a node is in a pane at most once, and the list's order is the stacking
-// order (the last child is on top).
+// while Qt may still deliver to it). A node has at most one parent: a pane
+// (pane.hpp) or a scroll pane (scroll_pane.hpp), which takes it from the
+// parent it had.
 //
 // Style: a node answers what the style engine asks (its type, id, style
 // classes, pseudo classes, parent, inline style). Pseudo classes come from
@@ -12,11 +11,22 @@
 // every change of these answers is reported to the style listener of the
 // nearest ancestor that has one (the scene's root), with the node it reached.
 //
+// Layout: every node takes part in the toolkit's layout protocol (its
+// minimum, preferred and maximum sizes for a given extent of the other
+// dimension, -1 for none; its content bias; `resizeRelocate` by its parent's
+// layout pass; the managed flag). A plain node answers from its widget's size
+// hints; regions, panes and controls (region.hpp, pane.hpp) answer their
+// own. `requestLayout` marks the node and its ancestors; the scene's pulse
+// (pulse.hpp) lays out what is marked once per event-loop turn.
+//
 // Everything here runs on the UI thread: made elsewhere, a node fails.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +34,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "ui/toolkit/css/computed_style.hpp"
 #include "ui/toolkit/css/painted_style.hpp"
 #include "ui/toolkit/css/style_node.hpp"
+#include "ui/toolkit/geometry.hpp"
 #include "ui/toolkit/observable_list.hpp"
 
 namespace vesk::ui::toolkit {
@@ -34,6 +46,7 @@ namespace vesk::ui::toolkit {
 void requireUiThread();
 
 class Pane;
+class ScrollPane;
 class StyleSurface;
 
 class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
@@ -47,7 +60,8 @@ class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
   // The widget; null once Qt deleted it (with a window that went away).
   QWidget* widget() const noexcept { return widget_.data(); }
 
-  std::shared_ptr<Pane> getParent() const;
+  // The pane (or scroll pane) the node is in.
+  std::shared_ptr<Node> getParent() const;
 
   const std::string& getId() const noexcept { return id_; }
   void setId(std::string id);
@@ -80,7 +94,48 @@ class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
   const std::vector<std::shared_ptr<const css::Stylesheet>>& stylesheets() const override { return noSheets_; }
   std::string_view inlineStyle() const override { return style_; }
 
+  // ---- Layout (layout.cpp). Sizes for the other dimension's extent, -1 for none.
+  virtual double minWidth(double height) const;
+  virtual double minHeight(double width) const;
+  virtual double prefWidth(double height) const;
+  virtual double prefHeight(double width) const;
+  virtual double maxWidth(double height) const;
+  virtual double maxHeight(double width) const;
+  // HORIZONTAL when the height depends on the width; none when neither depends on the other.
+  virtual std::optional<Orientation> getContentBias() const;
+  // A node that is not managed is left where it is by its parent's layout
+  // and takes no part in its parent's sizes.
+  bool isManaged() const noexcept { return layout_.managed; }
+  void setManaged(bool managed);
+  // Sizes the node and moves it within its parent; its parent's layout pass calls this.
+  void resizeRelocate(double x, double y, double width, double height);
+  double getLayoutX() const noexcept { return layout_.x; }
+  double getLayoutY() const noexcept { return layout_.y; }
+  double getWidth() const noexcept { return layout_.width; }
+  double getHeight() const noexcept { return layout_.height; }
+  NodeOrientation getNodeOrientation() const noexcept { return layout_.orientation; }
+  void setNodeOrientation(NodeOrientation orientation);
+  // LEFT_TO_RIGHT or RIGHT_TO_LEFT: the first set orientation from here up.
+  NodeOrientation getEffectiveNodeOrientation() const;
+  // Marks the node and its ancestors for the next layout pass.
+  void requestLayout();
+  bool isNeedsLayout() const noexcept { return layout_.needsLayout; }
+  // Lays out this node and every marked node under it, now.
+  void layout();
+  // Told when a layout request reaches this node with no parent above it (the scene's root).
+  void setLayoutRootListener(std::function<void()> listener) { layout_.rootListener = std::move(listener); }
+  // The nodes laid out under this one, managed or not.
+  virtual std::span<const std::shared_ptr<Node>> childNodes() const { return {}; }
+  // The scene's pulse hands the node its newly computed style, before layout.
+  virtual void applyStyle(const css::ComputedStyle& style);
+
  protected:
+  // Sizes and positions the managed children; called by `layout` when marked.
+  virtual void layoutChildren() {}
+  // Puts a child's widget where the child's layout bounds say, mirrored in a
+  // right-to-left node.
+  virtual void placeChildWidget(Node& child, QWidget& widget);
+
   // `type` is the name type selectors match; `widget` is the node's own,
   // made with makeWidget.
   Node(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::string> styleClasses = {});
@@ -94,15 +149,52 @@ class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
 
  private:
   friend class Pane;
+  friend class ScrollPane;
   class EventStates;
 
+  // The widget's hints as a parent's layout pass read them: they hold until
+  // the pass ends.
+  struct Hints {
+    std::uint64_t pass = 0;
+    int prefWidth = 0;
+    int prefHeight = 0;
+    int minWidth = 0;
+    int minHeight = 0;
+    bool heightForWidth = false;
+  };
+  struct LayoutState {
+    double x = 0.0;
+    double y = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+    bool managed = true;
+    bool needsLayout = true;
+    bool performingLayout = false;
+    NodeOrientation orientation = NodeOrientation::INHERIT;
+    std::function<void()> rootListener;
+    // The parent as `parent_` holds it, for the passes' walks: a parent
+    // lets go of its children before it goes.
+    Node* parent = nullptr;
+    // Counts this node's passes, which its children's hints are read in.
+    std::uint64_t passes = 0;
+    mutable Hints hints;
+  };
+
   void setEventState(const char* name, bool active);
+  void setParentNode(const std::shared_ptr<Node>& parent);
+  const Hints& hints() const;
+  // The node's parent lets go of `child`, which moves to another parent.
+  virtual void releaseChild(const std::shared_ptr<Node>& child);
+  void placeWidget();
+  void placeChildWidgets();
+  // The effective orientation changed: mirrored placements follow it down.
+  void orientationChanged();
 
   std::string type_;
   QPointer<QWidget> widget_;
   QPointer<QObject> stateFilter_;   // the widget's child: goes with it
   QPointer<StyleSurface> surface_;  // the widget's child too
-  std::weak_ptr<Pane> parent_;
+  std::weak_ptr<Node> parent_;
   std::string id_;
   std::string style_;
   ObservableList<std::string> styleClass_;
@@ -111,40 +203,7 @@ class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
   bool disabled_ = false;
   StyleListener styleListener_;
   std::vector<std::shared_ptr<const css::Stylesheet>> noSheets_;
-};
-
-class Pane : public Node {
- public:
-  static std::shared_ptr<Pane> create();
-  ~Pane() override;
-
-  ObservableList<std::shared_ptr<Node>>& getChildren() noexcept { return children_; }
-
- protected:
-  explicit Pane(std::string type, std::vector<std::string> styleClasses = {});
-
- private:
-  ObservableList<std::shared_ptr<Node>>::Rules rules();
-  void restack();
-
-  ObservableList<std::shared_ptr<Node>> children_;
-};
-
-// Panes that differ, so far, in the type selector they answer to.
-class StackPane final : public Pane {
- public:
-  static std::shared_ptr<StackPane> create();
-  StackPane() : Pane("StackPane") {}
-};
-class HBox final : public Pane {
- public:
-  static std::shared_ptr<HBox> create();
-  HBox() : Pane("HBox") {}
-};
-class VBox final : public Pane {
- public:
-  static std::shared_ptr<VBox> create();
-  VBox() : Pane("VBox") {}
+  LayoutState layout_;
 };
 
 }  // namespace vesk::ui::toolkit

@@ -10,6 +10,7 @@
 #include "runtime/core/base/failure.hpp"
 #include "runtime/log/dependency_logs.hpp"
 #include "ui/toolkit/css/stylesheet.hpp"
+#include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/user_agent_sheet.hpp"
 
 namespace vesk::ui::toolkit {
@@ -50,11 +51,22 @@ Scene::Scene(std::shared_ptr<Node> root, double width, double height, Stylesheet
   if (!root_->getStyleClass().contains("root")) root_->getStyleClass().add(0, "root");
   root_->setStyleListener([this](const std::shared_ptr<Node>& changed) { styler_.changed(changed); });
   engine_.setUserAgentStylesheet(userAgentStylesheet());
-  styler_.changed(root_);
   stylesheets_.addChangeListener([this](const ObservableList<std::string>::Change&) { reloadStylesheets(); });
+  pulse_ = &Pulse::current();
+  root_->setLayoutRootListener([this] { requestPulse(); });
+  pulse_->addScene(this);
+  styler_.changed(root_);
 }
 
-Scene::~Scene() { root_->setStyleListener(nullptr); }
+Scene::~Scene() {
+  root_->setStyleListener(nullptr);
+  root_->setLayoutRootListener(nullptr);
+  if (pulse_) pulse_->removeScene(this);
+}
+
+void Scene::requestPulse() {
+  if (pulse_) pulse_->request();
+}
 
 void Scene::setUserAgentStylesheet(std::string_view text) {
   engine_.setUserAgentStylesheet(css::Stylesheet::parse(text));
@@ -78,10 +90,20 @@ void Scene::reloadStylesheets() {
   styler_.changed(root_);
 }
 
+bool Scene::needsPulse() const { return styler_.hasPending() || root_->isNeedsLayout(); }
+
+void Scene::layoutPass() {
+  if (root_->getWidth() != width_ || root_->getHeight() != height_ || root_->getLayoutX() != 0 ||
+      root_->getLayoutY() != 0) {
+    root_->resizeRelocate(0, 0, width_, height_);
+  }
+  root_->layout();
+}
+
 std::shared_ptr<const css::ComputedStyle> Scene::computedStyle(const std::shared_ptr<Node>& node) {
   if (!node) return nullptr;
   std::shared_ptr<const Node> top = node;
-  while (std::shared_ptr<Pane> parent = top->getParent()) top = std::move(parent);
+  while (std::shared_ptr<Node> parent = top->getParent()) top = std::move(parent);
   if (top != root_) return nullptr;
   return engine_.computedStyle(node);
 }

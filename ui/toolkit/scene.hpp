@@ -10,18 +10,23 @@
 // logged and left out, and the scene goes on. Below them all lies the
 // toolkit's user-agent sheet (user_agent_sheet.hpp) unless one is set.
 //
-// The nodes' painted styles follow their computed styles once per turn of
-// the event loop (scene_styler.hpp). UI thread only.
+// Each pulse (pulse.hpp) restyles the nodes a style change reached
+// (scene_styler.hpp: each gets its computed and painted style, and repaints
+// when the painted one differs), then sizes the root to the scene and lays
+// out what asked for it. UI thread only.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include <QPointer>
+
 #include "ui/toolkit/css/computed_style.hpp"
 #include "ui/toolkit/css/style_engine.hpp"
 #include "ui/toolkit/node.hpp"
 #include "ui/toolkit/observable_list.hpp"
+#include "ui/toolkit/pulse.hpp"
 #include "ui/toolkit/scene_styler.hpp"
 
 namespace vesk::ui::toolkit {
@@ -45,11 +50,11 @@ class Scene {
   // The sheet below every other: the toolkit's look and the theme's variables.
   void setUserAgentStylesheet(std::string_view text);
 
-  // Brings the painted style of every node a change reached up to date now,
-  // rather than when the posted call runs; each node whose style differs
-  // schedules its repaint.
+  // Brings the styles of every node a change reached up to date now, rather
+  // than at the next pulse; each node whose painted style differs schedules
+  // its repaint. The pulse runs this before its layout pass.
   void applyCss() { styler_.applyCss(); }
-  // How many painted styles were handed to nodes.
+  // How many styles were handed to nodes.
   std::uint64_t styleApplications() const noexcept { return styler_.applications(); }
 
   // The node's style as of now; null for a node outside this scene.
@@ -59,8 +64,13 @@ class Scene {
   std::uint64_t styleComputations() const noexcept { return engine_.computations(); }
 
  private:
+  friend class Pulse;
   Scene(std::shared_ptr<Node> root, double width, double height, StylesheetLoader loader);
   void reloadStylesheets();
+  void requestPulse();
+  // The pulse's passes.
+  void layoutPass();
+  bool needsPulse() const;
 
   std::shared_ptr<Node> root_;
   double width_;
@@ -68,7 +78,8 @@ class Scene {
   StylesheetLoader loader_;
   ObservableList<std::string> stylesheets_;
   css::StyleEngine engine_;
-  SceneStyler styler_{engine_, root_};
+  QPointer<Pulse> pulse_;
+  SceneStyler styler_{engine_, root_, [this] { requestPulse(); }};
 };
 
 }  // namespace vesk::ui::toolkit

@@ -1,36 +1,25 @@
 #include "ui/toolkit/scene_styler.hpp"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include <unordered_set>
 #include <utility>
 
 namespace vesk::ui::toolkit {
 
-SceneStyler::~SceneStyler() { self_.reset(); }
-
 void SceneStyler::changed(const std::shared_ptr<Node>& node) {
   if (!node) return;
   engine_.nodeChanged(node);
   pending_.push_back(node);
-  post();
+  request();
 }
 
-void SceneStyler::post() {
-  if (posted_ || QCoreApplication::instance() == nullptr) return;
-  posted_ = true;
-  std::weak_ptr<SceneStyler*> self = self_;
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [self] {
-        if (const auto styler = self.lock()) (*styler)->applyCss();
-      },
-      Qt::QueuedConnection);
+void SceneStyler::request() {
+  if (requested_) return;
+  requested_ = true;
+  if (requestPass_) requestPass_();
 }
 
 void SceneStyler::applyCss() {
-  posted_ = false;
+  requested_ = false;
   std::vector<std::weak_ptr<Node>> pending = std::exchange(pending_, {});
   std::vector<std::shared_ptr<Node>> changed;
   std::unordered_set<const Node*> marked;
@@ -44,12 +33,12 @@ void SceneStyler::applyCss() {
     // node, which restyles it with its own subtree.
     bool under = false;
     const Node* top = node.get();
-    for (std::shared_ptr<Pane> parent = node->getParent(); parent; parent = parent->getParent()) {
+    for (std::shared_ptr<Node> parent = node->getParent(); parent; parent = parent->getParent()) {
       under = under || marked.count(parent.get()) != 0;
       top = parent.get();
     }
     if (under || top != root_) continue;
-    const std::shared_ptr<Pane> parent = node->getParent();
+    const std::shared_ptr<Node> parent = node->getParent();
     restyle(*node, parent ? &parent->paintedStyle() : nullptr);
   }
 }
@@ -57,10 +46,9 @@ void SceneStyler::applyCss() {
 void SceneStyler::restyle(Node& node, const css::PaintedStyle* parentStyle) {
   const std::shared_ptr<const css::ComputedStyle> computed = engine_.computedStyle(node.shared_from_this());
   node.applyPaintedStyle(css::paintedStyleOf(*computed, parentStyle));
+  node.applyStyle(*computed);
   ++applications_;
-  if (auto* pane = dynamic_cast<Pane*>(&node)) {
-    for (const std::shared_ptr<Node>& child : pane->getChildren()) restyle(*child, &node.paintedStyle());
-  }
+  for (const std::shared_ptr<Node>& child : node.childNodes()) restyle(*child, &node.paintedStyle());
 }
 
 }  // namespace vesk::ui::toolkit

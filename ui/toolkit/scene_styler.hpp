@@ -1,13 +1,14 @@
 #pragma once
-// Keeps the painted styles of one scene's nodes current. A change of a node's
-// style (or of the scene's sheets, which reaches the root) is remembered and
-// one call is posted to the event loop, however many changes follow before
-// it runs; that call (or an earlier applyCss) recomputes the styles of the
-// changed nodes and everything under them, and of no other node, and hands
-// each to its node, which schedules a repaint when its style differs.
+// Keeps the styles of one scene's nodes current. A change of a node's style
+// (or of the scene's sheets, which reaches the root) is remembered and one
+// pass is requested, however many changes follow before it runs; that pass
+// (applyCss) recomputes the styles of the changed nodes and everything under
+// them, and of no other node, and hands each node its painted style (which
+// schedules a repaint when it differs) and then its computed style.
 // UI thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,9 +20,10 @@ namespace vesk::ui::toolkit {
 
 class SceneStyler {
  public:
-  // The engine and the root outlive the styler.
-  SceneStyler(css::StyleEngine& engine, const std::shared_ptr<Node>& root) : engine_(engine), root_(root.get()) {}
-  ~SceneStyler();
+  // The engine and the root outlive the styler; `requestPass` asks for a
+  // coming applyCss (the scene's pulse), once per batch of changes.
+  SceneStyler(css::StyleEngine& engine, const std::shared_ptr<Node>& root, std::function<void()> requestPass)
+      : engine_(engine), root_(root.get()), requestPass_(std::move(requestPass)) {}
   SceneStyler(const SceneStyler&) = delete;
   SceneStyler& operator=(const SceneStyler&) = delete;
 
@@ -29,20 +31,21 @@ class SceneStyler {
   void changed(const std::shared_ptr<Node>& node);
   // Restyles what the changes since the last call reached.
   void applyCss();
+  // Whether changes wait for applyCss.
+  bool hasPending() const noexcept { return !pending_.empty(); }
   // How many node styles were handed to their nodes, for checks that a change
   // reached no more nodes than it should.
   std::uint64_t applications() const noexcept { return applications_; }
 
  private:
-  void post();
+  void request();
   void restyle(Node& node, const css::PaintedStyle* parentStyle);
 
   css::StyleEngine& engine_;
   const Node* root_;
+  std::function<void()> requestPass_;
   std::vector<std::weak_ptr<Node>> pending_;
-  bool posted_ = false;
-  // Dropped with the styler, so a posted call that outlives it does nothing.
-  std::shared_ptr<SceneStyler*> self_ = std::make_shared<SceneStyler*>(this);
+  bool requested_ = false;
   std::uint64_t applications_ = 0;
 };
 

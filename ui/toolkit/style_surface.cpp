@@ -91,9 +91,7 @@ void StyleSurface::updateShadowArea(const css::PaintedStyle& style, const QRect&
 }
 
 void StyleSurface::paintChildShadows(QPainter& painter) {
-  auto* pane = dynamic_cast<Pane*>(&node_);
-  if (pane == nullptr) return;
-  for (const std::shared_ptr<Node>& child : pane->getChildren()) {
+  for (const std::shared_ptr<Node>& child : node_.childNodes()) {
     const css::PaintedStyle& style = child->paintedStyle();
     QWidget* widget = child->widget();
     if (!style.shadow || widget == nullptr || widget->isHidden()) continue;

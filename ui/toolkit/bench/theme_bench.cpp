@@ -23,6 +23,7 @@
 #include "ui/theme/color_math.hpp"
 #include "ui/toolkit/label.hpp"
 #include "ui/toolkit/node.hpp"
+#include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/platform.hpp"
 #include "ui/toolkit/scene.hpp"
 

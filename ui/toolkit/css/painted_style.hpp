@@ -30,14 +30,22 @@
 
 namespace vesk::ui::toolkit::css {
 
+// Distances from the four edges of a box: a style's padding and border
+// widths, and the toolkit's `Insets`.
 struct Insets {
-  double top = 0;
-  double right = 0;
-  double bottom = 0;
-  double left = 0;
+  double top = 0.0;
+  double right = 0.0;
+  double bottom = 0.0;
+  double left = 0.0;
+
+  Insets() = default;
+  Insets(double topInset, double rightInset, double bottomInset, double leftInset)
+      : top(topInset), right(rightInset), bottom(bottomInset), left(leftInset) {}
+  explicit Insets(double all) : top(all), right(all), bottom(all), left(all) {}
+
   bool operator==(const Insets&) const = default;
   Insets operator+(const Insets& other) const {
-    return {top + other.top, right + other.right, bottom + other.bottom, left + other.left};
+    return Insets(top + other.top, right + other.right, bottom + other.bottom, left + other.left);
   }
 };
 

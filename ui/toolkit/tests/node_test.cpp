@@ -14,6 +14,7 @@
 
 #include "runtime/core/base/failure.hpp"
 #include "ui/toolkit/node.hpp"
+#include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/tests/offscreen_toolkit.hpp"
 
 namespace vesk::ui::toolkit {

@@ -24,6 +24,7 @@
 #include "ui/theme/color_math.hpp"
 #include "ui/toolkit/label.hpp"
 #include "ui/toolkit/node.hpp"
+#include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/scene.hpp"
 #include "ui/toolkit/tests/offscreen_toolkit.hpp"
 
@@ -119,11 +120,9 @@ TEST_F(PaintingTest, ALookedUpColourChangeRestylesAndRepaintsOnlyTheNodesItReach
     auto scene = Scene::create(root, 200, 100);
     scene->getStylesheets().add(
         sheet(".root { -vesk-accent: #111111; } .card { -fx-background-color: -vesk-accent; }"));
+    left->setPrefSize(100, 100);
+    right->setPrefSize(100, 100);
     root->widget()->resize(200, 100);
-    left->widget()->setGeometry(0, 0, 100, 100);
-    right->widget()->setGeometry(100, 0, 100, 100);
-    leftText->widget()->setGeometry(10, 10, 80, 20);
-    rightText->widget()->setGeometry(10, 10, 80, 20);
     root->widget()->show();
     auto* leftPaints = new PaintCounter(left->widget());
     auto* rightPaints = new PaintCounter(right->widget());

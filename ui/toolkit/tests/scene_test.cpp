@@ -10,6 +10,7 @@
 #include "ui/theme/color_math.hpp"
 #include "ui/toolkit/css/css_value.hpp"
 #include "ui/toolkit/node.hpp"
+#include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/scene.hpp"
 #include "ui/toolkit/tests/offscreen_toolkit.hpp"
 

@@ -1,0 +1,73 @@
+#pragma once
+// A scroll pane: a control over a QScrollArea that shows one content node
+// through its viewport. The content is sized by the scroll pane's layout
+// pass: to its preferred size within its limits, or, with fit-to-width
+// (fit-to-height), to the viewport's width (height) within its limits. Each
+// scroll bar follows its policy; one AS_NEEDED appears when the content does
+// not fit, and the viewport shrinks by its extent.
+//
+// The content belongs to the scroll pane as a pane's child does: setting it
+// takes it from its old parent, and it goes back to having none when it is
+// replaced or the scroll pane goes. UI thread only.
+
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "ui/toolkit/node.hpp"
+#include "ui/toolkit/region.hpp"
+
+class QScrollArea;
+
+namespace vesk::ui::toolkit {
+
+class ScrollPane final : public Control {
+ public:
+  enum class ScrollBarPolicy { ALWAYS, AS_NEEDED, NEVER };
+
+  static std::shared_ptr<ScrollPane> create();
+  ~ScrollPane() override;
+
+  const std::shared_ptr<Node>& getContent() const noexcept { return content_[0]; }
+  // Null clears the content. Fails when `content` is the scroll pane or holds it.
+  void setContent(std::shared_ptr<Node> content);
+  bool isFitToWidth() const noexcept { return fitToWidth_; }
+  void setFitToWidth(bool fit);
+  bool isFitToHeight() const noexcept { return fitToHeight_; }
+  void setFitToHeight(bool fit);
+  ScrollBarPolicy getHbarPolicy() const noexcept { return hbarPolicy_; }
+  void setHbarPolicy(ScrollBarPolicy policy);
+  ScrollBarPolicy getVbarPolicy() const noexcept { return vbarPolicy_; }
+  void setVbarPolicy(ScrollBarPolicy policy);
+
+  std::span<const std::shared_ptr<Node>> childNodes() const override;
+  std::optional<Orientation> getContentBias() const override { return std::nullopt; }
+
+ protected:
+  double computeMinWidth(double height) const override;
+  double computeMinHeight(double width) const override;
+  double computePrefWidth(double height) const override;
+  double computePrefHeight(double width) const override;
+  double computeMaxWidth(double height) const override;
+  double computeMaxHeight(double width) const override;
+  void layoutChildren() override;
+  // The scroll area keeps the content where the scroll bars say: only its size is ours.
+  void placeChildWidget(Node& child, QWidget& widget) override;
+
+ private:
+  ScrollPane();
+  void releaseChild(const std::shared_ptr<Node>& child) override;
+  QScrollArea& area() const;
+  double barExtent() const;
+  double frameExtent() const;
+  // The content's size for a viewport of the given size.
+  std::pair<double, double> contentSize(double viewportWidth, double viewportHeight) const;
+
+  std::shared_ptr<Node> content_[1];
+  bool fitToWidth_ = false;
+  bool fitToHeight_ = false;
+  ScrollBarPolicy hbarPolicy_ = ScrollBarPolicy::AS_NEEDED;
+  ScrollBarPolicy vbarPolicy_ = ScrollBarPolicy::AS_NEEDED;
+};
+
+}  // namespace vesk::ui::toolkit

@@ -1,0 +1,91 @@
+// The scroll pane over a QScrollArea: fitting the content to the viewport,
+// the bar policies, and the content's parentage.
+
+#include <gtest/gtest.h>
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <memory>
+
+#include "runtime/core/base/failure.hpp"
+#include "ui/toolkit/pane.hpp"
+#include "ui/toolkit/scroll_pane.hpp"
+#include "ui/toolkit/tests/layout_leaves.hpp"
+#include "ui/toolkit/tests/offscreen_toolkit.hpp"
+
+namespace vesk::ui::toolkit {
+namespace {
+
+using ScrollPaneTest = testing::OffscreenToolkit;
+
+TEST_F(ScrollPaneTest, FitToWidthSizesTheContentToTheViewportBesideANeededBar) {
+  onUi([&] {
+    auto scroll = ScrollPane::create();
+    auto& area = *static_cast<QScrollArea*>(scroll->widget());
+    auto column = VBox::create();
+    for (int i = 0; i < 5; ++i) column->getChildren().add(testing::Leaf::create(QSize(50, 40)));
+    scroll->setContent(column);
+    EXPECT_EQ(column->getParent(), scroll);
+    EXPECT_EQ(area.widget(), column->widget());
+
+    const double frame = 2.0 * area.frameWidth();
+    const double bar = area.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &area);
+    scroll->resizeRelocate(0, 0, 200, 100);
+    scroll->layout();
+    EXPECT_EQ(column->getWidth(), 50);
+    EXPECT_EQ(column->getHeight(), 200);
+    EXPECT_EQ(column->widget()->size(), QSize(50, 200));
+
+    // The content is taller than the viewport: the vertical bar takes its room.
+    scroll->setFitToWidth(true);
+    scroll->layout();
+    EXPECT_EQ(column->getWidth(), 200 - frame - bar);
+    EXPECT_EQ(column->getHeight(), 200);
+    scroll->setVbarPolicy(ScrollPane::ScrollBarPolicy::NEVER);
+    scroll->layout();
+    EXPECT_EQ(column->getWidth(), 200 - frame);
+    EXPECT_EQ(area.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    scroll->setFitToHeight(true);
+    scroll->setHbarPolicy(ScrollPane::ScrollBarPolicy::ALWAYS);
+    scroll->layout();
+    EXPECT_EQ(area.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(column->getHeight(), 100 - frame - bar);
+    // Fitting never makes the content smaller than its minimum.
+    column->setMinHeight(150);
+    scroll->layout();
+    EXPECT_EQ(column->getHeight(), 150);
+    EXPECT_EQ(scroll->maxWidth(-1), std::numeric_limits<double>::max());
+  });
+}
+
+TEST_F(ScrollPaneTest, TheContentMovesBetweenParentsAndCannotHoldItsScrollPane) {
+  onUi([&] {
+    auto scroll = ScrollPane::create();
+    auto box = HBox::create();
+    auto content = Pane::create();
+    box->getChildren().add(content);
+    scroll->setContent(content);
+    EXPECT_TRUE(box->getChildren().empty());
+    EXPECT_EQ(content->getParent(), scroll);
+
+    box->getChildren().add(content);
+    EXPECT_EQ(scroll->getContent(), nullptr);
+    EXPECT_EQ(content->getParent(), box);
+
+    auto outer = Pane::create();
+    outer->getChildren().add(scroll);
+    EXPECT_THROW(scroll->setContent(outer), core::InvalidArgumentFailure);
+    scroll->setContent(content);
+    outer->getChildren().clear();
+    scroll.reset();
+    EXPECT_EQ(content->getParent(), nullptr);
+    ASSERT_NE(content->widget(), nullptr);
+    EXPECT_EQ(content->widget()->parentWidget(), nullptr);
+  });
+}
+
+}  // namespace
+}  // namespace vesk::ui::toolkit
