@@ -327,11 +327,41 @@ class Generator {
     }
   }
 
+  // The guest parameter types of a member, for matching overrides.
+  std::string parameterText(const MemberDeclaration& member) {
+    std::string out;
+    for (const auto& parameter : member.parameters)
+      out += guestType(parameter, true, Form::Canonical, member.line) + ",";
+    return out;
+  }
+
+  // Whether a declared ancestor class has a method of this name and these
+  // guest parameter types: the guest method then overrides its view.
+  bool overridesAncestor(const ClassDeclaration& declaration, const MemberDeclaration& member) {
+    const std::string parameters = parameterText(member);
+    std::set<std::string> seen;
+    for (const ClassDeclaration* ancestor = declaration.superclass ? file_.find(declaration.superclass->name) : nullptr;
+         ancestor && ancestor->kind == ClassKind::Class && seen.insert(ancestor->binaryName).second;
+         ancestor = ancestor->superclass ? file_.find(ancestor->superclass->name) : nullptr) {
+      for (const auto& inherited : ancestor->members) {
+        if (inherited.kind == MemberKind::InstanceMethod && inherited.name == member.name &&
+            parameterText(inherited) == parameters) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
   std::string methods(const ClassDeclaration& declaration) {
     std::string body;
     for (const auto& member : declaration.members) {
       if (member.kind != MemberKind::InstanceMethod) continue;
-      body += text(hostCall(declaration, member, member.name, "this"), true);
+      std::string method = text(hostCall(declaration, member, member.name, "this"), true);
+      if (declaration.kind == ClassKind::Class && overridesAncestor(declaration, member)) {
+        method.insert(2, "override ");
+      }
+      body += method;
     }
     return body;
   }

@@ -51,6 +51,14 @@ enum java.time.Month MARCH JANUARY FEBRUARY
   static of(int) java.time.Month
 class javafx.scene.control.Alert$AlertType
   cpp vesk::ui::AlertType ui/toolkit/alert.hpp
+class javafx.scene.Node
+  cpp vesk::ui::Node ui/toolkit/node.hpp
+  method applyCss() void
+  method lookup(java.lang.String) javafx.scene.Node
+class javafx.scene.control.Button extends javafx.scene.Node
+  cpp vesk::ui::Button ui/toolkit/button.hpp
+  method applyCss() void
+  method lookup(int) javafx.scene.Node
 callback java.lang.Runnable run() void
 callback java.util.Comparator<T> compare(T, T) int
 class javafx.collections.FXCollections
@@ -159,6 +167,8 @@ TEST(GuestModule, FollowsTheNamingRules) {
       "public fun monthGetValue(receiver: Month): Integer {\n  return __jarInvoke1<Integer>(call: \"java-v19:",
       "\", arg0: receiver)\n}\n",
       "public class AlertAlertType(token: __JarBindingToken)\n",
+      "public class Button(token: __JarBindingToken) : Node(token) {\n  override fun applyCss(): Void {",
+      "  fun lookup(arg0: Integer): Node? {",
       "public fun fXCollectionsSort<T>(arg0: JavaList<T>?, arg1: ((T?, T?) -> Integer)?): Void {\n"
       "  __jarInvokeVoid2(call: \"java-v19:",
       "public fun fXCollectionsAttach(arg0: (() -> Void)?, arg1: Integer?, arg2: Double, arg3: Boolean): Void {",
