@@ -12,6 +12,7 @@
 
 #include "compiler/bindgen/declarations.hpp"
 #include "compiler/bindgen/guest_module.hpp"
+#include "compiler/bindgen/linked_calls.hpp"
 #include "compiler/modules/workspace.hpp"
 #include "compiler/semantic/compile.hpp"
 #include "runtime/core/base/failure.hpp"
@@ -248,6 +249,40 @@ TEST(BindingDeclarations, FaultsNameTheFileAndLine) {
       EXPECT_EQ(failure.messageText(), c.message) << c.text;
     }
   }
+}
+
+TEST(LinkedCalls, AreTheReachableKeysInAscendingOrderEachDeclared) {
+  const std::string declarations =
+      "package p\nclass java.io.File\n  cpp F f.hpp\n  method getPath() java.lang.String\n"
+      "  static roots() java.lang.String[]\n  method close() void borrowed\n";
+  const std::vector<GuestModule> modules = {generate("module view.a 1\n" + declarations),
+                                            generate("module view.b 1\n" + declarations),
+                                            generate("module view.a 1\n" + declarations)};
+  std::vector<std::string> reachable;
+  for (const auto& call : modules[1].calls) reachable.push_back(call.key);
+  reachable.push_back(modules[0].calls[0].key);
+  reachable.push_back(modules[2].calls[0].key);  // the same key from another file of the module
+  const std::vector<HostCall> linked = linkedCalls(modules, reachable);
+  ASSERT_EQ(linked.size(), modules[1].calls.size() + 1);
+  for (std::size_t i = 1; i < linked.size(); ++i) EXPECT_LT(linked[i - 1].key, linked[i].key);
+  EXPECT_EQ(linkedCalls(modules, {}).size(), 0u);
+
+  // Every undeclared key is named, in key order; the build stops there.
+  const std::string unknown = "java-v19:" + std::string(64, '0') + ":" + std::string(64, '1') +
+                              ":instance_method:java.io.File:getName:()Ljava/lang/String;";
+  std::vector<std::string> withUnknown = {modules[0].calls[0].key, unknown + "x", unknown};
+  try {
+    linkedCalls(modules, withUnknown);
+    ADD_FAILURE() << "an undeclared key was linked";
+  } catch (const core::InvalidArgumentFailure& failure) {
+    EXPECT_EQ(failure.messageText(), "reachable host-call key " + unknown + " is declared by no binding module\n" +
+                                         "reachable host-call key " + unknown + "x is declared by no binding module");
+  }
+
+  // One key, two declarations that disagree about the result's ownership.
+  GuestModule owned = generate("module view.a 1\n" + declarations);
+  for (auto& call : owned.calls) call.borrowed = !call.borrowed;
+  EXPECT_THROW(linkedCalls({modules[0], owned}, {}), core::InvalidArgumentFailure);
 }
 
 }  // namespace
