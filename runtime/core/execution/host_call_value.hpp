@@ -72,9 +72,12 @@ class HostValue {
   bool isNull() const noexcept { return std::holds_alternative<std::monostate>(storage_); }
   bool isObject() const noexcept { return std::holds_alternative<HostObjectPtr>(storage_); }
   // Booleans, characters, numbers and texts.
-  bool isScalar() const noexcept { return storage_.index() >= 1 && storage_.index() <= 9; }
+  bool isScalar() const noexcept { return !isNull() && !isObject() && !isGuestSide(); }
   // A guest class reference, enum value or callback: not yet a host value.
-  bool isGuestSide() const noexcept { return storage_.index() > 10; }
+  bool isGuestSide() const noexcept {
+    return std::holds_alternative<ClassReference>(storage_) || std::holds_alternative<EnumValue>(storage_) ||
+           std::holds_alternative<Callback>(storage_);
+  }
 
   template <class T>
   const T* getIf() const noexcept {
