@@ -94,6 +94,17 @@ TEST(HostCalls, AreRefusedOutsideBindingModulesAndNeedALiteralKey) {
     Compilation compilation = compile({standardLibrary(), c.module});
     EXPECT_EQ(compilation.diagnostics, c.diagnostics);
   }
+  // The standard library may make host calls and name the token as well.
+  Compilation std = compile({{"std",
+                              false,
+                              {{"core/exception.vesk",
+                                "package std.core\npublic class Exception(val message: String)\n"
+                                "class Held(token: __JarBindingToken)\n"
+                                "fun f() { __jarInvokeVoid0(call: \"k\") }\n"}}}});
+  EXPECT_EQ(std.diagnostics, "");
+  Compilation token =
+      compile({standardLibrary(), {"qorvex.cli", false, {{"app/main.vesk", "class H(t: __JarBindingToken)\n"}}}});
+  EXPECT_EQ(token.diagnostics, app + ":1:12: error: unknown type __JarBindingToken\n");
   // Without std.core.Exception a host call cannot report its failures.
   Compilation bare = compile({javaBase()});
   EXPECT_NE(bare.diagnostics.find("error: intrinsic __jarInvokeVoid1 needs type std.core.Exception"), std::string::npos)
