@@ -40,6 +40,17 @@ bool builtinGuestName(const std::string& name) {
   return scalars.contains(name) || core::abi::BuiltinContracts::type(name) != nullptr;
 }
 
+// A key as a guest text literal: "$" (nested classes) would start a
+// template, so it is escaped, as are quotes and backslashes.
+std::string quotedKey(const std::string& key) {
+  std::string out = "\"";
+  for (char c : key) {
+    if (c == '$' || c == '"' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out + "\"";
+}
+
 std::string lowerCamel(std::string text) {
   if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
   return text;
@@ -201,11 +212,15 @@ class Generator {
     const std::string parameters = derived.substr(0, derived.find(')') + 1);
     const std::string result = written.substr(std::min(written.size(), parameters.size()));
     const bool reference = member.result->kind != BindingType::Kind::Primitive;
+    const bool characters = std::all_of(written.begin(), written.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+             c == '/' || c == ';' || c == '[' || c == '(' || c == ')';
+    });
     const bool fits =
         written.starts_with(parameters) &&
         (reference ? (result.size() > 2 && ((result[0] == 'L' && result.back() == ';') || result[0] == '['))
                    : result == derived.substr(parameters.size()));
-    if (!fits || member.kind == MemberKind::Constructor) {
+    if (!fits || !characters || member.kind == MemberKind::Constructor) {
       fail(member.line, "descriptor " + written + " does not fit the member (derived " + derived + ")");
     }
     return written;
@@ -269,7 +284,7 @@ class Generator {
     const bool isVoid = call.result == "Void";
     const std::string count = std::to_string(call.values.size());
     std::string invoke = isVoid ? "__jarInvokeVoid" + count + "(" : "__jarInvoke" + count + "<" + call.result + ">(";
-    invoke += "call: \"" + call.key + "\"";
+    invoke += "call: " + quotedKey(call.key);
     for (std::size_t i = 0; i < call.values.size(); ++i) {
       invoke += ", arg" + std::to_string(i) + ": " + call.values[i];
     }
@@ -416,13 +431,14 @@ class Generator {
         add("array_set", "set", "(I" + elementDescriptor + ")V", "(Integer," + canonicalElement + ")Void");
     const std::string made = add("array_constructor", "<array>", "(I)" + owner, "(Integer)" + qualified(name));
     out_ += "\npublic class " + name + "(token: __JarBindingToken) {\n";
-    out_ += "  fun size(): Integer {\n    return __jarInvoke1<Integer>(call: \"" + length + "\", arg0: this)\n  }\n";
-    out_ += "  fun get(index: Integer): " + element + " {\n    return __jarInvoke2<" + element + ">(call: \"" + get +
-            "\", arg0: this, arg1: index)\n  }\n";
-    out_ += "  fun set(index: Integer, value: " + element + "): Void {\n    __jarInvokeVoid3(call: \"" + set +
-            "\", arg0: this, arg1: index, arg2: value)\n  }\n}\n";
+    out_ +=
+        "  fun size(): Integer {\n    return __jarInvoke1<Integer>(call: " + quotedKey(length) + ", arg0: this)\n  }\n";
+    out_ += "  fun get(index: Integer): " + element + " {\n    return __jarInvoke2<" + element +
+            ">(call: " + quotedKey(get) + ", arg0: this, arg1: index)\n  }\n";
+    out_ += "  fun set(index: Integer, value: " + element + "): Void {\n    __jarInvokeVoid3(call: " + quotedKey(set) +
+            ", arg0: this, arg1: index, arg2: value)\n  }\n}\n";
     out_ += "\npublic fun " + lowerCamel(name) + "New(size: Integer): " + name + " {\n  return __jarInvoke1<" + name +
-            ">(call: \"" + made + "\", arg0: size)\n}\n";
+            ">(call: " + quotedKey(made) + ", arg0: size)\n}\n";
   }
 
   const DeclarationFile& file_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
@@ -52,6 +53,7 @@ enum java.time.Month MARCH JANUARY FEBRUARY
   static of(int) java.time.Month
 class javafx.scene.control.Alert$AlertType
   cpp vesk::ui::AlertType ui/toolkit/alert.hpp
+  static valueOf(java.lang.String) javafx.scene.control.Alert$AlertType
 class javafx.scene.Node
   cpp vesk::ui::Node ui/toolkit/node.hpp
   method applyCss() void
@@ -103,6 +105,7 @@ TEST(BindingKeys, HaveTheExactFormAndDerivedDescriptors) {
       "java.io.File.<init>(Ljava/lang/String;)V",
       "java.io.File.list()[Ljava/lang/String;",
       "java.time.Month.of(I)Ljava/time/Month;",
+      "javafx.scene.control.Alert$AlertType.valueOf(Ljava/lang/String;)Ljavafx/scene/control/Alert$AlertType;",
       "javafx.collections.FXCollections.sort(Ljava/util/List;Ljava/util/Comparator;)V",
       "javafx.collections.FXCollections.attach(Ljava/lang/Runnable;Ljava/lang/Integer;DZ)V",
       "javafx.collections.FXCollections.lifeCycle()Ljava/lang/AutoCloseable;",
@@ -168,6 +171,7 @@ TEST(GuestModule, FollowsTheNamingRules) {
       "public fun monthGetValue(receiver: Month): Integer {\n  return __jarInvoke1<Integer>(call: \"java-v19:",
       "\", arg0: receiver)\n}\n",
       "public class AlertAlertType(token: __JarBindingToken)\n",
+      "public fun alertAlertTypeValueOf(arg0: String?): AlertAlertType? {",
       "public class Button(token: __JarBindingToken) : Node(token) {\n  override fun applyCss(): Void {",
       "  fun lookup(arg0: Integer): Node? {",
       "public fun fXCollectionsSort<T>(arg0: JavaList<T>?, arg1: ((T?, T?) -> Integer)?): Void {\n"
@@ -212,9 +216,31 @@ TEST(GuestModule, CompilesAsABindingModule) {
                              viewDeclaration,
                              {modules::makeSourceUnit(core::source::ModuleSourceCoordinate(view, "util/platform.vesk"),
                                                       module.source, FileKind::Source, true)}}}};
+  // An application that reaches two of the calls, one of a nested class.
+  core::source::ModuleCoordinate app("qorvex.cli", 1);
+  modules::ModuleDeclaration appDeclaration;
+  appDeclaration.name = "qorvex.cli";
+  appDeclaration.version = 1;
+  appDeclaration.dependencies.push_back(modules::ModuleRequirement{"workspace", "java.base", 1, false, {}});
+  workspace.modules.push_back(
+      modules::LoadedModule{app,
+                            appDeclaration,
+                            {modules::makeSourceUnit(core::source::ModuleSourceCoordinate(app, "main.vesk"),
+                                                     "import java.base.util.*\n"
+                                                     "fun main() {\n  val type = alertAlertTypeValueOf(\"x\")\n"
+                                                     "  val names = javaStringArrayNew(0)\n}\n",
+                                                     FileKind::Source)}});
   DiagnosticSink sink;
   auto program = semantic::compileWorkspace(workspace, sink);
-  EXPECT_TRUE(program.has_value()) << sink.formatAll() << "\n---\n" << module.source;
+  ASSERT_TRUE(program.has_value()) << sink.formatAll() << "\n---\n" << module.source;
+  std::vector<std::string> expected;
+  for (const auto& call : module.calls) {
+    if (call.member == "valueOf" || call.kind == "array_constructor") expected.push_back(call.key);
+  }
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(expected.size(), 2u);
+  EXPECT_NE(expected[1].find(":javafx.scene.control.Alert$AlertType:"), std::string::npos) << expected[1];
+  EXPECT_EQ(program->hostCallKeys, expected) << "the keys the guest source carries are the generated keys";
 }
 
 TEST(BindingDeclarations, FaultsNameTheFileAndLine) {
@@ -230,6 +256,8 @@ TEST(BindingDeclarations, FaultsNameTheFileAndLine) {
        "f:5: descriptor (J)La/B; does not fit the member (derived (I)La/B;)"},
       {head + "class a.B\n  cpp B b.hpp\n  method f(int) int descriptor (I)J\n",
        "f:5: descriptor (I)J does not fit the member (derived (I)I)"},
+      {head + "class a.B\n  cpp B b.hpp\n  method f() a.B descriptor ()La:B;\n",
+       "f:5: descriptor ()La:B; does not fit the member (derived ()La/B;)"},
       {head + "class a.B\n  cpp B b.hpp\n  method f(int, int, int, int, int, int) void\n",
        "f:5: member f passes 7 values; a host call takes at most 6"},
       {head + "class a.B\n  cpp B b.hpp\nclass c.B\n  cpp B b.hpp\n", "f:5: two guest types are named B"},
