@@ -153,6 +153,10 @@ struct AuthoredProgram {
   // At most one per service; written sorted by the services' ids, each
   // one's classes by qualified name.
   std::vector<AuthoredProvider> providers;
+  // The host-call keys the program can reach, each once, in ascending order
+  // (byte order; keys are ASCII). Not part of the artifact: the build links
+  // exactly these host calls.
+  std::vector<std::string> hostCallKeys;
 };
 
 // The finished artifact: groups as strongly connected components of the

@@ -398,7 +398,8 @@ LoadedModule loadSources(const Root& root, DiagnosticSink& sink) {
 
   for (const auto& [relative, path] : files) {
     ModuleSourceCoordinate coordinate(*root.coordinate, relative);
-    const std::string uri = documentUri(coordinate);
+    const bool binding = declaration.binding.has_value();
+    const std::string uri = documentUri(coordinate, binding);
     std::string problem;
     std::optional<std::string> text = readFile(path, problem);
     if (!text) {
@@ -411,7 +412,7 @@ LoadedModule loadSources(const Root& root, DiagnosticSink& sink) {
       continue;
     }
     try {
-      module.sources.push_back(makeSourceUnit(std::move(coordinate), std::move(*text), FileKind::Source));
+      module.sources.push_back(makeSourceUnit(std::move(coordinate), std::move(*text), FileKind::Source, binding));
     } catch (const core::InvalidArgumentFailure&) {
       sink.error(placeholder(uri), Span{}, "source text is too long");
     }
@@ -421,16 +422,17 @@ LoadedModule loadSources(const Root& root, DiagnosticSink& sink) {
 
 }  // namespace
 
-std::string documentUri(const ModuleSourceCoordinate& file) {
+std::string documentUri(const ModuleSourceCoordinate& file, bool bindingModule) {
   if (isBootstrap(file)) return std::string(kBootstrapUri);
   if (file.module().name() == kStandardLibraryModule) return "stdlib:/std/" + escapePath(file.relativePath());
+  if (bindingModule) return "stdlib:/java/base/" + escapePath(file.relativePath());
   return "file://" + escapePath(workspaceFolder(file.module()) + "/" + file.relativePath());
 }
 
-SourceUnit makeSourceUnit(ModuleSourceCoordinate coordinate, std::string text, FileKind kind) {
-  const std::string uri = documentUri(coordinate);
+SourceUnit makeSourceUnit(ModuleSourceCoordinate coordinate, std::string text, FileKind kind, bool bindingModule) {
+  const std::string uri = documentUri(coordinate, bindingModule);
   std::optional<fs::path> path;
-  if (!isBootstrap(coordinate) && coordinate.module().name() != kStandardLibraryModule) {
+  if (!bindingModule && !isBootstrap(coordinate) && coordinate.module().name() != kStandardLibraryModule) {
     path = fs::path(workspaceFolder(coordinate.module()) + "/" + coordinate.relativePath());
   }
   auto source = std::make_shared<const SourceText>(uri, text);
@@ -487,6 +489,22 @@ Workspace loadWorkspace(const std::vector<fs::path>& moduleRoots, DiagnosticSink
   reportCycles(byName, sink);
 
   for (const Root* root : dependencyOrder(roots, byName)) workspace.modules.push_back(loadSources(*root, sink));
+  // The files of all binding modules share one URI space: two files of one
+  // path in two of them would be one document.
+  std::map<std::string, const LoadedModule*> owners;
+  for (auto& module : workspace.modules) {
+    for (auto source = module.sources.begin(); source != module.sources.end();) {
+      auto [owner, fresh] = owners.emplace(source->uri(), &module);
+      if (fresh) {
+        ++source;
+        continue;
+      }
+      sink.error(placeholder(source->uri()), Span{},
+                 "source file " + source->coordinate.relativePath() + " of module " + module.coordinate.name() +
+                     " has the document URI of a file of module " + owner->second->coordinate.name());
+      source = module.sources.erase(source);
+    }
+  }
   return workspace;
 }
 

@@ -7,6 +7,9 @@
 //   - the bootstrap library is "bootstrap:/module.vesk";
 //   - the files of the standard library module `std` are
 //     "stdlib:/std/<module-relative path>";
+//   - the files of a binding module (one whose module.vesk declares a host
+//     library binding) are "stdlib:/java/base/<module-relative path>"; two
+//     binding modules' files of one path are reported;
 //   - every other module's files are "file:" URIs under a fixed root:
 //     "file://" + kWorkspaceRoot + "/<name segments>/<version>/<path>", e.g.
 //     "file:///vesk/workspace/qorvex/cli/1/app/main.vesk" for the file
@@ -85,12 +88,14 @@ Workspace loadWorkspace(const std::vector<std::filesystem::path>& moduleRoots, D
 
 // The URI of a module's file (`relativePath` "/"-separated, as in the
 // coordinate); "bootstrap:/module.vesk" for the bootstrap library's file.
-std::string documentUri(const core::source::ModuleSourceCoordinate& file);
+// `bindingModule` tells whether the file's module is a binding module.
+std::string documentUri(const core::source::ModuleSourceCoordinate& file, bool bindingModule = false);
 
-// A source unit named by documentUri(coordinate); its document's path is the
-// fixed workspace path for "file:" URIs, absent otherwise. Fails with an
-// invalid-argument failure "source text is too long" when the text has more
-// UTF-16 units than an offset can count.
-SourceUnit makeSourceUnit(core::source::ModuleSourceCoordinate coordinate, std::string text, FileKind kind);
+// A source unit named by documentUri(coordinate, bindingModule); its
+// document's path is the fixed workspace path for "file:" URIs, absent
+// otherwise. Fails with an invalid-argument failure "source text is too long"
+// when the text has more UTF-16 units than an offset can count.
+SourceUnit makeSourceUnit(core::source::ModuleSourceCoordinate coordinate, std::string text, FileKind kind,
+                          bool bindingModule = false);
 
 }  // namespace vesk::compiler::modules

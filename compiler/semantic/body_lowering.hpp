@@ -310,6 +310,8 @@ class BodyLowering {
   std::int32_t& nextNode() { return nextNode_; }
 
   const std::map<std::int32_t, std::string>& references() const { return references_; }
+  // The host-call keys of the `__jarInvoke` calls lowered so far.
+  const std::vector<std::string>& hostCallKeys() const { return hostCallKeys_; }
 
   // The callable around `body`, numbered by the shared walk, which must give
   // the indexes the lowering handed out. A body nested deeper than the core
@@ -621,6 +623,9 @@ class BodyLowering {
   // The row's signature read in this unit's scope (once per unit); null
   // after reporting a type of it that the unit cannot see.
   FunctionInfo* intrinsicSignature(const core::abi::IntrinsicFunctions::Function& row, Span span);
+  // The host-call key of a `__jarInvoke` call: its `call` argument, which
+  // must be a text literal; absent after reporting.
+  std::optional<std::string> hostCallKey(const syntax::Expression::Call& call, const std::string& intrinsic);
   // Records the service of a call of std.application.providers<T>() whose
   // T is an interface (not a type parameter) for the provider table.
   void noteProviderRequest(const FunctionInfo& target, const Chosen& chosen);
@@ -790,6 +795,7 @@ class BodyLowering {
   std::int32_t nextNode_ = 1;
   std::map<std::int32_t, core::source::SourceSpan> nodeSpans_;
   std::map<std::int32_t, std::string> references_;
+  std::vector<std::string> hostCallKeys_;
   // Stand-ins for trailing lambdas where the overload rules expect a
   // written argument.
   std::deque<syntax::Argument> syntheticArguments_;

@@ -800,6 +800,7 @@ std::optional<assembly::AuthoredProgram> compileWorkspace(const modules::Workspa
   Program program(sink);
   for (const auto& module : workspace.modules) {
     const std::string& name = module.coordinate.name();
+    if (module.declaration.binding) program.bindingModules.insert(name);
     auto& visible = program.visibleModules[name];
     visible.insert(name);
     visible.insert(std::string(modules::kStandardLibraryModule));
@@ -841,6 +842,7 @@ std::optional<assembly::AuthoredProgram> compileWorkspace(const modules::Workspa
     }
   }
   collectProviders(program);
+  collectHostCallKeys(program);
   try {
     lowerAnnotations(program);
   } catch (const core::Failure& failure) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "compiler/assembly/authored_program.hpp"
+#include "compiler/modules/workspace.hpp"
 #include "compiler/semantic/body_lowering.hpp"
 #include "compiler/semantic/lowering_support.hpp"
 #include "runtime/core/abi/builtin_contracts.hpp"
@@ -183,7 +184,11 @@ CoreTypePtr resolveType(Program& program, UnitInfo& unit, const syntax::TypeNode
           }
           return builtin;
         }
-        if (const auto* contract = core::abi::BuiltinContracts::type(text); contract && !contract->hidden()) {
+        // The binding token is a type of the binding modules (and of std) only.
+        const bool bindingToken = text == "__JarBindingToken" && (program.bindingModules.contains(unit.module) ||
+                                                                  unit.module == modules::kStandardLibraryModule);
+        if (const auto* contract = core::abi::BuiltinContracts::type(text);
+            contract && (!contract->hidden() || bindingToken)) {
           std::size_t count = contract->symbol().typeParameters().size();
           if (named.arguments.size() != count) {
             program.error(
@@ -317,7 +322,7 @@ void lowerDefault(Program& program, FunctionInfo& function, std::size_t position
   auto origin = lowering.origin(callableName(function) + "/argument/" + std::to_string(position), expression.span,
                                 parameter.defaultSymbol);
   emit(program, function.unit->module, parameter.defaultSymbol, ir::CoreDefinitionRole::DEFAULT_VALUE, definition,
-       std::move(origin), lowering.references());
+       std::move(origin), lowering.references(), lowering.hostCallKeys());
 }
 
 // A call of the constructor chosen among `candidates` on the object under
@@ -514,7 +519,7 @@ void lowerConstructor(Program& program, FunctionInfo& constructor) {
   auto definition = lowering.finish(std::move(parameters), voidType(), body, type.selfType);
   auto origin = lowering.origin(type.name, span, constructor.symbol);
   emit(program, unit.module, constructor.symbol, ir::CoreDefinitionRole::CONSTRUCTOR, definition, std::move(origin),
-       lowering.references());
+       lowering.references(), lowering.hostCallKeys());
 }
 
 // A field initializer: a DEFAULT_VALUE callable taking the object under
@@ -549,7 +554,7 @@ void lowerInitializer(Program& program, TypeInfo& type, FieldInfo& field) {
   auto definition = lowering.finish(std::move(parameters), field.type, body);
   auto origin = lowering.origin(field.name + "/initializer", expression.span, field.initializerSymbol);
   emit(program, unit.module, field.initializerSymbol, ir::CoreDefinitionRole::DEFAULT_VALUE, definition,
-       std::move(origin), lowering.references());
+       std::move(origin), lowering.references(), lowering.hostCallKeys());
 }
 
 ir::CoreDefinitionOrigin typeOrigin(const UnitInfo& unit, const std::string& name, Span span,
@@ -914,7 +919,8 @@ void lowerFunction(Program& program, FunctionInfo& function) {
   ir::CoreDefinitionRole role = method               ? ir::CoreDefinitionRole::METHOD
                                 : function.extension ? ir::CoreDefinitionRole::EXTENSION
                                                      : ir::CoreDefinitionRole::FUNCTION;
-  emit(program, function.unit->module, function.symbol, role, definition, std::move(origin), lowering.references());
+  emit(program, function.unit->module, function.symbol, role, definition, std::move(origin), lowering.references(),
+       lowering.hostCallKeys());
 }
 
 }  // namespace vesk::compiler::semantic

@@ -33,6 +33,9 @@ void lowerType(Program& program, TypeInfo& type);
 // conforms to it, has no type parameters and has a public constructor
 // without parameters, by qualified name.
 void collectProviders(Program& program);
+// Fills the output's host-call keys: those of the definitions reachable from
+// the definitions of the modules that are not binding modules.
+void collectHostCallKeys(Program& program);
 
 // Checks and stores every annotation application, and the policy of every
 // annotation type.

@@ -146,7 +146,7 @@ BodyLowering::LambdaBody BodyLowering::lowerLambdaBody(const syntax::Expression:
     auto body = std::make_shared<const ir::CoreBlock>(blockIndex, std::move(statements));
     auto definition = inner.finish(std::move(parameters), expectedReturn, body);
     emit(program_, unit_.module, symbol, ir::CoreDefinitionRole::LAMBDA, definition,
-         inner.origin(symbol, lambda.span, symbol), inner.references());
+         inner.origin(symbol, lambda.span, symbol), inner.references(), inner.hostCallKeys());
     result.ok = true;
     return result;
   }
@@ -207,7 +207,7 @@ BodyLowering::LambdaBody BodyLowering::lowerLambdaBody(const syntax::Expression:
   auto body = std::make_shared<const ir::CoreBlock>(blockIndex, std::move(statements));
   auto definition = inner.finish(std::move(parameters), returnType, body);
   emit(program_, unit_.module, symbol, ir::CoreDefinitionRole::LAMBDA, definition,
-       inner.origin(symbol, lambda.span, symbol), inner.references());
+       inner.origin(symbol, lambda.span, symbol), inner.references(), inner.hostCallKeys());
   result.ok = true;
   return result;
 }

@@ -177,8 +177,9 @@ std::string loweredTooDeep() {
 
 void emit(Program& program, const std::string& module, std::string symbol, ir::CoreDefinitionRole role,
           ir::CoreDefinitionPtr definition, ir::CoreDefinitionOrigin origin,
-          const std::map<std::int32_t, std::string>& references) {
+          const std::map<std::int32_t, std::string>& references, const std::vector<std::string>& hostCallKeys) {
   if (!definition) return;
+  if (!hostCallKeys.empty()) program.hostCallKeys[symbol] = hostCallKeys;
   assembly::AuthoredDefinition authored{std::move(symbol), module,    std::move(definition), role,
                                         std::move(origin), references};
   program.output.definitions.push_back(std::move(authored));

@@ -39,11 +39,12 @@ bool takesReceiver(const FunctionInfo& function);
 // IR's bound (ir::kMaxNodeDepth levels), which the loader refuses.
 std::string loweredTooDeep();
 
-// Adds a lowered definition with its origin and references to the output; a
-// definition that could not be finished (null, its fault reported) is left out.
+// Adds a lowered definition with its origin, references and the host-call
+// keys its body names to the output; a definition that could not be finished
+// (null, its fault reported) is left out.
 void emit(Program& program, const std::string& module, std::string symbol, ir::CoreDefinitionRole role,
           ir::CoreDefinitionPtr definition, ir::CoreDefinitionOrigin origin,
-          const std::map<std::int32_t, std::string>& references);
+          const std::map<std::int32_t, std::string>& references, const std::vector<std::string>& hostCallKeys = {});
 
 // A builtin member's contract type as a value of type `receiver` has it:
 // the type's own parameters replaced by the receiver's arguments; null for

@@ -190,6 +190,10 @@ struct Program {
   // Module name -> the modules whose packages it may use (itself, its
   // dependencies and the standard library).
   std::map<std::string, std::set<std::string>> visibleModules;
+  // The modules whose module.vesk declares a host library binding.
+  std::set<std::string> bindingModules;
+  // Definition symbol -> the host-call keys its body names, in the order written.
+  std::map<std::string, std::vector<std::string>> hostCallKeys;
   core::identity::CoreTypeRelations relations;
   // The type parameters a written type can name here, innermost last.
   std::vector<const TypeParameterInfo*> typeScope;

@@ -71,11 +71,13 @@ TEST(Veskc, RefusesABadCommandLineWithStatusTwo) {
       {"root"},
       {"--output", "a", "--output", "b", "root"},
       {"--verbose", "--output", "a", "root"},
+      {"--output", "a", "--host-call-keys", "root"},
+      {"--output", "a", "--host-call-keys", "", "root"},
   };
   for (const auto& line : lines) {
     const ChildRun run = veskc(line);
     EXPECT_EQ(run.status, 2) << ::testing::PrintToString(line);
-    EXPECT_EQ(run.output, "usage: veskc --output FILE MODULE_ROOT...\n");
+    EXPECT_EQ(run.output, "usage: veskc --output FILE [--host-call-keys KEYS] MODULE_ROOT...\n");
   }
 }
 
@@ -132,6 +134,33 @@ TEST(Veskc, TwoCheckoutsInDifferentFoldersGiveTheSameBytes) {
   // And the same as the artifact the build made from the checked-in sources.
   EXPECT_EQ(bytes, readFile(VESKC_TEST_PROGRAM_ARTIFACT));
   EXPECT_EQ(bytes.find(first.path().string()), std::string::npos);
+}
+
+TEST(Veskc, WritesTheReachableHostCallKeysBesideTheArtifact) {
+  Folder folder;
+  const fs::path std = folder.path() / "std";
+  fs::copy(VESKC_STANDARD_LIBRARY_SOURCES, std, fs::copy_options::recursive);
+  fs::create_directories(folder.path() / "view/io");
+  std::ofstream(folder.path() / "view/module.vesk")
+      << "module(name: \"view\", version: 1, binding: jarBinding(jdkModule(\"java.base\"), []))\n";
+  std::ofstream(folder.path() / "view/io/file.vesk")
+      << "package view.io\n"
+         "public fun fileExists(arg0: String?): Boolean = __jarInvoke1<Boolean>(call: \"k:z:exists\", arg0: arg0)\n"
+         "public fun fileDelete(arg0: String?): Void = __jarInvokeVoid1(call: \"k:a:delete\", arg0: arg0)\n"
+         "public fun fileRoots(): Void = __jarInvokeVoid0(call: \"k:m:roots\")\n";
+  fs::create_directories(folder.path() / "app");
+  std::ofstream(folder.path() / "app/module.vesk")
+      << "module(name: \"app\", version: 1, dependencies: [dependency(\"w\", \"view\", 1)])\n";
+  std::ofstream(folder.path() / "app/main.vesk")
+      << "import view.io.*\nfun main() {\n  if (fileExists(\"a\")) { fileDelete(\"a\") }\n}\n";
+  const fs::path keys = folder.path() / "program.keys";
+  std::ofstream(keys) << "previous";
+  const ChildRun run =
+      veskc({"--output", (folder.path() / "program.artifact").string(), "--host-call-keys", keys.string(), std.string(),
+             (folder.path() / "view").string(), (folder.path() / "app").string()});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(readFile(keys), "k:a:delete\nk:z:exists\n");
+  EXPECT_FALSE(fs::exists(folder.path() / "program.keys.tmp"));
 }
 
 }  // namespace

@@ -283,5 +283,29 @@ TEST(Workspace, ReportsAFileThatCannotBeRead) {
             "file:///vesk/workspace/a/1/locked.vesk:1:1: error: cannot read source file: Permission denied\n");
 }
 
+TEST(Workspace, BindingModulesShareTheJavaBaseUrisAndMayNotCollideThere) {
+  Tree tree;
+  const std::string binding = "binding: jarBinding(jdkModule(\"java.base\"), [])";
+  tree.write({
+      {"a/module.vesk", "module(name: \"view.a\", version: 1, " + binding + ")"},
+      {"a/io/file.vesk", ""},
+      {"a/io/path.vesk", ""},
+      {"b/module.vesk", "module(name: \"view.b\", version: 2, " + binding + ")"},
+      {"b/io/file.vesk", ""},
+      {"c/module.vesk", "module(name: \"plain\", version: 1)"},
+      {"c/io/file.vesk", ""},
+  });
+  const Loaded loaded = load({tree.path("a"), tree.path("b"), tree.path("c")});
+  EXPECT_EQ(listing(loaded.workspace),
+            "plain@1: file:///vesk/workspace/plain/1/io/file.vesk\n"
+            "view.a@1: stdlib:/java/base/io/file.vesk stdlib:/java/base/io/path.vesk\n"
+            "view.b@2:\n");
+  EXPECT_EQ(
+      loaded.diagnostics,
+      "stdlib:/java/base/io/file.vesk:1:1: error: source file io/file.vesk of module view.b has the document URI of "
+      "a file of module view.a\n");
+  EXPECT_FALSE(loaded.workspace.modules[1].sources.front().document->path().has_value());
+}
+
 }  // namespace
 }  // namespace vesk::compiler::modules

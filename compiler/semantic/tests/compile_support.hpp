@@ -32,6 +32,15 @@ Compilation compile(const std::string& text);
 // The URI the module's file gets.
 std::string uriOf(const std::string& path);
 
+// One module of a several-module compilation, version 1; a binding module
+// declares a host library binding. Each module depends on those before it.
+struct ModuleSources {
+  std::string name;
+  bool binding = false;
+  std::vector<SourceFile> files;
+};
+Compilation compile(const std::vector<ModuleSources>& modules);
+
 // The artifact of a compilation that must succeed (a test failure otherwise).
 std::shared_ptr<const core::encoding::ProgramArtifact> assembleOrFail(const Compilation& compilation);
 

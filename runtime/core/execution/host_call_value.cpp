@@ -9,6 +9,8 @@
 #include "runtime/core/base/hashing.hpp"
 #include "runtime/core/base/text_form.hpp"
 #include "runtime/core/base/utf16.hpp"
+#include "runtime/core/execution/jar_binding_result.hpp"
+#include "runtime/core/execution/jar_binding_runtime.hpp"
 
 namespace vesk::core::execution {
 
@@ -31,6 +33,8 @@ Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
+std::string HostObject::hostClassName() const { return hostClass()->binaryName(); }
+
 std::size_t HostObject::hashCode() const noexcept { return std::hash<const void*>{}(this); }
 
 std::string HostObject::toString() const {
@@ -44,22 +48,26 @@ HostObjectPtr HostValue::object() const noexcept {
   return nullptr;
 }
 
-std::string HostValue::hostClassName() const {
-  return std::visit(Overloaded{
-                        [](std::monostate) -> std::string { throw NullPointerFailure(); },
-                        [](bool) -> std::string { return "java.lang.Boolean"; },
-                        [](char16_t) -> std::string { return "java.lang.Character"; },
-                        [](std::int8_t) -> std::string { return "java.lang.Byte"; },
-                        [](std::int16_t) -> std::string { return "java.lang.Short"; },
-                        [](std::int32_t) -> std::string { return "java.lang.Integer"; },
-                        [](std::int64_t) -> std::string { return "java.lang.Long"; },
-                        [](float) -> std::string { return "java.lang.Float"; },
-                        [](double) -> std::string { return "java.lang.Double"; },
-                        [](const std::string&) -> std::string { return "java.lang.String"; },
-                        [](const HostObjectPtr& object) -> std::string { return object->hostClassName(); },
-                    },
-                    storage_);
+HostClassPtr HostValue::hostClass() const {
+  return std::visit(
+      Overloaded{
+          [](std::monostate) -> HostClassPtr { throw NullPointerFailure(); },
+          [](bool) { return host_classes::boxOf('Z'); },
+          [](char16_t) { return host_classes::boxOf('C'); },
+          [](std::int8_t) { return host_classes::boxOf('B'); },
+          [](std::int16_t) { return host_classes::boxOf('S'); },
+          [](std::int32_t) { return host_classes::boxOf('I'); },
+          [](std::int64_t) { return host_classes::boxOf('J'); },
+          [](float) { return host_classes::boxOf('F'); },
+          [](double) { return host_classes::boxOf('D'); },
+          [](const std::string&) { return host_classes::string(); },
+          [](const HostObjectPtr& object) { return object->hostClass(); },
+          [](const auto&) -> HostClassPtr { throw IllegalStateFailure(std::string("guest value has no host class")); },
+      },
+      storage_);
 }
+
+std::string HostValue::hostClassName() const { return hostClass()->binaryName(); }
 
 std::string HostValue::toString() const {
   return std::visit(Overloaded{
@@ -74,6 +82,9 @@ std::string HostValue::toString() const {
                         [](double value) -> std::string { return javaDoubleText(value); },
                         [](const std::string& value) -> std::string { return value; },
                         [](const HostObjectPtr& object) -> std::string { return object->toString(); },
+                        [](const ClassReference& reference) -> std::string { return reference->toString(); },
+                        [](const EnumValue& value) -> std::string { return value->toString(); },
+                        [](const Callback&) -> std::string { return "JarBindingCallback"; },
                     },
                     storage_);
 }
@@ -86,6 +97,8 @@ bool HostValue::operator==(const HostValue& other) const noexcept {
         const T& that = std::get<T>(other.storage_);
         if constexpr (std::is_same_v<T, HostObjectPtr>) {
           return value == that || value->equals(*that);
+        } else if constexpr (std::is_same_v<T, ClassReference> || std::is_same_v<T, EnumValue>) {
+          return value == that || *value == *that;
         } else if constexpr (std::is_floating_point_v<T>) {
           return comparableBits(value) == comparableBits(that);
         } else {
@@ -104,6 +117,10 @@ std::size_t HostValue::hash() const noexcept {
           return hashAll(kind);
         } else if constexpr (std::is_same_v<T, HostObjectPtr>) {
           return hashAll(kind, value->hashCode());
+        } else if constexpr (std::is_same_v<T, ClassReference> || std::is_same_v<T, EnumValue>) {
+          return hashAll(kind, value->hash());
+        } else if constexpr (std::is_same_v<T, Callback>) {
+          return hashAll(kind, std::hash<const void*>{}(value.get()));
         } else if constexpr (std::is_floating_point_v<T>) {
           return hashAll(kind, comparableBits(value));
         } else if constexpr (std::is_same_v<T, char16_t> || std::is_same_v<T, bool>) {

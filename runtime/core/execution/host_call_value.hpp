@@ -3,10 +3,14 @@
 //
 // A host call takes and answers HostValues: the host null, a host scalar (a
 // boolean, a UTF-16 character, a number of one of the host's numeric types, a
-// text), or a host object. Host objects are C++ objects registered under the
-// logical name of the host class they stand for ("ui.desktop.kit.Table"); a
-// guest value that travels through host code (the value of a guest task, say)
-// is carried as a host object too.
+// text), or a host object. Every host object belongs to a HostClass
+// (host_class.hpp) registered under the logical name of the host class it
+// stands for ("ui.desktop.kit.Table"); a guest value that travels through host
+// code (the value of a guest task, say) is carried as a host object too.
+//
+// On the way into a host call the argument list also carries what only the
+// binding runtime turns into host values: guest class references, guest enum
+// values and guest callbacks.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,14 +19,22 @@
 #include <type_traits>
 #include <variant>
 
+#include "runtime/core/execution/host_class.hpp"
+
 namespace vesk::core::execution {
+
+class JarBindingClassReference;
+class JarBindingEnumValue;
+class JarBindingCallback;
 
 // An object on the host side of a call.
 class HostObject {
  public:
   virtual ~HostObject() = default;
-  // The fully qualified name of the host class the object belongs to.
-  virtual std::string hostClassName() const = 0;
+  // The host class the object belongs to; never absent.
+  virtual HostClassPtr hostClass() const = 0;
+  // The binary name of that class.
+  std::string hostClassName() const;
   // Host equality; by default an object is equal only to itself.
   virtual bool equals(const HostObject& other) const noexcept { return this == &other; }
   virtual std::size_t hashCode() const noexcept;
@@ -34,14 +46,18 @@ using HostObjectPtr = std::shared_ptr<HostObject>;
 
 class HostValue {
  public:
+  using ClassReference = std::shared_ptr<const JarBindingClassReference>;
+  using EnumValue = std::shared_ptr<const JarBindingEnumValue>;
+  using Callback = std::shared_ptr<JarBindingCallback>;
   using Storage = std::variant<std::monostate, bool, char16_t, std::int8_t, std::int16_t, std::int32_t, std::int64_t,
-                               float, double, std::string, HostObjectPtr>;
+                               float, double, std::string, HostObjectPtr, ClassReference, EnumValue, Callback>;
 
   // The host null.
   HostValue() = default;
 
   // One of the scalar types exactly (an int is a 32-bit integer, not a long), a
-  // text, or an object (an absent object pointer is the host null).
+  // text, an object, or a guest-side value of a call's arguments (an absent
+  // pointer is the host null).
   template <class T>
   requires(!std::is_same_v<std::decay_t<T>, HostValue> && std::is_constructible_v<Storage, T> &&
            !std::is_same_v<std::decay_t<T>, char> && !std::is_same_v<std::decay_t<T>, std::monostate>)
@@ -56,7 +72,12 @@ class HostValue {
   bool isNull() const noexcept { return std::holds_alternative<std::monostate>(storage_); }
   bool isObject() const noexcept { return std::holds_alternative<HostObjectPtr>(storage_); }
   // Booleans, characters, numbers and texts.
-  bool isScalar() const noexcept { return !isNull() && !isObject(); }
+  bool isScalar() const noexcept { return !isNull() && !isObject() && !isGuestSide(); }
+  // A guest class reference, enum value or callback: not yet a host value.
+  bool isGuestSide() const noexcept {
+    return std::holds_alternative<ClassReference>(storage_) || std::holds_alternative<EnumValue>(storage_) ||
+           std::holds_alternative<Callback>(storage_);
+  }
 
   template <class T>
   const T* getIf() const noexcept {
@@ -65,23 +86,37 @@ class HostValue {
   // The object, or null when the value is not one.
   HostObjectPtr object() const noexcept;
 
-  // The host class of the value ("java.lang.Integer", "java.lang.String", or the
-  // object's own). The host null has no class: NullPointerFailure.
+  // The host class of the value (java.lang.Integer, java.lang.String, or the
+  // object's own). The host null has no class: NullPointerFailure; a
+  // guest-side value has none either: IllegalStateFailure
+  // "guest value has no host class".
+  HostClassPtr hostClass() const;
   std::string hostClassName() const;
 
   // The host's text form: "null", "true", "1", "1.0", the character or text
-  // itself, or the object's toString.
+  // itself, the object's toString, or the text form of a class reference or
+  // enum value ("JarBindingCallback" for a callback).
   std::string toString() const;
 
   // Host equality: the same kind and an equal value; floating numbers as the
   // host boxes compare them (by bit pattern, every NaN equal to every NaN);
-  // objects by HostObject::equals.
+  // objects by HostObject::equals; class references and enum values by their
+  // components; callbacks by identity.
   bool operator==(const HostValue& other) const noexcept;
   std::size_t hash() const noexcept;
 
  private:
   void normaliseNullObject() noexcept {
-    if (auto* object = std::get_if<HostObjectPtr>(&storage_); object && !*object) storage_ = std::monostate{};
+    const bool absent = std::visit(
+        [](const auto& held) {
+          if constexpr (requires { held.get(); }) {
+            return !held;
+          } else {
+            return false;
+          }
+        },
+        storage_);
+    if (absent) storage_ = std::monostate{};
   }
   Storage storage_;
 };

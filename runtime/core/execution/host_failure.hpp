@@ -17,13 +17,17 @@ class HostFailure final : public HostObject {
   explicit HostFailure(FailurePtr failure);
 
   const FailurePtr& failure() const noexcept { return failure_; }
-  // The failure's host type ("java.lang.IllegalStateException").
-  std::string hostClassName() const override { return std::string(failure_->hostTypeName()); }
+  // A class named after the failure's host type
+  // ("java.lang.IllegalStateException"), below java.lang.Throwable. Failures
+  // reach host code only to be carried back, so each keeps a class of its own
+  // rather than a place in a registry.
+  HostClassPtr hostClass() const override { return class_; }
   // The failure's text form.
   std::string toString() const override { return failure_->toString(); }
 
  private:
   FailurePtr failure_;
+  HostClassPtr class_;
 };
 
 }  // namespace vesk::core::execution

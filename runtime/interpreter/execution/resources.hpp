@@ -38,7 +38,7 @@ class HostResource : public core::execution::HostObject {
  public:
   virtual void close() = 0;
   // A resource's host type, unless its class names a more precise one.
-  std::string hostClassName() const override { return "java.lang.AutoCloseable"; }
+  core::execution::HostClassPtr hostClass() const override { return core::execution::host_classes::autoCloseable(); }
 };
 
 using HostResourcePtr = std::shared_ptr<HostResource>;

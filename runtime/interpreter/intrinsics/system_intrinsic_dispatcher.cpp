@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/execution/host_class.hpp"
 #include "runtime/core/execution/offset_date_time.hpp"
 #include "runtime/core/execution/zone_id.hpp"
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
@@ -24,7 +25,11 @@ namespace take = intrinsic_values;
 class ClockHost final : public core::execution::HostObject {
  public:
   explicit ClockHost(std::shared_ptr<const SystemClock> clock) : clock_(std::move(clock)) {}
-  std::string hostClassName() const override { return "dev.vesk.runtime.platform.SystemClock"; }
+  core::execution::HostClassPtr hostClass() const override {
+    static const core::execution::HostClassPtr type = core::execution::HostClass::declare(
+        "dev.vesk.runtime.platform.SystemClock", core::execution::HostClass::Kind::Class);
+    return type;
+  }
   const std::shared_ptr<const SystemClock>& clock() const noexcept { return clock_; }
 
  private:
@@ -35,7 +40,11 @@ class ClockHost final : public core::execution::HostObject {
 class SystemHost final : public core::execution::HostObject {
  public:
   explicit SystemHost(std::shared_ptr<const ExecutionContext> context) : context_(std::move(context)) {}
-  std::string hostClassName() const override { return "dev.vesk.runtime.api.ExecutionContext"; }
+  core::execution::HostClassPtr hostClass() const override {
+    static const core::execution::HostClassPtr type = core::execution::HostClass::declare(
+        "dev.vesk.runtime.api.ExecutionContext", core::execution::HostClass::Kind::Class);
+    return type;
+  }
 
  private:
   std::shared_ptr<const ExecutionContext> context_;

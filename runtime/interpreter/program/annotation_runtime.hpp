@@ -174,7 +174,7 @@ class FieldIdentityKey final : public core::execution::HostObject {
   std::size_t hash() const;
 
   // HostObject: equal to another key of equal parts.
-  std::string hostClassName() const override { return "FieldIdentityKey"; }
+  core::execution::HostClassPtr hostClass() const override;
   bool equals(const core::execution::HostObject& other) const noexcept override;
   std::size_t hashCode() const noexcept override { return hash(); }
   // "FieldIdentityKey[ownerType=..., owner=..., field=..., value=...]"

@@ -44,6 +44,12 @@ bool FieldIdentityKey::operator==(const FieldIdentityKey& other) const {
   return *ownerType_ == *other.ownerType_ && owner_ == other.owner_ && field_ == other.field_ && value_ == other.value_;
 }
 
+core::execution::HostClassPtr FieldIdentityKey::hostClass() const {
+  static const core::execution::HostClassPtr type =
+      core::execution::HostClass::declare("FieldIdentityKey", core::execution::HostClass::Kind::Class);
+  return type;
+}
+
 bool FieldIdentityKey::equals(const core::execution::HostObject& other) const noexcept {
   const auto* key = dynamic_cast<const FieldIdentityKey*>(&other);
   try {

@@ -1,5 +1,7 @@
 #include "runtime/values/model/byte_sequence.hpp"
 
+#include "runtime/core/execution/host_class.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -62,6 +64,12 @@ std::int32_t ByteSequence::contentHash() const noexcept {
     hash = 31u * hash + static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(byte)));
   }
   return static_cast<std::int32_t>(hash);
+}
+
+core::execution::HostClassPtr ByteSequence::hostClass() const {
+  static const core::execution::HostClassPtr type =
+      core::execution::HostClass::declare("ByteSequence", core::execution::HostClass::Kind::Class);
+  return type;
 }
 
 bool ByteSequence::equals(const HostObject& other) const noexcept {

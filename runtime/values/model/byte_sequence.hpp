@@ -48,7 +48,7 @@ class ByteSequence final : public core::execution::HostObject {
   std::int32_t contentHash() const noexcept;
 
   // HostObject
-  std::string hostClassName() const override { return "ByteSequence"; }
+  core::execution::HostClassPtr hostClass() const override;
   bool equals(const HostObject& other) const noexcept override;
   std::size_t hashCode() const noexcept override;
 

@@ -18,7 +18,10 @@ using ClassRef = JarBindingClassReference;
 class Widget final : public HostObject {
  public:
   explicit Widget(int id) : id_(id) {}
-  std::string hostClassName() const override { return "ui.desktop.kit.Table"; }
+  HostClassPtr hostClass() const override {
+    static const HostClassPtr type = HostClass::declare("ui.desktop.kit.Table", HostClass::Kind::Class);
+    return type;
+  }
   bool equals(const HostObject& other) const noexcept override {
     auto* widget = dynamic_cast<const Widget*>(&other);
     return widget && widget->id_ == id_;

@@ -1,0 +1,494 @@
+#include "compiler/bindgen/declarations.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "runtime/core/base/failure.hpp"
+
+namespace vesk::compiler::bindgen {
+
+namespace {
+
+// A type as written, resolved once every class of the file is known.
+struct TypeSyntax {
+  std::string name;
+  std::vector<TypeSyntax> arguments;
+  int arrayDepth = 0;
+};
+
+struct PendingMember {
+  MemberDeclaration member;
+  std::vector<TypeSyntax> parameters;
+  std::optional<TypeSyntax> result;  // absent for constructors
+};
+
+struct PendingClass {
+  ClassDeclaration declaration;
+  std::optional<TypeSyntax> superclass;
+  std::vector<TypeSyntax> interfaces;
+  std::vector<PendingMember> members;
+};
+
+bool nameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '$';
+}
+
+bool identifier(std::string_view text) {
+  if (text.empty() || (text[0] >= '0' && text[0] <= '9')) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) { return nameCharacter(c) && c != '.' && c != '$'; });
+}
+
+bool binaryName(std::string_view text) {
+  if (text.empty() || text.front() == '.' || text.back() == '.' || text.find("..") != std::string_view::npos) {
+    return false;
+  }
+  return std::all_of(text.begin(), text.end(), nameCharacter);
+}
+
+class Line {
+ public:
+  Line(std::string_view text, const std::string& file, int number) : text_(text), file_(file), number_(number) {}
+
+  [[noreturn]] void fail(const std::string& message) const {
+    throw core::InvalidArgumentFailure(file_ + ":" + std::to_string(number_) + ": " + message);
+  }
+
+  void skipBlanks() {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) ++at_;
+  }
+  bool atEnd() {
+    skipBlanks();
+    return at_ >= text_.size();
+  }
+  bool accept(char c) {
+    skipBlanks();
+    if (at_ < text_.size() && text_[at_] == c) {
+      ++at_;
+      return true;
+    }
+    return false;
+  }
+  void expect(char c) {
+    if (!accept(c)) fail(std::string("expected '") + c + "'");
+  }
+  std::string name() {
+    skipBlanks();
+    std::size_t start = at_;
+    while (at_ < text_.size() && nameCharacter(text_[at_])) ++at_;
+    if (start == at_) fail("expected a name");
+    return std::string(text_.substr(start, at_ - start));
+  }
+  // Everything up to the next blank.
+  std::string word() {
+    skipBlanks();
+    std::size_t start = at_;
+    while (at_ < text_.size() && text_[at_] != ' ' && text_[at_] != '\t') ++at_;
+    if (start == at_) fail("expected a word");
+    return std::string(text_.substr(start, at_ - start));
+  }
+  bool peekName(std::string_view expected) {
+    skipBlanks();
+    std::size_t end = at_;
+    while (end < text_.size() && nameCharacter(text_[end])) ++end;
+    return text_.substr(at_, end - at_) == expected;
+  }
+
+  TypeSyntax type() {
+    TypeSyntax type;
+    type.name = name();
+    if (accept('<')) {
+      do {
+        type.arguments.push_back(this->type());
+      } while (accept(','));
+      expect('>');
+    }
+    while (accept('[')) {
+      expect(']');
+      ++type.arrayDepth;
+    }
+    return type;
+  }
+  std::vector<TypeSyntax> typeList() {
+    std::vector<TypeSyntax> types;
+    expect('(');
+    if (accept(')')) return types;
+    do {
+      types.push_back(type());
+    } while (accept(','));
+    expect(')');
+    return types;
+  }
+  std::vector<std::string> typeParameters() {
+    std::vector<std::string> names;
+    if (!accept('<')) return names;
+    do {
+      std::string parameter = name();
+      if (!identifier(parameter)) fail("type parameter " + parameter + " is not an identifier");
+      if (std::find(names.begin(), names.end(), parameter) != names.end())
+        fail("type parameter " + parameter + " twice");
+      names.push_back(std::move(parameter));
+    } while (accept(','));
+    expect('>');
+    return names;
+  }
+
+  const std::string& file() const { return file_; }
+  int number() const { return number_; }
+
+ private:
+  std::string_view text_;
+  const std::string& file_;
+  int number_;
+  std::size_t at_ = 0;
+};
+
+const std::set<std::string, std::less<>>& primitives() {
+  static const std::set<std::string, std::less<>> names{"boolean", "byte",   "short", "int", "long",
+                                                        "float",   "double", "char",  "void"};
+  return names;
+}
+
+char primitiveLetter(std::string_view name) {
+  static const std::map<std::string, char, std::less<>> letters{{"boolean", 'Z'}, {"byte", 'B'}, {"short", 'S'},
+                                                                {"int", 'I'},     {"long", 'J'}, {"float", 'F'},
+                                                                {"double", 'D'},  {"char", 'C'}, {"void", 'V'}};
+  return letters.find(name)->second;
+}
+
+bool boxName(std::string_view name) {
+  static const std::set<std::string, std::less<>> names{"java.lang.Boolean", "java.lang.Byte",     "java.lang.Short",
+                                                        "java.lang.Integer", "java.lang.Long",     "java.lang.Float",
+                                                        "java.lang.Double",  "java.lang.Character"};
+  return names.contains(name);
+}
+
+// The host classes every file may name without declaring them.
+bool knownHostClass(std::string_view name) {
+  return name == "java.lang.Object" || name == "java.lang.String" || name == "java.lang.Class" || boxName(name);
+}
+
+BindingTypePtr objectType() {
+  static const BindingTypePtr type = [] {
+    auto made = std::make_shared<BindingType>();
+    made->kind = BindingType::Kind::Reference;
+    made->name = "java.lang.Object";
+    return made;
+  }();
+  return type;
+}
+
+class Resolver {
+ public:
+  Resolver(const std::map<std::string, PendingClass*>& classes, const Line& line, std::vector<std::string> scope)
+      : classes_(classes), line_(line), scope_(std::move(scope)) {}
+
+  // A supertype may name a class the file does not declare (it then has no
+  // guest view).
+  BindingTypePtr supertype(const TypeSyntax& syntax) const {
+    if (syntax.arrayDepth == 0 && !classes_.contains(syntax.name) && binaryName(syntax.name) &&
+        syntax.name.find('.') != std::string::npos && !boxName(syntax.name)) {
+      auto made = std::make_shared<BindingType>();
+      made->kind = BindingType::Kind::Reference;
+      made->name = syntax.name;
+      for (const auto& argument : syntax.arguments) made->arguments.push_back(resolve(argument, false));
+      return made;
+    }
+    return resolve(syntax, false);
+  }
+
+  BindingTypePtr resolve(const TypeSyntax& syntax, bool resultPosition) const {
+    if (syntax.arrayDepth > 0) {
+      TypeSyntax component = syntax;
+      --component.arrayDepth;
+      BindingTypePtr inner = resolve(component, false);
+      if (inner->isVoid()) line_.fail("there is no array of void");
+      auto made = std::make_shared<BindingType>();
+      made->kind = BindingType::Kind::Array;
+      made->name = "[" + inner->descriptor();
+      made->inner = std::move(inner);
+      return made;
+    }
+    auto made = std::make_shared<BindingType>();
+    made->name = syntax.name;
+    if (primitives().contains(syntax.name)) {
+      if (!syntax.arguments.empty()) line_.fail("primitive " + syntax.name + " takes no type arguments");
+      if (syntax.name == "void" && !resultPosition) line_.fail("void is only a result");
+      made->kind = BindingType::Kind::Primitive;
+      return made;
+    }
+    if (std::find(scope_.begin(), scope_.end(), syntax.name) != scope_.end()) {
+      if (!syntax.arguments.empty()) line_.fail("type variable " + syntax.name + " takes no type arguments");
+      made->kind = BindingType::Kind::Variable;
+      made->inner = objectType();
+      return made;
+    }
+    if (!binaryName(syntax.name) || syntax.name.find('.') == std::string::npos) {
+      line_.fail("unknown type " + syntax.name);
+    }
+    if (boxName(syntax.name)) {
+      if (!syntax.arguments.empty()) line_.fail("box class " + syntax.name + " takes no type arguments");
+      made->kind = BindingType::Kind::Boxed;
+      return made;
+    }
+    std::vector<BindingTypePtr> arguments;
+    for (const auto& argument : syntax.arguments) {
+      BindingTypePtr resolved = resolve(argument, false);
+      if (resolved->kind == BindingType::Kind::Primitive) line_.fail("primitive type argument " + argument.name);
+      arguments.push_back(std::move(resolved));
+    }
+    auto declared = classes_.find(syntax.name);
+    if (declared == classes_.end()) {
+      if (!knownHostClass(syntax.name)) line_.fail("host class " + syntax.name + " is not declared");
+      if (syntax.name == "java.lang.Class" ? arguments.size() > 1 : !arguments.empty()) {
+        line_.fail("wrong number of type arguments for " + syntax.name);
+      }
+      made->kind = BindingType::Kind::Reference;
+      made->arguments = std::move(arguments);
+      return made;
+    }
+    const PendingClass& target = *declared->second;
+    if (arguments.size() != target.declaration.typeParameters.size()) {
+      line_.fail("wrong number of type arguments for " + syntax.name);
+    }
+    if (target.declaration.kind != ClassKind::Callback) {
+      made->kind = BindingType::Kind::Reference;
+      made->arguments = std::move(arguments);
+      return made;
+    }
+    // A callback use: the operation's types with the use's arguments.
+    const PendingMember& operation = target.members.front();
+    std::vector<std::string> inner = target.declaration.typeParameters;
+    Resolver substituted(classes_, line_, inner);
+    auto substitute = [&](const BindingTypePtr& type, auto& self) -> BindingTypePtr {
+      if (type->kind == BindingType::Kind::Variable) {
+        auto position = std::find(inner.begin(), inner.end(), type->name) - inner.begin();
+        return arguments[static_cast<std::size_t>(position)];
+      }
+      if (type->arguments.empty() && !type->inner) return type;
+      auto copy = std::make_shared<BindingType>(*type);
+      for (auto& argument : copy->arguments) argument = self(argument, self);
+      if (copy->inner && copy->kind == BindingType::Kind::Array) copy->inner = self(copy->inner, self);
+      return copy;
+    };
+    made->kind = BindingType::Kind::Callback;
+    made->method = operation.member.name;
+    for (const auto& parameter : operation.parameters) {
+      made->arguments.push_back(substitute(substituted.resolve(parameter, false), substitute));
+    }
+    made->inner = substitute(substituted.resolve(*operation.result, true), substitute);
+    return made;
+  }
+
+ private:
+  const std::map<std::string, PendingClass*>& classes_;
+  const Line& line_;
+  std::vector<std::string> scope_;
+};
+
+ClassKind classKind(std::string_view keyword) {
+  if (keyword == "class") return ClassKind::Class;
+  if (keyword == "interface") return ClassKind::Interface;
+  if (keyword == "enum") return ClassKind::Enum;
+  return ClassKind::Callback;
+}
+
+}  // namespace
+
+std::string BindingType::descriptor() const {
+  switch (kind) {
+    case Kind::Primitive: return std::string(1, primitiveLetter(name));
+    case Kind::Array: return "[" + inner->descriptor();
+    case Kind::Variable: return inner->descriptor();
+    case Kind::Reference:
+    case Kind::Boxed:
+    case Kind::Callback: {
+      std::string text = "L" + name + ";";
+      std::replace(text.begin(), text.end(), '.', '/');
+      return text;
+    }
+  }
+  return {};
+}
+
+const ClassDeclaration* DeclarationFile::find(std::string_view binaryName) const {
+  for (const auto& declaration : classes) {
+    if (declaration.binaryName == binaryName) return &declaration;
+  }
+  return nullptr;
+}
+
+std::string derivedDescriptor(const MemberDeclaration& member) {
+  std::string text = "(";
+  for (const auto& parameter : member.parameters) text += parameter->descriptor();
+  text += ")";
+  text += member.kind == MemberKind::Constructor ? "V" : member.result->descriptor();
+  return text;
+}
+
+DeclarationFile parseDeclarations(std::string_view text, std::string name) {
+  DeclarationFile file;
+  file.name = std::move(name);
+  std::vector<std::unique_ptr<PendingClass>> pending;
+  std::map<std::string, PendingClass*> byName;
+  std::vector<std::pair<std::string, int>> lines;
+  int number = 0;
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view content = text.substr(start, end - start);
+    ++number;
+    if (auto hash = content.find('#'); hash != std::string_view::npos) content = content.substr(0, hash);
+    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+    Line line(content, file.name, number);
+    if (!line.atEnd()) {
+      const std::string keyword = line.name();
+      if (keyword == "module") {
+        if (!file.module.empty()) line.fail("a second module line");
+        file.module = line.name();
+        const std::string version = line.name();
+        auto [ptr, error] = std::from_chars(version.data(), version.data() + version.size(), file.version);
+        if (error != std::errc() || ptr != version.data() + version.size() || file.version <= 0) {
+          line.fail("module version must be a positive number");
+        }
+      } else if (keyword == "package") {
+        if (!file.package.empty()) line.fail("a second package line");
+        file.package = line.name();
+      } else if (keyword == "class" || keyword == "interface" || keyword == "enum" || keyword == "callback") {
+        auto declared = std::make_unique<PendingClass>();
+        ClassDeclaration& declaration = declared->declaration;
+        declaration.kind = classKind(keyword);
+        declaration.line = number;
+        declaration.binaryName = line.name();
+        if (!binaryName(declaration.binaryName) || declaration.binaryName.find('.') == std::string::npos) {
+          line.fail("host class name " + declaration.binaryName + " is not a dotted binary name");
+        }
+        if (declaration.kind != ClassKind::Enum) declaration.typeParameters = line.typeParameters();
+        if (declaration.kind == ClassKind::Class && line.peekName("extends")) {
+          line.name();
+          declared->superclass = line.type();
+        }
+        if ((declaration.kind == ClassKind::Class && line.peekName("implements")) ||
+            (declaration.kind == ClassKind::Interface && line.peekName("extends"))) {
+          line.name();
+          do {
+            declared->interfaces.push_back(line.type());
+          } while (line.accept(','));
+        }
+        if (declaration.kind == ClassKind::Enum) {
+          while (!line.atEnd()) {
+            std::string constant = line.name();
+            if (!identifier(constant)) line.fail("enum constant " + constant + " is not an identifier");
+            if (std::find(declaration.constants.begin(), declaration.constants.end(), constant) !=
+                declaration.constants.end()) {
+              line.fail("enum constant " + constant + " twice");
+            }
+            declaration.constants.push_back(std::move(constant));
+          }
+          if (declaration.constants.empty()) line.fail("enum " + declaration.binaryName + " has no constants");
+        }
+        if (declaration.kind == ClassKind::Callback) {
+          PendingMember operation;
+          operation.member.kind = MemberKind::InstanceMethod;
+          operation.member.line = number;
+          operation.member.name = line.name();
+          operation.parameters = line.typeList();
+          operation.result = line.type();
+          declared->members.push_back(std::move(operation));
+        }
+        if (!line.atEnd()) line.fail("unexpected text after the class line");
+        if (!byName.emplace(declaration.binaryName, declared.get()).second) {
+          line.fail("host class " + declaration.binaryName + " is declared twice");
+        }
+        pending.push_back(std::move(declared));
+      } else if (keyword == "cpp" || keyword == "constructor" || keyword == "method" || keyword == "static") {
+        if (pending.empty()) line.fail(keyword + " line before any class");
+        PendingClass& owner = *pending.back();
+        if (owner.declaration.kind == ClassKind::Callback) line.fail("a callback has only its one operation");
+        if (keyword == "cpp") {
+          if (!owner.declaration.cppType.empty()) line.fail("a second cpp line");
+          owner.declaration.cppType = line.word();
+          owner.declaration.cppHeader = line.word();
+          if (!line.atEnd()) line.fail("unexpected text after the cpp line");
+        } else {
+          PendingMember member;
+          member.member.line = number;
+          if (keyword == "constructor") {
+            if (owner.declaration.kind != ClassKind::Class) line.fail("only a class has constructors");
+            member.member.kind = MemberKind::Constructor;
+            member.member.name = "<init>";
+          } else {
+            member.member.kind = keyword == "static" ? MemberKind::StaticMethod : MemberKind::InstanceMethod;
+            member.member.typeParameters = line.typeParameters();
+            member.member.name = line.name();
+            if (!identifier(member.member.name)) line.fail("member name " + member.member.name + " is not valid");
+          }
+          member.parameters = line.typeList();
+          if (keyword != "constructor") member.result = line.type();
+          while (!line.atEnd()) {
+            const std::string flag = line.name();
+            if (flag == "borrowed" && !member.member.borrowed) {
+              member.member.borrowed = true;
+            } else if (flag == "descriptor" && !member.member.descriptorOverride) {
+              member.member.descriptorOverride = line.word();
+            } else {
+              line.fail("unexpected " + flag + " after the member");
+            }
+          }
+          owner.members.push_back(std::move(member));
+        }
+      } else {
+        line.fail("unknown line " + keyword);
+      }
+    }
+    start = end + 1;
+  }
+  if (file.module.empty()) Line("", file.name, number).fail("the file has no module line");
+  if (file.package.empty()) Line("", file.name, number).fail("the file has no package line");
+
+  for (const auto& declared : pending) {
+    ClassDeclaration& declaration = declared->declaration;
+    const Line line("", file.name, declaration.line);
+    if (declaration.kind != ClassKind::Callback && declaration.cppType.empty()) {
+      line.fail("host class " + declaration.binaryName + " has no cpp line");
+    }
+    Resolver resolver(byName, line, declaration.typeParameters);
+    if (declared->superclass) {
+      declaration.superclass = resolver.supertype(*declared->superclass);
+      if (declaration.superclass->kind != BindingType::Kind::Reference) line.fail("the superclass must be a class");
+    }
+    for (const auto& type : declared->interfaces) {
+      BindingTypePtr resolved = resolver.supertype(type);
+      if (resolved->kind != BindingType::Kind::Reference) line.fail("a supertype must be a class or interface");
+      declaration.interfaces.push_back(std::move(resolved));
+    }
+    for (auto& member : declared->members) {
+      const Line memberLine("", file.name, member.member.line);
+      std::vector<std::string> scope = declaration.typeParameters;
+      if (member.member.kind == MemberKind::StaticMethod) scope.clear();
+      scope.insert(scope.end(), member.member.typeParameters.begin(), member.member.typeParameters.end());
+      Resolver inScope(byName, memberLine, scope);
+      for (const auto& parameter : member.parameters) {
+        member.member.parameters.push_back(inScope.resolve(parameter, false));
+      }
+      if (member.result) {
+        member.member.result = inScope.resolve(*member.result, true);
+      } else {
+        auto self = std::make_shared<BindingType>();
+        self->kind = BindingType::Kind::Reference;
+        self->name = declaration.binaryName;
+        for (const auto& parameter : declaration.typeParameters) {
+          self->arguments.push_back(inScope.resolve(TypeSyntax{parameter, {}, 0}, false));
+        }
+        member.member.result = std::move(self);
+      }
+      declaration.members.push_back(member.member);
+    }
+    file.classes.push_back(declaration);
+  }
+  return file;
+}
+
+}  // namespace vesk::compiler::bindgen

@@ -1,0 +1,102 @@
+#pragma once
+// Binding declarations: the one source of truth from which vesk-bindgen makes
+// a binding module's guest sources, its host-call keys and (later) its stubs
+// and link tables. docs/binding-declarations.md describes the line format.
+//
+// A declaration file holds one module's view of some host classes: the
+// module's name and version (which fix its binding-module hash), the guest
+// package of the generated file, and per host class its binary name, kind,
+// supertypes, C++ type and header and members. Member types are written in
+// the host type language: primitives, classes with type arguments, arrays,
+// box classes, callback interfaces and type variables.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesk::compiler::bindgen {
+
+struct BindingType;
+using BindingTypePtr = std::shared_ptr<const BindingType>;
+
+// One type of the host type language.
+struct BindingType {
+  enum class Kind : std::uint8_t { Primitive, Reference, Array, Boxed, Callback, Variable };
+  Kind kind = Kind::Reference;
+  // Primitive: "int", "boolean", ..., "void"; Reference, Boxed, Callback: the
+  // dotted binary name ("javafx.scene.control.ScrollPane$ScrollBarPolicy");
+  // Variable: its name.
+  std::string name;
+  // Reference: the type arguments; Callback: the operation's parameters.
+  std::vector<BindingTypePtr> arguments;
+  // Array: the component; Callback: the operation's result; Variable: the
+  // erasure (java.lang.Object).
+  BindingTypePtr inner;
+  // Callback: the operation's name.
+  std::string method;
+
+  // The descriptor: "I", "Ljava/util/List;" (arguments never appear),
+  // "[Ljava/lang/String;"; a variable is its erasure's, a box or callback
+  // its class's.
+  std::string descriptor() const;
+  bool isVoid() const { return kind == Kind::Primitive && name == "void"; }
+};
+
+enum class ClassKind : std::uint8_t { Class, Interface, Enum, Callback };
+enum class MemberKind : std::uint8_t { Constructor, StaticMethod, InstanceMethod };
+
+struct MemberDeclaration {
+  MemberKind kind = MemberKind::InstanceMethod;
+  std::string name;  // "<init>" for a constructor
+  std::vector<std::string> typeParameters;
+  std::vector<BindingTypePtr> parameters;
+  // VOID for none; a constructor's is its class.
+  BindingTypePtr result;
+  bool borrowed = false;
+  // The descriptor as written, when it overrides the derived one (a host
+  // result wider than the declared one).
+  std::optional<std::string> descriptorOverride;
+  int line = 0;
+};
+
+struct ClassDeclaration {
+  std::string binaryName;
+  ClassKind kind = ClassKind::Class;
+  std::vector<std::string> typeParameters;
+  // Absent for interfaces, enumerations and classes below java.lang.Object.
+  BindingTypePtr superclass;
+  std::vector<BindingTypePtr> interfaces;
+  std::string cppType;
+  std::string cppHeader;
+  std::vector<std::string> constants;  // enumerations, as written
+  // Callbacks: the one operation (an instance method).
+  std::vector<MemberDeclaration> members;
+  int line = 0;
+};
+
+struct DeclarationFile {
+  std::string name;  // as given, for reports
+  std::string module;
+  std::int32_t version = 0;
+  std::string package;
+  std::vector<ClassDeclaration> classes;
+
+  const ClassDeclaration* find(std::string_view binaryName) const;
+};
+
+// Reads a declaration file. A fault fails with InvalidArgumentFailure
+// "NAME:LINE: MESSAGE": an unknown line, a malformed type or member, a
+// member before any class, a type naming a host class that is neither
+// declared nor one of java.lang.Object, String and Class or a box, a
+// missing module or package line, two classes of one binary name, a class,
+// interface or enumeration without its cpp line.
+DeclarationFile parseDeclarations(std::string_view text, std::string name);
+
+// The derived descriptor of a member: "(" its parameters' descriptors ")"
+// and its result's, "V" for a constructor.
+std::string derivedDescriptor(const MemberDeclaration& member);
+
+}  // namespace vesk::compiler::bindgen

@@ -1,0 +1,116 @@
+// The vesk-bindgen driver, run as a child process: a rebuild from the same
+// declarations leaves the guest source untouched, and a reachable key that
+// no declaration file declares stops the build.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace vesk::compiler::bindgen {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ChildRun {
+  int status;
+  std::string output;  // standard output and standard error
+};
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+ChildRun bindgen(const std::vector<std::string>& arguments) {
+  std::string command = quoted(VESK_BINDGEN_PATH);
+  for (const std::string& argument : arguments) command += " " + quoted(argument);
+  command += " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string output;
+  std::array<char, 4096> buffer;
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) output.append(buffer.data(), n);
+  const int status = ::pclose(pipe);
+  return ChildRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Folder {
+ public:
+  Folder() {
+    static std::atomic<int> counter{0};
+    path_ =
+        fs::temp_directory_path() / ("vesk-bindgen-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~Folder() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+TEST(VeskBindgen, ARebuildLeavesTheGuestSourceAsItWas) {
+  Folder folder;
+  const fs::path declarations = folder.path() / "file.bindings";
+  std::ofstream(declarations) << "module view 1\npackage view\nclass java.io.File\n  cpp F f.hpp\n"
+                                 "  method getPath() java.lang.String\n";
+  const fs::path output = folder.path() / "file.vesk";
+  ASSERT_EQ(bindgen({"guest", "--output", output.string(), declarations.string()}).status, 0);
+  const std::string first = readFile(output);
+  EXPECT_NE(first.find("public class File(token: __JarBindingToken)"), std::string::npos) << first;
+  const auto written = fs::last_write_time(output);
+  fs::last_write_time(output, written - std::chrono::hours(1));
+  const ChildRun again = bindgen({"guest", "--output", output.string(), declarations.string()});
+  EXPECT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(readFile(output), first);
+  EXPECT_EQ(fs::last_write_time(output), written - std::chrono::hours(1)) << "the file was rewritten";
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
+
+  const ChildRun broken = bindgen({"guest", "--output", output.string(), (folder.path() / "missing").string()});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(readFile(output), first);
+  EXPECT_EQ(bindgen({"guest", "--output", output.string()}).status, 2);
+}
+
+TEST(VeskBindgen, CheckFailsOnAReachableKeyThatNothingDeclares) {
+  Folder folder;
+  const fs::path declarations = folder.path() / "file.bindings";
+  std::ofstream(declarations) << "module view 1\npackage view\nclass java.io.File\n  cpp F f.hpp\n"
+                                 "  method getPath() java.lang.String\n";
+  const fs::path source = folder.path() / "file.vesk";
+  ASSERT_EQ(bindgen({"guest", "--output", source.string(), declarations.string()}).status, 0);
+  const std::string text = readFile(source);
+  const auto start = text.find("java-v19:");
+  const std::string declared = text.substr(start, text.find('"', start) - start);
+
+  const fs::path keys = folder.path() / "program.keys";
+  std::ofstream(keys) << declared << "\n";
+  const ChildRun fine = bindgen({"check", "--keys", keys.string(), declarations.string()});
+  EXPECT_EQ(fine.status, 0) << fine.output;
+  EXPECT_EQ(fine.output, "");
+
+  std::ofstream(keys) << declared << "\n" << declared << "x\n";
+  const ChildRun missing = bindgen({"check", "--keys", keys.string(), declarations.string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.output,
+            "vesk-bindgen: error: reachable host-call key " + declared + "x is declared by no binding module\n");
+}
+
+}  // namespace
+}  // namespace vesk::compiler::bindgen

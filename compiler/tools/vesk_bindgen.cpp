@@ -1,0 +1,114 @@
+// vesk-bindgen: makes a binding module's guest source from its binding
+// declarations and checks a program's host calls against the declarations
+// (docs/binding-declarations.md).
+//
+//   vesk-bindgen guest --output FILE DECLARATIONS
+//   vesk-bindgen check --keys KEYS DECLARATIONS...
+//
+// Reads the declaration file, derives and checks every descriptor, makes the
+// host-call keys and writes the guest source of the module's view to FILE
+// atomically: a temporary file beside it and a rename, only when the bytes
+// differ from what FILE holds, so a rebuild from the same declarations
+// leaves FILE as it was. A fault is printed as "vesk-bindgen: error: NAME:LINE:
+// MESSAGE".
+//
+// check reads the reachable host-call keys that veskc wrote (one per line)
+// and fails when one of them is declared by none of the declaration files,
+// naming each such key.
+//
+// Exit status: 0 when FILE holds the source or every key is declared, 1
+// after an error, 2 for a bad command line.
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compiler/bindgen/declarations.hpp"
+#include "compiler/bindgen/guest_module.hpp"
+#include "compiler/bindgen/linked_calls.hpp"
+#include "runtime/core/base/failure.hpp"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: vesk-bindgen guest --output FILE DECLARATIONS\n"
+    "       vesk-bindgen check --keys KEYS DECLARATIONS...";
+
+int usage() {
+  std::cerr << kUsage << '\n';
+  return 2;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw vesk::core::IoFailure("cannot read " + path.string());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeIfChanged(const std::string& bytes, const std::filesystem::path& path) {
+  std::error_code error;
+  if (std::filesystem::exists(path, error)) {
+    std::ifstream in(path, std::ios::binary);
+    if (in && std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == bytes) return;
+  }
+  std::filesystem::path temporary = path;
+  temporary += ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    out.flush();
+    if (!out) throw vesk::core::IoFailure("cannot write " + temporary.string());
+  }
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+    throw vesk::core::IoFailure("cannot write " + path.string());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) return usage();
+  const std::string_view command = argv[1];
+  const std::string_view option = argv[2];
+  const bool guest = command == "guest" && option == "--output" && argc == 5;
+  const bool check = command == "check" && option == "--keys";
+  if (!guest && !check) return usage();
+  for (int i = 3; i < argc; ++i) {
+    if (std::string_view(argv[i]).empty()) return usage();
+  }
+  using namespace vesk::compiler::bindgen;
+  auto module = [](const std::filesystem::path& input) {
+    return generateGuestModule(parseDeclarations(readFile(input), input.filename().string()));
+  };
+  try {
+    if (guest) {
+      writeIfChanged(module(argv[4]).source, argv[3]);
+      return 0;
+    }
+    std::vector<GuestModule> modules;
+    for (int i = 4; i < argc; ++i) modules.push_back(module(argv[i]));
+    std::vector<std::string> keys;
+    const std::string text = readFile(argv[3]);
+    for (std::size_t start = 0; start < text.size();) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      if (end > start) keys.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    linkedCalls(modules, keys);
+  } catch (const vesk::core::Failure& failure) {
+    std::string text = failure.messageText();
+    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 1) {
+      text.insert(at + 1, "vesk-bindgen: error: ");
+    }
+    std::cerr << "vesk-bindgen: error: " << text << '\n';
+    return 1;
+  }
+  return 0;
+}
