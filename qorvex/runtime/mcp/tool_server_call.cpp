@@ -5,8 +5,6 @@
 
 #include "qorvex/runtime/protect/data_protection.hpp"
 #include "qorvex/runtime/service/http.hpp"
-#include "qorvex/runtime/service/text_decoding.hpp"
-#include "runtime/core/base/ascii.hpp"
 #include "runtime/core/base/interruption.hpp"
 #include "runtime/platform/http/http_client.hpp"
 #include "runtime/platform/http/http_rules.hpp"
@@ -22,30 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kSlice = std::chrono::milliseconds(20);
-
-// The charset parameter of the answer's Content-Type, lower-cased; "" when none.
-std::string charsetOf(const std::vector<PlatformHttpHeader>& headers) {
-  for (const auto& header : headers) {
-    if (!vesk::core::asciiEqualsIgnoreCase(header.name(), "content-type")) continue;
-    std::string value;
-    for (char c : header.value()) value += vesk::core::asciiLower(c);
-    auto at = value.find("charset=");
-    if (at == std::string::npos) return {};
-    std::string charset = value.substr(at + 8);
-    auto end = charset.find_first_of("; \t");
-    if (end != std::string::npos) charset.resize(end);
-    if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
-      charset = charset.substr(1, charset.size() - 2);
-    return charset;
-  }
-  return {};
-}
-
-std::string decodeBody(const std::string& bytes, const std::string& charset) {
-  if (charset == "iso-8859-1" || charset == "latin1" || charset == "iso8859-1") return decodeLatin1(bytes);
-  if (charset == "us-ascii" || charset == "ascii") return decodeAscii(bytes);
-  return decodeUtf8Lossy(bytes);
-}
 
 // A transfer that ended in a failure before or while the answer arrived.
 ToolServerCall failed(const FailurePtr& failure, bool answerStarted) {
@@ -135,7 +109,7 @@ ToolServerCall ToolServerCall::post(const std::string& endpoint, std::string_vie
       return outcome(Failure::TimedOut);
     }
   }
-  return {Failure::None, exchange->status(), decodeBody(bytes, charsetOf(exchange->headers())), nullptr};
+  return {Failure::None, exchange->status(), Http::bodyText(bytes, exchange->headers()), nullptr};
 }
 
 }  // namespace qorvex::runtime

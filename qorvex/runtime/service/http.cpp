@@ -122,32 +122,6 @@ bool isIpv6Literal(std::string_view inner) {
   return compressed ? groups < 8 : groups == 8;
 }
 
-// The response's charset parameter, lower-cased, or "" when none is named.
-std::string charsetOf(const std::vector<vesk::core::execution::PlatformHttpHeader>& headers) {
-  for (const auto& header : headers) {
-    std::string name;
-    for (char c : header.name()) name += vesk::core::asciiLower(c);
-    if (name != "content-type") continue;
-    std::string value;
-    for (char c : header.value()) value += vesk::core::asciiLower(c);
-    auto at = value.find("charset=");
-    if (at == std::string::npos) return {};
-    std::string charset = value.substr(at + 8);
-    auto end = charset.find_first_of("; \t");
-    if (end != std::string::npos) charset.resize(end);
-    if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
-      charset = charset.substr(1, charset.size() - 2);
-    return charset;
-  }
-  return {};
-}
-
-std::string decodeBody(const std::string& bytes, const std::string& charset) {
-  if (charset == "iso-8859-1" || charset == "latin1" || charset == "iso8859-1") return decodeLatin1(bytes);
-  if (charset == "us-ascii" || charset == "ascii") return decodeAscii(bytes);
-  return decodeUtf8Lossy(bytes);
-}
-
 [[noreturn]] void connectFailure(FailurePtr cause) {
   throw IllegalStateFailure(std::string(kConnectMessage), std::move(cause));
 }
@@ -161,6 +135,28 @@ std::string decodeBody(const std::string& bytes, const std::string& charset) {
 }
 
 }  // namespace
+
+std::string Http::bodyText(const std::string& bytes,
+                           const std::vector<vesk::core::execution::PlatformHttpHeader>& headers) {
+  // The charset parameter of the Content-Type, lower-cased; "" when none.
+  std::string charset;
+  for (const auto& header : headers) {
+    if (!vesk::core::asciiEqualsIgnoreCase(header.name(), "content-type")) continue;
+    std::string value;
+    for (char c : header.value()) value += vesk::core::asciiLower(c);
+    auto at = value.find("charset=");
+    if (at == std::string::npos) break;
+    charset = value.substr(at + 8);
+    auto end = charset.find_first_of("; \t");
+    if (end != std::string::npos) charset.resize(end);
+    if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
+      charset = charset.substr(1, charset.size() - 2);
+    break;
+  }
+  if (charset == "iso-8859-1" || charset == "latin1" || charset == "iso8859-1") return decodeLatin1(bytes);
+  if (charset == "us-ascii" || charset == "ascii") return decodeAscii(bytes);
+  return decodeUtf8Lossy(bytes);
+}
 
 std::string Http::origin(std::string_view address) {
   checkCharacters(address);
@@ -334,7 +330,7 @@ JsonValue Http::request(const std::string& server, const std::string& path, cons
       connectFailure(std::make_shared<vesk::platform::HttpTimeoutFailure>(std::string("response body stalled")));
     }
   }
-  return Json::read(decodeBody(bytes, charsetOf(exchange->headers())));
+  return Json::read(bodyText(bytes, exchange->headers()));
 }
 
 }  // namespace qorvex::runtime

@@ -31,9 +31,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "qorvex/runtime/service/json.hpp"
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/execution/platform.hpp"
 
 namespace vesk::platform::http {
 class HttpClient;
@@ -62,6 +64,12 @@ class Http {
 
   // The process's client, made on first use and kept until the process ends.
   static std::shared_ptr<vesk::platform::http::HttpClient> sharedClient();
+
+  // An answer's body as text, in the charset its Content-Type names:
+  // ISO-8859-1 and US-ASCII as such, anything else (or none) as UTF-8, with
+  // every malformed sequence replaced by U+FFFD.
+  static std::string bodyText(const std::string& bytes,
+                              const std::vector<vesk::core::execution::PlatformHttpHeader>& headers);
 };
 
 class Http::Unauthorized final : public vesk::core::FailureKind<Http::Unauthorized, vesk::core::RuntimeFailure> {
