@@ -16,53 +16,24 @@
 #include <string>
 #include <vector>
 
+#include "runtime/testing/child_process.hpp"
+
 namespace vesk::compiler::bindgen {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ChildRun {
-  int status;
-  std::string output;  // standard output and standard error
-};
-
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using vesk::testing::ChildRun;
 
 ChildRun bindgen(const std::vector<std::string>& arguments) {
-  std::string command = quoted(VESK_BINDGEN_PATH);
-  for (const std::string& argument : arguments) command += " " + quoted(argument);
-  command += " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 4096> buffer;
-  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) output.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  return ChildRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+  return vesk::testing::runChild(VESK_BINDGEN_PATH, arguments);
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string readFile(const fs::path& path) { return vesk::testing::readWholeFile(path); }
 
-class Folder {
+class Folder : public vesk::testing::ScratchFolder {
  public:
-  Folder() {
-    static std::atomic<int> counter{0};
-    path_ =
-        fs::temp_directory_path() / ("vesk-bindgen-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~Folder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+  Folder() : ScratchFolder("vesk-bindgen") {}
 };
 
 TEST(VeskBindgen, ARebuildLeavesTheGuestSourceAsItWas) {

@@ -14,53 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "runtime/testing/child_process.hpp"
+
 namespace vesk::compiler::modules {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ChildRun {
-  int status;
-  std::string output;  // standard output and standard error
-};
+using vesk::testing::ChildRun;
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+ChildRun veskc(const std::vector<std::string>& arguments) { return vesk::testing::runChild(VESKC_PATH, arguments); }
 
-ChildRun veskc(const std::vector<std::string>& arguments) {
-  std::string command = quoted(VESKC_PATH);
-  for (const std::string& argument : arguments) command += " " + quoted(argument);
-  command += " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 4096> buffer;
-  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) output.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  return ChildRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+std::string readFile(const fs::path& path) { return vesk::testing::readWholeFile(path); }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class Folder {
+class Folder : public vesk::testing::ScratchFolder {
  public:
-  Folder() {
-    static std::atomic<int> counter{0};
-    path_ =
-        fs::temp_directory_path() / ("veskc-driver-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~Folder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+  Folder() : ScratchFolder("veskc-driver") {}
 };
 
 TEST(Veskc, RefusesABadCommandLineWithStatusTwo) {
