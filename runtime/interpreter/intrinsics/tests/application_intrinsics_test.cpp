@@ -12,27 +12,7 @@ namespace {
 
 using core::execution::ExecutionContext;
 
-class GuestRejection final : public core::FailureKind<GuestRejection, core::RuntimeFailure> {
- public:
-  using FailureKind::FailureKind;
-};
-
-class Values final : public GuestValueFactory {
- public:
-  void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation* node) const override {
-    EXPECT_EQ(node, &callSite());
-    throw GuestRejection(failure.message().value_or(""));
-  }
-  Value enumValue(const ExecutionState&, const CoreTypePtr&, std::string_view) const override { return Value::null(); }
-  Value invokeHost(const ExecutionState&, const values::HostObject&, const Value&, const std::string&,
-                   std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
-    throw core::UnsupportedOperationFailure("no host members here");
-  }
-  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&,
-                      const Value&) const override {
-    throw core::UnsupportedOperationFailure("no host members here");
-  }
-};
+using Values = RejectingValues;
 
 // Records what reaches it; once told to fail, it reports a failure from then on.
 class RecordingWriter final : public core::execution::TextWriter {

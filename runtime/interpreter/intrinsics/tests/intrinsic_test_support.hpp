@@ -6,12 +6,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/core/execution/error_codes.hpp"
 #include "runtime/interpreter/intrinsics/standard_intrinsics.hpp"
 #include "runtime/interpreter/nodes/node.hpp"
+#include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/values/text/guest_failure.hpp"
 
 namespace vesk::interpreter::testing {
@@ -23,6 +26,30 @@ inline const PlacedNode& callSite() {
   static const PlacedNode node{NodePlace()};
   return node;
 }
+
+// Host failures become the distinctive "guest" failure below, so a test sees
+// that an operation handed its failure to the value factory (at the call site).
+class GuestRejection final : public core::FailureKind<GuestRejection, core::RuntimeFailure> {
+ public:
+  using FailureKind::FailureKind;
+};
+
+class RejectingValues final : public GuestValueFactory {
+ public:
+  void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation* node) const override {
+    EXPECT_EQ(node, &callSite());
+    throw GuestRejection(failure.message().value_or(""));
+  }
+  Value enumValue(const ExecutionState&, const CoreTypePtr&, std::string_view) const override { return Value::null(); }
+  Value invokeHost(const ExecutionState&, const values::HostObject&, const Value&, const std::string&,
+                   std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
+    throw core::UnsupportedOperationFailure("no host members here");
+  }
+  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&,
+                      const Value&) const override {
+    throw core::UnsupportedOperationFailure("no host members here");
+  }
+};
 
 inline Value call(IntrinsicId id, const Value& receiver, const std::vector<Value>& arguments = {},
                   const CoreTypePtr& type = nullptr, const values::ExecutionState* state = nullptr) {
