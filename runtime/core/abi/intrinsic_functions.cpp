@@ -67,6 +67,11 @@ constexpr Row kRows[] = {
     {"__closeResource(resource: Any): Void", I::RESOURCE_CLOSE},
     {"__transferResourceOwnership(resource: Any, accept: () -> Void, release: () -> Void): Void",
      I::RESOURCE_TRANSFER_OWNERSHIP},
+    // std.process: the host runner of a program
+    {"__processRun<T>(executable: String, arguments: List<String>, directory: String, "
+     "environment: Map<String, String>, input: Bytes, timeoutSeconds: Long, timeoutNanoseconds: Integer, "
+     "maximumOutputBytes: Integer): T",
+     I::PROCESS_RUN},
 };
 
 // Reads one row. Types are kept as written; only their extent is found here

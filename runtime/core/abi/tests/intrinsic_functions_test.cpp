@@ -48,6 +48,7 @@ TEST(IntrinsicFunctions, EveryRowNamesItsOwnIdUnderTheLibrarysName) {
       {"__use", IntrinsicId::IO_USE},
       {"__closeResource", IntrinsicId::RESOURCE_CLOSE},
       {"__transferResourceOwnership", IntrinsicId::RESOURCE_TRANSFER_OWNERSHIP},
+      {"__processRun", IntrinsicId::PROCESS_RUN},
   };
   const auto& rows = IntrinsicFunctions::all();
   ASSERT_EQ(rows.size(), expected.size());
@@ -86,6 +87,14 @@ TEST(IntrinsicFunctions, SignaturesSplitAtTheirOwnBrackets) {
   EXPECT_EQ(observe.parameters()[2].type(), "(Integer) -> Void");
   EXPECT_EQ(observe.result(), "() -> Void");
   EXPECT_TRUE(IntrinsicFunctions::find("__applicationDirectory")->parameters().empty());
+
+  // A comma inside a type's brackets does not end the parameter.
+  const IntrinsicFunctions::Function& run = *IntrinsicFunctions::find("__processRun");
+  ASSERT_EQ(run.parameters().size(), 8u);
+  EXPECT_EQ(run.parameters()[3].name(), "environment");
+  EXPECT_EQ(run.parameters()[3].type(), "Map<String, String>");
+  EXPECT_EQ(run.parameters()[4].type(), "Bytes");
+  EXPECT_EQ(run.result(), "T");
 }
 
 }  // namespace
