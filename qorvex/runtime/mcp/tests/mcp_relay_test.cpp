@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
+#include <mutex>
 
 #include "qorvex/runtime/mcp/tests/mcp_test_support.hpp"
 #include "runtime/core/base/interruption.hpp"
@@ -17,12 +19,38 @@ using vesk::platform::testing::RecordedRequest;
 using vesk::platform::testing::TestHttpServer;
 using Socket = vesk::platform::testing::tcp::socket;
 
-class McpRelayTest : public ::testing::Test, public McpFixture {
- protected:
-  std::function<bool(const RecordedRequest&, Socket&, TestHttpServer&)> handler = [](const auto&, auto& socket, auto&) {
+// The stand-in's current answer: a test changes it while the server's
+// threads may be reading it.
+class Handler {
+ public:
+  using Function = std::function<bool(const RecordedRequest&, Socket&, TestHttpServer&)>;
+
+  template <class F>
+  Handler& operator=(F function) {
+    std::lock_guard guard(lock_);
+    function_ = Function(std::move(function));
+    return *this;
+  }
+  bool operator()(const RecordedRequest& request, Socket& socket, TestHttpServer& server) const {
+    Function current;
+    {
+      std::lock_guard guard(lock_);
+      current = function_;
+    }
+    return current(request, socket, server);
+  }
+
+ private:
+  mutable std::mutex lock_;
+  Function function_ = [](const auto&, auto& socket, auto&) {
     TestHttpServer::writeResponse(socket, 200, "OK", {{"Content-Type", "application/json"}}, R"({"ok":true})");
     return true;
   };
+};
+
+class McpRelayTest : public ::testing::Test, public McpFixture {
+ protected:
+  Handler handler;
   TestHttpServer server{[this](const RecordedRequest& request, Socket& socket, TestHttpServer& self) {
     return handler(request, socket, self);
   }};

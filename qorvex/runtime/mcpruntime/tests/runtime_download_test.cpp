@@ -131,7 +131,8 @@ TEST_F(DownloadTest, EndsAnAnswerThatDoesNotBeginOrStalls) {
     vesk::platform::testing::http::read(socket, buffer, request);
     std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\npartial";
     boost::asio::write(socket, boost::asio::buffer(answer));
-    socket.close();
+    // Ends the connection without closing the socket, which the server's stop still reads.
+    socket.shutdown(vesk::platform::testing::Tcp::socket::shutdown_both);
   });
   EXPECT_THROW(download("http://127.0.0.1:" + std::to_string(cut.port()) + "/r.zip", quick), vesk::core::IoFailure);
 }
