@@ -10,8 +10,9 @@
 //    take the lock first, in arrival order. Callbacks of several threads are
 //    therefore served first come, first served.
 //  - A thread waiting in runUntil is woken whenever a callback arrives or has
-//    run, so a condition that a callback made true is seen at once; the 10 ms
-//    poll only bounds how late a change made outside any callback is noticed.
+//    run, or when wake is called, so a condition that a callback or a waker
+//    made true is seen at once; the 10 ms poll only bounds how late any other
+//    change is noticed.
 //  - After close, invoke fails with "Vesk execution is closed" and tryInvoke
 //    answers false; no guest code runs through this scheduler again.
 //  - While a host call of a state migration is open, callbacks from any other
@@ -144,6 +145,11 @@ class GuestCallbackScheduler {
   // interrupted" (the thread's interrupt flag set again) unless the condition
   // holds by then.
   void runUntil(const std::function<bool()>& condition);
+
+  // Makes every wait in runUntil look at its condition again at once. Called
+  // from any thread, with or without the lock, by whatever makes a waited-for
+  // condition true outside a callback (a host call's result arriving).
+  void wake() noexcept { notifyActivity(); }
 
   // Whether the calling thread holds the lock as a callback thread, or as the
   // owner that re-entered guest code from inside one of its own host calls.

@@ -5,6 +5,8 @@
 #include "runtime/interpreter/failure_translation.hpp"
 #include "runtime/log/dependency_log_routing.hpp"
 #include "runtime/values/heap.hpp"
+#include "runtime/values/model/records.hpp"
+#include "runtime/values/model/state_access.hpp"
 
 namespace vesk::interpreter {
 namespace {
@@ -85,6 +87,11 @@ SchedulerBindings heapBindings() {
     if (lockHolds > 0) --lockHolds;
     values::GuestHeap::exitLock();
   };
+  // A host call made while a state transaction of this run is open on the
+  // thread runs in the scheduler's migration scope: other threads' callbacks
+  // are refused with the value model's own failure until it returns.
+  bindings.migrating = [](const void* scheduler) { return values::migrating(scheduler); };
+  bindings.raiseMigrationFailure = [](const std::string& message) { throw values::StateMigrationFailure(message); };
   return bindings;
 }
 

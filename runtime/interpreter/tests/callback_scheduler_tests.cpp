@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -251,36 +252,54 @@ TEST(GuestCallbackScheduler, CallbacksWaitingAtCloseAreRefused) {
   EXPECT_EQ(outcomes, (std::vector<std::string>{"Vesk execution is closed", "Vesk execution is closed", "refused"}));
 }
 
-TEST(GuestCallbackScheduler, AWaitIsWokenByACallbackNotByThePoll) {
-  // A poll period far beyond the test's patience: only the callback can wake the wait.
-  GuestCallbackScheduler scheduler({}, std::chrono::hours(1));
-  std::atomic<bool> done{false};
-  std::atomic<bool> finished{false};
-  std::atomic<int> looks{0};
-  core::InterruptHandle owner = core::currentInterruptHandle();
-  std::thread callback([&] {
-    EXPECT_TRUE(eventually([&] { return looks.load() >= 1; }));
-    scheduler.invoke([&] { done = true; });
-  });
-  // Should the wake-up be missed, the watchdog interrupts the wait so the test fails instead of hanging.
-  std::atomic<bool> watchdogFired{false};
-  std::thread watchdog([&] {
-    if (!eventually([&] { return finished.load(); })) {
-      watchdogFired = true;
-      owner.interrupt();
-    }
-  });
-  EXPECT_NO_THROW(scheduler.runUntil([&] {
-    ++looks;
-    return done.load();
-  }));
-  finished = true;
-  callback.join();
-  watchdog.join();
-  EXPECT_TRUE(done);
-  EXPECT_FALSE(watchdogFired) << "the wait was not woken by the callback";
-  if (watchdogFired) core::interruption::testAndClear();
-  EXPECT_EQ(scheduler.holdCount(), 1);
+TEST(GuestCallbackScheduler, AWaitIsWokenByACallbackOrAWakerNotByThePoll) {
+  struct Case {
+    const char* name;
+    // Makes the condition true from another thread and wakes the wait.
+    std::function<void(GuestCallbackScheduler&, std::atomic<bool>&)> finish;
+  };
+  const Case cases[] = {
+      {"a callback that ran",
+       [](GuestCallbackScheduler& scheduler, std::atomic<bool>& done) { scheduler.invoke([&] { done = true; }); }},
+      // A host call's result arriving on its own thread, outside any callback.
+      {"a waker outside any callback",
+       [](GuestCallbackScheduler& scheduler, std::atomic<bool>& done) {
+         done = true;
+         scheduler.wake();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A poll period far beyond the test's patience: only the waker can end the wait.
+    GuestCallbackScheduler scheduler({}, std::chrono::hours(1));
+    std::atomic<bool> done{false};
+    std::atomic<bool> finished{false};
+    std::atomic<int> looks{0};
+    core::InterruptHandle owner = core::currentInterruptHandle();
+    std::thread waker([&] {
+      EXPECT_TRUE(eventually([&] { return looks.load() >= 1; }));
+      c.finish(scheduler, done);
+    });
+    // Should the wake-up be missed, the watchdog interrupts the wait so the test fails instead of hanging.
+    std::atomic<bool> watchdogFired{false};
+    std::thread watchdog([&] {
+      if (!eventually([&] { return finished.load(); })) {
+        watchdogFired = true;
+        owner.interrupt();
+      }
+    });
+    EXPECT_NO_THROW(scheduler.runUntil([&] {
+      ++looks;
+      return done.load();
+    }));
+    finished = true;
+    waker.join();
+    watchdog.join();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(watchdogFired) << "the wait was not woken";
+    if (watchdogFired) core::interruption::testAndClear();
+    EXPECT_EQ(scheduler.holdCount(), 1);
+  }
 }
 
 TEST(GuestCallbackScheduler, WaitPollsWhenNothingWakesIt) {

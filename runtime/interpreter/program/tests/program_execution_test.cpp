@@ -364,6 +364,38 @@ TEST(ProgramExecution, TwoProgramsRunSideBySideWithTheirOwnTraceAndStateServices
   EXPECT_EQ(a.trace->frames, 2);
 }
 
+// A host call made while one of the run's state transactions is open on the
+// execution thread refuses other threads' callbacks with the value model's
+// migration failure; once the transaction is closed they run again.
+TEST(ProgramExecution, HostCallInsideAStateTransactionRefusesOtherThreadsCallbacks) {
+  Library library;
+  ExecutableProgram run(library.withMain({ret(nullptr)}), setup());
+  auto state = run.execution(context());
+  GuestCallbackScheduler& scheduler = *state->callbacks();
+  auto callFromAnotherThread = [&] {
+    std::string outcome;
+    scheduler.hostCall([&] {
+      std::thread other([&] {
+        try {
+          scheduler.invoke([&] { outcome = "ran"; });
+        } catch (const values::StateMigrationFailure& failure) {
+          outcome = failure.message().value_or("");
+        }
+      });
+      other.join();
+    });
+    return outcome;
+  };
+
+  values::StateTransactionAccess& opened = values::prepareState({}, state.get());
+  EXPECT_EQ(callFromAnotherThread(), "Asynchronous guest callbacks are not allowed during state migration");
+  // The migrating thread itself may still call back from inside its host call.
+  EXPECT_EQ(scheduler.hostCall([&] { return scheduler.invoke([] { return 5; }); }), 5);
+  opened.close();
+  EXPECT_EQ(callFromAnotherThread(), "ran");
+  state->close(nullptr);
+}
+
 TEST(RuntimeProgramTables, LookupsAcceptCurrentIdsAndRuntimeIdentities) {
   Library library;
   auto prepared = library.withMain({ret(nullptr)});
