@@ -90,6 +90,14 @@ void Scene::reloadStylesheets() {
   styler_.changed(root_);
 }
 
+void Scene::resize(double width, double height) {
+  requireUiThread();
+  if (width == width_ && height == height_) return;
+  width_ = width;
+  height_ = height;
+  root_->requestLayout();
+}
+
 bool Scene::needsPulse() const { return styler_.hasPending() || root_->isNeedsLayout(); }
 
 void Scene::layoutPass() {

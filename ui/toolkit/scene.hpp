@@ -45,6 +45,9 @@ class Scene {
   const std::shared_ptr<Node>& getRoot() const noexcept { return root_; }
   double getWidth() const noexcept { return width_; }
   double getHeight() const noexcept { return height_; }
+  // The window holding the scene sizes it; the next pulse lays the root out
+  // to the new size.
+  void resize(double width, double height);
   ObservableList<std::string>& getStylesheets() noexcept { return stylesheets_; }
 
   // The sheet below every other: the toolkit's look and the theme's variables.

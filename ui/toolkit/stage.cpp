@@ -1,0 +1,207 @@
+#include "ui/toolkit/stage.hpp"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QPixmap>
+#include <QResizeEvent>
+
+#include <cmath>
+#include <string_view>
+#include <utility>
+
+#include "runtime/core/base/failure.hpp"
+#include "runtime/log/dependency_logs.hpp"
+#include "ui/toolkit/node.hpp"
+
+namespace vesk::ui::toolkit {
+namespace {
+
+void logFailure(std::string_view what, const core::FailurePtr& failure) {
+  log::DependencyLogProvider::instance()
+      .getLogger("vesk.ui.toolkit")
+      ->logEvent(log::DependencyLogLevel::ERROR, what, failure);
+}
+
+int pixels(double size) { return size <= 0 ? 0 : static_cast<int>(std::ceil(size)); }
+
+}  // namespace
+
+// The top-level widget: it hands its close and resize events to the stage,
+// and nothing it is given leaves it as a thrown failure.
+class Stage::Surface final : public QWidget {
+ public:
+  explicit Surface(Stage* stage) : stage_(stage) {}
+  void release() noexcept { stage_ = nullptr; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    bool close = true;
+    if (stage_ != nullptr) {
+      Stage* stage = stage_;
+      if (core::FailurePtr failure = core::failureOf([&] { close = stage->closeRequested(); })) {
+        logFailure("window close request failed", failure);
+      }
+    }
+    if (close) {
+      event->accept();
+    } else {
+      event->ignore();
+    }
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (stage_ == nullptr) return;
+    Stage* stage = stage_;
+    const QSize size = event->size();
+    if (core::FailurePtr failure = core::failureOf([&] { stage->sceneResized(size.width(), size.height()); })) {
+      logFailure("window resize failed", failure);
+    }
+  }
+
+ private:
+  Stage* stage_;
+};
+
+std::shared_ptr<Stage> Stage::create(Platform& platform) {
+  auto stage = std::make_shared<Stage>();
+  platform.addExitHook([weak = std::weak_ptr<Stage>(stage)] {
+    if (std::shared_ptr<Stage> alive = weak.lock()) alive->close();
+  });
+  return stage;
+}
+
+Stage::Stage() {
+  requireUiThread();
+  surface_ = new Surface(this);
+  widget_ = surface_;
+  icons_.addChangeListener([this](const ObservableList<QImage>::Change&) {
+    if (!widget_) return;
+    QIcon icon;
+    for (const QImage& image : icons_) icon.addPixmap(QPixmap::fromImage(image));
+    widget_->setWindowIcon(icon);
+  });
+}
+
+Stage::~Stage() {
+  if (!widget_) return;
+  surface_->release();
+  // The scene's root widget belongs to its node, not to the window.
+  if (scene_ && scene_->getRoot()->widget() != nullptr && scene_->getRoot()->widget()->parentWidget() == widget_) {
+    scene_->getRoot()->widget()->setParent(nullptr);
+  }
+  widget_->hide();
+  widget_->deleteLater();
+}
+
+std::string Stage::getTitle() const {
+  requireUiThread();
+  return widget_ ? widget_->windowTitle().toStdString() : std::string();
+}
+
+void Stage::setTitle(const std::string& title) {
+  requireUiThread();
+  if (widget_) widget_->setWindowTitle(QString::fromStdString(title));
+}
+
+void Stage::setMinWidth(double width) {
+  requireUiThread();
+  if (widget_) widget_->setMinimumWidth(pixels(width));
+}
+
+void Stage::setMinHeight(double height) {
+  requireUiThread();
+  if (widget_) widget_->setMinimumHeight(pixels(height));
+}
+
+void Stage::setScene(std::shared_ptr<Scene> scene) {
+  requireUiThread();
+  if (scene == scene_) return;
+  if (scene_) {
+    QWidget* old = scene_->getRoot()->widget();
+    if (old != nullptr && old->parentWidget() == widget_) {
+      old->hide();
+      old->setParent(nullptr);
+    }
+  }
+  scene_ = std::move(scene);
+  if (!scene_ || !widget_) return;
+  QWidget* root = scene_->getRoot()->widget();
+  if (root == nullptr) throw core::IllegalStateFailure("the scene's root has no widget");
+  root->setParent(widget_);
+  root->move(0, 0);
+  root->show();
+  if (!widget_->isVisible()) widget_->resize(pixels(scene_->getWidth()), pixels(scene_->getHeight()));
+  sceneResized(widget_->width(), widget_->height());
+}
+
+void Stage::sceneResized(int width, int height) {
+  if (!scene_) return;
+  scene_->resize(width, height);
+}
+
+void Stage::show() {
+  requireUiThread();
+  if (widget_) widget_->show();
+}
+
+void Stage::hide() {
+  requireUiThread();
+  if (widget_) widget_->hide();
+}
+
+void Stage::close() {
+  requireUiThread();
+  if (!widget_ || !widget_->isVisible()) return;
+  closingByCode_ = true;
+  widget_->close();
+  closingByCode_ = false;
+}
+
+bool Stage::isShowing() const {
+  requireUiThread();
+  return widget_ && widget_->isVisible();
+}
+
+void Stage::setIconified(bool iconified) {
+  requireUiThread();
+  if (!widget_) return;
+  const Qt::WindowStates state = widget_->windowState();
+  widget_->setWindowState(iconified ? (state | Qt::WindowMinimized) : (state & ~Qt::WindowMinimized));
+}
+
+bool Stage::isIconified() const {
+  requireUiThread();
+  return widget_ && (widget_->windowState() & Qt::WindowMinimized);
+}
+
+void Stage::toFront() {
+  requireUiThread();
+  if (!widget_ || !widget_->isVisible()) return;
+  widget_->raise();
+  widget_->activateWindow();
+}
+
+bool Stage::closeRequested() {
+  if (closingByCode_) return true;
+  WindowEvent event(WindowEvent::kCloseRequest);
+  if (onCloseRequest_) {
+    // A handler that fails has not consumed the request: the window closes
+    // as it would without one.
+    EventHandler<WindowEvent> handler = onCloseRequest_;
+    if (core::FailurePtr failure = core::failureOf([&] { handler(event); })) {
+      logFailure("window close request handler failed", failure);
+    }
+  }
+  if (event.isConsumed()) return false;
+  bool canReturn = false;
+  if (hideOnClose_) {
+    if (core::FailurePtr failure = core::failureOf([&] { canReturn = hideOnClose_(); })) {
+      logFailure("window return path failed", failure);
+    }
+  }
+  if (!canReturn) return true;
+  if (widget_) widget_->hide();
+  return false;
+}
+
+}  // namespace vesk::ui::toolkit

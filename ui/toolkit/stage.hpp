@@ -1,0 +1,95 @@
+#pragma once
+// A top-level window over a QWidget that holds its scene's root widget.
+//
+// Qt's close and the toolkit's close are kept apart: the window manager's
+// close button (a close event the stage did not start) is a close request,
+// handed to the handler as a WindowEvent; a consumed request keeps the
+// window, an unconsumed one closes it, or hides it when the stage was told
+// to hide on close and its way back (the notification-area icon) is there.
+// `close()` closes without asking, and so do the exit hooks when the toolkit
+// ends. A closed window may be shown again. Closing the last window ends the
+// toolkit under implicit exit; hiding never does.
+//
+// The scene's size follows the window's content area: every resize sizes the
+// scene, whose next pulse lays the root out to it. UI thread only; every
+// handler that fails is logged and the window goes on.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include "ui/toolkit/events.hpp"
+#include "ui/toolkit/observable_list.hpp"
+#include "ui/toolkit/platform.hpp"
+#include "ui/toolkit/scene.hpp"
+
+namespace vesk::ui::toolkit {
+
+class Stage final : public std::enable_shared_from_this<Stage> {
+ public:
+  // Whether a window hidden on close can be brought back by the user.
+  using ReturnPath = std::function<bool()>;
+
+  // A hidden window; `platform` closes it when the toolkit exits.
+  static std::shared_ptr<Stage> create(Platform& platform);
+  ~Stage();
+  Stage(const Stage&) = delete;
+  Stage& operator=(const Stage&) = delete;
+
+  // The top-level widget; null once Qt deleted it.
+  QWidget* widget() const noexcept { return widget_.data(); }
+
+  std::string getTitle() const;
+  void setTitle(const std::string& title);
+  void setMinWidth(double width);
+  void setMinHeight(double height);
+
+  // Sets the scene: its root's widget fills the window, and the window takes
+  // the scene's size until it is shown. Null takes the scene away.
+  void setScene(std::shared_ptr<Scene> scene);
+  const std::shared_ptr<Scene>& getScene() const noexcept { return scene_; }
+
+  void show();
+  void hide();
+  // Closes the window without a close request.
+  void close();
+  bool isShowing() const;
+
+  void setIconified(bool iconified);
+  bool isIconified() const;
+  // Raises the window above the others and asks for its activation.
+  void toFront();
+
+  // The pictures of the window's icon, smallest first.
+  ObservableList<QImage>& getIcons() noexcept { return icons_; }
+
+  void setOnCloseRequest(EventHandler<WindowEvent> handler) { onCloseRequest_ = std::move(handler); }
+  // With a return path, an unconsumed close request hides the window while
+  // the path answers true; without one, or while it answers false, the
+  // request closes the window (a hidden window nobody can reach would keep
+  // the process alive for nothing).
+  void setHideOnClose(ReturnPath returnPath) { hideOnClose_ = std::move(returnPath); }
+
+  // Made through create, which ties the window to the toolkit's exit.
+  Stage();
+
+ private:
+  class Surface;
+  // The widget's close event; true when the window may close.
+  bool closeRequested();
+  void sceneResized(int width, int height);
+
+  QPointer<QWidget> widget_;
+  Surface* surface_ = nullptr;  // widget_ as its own type, while it lives
+  std::shared_ptr<Scene> scene_;
+  ObservableList<QImage> icons_;
+  EventHandler<WindowEvent> onCloseRequest_;
+  ReturnPath hideOnClose_;
+  bool closingByCode_ = false;
+};
+
+}  // namespace vesk::ui::toolkit
