@@ -48,7 +48,18 @@ Button::Button(const std::string& text) : Labeled("Button", makeWidget<QPushButt
   setText(text);
 }
 
-void Button::showText(const QString& text) { button()->setText(text); }
+namespace {
+
+// Qt reads "&" in a button's text as a shortcut marker; ours is shown as written.
+QString literal(const QString& text) {
+  QString escaped = text;
+  escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  return escaped;
+}
+
+}  // namespace
+
+void Button::showText(const QString& text) { button()->setText(literal(text)); }
 
 void Button::fire() {
   // Disabled by itself or by a pane it is in.
@@ -90,6 +101,6 @@ CheckBox::CheckBox(const std::string& text) : Labeled("CheckBox", makeWidget<QCh
   setText(text);
 }
 
-void CheckBox::showText(const QString& text) { box()->setText(text); }
+void CheckBox::showText(const QString& text) { box()->setText(literal(text)); }
 
 }  // namespace vesk::ui::toolkit

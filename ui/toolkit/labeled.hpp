@@ -7,7 +7,8 @@
 // listeners at once, an equal write tells nobody, and a new text asks for a
 // layout pass (the widget's size hints change with it). Wrapping is a flag
 // the subclass shows where its widget can wrap (a label); buttons and check
-// boxes keep one line and only remember it.
+// boxes keep one line and only remember it. Texts show as written: neither
+// markup nor "&" shortcut markers are read from them.
 //
 // Handlers run inside Qt's callbacks: a failing handler is logged and the
 // event loop goes on. UI thread only.

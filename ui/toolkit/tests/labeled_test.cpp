@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QPalette>
 #include <QUrl>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/toolkit/label.hpp"
 #include "ui/toolkit/labeled.hpp"
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/scene.hpp"
@@ -68,9 +70,10 @@ TEST_F(LabeledTest, AClickFiresTheActionOnceAndAFailingHandlerStopsNothing) {
   });
 }
 
-TEST_F(LabeledTest, TextWritesTellListenersOncePerChangeAndReachTheWidget) {
+TEST_F(LabeledTest, TextWritesTellListenersOncePerChangeAndShowAsWritten) {
   onUi([] {
-    const std::vector<std::shared_ptr<Labeled>> controls{Button::create("a"), CheckBox::create("a")};
+    const std::vector<std::shared_ptr<Labeled>> controls{Button::create("a"), CheckBox::create("a"),
+                                                         Label::create("a")};
     for (const auto& control : controls) {
       SCOPED_TRACE(std::string(control->typeSelector()));
       int changes = 0;
@@ -83,10 +86,14 @@ TEST_F(LabeledTest, TextWritesTellListenersOncePerChangeAndReachTheWidget) {
       control->setText("记住我");
       EXPECT_EQ(changes, 1);
       EXPECT_TRUE(control->isNeedsLayout());  // the widget's hints changed with the text
-      EXPECT_EQ(static_cast<QAbstractButton*>(control->widget())->text().toStdString(), "记住我");
       control->setText("记住我");
       EXPECT_EQ(changes, 1);
       EXPECT_EQ(control->getText(), "记住我");
+
+      // Neither markup nor a shortcut marker is read from the text.
+      control->setText("<b>A&B</b>");
+      EXPECT_EQ(QAccessible::queryAccessibleInterface(control->widget())->text(QAccessible::Name).toStdString(),
+                "<b>A&B</b>");
     }
   });
 }
