@@ -44,7 +44,7 @@ Button::Button(const std::string& text) : Labeled("Button", makeWidget<QPushButt
   // Qt's default and auto-default buttons take Enter from any field in the
   // window; a button here answers only to its own activation.
   static_cast<QPushButton*>(button())->setAutoDefault(false);
-  QObject::connect(button(), &QAbstractButton::clicked, button(), [this] { clicked(); });
+  QObject::connect(button(), &QAbstractButton::clicked, &receiver_, [this] { clicked(); });
   setText(text);
 }
 
@@ -93,7 +93,7 @@ CheckBox::CheckBox(const std::string& text) : Labeled("CheckBox", makeWidget<QCh
   }));
   // The user's click; a program's write comes back here with the value the
   // property already holds, which changes nothing.
-  QObject::connect(box(), &QAbstractButton::toggled, box(), [this](bool checked) {
+  QObject::connect(box(), &QAbstractButton::toggled, &receiver_, [this](bool checked) {
     if (core::FailurePtr failure = core::failureOf([&] { selected_.set(checked); })) {
       reportCallbackFailure("check box listener failed", failure);
     }

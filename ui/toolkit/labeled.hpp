@@ -17,6 +17,7 @@
 #include <string>
 
 #include <QAbstractButton>
+#include <QObject>
 #include <QString>
 
 #include "ui/toolkit/events.hpp"
@@ -41,6 +42,11 @@ class Labeled : public Control {
   virtual void showText(const QString& text) = 0;
   // Lets the widget wrap its text, where it can.
   virtual void showWrapText(bool) {}
+
+  // Receives the widget's signals. The node goes before its widget (which
+  // is deleted later, through the event loop); this goes with the node and
+  // takes the connections along, so no signal reaches a node that is gone.
+  QObject receiver_;
 
  private:
   StringProperty text_;

@@ -66,8 +66,8 @@ TextField::TextField(std::string type, std::vector<std::string> styleClasses)
     : TextInputControl(std::move(type), makeWidget<QLineEdit>(), std::move(styleClasses)) {
   // textChanged, not textEdited: undo, paste and input methods change the
   // text too, and a program's write comes back with the text already held.
-  QObject::connect(line(), &QLineEdit::textChanged, line(), [this](const QString& text) { edited(text); });
-  QObject::connect(line(), &QLineEdit::returnPressed, line(), [this] { enterPressed(); });
+  QObject::connect(line(), &QLineEdit::textChanged, &receiver_, [this](const QString& text) { edited(text); });
+  QObject::connect(line(), &QLineEdit::returnPressed, &receiver_, [this] { enterPressed(); });
 }
 
 void TextField::showText(const QString& text) {
@@ -106,7 +106,7 @@ std::shared_ptr<TextArea> TextArea::create() { return std::make_shared<TextArea>
 TextArea::TextArea() : TextInputControl("TextArea", makeWidget<QPlainTextEdit>(), {"text-input", "text-area"}) {
   editor()->setLineWrapMode(QPlainTextEdit::NoWrap);
   editor()->setTabChangesFocus(true);
-  QObject::connect(editor(), &QPlainTextEdit::textChanged, editor(), [this] {
+  QObject::connect(editor(), &QPlainTextEdit::textChanged, &receiver_, [this] {
     if (QPlainTextEdit* shown = editor(); shown != nullptr) edited(shown->toPlainText());
   });
 }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include <QLineEdit>
+#include <QObject>
 #include <QPlainTextEdit>
 #include <QString>
 
@@ -56,6 +57,11 @@ class TextInputControl : public Control {
   virtual void showText(const QString& text) = 0;
   virtual void showPromptText(const QString& text) = 0;
   virtual void showEditable(bool editable) = 0;
+
+  // Receives the widget's signals. The node goes before its widget (which
+  // is deleted later, through the event loop); this goes with the node and
+  // takes the connections along, so no signal reaches a node that is gone.
+  QObject receiver_;
 
  private:
   StringProperty text_;

@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 #include <memory>
 #include <string>
@@ -117,6 +118,20 @@ TEST_F(TextInputTest, ATextAreasRowCountSetsItsPreferredHeight) {
 
     area->setWrapText(true);
     EXPECT_EQ(static_cast<QPlainTextEdit*>(area->widget())->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  });
+}
+
+TEST_F(TextInputTest, TheWidgetsLateSignalsReachNoNodeThatWent) {
+  onUi([] {
+    int told = 0;
+    auto field = TextField::create();
+    field->textProperty().addListener(InvalidationListener::of([&](Observable&) { ++told; }));
+    QPointer<QLineEdit> line = static_cast<QLineEdit*>(field->widget());
+    field.reset();
+    ASSERT_NE(line, nullptr);  // deleted later, through the event loop
+    line->setText("late");
+    line->returnPressed();
+    EXPECT_EQ(told, 0);
   });
 }
 
