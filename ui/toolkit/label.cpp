@@ -6,20 +6,14 @@ namespace vesk::ui::toolkit {
 
 std::shared_ptr<Label> Label::create(const std::string& text) { return std::make_shared<Label>(text); }
 
-Label::Label(const std::string& text) : Control("Label", makeWidget<QLabel>(), {"label"}) { setText(text); }
-
-std::string Label::getText() const {
-  const QLabel* shown = label();
-  return shown != nullptr ? shown->text().toStdString() : std::string();
+Label::Label(const std::string& text) : Labeled("Label", makeWidget<QLabel>(), {"label"}) {
+  // Texts come from users and servers: markup in them is shown, never rendered.
+  label()->setTextFormat(Qt::PlainText);
+  setText(text);
 }
 
-void Label::setText(const std::string& text) {
-  QLabel* shown = label();
-  if (shown == nullptr) return;
-  const QString next = QString::fromStdString(text);
-  if (next == shown->text()) return;
-  shown->setText(next);
-  requestLayout();
-}
+void Label::showText(const QString& text) { label()->setText(text); }
+
+void Label::showWrapText(bool wrap) { label()->setWordWrap(wrap); }
 
 }  // namespace vesk::ui::toolkit

@@ -2,25 +2,26 @@
 // A text leaf over a QLabel: type selector "Label", style class "label". Its
 // text colour and font come from its style (the text fill and the font); its
 // sizes are the label's size hints, and a new text asks for a layout pass.
-// UI thread only.
+// With wrapping on, its height depends on its width. UI thread only.
 
 #include <memory>
 #include <string>
 
 #include <QLabel>
 
-#include "ui/toolkit/region.hpp"
+#include "ui/toolkit/labeled.hpp"
 
 namespace vesk::ui::toolkit {
 
-class Label final : public Control {
+class Label final : public Labeled {
  public:
   static std::shared_ptr<Label> create(const std::string& text = {});
 
-  std::string getText() const;
-  void setText(const std::string& text);
-
   explicit Label(const std::string& text);
+
+ protected:
+  void showText(const QString& text) override;
+  void showWrapText(bool wrap) override;
 
  private:
   QLabel* label() const { return static_cast<QLabel*>(widget()); }

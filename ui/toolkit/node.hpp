@@ -47,6 +47,7 @@ void requireUiThread();
 
 class Pane;
 class ScrollPane;
+class SplitPane;
 class StyleSurface;
 
 class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
@@ -150,6 +151,7 @@ class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
  private:
   friend class Pane;
   friend class ScrollPane;
+  friend class SplitPane;
   class EventStates;
 
   // The widget's hints as a parent's layout pass read them: they hold until

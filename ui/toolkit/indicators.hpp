@@ -1,0 +1,93 @@
+#pragma once
+// Controls that only show something: the separator line, the progress
+// indicator and the icon. UI thread only.
+//
+// - Separator: a line across its parent, type selector "Separator", style
+//   class "separator". A horizontal one stretches to any width and keeps
+//   the line's height; a vertical one the other way round.
+// - ProgressIndicator: type selector "ProgressIndicator", style class
+//   "progress-indicator". Progress runs from 0 to 1 (more counts as done);
+//   a negative progress, INDETERMINATE_PROGRESS or NaN, means busy without
+//   a known end, shown by the ":indeterminate" pseudo class and a moving bar.
+// - FontIcon: an icon named by a literal ("mdi2r-refresh") at a square size
+//   in pixels (16 by default), type selector "FontIcon", style class
+//   "font-icon". The tree carries no icon set yet, so it takes the room its
+//   size asks for and draws nothing there.
+
+#include <memory>
+#include <string>
+
+#include <QFrame>
+#include <QProgressBar>
+#include <QWidget>
+
+#include "ui/toolkit/geometry.hpp"
+#include "ui/toolkit/observable.hpp"
+#include "ui/toolkit/region.hpp"
+
+namespace vesk::ui::toolkit {
+
+class Separator final : public Control {
+ public:
+  static std::shared_ptr<Separator> create(Orientation orientation = Orientation::HORIZONTAL);
+  explicit Separator(Orientation orientation);
+
+  Orientation getOrientation() const noexcept { return orientation_; }
+  void setOrientation(Orientation orientation);
+
+ protected:
+  double computeMaxWidth(double height) const override;
+  double computeMaxHeight(double width) const override;
+
+ private:
+  QFrame* line() const { return static_cast<QFrame*>(widget()); }
+  void showOrientation();
+
+  Orientation orientation_ = Orientation::HORIZONTAL;
+};
+
+class ProgressIndicator final : public Control {
+ public:
+  static constexpr double INDETERMINATE_PROGRESS = -1.0;
+
+  static std::shared_ptr<ProgressIndicator> create(double progress = INDETERMINATE_PROGRESS);
+  explicit ProgressIndicator(double progress);
+
+  double getProgress() const noexcept { return progress_.get(); }
+  // NaN is held as INDETERMINATE_PROGRESS, so that writing it twice is one change.
+  void setProgress(double progress);
+  Property<double>& progressProperty() noexcept { return progress_; }
+  bool isIndeterminate() const noexcept { return progress_.get() < 0.0; }
+
+ private:
+  QProgressBar* bar() const { return static_cast<QProgressBar*>(widget()); }
+  void showProgress();
+
+  Property<double> progress_{INDETERMINATE_PROGRESS};
+};
+
+class FontIcon final : public Control {
+ public:
+  static constexpr int DEFAULT_ICON_SIZE = 16;
+
+  static std::shared_ptr<FontIcon> create(const std::string& literal = {});
+  explicit FontIcon(const std::string& literal);
+
+  const std::string& getIconLiteral() const noexcept { return literal_; }
+  void setIconLiteral(std::string literal);
+  int getIconSize() const noexcept { return size_; }
+  // Negative sizes count as 0.
+  void setIconSize(int size);
+
+ protected:
+  double computeMinWidth(double height) const override;
+  double computeMinHeight(double width) const override;
+  double computePrefWidth(double height) const override;
+  double computePrefHeight(double width) const override;
+
+ private:
+  std::string literal_;
+  int size_ = DEFAULT_ICON_SIZE;
+};
+
+}  // namespace vesk::ui::toolkit

@@ -1,0 +1,106 @@
+#include "ui/toolkit/labeled.hpp"
+
+#include <QCheckBox>
+#include <QObject>
+#include <QPushButton>
+
+#include <utility>
+
+#include "runtime/log/dependency_logs.hpp"
+
+namespace vesk::ui::toolkit {
+
+void reportCallbackFailure(const char* what, const core::FailurePtr& failure) {
+  log::DependencyLogProvider::instance()
+      .getLogger("vesk.ui.toolkit")
+      ->logEvent(log::DependencyLogLevel::ERROR, what, failure);
+}
+
+Labeled::Labeled(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::string> styleClasses)
+    : Control(std::move(type), std::move(widget), std::move(styleClasses)) {
+  // Registered first, so the widget shows the text before anyone else hears of it.
+  text_.addListener(InvalidationListener::of([this](Observable&) {
+    if (this->widget() == nullptr) return;
+    showText(QString::fromStdString(text_.get()));
+    requestLayout();
+  }));
+}
+
+void Labeled::setText(const std::string& text) { text_.set(text); }
+
+void Labeled::setWrapText(bool wrap) {
+  if (wrap == wrapText_) return;
+  wrapText_ = wrap;
+  if (widget() == nullptr) return;
+  showWrapText(wrap);
+  requestLayout();
+}
+
+// ---- Button.
+
+std::shared_ptr<Button> Button::create(const std::string& text) { return std::make_shared<Button>(text); }
+
+Button::Button(const std::string& text) : Labeled("Button", makeWidget<QPushButton>(), {"button"}) {
+  // Qt's default and auto-default buttons take Enter from any field in the
+  // window; a button here answers only to its own activation.
+  static_cast<QPushButton*>(button())->setAutoDefault(false);
+  QObject::connect(button(), &QAbstractButton::clicked, &receiver_, [this] { clicked(); });
+  setText(text);
+}
+
+namespace {
+
+// Qt reads "&" in a button's text as a shortcut marker; ours is shown as written.
+QString literal(const QString& text) {
+  QString escaped = text;
+  escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  return escaped;
+}
+
+}  // namespace
+
+void Button::showText(const QString& text) { button()->setText(literal(text)); }
+
+void Button::fire() {
+  // Disabled by itself or by a pane it is in.
+  if (widget() == nullptr || !widget()->isEnabled()) return;
+  clicked();
+}
+
+void Button::clicked() {
+  if (!onAction_) return;
+  // The handler may replace itself or drop the button: it runs from a copy.
+  const EventHandler<ActionEvent> handler = onAction_;
+  if (core::FailurePtr failure = core::failureOf([&] {
+        ActionEvent event;
+        handler(event);
+      })) {
+    reportCallbackFailure("button action failed", failure);
+  }
+}
+
+// ---- CheckBox.
+
+std::shared_ptr<CheckBox> CheckBox::create(const std::string& text) { return std::make_shared<CheckBox>(text); }
+
+CheckBox::CheckBox(const std::string& text) : Labeled("CheckBox", makeWidget<QCheckBox>(), {"check-box"}) {
+  selected_.addListener(InvalidationListener::of([this](Observable&) {
+    const bool selected = selected_.get();
+    if (QAbstractButton* shown = box(); shown != nullptr && shown->isChecked() != selected) {
+      shown->setChecked(selected);
+    }
+    pseudoClassStateChanged("selected", selected);
+  }));
+  // The user's click; a program's write comes back here with the value the
+  // property already holds, which changes nothing.
+  QObject::connect(box(), &QAbstractButton::toggled, &receiver_, [this](bool checked) {
+    if (core::FailurePtr failure = core::failureOf([&] { selected_.set(checked); })) {
+      reportCallbackFailure("check box listener failed", failure);
+    }
+  });
+  setText(text);
+}
+
+void CheckBox::showText(const QString& text) { box()->setText(literal(text)); }
+
+}  // namespace vesk::ui::toolkit

@@ -1,0 +1,130 @@
+#pragma once
+// Text input controls over stock Qt editors, which bring editing, input
+// methods, undo, the context menu and accessibility with them:
+// - TextField: one line (QLineEdit); type selector "TextField", style
+//   classes "text-input" and "text-field"; Enter fires its action handler;
+// - PasswordField: a field that echoes dots; its text never appears in its
+//   description (toString) nor in what accessibility reads out, and it
+//   cannot be copied or cut;
+// - TextArea: several lines (QPlainTextEdit); type selector "TextArea",
+//   style classes "text-input" and "text-area"; its preferred height is its
+//   preferred row count of lines, and it wraps on request.
+//
+// The text is a property: every edit and every program's write that changes
+// the text tells its listeners once (typing a character is one change), an
+// equal write tells nobody. UI thread only.
+
+#include <memory>
+#include <string>
+
+#include <QLineEdit>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QString>
+
+#include "ui/toolkit/events.hpp"
+#include "ui/toolkit/observable.hpp"
+#include "ui/toolkit/region.hpp"
+
+namespace vesk::ui::toolkit {
+
+class TextInputControl : public Control {
+ public:
+  const std::string& getText() const noexcept { return text_.get(); }
+  void setText(const std::string& text);
+  StringProperty& textProperty() noexcept { return text_; }
+  void clear();
+
+  // Shown, dimmed, while the text is empty.
+  const std::string& getPromptText() const noexcept { return promptText_; }
+  void setPromptText(std::string text);
+
+  bool isEditable() const noexcept { return editable_; }
+  void setEditable(bool editable);
+
+  // Gives the keyboard focus to the control.
+  void requestFocus();
+
+  // The control's kind, id and text, for logs and failure messages.
+  virtual std::string toString() const;
+
+ protected:
+  TextInputControl(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::string> styleClasses);
+
+  // The editor's text took a new value (an edit or a program's write).
+  void edited(const QString& text);
+
+  virtual void showText(const QString& text) = 0;
+  virtual void showPromptText(const QString& text) = 0;
+  virtual void showEditable(bool editable) = 0;
+
+  // Receives the widget's signals. The node goes before its widget (which
+  // is deleted later, through the event loop); this goes with the node and
+  // takes the connections along, so no signal reaches a node that is gone.
+  QObject receiver_;
+
+ private:
+  StringProperty text_;
+  std::string promptText_;
+  bool editable_ = true;
+};
+
+class TextField : public TextInputControl {
+ public:
+  static std::shared_ptr<TextField> create();
+  TextField();
+
+  // Told once per Enter; null clears it.
+  void setOnAction(EventHandler<ActionEvent> handler) { onAction_ = std::move(handler); }
+  const EventHandler<ActionEvent>& getOnAction() const noexcept { return onAction_; }
+
+ protected:
+  TextField(std::string type, std::vector<std::string> styleClasses);
+  QLineEdit* line() const { return static_cast<QLineEdit*>(widget()); }
+  void showText(const QString& text) override;
+  void showPromptText(const QString& text) override;
+  void showEditable(bool editable) override;
+
+ private:
+  void enterPressed();
+
+  EventHandler<ActionEvent> onAction_;
+};
+
+class PasswordField final : public TextField {
+ public:
+  static std::shared_ptr<PasswordField> create();
+  PasswordField();
+
+  // Kind and id; the text stays out.
+  std::string toString() const override;
+};
+
+class TextArea final : public TextInputControl {
+ public:
+  static constexpr int DEFAULT_PREF_ROW_COUNT = 10;
+
+  static std::shared_ptr<TextArea> create();
+  TextArea();
+
+  int getPrefRowCount() const noexcept { return prefRowCount_; }
+  // Negative counts count as none.
+  void setPrefRowCount(int rows);
+  bool isWrapText() const noexcept { return wrapText_; }
+  void setWrapText(bool wrap);
+
+ protected:
+  void showText(const QString& text) override;
+  void showPromptText(const QString& text) override;
+  void showEditable(bool editable) override;
+  // The preferred row count of lines, the document's margins, the frame and the insets.
+  double computePrefHeight(double width) const override;
+
+ private:
+  QPlainTextEdit* editor() const { return static_cast<QPlainTextEdit*>(widget()); }
+
+  int prefRowCount_ = DEFAULT_PREF_ROW_COUNT;
+  bool wrapText_ = false;
+};
+
+}  // namespace vesk::ui::toolkit
