@@ -72,6 +72,14 @@ constexpr Row kRows[] = {
      "environment: Map<String, String>, input: Bytes, timeoutSeconds: Long, timeoutNanoseconds: Integer, "
      "maximumOutputBytes: Integer): T",
      I::PROCESS_RUN},
+    // std.http: sending a request and reading its response
+    {"__httpSend<T>(method: String, uri: String, headers: Array<String>, body: Bytes?, timeoutSeconds: Long, "
+     "timeoutNanoseconds: Integer): T",
+     I::HTTP_SEND},
+    {"__httpStatus(response: Any): Integer", I::HTTP_RESPONSE_STATUS},
+    {"__httpHeaders<T>(response: Any): T", I::HTTP_RESPONSE_HEADERS},
+    {"__httpRead<T>(response: Any, maximumBytes: Integer): T?", I::HTTP_RESPONSE_READ},
+    {"__httpClose(response: Any): Void", I::HTTP_RESPONSE_CLOSE},
 };
 
 // Reads one row. Types are kept as written; only their extent is found here

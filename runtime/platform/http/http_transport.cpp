@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "runtime/core/base/interruption.hpp"
 #include "runtime/platform/http/http_rules.hpp"
@@ -177,7 +180,9 @@ std::shared_ptr<const PlatformRead> JdkHttpTransport::JdkHttpResponse::read(std:
                                 std::make_shared<core::IoFailure>(std::string("stream closed")));
   }
   auto size = static_cast<std::size_t>(std::min(maximumBytes, kMaximumReadBytes));
-  auto storage = std::make_shared<core::execution::ByteArray>(size);
+  // Bytes arrive in a per-thread buffer of the largest read and leave in a
+  // storage of exactly their count, which the caller may keep as it is.
+  thread_local std::vector<std::uint8_t> buffer(static_cast<std::size_t>(kMaximumReadBytes));
   try {
     while (true) {
       if (control_.signalled()) {
@@ -191,12 +196,15 @@ std::shared_ptr<const PlatformRead> JdkHttpTransport::JdkHttpResponse::read(std:
         throw PlatformHttpException(HttpOperation::READ, HttpFailure::TIMEOUT, uri_, "HTTP response read timed out",
                                     std::make_shared<core::TimeoutFailure>(std::string("response read timed out")));
       }
-      auto result = exchange_->read(storage->data(), size, sliceOf(control_));
+      auto result = exchange_->read(buffer.data(), size, sliceOf(control_));
       using Kind = http::HttpExchange::ReadResult::Kind;
       switch (result.kind) {
         case Kind::Pending: continue;
-        case Kind::Data:
-          return std::make_shared<PlatformRead::Data>(std::move(storage), static_cast<std::int32_t>(result.count));
+        case Kind::Data: {
+          const auto count = static_cast<std::ptrdiff_t>(result.count);
+          auto storage = std::make_shared<core::execution::ByteArray>(buffer.begin(), buffer.begin() + count);
+          return std::make_shared<PlatformRead::Data>(std::move(storage), static_cast<std::int32_t>(count));
+        }
         case Kind::Eof: return PlatformRead::Eof::instance();
         case Kind::Failed:
           abort();

@@ -49,6 +49,11 @@ TEST(IntrinsicFunctions, EveryRowNamesItsOwnIdUnderTheLibrarysName) {
       {"__closeResource", IntrinsicId::RESOURCE_CLOSE},
       {"__transferResourceOwnership", IntrinsicId::RESOURCE_TRANSFER_OWNERSHIP},
       {"__processRun", IntrinsicId::PROCESS_RUN},
+      {"__httpSend", IntrinsicId::HTTP_SEND},
+      {"__httpStatus", IntrinsicId::HTTP_RESPONSE_STATUS},
+      {"__httpHeaders", IntrinsicId::HTTP_RESPONSE_HEADERS},
+      {"__httpRead", IntrinsicId::HTTP_RESPONSE_READ},
+      {"__httpClose", IntrinsicId::HTTP_RESPONSE_CLOSE},
   };
   const auto& rows = IntrinsicFunctions::all();
   ASSERT_EQ(rows.size(), expected.size());

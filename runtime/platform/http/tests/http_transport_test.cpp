@@ -144,6 +144,8 @@ TEST(HttpTransportResponse, ReadSizesAreBounded) {
     if (read->kind() == PlatformRead::Kind::Eof) break;
     auto length = static_cast<const PlatformRead::Data&>(*read).length();
     EXPECT_LE(length, 65536);
+    // A chunk's storage is what was read, not the largest read's buffer.
+    EXPECT_EQ(static_cast<const PlatformRead::Data&>(*read).storage()->size(), static_cast<std::size_t>(length));
     total += static_cast<std::size_t>(length);
   }
   EXPECT_EQ(total, body.size());
