@@ -1,5 +1,6 @@
 #include "runtime/formats/json_lexer.hpp"
 
+#include <array>
 #include <cstdio>
 
 #include "runtime/core/base/utf16.hpp"
@@ -39,6 +40,13 @@ long hexUnit(std::string_view input, std::size_t pos) noexcept {
 }
 
 bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// The ASCII bytes that stand for themselves inside a string.
+constexpr auto kPlainInString = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
 
 }  // namespace
 
@@ -242,9 +250,12 @@ void JsonLexer::readString(bool isName) {
     const auto c = static_cast<unsigned char>(input_[pos_]);
     if (c == '"') break;
     if (c < 0x20) unexpected("in a string (control characters must be escaped)");
-    if (c < 0x80 && c != '\\') {
-      ++pos_;
-      ++units;
+    if (kPlainInString[c]) {
+      const std::size_t run = pos_;
+      const auto* bytes = reinterpret_cast<const unsigned char*>(input_.data());
+      while (++pos_ < input_.size() && kPlainInString[bytes[pos_]]) {
+      }
+      units += pos_ - run;
       continue;
     }
     if (c >= 0x80) {
