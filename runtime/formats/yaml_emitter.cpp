@@ -11,9 +11,9 @@ namespace vesk::formats {
 namespace {
 
 constexpr std::size_t kLineWidth = 80;
-// Longer member names are written as explicit keys ("? name"), since an
-// implicit key must stay on one line and be short.
-constexpr std::size_t kMaxImplicitKey = 512;
+// Member names whose written form is longer are written as explicit keys
+// ("? name"), since an implicit key must stay on one line and be short.
+constexpr std::size_t kMaxImplicitKey = 1000;
 constexpr char kHex[] = "0123456789ABCDEF";
 
 bool isPlainKey(std::string_view text) noexcept {
@@ -81,14 +81,17 @@ void YamlEmitter::name(std::string_view text) {
   Frame& frame = frames_.back();
   if (isPlainKey(text)) {
     out_ += text;
-  } else if (text.size() <= kMaxImplicitKey) {
-    quoted(text, SIZE_MAX);
   } else {
-    out_ += "? ";
-    quoted(text, frame.indent + 2);
-    out_ += '\n';
-    lineStart_ = out_.size();
-    out_.append(frame.indent, ' ');
+    const std::size_t start = out_.size();
+    quoted(text, SIZE_MAX);
+    if (out_.size() - start > kMaxImplicitKey) {
+      out_.resize(start);
+      out_ += "? ";
+      quoted(text, frame.indent + 2);
+      out_ += '\n';
+      lineStart_ = out_.size();
+      out_.append(frame.indent, ' ');
+    }
   }
   out_ += ':';
   frame.afterKey = true;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -155,25 +157,35 @@ TEST(YamlEmitter, LongAndMultiLineStringsReadBackExactly) {
   std::string text;
   for (int i = 0; i < 40; ++i) text += "word " + std::to_string(i) + "  \t\"\\\n\x01\xC3\xA9\xF0\x9F\x98\x80\xC2\x85";
   text += std::string(200, ' ') + std::string(200, 'x') + "\n";
-  const std::string longKey(2000, ' ');
-  for (const std::string& sample : {text, std::string(" leading and trailing "), std::string()}) {
+  const std::string keys[] = {std::string(2000, ' '), std::string(400, '\x01'), std::string(999, 'k'), "k"};
+  const std::string samples[] = {text, " leading and trailing ", ""};
+  for (std::size_t i = 0; i < std::size(samples); ++i) {
+    const std::string& sample = samples[i];
+    const std::string& key = keys[i % std::size(keys)];
     YamlEmitter e;
     e.beginArray();
     e.beginObject();
-    e.name(longKey);
+    e.name(key);
+    e.string(sample);
+    e.name(keys[(i + 1) % std::size(keys)]);
     e.string(sample);
     e.endObject();
     e.endArray();
     const std::string yaml = e.take();
+    // A continued line holds at most 80 columns and the escaped break.
+    bool continued = false;
     for (std::size_t start = 0, end; start < yaml.size(); start = end + 1) {
-      end = yaml.find('\n', start);
-      if (end == std::string::npos) end = yaml.size();
-      EXPECT_LE(end - start, 84u) << yaml.substr(start, end - start);
+      end = std::min(yaml.find('\n', start), yaml.size());
+      if (continued) {
+        EXPECT_LE(end - start, 81u) << yaml.substr(start, end - start);
+      }
+      continued = end > start && yaml[end - 1] == '\\';
     }
     YamlReader reader(yaml);
     std::vector<std::string> texts;
     while (reader.next()) texts.emplace_back(reader.text());
-    EXPECT_EQ(texts, (std::vector<std::string>{"", "", longKey, sample, "", ""})) << yaml;
+    EXPECT_EQ(texts, (std::vector<std::string>{"", "", key, sample, keys[(i + 1) % std::size(keys)], sample, "", ""}))
+        << yaml;
   }
 }
 
