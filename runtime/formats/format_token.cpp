@@ -32,4 +32,16 @@ std::size_t utf16Units(std::string_view utf8) noexcept {
   return units;
 }
 
+std::string documentBytes(std::string_view text) {
+  std::string out(text);
+  // A surrogate's generalised form is ED A0..BF xx; ED 80..9F starts U+D000..U+D7FF.
+  for (std::size_t pos = out.find('\xED'); pos != std::string::npos; pos = out.find('\xED', pos)) {
+    const bool surrogate = pos + 2 < out.size() && (static_cast<unsigned char>(out[pos + 1]) & 0xE0) == 0xA0 &&
+                           (static_cast<unsigned char>(out[pos + 2]) & 0xC0) == 0x80;
+    if (surrogate) out.replace(pos, 3, "?");
+    pos += 1;
+  }
+  return out;
+}
+
 }  // namespace vesk::formats

@@ -82,7 +82,7 @@ class TokenReader {
   virtual bool next() = 0;
   virtual TokenKind kind() const noexcept = 0;
   // Member names and strings: the text; numbers: the text as written;
-  // literals: their text.
+  // literals: their text. Valid until the next call of next().
   virtual std::string_view text() const noexcept = 0;
   // The UTF-16 length of text(), for the engine's string checks.
   virtual std::size_t textUtf16Length() const noexcept = 0;
@@ -119,5 +119,10 @@ class TokenWriter {
 
 // The UTF-16 length of a UTF-8 text in generalised form.
 std::size_t utf16Units(std::string_view utf8) noexcept;
+
+// The bytes a reader is given for a guest text: its UTF-8 with every lone
+// surrogate (generalised form) turned into '?', since UTF-8 cannot hold one.
+// The byte limit applies to this form.
+std::string documentBytes(std::string_view text);
 
 }  // namespace vesk::formats

@@ -130,5 +130,16 @@ TEST(JsonLexer, DocumentByteLimitIsCheckedFirst) {
   EXPECT_EQ(failureOf(std::string(kMaxDocumentBytes + 1, '[')), "LIMIT JSON input exceeds the byte limit @0:1:1");
 }
 
+TEST(DocumentBytes, LoneSurrogatesBecomeQuestionMarks) {
+  EXPECT_EQ(documentBytes("\"a\xED\xA0\xBD\xED\xB8\x80"
+                          "b\""),
+            "\"a??b\"");
+  const std::string kept = "\"\xED\x9F\xBF\xF0\x9F\x98\x80\xEE\x80\x80\"";  // U+D7FF, U+1F600, U+E000
+  EXPECT_EQ(documentBytes(kept), kept);
+  JsonLexer lexer(documentBytes("\"\xED\xA0\xBD\""));
+  ASSERT_TRUE(lexer.next());
+  EXPECT_EQ(lexer.text(), "?");
+}
+
 }  // namespace
 }  // namespace vesk::formats
