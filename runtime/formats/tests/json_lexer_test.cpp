@@ -78,6 +78,8 @@ TEST(JsonLexer, RefusesWhatStrictJsonRefuses) {
 
 TEST(JsonLexer, ReportsWhereSyntaxFails) {
   EXPECT_EQ(failureOf("[1,\n  x]"), "SYNTAX unexpected character 'x' where a JSON value was expected @6:2:3");
+  EXPECT_EQ(failureOf("[1,\r\n  x]"), "SYNTAX unexpected character 'x' where a JSON value was expected @7:2:3");
+  EXPECT_EQ(failureOf("[1,\r x]"), "SYNTAX unexpected character 'x' where a JSON value was expected @5:2:2");
   EXPECT_EQ(failureOf("{\"a\":01}"), "SYNTAX leading zeros are not allowed in a number @6:1:7");
   EXPECT_EQ(failureOf("1 x"), "SYNTAX unexpected character 'x' after the JSON value @2:1:3");
   EXPECT_EQ(failureOf("\xC3\xA9"), "SYNTAX unexpected byte 0xC3 where a JSON value was expected @0:1:1");
