@@ -1,0 +1,47 @@
+#include "runtime/formats/format_token.hpp"
+
+namespace vesk::formats {
+
+std::string_view tokenKindName(TokenKind kind) noexcept {
+  switch (kind) {
+    case TokenKind::StartObject: return "start_object";
+    case TokenKind::EndObject: return "end_object";
+    case TokenKind::StartArray: return "start_array";
+    case TokenKind::EndArray: return "end_array";
+    case TokenKind::FieldName: return "field_name";
+    case TokenKind::ValueString: return "value_string";
+    case TokenKind::ValueNumberInt: return "value_number_int";
+    case TokenKind::ValueNumberFloat: return "value_number_float";
+    case TokenKind::ValueTrue: return "value_true";
+    case TokenKind::ValueFalse: return "value_false";
+    case TokenKind::ValueNull: return "value_null";
+    case TokenKind::ValueEmbeddedObject: return "value_embedded_object";
+    case TokenKind::NotAvailable: return "not_available";
+  }
+  return "not_available";
+}
+
+std::size_t utf16Units(std::string_view utf8) noexcept {
+  // Every byte that is not a continuation starts one unit; a four-byte
+  // sequence (F0..F4) stands for a surrogate pair.
+  std::size_t units = 0;
+  for (unsigned char byte : utf8) {
+    units += (byte & 0xC0) != 0x80;
+    units += byte >= 0xF0;
+  }
+  return units;
+}
+
+std::string documentBytes(std::string_view text) {
+  std::string out(text);
+  // A surrogate's generalised form is ED A0..BF xx; ED 80..9F starts U+D000..U+D7FF.
+  for (std::size_t pos = out.find('\xED'); pos != std::string::npos; pos = out.find('\xED', pos)) {
+    const bool surrogate = pos + 2 < out.size() && (static_cast<unsigned char>(out[pos + 1]) & 0xE0) == 0xA0 &&
+                           (static_cast<unsigned char>(out[pos + 2]) & 0xC0) == 0x80;
+    if (surrogate) out.replace(pos, 3, "?");
+    pos += 1;
+  }
+  return out;
+}
+
+}  // namespace vesk::formats

@@ -1,0 +1,45 @@
+#pragma once
+// Compact JSON, byte for byte: no white space between tokens; in strings and
+// member names the quotation mark and the backslash escaped, the controls
+// U+0008, U+0009, U+000A, U+000C and U+000D as \b \t \n \f \r, the other
+// controls below U+0020 and every lone surrogate as \u and four upper-case
+// hexadecimal digits; everything else (the solidus, non-ASCII) as it is.
+// Numbers in the house's number text ("1.0E7", "0.001").
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/formats/format_token.hpp"
+
+namespace vesk::formats {
+
+class JsonWriter final : public TokenWriter {
+ public:
+  void beginObject() override;
+  void endObject() override;
+  void beginArray() override;
+  void endArray() override;
+  void name(std::string_view text) override;
+  void string(std::string_view text) override;
+  void boolean(bool value) override;
+  void null() override;
+  void number(std::int32_t value) override;
+  void number(std::int64_t value) override;
+  void number(float value) override;
+  void number(double value) override;
+  void numberText(std::string_view text) override;
+  std::string take() override;
+
+ private:
+  void separate();
+  void open(char bracket);
+  void quoted(std::string_view text);
+
+  std::string out_;
+  std::vector<bool> first_;  // per open container: no member or element written yet
+  bool afterName_ = false;
+};
+
+}  // namespace vesk::formats

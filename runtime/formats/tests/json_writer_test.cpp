@@ -1,0 +1,93 @@
+#include "runtime/formats/json_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "runtime/formats/json_lexer.hpp"
+
+namespace vesk::formats {
+namespace {
+
+TEST(JsonWriter, WritesCompactDocuments) {
+  JsonWriter w;
+  w.beginObject();
+  w.name("kind");
+  w.string("a");
+  w.name("list");
+  w.beginArray();
+  w.number(std::int32_t{-5});
+  w.number(std::int64_t{9007199254740993});
+  w.boolean(true);
+  w.null();
+  w.beginArray();
+  w.endArray();
+  w.beginObject();
+  w.endObject();
+  w.endArray();
+  w.name("version");
+  w.null();
+  w.endObject();
+  EXPECT_EQ(w.take(), R"({"kind":"a","list":[-5,9007199254740993,true,null,[],{}],"version":null})");
+}
+
+TEST(JsonWriter, NumbersUseTheHouseNumberText) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1.0e7, "1.0E7"}, {1234567.0, "1234567.0"}, {0.001, "0.001"}, {1.0e-4, "1.0E-4"},
+      {0.0, "0.0"},     {-0.0, "-0.0"},           {2.5, "2.5"},     {1.7976931348623157e308, "1.7976931348623157E308"}};
+  for (const Case& c : cases) {
+    JsonWriter w;
+    w.number(c.value);
+    EXPECT_EQ(w.take(), c.text);
+  }
+  JsonWriter w;
+  w.beginArray();
+  w.number(0.1f);
+  w.number(1.0e10f);
+  w.endArray();
+  EXPECT_EQ(w.take(), "[0.1,1.0E10]");
+}
+
+TEST(JsonWriter, EscapesExactlyTheRequiredCharacters) {
+  JsonWriter w;
+  w.beginObject();
+  w.name("q\"b\\");
+  w.string("\"\\\t\x1F/\xC3\xA9\b\f\n\r\x01\x7F\xF0\x9F\x98\x80\xED\x9F\xBF");
+  w.endObject();
+  EXPECT_EQ(w.take(),
+            "{\"q\\\"b\\\\\":\"\\\"\\\\\\t\\u001F/\xC3\xA9\\b\\f\\n\\r\\u0001\x7F\xF0\x9F\x98\x80\xED\x9F\xBF\"}");
+}
+
+TEST(JsonWriter, LoneSurrogatesAreEscapedAndReadBack) {
+  const std::string lone =
+      "a\xED\xA0\xBD"
+      "b\xED\xB8\x80";  // U+D83D and U+DE00, apart
+  JsonWriter w;
+  w.string(lone);
+  const std::string text = w.take();
+  EXPECT_EQ(text, "\"a\\uD83Db\\uDE00\"");
+  JsonLexer lexer(text);
+  ASSERT_TRUE(lexer.next());
+  EXPECT_EQ(lexer.text(), lone);
+}
+
+TEST(JsonWriter, NestingOverTheLimitFails) {
+  JsonWriter w;
+  for (int i = 0; i < kMaxNestingDepth; ++i) w.beginArray();
+  try {
+    w.beginObject();
+    FAIL() << "the 129th container was opened";
+  } catch (const FormatFailure& failure) {
+    EXPECT_EQ(failure.suffix(), "WRITE");
+    EXPECT_EQ(failure.path(), "$");
+    EXPECT_EQ(failure.location(), Location{});
+  }
+}
+
+}  // namespace
+}  // namespace vesk::formats
