@@ -67,6 +67,17 @@ constexpr Row kRows[] = {
     {"__closeResource(resource: Any): Void", I::RESOURCE_CLOSE},
     {"__transferResourceOwnership(resource: Any, accept: () -> Void, release: () -> Void): Void",
      I::RESOURCE_TRANSFER_OWNERSHIP},
+    // std.filesystem files and the application log file
+    {"__openLogFile<T>(directory: String, segmentBytes: String, retainDays: String, totalBytes: String): T",
+     I::LOG_OPEN_FILE},
+    {"__fileOpenRead<T>(path: String): T", I::FILE_OPEN_READ},
+    {"__fileOpenWrite<T>(path: String, mode: String): T", I::FILE_OPEN_WRITE},
+    {"__fileRead<T>(reader: Any, maximumBytes: Integer): T?", I::FILE_READER_READ},
+    {"__fileWrite(writer: Any, content: Bytes): Integer", I::FILE_WRITER_WRITE},
+    {"__fileFlush(writer: Any): Void", I::FILE_WRITER_FLUSH},
+    {"__fileSync(writer: Any, mode: String): Void", I::FILE_WRITER_SYNC},
+    {"__fileClose(resource: Any): Void", I::FILE_CLOSE},
+    {"__fileWriteAtomic(path: String, content: Bytes): Void", I::FILE_WRITE_ATOMIC},
 };
 
 // Reads one row. Types are kept as written; only their extent is found here

@@ -48,6 +48,15 @@ TEST(IntrinsicFunctions, EveryRowNamesItsOwnIdUnderTheLibrarysName) {
       {"__use", IntrinsicId::IO_USE},
       {"__closeResource", IntrinsicId::RESOURCE_CLOSE},
       {"__transferResourceOwnership", IntrinsicId::RESOURCE_TRANSFER_OWNERSHIP},
+      {"__openLogFile", IntrinsicId::LOG_OPEN_FILE},
+      {"__fileOpenRead", IntrinsicId::FILE_OPEN_READ},
+      {"__fileOpenWrite", IntrinsicId::FILE_OPEN_WRITE},
+      {"__fileRead", IntrinsicId::FILE_READER_READ},
+      {"__fileWrite", IntrinsicId::FILE_WRITER_WRITE},
+      {"__fileFlush", IntrinsicId::FILE_WRITER_FLUSH},
+      {"__fileSync", IntrinsicId::FILE_WRITER_SYNC},
+      {"__fileClose", IntrinsicId::FILE_CLOSE},
+      {"__fileWriteAtomic", IntrinsicId::FILE_WRITE_ATOMIC},
   };
   const auto& rows = IntrinsicFunctions::all();
   ASSERT_EQ(rows.size(), expected.size());
