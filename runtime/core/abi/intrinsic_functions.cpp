@@ -67,7 +67,7 @@ constexpr Row kRows[] = {
     {"__closeResource(resource: Any): Void", I::RESOURCE_CLOSE},
     {"__transferResourceOwnership(resource: Any, accept: () -> Void, release: () -> Void): Void",
      I::RESOURCE_TRANSFER_OWNERSHIP},
-    // std.filesystem files and the application log file
+    // std.filesystem files, the application log file and the console read
     {"__openLogFile<T>(directory: String, segmentBytes: String, retainDays: String, totalBytes: String): T",
      I::LOG_OPEN_FILE},
     {"__fileOpenRead<T>(path: String): T", I::FILE_OPEN_READ},
@@ -78,6 +78,7 @@ constexpr Row kRows[] = {
     {"__fileSync(writer: Any, mode: String): Void", I::FILE_WRITER_SYNC},
     {"__fileClose(resource: Any): Void", I::FILE_CLOSE},
     {"__fileWriteAtomic(path: String, content: Bytes): Void", I::FILE_WRITE_ATOMIC},
+    {"__consoleRead<T>(maximumBytes: Integer): T?", I::CONSOLE_READ},
 };
 
 // Reads one row. Types are kept as written; only their extent is found here

@@ -57,6 +57,7 @@ TEST(IntrinsicFunctions, EveryRowNamesItsOwnIdUnderTheLibrarysName) {
       {"__fileSync", IntrinsicId::FILE_WRITER_SYNC},
       {"__fileClose", IntrinsicId::FILE_CLOSE},
       {"__fileWriteAtomic", IntrinsicId::FILE_WRITE_ATOMIC},
+      {"__consoleRead", IntrinsicId::CONSOLE_READ},
   };
   const auto& rows = IntrinsicFunctions::all();
   ASSERT_EQ(rows.size(), expected.size());
