@@ -80,6 +80,18 @@ constexpr Row kRows[] = {
     {"__httpHeaders<T>(response: Any): T", I::HTTP_RESPONSE_HEADERS},
     {"__httpRead<T>(response: Any, maximumBytes: Integer): T?", I::HTTP_RESPONSE_READ},
     {"__httpClose(response: Any): Void", I::HTTP_RESPONSE_CLOSE},
+    // std.filesystem files, the application log file and the console read
+    {"__openLogFile<T>(directory: String, segmentBytes: String, retainDays: String, totalBytes: String): T",
+     I::LOG_OPEN_FILE},
+    {"__fileOpenRead<T>(path: String): T", I::FILE_OPEN_READ},
+    {"__fileOpenWrite<T>(path: String, mode: String): T", I::FILE_OPEN_WRITE},
+    {"__fileRead<T>(reader: Any, maximumBytes: Integer): T?", I::FILE_READER_READ},
+    {"__fileWrite(writer: Any, content: Bytes): Integer", I::FILE_WRITER_WRITE},
+    {"__fileFlush(writer: Any): Void", I::FILE_WRITER_FLUSH},
+    {"__fileSync(writer: Any, mode: String): Void", I::FILE_WRITER_SYNC},
+    {"__fileClose(resource: Any): Void", I::FILE_CLOSE},
+    {"__fileWriteAtomic(path: String, content: Bytes): Void", I::FILE_WRITE_ATOMIC},
+    {"__consoleRead<T>(maximumBytes: Integer): T?", I::CONSOLE_READ},
 };
 
 // Reads one row. Types are kept as written; only their extent is found here

@@ -1,11 +1,14 @@
 #include "runtime/interpreter/intrinsics/application_intrinsic_dispatcher.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/values/model/byte_sequence.hpp"
 #include "runtime/values/model/records.hpp"
 #include "runtime/values/model/semantics.hpp"
 
@@ -25,6 +28,23 @@ Value consoleWrite(const IntrinsicInvocation& call) {
   writer.flush();
   if (writer.checkError()) call.run().throwAsGuest(core::IoFailure("standard output write failed"), call.node());
   return Value();
+}
+
+Value consoleRead(const IntrinsicInvocation& call) {
+  constexpr std::int32_t kLargestRead = 8192;
+  const std::int32_t maximumBytes = take::integer(call.argument(0), "maximumBytes");
+  if (maximumBytes < 1) throw core::InvalidArgumentFailure("maximumBytes must be positive");
+  values::ByteSequence::Storage buffer(static_cast<std::size_t>(std::min(maximumBytes, kLargestRead)));
+  std::int32_t count = 0;
+  try {
+    count = call.context().input()->read(buffer);
+  } catch (const core::IoFailure& failure) {
+    call.run().throwAsGuest(failure, call.node());
+  }
+  if (count < 0) return Value::null();
+  buffer.resize(static_cast<std::size_t>(count));
+  const ExecutionState& run = call.run();
+  return run.values()->bytes(run, values::ByteSequence::of(std::move(buffer)));
 }
 
 Value applicationArguments(const IntrinsicInvocation& call) {
@@ -58,6 +78,7 @@ Value applicationExitCode(const IntrinsicInvocation& call) {
 DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
   switch (intrinsic) {
     case IntrinsicId::CONSOLE_WRITE: return &consoleWrite;
+    case IntrinsicId::CONSOLE_READ: return &consoleRead;
     case IntrinsicId::APPLICATION_ARGUMENTS: return &applicationArguments;
     case IntrinsicId::APPLICATION_ENVIRONMENT: return &applicationEnvironment;
     case IntrinsicId::APPLICATION_LOG_DEBUG: return &applicationLogDebug;

@@ -4,6 +4,7 @@
 #include "runtime/interpreter/intrinsics/collection_intrinsics.hpp"
 #include "runtime/interpreter/intrinsics/core_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/field_observation_intrinsics.hpp"
+#include "runtime/interpreter/intrinsics/file_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/http_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/io_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/provider_intrinsic_dispatcher.hpp"
@@ -24,6 +25,7 @@ void registerStandardIntrinsics(IntrinsicTable& table) {
   ApplicationIntrinsicDispatcher::registerAll(table);
   SystemIntrinsicDispatcher::registerAll(table);
   IoIntrinsicDispatcher::registerAll(table);
+  FileIntrinsicDispatcher::registerAll(table);
   HttpIntrinsicDispatcher::registerAll(table);
 }
 

@@ -54,6 +54,16 @@ TEST(IntrinsicFunctions, EveryRowNamesItsOwnIdUnderTheLibrarysName) {
       {"__httpHeaders", IntrinsicId::HTTP_RESPONSE_HEADERS},
       {"__httpRead", IntrinsicId::HTTP_RESPONSE_READ},
       {"__httpClose", IntrinsicId::HTTP_RESPONSE_CLOSE},
+      {"__openLogFile", IntrinsicId::LOG_OPEN_FILE},
+      {"__fileOpenRead", IntrinsicId::FILE_OPEN_READ},
+      {"__fileOpenWrite", IntrinsicId::FILE_OPEN_WRITE},
+      {"__fileRead", IntrinsicId::FILE_READER_READ},
+      {"__fileWrite", IntrinsicId::FILE_WRITER_WRITE},
+      {"__fileFlush", IntrinsicId::FILE_WRITER_FLUSH},
+      {"__fileSync", IntrinsicId::FILE_WRITER_SYNC},
+      {"__fileClose", IntrinsicId::FILE_CLOSE},
+      {"__fileWriteAtomic", IntrinsicId::FILE_WRITE_ATOMIC},
+      {"__consoleRead", IntrinsicId::CONSOLE_READ},
   };
   const auto& rows = IntrinsicFunctions::all();
   ASSERT_EQ(rows.size(), expected.size());
