@@ -67,6 +67,20 @@ constexpr Row kRows[] = {
     {"__closeResource(resource: Any): Void", I::RESOURCE_CLOSE},
     {"__transferResourceOwnership(resource: Any, accept: () -> Void, release: () -> Void): Void",
      I::RESOURCE_TRANSFER_OWNERSHIP},
+    // std.websocket: client connections; a timeout is its seconds and nanoseconds
+    {"__wsConnect<T>(uri: String, headers: Array<String>, subprotocols: Array<String>, maximumMessageBytes: Integer, "
+     "timeoutSeconds: Long, timeoutNanoseconds: Integer): T",
+     I::WS_CONNECT},
+    {"__wsSendText(socket: Any, text: String, timeoutSeconds: Long, timeoutNanoseconds: Integer): Void",
+     I::WS_SEND_TEXT},
+    {"__wsSendBinary(socket: Any, data: Bytes, timeoutSeconds: Long, timeoutNanoseconds: Integer): Void",
+     I::WS_SEND_BINARY},
+    {"__wsPing(socket: Any, data: Bytes, timeoutSeconds: Long, timeoutNanoseconds: Integer): Void", I::WS_PING},
+    {"__wsReceive<T>(socket: Any, timeoutSeconds: Long, timeoutNanoseconds: Integer): T", I::WS_RECEIVE},
+    {"__wsFinish(socket: Any, code: Integer, reason: String, timeoutSeconds: Long, timeoutNanoseconds: Integer): Void",
+     I::WS_FINISH},
+    {"__wsClose(socket: Any): Void", I::WS_CLOSE},
+    {"__wsSubprotocol(socket: Any): String", I::WS_SUBPROTOCOL},
 };
 
 // Reads one row. Types are kept as written; only their extent is found here

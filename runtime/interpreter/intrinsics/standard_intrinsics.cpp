@@ -9,6 +9,7 @@
 #include "runtime/interpreter/intrinsics/reflection_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/system_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/text_intrinsic_dispatcher.hpp"
+#include "runtime/interpreter/intrinsics/websocket_intrinsic_dispatcher.hpp"
 
 namespace vesk::interpreter {
 
@@ -23,6 +24,8 @@ void registerStandardIntrinsics(IntrinsicTable& table) {
   ApplicationIntrinsicDispatcher::registerAll(table);
   SystemIntrinsicDispatcher::registerAll(table);
   IoIntrinsicDispatcher::registerAll(table);
+  // WebSocket client connections.
+  WebSocketIntrinsicDispatcher::registerAll(table);
 }
 
 std::shared_ptr<const IntrinsicRegistry> standardIntrinsics() {

@@ -48,6 +48,14 @@ TEST(IntrinsicFunctions, EveryRowNamesItsOwnIdUnderTheLibrarysName) {
       {"__use", IntrinsicId::IO_USE},
       {"__closeResource", IntrinsicId::RESOURCE_CLOSE},
       {"__transferResourceOwnership", IntrinsicId::RESOURCE_TRANSFER_OWNERSHIP},
+      {"__wsConnect", IntrinsicId::WS_CONNECT},
+      {"__wsSendText", IntrinsicId::WS_SEND_TEXT},
+      {"__wsSendBinary", IntrinsicId::WS_SEND_BINARY},
+      {"__wsPing", IntrinsicId::WS_PING},
+      {"__wsReceive", IntrinsicId::WS_RECEIVE},
+      {"__wsFinish", IntrinsicId::WS_FINISH},
+      {"__wsClose", IntrinsicId::WS_CLOSE},
+      {"__wsSubprotocol", IntrinsicId::WS_SUBPROTOCOL},
   };
   const auto& rows = IntrinsicFunctions::all();
   ASSERT_EQ(rows.size(), expected.size());
