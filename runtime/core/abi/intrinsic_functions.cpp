@@ -92,6 +92,20 @@ constexpr Row kRows[] = {
     {"__fileClose(resource: Any): Void", I::FILE_CLOSE},
     {"__fileWriteAtomic(path: String, content: Bytes): Void", I::FILE_WRITE_ATOMIC},
     {"__consoleRead<T>(maximumBytes: Integer): T?", I::CONSOLE_READ},
+    // std.websocket: client connections; a timeout is its seconds and nanoseconds
+    {"__wsConnect<T>(uri: String, headers: Array<String>, subprotocols: Array<String>, maximumMessageBytes: Integer, "
+     "timeoutSeconds: Long, timeoutNanoseconds: Integer): T",
+     I::WS_CONNECT},
+    {"__wsSendText(socket: Any, text: String, timeoutSeconds: Long, timeoutNanoseconds: Integer): Void",
+     I::WS_SEND_TEXT},
+    {"__wsSendBinary(socket: Any, data: Bytes, timeoutSeconds: Long, timeoutNanoseconds: Integer): Void",
+     I::WS_SEND_BINARY},
+    {"__wsPing(socket: Any, data: Bytes, timeoutSeconds: Long, timeoutNanoseconds: Integer): Void", I::WS_PING},
+    {"__wsReceive<T>(socket: Any, timeoutSeconds: Long, timeoutNanoseconds: Integer): T", I::WS_RECEIVE},
+    {"__wsFinish(socket: Any, code: Integer, reason: String, timeoutSeconds: Long, timeoutNanoseconds: Integer): Void",
+     I::WS_FINISH},
+    {"__wsClose(socket: Any): Void", I::WS_CLOSE},
+    {"__wsSubprotocol(socket: Any): String", I::WS_SUBPROTOCOL},
 };
 
 // Reads one row. Types are kept as written; only their extent is found here

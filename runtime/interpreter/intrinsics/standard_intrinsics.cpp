@@ -11,6 +11,7 @@
 #include "runtime/interpreter/intrinsics/reflection_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/system_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/text_intrinsic_dispatcher.hpp"
+#include "runtime/interpreter/intrinsics/websocket_intrinsic_dispatcher.hpp"
 
 namespace vesk::interpreter {
 
@@ -27,6 +28,8 @@ void registerStandardIntrinsics(IntrinsicTable& table) {
   IoIntrinsicDispatcher::registerAll(table);
   FileIntrinsicDispatcher::registerAll(table);
   HttpIntrinsicDispatcher::registerAll(table);
+  // WebSocket client connections.
+  WebSocketIntrinsicDispatcher::registerAll(table);
 }
 
 std::shared_ptr<const IntrinsicRegistry> standardIntrinsics() {

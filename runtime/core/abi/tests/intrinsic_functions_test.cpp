@@ -64,6 +64,14 @@ TEST(IntrinsicFunctions, EveryRowNamesItsOwnIdUnderTheLibrarysName) {
       {"__fileClose", IntrinsicId::FILE_CLOSE},
       {"__fileWriteAtomic", IntrinsicId::FILE_WRITE_ATOMIC},
       {"__consoleRead", IntrinsicId::CONSOLE_READ},
+      {"__wsConnect", IntrinsicId::WS_CONNECT},
+      {"__wsSendText", IntrinsicId::WS_SEND_TEXT},
+      {"__wsSendBinary", IntrinsicId::WS_SEND_BINARY},
+      {"__wsPing", IntrinsicId::WS_PING},
+      {"__wsReceive", IntrinsicId::WS_RECEIVE},
+      {"__wsFinish", IntrinsicId::WS_FINISH},
+      {"__wsClose", IntrinsicId::WS_CLOSE},
+      {"__wsSubprotocol", IntrinsicId::WS_SUBPROTOCOL},
   };
   const auto& rows = IntrinsicFunctions::all();
   ASSERT_EQ(rows.size(), expected.size());
