@@ -138,7 +138,8 @@ TEST(DocumentBytes, LoneSurrogatesBecomeQuestionMarks) {
             "\"a??b\"");
   const std::string kept = "\"\xED\x9F\xBF\xF0\x9F\x98\x80\xEE\x80\x80\"";  // U+D7FF, U+1F600, U+E000
   EXPECT_EQ(documentBytes(kept), kept);
-  JsonLexer lexer(documentBytes("\"\xED\xA0\xBD\""));
+  const std::string document = documentBytes("\"\xED\xA0\xBD\"");  // the lexer reads it in place
+  JsonLexer lexer(document);
   ASSERT_TRUE(lexer.next());
   EXPECT_EQ(lexer.text(), "?");
 }
