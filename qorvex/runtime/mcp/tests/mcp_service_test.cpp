@@ -296,7 +296,7 @@ TEST_F(McpServiceTest, AServerLeftByAnEarlierRunIsOwnedProbedAndStopped) {
   EXPECT_EQ(stopped.mcp, "已停止");
   EXPECT_EQ(stopped.error, "");
   EXPECT_FALSE(store->get(McpService::kProcessKey));
-  EXPECT_TRUE(ended(grandchild));
+  EXPECT_TRUE(endsWithin(grandchild, 5s));  // the kill is delivered asynchronously
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);

@@ -4,6 +4,7 @@
 // and the focused field's border has the theme's focus colour.
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -62,9 +63,16 @@ class XvfbScreen : public ::testing::Test {
     server_ = ::fork();
     ASSERT_GE(server_, 0);
     if (server_ == 0) {
+      // The server goes with the test, however the test ends, and holds none
+      // of its output: an orphan holding the runner's pipe would keep CTest
+      // waiting for the test's end.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       ::dup2(fds[1], 3);
       const int null = ::open("/dev/null", O_WRONLY);
-      if (null >= 0) ::dup2(null, 2);
+      if (null >= 0) {
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+      }
       ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset",
                static_cast<char*>(nullptr));
       ::_exit(127);
