@@ -5,27 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/formats/tests/token_lines.hpp"
+
 namespace vesk::formats {
 namespace {
 
-// The tokens of a document as "kind text" lines, or the failure as
-// "SUFFIX message @offset:line:column".
-std::vector<std::string> lex(std::string_view input) {
-  std::vector<std::string> out;
-  try {
-    JsonLexer lexer(input);
-    while (lexer.next()) {
-      std::string line(tokenKindName(lexer.kind()));
-      if (!lexer.text().empty()) line += " " + std::string(lexer.text());
-      out.push_back(line);
-    }
-  } catch (const FormatFailure& failure) {
-    const Location at = failure.location();
-    out.push_back(failure.suffix() + " " + failure.message() + " @" + std::to_string(at.offset) + ":" +
-                  std::to_string(at.line) + ":" + std::to_string(at.column));
-  }
-  return out;
-}
+std::vector<std::string> lex(std::string_view input) { return testing::tokenLines<JsonLexer>(input); }
 
 std::string failureOf(std::string_view input) {
   auto tokens = lex(input);

@@ -5,31 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "runtime/formats/tests/token_lines.hpp"
 #include "runtime/formats/yaml_emitter.hpp"
 #include "runtime/formats/yaml_reader.hpp"
 
 namespace vesk::formats {
 namespace {
 
-// The tokens as "kind text" lines ("!" after the kind marks native metadata),
-// or the failure as "SUFFIX message @offset:line:column".
-std::vector<std::string> read(std::string_view input) {
-  std::vector<std::string> out;
-  try {
-    YamlReader reader(input);
-    while (reader.next()) {
-      std::string line(tokenKindName(reader.kind()));
-      if (reader.hasNativeMetadata()) line += "!";
-      if (!reader.text().empty()) line += " " + std::string(reader.text());
-      out.push_back(line);
-    }
-  } catch (const FormatFailure& failure) {
-    const Location at = failure.location();
-    out.push_back(failure.suffix() + " " + failure.message() + " @" + std::to_string(at.offset) + ":" +
-                  std::to_string(at.line) + ":" + std::to_string(at.column));
-  }
-  return out;
-}
+std::vector<std::string> read(std::string_view input) { return testing::tokenLines<YamlReader>(input); }
 
 std::string last(std::string_view input) {
   auto tokens = read(input);
