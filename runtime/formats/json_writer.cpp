@@ -4,22 +4,10 @@
 #include <utility>
 
 #include "runtime/core/base/text_form.hpp"
+#include "runtime/core/base/unicode_escape.hpp"
 #include "runtime/core/base/utf16.hpp"
 
 namespace vesk::formats {
-namespace {
-
-constexpr char kHex[] = "0123456789ABCDEF";
-
-void appendUnitEscape(std::string& out, char32_t unit) {
-  out += "\\u";
-  out += kHex[(unit >> 12) & 0xF];
-  out += kHex[(unit >> 8) & 0xF];
-  out += kHex[(unit >> 4) & 0xF];
-  out += kHex[unit & 0xF];
-}
-
-}  // namespace
 
 void JsonWriter::separate() {
   if (afterName_) {
@@ -128,7 +116,7 @@ void JsonWriter::quoted(std::string_view text) {
       case '\n': out_ += "\\n"; break;
       case '\f': out_ += "\\f"; break;
       case '\r': out_ += "\\r"; break;
-      default: appendUnitEscape(out_, codePoint); break;
+      default: core::appendUnicodeEscape(out_, codePoint); break;
     }
   }
   out_.append(text.substr(plain));

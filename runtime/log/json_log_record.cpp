@@ -1,22 +1,9 @@
 #include "runtime/log/json_log_record.hpp"
 
+#include "runtime/core/base/unicode_escape.hpp"
 #include "runtime/core/base/utf16.hpp"
 
 namespace vesk::log {
-
-namespace {
-
-constexpr char kHex[] = "0123456789ABCDEF";
-
-void appendUnitEscape(std::string& out, char32_t unit) {
-  out += "\\u";
-  out += kHex[(unit >> 12) & 0xF];
-  out += kHex[(unit >> 8) & 0xF];
-  out += kHex[(unit >> 4) & 0xF];
-  out += kHex[unit & 0xF];
-}
-
-}  // namespace
 
 std::string_view enumName(LogRecordLevel level) noexcept {
   switch (level) {
@@ -49,7 +36,7 @@ void appendJsonString(std::string& out, std::string_view text) {
       default: break;
     }
     if (cp < 0x20) {
-      appendUnitEscape(out, cp);
+      core::appendUnicodeEscape(out, cp);
     } else if (core::isHighSurrogate(cp)) {
       std::size_t next = pos;
       char32_t low = next < text.size() ? core::decodeUtf8(text, next) : 0;
@@ -57,10 +44,10 @@ void appendJsonString(std::string& out, std::string_view text) {
         core::appendUtf8(out, core::joinSurrogates(cp, low));
         pos = next;
       } else {
-        appendUnitEscape(out, cp);
+        core::appendUnicodeEscape(out, cp);
       }
     } else if (core::isLowSurrogate(cp)) {
-      appendUnitEscape(out, cp);
+      core::appendUnicodeEscape(out, cp);
     } else {
       core::appendUtf8(out, cp);
     }
