@@ -12,6 +12,7 @@
 
 #include "runtime/core/execution/host_call_failures.hpp"
 #include "runtime/core/execution/host_call_value.hpp"
+#include "runtime/core/execution/host_class.hpp"
 #include "runtime/core/execution/jar_binding_result.hpp"
 
 namespace vesk::core::execution {
@@ -73,6 +74,21 @@ class JarBindingRuntime {
   // The host null fails with NullPointerFailure "value".
   virtual JarBindingResultPtr referenceResult(const HostValue& value) const;
 
+  // True for the linked runtime of a program with host calls: its calls made
+  // by the execution thread run on a binding thread, and the value conversion
+  // asks it for its enums, its class loader and the application's shells.
+  virtual bool linked() const noexcept { return false; }
+
+  // The application class loader of the linked runtime, the loader of every
+  // linked host class. A closed linked runtime fails with
+  // JarBindingRuntimeException(JAR_BINDING, "JAR binding runtime is closed");
+  // a runtime without linked classes has none.
+  virtual ClassRegistryPtr applicationClassLoader() const { return nullptr; }
+
+  // Whether the linked class table maps the guest enum that `reference` names
+  // to host enumeration constants. A runtime without linked classes maps none.
+  virtual bool bindsEnum(const JarBindingClassReference& reference) const { return false; }
+
   // The runtime of a run without host calls: every invoke fails with
   // JarBindingRuntimeException(JAR_BINDING, "JAR binding runtime is unavailable").
   // One shared, stateless instance.
@@ -86,6 +102,11 @@ class JarBindingCallback {
  public:
   virtual ~JarBindingCallback() = default;
   virtual HostValue invoke(std::span<const HostValue> arguments) = 0;
+
+  // The identity of what the callback stands for: two callbacks made for one
+  // guest function answer the same, so host code that is handed one function
+  // twice can be given one host object for it. By default the callback itself.
+  virtual const void* identity() const noexcept { return this; }
 };
 
 }  // namespace vesk::core::execution
