@@ -33,6 +33,9 @@ int pixel(double value) {
 
 double snapped(double value) { return std::round(value); }
 
+// A translation that is not finite moves nothing.
+double translation(double value) { return std::isfinite(value) ? value : 0.0; }
+
 }  // namespace
 
 // ---- Nodes: answers from the widget.
@@ -180,9 +183,12 @@ void Node::placeWidget() {
     layout_.parent->placeChildWidget(*this, *widget_);
     return;
   }
-  const int left = pixel(layout_.x);
-  const int top = pixel(layout_.y);
-  widget_->setGeometry(left, top, pixel(layout_.x + layout_.width) - left, pixel(layout_.y + layout_.height) - top);
+  // The translation moves the widget off its slot, not the slot.
+  const double x = layout_.x + translation(transforms_.translateX.get());
+  const double y = layout_.y + translation(transforms_.translateY.get());
+  const int left = pixel(x);
+  const int top = pixel(y);
+  widget_->setGeometry(left, top, pixel(x + layout_.width) - left, pixel(y + layout_.height) - top);
 }
 
 void Node::placeChildWidgets() {
@@ -190,10 +196,13 @@ void Node::placeChildWidgets() {
 }
 
 void Node::placeChildWidget(Node& child, QWidget& widget) {
-  int left = pixel(child.layout_.x);
-  int right = pixel(child.layout_.x + child.layout_.width);
-  const int top = pixel(child.layout_.y);
-  const int bottom = pixel(child.layout_.y + child.layout_.height);
+  // The translation moves the widget off its slot, not the slot.
+  const double x = child.layout_.x + translation(child.transforms_.translateX.get());
+  const double y = child.layout_.y + translation(child.transforms_.translateY.get());
+  int left = pixel(x);
+  int right = pixel(x + child.layout_.width);
+  const int top = pixel(y);
+  const int bottom = pixel(y + child.layout_.height);
   if (getEffectiveNodeOrientation() == NodeOrientation::RIGHT_TO_LEFT) {
     const int width = pixel(layout_.width);
     const int mirroredLeft = width - right;

@@ -54,6 +54,7 @@ Node::Node(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::s
   surface_ = new StyleSurface(*this, *widget_);
   styleClass_.addAll(std::move(styleClasses));
   styleClass_.addChangeListener([this](const ObservableList<std::string>::Change&) { styleChanged(); });
+  watchTransforms();
 }
 
 Node::~Node() {

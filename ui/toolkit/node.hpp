@@ -19,6 +19,13 @@
 // own. `requestLayout` marks the node and its ancestors; the scene's pulse
 // (pulse.hpp) lays out what is marked once per event-loop turn.
 //
+// Transforms (node_transform.cpp): the opacity, translation and scale of a
+// node change where and how it is drawn, never its layout slot: layout still
+// places and sizes the untransformed box. The translation offsets the widget
+// from its slot; an opacity below 1 or a scale other than 1 draws a snapshot
+// of the widget (with everything in it) faded and scaled about its centre in
+// its place, while the live widget keeps its slot and takes the input.
+//
 // Everything here runs on the UI thread: made elsewhere, a node fails.
 
 #include <cstdint>
@@ -38,6 +45,7 @@
 #include "ui/toolkit/css/painted_style.hpp"
 #include "ui/toolkit/css/style_node.hpp"
 #include "ui/toolkit/geometry.hpp"
+#include "ui/toolkit/observable.hpp"
 #include "ui/toolkit/observable_list.hpp"
 
 namespace vesk::ui::toolkit {
@@ -49,6 +57,7 @@ class Pane;
 class ScrollPane;
 class SplitPane;
 class StyleSurface;
+class TransformEffect;
 
 class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
  public:
@@ -85,6 +94,27 @@ class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
   // For the scene: takes the node's newly computed style and schedules a
   // repaint; false when nothing changed.
   bool applyPaintedStyle(css::PaintedStyle style);
+
+  // ---- Transforms (node_transform.cpp). Each property tells its listeners of
+  // real changes only. The opacity multiplies the one the style paints with
+  // and is drawn clamped to 0..1; the scale pivots on the centre of the box.
+  double getOpacity() const noexcept { return transforms_.opacity.get(); }
+  void setOpacity(double value) { transforms_.opacity.set(value); }
+  double getTranslateX() const noexcept { return transforms_.translateX.get(); }
+  void setTranslateX(double value) { transforms_.translateX.set(value); }
+  double getTranslateY() const noexcept { return transforms_.translateY.get(); }
+  void setTranslateY(double value) { transforms_.translateY.set(value); }
+  double getScaleX() const noexcept { return transforms_.scaleX.get(); }
+  void setScaleX(double value) { transforms_.scaleX.set(value); }
+  double getScaleY() const noexcept { return transforms_.scaleY.get(); }
+  void setScaleY(double value) { transforms_.scaleY.set(value); }
+  // The properties themselves, sharing the node's ownership (an animation
+  // that writes one keeps the node alive while it runs).
+  std::shared_ptr<Property<double>> opacityProperty();
+  std::shared_ptr<Property<double>> translateXProperty();
+  std::shared_ptr<Property<double>> translateYProperty();
+  std::shared_ptr<Property<double>> scaleXProperty();
+  std::shared_ptr<Property<double>> scaleYProperty();
 
   // For the style engine.
   std::string_view typeSelector() const override { return type_; }
@@ -152,6 +182,7 @@ class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
   friend class Pane;
   friend class ScrollPane;
   friend class SplitPane;
+  friend class StyleSurface;
   class EventStates;
 
   // The widget's hints as a parent's layout pass read them: they hold until
@@ -181,6 +212,13 @@ class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
     std::uint64_t passes = 0;
     mutable Hints hints;
   };
+  struct Transforms {
+    Property<double> opacity{1.0};
+    Property<double> translateX{0.0};
+    Property<double> translateY{0.0};
+    Property<double> scaleX{1.0};
+    Property<double> scaleY{1.0};
+  };
 
   void setEventState(const char* name, bool active);
   void setParentNode(const std::shared_ptr<Node>& parent);
@@ -191,6 +229,12 @@ class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
   void placeChildWidgets();
   // The effective orientation changed: mirrored placements follow it down.
   void orientationChanged();
+  // Follows the transform properties (node_transform.cpp).
+  void watchTransforms();
+  std::shared_ptr<Property<double>> shared(Property<double>& property);
+  // Draws the widget through a snapshot while its opacity (with the style's)
+  // or its scale is not the identity's, and live otherwise.
+  void updateEffect();
 
   std::string type_;
   QPointer<QWidget> widget_;
@@ -206,6 +250,8 @@ class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
   StyleListener styleListener_;
   std::vector<std::shared_ptr<const css::Stylesheet>> noSheets_;
   LayoutState layout_;
+  Transforms transforms_;
+  QPointer<TransformEffect> effect_;  // owned by the widget while set on it
 };
 
 }  // namespace vesk::ui::toolkit

@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QFont>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QMoveEvent>
 #include <QPainter>
@@ -39,12 +38,14 @@ bool StyleSurface::apply(css::PaintedStyle style) {
     }
   }
   applied_ = true;
-  if (style.opacity != style_.opacity) applyOpacity(style.opacity);
+  const bool faded = style.opacity != style_.opacity;
   if (style.shadow != style_.shadow) {
     updateShadowArea(style_, widget_->geometry());
     updateShadowArea(style, widget_->geometry());
   }
   style_ = std::move(style);
+  // The node draws its style's opacity together with its own.
+  if (faded) node_.updateEffect();
   widget_->update();
   return true;
 }
@@ -69,19 +70,6 @@ void StyleSurface::applyFont(const css::PaintedStyle& style) {
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(style.font.size))));
   font.setWeight(static_cast<QFont::Weight>(style.font.weight));
   widget_->setFont(font);
-}
-
-void StyleSurface::applyOpacity(double opacity) {
-  if (opacity >= 1.0) {
-    widget_->setGraphicsEffect(nullptr);  // deletes the effect
-    return;
-  }
-  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget_->graphicsEffect());
-  if (effect == nullptr) {
-    effect = new QGraphicsOpacityEffect();
-    widget_->setGraphicsEffect(effect);  // the widget owns it
-  }
-  effect->setOpacity(opacity);
 }
 
 void StyleSurface::updateShadowArea(const css::PaintedStyle& style, const QRect& geometry) {
