@@ -17,6 +17,7 @@
 
 #include "runtime/bridge/java_value_adapter.hpp"
 #include "runtime/core/base/threads.hpp"
+#include "runtime/core/execution/context_streams.hpp"
 #include "runtime/core/execution/host_call_failures.hpp"
 #include "runtime/core/execution/jar_binding_runtime.hpp"
 #include "runtime/interpreter/binding_thread.hpp"
@@ -25,6 +26,7 @@
 #include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/interpreter/program/testing/ir_builder.hpp"
+#include "runtime/log/dependency_logs.hpp"
 #include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/records.hpp"
 
@@ -46,13 +48,15 @@ class FakeRuntime final : public core::execution::JarBindingRuntime {
     std::vector<HostValue> arguments;
     std::string thread;
     int hostCallDepth;
+    bool logsBound;
   };
 
   JarBindingResultPtr invoke(std::string_view key, std::span<const HostValue> arguments) override {
     {
       std::lock_guard guard(mutex_);
       calls_.push_back({std::string(key), std::vector<HostValue>(arguments.begin(), arguments.end()),
-                        core::currentThreadName(), scheduler ? scheduler->hostCallDepth() : -1});
+                        core::currentThreadName(), scheduler ? scheduler->hostCallDepth() : -1,
+                        log::DependencyLogs::bound() != nullptr});
     }
     if (answer) return answer(key, arguments);
     return JarBindingResult::Void::instance();
@@ -145,6 +149,7 @@ struct HostCallRun {
     runtime->scheduler = scheduler.get();
     core::execution::ExecutionContext::Builder builder;
     builder.jarBindingRuntime(runtime);
+    builder.error(std::make_shared<core::execution::DiscardingWriter>());
     context = builder.build();
     ProgramServices services;
     services.counterparts = &counterparts;
@@ -221,6 +226,7 @@ TEST(HostCalls, TheThreadACallRunsOnFollowsTheRuntimeTheCallbacksAndTheCaller) {
     ASSERT_EQ(calls.size(), 1u);
     if (c.onBindingThread) {
       EXPECT_EQ(calls[0].thread, kBindingThreadName);
+      EXPECT_TRUE(calls[0].logsBound) << "library logs reach the run's log session";
     } else {
       EXPECT_EQ(calls[0].thread, caller);
       // In place, the member runs inside a host call: the lock is given up.
