@@ -116,9 +116,12 @@ class RecordingCounterparts final : public ApplicationCounterparts {
  public:
   Value fromHost(const HostValue& value, const core::execution::ClassRegistryPtr&) const override {
     seen.push_back(value);
-    return Value();
+    return value == shell ? guest : Value();
   }
   mutable std::vector<HostValue> seen;
+  // The one host object that stands for a guest value here.
+  HostValue shell;
+  Value guest;
 };
 
 // A guest function implemented here: it answers what `body` makes of its arguments.
@@ -364,6 +367,21 @@ TEST(HostCalls, TheLinkedRuntimesArgumentsAreSynchronisedAfterSuccessAndFailure)
   run.runtime->isLinked = false;
   run.invoke("works", {Value::integer(3)});
   EXPECT_EQ(run.counterparts.seen.size(), 3u);
+}
+
+TEST(HostCalls, AReturnedShellIsTheGuestValueItStandsFor) {
+  HostCallRun run;
+  run.runtime->isLinked = true;
+  auto shell = std::make_shared<CountingResource>();
+  run.counterparts.shell = HostValue(core::execution::HostObjectPtr(shell));
+  run.counterparts.guest = text("the guest object");
+  run.runtime->answer = [&](std::string_view, std::span<const HostValue>) -> JarBindingResultPtr {
+    return std::make_shared<const JarBindingResult::Reference>(
+        run.counterparts.shell, "Shell", std::vector<core::execution::JarBindingClassReferencePtr>{});
+  };
+  const Value result = run.invoke("shell", {}, integerType());
+  EXPECT_TRUE(result.sameInstance(run.counterparts.guest)) << "not an opaque value or resource of the shell";
+  EXPECT_EQ(run.state->resources()->openCount(), 0u);
 }
 
 }  // namespace
