@@ -243,9 +243,10 @@ TEST(HostCalls, TheEndOfABindingThreadWakesTheWaitAtOnce) {
   HostCallRun run(std::chrono::minutes(10));
   run.runtime->isLinked = true;
   const auto started = std::chrono::steady_clock::now();
-  for (int i = 0; i < 3; ++i) run.invoke("k");
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(run.invoke("k").isAbsent()) << "a Void result gives no value";
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
-  EXPECT_EQ(run.runtime->calls().size(), 3u);
+  ASSERT_EQ(run.runtime->calls().size(), 3u);
+  EXPECT_TRUE(run.runtime->calls()[0].arguments.empty()) << "the key alone: no host arguments";
 }
 
 TEST(HostCalls, ACallbackRunsUnderTheLockWhileTheHostMemberRunsOnTheBindingThread) {
