@@ -95,7 +95,8 @@ void ArtifactProgram::execute(const std::shared_ptr<const core::execution::Execu
   (void)program_->execute(context);
 }
 
-RunnerSetup setUpRun(const std::filesystem::path& path) {
+RunnerSetup setUpRun(const std::filesystem::path& path, std::shared_ptr<const launcher::BindingLinkTables> links) {
+  if (!links) links = std::make_shared<const launcher::NoHostLinks>();
   std::shared_ptr<const ProgramArtifact> artifact;
   try {
     artifact = ProgramArtifact::loadFile(path, core::encoding::ArtifactLoadOptions{.verifyGroupIds = true});
@@ -104,8 +105,7 @@ RunnerSetup setUpRun(const std::filesystem::path& path) {
   }
   try {
     auto program = std::make_shared<const ArtifactProgram>(std::move(artifact));
-    return {launcher::NativeApplicationProgram(std::move(program), std::make_shared<const launcher::NoHostLinks>(),
-                                               std::string(kEntryPackage), false),
+    return {launcher::NativeApplicationProgram(std::move(program), std::move(links), std::string(kEntryPackage), false),
             {}};
   } catch (...) {
     return {std::nullopt, problemLine(path, "prepare", *handledFailure())};

@@ -17,8 +17,9 @@
 // The run's values come from the host bridge's value factory of the
 // prepared program, which answers service providers from the artifact's
 // provider table. The run's binding runtime is the unavailable one (the
-// launcher's NoHostLinks), and host member access fails: there is no
-// application dispatch. An intrinsic that the standard registry has no
+// launcher's NoHostLinks) unless the caller gives other link tables (the
+// stand-in host of the end-to-end checks does), and host member access
+// fails: there is no application dispatch. An intrinsic that the standard registry has no
 // operation for fails when it runs with the unsupported-operation failure
 // that names it. The program is prepared without state migration support.
 
@@ -90,7 +91,9 @@ struct RunnerSetup {
 
 // Loads and prepares the artifact file at `path`. A file that cannot be read
 // or is malformed, or a program that cannot be prepared, gives no program and
-// a one-line problem that names the file and the failure.
-RunnerSetup setUpRun(const std::filesystem::path& path);
+// a one-line problem that names the file and the failure. The run's binding
+// runtime comes from `links` (none given: the launcher's NoHostLinks).
+RunnerSetup setUpRun(const std::filesystem::path& path,
+                     std::shared_ptr<const launcher::BindingLinkTables> links = nullptr);
 
 }  // namespace vesk::runner

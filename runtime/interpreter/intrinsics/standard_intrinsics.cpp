@@ -7,6 +7,7 @@
 #include "runtime/interpreter/intrinsics/file_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/http_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/io_intrinsic_dispatcher.hpp"
+#include "runtime/interpreter/intrinsics/java_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/provider_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/reflection_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/system_intrinsic_dispatcher.hpp"
@@ -30,6 +31,8 @@ void registerStandardIntrinsics(IntrinsicTable& table) {
   HttpIntrinsicDispatcher::registerAll(table);
   // WebSocket client connections.
   WebSocketIntrinsicDispatcher::registerAll(table);
+  // Host calls: the bodies of the binding declarations.
+  JavaIntrinsicDispatcher::registerAll(table);
 }
 
 std::shared_ptr<const IntrinsicRegistry> standardIntrinsics() {

@@ -117,6 +117,21 @@ const ExecutionContexts::Link* ExecutionContexts::current() const noexcept {
   return nullptr;
 }
 
+Value ApplicationCounterparts::fromHost(const core::execution::HostValue&,
+                                        const core::execution::ClassRegistryPtr&) const {
+  return Value();
+}
+
+std::optional<core::execution::HostValue> ApplicationCounterparts::toHost(
+    const Value&, const core::execution::ClassRegistryPtr&) const {
+  return std::nullopt;
+}
+
+const ApplicationCounterparts& ApplicationCounterparts::none() {
+  static const ApplicationCounterparts instance;
+  return instance;
+}
+
 Value ExecutionContexts::get(const CoreTypePtr& type) const {
   if (!type) throw core::NullPointerFailure("type");
   for (const Link* link = current(); link; link = link->outer) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "runtime/core/execution/context.hpp"
+#include "runtime/core/execution/host_call_value.hpp"
+#include "runtime/core/execution/host_class.hpp"
 #include "runtime/core/execution/jar_binding_result.hpp"
 #include "runtime/core/execution/platform.hpp"
 #include "runtime/interpreter/callback_scheduler.hpp"
@@ -195,13 +198,41 @@ class ExecutionContexts {
   const Link* current() const noexcept;
 };
 
+// How the host calls of a run meet the host objects that stand for guest
+// objects (the shells of the application's classes and enums) under the
+// linked binding runtime's application class loader. The answers here are
+// those of a run without shells: no host object has a guest counterpart,
+// and a guest value has no host object of its own. The application bridge
+// gives the real answers once it registers the shells of a run.
+class ApplicationCounterparts {
+ public:
+  virtual ~ApplicationCounterparts() = default;
+
+  // The guest value that `value` stands for under `loader`, or the absent
+  // value when it stands for none. For a shell of a guest object this also
+  // copies the shell's public fields, which host code may have changed, back
+  // into the guest object; the host-call operation relies on that after
+  // every call.
+  virtual Value fromHost(const core::execution::HostValue& value,
+                         const core::execution::ClassRegistryPtr& loader) const;
+  // The host object that stands for the guest object or enum value `value`
+  // under `loader`, or nothing when the guest value is handed on as it is.
+  virtual std::optional<core::execution::HostValue> toHost(const Value& value,
+                                                           const core::execution::ClassRegistryPtr& loader) const;
+
+  // The answers above, shared by every run without its own.
+  static const ApplicationCounterparts& none();
+};
+
 // What a prepared program lends each of its runs, owned by the program: the
-// recorder of its failures' traces, the factory of its method references and
-// the opener of its state transactions. Absent members: the run has none.
+// recorder of its failures' traces, the factory of its method references,
+// the opener of its state transactions and the counterparts of its host
+// objects. Absent members: the run has none (no counterparts: none()).
 struct ProgramServices {
   const GuestTraceHooks* trace = nullptr;
   const values::MethodReferenceFactory* methodReferences = nullptr;
   const values::StateTransactionOpener* stateTransactions = nullptr;
+  const ApplicationCounterparts* counterparts = nullptr;
 };
 
 // The state of one run, made once per run and never reused.
@@ -249,6 +280,10 @@ class ExecutionState final : public InterpreterState {
   }
   const values::StateTransactionOpener* stateTransactions() const noexcept override {
     return services_.stateTransactions;
+  }
+  // The run's counterparts, ApplicationCounterparts::none() when it has none.
+  const ApplicationCounterparts& counterparts() const noexcept {
+    return services_.counterparts ? *services_.counterparts : ApplicationCounterparts::none();
   }
   [[noreturn]] void throwAsGuest(const core::Failure& failure, const RuntimeLocation* node) const override;
   Value invokeHost(const values::HostObject& receiver, const Value& plainReceiver, const std::string& member,

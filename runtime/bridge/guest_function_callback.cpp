@@ -1,0 +1,97 @@
+#include "runtime/bridge/guest_function_callback.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/bridge/java_value_adapter.hpp"
+#include "runtime/core/base/failure.hpp"
+#include "runtime/core/execution/host_call_failures.hpp"
+#include "runtime/core/ir/core_type.hpp"
+
+namespace vesk::bridge {
+
+namespace {
+
+using core::execution::HostValue;
+using core::execution::JarBindingResult;
+using core::execution::JarBindingResultPtr;
+
+}  // namespace
+
+GuestFunctionCallback::GuestFunctionCallback(values::Ref<values::Closure> function,
+                                             const interpreter::ExecutionState& state,
+                                             interpreter::CoreTypePtr functionType,
+                                             const interpreter::ProgramAnnotationRuntime* annotations)
+    : function_(std::move(function)),
+      identity_(function_.get()),
+      state_(&state),
+      scheduler_(state.callbacks()),
+      functionType_(std::move(functionType)),
+      annotations_(annotations) {
+  if (!function_) throw core::NullPointerFailure(std::string("function"));
+  if (!scheduler_) throw core::IllegalStateFailure(std::string("JAR callback execution is unavailable"));
+  if (!functionType_ || !functionType_->as<core::ir::CoreType::Function>()) {
+    throw core::IllegalStateFailure(std::string("JAR callback value has no function type"));
+  }
+}
+
+HostValue GuestFunctionCallback::invoke(std::span<const HostValue> arguments) {
+  return scheduler_->invoke([&]() -> HostValue {
+    try {
+      return call(arguments);
+    } catch (const core::execution::JarBindingCallbackException&) {
+      throw;
+    } catch (const core::ErrorFailure&) {
+      throw;
+    } catch (...) {
+      throw core::execution::JarBindingCallbackException(core::currentFailure());
+    }
+  });
+}
+
+HostValue GuestFunctionCallback::call(std::span<const HostValue> arguments) const {
+  const auto& parameters = functionType_->as<core::ir::CoreType::Function>()->parameterTypes();
+  if (parameters.size() != arguments.size()) {
+    throw core::IllegalStateFailure("JAR callback expected " + std::to_string(parameters.size()) +
+                                    " arguments but received " + std::to_string(arguments.size()));
+  }
+  std::vector<values::Value> guestArguments;
+  guestArguments.reserve(arguments.size());
+  for (std::size_t index = 0; index < arguments.size(); ++index) {
+    guestArguments.push_back(jarBindingValue(parameters[index], callbackArgument(arguments[index], *state_),
+                                             annotations_, state_, values::Value()));
+  }
+  values::Value result = values::RuntimeInvocation::invoke(state_, function_.get(), guestArguments);
+  return jarArgument(result, state_, annotations_);
+}
+
+JarBindingResultPtr callbackArgument(const HostValue& value, const interpreter::ExecutionState& state) {
+  if (value.isNull()) return JarBindingResult::Null::instance();
+  if (value.isScalar()) return std::make_shared<const JarBindingResult::Scalar>(value);
+  if (const auto* reference = value.getIf<HostValue::ClassReference>()) {
+    return std::make_shared<const JarBindingResult::ClassReference>(
+        std::vector<core::execution::JarBindingClassReferencePtr>{*reference});
+  }
+  if (const auto* enumeration = value.getIf<HostValue::EnumValue>()) {
+    return std::make_shared<const JarBindingResult::EnumReference>(**enumeration);
+  }
+  if (const auto* callback = value.getIf<HostValue::Callback>()) {
+    const auto* guest = dynamic_cast<const GuestFunctionCallback*>(callback->get());
+    if (!guest) throw core::TypeMismatchFailure(std::string("a host callback is no guest function"));
+    values::Value function(guest->function());
+    return std::make_shared<const JarBindingResult::Reference>(
+        HostValue(std::make_shared<GuestValueHost>(std::move(function))), "Function",
+        std::vector<core::execution::JarBindingClassReferencePtr>{});
+  }
+  if (GuestValueHost::in(value)) {
+    return std::make_shared<const JarBindingResult::Reference>(
+        value, "GuestValue", std::vector<core::execution::JarBindingClassReferencePtr>{});
+  }
+  const std::shared_ptr<const core::execution::ExecutionContext>& context = state.executionContext();
+  if (context && context->jarBindingRuntime()) return context->jarBindingRuntime()->referenceResult(value);
+  return std::make_shared<const JarBindingResult::Reference>(
+      value, value.hostClassName(), std::vector<core::execution::JarBindingClassReferencePtr>{});
+}
+
+}  // namespace vesk::bridge
