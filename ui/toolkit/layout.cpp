@@ -1,6 +1,7 @@
 // The layout protocol of nodes, regions and controls: size answers, layout
 // requests and passes, and the placement of widgets from layout bounds.
 
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
@@ -189,7 +190,9 @@ void Node::placeChildWidgets() {
   for (const std::shared_ptr<Node>& child : childNodes()) child->placeWidget();
 }
 
-void Node::placeChildWidget(Node& child, QWidget& widget) {
+void Node::placeChildWidget(Node& child, QWidget& widget) { widget.setGeometry(childWidgetRect(child)); }
+
+QRect Node::childWidgetRect(const Node& child) const {
   int left = pixel(child.layout_.x);
   int right = pixel(child.layout_.x + child.layout_.width);
   const int top = pixel(child.layout_.y);
@@ -200,7 +203,7 @@ void Node::placeChildWidget(Node& child, QWidget& widget) {
     right = width - left;
     left = mirroredLeft;
   }
-  widget.setGeometry(left, top, right - left, bottom - top);
+  return QRect(left, top, right - left, bottom - top);
 }
 
 // ---- Regions.
