@@ -61,6 +61,7 @@ void LayoutPane::ChildMap<V>::put(const std::shared_ptr<LayoutChild>& node, V va
 
 template <class V>
 const V* LayoutPane::ChildMap<V>::find(const LayoutChild& node) const {
+  if (entries_.empty()) return nullptr;  // most panes record nothing: spare the hashing
   const auto found = entries_.find(&node);
   // An expired entry belonged to a dead child that happened to live at this address.
   if (found == entries_.end() || found->second.node.expired()) return nullptr;
