@@ -61,6 +61,7 @@ void LayoutPane::ChildMap<V>::put(const std::shared_ptr<LayoutChild>& node, V va
 
 template <class V>
 const V* LayoutPane::ChildMap<V>::find(const LayoutChild& node) const {
+  if (entries_.empty()) return nullptr;  // most panes record nothing: spare the hashing
   const auto found = entries_.find(&node);
   // An expired entry belonged to a dead child that happened to live at this address.
   if (found == entries_.end() || found->second.node.expired()) return nullptr;
@@ -68,7 +69,7 @@ const V* LayoutPane::ChildMap<V>::find(const LayoutChild& node) const {
 }
 
 template <class V>
-void LayoutPane::ChildMap<V>::retainOnly(const Children& children) {
+void LayoutPane::ChildMap<V>::retainOnly(const std::vector<std::shared_ptr<LayoutChild>>& children) {
   std::unordered_set<const LayoutChild*> current;
   for (const auto& child : children) current.insert(child.get());
   std::erase_if(entries_,
@@ -149,16 +150,18 @@ void LayoutPane::clearBreakpoints() {
 }
 
 void LayoutPane::childrenChanged() {
-  const Children& children = region_.children();
+  const auto& children = region_.children();
   flexItems_.retainOnly(children);
   gridSpans_.retainOnly(children);
   dockAreas_.retainOnly(children);
 }
 
-LayoutPane::Children LayoutPane::managedChildren() const {
-  Children managed;
-  for (const auto& child : region_.children()) {
-    if (child && child->isManaged()) managed.push_back(child);
+LayoutPane::Spares<LayoutChild*>::Lease LayoutPane::managedChildren() const {
+  Spares<LayoutChild*>::Lease managed = childLists_.borrow();
+  const auto& children = region_.children();
+  managed->reserve(children.size());
+  for (const auto& child : children) {
+    if (child && child->isManaged()) managed->push_back(child.get());
   }
   return managed;
 }
@@ -184,11 +187,12 @@ DockArea LayoutPane::areaOf(const LayoutChild& child) const {
 }
 
 void LayoutPane::place(LayoutChild& child, double x, double y, double w, double h, CrossAlignment horizontal,
-                       CrossAlignment vertical) const {
+                       CrossAlignment vertical, const Heights* known) const {
   const double w0 = horizontal == CrossAlignment::STRETCH ? w : minOf(child.prefWidth(h), w);
   const double cw = bounded(child.minWidth(h), w0, child.maxWidth(h));
-  const double h0 = vertical == CrossAlignment::STRETCH ? h : minOf(child.prefHeight(cw), h);
-  const double ch = bounded(child.minHeight(cw), h0, child.maxHeight(cw));
+  const bool reuse = known != nullptr && sameDouble(known->forWidth, cw);
+  const double h0 = vertical == CrossAlignment::STRETCH ? h : minOf(reuse ? known->pref : child.prefHeight(cw), h);
+  const double ch = bounded(reuse ? known->min : child.minHeight(cw), h0, reuse ? known->max : child.maxHeight(cw));
   child.resizeRelocate(x + offsetFor(horizontal, w - cw), y + offsetFor(vertical, h - ch), cw, ch);
 }
 
@@ -196,7 +200,8 @@ void LayoutPane::layoutChildren() {
   const Insets in = insets();
   const double cw = maxOf(0.0, region_.width() - in.left - in.right);
   const double ch = maxOf(0.0, region_.height() - in.top - in.bottom);
-  const Children children = managedChildren();
+  const auto managed = managedChildren();
+  const Children& children = *managed;
   switch (mode_) {
     case LayoutMode::FLEX: flex(children, cw, ch); return;
     case LayoutMode::GRID: grid(children, cw, true, false); return;
@@ -355,55 +360,60 @@ std::int32_t LayoutPane::columnCount(double width) const {
 }
 
 double LayoutPane::grid(const Children& children, double width, bool arrange, bool minimum) const {
+  if (children.empty()) return 0.0;
   const std::int32_t cols = columnCount(width);
-  std::vector<GridPlacement> placements;
-  placements.reserve(children.size());
-  std::int32_t row = 0;
-  std::int32_t column = 0;
-  for (const auto& child : children) {
-    const std::int32_t span = std::min(spanOf(*child), cols);
-    if (static_cast<std::int64_t>(column) + span > cols) {
-      ++row;
-      column = 0;
-    }
-    placements.push_back(GridPlacement{child, row, column, span});
-    column += span;
-    if (column == cols) {
-      ++row;
-      column = 0;
-    }
-  }
-  if (placements.empty()) return 0.0;
-
   const double gaps = gap_ * (static_cast<double>(cols) - 1);
   const double colWidth = maxOf(0.0, (width - gaps) / cols);
   const auto cellWidth = [&](std::int32_t span) { return span * colWidth + (span - 1.0) * gap_; };
 
-  const std::size_t rows = static_cast<std::size_t>(placements.back().row) + 1;
-  std::vector<double> rowHeights(rows, 0.0);
-  std::vector<double> heights(placements.size());
-  for (std::size_t i = 0; i < placements.size(); ++i) {
-    const GridPlacement& placement = placements[i];
-    const LayoutChild& child = *placement.node;
-    const double cell = cellWidth(placement.span);
-    heights[i] =
-        minimum ? child.minHeight(cell) : bounded(child.minHeight(cell), child.prefHeight(cell), child.maxHeight(cell));
-    double& rowHeight = rowHeights[static_cast<std::size_t>(placement.row)];
-    rowHeight = maxOf(rowHeight, heights[i]);
+  // Placement and measurement in one walk: the rows fill in order, so a row's
+  // height is final once the walk has left it.
+  auto cellLease = gridCells_.borrow();
+  auto rowLease = gridRows_.borrow();
+  std::vector<GridCell>& cells = *cellLease;
+  std::vector<GridRow>& rows = *rowLease;
+  cells.reserve(arrange ? children.size() : 0);
+  std::int32_t row = 0;
+  std::int32_t column = 0;
+  rows.push_back(GridRow{0.0, 0.0});
+  const auto nextRow = [&] {
+    ++row;
+    column = 0;
+  };
+  for (LayoutChild* child : children) {
+    const std::int32_t span = std::min(spanOf(*child), cols);
+    if (static_cast<std::int64_t>(column) + span > cols) nextRow();
+    if (static_cast<std::size_t>(row) == rows.size()) rows.push_back(GridRow{0.0, 0.0});
+    const double cell = cellWidth(span);
+    double height = 0.0;
+    GridCell placed{child, row, column, span, Heights{cell, 0.0, 0.0, 0.0}};
+    if (minimum) {
+      height = child->minHeight(cell);
+    } else {
+      Heights& heights = placed.heights;
+      heights.min = child->minHeight(cell);
+      heights.pref = child->prefHeight(cell);
+      heights.max = child->maxHeight(cell);
+      height = bounded(heights.min, heights.pref, heights.max);
+    }
+    if (arrange) cells.push_back(placed);
+    double& rowHeight = rows.back().height;
+    rowHeight = maxOf(rowHeight, height);
+    column += span;
+    if (column == cols) nextRow();
   }
 
-  std::vector<double> rowTops(rows, 0.0);
   double total = 0.0;
-  for (std::size_t r = 0; r < rows; ++r) {
-    rowTops[r] = total;
-    total += rowHeights[r] + gap_;
+  for (GridRow& r : rows) {
+    r.top = total;
+    total += r.height + gap_;
   }
   if (arrange) {
     const Insets in = insets();
-    for (const GridPlacement& placement : placements) {
-      const auto r = static_cast<std::size_t>(placement.row);
-      place(*placement.node, in.left + placement.column * (colWidth + gap_), in.top + rowTops[r],
-            cellWidth(placement.span), rowHeights[r], CrossAlignment::STRETCH, CrossAlignment::START);
+    for (const GridCell& placed : cells) {
+      const GridRow& r = rows[static_cast<std::size_t>(placed.row)];
+      place(*placed.node, in.left + placed.column * (colWidth + gap_), in.top + r.top, cellWidth(placed.span), r.height,
+            CrossAlignment::STRETCH, CrossAlignment::START, minimum ? nullptr : &placed.heights);
     }
   }
   return maxOf(0.0, total - gap_);

@@ -17,13 +17,19 @@
 // never applied to a new child at the same address.
 //
 // UI thread only; the pane takes no locks and caches nothing between calls.
+// Its passes and queries keep their working lists in spare buffers of the
+// pane's, lent for one call and handed back empty, so that a pass allocates
+// nothing once the buffers have grown; a query nested in another (the
+// preferred width a height query asks for) borrows buffers of its own.
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ui/desktop/layout_arithmetic.hpp"
@@ -100,7 +106,70 @@ class LayoutPane {
   Orientation getContentBias() const noexcept;
 
  private:
-  using Children = std::vector<std::shared_ptr<LayoutChild>>;
+  // The managed children of one call. The region keeps them alive while the
+  // pane lays them out or measures them.
+  using Children = std::vector<LayoutChild*>;
+
+  // Spare buffers of one element type: `borrow` lends an empty one, which its
+  // lease gives back (emptied, keeping its capacity) when it ends.
+  template <class T>
+  class Spares {
+   public:
+    class Lease {
+     public:
+      explicit Lease(const Spares& spares) : spares_(spares) {
+        if (!spares_.free_.empty()) {
+          items_ = std::move(spares_.free_.back());
+          spares_.free_.pop_back();
+        }
+      }
+      Lease(Lease&& other) noexcept
+          : spares_(other.spares_), items_(std::move(other.items_)), owned_(std::exchange(other.owned_, false)) {}
+      ~Lease() {
+        if (!owned_) return;
+        items_.clear();
+        try {
+          spares_.free_.push_back(std::move(items_));
+        } catch (const std::bad_alloc&) {
+          // Without room to keep it, the buffer just goes.
+        }
+      }
+      Lease(const Lease&) = delete;
+      Lease& operator=(const Lease&) = delete;
+      std::vector<T>& operator*() noexcept { return items_; }
+      const std::vector<T>& operator*() const noexcept { return items_; }
+      std::vector<T>* operator->() noexcept { return &items_; }
+
+     private:
+      const Spares& spares_;
+      std::vector<T> items_;
+      bool owned_ = true;
+    };
+    Lease borrow() const { return Lease(*this); }
+
+   private:
+    mutable std::vector<std::vector<T>> free_;
+  };
+
+  // A child's heights for one width, as a pass asked for them.
+  struct Heights {
+    double forWidth;
+    double min;
+    double pref;
+    double max;
+  };
+  // One child's cell in a grid pass, with its heights for the cell's width.
+  struct GridCell {
+    LayoutChild* node;
+    std::int32_t row;
+    std::int32_t column;
+    std::int32_t span;
+    Heights heights;
+  };
+  struct GridRow {
+    double height;
+    double top;
+  };
 
   // A map keyed by child identity that never mistakes a new child for a dead one.
   template <class V>
@@ -108,7 +177,7 @@ class LayoutPane {
    public:
     void put(const std::shared_ptr<LayoutChild>& node, V value);
     const V* find(const LayoutChild& node) const;
-    void retainOnly(const Children& children);
+    void retainOnly(const std::vector<std::shared_ptr<LayoutChild>>& children);
 
    private:
     struct Entry {
@@ -125,14 +194,16 @@ class LayoutPane {
     double left;
   };
 
-  Children managedChildren() const;
+  Spares<LayoutChild*>::Lease managedChildren() const;
   Insets insets() const;
   FlexSizing sizingOf(const LayoutChild& child) const;
   std::int32_t spanOf(const LayoutChild& child) const;
   DockArea areaOf(const LayoutChild& child) const;
 
+  // `known` holds heights the caller already asked the child for; they are
+  // used where the child's width turns out to be the one they are for.
   void place(LayoutChild& child, double x, double y, double w, double h, CrossAlignment horizontal,
-             CrossAlignment vertical) const;
+             CrossAlignment vertical, const Heights* known = nullptr) const;
 
   double base(const LayoutChild& child, double cross) const;
   double crossSize(const LayoutChild& child, double main) const;
@@ -170,6 +241,9 @@ class LayoutPane {
   double maxHeightBound_ = 1.7976931348623157E308;
   std::int32_t columns_ = 1;
   bool wrap_ = false;
+  Spares<LayoutChild*> childLists_;
+  Spares<GridCell> gridCells_;
+  Spares<GridRow> gridRows_;
 };
 
 }  // namespace vesk::ui::desktop

@@ -109,7 +109,8 @@ double LayoutPane::dockPreferredHeight(const Children& children, double width) c
 
 double LayoutPane::computePrefWidth(double height) const {
   const Insets in = insets();
-  const Children children = managedChildren();
+  const auto managed = managedChildren();
+  const Children& children = *managed;
   double value = 0.0;
   switch (mode_) {
     case LayoutMode::FLEX:
@@ -137,7 +138,8 @@ double LayoutPane::computePrefWidth(double height) const {
 
 double LayoutPane::computeMinWidth(double height) const {
   const Insets in = insets();
-  const Children children = managedChildren();
+  const auto managed = managedChildren();
+  const Children& children = *managed;
   const auto minWidth = [height](const LayoutChild& child) { return child.minWidth(height); };
   double value = 0.0;
   switch (mode_) {
@@ -183,7 +185,8 @@ double LayoutPane::computeMaxWidth(double height) const {
 
 double LayoutPane::computePrefHeight(double width) const {
   const Insets in = insets();
-  const Children children = managedChildren();
+  const auto managed = managedChildren();
+  const Children& children = *managed;
   const double iw = width >= 0 ? maxOf(0.0, width - in.left - in.right) : computePrefWidth(-1.0) - in.left - in.right;
   double value = 0.0;
   switch (mode_) {
@@ -211,7 +214,8 @@ double LayoutPane::computePrefHeight(double width) const {
 
 double LayoutPane::computeMinHeight(double width) const {
   const Insets in = insets();
-  const Children children = managedChildren();
+  const auto managed = managedChildren();
+  const Children& children = *managed;
   // A vertical flex pane without wrapping asks its children unconstrained when
   // no width is given; every other rule measures at the inner preferred width.
   const double iw = width >= 0                                         ? maxOf(0.0, width - in.left - in.right)

@@ -40,7 +40,10 @@ class PaneRegion {
   virtual ~PaneRegion() = default;
 
   // The children in child order, managed or not. The toolkit calls
-  // LayoutPane::childrenChanged after every change of this list.
+  // LayoutPane::childrenChanged after every change of this list. The pane
+  // reads the list once per pass or size query and holds plain pointers to
+  // its children until the call returns: a child that leaves the list during
+  // the call stays alive until then.
   virtual const std::vector<std::shared_ptr<LayoutChild>>& children() const = 0;
 
   virtual double width() const = 0;

@@ -1,6 +1,7 @@
 // The layout protocol of nodes, regions and controls: size answers, layout
 // requests and passes, and the placement of widgets from layout bounds.
 
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
@@ -195,7 +196,9 @@ void Node::placeChildWidgets() {
   for (const std::shared_ptr<Node>& child : childNodes()) child->placeWidget();
 }
 
-void Node::placeChildWidget(Node& child, QWidget& widget) {
+void Node::placeChildWidget(Node& child, QWidget& widget) { widget.setGeometry(childWidgetRect(child)); }
+
+QRect Node::childWidgetRect(const Node& child) const {
   // The translation moves the widget off its slot, not the slot.
   const double x = child.layout_.x + translation(child.transforms_.translateX.get());
   const double y = child.layout_.y + translation(child.transforms_.translateY.get());
@@ -209,7 +212,7 @@ void Node::placeChildWidget(Node& child, QWidget& widget) {
     right = width - left;
     left = mirroredLeft;
   }
-  widget.setGeometry(left, top, right - left, bottom - top);
+  return QRect(left, top, right - left, bottom - top);
 }
 
 // ---- Regions.

@@ -132,6 +132,12 @@ void Node::setDisable(bool disable) {
   styleChanged();
 }
 
+void Node::setOpaque(bool opaque) {
+  if (widget_ != nullptr) widget_->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
+bool Node::isOpaque() const { return widget_ != nullptr && widget_->testAttribute(Qt::WA_OpaquePaintEvent); }
+
 bool Node::hasPseudoClass(std::string_view name) const {
   if (name == "disabled") {
     // A disabled pane disables everything in it.

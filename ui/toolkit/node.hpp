@@ -39,6 +39,7 @@
 #include <vector>
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include "ui/toolkit/css/computed_style.hpp"
@@ -83,6 +84,12 @@ class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
   // Disables the node and everything in it.
   void setDisable(bool disable);
   bool isDisable() const noexcept { return disabled_; }
+  // An opaque node paints every pixel of its area itself (an opaque
+  // background, say), so Qt paints nothing beneath it; a pane that scrolls
+  // its children (Pane::scrollChildren) then moves what it painted instead
+  // of painting it again. Off by default.
+  void setOpaque(bool opaque);
+  bool isOpaque() const;
 
   // Told of every style change of this node and of its descendants that
   // have no listener of their own nearer to them.
@@ -166,6 +173,8 @@ class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
   // Puts a child's widget where the child's layout bounds say, mirrored in a
   // right-to-left node.
   virtual void placeChildWidget(Node& child, QWidget& widget);
+  // The geometry that rule gives a child's widget.
+  QRect childWidgetRect(const Node& child) const;
 
   // `type` is the name type selectors match; `widget` is the node's own,
   // made with makeWidget.

@@ -5,7 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <utility>
+
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+#include "runtime/core/base/failure.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {
@@ -160,6 +167,36 @@ void Pane::layoutChildren() {
     const auto [w, h] = autosize(*child);
     child->resizeRelocate(child->getLayoutX(), child->getLayoutY(), w, h);
   }
+}
+
+void Pane::scrollChildren(double dx, double dy) {
+  if (!std::isfinite(dx) || !std::isfinite(dy)) {
+    throw core::InvalidArgumentFailure("Pane: a scroll distance is not finite");
+  }
+  if (dx == 0 && dy == 0) return;
+  QWidget* own = widget();
+  // The one whole-pixel move every child widget makes, while they all make the same.
+  std::optional<QPoint> shift;
+  bool uniform = true;
+  for (const std::shared_ptr<Node>& child : children_) {
+    const QRect before = childWidgetRect(*child);
+    child->layout_.x += dx;
+    child->layout_.y += dy;
+    QWidget* childWidget = child->widget();
+    if (childWidget == nullptr || !uniform) continue;
+    const QRect after = childWidgetRect(*child);
+    const QPoint by = after.topLeft() - before.topLeft();
+    // A widget that is not where its layout bounds put it is placed anew.
+    uniform = after.size() == before.size() && childWidget->geometry() == before && (!shift || *shift == by);
+    shift = by;
+  }
+  if (own == nullptr) return;
+  // Qt scrolls only a shown widget.
+  if (uniform && own->isVisible()) {
+    if (shift && !shift->isNull()) own->scroll(shift->x(), shift->y());
+    return;
+  }
+  for (const std::shared_ptr<Node>& child : children_) child->placeWidget();
 }
 
 // ---- StackPane.

@@ -40,6 +40,15 @@ class Pane : public Region {
   ObservableList<std::shared_ptr<Node>>& getChildren() noexcept { return children_; }
   std::span<const std::shared_ptr<Node>> childNodes() const override { return children_.items(); }
 
+  // Moves every child, managed or not, by (dx, dy) and its widget with it,
+  // as a scrolling view does. When every widget moves by the same whole
+  // pixels and the pane is shown, its widget is scrolled (QWidget::scroll): Qt moves the
+  // widgets and, in an opaque pane (Node::setOpaque), the pixels already
+  // painted, and repaints only the strip uncovered. Otherwise each widget is
+  // placed anew. For panes that place their children's widgets by the
+  // node's default rule; fails unless both distances are finite.
+  void scrollChildren(double dx, double dy);
+
  protected:
   explicit Pane(std::string type, std::vector<std::string> styleClasses = {});
 

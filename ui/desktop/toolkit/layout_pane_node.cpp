@@ -64,6 +64,7 @@ void LayoutPaneNode::childrenChanged() {
   std::vector<std::shared_ptr<LayoutChild>> children;
   children.reserve(getChildren().size());
   for (const std::shared_ptr<Node>& node : getChildren()) children.push_back(childFor(node));
+  if (engineCalls_ > 0) retired_.push_back(std::move(children_));
   children_ = std::move(children);
   pane_.childrenChanged();
   std::erase_if(standIns_, [&](const auto& entry) {

@@ -67,16 +67,52 @@ class LayoutPaneNode final : public ui::toolkit::Pane, private PaneRegion {
   void requestLayout() override { Node::requestLayout(); }
 
  protected:
-  double computeMinWidth(double height) const override { return pane_.computeMinWidth(height); }
-  double computeMinHeight(double width) const override { return pane_.computeMinHeight(width); }
-  double computePrefWidth(double height) const override { return pane_.computePrefWidth(height); }
-  double computePrefHeight(double width) const override { return pane_.computePrefHeight(width); }
-  double computeMaxWidth(double height) const override { return pane_.computeMaxWidth(height); }
-  double computeMaxHeight(double width) const override { return pane_.computeMaxHeight(width); }
-  void layoutChildren() override { pane_.layoutChildren(); }
+  double computeMinWidth(double height) const override {
+    const EngineCall call(*this);
+    return pane_.computeMinWidth(height);
+  }
+  double computeMinHeight(double width) const override {
+    const EngineCall call(*this);
+    return pane_.computeMinHeight(width);
+  }
+  double computePrefWidth(double height) const override {
+    const EngineCall call(*this);
+    return pane_.computePrefWidth(height);
+  }
+  double computePrefHeight(double width) const override {
+    const EngineCall call(*this);
+    return pane_.computePrefHeight(width);
+  }
+  double computeMaxWidth(double height) const override {
+    const EngineCall call(*this);
+    return pane_.computeMaxWidth(height);
+  }
+  double computeMaxHeight(double width) const override {
+    const EngineCall call(*this);
+    return pane_.computeMaxHeight(width);
+  }
+  void layoutChildren() override {
+    const EngineCall call(*this);
+    pane_.layoutChildren();
+  }
 
  private:
   class Child;
+  // Marks a call into the engine, which holds plain pointers to the stand-ins
+  // of the children until it returns; stand-ins of children that leave
+  // meanwhile are kept until the outermost call ends.
+  class EngineCall {
+   public:
+    explicit EngineCall(const LayoutPaneNode& node) : node_(node) { ++node_.engineCalls_; }
+    ~EngineCall() {
+      if (--node_.engineCalls_ == 0) node_.retired_.clear();
+    }
+    EngineCall(const EngineCall&) = delete;
+    EngineCall& operator=(const EngineCall&) = delete;
+
+   private:
+    const LayoutPaneNode& node_;
+  };
 
   explicit LayoutPaneNode(std::optional<LayoutMode> mode);
   std::shared_ptr<LayoutChild> childFor(const std::shared_ptr<ui::toolkit::Node>& node);
@@ -85,6 +121,8 @@ class LayoutPaneNode final : public ui::toolkit::Pane, private PaneRegion {
   std::vector<std::shared_ptr<LayoutChild>> children_;
   // The stand-ins by node; those of nodes that left go with the next change of the children.
   std::map<std::weak_ptr<ui::toolkit::Node>, std::shared_ptr<Child>, std::owner_less<>> standIns_;
+  mutable int engineCalls_ = 0;
+  mutable std::vector<std::vector<std::shared_ptr<LayoutChild>>> retired_;
   LayoutPane pane_;
 };
 

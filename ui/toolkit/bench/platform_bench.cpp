@@ -1,20 +1,25 @@
 // Handing work to the UI thread: 10^5 runLater calls from another thread, each
 // run on the UI thread in order, against Qt's own queued invocation of a
 // functor on an object of the same thread, in the same run. Each iteration
-// times both; the counters give the medians' inputs and the throughput ratio
-// (ours over Qt's; the goal is at least 0.8).
+// times both; the counters give the median time of each over the iterations
+// and the throughput ratio of the medians (ours over Qt's; the goal is at
+// least 0.8).
 
 #include <benchmark/benchmark.h>
 
 #include <QMetaObject>
 #include <QObject>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "ui/toolkit/platform.hpp"
 
@@ -50,6 +55,12 @@ class Tally {
   bool done_ = false;
 };
 
+double median(std::vector<double> values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
 template <class Post>
 double secondsFor(Post&& post, bool& inOrder) {
   Tally tally;
@@ -67,26 +78,27 @@ void BM_RunLaterAgainstQueuedInvoke(benchmark::State& state) {
   std::unique_ptr<QObject> target;
   platform.runAndWait([&] { target = std::make_unique<QObject>(); });
 
-  double ours = 0;
-  double qt = 0;
+  std::vector<double> ours;
+  std::vector<double> qt;
   bool inOrder = true;
   for (auto _ : state) {
-    ours += secondsFor([&](Tally& tally, int i) { platform.runLater([&tally, i] { tally.ran(i); }); }, inOrder);
-    qt += secondsFor(
+    ours.push_back(secondsFor([&](Tally& tally, int i) { platform.runLater([&tally, i] { tally.ran(i); }); }, inOrder));
+    qt.push_back(secondsFor(
         [&](Tally& tally, int i) {
           QMetaObject::invokeMethod(
               target.get(), [&tally, i] { tally.ran(i); }, Qt::QueuedConnection);
         },
-        inOrder);
+        inOrder));
   }
   platform.runAndWait([&] { target.reset(); });
   platform.exit();
   platform.awaitTermination();
   if (!inOrder) state.SkipWithError("an action ran out of order");
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["runLater_ms"] = ours * 1000 / iterations;
-  state.counters["queued_invoke_ms"] = qt * 1000 / iterations;
-  state.counters["throughput_ratio"] = qt / ours;
+  const double oursMedian = median(std::move(ours));
+  const double qtMedian = median(std::move(qt));
+  state.counters["runLater_ms"] = oursMedian * 1000;
+  state.counters["queued_invoke_ms"] = qtMedian * 1000;
+  state.counters["throughput_ratio"] = qtMedian / oursMedian;
 }
 BENCHMARK(BM_RunLaterAgainstQueuedInvoke)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -2,8 +2,9 @@
 // against QHBoxLayout::setGeometry, and its 4-column grid against
 // QGridLayout::setGeometry, over the same kind of widgets (labels), in the
 // same run. Each pass follows a width change, so both lay everything out
-// again, and the two alternate pass by pass. The counters give both times per
-// pass and the ratio, ours over Qt's (the goal is at most 2).
+// again, and the two alternate pass by pass. The counters give the median
+// time of a pass of each and the ratio of the medians, ours over Qt's (the
+// goal is at most 2).
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +15,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -41,6 +44,12 @@ class Item final : public ui::toolkit::Control {
  private:
   Item() : Control("Label", makeWidget<QLabel>()) {}
 };
+
+double median(std::vector<double> values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
 
 template <class Pass>
 double secondsFor(Pass&& pass, int width) {
@@ -86,30 +95,31 @@ void runAgainstQt(benchmark::State& state, LayoutMode mode) {
   platform.startup([] {});
   Peers peers;
   platform.runAndWait([&] { peers = makePeers(mode); });
-  double ours = 0;
-  double qt = 0;
+  std::vector<double> ours;
+  std::vector<double> qt;
   for (auto _ : state) {
     // The passes alternate, so that the machine's load weighs on both alike.
     platform.runAndWait([&] {
       for (int i = 0; i < kPasses; ++i) {
         const int width = i % 2 == 0 ? 1200 : 1210;
-        ours += secondsFor(
+        ours.push_back(secondsFor(
             [&](int w) {
               peers.pane->resizeRelocate(0, 0, w, 20000);
               peers.pane->layout();
             },
-            width);
-        qt += secondsFor([&](int w) { peers.layout->setGeometry(QRect(0, 0, w, 20000)); }, width);
+            width));
+        qt.push_back(secondsFor([&](int w) { peers.layout->setGeometry(QRect(0, 0, w, 20000)); }, width));
       }
     });
   }
   platform.runAndWait([&] { peers = Peers(); });
   platform.exit();
   platform.awaitTermination();
-  const double passes = static_cast<double>(state.iterations()) * kPasses;
-  state.counters["ours_us"] = ours * 1e6 / passes;
-  state.counters["qt_us"] = qt * 1e6 / passes;
-  state.counters["time_ratio"] = ours / qt;
+  const double oursMedian = median(std::move(ours));
+  const double qtMedian = median(std::move(qt));
+  state.counters["ours_us"] = oursMedian * 1e6;
+  state.counters["qt_us"] = qtMedian * 1e6;
+  state.counters["time_ratio"] = oursMedian / qtMedian;
 }
 
 void BM_WrappingFlexAgainstQBoxLayout(benchmark::State& state) { runAgainstQt(state, LayoutMode::FLEX); }

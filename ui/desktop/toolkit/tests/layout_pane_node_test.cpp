@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "runtime/core/base/failure.hpp"
 #include "ui/desktop/toolkit/layout_pane_node.hpp"
@@ -30,6 +31,12 @@ class HintWidget final : public QWidget {
   QSize sizeHint() const override { return pref; }
   QSize minimumSizeHint() const override { return QSize(0, 0); }
   QSize pref;
+  std::function<void()> resized;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (resized) std::exchange(resized, nullptr)();
+  }
 };
 
 // A control whose widget hints a fixed preferred size.
@@ -40,6 +47,8 @@ class Leaf final : public ui::toolkit::Control {
     static_cast<HintWidget*>(leaf->widget())->pref = QSize(width, height);
     return leaf;
   }
+  // Runs once when the shown widget is next resized, during a layout pass.
+  void onResized(std::function<void()> action) { static_cast<HintWidget*>(widget())->resized = std::move(action); }
 
  private:
   Leaf() : Control("Leaf", makeWidget<HintWidget>()) {}
@@ -130,6 +139,33 @@ TEST_F(LayoutPaneNodeTest, TheEnginesSizeSettingsAndPlacementReachTheToolkitRegi
     EXPECT_EQ(next->widget()->geometry(), QRect(110, 30, 40, 25));
 
     EXPECT_THROW(LayoutPaneNode::create(std::nullopt), core::NullPointerFailure);
+  });
+}
+
+TEST_F(LayoutPaneNodeTest, ChildrenThatLeaveDuringAPassAreStillThereForTheRestOfIt) {
+  onUi([&] {
+    auto grid = LayoutPaneNode::create(LayoutMode::GRID);
+    grid->configureGrid(1, 0);
+    auto first = Leaf::create(40, 10);
+    auto second = Leaf::create(40, 10);
+    auto third = Leaf::create(40, 10);
+    grid->getChildren().addAll({first, second, third});
+    grid->widget()->show();
+    // The first child's resize (sent at once to a shown widget) takes the
+    // others out of the pane while the pass still has them to place.
+    first->onResized([&] {
+      grid->getChildren().remove(second);
+      grid->getChildren().remove(third);
+    });
+    grid->resizeRelocate(0, 0, 40, 100);
+    grid->layout();
+    EXPECT_EQ(grid->getChildren().size(), 1U);
+    EXPECT_EQ(third->getLayoutY(), 20);
+    // The next pass lays out the one that is left.
+    grid->requestLayout();
+    grid->layout();
+    EXPECT_EQ(first->widget()->geometry(), QRect(0, 0, 40, 10));
+    grid->widget()->hide();
   });
 }
 
