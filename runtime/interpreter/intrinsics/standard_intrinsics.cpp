@@ -9,6 +9,7 @@
 #include "runtime/interpreter/intrinsics/io_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/provider_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/reflection_intrinsic_dispatcher.hpp"
+#include "runtime/interpreter/intrinsics/serialization_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/system_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/text_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/websocket_intrinsic_dispatcher.hpp"
@@ -30,6 +31,8 @@ void registerStandardIntrinsics(IntrinsicTable& table) {
   HttpIntrinsicDispatcher::registerAll(table);
   // WebSocket client connections.
   WebSocketIntrinsicDispatcher::registerAll(table);
+  // Typed JSON and YAML reading and writing.
+  SerializationIntrinsicDispatcher::registerAll(table);
 }
 
 std::shared_ptr<const IntrinsicRegistry> standardIntrinsics() {
