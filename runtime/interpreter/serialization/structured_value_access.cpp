@@ -10,6 +10,10 @@ namespace {
 
 [[noreturn]] void expected(const std::string& what) { throw ValueAccessException("expected " + what); }
 
+// Values made from one program share their type objects, so most tests end
+// at the pointers.
+bool sameType(const core::ir::CoreTypePtr& a, const core::ir::CoreTypePtr& b) { return a == b || *a == *b; }
+
 }  // namespace
 
 Value AggregateValue::field(std::int32_t ordinal, const values::ExecutionState* execution) const {
@@ -21,7 +25,7 @@ namespace access {
 
 AggregateValue aggregate(const AggregateShape& shape, const Value& value) {
   auto* object = value.as<values::ObjectValue>();
-  if (!object || !(*object->type() == *shape.type())) expected(shape.info()->name());
+  if (!object || !sameType(object->type(), shape.type())) expected(shape.info()->name());
   return AggregateValue(*object, shape);
 }
 
@@ -40,7 +44,7 @@ Value enumeration(const EnumShape& shape, const std::string& variant) {
 
 std::vector<MapEntry> map(const MapShape& shape, const Value& value) {
   const auto* guestMap = value.as<values::MapValue>();
-  if (!guestMap || !(*guestMap->type() == *shape.type())) expected("Map");
+  if (!guestMap || !sameType(guestMap->type(), shape.type())) expected("Map");
   const values::MapContents& contents = guestMap->view();
   std::vector<MapEntry> entries;
   entries.reserve(contents.size());
@@ -51,11 +55,11 @@ std::vector<MapEntry> map(const MapShape& shape, const Value& value) {
 const values::ListContents& sequence(const SequenceShape& shape, const Value& value) {
   if (shape.sequence() == SequenceKind::ARRAY) {
     const auto* array = value.as<values::ArrayValue>();
-    if (!array || !(*array->type() == *shape.type())) expected("Array");
+    if (!array || !sameType(array->type(), shape.type())) expected("Array");
     return array->view();
   }
   const auto* list = value.as<values::ListValue>();
-  if (!list || !(*list->type() == *shape.type())) expected("List");
+  if (!list || !sameType(list->type(), shape.type())) expected("List");
   return list->view();
 }
 
