@@ -80,6 +80,10 @@ struct Written {
   assembly::AuthoredDeclaration declaration;
   // Tells the declarations apart for the repetition check.
   std::string declarationKey;
+  // A `val`/`var` parameter of a primary constructor: the field it declares,
+  // which takes the application when the annotation targets fields.
+  std::optional<assembly::AuthoredDeclaration> field;
+  std::string fieldKey;
 };
 
 class AnnotationLowering {
@@ -98,10 +102,7 @@ class AnnotationLowering {
     });
     std::map<UnitInfo*, std::int32_t> ordinals;
     std::map<std::pair<std::string, std::string>, int> applied;
-    for (const Written& application : written) {
-      std::int32_t ordinal = ordinals[application.unit]++;
-      lowerApplication(application, ordinal, applied);
-    }
+    for (const Written& application : written) lowerApplication(application, ordinals[application.unit], applied);
     for (const auto& type : program_.types) {
       if (type->kind == TypeInfo::Kind::Annotation && type->headerOk) {
         program_.output.policies.push_back(assembly::AuthoredPolicy{type->symbol, policyOf(*type)});
@@ -110,11 +111,32 @@ class AnnotationLowering {
   }
 
  private:
+  static std::string keyOf(const assembly::AuthoredDeclaration& declaration) {
+    return std::to_string(static_cast<int>(declaration.kind)) + ":" + declaration.symbol + ":" + declaration.fieldName +
+           ":" + std::to_string(declaration.parameterIndex);
+  }
+
   void add(std::vector<Written>& out, const std::vector<syntax::Annotation>& annotations, UnitInfo* unit,
-           AnnotationTarget target, const assembly::AuthoredDeclaration& declaration) {
-    std::string key = std::to_string(static_cast<int>(declaration.kind)) + ":" + declaration.symbol + ":" +
-                      declaration.fieldName + ":" + std::to_string(declaration.parameterIndex);
-    for (const auto& annotation : annotations) out.push_back(Written{&annotation, unit, target, declaration, key});
+           AnnotationTarget target, const assembly::AuthoredDeclaration& declaration,
+           const std::optional<assembly::AuthoredDeclaration>& field = std::nullopt) {
+    std::string key = keyOf(declaration);
+    std::string fieldKey = field ? keyOf(*field) : std::string();
+    for (const auto& annotation : annotations) {
+      out.push_back(Written{&annotation, unit, target, declaration, key, field, fieldKey});
+    }
+  }
+
+  // The field a primary constructor's parameter `index` declares, if any.
+  static std::optional<assembly::AuthoredDeclaration> declaredField(const FunctionInfo& function, std::size_t index) {
+    if (function.callableKind != CallableKind::Constructor || !function.primaryParameters || !function.owner) {
+      return std::nullopt;
+    }
+    for (const auto& field : function.owner->fields) {
+      if (field->primaryIndex == static_cast<std::int32_t>(index)) {
+        return assembly::AuthoredDeclaration::field(function.owner->symbol, field->name);
+      }
+    }
+    return std::nullopt;
   }
 
   void collect(std::vector<Written>& out) {
@@ -144,15 +166,19 @@ class AnnotationLowering {
         const auto* parameter = function->parameters[i].syntax;
         if (!parameter) continue;
         add(out, parameter->annotations, unit, AnnotationTarget::PARAMETER,
-            assembly::AuthoredDeclaration::parameter(function->symbol, static_cast<std::int32_t>(i)));
+            assembly::AuthoredDeclaration::parameter(function->symbol, static_cast<std::int32_t>(i)),
+            declaredField(*function, i));
       }
     }
   }
 
   void error(const UnitInfo& unit, Span span, std::string message) { program_.error(unit, span, std::move(message)); }
 
-  void lowerApplication(const Written& written, std::int32_t ordinal,
+  // `next` is the unit's next application ordinal; an application that sits
+  // on both a field and its parameter takes two.
+  void lowerApplication(const Written& written, std::int32_t& next,
                         std::map<std::pair<std::string, std::string>, int>& applied) {
+    const std::int32_t ordinal = next++;
     UnitInfo& unit = *written.unit;
     const syntax::Annotation& annotation = *written.syntax;
     const auto& parts = annotation.name.parts;
@@ -165,12 +191,19 @@ class AnnotationLowering {
     }
     if (!type->headerOk || type->constructors.empty()) return;
     core::ir::CoreAnnotationPolicy policy = policyOf(*type);
-    if (policy.targets().count(written.target) == 0) {
+    // On a parameter that declares a field, an annotation that targets
+    // fields sits on the field, and on the parameter too when it targets
+    // parameters as well.
+    const bool onField = written.field && policy.targets().count(AnnotationTarget::FIELD) != 0;
+    const bool onDeclaration = policy.targets().count(written.target) != 0;
+    if (!onField && !onDeclaration) {
       error(unit, annotation.name.span,
             "annotation " + type->name + " cannot be applied to " + targetText(written.target));
       return;
     }
-    if (++applied[{type->symbol, written.declarationKey}] > 1 && !policy.repeatable()) {
+    if (((onDeclaration && ++applied[{type->symbol, written.declarationKey}] > 1) ||
+         (onField && ++applied[{type->symbol, written.fieldKey}] > 1)) &&
+        !policy.repeatable()) {
       error(unit, annotation.name.span, "annotation " + type->name + " is not repeatable");
       return;
     }
@@ -216,12 +249,29 @@ class AnnotationLowering {
         given[position] = argument.value.get();
       }
     }
+    std::vector<std::pair<AnnotationTarget, const assembly::AuthoredDeclaration*>> sites;
+    if (onField) sites.emplace_back(AnnotationTarget::FIELD, &*written.field);
+    if (onDeclaration) sites.emplace_back(written.target, &written.declaration);
+    for (std::size_t site = 0; site < sites.size(); ++site) {
+      const std::int32_t siteOrdinal = site == 0 ? ordinal : next++;
+      if (!emit(unit, *type, elements, given, ok, siteOrdinal, sites[site].first, *sites[site].second, policy)) {
+        return;
+      }
+    }
+  }
+
+  // Stores one application of `type` with the given arguments on one
+  // declaration; false when an argument is refused (`ok` false: one was
+  // already, and only the values' own faults are reported).
+  bool emit(UnitInfo& unit, const TypeInfo& type, const FunctionInfo& elements,
+            const std::vector<const syntax::Expression*>& given, bool ok, std::int32_t ordinal, AnnotationTarget target,
+            const assembly::AuthoredDeclaration& declaration, const core::ir::CoreAnnotationPolicy& policy) {
     core::ir::CoreAnnotationApplicationId id(unit.unit->coordinate, ordinal);
     std::vector<CoreAnnotationValue> values;
     std::vector<std::pair<assembly::AuthoredSite, std::string>> references;
     for (std::size_t i = 0; i < elements.parameters.size(); ++i) {
       const ParameterInfo& element = elements.parameters[i];
-      if (!element.type) return;
+      if (!element.type) return false;
       CoreAnnotationPath path(
           {CoreAnnotationPath::Step(CoreAnnotationPath::Kind::VALUE, static_cast<std::int32_t>(i))});
       if (!given[i]) {
@@ -237,12 +287,14 @@ class AnnotationLowering {
       }
       values.push_back(std::move(*value));
     }
-    if (!ok || policy.retention() == AnnotationRetention::SOURCE) return;
+    if (!ok) return false;
+    if (policy.retention() == AnnotationRetention::SOURCE) return true;
     assembly::AuthoredSite root{id, CoreAnnotationPath()};
-    program_.output.annotationReferences.emplace_back(root, type->symbol);
+    program_.output.annotationReferences.emplace_back(root, type.symbol);
     for (auto& reference : references) program_.output.annotationReferences.push_back(std::move(reference));
     program_.output.applications.push_back(
-        assembly::AuthoredApplication{type->symbol, written.target, written.declaration, std::move(values), root});
+        assembly::AuthoredApplication{type.symbol, target, declaration, std::move(values), root});
+    return true;
   }
 
   // A literal, a list of them, null or a class literal, as a value of `type`.

@@ -90,6 +90,31 @@ TEST(Annotations, ApplicationsHoldOneValuePerElementAndTheirReferenceSites) {
   EXPECT_TRUE(assembleOrFail(compilation));
 }
 
+TEST(Annotations, AFieldParameterGivesFieldAnnotationsToItsField) {
+  Compilation compilation =
+      compile({kMarkers,
+               {"app/annotations.vesk", kAnnotations},
+               {"app/main.vesk",
+                "package app\n"
+                "import std.annotation.*\n"
+                "annotation Both(val note: String) : FieldTarget, ParameterTarget, BinaryRetention\n"
+                "class Form(@Doc(\"d\") val a: String, @Header val b: String, @Both(\"x\") val c: String, "
+                "d: String)\n"}});
+  ASSERT_TRUE(compilation.program) << compilation.diagnostics;
+  std::vector<std::string> placed;
+  for (const auto& application : compilation.program->applications) {
+    const auto& declaration = application.declaration;
+    placed.push_back(
+        std::string(core::ir::enumName(application.target)) + " " +
+        (application.target == core::ir::AnnotationTarget::FIELD ? declaration.fieldName
+                                                                 : std::to_string(declaration.parameterIndex)) +
+        " #" + std::to_string(std::get<core::ir::CoreAnnotationApplicationId>(application.site.owner).ordinal()));
+  }
+  // A field-only annotation moves to the field, a parameter-only one stays,
+  // and one for both sits on both, the second with an ordinal of its own.
+  EXPECT_EQ(placed, (std::vector<std::string>{"FIELD a #0", "PARAMETER 1 #1", "FIELD c #2", "PARAMETER 2 #3"}));
+}
+
 TEST(Annotations, TargetsRepetitionAndArgumentsAreChecked) {
   Compilation compilation = compile({kMarkers,
                                      {"app/annotations.vesk", kAnnotations},

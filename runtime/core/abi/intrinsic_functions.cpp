@@ -106,6 +106,11 @@ constexpr Row kRows[] = {
      I::WS_FINISH},
     {"__wsClose(socket: Any): Void", I::WS_CLOSE},
     {"__wsSubprotocol(socket: Any): String", I::WS_SUBPROTOCOL},
+    // std.json and std.yaml: typed encoding and decoding
+    {"__jsonEncode<T>(value: T, type: Class<T>): String", I::JSON_ENCODE},
+    {"__jsonDecode<T>(value: String): T", I::JSON_DECODE},
+    {"__yamlEncode<T>(value: T, type: Class<T>): String", I::YAML_ENCODE},
+    {"__yamlDecode<T>(value: String): T", I::YAML_DECODE},
 };
 
 // Reads one row. Types are kept as written; only their extent is found here

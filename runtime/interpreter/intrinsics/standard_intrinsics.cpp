@@ -10,6 +10,7 @@
 #include "runtime/interpreter/intrinsics/java_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/provider_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/reflection_intrinsic_dispatcher.hpp"
+#include "runtime/interpreter/intrinsics/serialization_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/system_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/text_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/websocket_intrinsic_dispatcher.hpp"
@@ -33,6 +34,8 @@ void registerStandardIntrinsics(IntrinsicTable& table) {
   WebSocketIntrinsicDispatcher::registerAll(table);
   // Host calls: the bodies of the binding declarations.
   JavaIntrinsicDispatcher::registerAll(table);
+  // Typed JSON and YAML reading and writing.
+  SerializationIntrinsicDispatcher::registerAll(table);
 }
 
 std::shared_ptr<const IntrinsicRegistry> standardIntrinsics() {

@@ -257,4 +257,13 @@ ir::CoreConstructorParameters ProgramAnnotationRuntime::constructorParameters(co
   return *match;
 }
 
+std::shared_ptr<void> ProgramAnnotationRuntime::attachment(const void* tag,
+                                                           const std::function<std::shared_ptr<void>()>& make) const {
+  std::lock_guard<std::mutex> hold(attachmentsLock_);
+  if (auto found = attachments_.find(tag); found != attachments_.end()) return found->second;
+  std::shared_ptr<void> made = make();
+  attachments_.emplace(tag, made);
+  return made;
+}
+
 }  // namespace vesk::interpreter

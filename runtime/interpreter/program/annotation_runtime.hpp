@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -396,6 +397,13 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   const CallTargets& callTargets() const noexcept { return callTargets_; }
   const FieldWriter& fieldWriter() const noexcept { return fieldWriter_; }
 
+  // ---- Services of upper layers kept with the program.
+
+  // The object kept under `tag` (the mapper engine of the data formats):
+  // made by `make` on the first request, the same object afterwards. A
+  // failing `make` keeps nothing. Any thread may ask.
+  std::shared_ptr<void> attachment(const void* tag, const std::function<std::shared_ptr<void>()>& make) const;
+
  private:
   friend class ProgramBuilder;
   friend class AnnotationExecution;
@@ -571,6 +579,10 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // Runs of one program may go on in several threads, each under its own lock.
   mutable std::mutex annotationObjectsLock_;
   mutable std::unordered_map<ApplicationKey, Value, ApplicationKeyHash> annotationObjects_;
+
+  // Last, so that they go first: they may refer to the tables above.
+  mutable std::mutex attachmentsLock_;
+  mutable std::unordered_map<const void*, std::shared_ptr<void>> attachments_;
 };
 
 }  // namespace vesk::interpreter

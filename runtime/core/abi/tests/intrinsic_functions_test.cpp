@@ -72,6 +72,10 @@ TEST(IntrinsicFunctions, EveryRowNamesItsOwnIdUnderTheLibrarysName) {
       {"__wsFinish", IntrinsicId::WS_FINISH},
       {"__wsClose", IntrinsicId::WS_CLOSE},
       {"__wsSubprotocol", IntrinsicId::WS_SUBPROTOCOL},
+      {"__jsonEncode", IntrinsicId::JSON_ENCODE},
+      {"__jsonDecode", IntrinsicId::JSON_DECODE},
+      {"__yamlEncode", IntrinsicId::YAML_ENCODE},
+      {"__yamlDecode", IntrinsicId::YAML_DECODE},
   };
   const auto& rows = IntrinsicFunctions::all();
   ASSERT_EQ(rows.size(), expected.size());

@@ -1,0 +1,64 @@
+#include "runtime/interpreter/intrinsics/serialization_intrinsic_dispatcher.hpp"
+
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
+#include "runtime/interpreter/program/annotation_runtime.hpp"
+#include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/interpreter/serialization/data_formats.hpp"
+#include "runtime/interpreter/serialization/mapper_engine.hpp"
+#include "runtime/values/model/records.hpp"
+
+namespace vesk::interpreter {
+
+namespace {
+
+using core::abi::IntrinsicId;
+namespace take = intrinsic_values;
+
+const ProgramAnnotationRuntime& annotationsOf(const IntrinsicInvocation& call) {
+  const values::AnnotationRuntime* annotations = call.run().annotations();
+  if (!annotations || typeid(*annotations) != typeid(ProgramAnnotationRuntime)) {
+    throw core::IllegalStateFailure(std::string("serialization runtime is unavailable"));
+  }
+  return static_cast<const ProgramAnnotationRuntime&>(*annotations);
+}
+
+const serialization::DataFormat& formatOf(IntrinsicId intrinsic) {
+  return intrinsic == IntrinsicId::JSON_ENCODE || intrinsic == IntrinsicId::JSON_DECODE ? serialization::jsonFormat()
+                                                                                        : serialization::yamlFormat();
+}
+
+Value encode(IntrinsicId intrinsic, const IntrinsicInvocation& call) {
+  const ProgramAnnotationRuntime& annotations = annotationsOf(call);
+  const auto& type = take::heap<values::ClassValue>(call.argument(1), "type");
+  return serialization::MapperEngine::of(annotations)
+      .write(formatOf(intrinsic), type.reflectedType(), call.argument(0), call.run(), call.node());
+}
+
+Value decode(IntrinsicId intrinsic, const IntrinsicInvocation& call) {
+  const ProgramAnnotationRuntime& annotations = annotationsOf(call);
+  if (!call.typeArgument()) throw core::IllegalStateFailure(std::string("serialization runtime is unavailable"));
+  return serialization::MapperEngine::of(annotations)
+      .read(formatOf(intrinsic), call.typeArgument(), take::text(call.argument(0), "source"), call.run(), call.node());
+}
+
+}  // namespace
+
+IntrinsicCallPtr SerializationIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
+  switch (intrinsic) {
+    case IntrinsicId::JSON_ENCODE:
+    case IntrinsicId::YAML_ENCODE: return std::make_shared<const IdHoldingIntrinsic>(intrinsic, &encode);
+    case IntrinsicId::JSON_DECODE:
+    case IntrinsicId::YAML_DECODE: return std::make_shared<const IdHoldingIntrinsic>(intrinsic, &decode);
+    default: return nullptr;
+  }
+}
+
+void SerializationIntrinsicDispatcher::registerAll(IntrinsicTable& table) {
+  registerServed(table, kServed, &resolve, "serialization");
+}
+
+}  // namespace vesk::interpreter

@@ -1,0 +1,39 @@
+#pragma once
+// The operations behind the typed readers and writers of std.json and
+// std.yaml: each encodes a guest value of a type as text, or decodes text as
+// a value of the call's declared result type, through the program's mapper
+// engine (runtime/interpreter/serialization).
+//
+// Served ids: JSON_ENCODE, JSON_DECODE, YAML_ENCODE, YAML_DECODE.
+//
+// Failures: the format's guest exception (JsonException, YamlException) for
+// everything the input or the type gets wrong; the internal error
+// "serialization runtime is unavailable" for a run without the program's
+// annotation runtime or a decode without its declared type.
+
+#include <array>
+
+#include "runtime/core/abi/intrinsic_id.hpp"
+#include "runtime/interpreter/nodes/node.hpp"
+#include "runtime/interpreter/program/prepared_program.hpp"
+
+namespace vesk::interpreter {
+
+class SerializationIntrinsicDispatcher {
+ public:
+  SerializationIntrinsicDispatcher() = delete;
+
+  static constexpr std::array kServed{
+      core::abi::IntrinsicId::JSON_ENCODE,
+      core::abi::IntrinsicId::JSON_DECODE,
+      core::abi::IntrinsicId::YAML_ENCODE,
+      core::abi::IntrinsicId::YAML_DECODE,
+  };
+
+  // The operation of `intrinsic`, or nullptr when this dispatcher does not serve it.
+  static IntrinsicCallPtr resolve(core::abi::IntrinsicId intrinsic);
+  // Adds the operation of every served id.
+  static void registerAll(IntrinsicTable& table);
+};
+
+}  // namespace vesk::interpreter

@@ -1,0 +1,532 @@
+#include "runtime/interpreter/serialization/token_data_runtime.hpp"
+
+#include <locale.h>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "runtime/formats/json_lexer.hpp"
+#include "runtime/formats/json_writer.hpp"
+#include "runtime/formats/yaml_emitter.hpp"
+#include "runtime/formats/yaml_reader.hpp"
+#include "runtime/interpreter/serialization/structured_value_access.hpp"
+#include "runtime/values/model/semantics.hpp"
+
+namespace vesk::interpreter::serialization {
+
+namespace {
+
+using formats::FormatFailure;
+using formats::TokenKind;
+
+constexpr int kMaxValueDepth = 128;
+constexpr std::size_t kMaxElements = 1000000;
+
+[[noreturn]] void fail(const char* suffix, const std::string& message, const std::string& path) {
+  throw FormatFailure(suffix, message, formats::Location{}, path);
+}
+
+// The structural path of the value being read or written, grown and cut back
+// as the walk descends and returns, so that no path is built unless a failure
+// needs it.
+class Path {
+ public:
+  Path() : text_("$") {}
+  const std::string& text() const noexcept { return text_; }
+
+  class Step {
+   public:
+    Step(Path& path, std::string_view name) : path_(path), mark_(path.text_.size()) {
+      path.text_ += '.';
+      path.text_ += name;
+    }
+    Step(Path& path, std::size_t index) : path_(path), mark_(path.text_.size()) {
+      path.text_ += '[';
+      path.text_ += std::to_string(index);
+      path.text_ += ']';
+    }
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+    ~Step() { path_.text_.resize(mark_); }
+
+   private:
+    Path& path_;
+    std::size_t mark_;
+  };
+
+ private:
+  std::string text_;
+};
+
+// A number text as written: an optional sign and decimal digits only.
+template <class T>
+bool parseWhole(std::string_view text, T& out) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return false;
+  const char* end = text.data() + text.size();
+  auto [at, error] = std::from_chars(text.data(), end, out);
+  return error == std::errc() && at == end;
+}
+
+locale_t cLocale() {
+  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return locale;
+}
+
+// Decimal floating-point text rounded to the nearest value of T; false when
+// it does not parse or overflows. Underflow gives zero or a subnormal.
+template <class T>
+bool parseFloating(std::string_view text, T& out) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return false;
+  const char* end = text.data() + text.size();
+  auto [at, error] = std::from_chars(text.data(), end, out, std::chars_format::general);
+  if (at != end) return false;
+  if (error == std::errc::result_out_of_range) {
+    // Out of range is overflow or underflow; the C parser tells them apart.
+    const std::string copy(text);
+    char* stop = nullptr;
+    if constexpr (std::is_same_v<T, float>) {
+      out = strtof_l(copy.c_str(), &stop, cLocale());
+    } else {
+      out = strtod_l(copy.c_str(), &stop, cLocale());
+    }
+  } else if (error != std::errc()) {
+    return false;
+  }
+  return std::isfinite(out);
+}
+
+bool isNumber(TokenKind kind) { return kind == TokenKind::ValueNumberInt || kind == TokenKind::ValueNumberFloat; }
+
+// Decodes one UTF-8 (generalised) sequence at `text[pos]`; answers the code
+// point and advances `pos`.
+char32_t nextCodePoint(std::string_view text, std::size_t& pos) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  const unsigned char lead = byte(pos);
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  }
+  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  char32_t value = lead & (length == 4 ? 0x07 : length == 3 ? 0x0F : 0x1F);
+  for (std::size_t i = 1; i < length && pos + i < text.size(); ++i) value = (value << 6) | (byte(pos + i) & 0x3F);
+  pos += length;
+  return value;
+}
+
+// Reads one document along a shape.
+class ShapeReader {
+ public:
+  ShapeReader(const TokenDataRuntime& runtime, formats::TokenReader& tokens, const ExecutionState& state)
+      : runtime_(runtime), tokens_(tokens), state_(state) {}
+
+  Value read(ShapePtr shape, int depth) {
+    shape = resolve(std::move(shape));
+    requireDepth(depth);
+    rejectNativeMetadata();
+    if (const auto* nullable = shape->as<NullableShape>()) {
+      if (tokens_.kind() == TokenKind::ValueNull) return Value::null();
+      return read(nullable->value(), depth);
+    }
+    switch (shape->kind()) {
+      case Shape::Kind::SCALAR: return scalar(*shape->as<ScalarShape>());
+      case Shape::Kind::SEQUENCE: return sequence(*shape->as<SequenceShape>(), depth);
+      case Shape::Kind::MAP: return map(*shape->as<MapShape>(), depth);
+      case Shape::Kind::ENUM: return enumeration(*shape->as<EnumShape>());
+      case Shape::Kind::AGGREGATE: return aggregate(*shape->as<AggregateShape>(), depth);
+      default: throw core::IllegalStateFailure(std::string("serialization shape is not readable"));
+    }
+  }
+
+ private:
+  void requireDepth(int depth) {
+    if (depth > kMaxValueDepth) fail("LIMIT", runtime_.name() + " nesting exceeds the depth limit", path_.text());
+  }
+  void requireElements(std::size_t count) {
+    if (count > kMaxElements) fail("LIMIT", runtime_.name() + " collection exceeds the element limit", path_.text());
+  }
+  void rejectNativeMetadata() {
+    if (tokens_.hasNativeMetadata()) {
+      fail("UNSUPPORTED-FEATURE", "YAML anchors and tags are not supported", path_.text());
+    }
+  }
+  void requireToken(TokenKind expected) {
+    if (tokens_.kind() != expected) {
+      fail("TYPE",
+           "expected " + std::string(formats::tokenKindName(expected)) + " but found " +
+               std::string(formats::tokenKindName(tokens_.kind())),
+           path_.text());
+    }
+  }
+  // Advances inside a container; the token layer ends the document only
+  // after the root value, so an open container always has a next token.
+  void advance() {
+    if (!tokens_.next()) fail("SYNTAX", "invalid " + runtime_.name(), "$");
+  }
+  std::string_view string() {
+    requireToken(TokenKind::ValueString);
+    if (tokens_.textUtf16Length() > formats::kMaxStringUnits) {
+      fail("LIMIT", runtime_.name() + " string exceeds the length limit", path_.text());
+    }
+    return tokens_.text();
+  }
+
+  Value scalar(const ScalarShape& shape) {
+    const TokenKind kind = tokens_.kind();
+    switch (shape.scalar()) {
+      case ScalarKind::STRING: return Value::string(string());
+      case ScalarKind::BOOLEAN:
+        if (kind != TokenKind::ValueTrue && kind != TokenKind::ValueFalse)
+          fail("TYPE", "expected boolean", path_.text());
+        return Value::boolean(kind == TokenKind::ValueTrue);
+      case ScalarKind::INTEGER: {
+        std::int32_t value = 0;
+        if (!isNumber(kind)) fail("TYPE", "expected number", path_.text());
+        if (!parseWhole(tokens_.text(), value)) fail("NUMBER", "Integer is out of range", path_.text());
+        return Value::integer(value);
+      }
+      case ScalarKind::LONG: {
+        std::int64_t value = 0;
+        if (!isNumber(kind)) fail("TYPE", "expected number", path_.text());
+        if (!parseWhole(tokens_.text(), value)) fail("NUMBER", "Long is out of range", path_.text());
+        return Value::longValue(value);
+      }
+      case ScalarKind::FLOAT: {
+        float value = 0;
+        if (!isNumber(kind)) fail("TYPE", "expected number", path_.text());
+        if (!parseFloating(tokens_.text(), value)) fail("NUMBER", "Float is out of range", path_.text());
+        return Value::floatValue(value);
+      }
+      case ScalarKind::DOUBLE: {
+        double value = 0;
+        if (!isNumber(kind)) fail("TYPE", "expected number", path_.text());
+        if (!parseFloating(tokens_.text(), value)) fail("NUMBER", "Double is out of range", path_.text());
+        return Value::doubleValue(value);
+      }
+      case ScalarKind::CODE_POINT: {
+        const std::string_view text = string();
+        std::size_t pos = 0;
+        const char32_t codePoint = text.empty() ? 0 : nextCodePoint(text, pos);
+        // A lone surrogate from an escape counts as one code point but is no
+        // Unicode scalar value, so no code point value holds it.
+        if (text.empty() || pos != text.size() || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+          fail("CODE-POINT", "expected one Unicode code point", path_.text());
+        }
+        return Value::codePoint(static_cast<std::int32_t>(codePoint));
+      }
+    }
+    throw core::IllegalStateFailure(std::string("serialization scalar kind is unknown"));
+  }
+
+  Value sequence(const SequenceShape& shape, int depth) {
+    requireToken(TokenKind::StartArray);
+    std::vector<Value> elements;
+    for (;;) {
+      advance();
+      if (tokens_.kind() == TokenKind::EndArray) break;
+      requireElements(elements.size() + 1);
+      Path::Step step(path_, elements.size());
+      elements.push_back(read(shape.element(), depth + 1));
+    }
+    return access::sequence(shape, std::move(elements));
+  }
+
+  void requireStringMapKey(const MapShape& shape) {
+    ShapePtr key = resolve(shape.key());
+    const auto* scalar = key->as<ScalarShape>();
+    if (!scalar || scalar->scalar() != ScalarKind::STRING) {
+      fail("MAP-KEY", runtime_.name() + " mapping key must be String", path_.text());
+    }
+  }
+
+  Value map(const MapShape& shape, int depth) {
+    requireStringMapKey(shape);
+    requireToken(TokenKind::StartObject);
+    auto result = values::makeRef<values::MapValue>(shape.type());
+    std::size_t count = 0;
+    for (;;) {
+      advance();
+      if (tokens_.kind() == TokenKind::EndObject) break;
+      requireElements(++count);
+      requireToken(TokenKind::FieldName);
+      rejectNativeMetadata();
+      Value key = Value::string(tokens_.text());
+      Path::Step step(path_, tokens_.text());
+      if (values::mapContains(*result, key)) fail("DUPLICATE-KEY", "duplicate mapping key", path_.text());
+      advance();
+      Value value = read(shape.value(), depth + 1);
+      values::mapPut(*result, key, value);
+    }
+    return Value(std::move(result));
+  }
+
+  Value enumeration(const EnumShape& shape) {
+    const std::string_view text = string();
+    for (const auto& variant : shape.declaration().variants()) {
+      if (variant.key() == text) return access::enumeration(shape, variant.key());
+    }
+    fail("ENUM", "unknown enum variant '" + std::string(text) + "'", path_.text());
+  }
+
+  Value aggregate(const AggregateShape& shape, int depth) {
+    requireToken(TokenKind::StartObject);
+    const auto& fields = shape.fields();
+    std::vector<Value> slots(fields.size());
+    std::vector<bool> seen(fields.size(), false);
+    // Fields by ordinal: the layout position of each field shape.
+    std::size_t count = 0;
+    for (;;) {
+      advance();
+      if (tokens_.kind() == TokenKind::EndObject) break;
+      requireElements(++count);
+      requireToken(TokenKind::FieldName);
+      rejectNativeMetadata();
+      const std::string name(tokens_.text());
+      Path::Step step(path_, name);
+      auto found = shape.names().find(name);
+      if (found == shape.names().end()) fail("UNKNOWN-FIELD", "unknown field '" + name + "'", path_.text());
+      const std::size_t position = positionOf(shape, found->second);
+      if (seen[position]) fail("DUPLICATE-FIELD", "duplicate field '" + name + "'", path_.text());
+      advance();
+      slots[position] = read(fields[position].shape, depth + 1);
+      seen[position] = true;
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i].ignored) {
+        slots[i] = Value::null();
+      } else if (!seen[i]) {
+        if (resolve(fields[i].shape)->kind() != Shape::Kind::NULLABLE) {
+          Path::Step step(path_, fields[i].name);
+          fail("MISSING-FIELD", "required field is missing", path_.text());
+        }
+        slots[i] = Value::null();
+      }
+    }
+    return state_.values()->construct(state_, shape.type(), slots);
+  }
+
+  static std::size_t positionOf(const AggregateShape& shape, std::int32_t ordinal) {
+    const auto& fields = shape.fields();
+    if (static_cast<std::size_t>(ordinal) < fields.size() && fields[ordinal].ordinal == ordinal) {
+      return static_cast<std::size_t>(ordinal);
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i].ordinal == ordinal) return i;
+    }
+    throw core::IllegalStateFailure(std::string("serialization field ordinal is unknown"));
+  }
+
+  const TokenDataRuntime& runtime_;
+  formats::TokenReader& tokens_;
+  const ExecutionState& state_;
+  Path path_;
+};
+
+// Writes one value along a shape.
+class ShapeWriter {
+ public:
+  ShapeWriter(const TokenDataRuntime& runtime, formats::TokenWriter& tokens, const ExecutionState& state)
+      : runtime_(runtime), tokens_(tokens), state_(state) {}
+
+  void write(ShapePtr shape, const Value& value, int depth) {
+    shape = resolve(std::move(shape));
+    if (depth > kMaxValueDepth) fail("LIMIT", runtime_.name() + " nesting exceeds the depth limit", path_.text());
+    if (const auto* nullable = shape->as<NullableShape>()) {
+      if (value.isNull()) {
+        tokens_.null();
+        return;
+      }
+      write(nullable->value(), value, depth);
+      return;
+    }
+    if (value.isNull()) fail("NULL", "null is not allowed", path_.text());
+    try {
+      switch (shape->kind()) {
+        case Shape::Kind::SCALAR: scalar(*shape->as<ScalarShape>(), value); return;
+        case Shape::Kind::SEQUENCE: sequence(*shape->as<SequenceShape>(), value, depth); return;
+        case Shape::Kind::MAP: map(*shape->as<MapShape>(), value, depth); return;
+        case Shape::Kind::ENUM: tokens_.string(access::enumVariant(*shape->as<EnumShape>(), value)); return;
+        case Shape::Kind::AGGREGATE: aggregate(*shape->as<AggregateShape>(), value, depth); return;
+        default: throw core::IllegalStateFailure(std::string("serialization shape is not writable"));
+      }
+    } catch (const ValueAccessException& mismatch) {
+      fail("TYPE", mismatch.messageText(), path_.text());
+    }
+  }
+
+ private:
+  void requireElements(std::size_t count) {
+    if (count > kMaxElements) fail("LIMIT", runtime_.name() + " collection exceeds the element limit", path_.text());
+  }
+
+  void scalar(const ScalarShape& shape, const Value& value) {
+    switch (shape.scalar()) {
+      case ScalarKind::STRING: {
+        if (!value.isString()) fail("TYPE", "expected String", path_.text());
+        const values::GuestString& text = value.asString();
+        if (text.size() > formats::kMaxStringUnits) {
+          fail("LIMIT", runtime_.name() + " string exceeds the length limit", path_.text());
+        }
+        tokens_.string(text.toUtf8());
+        return;
+      }
+      case ScalarKind::BOOLEAN:
+        if (!value.isBoolean()) fail("TYPE", "expected Boolean", path_.text());
+        tokens_.boolean(value.asBoolean());
+        return;
+      case ScalarKind::INTEGER:
+        if (!value.isInteger()) fail("TYPE", "expected Integer", path_.text());
+        tokens_.number(value.asInteger());
+        return;
+      case ScalarKind::LONG:
+        if (!value.isLong()) fail("TYPE", "expected Long", path_.text());
+        tokens_.number(value.asLong());
+        return;
+      case ScalarKind::FLOAT:
+        if (!value.isFloat() || !std::isfinite(value.asFloat())) {
+          fail("NUMBER", "number must be a finite Float", path_.text());
+        }
+        tokens_.number(value.asFloat());
+        return;
+      case ScalarKind::DOUBLE:
+        if (!value.isDouble() || !std::isfinite(value.asDouble())) {
+          fail("NUMBER", "number must be a finite Double", path_.text());
+        }
+        tokens_.number(value.asDouble());
+        return;
+      case ScalarKind::CODE_POINT:
+        if (!value.isCodePoint()) fail("TYPE", "expected CodePoint", path_.text());
+        tokens_.string(values::GuestString::ofCodePoint(static_cast<char32_t>(value.asCodePoint())).toUtf8());
+        return;
+    }
+  }
+
+  void sequence(const SequenceShape& shape, const Value& value, int depth) {
+    const values::ListContents& elements = access::sequence(shape, value);
+    requireElements(elements.size());
+    tokens_.beginArray();
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      Path::Step step(path_, i);
+      write(shape.element(), elements[i], depth + 1);
+    }
+    tokens_.endArray();
+  }
+
+  void map(const MapShape& shape, const Value& value, int depth) {
+    ShapePtr key = resolve(shape.key());
+    const auto* keyScalar = key->as<ScalarShape>();
+    if (!keyScalar || keyScalar->scalar() != ScalarKind::STRING) {
+      fail("MAP-KEY", runtime_.name() + " mapping key must be String", path_.text());
+    }
+    const std::vector<MapEntry> entries = access::map(shape, value);
+    requireElements(entries.size());
+    tokens_.beginObject();
+    for (const MapEntry& entry : entries) {
+      if (!entry.key.isString()) fail("MAP-KEY", runtime_.name() + " mapping key must be String", path_.text());
+      const std::string name = entry.key.asString().toUtf8();
+      tokens_.name(name);
+      Path::Step step(path_, name);
+      write(shape.value(), entry.value, depth + 1);
+    }
+    tokens_.endObject();
+  }
+
+  void aggregate(const AggregateShape& shape, const Value& value, int depth) {
+    const AggregateValue object = access::aggregate(shape, value);
+    tokens_.beginObject();
+    for (const FieldShape& field : shape.fields()) {
+      if (field.ignored) continue;
+      tokens_.name(field.name);
+      Path::Step step(path_, field.name);
+      write(field.shape, object.field(field.ordinal, &state_), depth + 1);
+    }
+    tokens_.endObject();
+  }
+
+  const TokenDataRuntime& runtime_;
+  formats::TokenWriter& tokens_;
+  const ExecutionState& state_;
+  Path path_;
+};
+
+}  // namespace
+
+TokenDataRuntime::TokenDataRuntime(Format format)
+    : format_(format),
+      name_(format == Format::JSON ? "JSON" : "YAML"),
+      prefix_(format == Format::JSON ? "VESK-JSON-" : "VESK-YAML-") {}
+
+const TokenDataRuntime& TokenDataRuntime::json() {
+  static const TokenDataRuntime runtime(Format::JSON);
+  return runtime;
+}
+
+const TokenDataRuntime& TokenDataRuntime::yaml() {
+  static const TokenDataRuntime runtime(Format::YAML);
+  return runtime;
+}
+
+Value TokenDataRuntime::decode(const values::GuestString& source, const ShapePtr& shape, const ExecutionState& state,
+                               const RuntimeLocation* node) const {
+  try {
+    const std::string bytes = formats::documentBytes(source.toUtf8());
+    std::unique_ptr<formats::TokenReader> tokens;
+    if (format_ == Format::JSON) {
+      tokens = std::make_unique<formats::JsonLexer>(bytes);
+    } else {
+      tokens = std::make_unique<formats::YamlReader>(bytes);
+    }
+    if (!tokens->next()) fail("SYNTAX", "expected a " + name_ + " value", "$");
+    Value value = ShapeReader(*this, *tokens, state).read(shape, 0);
+    if (tokens->next()) fail("SYNTAX", "multiple " + name_ + " documents are not allowed", "$");
+    return value;
+  } catch (const FormatFailure& failed) {
+    failure(failed, state, node).raise();
+  }
+}
+
+Value TokenDataRuntime::encode(const Value& value, const ShapePtr& shape, const ExecutionState& state,
+                               const RuntimeLocation* node) const {
+  try {
+    std::unique_ptr<formats::TokenWriter> tokens;
+    if (format_ == Format::JSON) {
+      tokens = std::make_unique<formats::JsonWriter>();
+    } else {
+      tokens = std::make_unique<formats::YamlEmitter>();
+    }
+    ShapeWriter(*this, *tokens, state).write(shape, value, 0);
+    return Value::string(tokens->take());
+  } catch (const FormatFailure& failed) {
+    failure(failed, state, node).raise();
+  }
+}
+
+VeskThrownException TokenDataRuntime::failure(const FormatFailure& failure, const ExecutionState& state,
+                                              const RuntimeLocation* node) const {
+  const GuestValueFactory::DataFailure data{
+      prefix_ + failure.suffix(), failure.message(),       failure.path(),
+      failure.location().offset,  failure.location().line, failure.location().column};
+  return format_ == Format::JSON ? state.values()->jsonException(state, data, node)
+                                 : state.values()->yamlException(state, data, node);
+}
+
+VeskThrownException TokenDataRuntime::shapeFailure(const ShapeException& failure, const ExecutionState& state,
+                                                   const RuntimeLocation* node) const {
+  std::string code = failure.code();
+  static constexpr std::string_view kShapePrefix = "VESK-SERIALIZATION-";
+  if (code.starts_with(kShapePrefix)) code = prefix_ + code.substr(kShapePrefix.size());
+  const GuestValueFactory::DataFailure data{std::move(code), failure.messageText(), failure.path(), 0, 1, 1};
+  return format_ == Format::JSON ? state.values()->jsonException(state, data, node)
+                                 : state.values()->yamlException(state, data, node);
+}
+
+}  // namespace vesk::interpreter::serialization
