@@ -67,6 +67,11 @@ constexpr Row kRows[] = {
     {"__closeResource(resource: Any): Void", I::RESOURCE_CLOSE},
     {"__transferResourceOwnership(resource: Any, accept: () -> Void, release: () -> Void): Void",
      I::RESOURCE_TRANSFER_OWNERSHIP},
+    // std.io host streams that a host call handed over
+    {"__jarInputStreamRead<T>(stream: Any, maximumBytes: Integer): T?", I::JAR_INPUT_STREAM_READ},
+    {"__jarOutputStreamWrite(stream: Any, content: Bytes): Integer", I::JAR_OUTPUT_STREAM_WRITE},
+    {"__jarOutputStreamFlush(stream: Any): Void", I::JAR_OUTPUT_STREAM_FLUSH},
+    {"__jarStreamClose(stream: Any): Void", I::JAR_STREAM_CLOSE},
     // std.process: the host runner of a program
     {"__processRun<T>(executable: String, arguments: List<String>, directory: String, "
      "environment: Map<String, String>, input: Bytes, timeoutSeconds: Long, timeoutNanoseconds: Integer, "

@@ -247,4 +247,15 @@ const std::shared_ptr<const SystemPlatform>& SystemPlatform::unavailable() {
   return platform;
 }
 
+std::optional<std::size_t> PlatformHttpResponse::readInto(std::span<std::uint8_t> out, bool wait) {
+  if (out.empty()) throw InvalidArgumentFailure(std::string("out must not be empty"));
+  if (!wait) return std::nullopt;
+  const std::shared_ptr<const PlatformRead> chunk =
+      read(static_cast<std::int32_t>(std::min<std::size_t>(out.size(), 0x7fffffff)));
+  const auto* data = dynamic_cast<const PlatformRead::Data*>(chunk.get());
+  if (!data) return 0;
+  std::copy(data->bytes().begin(), data->bytes().end(), out.begin());
+  return data->bytes().size();
+}
+
 }  // namespace vesk::core::execution

@@ -4,9 +4,11 @@
 // and the platform without capabilities that a run gets when none is given.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -179,6 +181,12 @@ class PlatformHttpResponse {
   // At most min(maximumBytes, 65536) bytes, or Eof. maximumBytes below 1 is an
   // invalid-argument failure; everything else fails as PlatformHttpException (READ).
   virtual std::shared_ptr<const PlatformRead> read(std::int32_t maximumBytes) = 0;
+  // The same into the caller's memory: copies up to out.size() body bytes
+  // (not bounded by 65536) into `out` and answers how many, 0 at the end of
+  // the body. Without `wait` it answers nullopt instead of waiting when no
+  // byte has arrived yet. An empty `out` is an invalid-argument failure. The
+  // default waits through read and copies.
+  virtual std::optional<std::size_t> readInto(std::span<std::uint8_t> out, bool wait);
   // Closes the body; a second close does nothing. Fails as PlatformHttpException (CLOSE).
   virtual void close() = 0;
 };

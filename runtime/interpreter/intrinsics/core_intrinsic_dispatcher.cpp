@@ -7,6 +7,7 @@
 #include "runtime/core/base/interruption.hpp"
 #include "runtime/core/execution/error_codes.hpp"
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
+#include "runtime/interpreter/intrinsics/jar_stream_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/platform/cancellable_delay.hpp"
 #include "runtime/values/model/closure.hpp"
@@ -105,6 +106,19 @@ Value requireArgument(const IntrinsicInvocation& call) {
                                    take::text(call.argument(1), "message").toUtf8(), call.node());
 }
 
+// The host stream ids: the stream, argument 1, the site's type argument.
+Value forwardHostStream(IntrinsicId intrinsic, const IntrinsicInvocation& call) {
+  return JarStreamIntrinsicDispatcher::execute(intrinsic, call.argument(0), call.argument(1), call.typeArgument(),
+                                               call.run(), call.node());
+}
+
+bool isHostStream(IntrinsicId intrinsic) {
+  for (const IntrinsicId served : JarStreamIntrinsicDispatcher::kServed) {
+    if (served == intrinsic) return true;
+  }
+  return false;
+}
+
 DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
   switch (intrinsic) {
     case IntrinsicId::REQUIRE_ARGUMENT: return &requireArgument;
@@ -121,6 +135,7 @@ DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
 }  // namespace
 
 IntrinsicCallPtr CoreIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
+  if (isHostStream(intrinsic)) return std::make_shared<const IdHoldingIntrinsic>(intrinsic, &forwardHostStream);
   DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
   if (!implementation) return nullptr;
   return std::make_shared<const DirectIntrinsic>(intrinsic, implementation);

@@ -4,7 +4,10 @@
 // application directory and the built-in argument check `require`.
 //
 // Served ids: CONTEXT_CURRENT, CONTEXT_WITH, DELAY, BIND_APPLICATION_LOGS,
-// EMIT_APPLICATION_LOG, APPLICATION_DIRECTORY, REQUIRE_ARGUMENT.
+// EMIT_APPLICATION_LOG, APPLICATION_DIRECTORY, REQUIRE_ARGUMENT, and the host
+// stream ids JAR_INPUT_STREAM_READ, JAR_OUTPUT_STREAM_WRITE,
+// JAR_OUTPUT_STREAM_FLUSH and JAR_STREAM_CLOSE, which it forwards with their
+// id to JarStreamIntrinsicDispatcher.
 //
 // A guest log record's source is the package of the guest function that
 // called the logging library's function: the caller of the innermost active
@@ -35,6 +38,11 @@ class CoreIntrinsicDispatcher {
       core::abi::IntrinsicId::DELAY,
       core::abi::IntrinsicId::BIND_APPLICATION_LOGS,
       core::abi::IntrinsicId::EMIT_APPLICATION_LOG,
+      // host streams
+      core::abi::IntrinsicId::JAR_INPUT_STREAM_READ,
+      core::abi::IntrinsicId::JAR_OUTPUT_STREAM_WRITE,
+      core::abi::IntrinsicId::JAR_OUTPUT_STREAM_FLUSH,
+      core::abi::IntrinsicId::JAR_STREAM_CLOSE,
   };
 
   // The operation of `intrinsic`, or nullptr when this dispatcher does not serve it.

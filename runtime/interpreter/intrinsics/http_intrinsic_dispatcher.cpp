@@ -1,10 +1,17 @@
 #include "runtime/interpreter/intrinsics/http_intrinsic_dispatcher.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/execution/error_codes.hpp"
@@ -23,18 +30,128 @@ namespace {
 using core::abi::IntrinsicId;
 using core::execution::PlatformHttpException;
 using core::execution::PlatformHttpResponse;
-using core::execution::PlatformRead;
 namespace take = intrinsic_values;
 
+// A read asks the transport for bytes already there first, under the
+// execution lock; only a read that must wait gives the lock up for it.
+std::size_t receive(PlatformHttpResponse& response, std::span<std::uint8_t> out, GuestCallbackScheduler& scheduler) {
+  if (const std::optional<std::size_t> ready = response.readInto(out, false)) return *ready;
+  return scheduler.hostCall([&] { return *response.readInto(out, true); });
+}
+
+// A zeroed storage of `size` bytes. A large one asks for large pages: the
+// body is written once from end to end, and a fault per 4 KiB page would
+// cost more than copying the bytes.
+std::shared_ptr<values::ByteSequence::Storage> bodyStorage(std::size_t size) {
+  auto storage = std::make_shared<values::ByteSequence::Storage>();
+  storage->reserve(size);
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(storage->data());
+  const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t end = (start + size) & ~(kLargePage - 1);
+  // Advice only: a refusal leaves ordinary pages.
+  if (end > first) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
+  storage->resize(size);
+  return storage;
+}
+
 // The host object of a guest HttpResponseValue.
+//
+// Large reads land in a body storage that later reads go on filling: their
+// Bytes are adjacent views of one storage, which readAll then joins without
+// a copy. The storage is made at its full size and only its unread tail is
+// ever written, by one read at a time (a read that meets another one still
+// waiting reads into a storage of its own), so no viewed byte changes.
 class HttpResponseHost final : public HostResource {
  public:
-  explicit HttpResponseHost(std::shared_ptr<PlatformHttpResponse> response) : response_(std::move(response)) {}
+  explicit HttpResponseHost(std::shared_ptr<PlatformHttpResponse> response)
+      : response_(std::move(response)), remaining_(contentLength(response_->headers())) {}
   void close() override { response_->close(); }
   PlatformHttpResponse& response() const noexcept { return *response_; }
 
+  // Up to maximumBytes body bytes, at most 65536, or null at the end of the
+  // body. Called under the execution lock.
+  std::shared_ptr<values::ByteSequence> read(std::int32_t maximumBytes, GuestCallbackScheduler& scheduler) {
+    if (reading_ || maximumBytes < kLargeRead || remaining_ == 0) return readAlone(maximumBytes, scheduler);
+    if (!body_ || filled_ == body_->size()) {
+      body_ = bodyStorage(nextBodySize());
+      filled_ = 0;
+    }
+    const std::size_t room =
+        std::min({body_->size() - filled_, static_cast<std::size_t>(maximumBytes), std::size_t{kLargeRead}});
+    const std::shared_ptr<values::ByteSequence::Storage> body = body_;
+    const std::size_t start = filled_;
+    std::size_t count = 0;
+    {
+      reading_ = true;
+      const ReadingFlag done{reading_};
+      count = receive(*response_, std::span<std::uint8_t>(*body).subspan(start, room), scheduler);
+    }
+    if (count == 0) return nullptr;
+    filled_ = start + count;
+    if (remaining_ > 0) remaining_ -= static_cast<std::int64_t>(std::min<std::uint64_t>(count, remaining_));
+    return std::make_shared<values::ByteSequence>(body, static_cast<std::int32_t>(start),
+                                                  static_cast<std::int32_t>(count));
+  }
+
  private:
+  // The most one read answers; reads of this size fill a body storage,
+  // smaller ones get storages of their own.
+  static constexpr std::int32_t kLargeRead = 65536;
+  // A body storage holds at most this many bytes: a kept Bytes value holds
+  // its whole storage alive, so a reader that keeps one chunk of a large
+  // body holds at most this much of it.
+  static constexpr std::size_t kLargestBody = std::size_t{8} << 20;
+  // The first body storage of a body of unknown length; each next one doubles.
+  static constexpr std::size_t kFirstUnknownBody = std::size_t{256} << 10;
+
+  struct ReadingFlag {
+    bool& flag;
+    ~ReadingFlag() { flag = false; }
+  };
+
+  // The announced body length, or -1.
+  static std::int64_t contentLength(const std::vector<core::execution::PlatformHttpHeader>& headers) {
+    for (const core::execution::PlatformHttpHeader& header : headers) {
+      const std::string& name = header.name();
+      if (name.size() != 14 || !std::equal(name.begin(), name.end(), "content-length", [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == b;
+          })) {
+        continue;
+      }
+      const std::string& value = header.value();
+      if (value.empty() || value.size() > 18 ||
+          !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return -1;
+      }
+      return std::stoll(value);
+    }
+    return -1;
+  }
+
+  std::size_t nextBodySize() {
+    if (remaining_ > 0) return static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, kLargestBody));
+    unknownSize_ = unknownSize_ == 0 ? kFirstUnknownBody : std::min(unknownSize_ * 2, kLargestBody);
+    return unknownSize_;
+  }
+
+  std::shared_ptr<values::ByteSequence> readAlone(std::int32_t maximumBytes, GuestCallbackScheduler& scheduler) {
+    values::ByteSequence::Storage storage(static_cast<std::size_t>(std::min(maximumBytes, kLargeRead)));
+    const std::size_t count = receive(*response_, storage, scheduler);
+    if (count == 0) return nullptr;
+    if (remaining_ > 0) remaining_ -= static_cast<std::int64_t>(std::min<std::uint64_t>(count, remaining_));
+    storage.resize(count);
+    return values::ByteSequence::of(std::move(storage));
+  }
+
   std::shared_ptr<PlatformHttpResponse> response_;
+  std::int64_t remaining_;  // announced body bytes not yet read, or -1
+  std::shared_ptr<values::ByteSequence::Storage> body_;
+  std::size_t filled_ = 0;
+  std::size_t unknownSize_ = 0;
+  bool reading_ = false;
 };
 
 GuestCallbackScheduler& schedulerOf(const IntrinsicInvocation& call) {
@@ -138,13 +255,10 @@ Value read(const IntrinsicInvocation& call) {
                                      "maximumBytes must be positive", call.node());
   }
   const std::shared_ptr<HttpResponseHost> response = responseOf(call.argument(0));
-  const std::shared_ptr<const PlatformRead> chunk =
-      schedulerOf(call).hostCall([&] { return response->response().read(maximumBytes); });
-  const auto* data = dynamic_cast<const PlatformRead::Data*>(chunk.get());
-  if (!data) return Value::null();
-  // The transport's storage holds what was read; the guest value takes it over.
+  std::shared_ptr<values::ByteSequence> bytes = response->read(maximumBytes, schedulerOf(call));
+  if (!bytes) return Value::null();
   const ExecutionState& run = call.run();
-  return run.values()->bytes(run, std::make_shared<values::ByteSequence>(data->storage(), 0, data->length()));
+  return run.values()->bytes(run, std::move(bytes));
 }
 
 Value close(const IntrinsicInvocation& call) {

@@ -102,6 +102,23 @@ Value bytesJoin(const IntrinsicInvocation& call) {
     if (total > kArrayLimit)
       throw core::OutOfMemoryFailure(std::string("byte sequence exceeds the runtime array limit"));
   }
+  // Parts that follow each other in one storage (the reads of one response
+  // body, say) join without a copy, as one view over them.
+  const ByteSequence* first = nullptr;
+  const ByteSequence* last = nullptr;
+  bool adjacent = true;
+  for (const Value& part : parts) {
+    const ByteSequence& sequence = sequenceOf(part);
+    if (sequence.size() == 0) continue;
+    if (!first) {
+      first = &sequence;
+    } else if (!last->continuesWith(sequence)) {
+      adjacent = false;
+      break;
+    }
+    last = &sequence;
+  }
+  if (first && adjacent) return bytesValue(call, type, first->extended(static_cast<std::int32_t>(total)));
   ByteSequence::Storage storage(static_cast<std::size_t>(total));
   std::uint8_t* write = storage.data();
   for (const Value& part : parts) {

@@ -157,9 +157,11 @@ HttpExchange::ReadResult HttpExchange::read(std::uint8_t* out, std::size_t capac
   bool resume = false;
   {
     std::unique_lock lock(mutex_);
-    core::interruption::waitFor(changed_, lock, slice, [this] {
-      return bufferHead_ < buffer_.size() || (state_ != State::Sending && state_ != State::Receiving);
-    });
+    if (slice > std::chrono::nanoseconds::zero()) {
+      core::interruption::waitFor(changed_, lock, slice, [this] {
+        return bufferHead_ < buffer_.size() || (state_ != State::Sending && state_ != State::Receiving);
+      });
+    }
     std::size_t available = buffer_.size() - bufferHead_;
     if (available > 0) {
       std::size_t count = std::min(available, capacity);

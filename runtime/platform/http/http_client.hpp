@@ -73,7 +73,8 @@ class HttpExchange : public std::enable_shared_from_this<HttpExchange> {
   bool headersReceived() const;
 
   // Copies up to `capacity` buffered body bytes into `out`, waiting up to
-  // `slice` for some to arrive. Interruption as for awaitHeaders.
+  // `slice` for some to arrive (a zero slice does not wait). Interruption as
+  // for awaitHeaders.
   ReadResult read(std::uint8_t* out, std::size_t capacity, std::chrono::nanoseconds slice);
 
   // Valid once the state has left Sending.

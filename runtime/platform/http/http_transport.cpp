@@ -175,14 +175,28 @@ void JdkHttpTransport::JdkHttpResponse::abort() {
 
 std::shared_ptr<const PlatformRead> JdkHttpTransport::JdkHttpResponse::read(std::int32_t maximumBytes) {
   if (maximumBytes < 1) throw core::InvalidArgumentFailure("maximumBytes must be positive");
-  if (closed_.load()) {
-    throw PlatformHttpException(HttpOperation::READ, HttpFailure::CLOSED, uri_, "HTTP response body is closed",
-                                std::make_shared<core::IoFailure>(std::string("stream closed")));
-  }
   auto size = static_cast<std::size_t>(std::min(maximumBytes, kMaximumReadBytes));
   // Bytes arrive in a per-thread buffer of the largest read and leave in a
   // storage of exactly their count, which the caller may keep as it is.
   thread_local std::vector<std::uint8_t> buffer(static_cast<std::size_t>(kMaximumReadBytes));
+  const std::size_t count = *receive(buffer.data(), size, true);
+  if (count == 0) return PlatformRead::Eof::instance();
+  auto storage =
+      std::make_shared<core::execution::ByteArray>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
+  return std::make_shared<PlatformRead::Data>(std::move(storage), static_cast<std::int32_t>(count));
+}
+
+std::optional<std::size_t> JdkHttpTransport::JdkHttpResponse::readInto(std::span<std::uint8_t> out, bool wait) {
+  if (out.empty()) throw core::InvalidArgumentFailure(std::string("out must not be empty"));
+  return receive(out.data(), out.size(), wait);
+}
+
+std::optional<std::size_t> JdkHttpTransport::JdkHttpResponse::receive(std::uint8_t* out, std::size_t capacity,
+                                                                      bool wait) {
+  if (closed_.load()) {
+    throw PlatformHttpException(HttpOperation::READ, HttpFailure::CLOSED, uri_, "HTTP response body is closed",
+                                std::make_shared<core::IoFailure>(std::string("stream closed")));
+  }
   try {
     while (true) {
       if (control_.signalled()) {
@@ -196,16 +210,14 @@ std::shared_ptr<const PlatformRead> JdkHttpTransport::JdkHttpResponse::read(std:
         throw PlatformHttpException(HttpOperation::READ, HttpFailure::TIMEOUT, uri_, "HTTP response read timed out",
                                     std::make_shared<core::TimeoutFailure>(std::string("response read timed out")));
       }
-      auto result = exchange_->read(buffer.data(), size, sliceOf(control_));
+      auto result = exchange_->read(out, capacity, wait ? sliceOf(control_) : std::chrono::nanoseconds(0));
       using Kind = http::HttpExchange::ReadResult::Kind;
       switch (result.kind) {
-        case Kind::Pending: continue;
-        case Kind::Data: {
-          const auto count = static_cast<std::ptrdiff_t>(result.count);
-          auto storage = std::make_shared<core::execution::ByteArray>(buffer.begin(), buffer.begin() + count);
-          return std::make_shared<PlatformRead::Data>(std::move(storage), static_cast<std::int32_t>(count));
-        }
-        case Kind::Eof: return PlatformRead::Eof::instance();
+        case Kind::Pending:
+          if (!wait) return std::nullopt;
+          continue;
+        case Kind::Data: return result.count;
+        case Kind::Eof: return 0;
         case Kind::Failed:
           abort();
           throwHttpFailure(HttpOperation::READ, uri_, result.failure, "unexpected HTTP response read failure");

@@ -11,9 +11,12 @@
 // whole transfer rather than these two waits.
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,6 +71,7 @@ class JdkHttpTransport::JdkHttpResponse final : public PlatformHttpResponse {
   std::int32_t status() const noexcept override { return status_; }
   const std::vector<PlatformHttpHeader>& headers() const noexcept override { return headers_; }
   std::shared_ptr<const core::execution::PlatformRead> read(std::int32_t maximumBytes) override;
+  std::optional<std::size_t> readInto(std::span<std::uint8_t> out, bool wait) override;
   void close() override;
   bool closed() const noexcept { return closed_.load(); }
 
@@ -76,6 +80,9 @@ class JdkHttpTransport::JdkHttpResponse final : public PlatformHttpResponse {
 
  private:
   void abort();
+  // Copies up to `capacity` body bytes into `out`: their count, 0 at the end,
+  // or nullopt when `wait` is false and none has arrived yet.
+  std::optional<std::size_t> receive(std::uint8_t* out, std::size_t capacity, bool wait);
 
   std::string uri_;
   std::int32_t status_;

@@ -43,6 +43,15 @@ class ByteSequence final : public core::execution::HostObject {
   // The view of [start, start + length) of this view over the same storage;
   // the caller has checked the range.
   std::shared_ptr<ByteSequence> slice(std::int32_t start, std::int32_t length) const;
+  // Whether `next` views the bytes right after this view, in the same storage.
+  bool continuesWith(const ByteSequence& next) const noexcept {
+    return storage_ == next.storage_ && offset_ + length_ == next.offset_;
+  }
+  // The view from the start of this one over `length` bytes of the same
+  // storage; the caller has checked that they are there.
+  std::shared_ptr<ByteSequence> extended(std::int32_t length) const {
+    return std::make_shared<ByteSequence>(storage_, offset_, length);
+  }
 
   bool sameBytes(const ByteSequence& other) const noexcept;
   std::int32_t contentHash() const noexcept;

@@ -1,15 +1,20 @@
 // What guest programs cannot show of the http operations: a response whose
-// close fails, and responses the operations do not recognise.
+// close fails, responses the operations do not recognise, and bodies whose
+// announced length is missing or wrong.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/core/execution/platform.hpp"
 #include "runtime/interpreter/execution/resources.hpp"
 #include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/values/model/byte_sequence.hpp"
 #include "runtime/values/model/records.hpp"
 
 namespace vesk::interpreter::testing {
@@ -129,6 +134,137 @@ TEST(HttpIntrinsics, OperationsRefuseWhatIsNoOpenResponse) {
         call(IntrinsicId::HTTP_RESPONSE_READ, Value(), {otherResource, Value::integer(0)}, nullptr, &run.state);
       },
       core::execution::RuntimeErrorCode::INVALID_ARGUMENT, "maximumBytes must be positive", "read of nothing");
+}
+
+// A body served `step` bytes per read, under the headers given.
+class MemoryResponse final : public core::execution::PlatformHttpResponse {
+ public:
+  MemoryResponse(std::vector<core::execution::PlatformHttpHeader> headers, std::vector<std::uint8_t> body,
+                 std::size_t step)
+      : headers_(std::move(headers)), body_(std::move(body)), step_(step) {}
+  std::int32_t status() const noexcept override { return 200; }
+  const std::vector<core::execution::PlatformHttpHeader>& headers() const noexcept override { return headers_; }
+  std::shared_ptr<const core::execution::PlatformRead> read(std::int32_t maximumBytes) override {
+    const std::size_t count =
+        std::min({static_cast<std::size_t>(maximumBytes), step_, body_.size() - position_, std::size_t{65536}});
+    if (count == 0) return core::execution::PlatformRead::Eof::instance();
+    auto storage =
+        std::make_shared<core::execution::ByteArray>(body_.begin() + static_cast<std::ptrdiff_t>(position_),
+                                                     body_.begin() + static_cast<std::ptrdiff_t>(position_ + count));
+    position_ += count;
+    return std::make_shared<core::execution::PlatformRead::Data>(std::move(storage), static_cast<std::int32_t>(count));
+  }
+  void close() override {}
+
+ private:
+  std::vector<core::execution::PlatformHttpHeader> headers_;
+  std::vector<std::uint8_t> body_;
+  std::size_t step_;
+  std::size_t position_ = 0;
+};
+
+class MemoryTransport final : public core::execution::HttpTransport {
+ public:
+  explicit MemoryTransport(std::shared_ptr<MemoryResponse> response) : response_(std::move(response)) {}
+  std::shared_ptr<core::execution::PlatformHttpResponse> send(const core::execution::PlatformHttpRequest&,
+                                                              const core::execution::OperationControl&) const override {
+    return response_;
+  }
+
+ private:
+  std::shared_ptr<MemoryResponse> response_;
+};
+
+class MemoryPlatform final : public core::execution::SystemPlatform {
+ public:
+  explicit MemoryPlatform(std::shared_ptr<const core::execution::HttpTransport> transport)
+      : transport_(std::move(transport)) {}
+  std::shared_ptr<const core::execution::SystemClock> clock() const override { return nullptr; }
+  std::shared_ptr<const core::execution::HttpTransport> httpTransport() const override { return transport_; }
+  std::shared_ptr<const core::execution::WebSocketTransport> webSocketTransport() const override { return nullptr; }
+
+ private:
+  std::shared_ptr<const core::execution::HttpTransport> transport_;
+};
+
+class BodyValues final : public GuestValueFactory {
+ public:
+  void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation*) const override {
+    failure.raise();
+  }
+  Value enumValue(const ExecutionState&, const CoreTypePtr&, std::string_view) const override { return Value::null(); }
+  Value invokeHost(const ExecutionState&, const values::HostObject&, const Value&, const std::string&,
+                   std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
+    throw core::UnsupportedOperationFailure("no host members in this test");
+  }
+  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&,
+                      const Value&) const override {
+    throw core::UnsupportedOperationFailure("no host members in this test");
+  }
+  Value resource(const ExecutionState& state, const CoreTypePtr& type, const HostResourcePtr& value,
+                 std::string displayName) const override {
+    ManagedResourcePtr managed = state.resources()->registerResource(displayName, value);
+    return Value(values::makeRef<values::OpaqueResource>(type, managed, Value(), std::move(displayName), nullptr));
+  }
+  Value opaque(const CoreTypePtr& type, values::HostObject value, std::string displayName) const override {
+    return Value(
+        values::makeRef<values::OpaqueValue>(Value(), type, std::move(value), std::move(displayName), nullptr));
+  }
+  Value bytes(const ExecutionState&, std::shared_ptr<values::ByteSequence> sequence) const override {
+    return opaque(ir::WellKnownTypes::anyType(), std::move(sequence), "Bytes");
+  }
+};
+
+// Reads the whole body as readAll does (requests of 65536 bytes, then the
+// joined chunks) and answers the joined bytes.
+std::vector<std::uint8_t> readWholeBody(std::vector<core::execution::PlatformHttpHeader> headers,
+                                        const std::vector<std::uint8_t>& body, std::size_t step) {
+  auto transport = std::make_shared<MemoryTransport>(std::make_shared<MemoryResponse>(std::move(headers), body, step));
+  auto context = ExecutionContext::Builder().platform(std::make_shared<MemoryPlatform>(transport)).build();
+  auto scheduler = std::make_shared<GuestCallbackScheduler>();
+  auto resources = ResourceScope::create();
+  ExecutionState state(context, nullptr, std::make_shared<const BodyValues>(), resources, scheduler,
+                       std::make_shared<ExecutionContexts>(), std::make_shared<ApplicationLogSession>());
+  const CoreTypePtr& any = ir::WellKnownTypes::anyType();
+  const Value noHeaders(values::makeRef<values::ArrayValue>(any, values::ListContents{}));
+  const Value response = call(
+      IntrinsicId::HTTP_SEND, Value(),
+      {text("GET"), text("http://x/"), noHeaders, Value::null(), Value::longValue(10), Value::integer(0)}, any, &state);
+  values::ListContents chunks;
+  while (true) {
+    const Value chunk = call(IntrinsicId::HTTP_RESPONSE_READ, Value(), {response, Value::integer(65536)}, any, &state);
+    if (chunk.isNull()) break;
+    EXPECT_LE(values::ByteSequence::in(chunk)->size(), 65536);
+    chunks.push_back(chunk);
+  }
+  const Value list(values::makeRef<values::ListValue>(any, std::move(chunks)));
+  const Value joined = call(IntrinsicId::IO_BYTES_JOIN, Value(), {list}, any, &state);
+  resources->close();
+  scheduler->close();
+  const auto bytes = values::ByteSequence::in(joined)->bytes();
+  return {bytes.begin(), bytes.end()};
+}
+
+// However the announced length relates to the body, the reads hand out the
+// body in order and completely, across the storages they fill.
+TEST(HttpIntrinsics, BodiesReadWhateverTheirAnnouncedLength) {
+  std::vector<std::uint8_t> body(700000);
+  for (std::size_t index = 0; index < body.size(); ++index) body[index] = static_cast<std::uint8_t>(index % 251);
+  const struct {
+    const char* label;
+    std::vector<core::execution::PlatformHttpHeader> headers;
+    std::size_t step;
+  } cases[] = {
+      {"announced", {{"Content-Length", "700000"}}, 65536},
+      {"announced, short reads", {{"content-length", "700000"}}, 1000},
+      {"unknown length", {}, 65536},
+      {"announced too short", {{"Content-Length", "70000"}}, 65536},
+      {"announced too long", {{"Content-Length", "9000000"}}, 30000},
+      {"not a number", {{"Content-Length", "7e5"}}, 65536},
+  };
+  for (const auto& each : cases) {
+    EXPECT_EQ(readWholeBody(each.headers, body, each.step), body) << each.label;
+  }
 }
 
 }  // namespace

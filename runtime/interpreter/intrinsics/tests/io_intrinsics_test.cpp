@@ -120,6 +120,41 @@ TEST(IoIntrinsics, JoinSizesItsResultInSixtyFourBitsBeforeCopying) {
   }
 }
 
+// Parts that follow each other in one storage join as one view over it; any
+// gap, overlap, reordering or other storage makes a copy of the parts.
+TEST(IoIntrinsics, JoinViewsAdjacentPartsAndCopiesTheRest) {
+  IoRun run;
+  const auto storage = ByteSequence::of({0, 1, 2, 3, 4, 5});
+  const auto other = ByteSequence::of({0, 1, 2, 3, 4, 5});
+  const auto empty = ByteSequence::of({});
+  const struct {
+    const char* label;
+    std::vector<std::shared_ptr<ByteSequence>> parts;
+    std::vector<std::uint8_t> joined;
+    bool shared;
+  } cases[] = {
+      {"adjacent", {storage->slice(1, 2), storage->slice(3, 2)}, {1, 2, 3, 4}, true},
+      {"adjacent around empty parts",
+       {empty, storage->slice(0, 2), storage->slice(5, 0), storage->slice(2, 1)},
+       {0, 1, 2},
+       true},
+      {"one part", {storage->slice(2, 3)}, {2, 3, 4}, true},
+      {"a gap", {storage->slice(0, 2), storage->slice(3, 2)}, {0, 1, 3, 4}, false},
+      {"overlapping", {storage->slice(0, 3), storage->slice(2, 2)}, {0, 1, 2, 2, 3}, false},
+      {"reordered", {storage->slice(2, 2), storage->slice(0, 2)}, {2, 3, 0, 1}, false},
+      {"another storage", {storage->slice(0, 2), other->slice(2, 2)}, {0, 1, 2, 3}, false},
+  };
+  for (const auto& each : cases) {
+    std::vector<Value> parts;
+    for (const auto& part : each.parts) parts.push_back(bytesOf(part));
+    const Value joined = call(IntrinsicId::IO_BYTES_JOIN, Value(), {listOf(parts)}, bytesType(), &run.state);
+    const auto bytes = ByteSequence::in(joined)->bytes();
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), each.joined) << each.label;
+    const bool inStorage = bytes.data() >= storage->bytes().data() && bytes.data() < storage->bytes().data() + 6;
+    EXPECT_EQ(inStorage, each.shared) << each.label;
+  }
+}
+
 TEST(IoIntrinsics, UseKeepsTheBodysFailureAndSuppressesTheClosesFailure) {
   IoRun run;
   int closes = 0;
