@@ -6,6 +6,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "runtime/binding/callback_proxies.hpp"
 #include "runtime/binding/stub_support.hpp"
 #include "runtime/core/execution/host_call_failures.hpp"
 #include "runtime/core/execution/host_objects.hpp"
@@ -333,7 +334,7 @@ ArgumentAdapterPtr argumentAdapter(const JavaTypePtr& type, const std::string& m
     }
     case JavaType::Kind::Primitive: return std::make_shared<const PrimitiveArgument>(type->primitive);
     case JavaType::Kind::Variable: return std::make_shared<const TypeVariableArgument>();
-    case JavaType::Kind::Callback:
+    case JavaType::Kind::Callback: return callbackAdapter(type, member);
     case JavaType::Kind::Boxed: break;
   }
   noAdapter("argument", type, member);

@@ -7,6 +7,7 @@
 //   Array                             array: the same against the array class
 //   Primitive                         primitive: a box of the declared type in range
 //   Variable                          type variable: the value unchanged
+//   Callback                          callback: a proxy for the guest function
 //
 //   result                            result adapter
 //   void                              Void

@@ -213,6 +213,7 @@ HostClassPtr ClassCatalog::load(std::string_view binaryName) const {
 }
 
 void ClassCatalog::clear() {
+  callbacks_.clear();
   std::lock_guard guard(lock_);
   cleared_.store(true, std::memory_order_release);
   classes_.clear();

@@ -14,6 +14,7 @@
 // table being emptied.
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/binding/callback_proxies.hpp"
 #include "runtime/binding/linked_classes.hpp"
 #include "runtime/core/execution/host_call_value.hpp"
 #include "runtime/core/execution/host_class.hpp"
@@ -28,7 +30,7 @@
 
 namespace vesk::binding {
 
-class ClassCatalog {
+class ClassCatalog : public std::enable_shared_from_this<ClassCatalog> {
  public:
   using References = std::vector<core::execution::JarBindingClassReferencePtr>;
 
@@ -68,7 +70,10 @@ class ClassCatalog {
   core::execution::HostClassPtr load(std::string_view binaryName) const;
   const core::execution::ClassRegistryPtr& loader() const noexcept { return loader_; }
 
-  // Empties the class tables; the enum table stays. After clear the catalog
+  // The live callback proxies, guarded by their own lock.
+  CallbackCache& callbacks() noexcept { return callbacks_; }
+
+  // Empties the callback cache and the class tables; the enum table stays. After clear the catalog
   // answers cleared(), by which the callbacks that host code still holds
   // learn that their run is over.
   void clear();
@@ -111,6 +116,7 @@ class ClassCatalog {
   const ClassReferences* referencesOf(const core::execution::HostClass& hostClass) const;
   const core::execution::HostClass& enumerationOf(const core::execution::HostObject& constant) const;
 
+  CallbackCache callbacks_;
   core::execution::ClassRegistryPtr loader_;
   mutable std::mutex lock_;
   std::unordered_map<core::execution::JarBindingClassReferencePtr, core::execution::HostClassPtr, ReferenceHash,

@@ -190,6 +190,8 @@ TEST(TableBuildTest, RefusesWhatItCannotLink) {
       {extra("count", {java_types::reference("java.lang.Number", JavaReferenceKind::Number)}, voidType),
        "JAR binding has no argument adapter for JavaReferenceType[binaryName=java.lang.Number, kind=NUMBER, "
        "arguments=[]] of test.Counter.count()V"},
+      {extra("supply", {java_types::callback("java.util.function.Supplier", "get", {}, voidType)}, voidType),
+       "JAR binding has no callback proxy for java.util.function.Supplier.get of test.Counter.supply()V"},
       {testing::linkedCalls().front(), std::string("duplicate JAR binding call ") + keys::add},
   };
   for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 #include "runtime/binding/tests/test_facades.hpp"
 
+#include "runtime/binding/callback_proxies.hpp"
 #include "runtime/binding/stub_support.hpp"
 #include "runtime/core/execution/host_call_failures.hpp"
 #include "runtime/core/execution/host_objects.hpp"
@@ -29,6 +30,17 @@ JavaTypePtr intType() { return java_types::primitive(JavaPrimitive::Int); }
 JavaTypePtr voidType() { return java_types::primitive(JavaPrimitive::Void); }
 JavaTypePtr counterType() { return java_types::reference("test.Counter", JavaReferenceKind::Opaque); }
 JavaTypePtr textType() { return java_types::reference("java.lang.String", JavaReferenceKind::String); }
+JavaTypePtr runnableType() { return java_types::callback("java.lang.Runnable", "run", {}, voidType()); }
+JavaTypePtr objectVariable() {
+  return java_types::variable("T", java_types::reference("java.lang.Object", JavaReferenceKind::Opaque));
+}
+JavaTypePtr consumerType() {
+  return java_types::callback("java.util.function.Consumer", "accept", {objectVariable()}, voidType());
+}
+
+std::mutex rememberedLock;
+HostObjectPtr remembered;
+
 Counter& counterOf(const HostValue& value) { return *receiver<Counter>(value, *classes().counter); }
 
 }  // namespace
@@ -176,12 +188,94 @@ LinkedCalls linkedCalls() {
          checkIndex(index, static_cast<std::int32_t>(array->elements.size()));
          return HostValue(HostObjectPtr(array->elements[index]));
        })},
+      {keys::later,
+       {.owner = "test.Counter",
+        .name = "later",
+        .descriptor = "(Ljava/lang/Runnable;)V",
+        .kind = K::StaticMethod,
+        .parameters = {runnableType()},
+        .returnType = voidType()},
+       stub([](std::span<const HostValue> a) {
+         if (auto task = objectArgument<HostRunnable>(a[0], *classes().runnable)) task->run();
+         return HostValue();
+       })},
+      {keys::misshapen,
+       {.owner = "test.Counter",
+        .name = "misshapen",
+        .descriptor = "(Ljava/lang/Runnable;)V",
+        .kind = K::StaticMethod,
+        .parameters = {java_types::callback("java.lang.Runnable", "run", {objectVariable()}, voidType())},
+        .returnType = voidType()},
+       stub([](std::span<const HostValue> a) {
+         objectArgument<HostRunnable>(a[0], *classes().runnable)->run();
+         return HostValue();
+       })},
+      {keys::each,
+       {.owner = "test.Counter",
+        .name = "each",
+        .descriptor = "(Ljava/util/function/Consumer;)V",
+        .kind = K::StaticMethod,
+        .parameters = {consumerType()},
+        .returnType = voidType()},
+       stub([](std::span<const HostValue> a) {
+         auto sink = objectArgument<HostConsumer>(a[0], *classes().consumer);
+         sink->accept(HostValue("text"));
+         sink->accept(HostValue(HostObjectPtr(std::make_shared<Handle>())));
+         sink->accept(HostValue(std::int16_t{7}));
+         return HostValue();
+       })},
+      {keys::remember,
+       {.owner = "test.Counter",
+        .name = "remember",
+        .descriptor = "(Ljava/lang/Runnable;)Ljava/lang/Runnable;",
+        .kind = K::StaticMethod,
+        .parameters = {runnableType()},
+        .returnType = voidType()},
+       stub([](std::span<const HostValue> a) {
+         std::lock_guard guard(rememberedLock);
+         remembered = a[0].object();
+         return HostValue();
+       })},
+      {keys::rememberConsumer,
+       {.owner = "test.Counter",
+        .name = "rememberConsumer",
+        .descriptor = "(Ljava/util/function/Consumer;)V",
+        .kind = K::StaticMethod,
+        .parameters = {consumerType()},
+        .returnType = voidType()},
+       stub([](std::span<const HostValue> a) {
+         std::lock_guard guard(rememberedLock);
+         remembered = a[0].object();
+         return HostValue();
+       })},
+      {keys::order,
+       {.owner = "test.Counter",
+        .name = "order",
+        .descriptor = "(Ljava/util/Comparator;)I",
+        .kind = K::StaticMethod,
+        .parameters = {java_types::callback("java.util.Comparator", "compare", {objectVariable(), objectVariable()},
+                                            intType())},
+        .returnType = intType()},
+       stub([](std::span<const HostValue> a) {
+         return HostValue(objectArgument<HostComparator>(a[0], *classes().comparator)->compare("a", "b"));
+       })},
   };
 }
 
 std::shared_ptr<JvmJarBindingRuntime> makeRuntime() {
   return JvmJarBindingRuntime::closedWorld(
       linkedCalls(), linkedClasses(), core::execution::JavaApplicationLinkage({}, {"test.App"}), classes().registry);
+}
+
+HostObjectPtr takeRemembered() {
+  std::lock_guard guard(rememberedLock);
+  return std::exchange(remembered, nullptr);
+}
+
+HostValue RecordingCallback::invoke(std::span<const HostValue> arguments) {
+  calls.emplace_back(arguments.begin(), arguments.end());
+  if (failure) throw core::execution::JarBindingCallbackException(failure);
+  return result;
 }
 
 }  // namespace vesk::binding::testing
