@@ -23,6 +23,10 @@ class JarBindingRuntimeException final : public FailureKind<JarBindingRuntimeExc
   JarBindingRuntimeException(RuntimeErrorCode code, std::string message,
                              ::vesk::core::SourcePoint where = ::vesk::core::SourcePoint::current())
       : FailureKind(std::move(message), nullptr, where), code_(code) {}
+  // A refusal made from another failure, kept as its cause.
+  JarBindingRuntimeException(RuntimeErrorCode code, std::string message, FailurePtr cause,
+                             ::vesk::core::SourcePoint where = ::vesk::core::SourcePoint::current())
+      : FailureKind(std::move(message), std::move(cause), where), code_(code) {}
 
   std::string_view hostTypeName() const noexcept override {
     return "dev.vesk.runtime.execution.JarBindingRuntimeException";

@@ -1,0 +1,237 @@
+// Failures of a host call, by step:
+//
+//   no bound call for the key      "unknown JAR binding call " + key
+//   wrong number of arguments      "JAR binding call expected N arguments but received M"
+//   closed runtime                 "JAR binding runtime is closed"
+//   then, while the call runs:
+//   a guest callback failed        the failure it carries, unchanged
+//   a refusal of the runtime       unchanged (compatibility, ranges, callbacks)
+//   anything else                  JarBindingInvocationException
+//                                  "JAR binding call failed: " + description, caused by it
+//
+// The refusals are JarBindingRuntimeException with code JAR_BINDING, but a
+// value of another linkage, which has JAVA_MIGRATION_REQUIRED.
+
+#include "runtime/binding/jvm_jar_binding_runtime.hpp"
+
+#include <algorithm>
+
+#include "runtime/binding/adapters.hpp"
+#include "runtime/binding/stub_support.hpp"
+#include "runtime/core/execution/host_call_failures.hpp"
+
+namespace vesk::binding {
+
+using core::FailurePtr;
+using core::execution::ClassRegistryPtr;
+using core::execution::ContextClassLoaderScope;
+using core::execution::HostClassPtr;
+using core::execution::HostValue;
+using core::execution::JarBindingCallbackException;
+using core::execution::JarBindingInvocationException;
+using core::execution::JarBindingResult;
+using core::execution::JarBindingResultPtr;
+using core::execution::JarBindingRuntimeException;
+using core::execution::JavaApplicationLinkage;
+using core::execution::RuntimeErrorCode;
+namespace host_classes = core::execution::host_classes;
+
+namespace {
+
+[[noreturn]] void refuse(std::string message) {
+  throw JarBindingRuntimeException(RuntimeErrorCode::JAR_BINDING, std::move(message));
+}
+
+[[noreturn]] void refuseClosed() { refuse("JAR binding runtime is closed"); }
+
+std::shared_ptr<const JavaApplicationLinkage> emptyLinkage() {
+  return std::shared_ptr<const JavaApplicationLinkage>(std::shared_ptr<const JavaApplicationLinkage>{},
+                                                       &JavaApplicationLinkage::empty());
+}
+
+bool isArrayKind(JavaCallableKind kind) noexcept {
+  return kind == JavaCallableKind::ArrayLength || kind == JavaCallableKind::ArrayGet ||
+         kind == JavaCallableKind::ArraySet;
+}
+
+bool closable(const HostValue& value) {
+  return value.isObject() && host_classes::autoCloseable()->isAssignableFrom(*value.hostClass());
+}
+
+// A result that the guest holds for itself, re-made with the same components.
+template <class Result>
+JarBindingResultPtr rewrapped(const core::execution::JarBindingObjectResult& object) {
+  return std::make_shared<const Result>(object.value(), object.displayName(), object.candidates());
+}
+
+}  // namespace
+
+std::shared_ptr<JvmJarBindingRuntime> JvmJarBindingRuntime::closedWorld(LinkedCalls calls, LinkedJavaClasses classes,
+                                                                        JavaApplicationLinkage applicationCalls,
+                                                                        ClassRegistryPtr loader) {
+  return std::make_shared<JvmJarBindingRuntime>([&calls] { return std::move(calls); }, std::move(loader),
+                                                [&classes] { return std::move(classes); },
+                                                [&applicationCalls] { return std::move(applicationCalls); });
+}
+
+JvmJarBindingRuntime::JvmJarBindingRuntime(const std::function<LinkedCalls()>& calls, ClassRegistryPtr loader,
+                                           const std::function<LinkedJavaClasses()>& classes,
+                                           const std::function<JavaApplicationLinkage()>& applicationCalls,
+                                           const ResourceDiscovery& resources)
+    : loader_(std::move(loader)), linkage_(emptyLinkage()) {
+  if (!loader_) throw core::NullPointerFailure("loader");
+  try {
+    ContextClassLoaderScope scope(loader_);
+    catalog_ = std::make_shared<ClassCatalog>(loader_, classes());
+    LinkedCalls table = calls();
+    calls_.reserve(table.size());
+    for (const auto& entry : table) {
+      if (!calls_.emplace(entry.key, link(entry)).second) {
+        throw core::InvalidArgumentFailure("duplicate JAR binding call " + entry.key);
+      }
+    }
+    auto linkage = std::make_shared<const JavaApplicationLinkage>(applicationCalls());
+    {
+      std::lock_guard guard(stateLock_);
+      linkage_ = std::move(linkage);
+    }
+    if (resources) {
+      for (auto& resource : resources(loader_)) {
+        if (resource) resources_.push_back(std::move(resource));
+      }
+    }
+  } catch (...) {
+    FailurePtr failure = core::currentFailure();
+    if (FailurePtr closing = core::failureOf([&] { close(); })) {
+      std::const_pointer_cast<core::Failure>(failure)->addSuppressed(closing);
+    }
+    if (dynamic_cast<const core::InvalidArgumentFailure*>(failure.get())) {
+      throw JarBindingRuntimeException(RuntimeErrorCode::JAR_BINDING, failure->messageText(), failure);
+    }
+    failure->raise();
+  }
+}
+
+JvmJarBindingRuntime::~JvmJarBindingRuntime() = default;
+
+ClassRegistryPtr JvmJarBindingRuntime::applicationClassLoader() const {
+  std::lock_guard guard(stateLock_);
+  if (!loader_) refuseClosed();
+  return loader_;
+}
+
+ClassCatalog& JvmJarBindingRuntime::openCatalog() const {
+  applicationClassLoader();
+  return *catalog_;
+}
+
+bool JvmJarBindingRuntime::bindsEnum(const core::execution::JarBindingClassReference& reference) const {
+  return openCatalog().bindsEnum(reference);
+}
+
+std::map<std::string, core::execution::JavaDirectCallPtr> JvmJarBindingRuntime::applicationCalls() const {
+  std::lock_guard guard(stateLock_);
+  if (!loader_) refuseClosed();
+  return linkage_->calls();
+}
+
+std::set<std::string> JvmJarBindingRuntime::applicationTypes() const {
+  std::lock_guard guard(stateLock_);
+  if (!loader_) refuseClosed();
+  return linkage_->types();
+}
+
+bool JvmJarBindingRuntime::closesResource(std::string_view key) const {
+  applicationClassLoader();
+  auto found = calls_.find(key);
+  if (found == calls_.end()) refuse("Unknown JAR binding call: " + std::string(key));
+  return found->second.closesResource();
+}
+
+JarBindingResultPtr JvmJarBindingRuntime::referenceResult(const HostValue& value) const {
+  ClassCatalog& catalog = openCatalog();
+  if (value.isNull()) throw core::NullPointerFailure("value");
+  return dynamicResult(catalog, value);
+}
+
+HostClassPtr JvmJarBindingRuntime::arrayClass(const JavaBindingCallable& declaration, const ClassRegistryPtr& loader) {
+  std::string name = declaration.owner;
+  std::replace(name.begin(), name.end(), '/', '.');
+  ClassRegistryPtr registry = loader ? loader : core::execution::contextClassLoader();
+  if (registry) {
+    if (HostClassPtr found = registry->find(name)) return found;
+  }
+  throw ClassNotFoundFailure(name);
+}
+
+JarBindingResultPtr JvmJarBindingRuntime::invoke(std::string_view key, std::span<const HostValue> arguments) {
+  auto found = calls_.find(key);
+  if (found == calls_.end()) refuse("unknown JAR binding call " + std::string(key));
+  const LinkedCall& call = found->second;
+  const JavaBindingCallable& declaration = call.declaration();
+  const std::size_t offset = call.receiver() ? 1 : 0;
+  const std::size_t expected = call.parameters().size() + offset;
+  if (arguments.size() != expected) {
+    refuse("JAR binding call expected " + std::to_string(expected) + " arguments but received " +
+           std::to_string(arguments.size()));
+  }
+  ContextClassLoaderScope scope(applicationClassLoader());
+  ClassCatalog& catalog = *catalog_;
+  try {
+    std::vector<HostValue> slots(expected);
+    if (offset == 1) {
+      HostClassPtr targetClass =
+          isArrayKind(declaration.kind) ? arrayClass(declaration, catalog.loader()) : catalog.load(declaration.owner);
+      HostValue target = catalog.argument(arguments[0]);
+      compatible(*targetClass, target);
+      slots[0] = std::move(target);
+    }
+    for (std::size_t i = 0; i < call.parameters().size(); ++i) {
+      slots[offset + i] = call.parameters()[i]->apply(catalog, arguments[offset + i]);
+    }
+    const bool closesTarget = call.closesResource() && closable(slots[0]);
+    HostValue hostResult = call.target()->invoke(slots);
+    if (closesTarget) return JarBindingResult::ResourceClosed::instance();
+    JarBindingResultPtr result = call.result()->apply(catalog, hostResult);
+    const auto kind = result->kind();
+    const bool object = kind == JarBindingResult::Kind::Reference || kind == JarBindingResult::Kind::ResourceReference;
+    if (object && declaration.ownership == JavaResourceOwnership::Borrowed) {
+      return rewrapped<JarBindingResult::BorrowedReference>(
+          static_cast<const core::execution::JarBindingObjectResult&>(*result));
+    }
+    if (object && declaration.kind == JavaCallableKind::ArrayGet) {
+      return std::make_shared<const JarBindingResult::ReceiverAlias>(std::move(result));
+    }
+    return result;
+  } catch (const JarBindingCallbackException& failed) {
+    failed.failure()->raise();
+    throw;  // raise does not return
+  } catch (const JarBindingRuntimeException&) {
+    throw;
+  } catch (...) {
+    throw JarBindingInvocationException("JAR binding call failed: " + call.description(), core::currentFailure());
+  }
+}
+
+void JvmJarBindingRuntime::close() {
+  {
+    std::lock_guard guard(stateLock_);
+    if (!loader_) return;
+    loader_ = nullptr;
+    linkage_ = emptyLinkage();
+  }
+  calls_.clear();
+  if (catalog_) catalog_->clear();
+  std::vector<FailurePtr> failures;
+  for (auto resource = resources_.rbegin(); resource != resources_.rend(); ++resource) {
+    if (FailurePtr failure = core::failureOf([&] { (*resource)->close(); })) failures.push_back(std::move(failure));
+  }
+  resources_.clear();
+  if (failures.empty()) return;
+  auto first = std::const_pointer_cast<core::Failure>(failures.front());
+  for (std::size_t i = 1; i < failures.size(); ++i) first->addSuppressed(failures[i]);
+  if (dynamic_cast<const core::OutOfMemoryFailure*>(first.get())) first->raise();
+  throw JarBindingRuntimeException(RuntimeErrorCode::JAR_BINDING, "cannot close application resources", first);
+}
+
+}  // namespace vesk::binding

@@ -1,0 +1,51 @@
+#include "runtime/binding/stub_support.hpp"
+
+namespace vesk::binding {
+
+using core::execution::HostClass;
+using core::execution::HostValue;
+namespace host_classes = core::execution::host_classes;
+
+void checkIndex(std::int32_t index, std::int32_t length) {
+  if (index < 0 || index >= length) {
+    throw core::IndexOutOfRangeFailure("Index " + std::to_string(index) + " out of bounds for length " +
+                                       std::to_string(length));
+  }
+}
+
+void checkArrayLength(std::int32_t length) {
+  if (length < 0) throw NegativeArraySizeFailure(std::to_string(length));
+}
+
+void failCast(std::string_view valueClass, std::string_view targetClass) {
+  throw core::ClassCastFailure("class " + std::string(valueClass) + " cannot be cast to class " +
+                               std::string(targetClass));
+}
+
+void failCast(const HostValue& value, const HostClass& target) { failCast(value.hostClassName(), target.binaryName()); }
+
+namespace {
+
+template <class T>
+const T& unboxed(const HostValue& value, char box) {
+  if (value.isNull()) throw core::NullPointerFailure();
+  const T* held = value.getIf<T>();
+  if (!held) failCast(value, *host_classes::boxOf(box));
+  return *held;
+}
+
+}  // namespace
+
+bool unboxBoolean(const HostValue& value) { return unboxed<bool>(value, 'Z'); }
+std::int32_t unboxInt(const HostValue& value) { return unboxed<std::int32_t>(value, 'I'); }
+std::int64_t unboxLong(const HostValue& value) { return unboxed<std::int64_t>(value, 'J'); }
+double unboxDouble(const HostValue& value) { return unboxed<double>(value, 'D'); }
+
+const std::string* textArgument(const HostValue& value) {
+  if (value.isNull()) return nullptr;
+  const auto* text = value.getIf<std::string>();
+  if (!text) failCast(value, *host_classes::string());
+  return text;
+}
+
+}  // namespace vesk::binding

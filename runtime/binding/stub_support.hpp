@@ -1,0 +1,66 @@
+#pragma once
+// What host-call stubs share: the host failures of the checks a stub makes
+// before it calls its member, worded as the host words them, and the casts of
+// arguments to the classes the member takes.
+//
+//   checkIndex         "Index 1 out of bounds for length 1"
+//   checkArrayLength   NegativeArraySizeFailure with the length ("-1")
+//   objectArgument     the object, cast to its C++ facade; a value of another
+//                      class fails "class X cannot be cast to class Y"
+//   receiver           the same for argument 0, which must not be null
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "runtime/core/base/failure.hpp"
+#include "runtime/core/execution/host_call_value.hpp"
+#include "runtime/core/execution/host_class.hpp"
+
+namespace vesk::binding {
+
+VESK_FAILURE_KIND(ClassNotFoundFailure, ::vesk::core::CheckedFailure, "java.lang.ClassNotFoundException");
+VESK_FAILURE_KIND(NegativeArraySizeFailure, ::vesk::core::RuntimeFailure, "java.lang.NegativeArraySizeException");
+
+// Fails with IndexOutOfRangeFailure "Index I out of bounds for length N"
+// unless 0 <= index < length.
+void checkIndex(std::int32_t index, std::int32_t length);
+// Fails with NegativeArraySizeFailure whose message is the length when it is negative.
+void checkArrayLength(std::int32_t length);
+
+// The host cast failure: "class X cannot be cast to class Y".
+[[noreturn]] void failCast(const core::execution::HostValue& value, const core::execution::HostClass& target);
+[[noreturn]] void failCast(std::string_view valueClass, std::string_view targetClass);
+
+// The object of `value` as its facade `T` when it is an instance of `target`;
+// the host null gives null; anything else fails with the cast failure.
+template <class T>
+std::shared_ptr<T> objectArgument(const core::execution::HostValue& value, const core::execution::HostClass& target) {
+  if (value.isNull()) return nullptr;
+  if (!target.isInstance(value)) failCast(value, target);
+  auto facade = std::dynamic_pointer_cast<T>(value.object());
+  if (!facade) failCast(value, target);
+  return facade;
+}
+
+// The receiver of an instance member: as objectArgument, but the host null
+// fails with a message-less NullPointerFailure.
+template <class T>
+std::shared_ptr<T> receiver(const core::execution::HostValue& value, const core::execution::HostClass& target) {
+  if (value.isNull()) throw ::vesk::core::NullPointerFailure();
+  return objectArgument<T>(value, target);
+}
+
+// The unboxing of a primitive argument: the value must be of the box class
+// exactly (the host null fails with a message-less NullPointerFailure, any
+// other class with the cast failure).
+bool unboxBoolean(const core::execution::HostValue& value);
+std::int32_t unboxInt(const core::execution::HostValue& value);
+std::int64_t unboxLong(const core::execution::HostValue& value);
+double unboxDouble(const core::execution::HostValue& value);
+
+// A text argument: null stays absent; a value of another class fails with the cast failure.
+const std::string* textArgument(const core::execution::HostValue& value);
+
+}  // namespace vesk::binding
