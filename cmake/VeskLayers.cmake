@@ -10,7 +10,10 @@
 #   vesk_add_tests(<library> SOURCES <file>... [LINKS <item>...] [FOLDER <dir>] [NAME <name>])
 #     <library>_tests (or NAME): the GoogleTest runner of the folder's tests/
 #     (or of FOLDER, relative to the calling folder), linked with the library,
-#     the common test entry and GoogleTest.
+#     the common test entry and GoogleTest. The runner is a unity build:
+#     its files are compiled VESK_TEST_UNITY_BATCH at a time (see below), so
+#     a test file keeps the names of its own anonymous namespace distinct
+#     from those of the other files of its runner.
 #
 #   vesk_add_benchmarks(<library> SOURCES <file>... [LINKS <item>...] [FOLDER <dir>])
 #     <library>_bench: the Google Benchmark runner of the folder's bench/;
@@ -62,6 +65,12 @@ function(vesk_library name)
   endif()
 endfunction()
 
+# Test files spend much of their compile time on the same headers (GoogleTest,
+# the IR builders, the runtime's values) and on the same inline code; a few
+# of them compiled as one file pay for that once. Small batches keep the
+# runners' files building side by side. 1 compiles every test file apart.
+set(VESK_TEST_UNITY_BATCH 4 CACHE STRING "Test files compiled together in one unity file (1: each apart)")
+
 function(vesk_add_tests library)
   cmake_parse_arguments(ARG "" "FOLDER;NAME" "SOURCES;LINKS" ${ARGN})
   set(name ${library}_tests)
@@ -70,6 +79,7 @@ function(vesk_add_tests library)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${library} ${ARG_LINKS} vesk_test_main GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VESK_TEST_UNITY_BATCH})
   vesk_layer_folder(folder tests ${ARG_FOLDER})
   vesk_record_layer(${name} tests ${folder})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)

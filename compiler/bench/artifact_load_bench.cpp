@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "runtime/core/encoding/program_artifact.hpp"
+#include "runtime/interpreter/intrinsics/artifact_builder_options.hpp"
 #include "runtime/interpreter/program/prepared_program.hpp"
-#include "runtime/runner/artifact_runner.hpp"
 
 namespace {
 
@@ -58,7 +58,7 @@ void setSize(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
 }
 
 std::shared_ptr<const vesk::interpreter::PreparedProgram> prepare(const ProgramArtifact& artifact) {
-  return ProgramBuilder::build(artifact.artifact(), vesk::runner::builderOptions(artifact));
+  return ProgramBuilder::build(artifact.artifact(), vesk::interpreter::artifactBuilderOptions(artifact));
 }
 
 void BM_LoadAndPrepare(benchmark::State& state, const std::string& path) {

@@ -24,8 +24,8 @@
 #include "runtime/core/base/utf16.hpp"
 #include "runtime/core/encoding/program_artifact.hpp"
 #include "runtime/core/source/module_coordinate.hpp"
+#include "runtime/interpreter/intrinsics/artifact_builder_options.hpp"
 #include "runtime/interpreter/program/prepared_program.hpp"
-#include "runtime/runner/artifact_runner.hpp"
 
 namespace {
 
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.verifyGroupIds = true;
     const auto loaded = core::encoding::ProgramArtifact::load(bytes, options);
     if (loaded->encode() != bytes) finding("the loaded artifact encodes to other bytes");
-    interpreter::ProgramBuilder::build(loaded->artifact(), runner::builderOptions(*loaded));
+    interpreter::ProgramBuilder::build(loaded->artifact(), interpreter::artifactBuilderOptions(*loaded));
   } catch (const core::Failure& failure) {
     finding(failure.toString());
   }

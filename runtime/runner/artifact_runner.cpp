@@ -6,7 +6,7 @@
 
 #include "runtime/bridge/guest_value_factory.hpp"
 #include "runtime/core/base/failure.hpp"
-#include "runtime/interpreter/intrinsics/standard_intrinsics.hpp"
+#include "runtime/interpreter/intrinsics/artifact_builder_options.hpp"
 
 namespace vesk::runner {
 
@@ -70,21 +70,10 @@ void HostlessValues::writeHostField(const interpreter::ExecutionState&, const va
   throw core::UnsupportedOperationFailure("cannot write the host field " + field + ": " + kNoBridge);
 }
 
-interpreter::ProgramBuilder::Options builderOptions(const ProgramArtifact& artifact) {
-  interpreter::ProgramBuilder::Options options;
-  options.intrinsics = interpreter::standardIntrinsics();
-  for (const auto& entry : artifact.policies())
-    options.policies.insert_or_assign(entry.annotationType(), entry.policy());
-  for (const auto& layout : artifact.constructorLayouts()) {
-    options.constructorLayouts.insert_or_assign(layout.constructor(), layout.parameters());
-  }
-  options.applications = artifact.applications();
-  return options;
-}
-
 ArtifactProgram::ArtifactProgram(std::shared_ptr<const ProgramArtifact> artifact) : artifact_(std::move(artifact)) {
   if (!artifact_) throw core::NullPointerFailure(std::string("artifact"));
-  auto prepared = interpreter::ProgramBuilder::build(artifact_->artifact(), builderOptions(*artifact_));
+  auto prepared =
+      interpreter::ProgramBuilder::build(artifact_->artifact(), interpreter::artifactBuilderOptions(*artifact_));
   interpreter::ExecutableProgram::Setup setup;
   setup.values = std::make_shared<const bridge::GuestValues>(prepared, providerTable(*artifact_));
   setup.entryPackage = std::string(kEntryPackage);

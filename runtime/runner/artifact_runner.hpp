@@ -62,10 +62,6 @@ class HostlessValues final : public interpreter::GuestValueFactory {
                       const std::string& field, const interpreter::Value& value) const override;
 };
 
-// The builder options an artifact's own tables give: its annotation policies,
-// applications and constructor layouts, and the standard intrinsic operations.
-interpreter::ProgramBuilder::Options builderOptions(const core::encoding::ProgramArtifact& artifact);
-
 // A loaded artifact, prepared to run its entry function.
 class ArtifactProgram final : public launcher::RunnableProgram {
  public:

@@ -22,6 +22,7 @@
 #include "runtime/core/encoding/core_codec.hpp"
 #include "runtime/core/identity/declaration_keys.hpp"
 #include "runtime/core/identity/runtime_identity.hpp"
+#include "runtime/interpreter/intrinsics/artifact_builder_options.hpp"
 #include "runtime/interpreter/program/program_execution.hpp"
 #include "runtime/interpreter/program/testing/ir_builder.hpp"
 #include "runtime/runner/artifact_runner.hpp"
@@ -489,7 +490,8 @@ TEST(Assembly, AssembledMainRunsInTheInterpreter) {
     interpreter::ExecutableProgram::Setup setup;
     setup.values = std::make_shared<const runner::HostlessValues>();
     interpreter::ExecutableProgram executable(
-        interpreter::ProgramBuilder::build(artifact->artifact(), runner::builderOptions(*artifact)), setup);
+        interpreter::ProgramBuilder::build(artifact->artifact(), interpreter::artifactBuilderOptions(*artifact)),
+        setup);
     interpreter::Value result = executable.execute(core::execution::ExecutionContext::Builder().build());
     ASSERT_TRUE(result.isInteger()) << c.n;
     EXPECT_EQ(result.asInteger(), c.expected) << c.n;

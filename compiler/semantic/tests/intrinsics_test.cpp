@@ -18,7 +18,7 @@ namespace vesk::compiler::semantic::testing {
 namespace {
 
 // The text of every lowered definition whose symbol contains `name`.
-std::string loweredText(const assembly::AuthoredProgram& program, const std::string& name) {
+std::string loweredTextOf(const assembly::AuthoredProgram& program, const std::string& name) {
   std::string out;
   for (const auto& definition : program.definitions) {
     if (definition.symbol.find(name) != std::string::npos) out += definition.definition->toString() + "\n";
@@ -36,7 +36,7 @@ TEST(BuiltinFunctions, RequireAndClassOfLowerToTheirOperationsInEveryModule) {
       "}\n"
       "fun main() { require(true, \"fine\") }\n");
   ASSERT_TRUE(compilation.program) << compilation.diagnostics;
-  const std::string check = loweredText(*compilation.program, "check");
+  const std::string check = loweredTextOf(*compilation.program, "check");
   // Named arguments keep the order written, each with its parameter index.
   EXPECT_NE(check.find("intrinsic=REQUIRE_ARGUMENT"), std::string::npos) << check;
   EXPECT_LT(check.find("parameterIndex=1"), check.find("parameterIndex=0")) << check;
@@ -56,7 +56,7 @@ TEST(BuiltinFunctions, ADeclaredFunctionOfTheNameWinsAndWrongArgumentsAreRefused
       "fun require(text: String): String = text\n"
       "fun main() { val s: String = require(\"x\") }\n");
   ASSERT_TRUE(own.program) << own.diagnostics;
-  EXPECT_EQ(loweredText(*own.program, "main").find("REQUIRE_ARGUMENT"), std::string::npos);
+  EXPECT_EQ(loweredTextOf(*own.program, "main").find("REQUIRE_ARGUMENT"), std::string::npos);
 
   Compilation wrong = compile("package qorvex.cli\nfun main() {\n  require(\"no\", \"m\")\n  val c = classOf()\n}\n");
   EXPECT_EQ(wrong.diagnostics, uriOf("app/main.vesk") + ":3:3: error: no function require accepts these arguments\n" +

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 // Waits (bounded) until `done` holds; the tests use it to order threads.
 template <class Done>
-bool eventually(Done done) {
+bool eventuallyTrue(Done done) {
   auto deadline = std::chrono::steady_clock::now() + 10s;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -79,14 +79,14 @@ TEST(GuestCallbackScheduler, CallbacksOfSeveralThreadsAreServedInArrivalOrder) {
         return 0;
       });
     });
-    ASSERT_TRUE(eventually([&] { return firstInside.load(); }));
+    ASSERT_TRUE(eventuallyTrue([&] { return firstInside.load(); }));
     for (int i = 1; i <= 4; ++i) {
       threads.emplace_back([&, i] { scheduler.invoke([&] { journal.add("callback-" + std::to_string(i)); }); });
-      ASSERT_TRUE(eventually([&] { return scheduler.waitingThreads() == static_cast<std::size_t>(i); }));
+      ASSERT_TRUE(eventuallyTrue([&] { return scheduler.waitingThreads() == static_cast<std::size_t>(i); }));
     }
     // The owner queues last; a helper lets the first callback go once it has.
     threads.emplace_back([&] {
-      EXPECT_TRUE(eventually([&] { return scheduler.waitingThreads() == 5; }));
+      EXPECT_TRUE(eventuallyTrue([&] { return scheduler.waitingThreads() == 5; }));
       release.set_value();
     });
   });
@@ -244,7 +244,7 @@ TEST(GuestCallbackScheduler, CallbacksWaitingAtCloseAreRefused) {
         outcomes[i] = failureMessage([&] { scheduler.invoke([&] { ++ran; }); });
       }
     });
-    ASSERT_TRUE(eventually([&] { return scheduler.waitingThreads() == static_cast<std::size_t>(i + 1); }));
+    ASSERT_TRUE(eventuallyTrue([&] { return scheduler.waitingThreads() == static_cast<std::size_t>(i + 1); }));
   }
   scheduler.close();
   for (auto& thread : waiting) thread.join();
@@ -277,13 +277,13 @@ TEST(GuestCallbackScheduler, AWaitIsWokenByACallbackOrAWakerNotByThePoll) {
     std::atomic<int> looks{0};
     core::InterruptHandle owner = core::currentInterruptHandle();
     std::thread waker([&] {
-      EXPECT_TRUE(eventually([&] { return looks.load() >= 1; }));
+      EXPECT_TRUE(eventuallyTrue([&] { return looks.load() >= 1; }));
       c.finish(scheduler, done);
     });
     // Should the wake-up be missed, the watchdog interrupts the wait so the test fails instead of hanging.
     std::atomic<bool> watchdogFired{false};
     std::thread watchdog([&] {
-      if (!eventually([&] { return finished.load(); })) {
+      if (!eventuallyTrue([&] { return finished.load(); })) {
         watchdogFired = true;
         owner.interrupt();
       }
@@ -321,7 +321,7 @@ TEST(GuestCallbackScheduler, InterruptedWaitFailsUnlessTheConditionHolds) {
     std::atomic<bool> interrupted{false};
     std::atomic<int> looks{0};
     std::thread interrupter([&] {
-      EXPECT_TRUE(eventually([&] { return looks.load() >= 1; }));
+      EXPECT_TRUE(eventuallyTrue([&] { return looks.load() >= 1; }));
       interrupted = true;
       self.interrupt();
     });

@@ -30,7 +30,7 @@ using values::Value;
 JarBindingResultPtr scalar(const HostValue& value) { return std::make_shared<const JarBindingResult::Scalar>(value); }
 
 template <class Body>
-std::string failureMessage(Body body) {
+std::string taskFailureMessage(Body body) {
   core::FailurePtr failure = core::failureOf(body);
   return failure ? failure->messageText() : std::string("<no failure>");
 }
@@ -215,7 +215,7 @@ TEST_F(TaskTest, ContinuationAfterCloseFailsWithTheRefusal) {
       FutureBindingTask::after(source, tasks), [] { return HostValue(std::int32_t{1}); }, scalar, tasks);
   scheduler->close();
   source->complete(HostValue(std::int32_t{0}));
-  EXPECT_EQ(failureMessage([&] { continuation->await(); }), "Java task completed exceptionally");
+  EXPECT_EQ(taskFailureMessage([&] { continuation->await(); }), "Java task completed exceptionally");
   core::FailurePtr failure = core::failureOf([&] { continuation->await(); });
   ASSERT_NE(failure->cause(), nullptr);
   EXPECT_EQ(failure->cause()->messageText(), "Vesk execution is closed");
@@ -245,7 +245,7 @@ TEST_F(TaskTest, FailureObservedBeforeTheReportRunsIsNotReported) {
       tasks);
   Bound bound = bind(task);
   waitUntil([&] { return queuedCount.load() > 0; });
-  EXPECT_EQ(failureMessage([&] { bound.registration->await(); }), "Java task completed exceptionally");
+  EXPECT_EQ(taskFailureMessage([&] { bound.registration->await(); }), "Java task completed exceptionally");
   testing::callGuest(&state, queued[0]);
   EXPECT_EQ(journal.count("dispatch"), 1u);
   for (const auto& entry : journal.entries()) EXPECT_EQ(entry.rfind("report", 0), std::string::npos) << entry;
@@ -282,7 +282,7 @@ TEST_F(TaskTest, CancelledTaskIsNotReportedAndItsWorkIsInterrupted) {
   EXPECT_TRUE(bound.registration->cancel(true));
   EXPECT_FALSE(bound.registration->cancel(true));
   EXPECT_TRUE(bound.registration->finished());
-  EXPECT_EQ(failureMessage([&] { bound.registration->await(); }), "Java task was cancelled");
+  EXPECT_EQ(taskFailureMessage([&] { bound.registration->await(); }), "Java task was cancelled");
   scheduler->hostCall([&] { task->ownedTermination()->await(); });
   EXPECT_TRUE(interrupted);
   EXPECT_EQ(journal.entries(), (std::vector<std::string>{"registered", "released"}));
@@ -322,7 +322,7 @@ TEST_F(TaskTest, FailingRegistrationFinishesTheTask) {
   auto managed = scope->registerResource("Vesk Task", registration);
   Value value(values::makeRef<values::OpaqueResource>(core::ir::WellKnownTypes::anyType(), managed, Value(),
                                                       "Vesk Task", nullptr));
-  EXPECT_EQ(failureMessage([&] { registration->bind(value); }), "owner refused");
+  EXPECT_EQ(taskFailureMessage([&] { registration->bind(value); }), "owner refused");
   EXPECT_TRUE(registration->observed());
   EXPECT_TRUE(registration->finished());
   EXPECT_TRUE(future->isCancelled());
@@ -348,13 +348,13 @@ TEST_F(TaskTest, CallbackClosureRunsItsCommandAndTakesNothing) {
 TEST_F(TaskTest, IncompleteRunsAndNonFunctionsAreRefused) {
   auto noState = run();
   noState.state = nullptr;
-  EXPECT_EQ(failureMessage([&] { TaskCallbackExecutor(noState, {}, {}, {}, {}); }), "state");
+  EXPECT_EQ(taskFailureMessage([&] { TaskCallbackExecutor(noState, {}, {}, {}, {}); }), "state");
   auto noScheduler = run();
   noScheduler.scheduler = nullptr;
-  EXPECT_EQ(failureMessage([&] { TaskCallbackExecutor(noScheduler, {}, {}, {}, {}); }), "scheduler");
-  EXPECT_EQ(failureMessage([&] { TaskCallbackExecutor(run(), Value::integer(1), {}, {}, {}); }),
+  EXPECT_EQ(taskFailureMessage([&] { TaskCallbackExecutor(noScheduler, {}, {}, {}, {}); }), "scheduler");
+  EXPECT_EQ(taskFailureMessage([&] { TaskCallbackExecutor(run(), Value::integer(1), {}, {}, {}); }),
             "task callback is not a function");
-  EXPECT_EQ(failureMessage([&] { TaskRegistration::create(nullptr, run()); }), "task");
+  EXPECT_EQ(taskFailureMessage([&] { TaskRegistration::create(nullptr, run()); }), "task");
 }
 
 }  // namespace

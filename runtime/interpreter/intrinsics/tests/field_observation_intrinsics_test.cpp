@@ -17,14 +17,14 @@ namespace {
 using core::execution::ExecutionContext;
 namespace ir = core::ir;
 
-struct GuestRun {
-  GuestRun()
+struct ObservedRun {
+  ObservedRun()
       : context(ExecutionContext::Builder().build()),
         scheduler(std::make_shared<GuestCallbackScheduler>()),
         resources(ResourceScope::create()),
         state(context, nullptr, std::make_shared<const PlainValues>(), resources, scheduler,
               std::make_shared<ExecutionContexts>(), std::make_shared<ApplicationLogSession>()) {}
-  ~GuestRun() { scheduler->close(); }
+  ~ObservedRun() { scheduler->close(); }
 
   std::shared_ptr<const ExecutionContext> context;
   std::shared_ptr<GuestCallbackScheduler> scheduler;
@@ -68,7 +68,7 @@ values::Ref<values::ObjectValue> counter() {
 }
 
 TEST(FieldObservationIntrinsics, SubscriptionsAreResourcesOfTheRun) {
-  GuestRun run;
+  ObservedRun run;
   auto object = counter();
   int reads = 0;
   int changes = 0;

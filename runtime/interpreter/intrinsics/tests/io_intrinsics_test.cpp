@@ -91,7 +91,7 @@ Value function(std::function<Value()> body) {
                                                 std::vector<CoreTypePtr>{}, type, nullptr));
 }
 
-std::string messageOf(const std::function<void()>& action) {
+std::string ioMessageOf(const std::function<void()>& action) {
   try {
     action();
   } catch (const core::Failure& failure) {
@@ -114,7 +114,7 @@ TEST(IoIntrinsics, JoinSizesItsResultInSixtyFourBitsBeforeCopying) {
   // 64 parts of 64 MiB are 2^32 bytes: a 32-bit total would wrap to 0.
   const Value large = bytesOf(ByteSequence::of(ByteSequence::Storage(std::size_t{1} << 26)));
   for (std::size_t count : {std::size_t{32}, std::size_t{64}}) {
-    EXPECT_EQ(messageOf([&] { join(std::vector<Value>(count, large)); }),
+    EXPECT_EQ(ioMessageOf([&] { join(std::vector<Value>(count, large)); }),
               "byte sequence exceeds the runtime array limit")
         << count;
   }
@@ -179,7 +179,7 @@ TEST(IoIntrinsics, UseKeepsTheBodysFailureAndSuppressesTheClosesFailure) {
     ++quietCloses;
     return Value();
   });
-  EXPECT_EQ(messageOf([&] {
+  EXPECT_EQ(ioMessageOf([&] {
               call(IntrinsicId::IO_USE, Value(), {quietClose, Value::integer(1)}, nullptr, &run.state);
             }),
             "resource callback is unavailable");
@@ -190,7 +190,7 @@ TEST(IoIntrinsics, UseKeepsTheBodysFailureAndSuppressesTheClosesFailure) {
       call(IntrinsicId::IO_USE, Value(), {quietClose, function([] { return Value::integer(7); })}, nullptr, &run.state);
   EXPECT_TRUE(seven.isInteger() && seven.asInteger() == 7);
   EXPECT_EQ(quietCloses, 2);
-  EXPECT_EQ(messageOf([&] {
+  EXPECT_EQ(ioMessageOf([&] {
               call(IntrinsicId::IO_USE, Value(), {failingClose, function([] { return Value(); })}, nullptr, &run.state);
             }),
             "close failed");
@@ -214,16 +214,16 @@ TEST(IoIntrinsics, CloseResourceClosesOwnedResourcesOnceAndRefusesTheRest) {
   EXPECT_EQ(run.resources->openCount(), 0u);
   // Closed, the resource no longer lends its host object, although the value keeps it alive.
   const auto* resource = owned.as<values::OpaqueResource>();
-  EXPECT_EQ(messageOf([&] { resource->resource()->hostValue(); }), "closed resource is unavailable");
+  EXPECT_EQ(ioMessageOf([&] { resource->resource()->hostValue(); }), "closed resource is unavailable");
 
   auto lent = std::make_shared<CountedResource>();
   auto owner = std::make_shared<int>(0);
   const Value borrowed(values::makeRef<values::OpaqueResource>(type, run.resources->borrow("lent", lent, owner),
                                                                Value::integer(1), "Lent", nullptr));
-  EXPECT_EQ(messageOf([&] { call(IntrinsicId::RESOURCE_CLOSE, Value(), {borrowed}, nullptr, &run.state); }),
+  EXPECT_EQ(ioMessageOf([&] { call(IntrinsicId::RESOURCE_CLOSE, Value(), {borrowed}, nullptr, &run.state); }),
             "borrowed resource must be closed by its owner");
   EXPECT_EQ(lent->closes, 0);
-  EXPECT_EQ(messageOf([&] {
+  EXPECT_EQ(ioMessageOf([&] {
               call(IntrinsicId::RESOURCE_CLOSE, Value(), {bytesOf(ByteSequence::of({}))}, nullptr, &run.state);
             }),
             "host resource close receiver is unavailable");
@@ -243,15 +243,15 @@ TEST(IoIntrinsics, EncodingAnswersNullForALoneSurrogateAndDecodingForBadBytes) {
 
 TEST(IoIntrinsics, NonBytesArgumentsAndMissingTypesAreInternalErrors) {
   IoRun run;
-  EXPECT_EQ(messageOf([&] { call(IntrinsicId::IO_BYTES_SIZE, Value(), {Value::integer(1)}, nullptr, &run.state); }),
+  EXPECT_EQ(ioMessageOf([&] { call(IntrinsicId::IO_BYTES_SIZE, Value(), {Value::integer(1)}, nullptr, &run.state); }),
             "bytes host value is unavailable");
   const Value some = bytesOf(ByteSequence::of({1}));
   EXPECT_EQ(
-      messageOf([&] {
+      ioMessageOf([&] {
         call(IntrinsicId::IO_BYTES_SLICE, Value(), {some, Value::integer(0), Value::integer(1)}, nullptr, &run.state);
       }),
       "bytes runtime type is unavailable");
-  EXPECT_EQ(messageOf([&] { call(IntrinsicId::IO_BYTES_TO_ARRAY, Value(), {some}, nullptr, &run.state); }),
+  EXPECT_EQ(ioMessageOf([&] { call(IntrinsicId::IO_BYTES_TO_ARRAY, Value(), {some}, nullptr, &run.state); }),
             "byte array runtime type is unavailable");
 }
 

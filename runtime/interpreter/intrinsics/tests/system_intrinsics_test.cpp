@@ -22,7 +22,7 @@ class TimeRejection final : public core::FailureKind<TimeRejection, core::Runtim
   using FailureKind::FailureKind;
 };
 
-class Values final : public GuestValueFactory {
+class SystemValues final : public GuestValueFactory {
  public:
   void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation*) const override {
     throw core::IllegalStateFailure("unexpected guest exception: " + failure.messageText());
@@ -88,7 +88,7 @@ struct SystemRun {
   }
 
   std::shared_ptr<Platform> platform = std::make_shared<Platform>();
-  std::shared_ptr<const Values> values = std::make_shared<const Values>();
+  std::shared_ptr<const SystemValues> values = std::make_shared<const SystemValues>();
   std::shared_ptr<GuestCallbackScheduler> scheduler = std::make_shared<GuestCallbackScheduler>();
   std::shared_ptr<const ExecutionContext> context;
   std::unique_ptr<ExecutionState> state;

@@ -25,7 +25,7 @@ namespace {
 using core::execution::RuntimeErrorCode;
 using values::GuestString;
 
-CoreTypePtr builderType() {
+CoreTypePtr textBuilderType() {
   return values::builtinDeclared("std.core.StringBuilder", {}, core::ir::CoreValueCategory::VALUE);
 }
 
@@ -256,7 +256,7 @@ class CountingObserver final : public values::ValueObserver {
 };
 
 TEST(TextIntrinsics, BuilderAppendsTextFormsAndNotifiesItsObservers) {
-  Value builder = call(IntrinsicId::STRING_BUILDER_CONSTRUCT, Value(), {}, builderType());
+  Value builder = call(IntrinsicId::STRING_BUILDER_CONSTRUCT, Value(), {}, textBuilderType());
   ASSERT_TRUE(builder.as<values::BuilderValue>());
   auto observer = values::makeRef<CountingObserver>();
   values::ValueObservations::subscribe(builder.ref<values::BuilderValue>(), observer);
@@ -279,9 +279,9 @@ TEST(TextIntrinsics, BuilderAppendsTextFormsAndNotifiesItsObservers) {
 }
 
 TEST(TextIntrinsics, AppendingABuilderKeepsItsLoneSurrogates) {
-  Value source = call(IntrinsicId::STRING_BUILDER_CONSTRUCT, Value(), {}, builderType());
+  Value source = call(IntrinsicId::STRING_BUILDER_CONSTRUCT, Value(), {}, textBuilderType());
   call(IntrinsicId::BUILDER_APPEND, source, {text(u"x\xD800")});
-  Value target = call(IntrinsicId::STRING_BUILDER_CONSTRUCT, Value(), {}, builderType());
+  Value target = call(IntrinsicId::STRING_BUILDER_CONSTRUCT, Value(), {}, textBuilderType());
   call(IntrinsicId::BUILDER_APPEND, target, {source});
   call(IntrinsicId::BUILDER_APPEND, target, {source});
   EXPECT_EQ(call(IntrinsicId::BUILDER_TO_STRING, target).asString().view(), std::u16string_view(u"x\xD800x\xD800"));

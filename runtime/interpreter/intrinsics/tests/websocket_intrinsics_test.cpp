@@ -44,7 +44,7 @@ class WebSocketRejection final : public core::FailureKind<WebSocketRejection, co
   std::string uri;
 };
 
-class Values final : public GuestValueFactory {
+class WebSocketValues final : public GuestValueFactory {
  public:
   void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation*) const override {
     failure.raise();
@@ -138,7 +138,7 @@ struct WebSocketRun {
     ExecutionContext::Builder builder;
     builder.platform(platform);
     context = builder.build();
-    state = std::make_unique<ExecutionState>(context, nullptr, std::make_shared<const Values>(),
+    state = std::make_unique<ExecutionState>(context, nullptr, std::make_shared<const WebSocketValues>(),
                                              ResourceScope::create(), scheduler, std::make_shared<ExecutionContexts>(),
                                              std::make_shared<ApplicationLogSession>());
   }

@@ -46,7 +46,7 @@ class RegisterFailingResource final : public IntrinsicCall {
   }
 };
 
-constexpr std::int32_t kMainLine = 10;
+constexpr std::int32_t kExecutionMainLine = 10;
 constexpr std::int32_t kDivideLine = 60;
 constexpr std::int32_t kSumLine = 110;
 
@@ -120,12 +120,12 @@ struct Library {
   std::shared_ptr<const PreparedProgram> withMain(std::vector<CoreStatementPtr> body,
                                                   ProgramBuilder::Options options = {}) {
     auto main = DefinitionId(ir.group({callable(std::nullopt, {}, integerType(), block(std::move(body)))}), 0);
-    ir.function(main, "qorvex.cli", "main", kMainLine);
+    ir.function(main, "qorvex.cli", "main", kExecutionMainLine);
     return ProgramBuilder::build(ir.build(), std::move(options));
   }
 };
 
-VeskExecutionException runFailing(const std::shared_ptr<const PreparedProgram>& prepared) {
+VeskExecutionException runFailingProgram(const std::shared_ptr<const PreparedProgram>& prepared) {
   ExecutableProgram program(prepared, setup());
   try {
     program.execute(context());
@@ -155,7 +155,8 @@ TEST(ProgramExecution, MainCallsAFunctionWithArgumentsAndALoop) {
 TEST(ProgramExecution, UncaughtDivisionByZeroLeavesWithPositionAndFramesInnermostFirst) {
   Library library;
   // main: block 1, return 2, call 3, literal 4
-  VeskExecutionException failure = runFailing(library.withMain({ret(callFunction(library.divide, {integer(0)}))}));
+  VeskExecutionException failure =
+      runFailingProgram(library.withMain({ret(callFunction(library.divide, {integer(0)}))}));
   EXPECT_EQ(core::execution::code(failure.code()), "VESK-RUNTIME-0004");
   EXPECT_EQ(failure.message(), std::optional<std::string>("division by zero"));
   EXPECT_EQ(failure.uri().text(), kSourceUri);
@@ -165,18 +166,18 @@ TEST(ProgramExecution, UncaughtDivisionByZeroLeavesWithPositionAndFramesInnermos
   EXPECT_EQ(failure.frames()[0].name(), "divide");
   EXPECT_EQ(failure.frames()[0].line(), kDivideLine + 3);
   EXPECT_EQ(failure.frames()[1].name(), "main");
-  EXPECT_EQ(failure.frames()[1].line(), kMainLine + 3);
+  EXPECT_EQ(failure.frames()[1].line(), kExecutionMainLine + 3);
   EXPECT_EQ(failure.frames()[1].column(), kColumn);
 }
 
 TEST(ProgramExecution, UncaughtThrownExceptionLeavesWithItsMessage) {
   Library library;
   // main: block 1, throw 2, construct 3, literal 4
-  VeskExecutionException failure =
-      runFailing(library.withMain({raise(construct(library.exception, library.exceptionConstructor, {text("boom")}))}));
+  VeskExecutionException failure = runFailingProgram(
+      library.withMain({raise(construct(library.exception, library.exceptionConstructor, {text("boom")}))}));
   EXPECT_EQ(core::execution::code(failure.code()), "VESK-RUNTIME-0007");
   EXPECT_EQ(failure.message(), std::optional<std::string>("boom"));
-  EXPECT_EQ(failure.line(), kMainLine + 2);
+  EXPECT_EQ(failure.line(), kExecutionMainLine + 2);
   ASSERT_EQ(failure.frames().size(), 1u);
   EXPECT_EQ(failure.frames()[0].name(), "main");
 }
@@ -231,7 +232,7 @@ TEST(ProgramExecution, ResourceClosingFailureIsSuppressedByTheRunsFailureAndLeav
   withResource.intrinsics = table;
   {
     Library library;
-    auto failure = runFailing(library.withMain(
+    auto failure = runFailingProgram(library.withMain(
         {evaluate(intrinsic(core::abi::IntrinsicId::IO_USE, {})), ret(callFunction(library.divide, {integer(0)}))},
         withResource));
     EXPECT_EQ(core::execution::code(failure.code()), "VESK-RUNTIME-0004");
@@ -349,13 +350,13 @@ TEST(ProgramExecution, TwoProgramsRunSideBySideWithTheirOwnTraceAndStateServices
   EXPECT_EQ(b.migration->log, "include 2;");
 
   // Failures, one program after the other: each is traced by its own recorder.
-  VeskExecutionException failureA = runFailing(a.program);
+  VeskExecutionException failureA = runFailingProgram(a.program);
   ASSERT_EQ(failureA.frames().size(), 2u);
   EXPECT_EQ(failureA.frames()[0].name(), "divide");
   EXPECT_EQ(a.trace->frames, 2);
   EXPECT_EQ(b.trace->frames, 0);
 
-  VeskExecutionException failureB = runFailing(b.program);
+  VeskExecutionException failureB = runFailingProgram(b.program);
   ASSERT_EQ(failureB.frames().size(), 3u);
   EXPECT_EQ(failureB.frames()[0].name(), "ratio");
   EXPECT_EQ(failureB.frames()[1].name(), "") << "the method reference's own frame";

@@ -56,9 +56,9 @@ class RecordingTables final : public BindingLinkTables {
   bool failClose_;
 };
 
-class FunctionProgram final : public RunnableProgram {
+class FunctionBodyProgram final : public RunnableProgram {
  public:
-  explicit FunctionProgram(std::function<void(const ContextPtr&)> body) : body_(std::move(body)) {}
+  explicit FunctionBodyProgram(std::function<void(const ContextPtr&)> body) : body_(std::move(body)) {}
   void execute(const ContextPtr& context) const override { body_(context); }
 
  private:
@@ -84,7 +84,7 @@ struct Fixture {
   NativeApplicationProgram program(std::function<void(const ContextPtr&)> body, bool failClose = false,
                                    bool windowed = true) {
     tables = std::make_shared<RecordingTables>(events, failClose);
-    return NativeApplicationProgram(std::make_shared<FunctionProgram>([this, body](const ContextPtr& context) {
+    return NativeApplicationProgram(std::make_shared<FunctionBodyProgram>([this, body](const ContextPtr& context) {
                                       seen = context;
                                       events->push_back("run");
                                       body(context);
@@ -230,7 +230,7 @@ TEST(NativeApplicationProgram, ASetUpFailureAlsoClosesTheRuntime) {
 }
 
 TEST(NativeApplicationProgram, RecordRefusesAbsentPartsAndComparesByItsComponents) {
-  auto executable = std::make_shared<FunctionProgram>([](const ContextPtr&) {});
+  auto executable = std::make_shared<FunctionBodyProgram>([](const ContextPtr&) {});
   Events events = std::make_shared<std::vector<std::string>>();
   auto tables = std::make_shared<RecordingTables>(events, false);
   try {
@@ -250,7 +250,7 @@ TEST(NativeApplicationProgram, RecordRefusesAbsentPartsAndComparesByItsComponent
   EXPECT_EQ(a, b);
   EXPECT_EQ(a.hash(), b.hash());
   EXPECT_NE(a, NativeApplicationProgram(executable, tables, "qorvex.cli", false));
-  EXPECT_NE(a, NativeApplicationProgram(std::make_shared<FunctionProgram>([](const ContextPtr&) {}), tables,
+  EXPECT_NE(a, NativeApplicationProgram(std::make_shared<FunctionBodyProgram>([](const ContextPtr&) {}), tables,
                                         "qorvex.cli", true));
   EXPECT_EQ(a.toString(), "NativeApplicationProgram[executable=" + executable->toString() +
                               ", linkTables=" + tables->toString() + ", packageName=qorvex.cli, windowed=true]");

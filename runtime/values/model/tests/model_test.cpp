@@ -15,7 +15,7 @@ using core::ir::CoreValueCategory;
 using core::ir::WellKnownTypes;
 
 template <class F>
-std::string failureText(F&& body) {
+std::string modelFailureText(F&& body) {
   try {
     body();
   } catch (const core::Failure& failure) {
@@ -27,7 +27,7 @@ std::string failureText(F&& body) {
 TEST(GuestRecordsTest, CodePointBounds) {
   for (std::int32_t ok : {0, 0xD7FF, 0xE000, 0x10FFFF}) EXPECT_NO_THROW(Value::codePoint(ok)) << ok;
   for (std::int32_t bad : {-1, 0xD800, 0xDFFF, 0x110000}) {
-    EXPECT_EQ(failureText([&] { Value::codePoint(bad); }),
+    EXPECT_EQ(modelFailureText([&] { Value::codePoint(bad); }),
               "java.lang.IllegalArgumentException: invalid Unicode code point")
         << bad;
   }
@@ -36,22 +36,23 @@ TEST(GuestRecordsTest, CodePointBounds) {
 TEST(GuestRecordsTest, ConstructorChecks) {
   auto type = WellKnownTypes::integerType();
   core::ids::DefinitionOccurrenceId owner(testing::definition(1), 0);
-  EXPECT_EQ(failureText([&] { EnumValue(testing::definition(1), type, "E", "  ", {}, nullptr); }),
+  EXPECT_EQ(modelFailureText([&] { EnumValue(testing::definition(1), type, "E", "  ", {}, nullptr); }),
             "java.lang.IllegalArgumentException: variant key must not be blank");
-  EXPECT_EQ(failureText([&] { EnumValue(testing::definition(1), nullptr, "E", "A", {}, nullptr); }),
+  EXPECT_EQ(modelFailureText([&] { EnumValue(testing::definition(1), nullptr, "E", "A", {}, nullptr); }),
             "java.lang.NullPointerException: type");
-  EXPECT_EQ(failureText([&] { FieldValue(type, type, owner, "f", -1, type, std::nullopt); }),
+  EXPECT_EQ(modelFailureText([&] { FieldValue(type, type, owner, "f", -1, type, std::nullopt); }),
             "java.lang.IllegalArgumentException: field index must not be negative");
-  EXPECT_EQ(failureText([&] { FieldValue(type, nullptr, owner, "f", -1, type, std::nullopt); }),
+  EXPECT_EQ(modelFailureText([&] { FieldValue(type, nullptr, owner, "f", -1, type, std::nullopt); }),
             "java.lang.NullPointerException: ownerType");
-  EXPECT_EQ(failureText([&] { BuilderValue(nullptr, u""); }), "java.lang.NullPointerException: type");
-  EXPECT_EQ(failureText([&] { ClassValue::over(type, type, nullptr); }), "java.lang.NullPointerException: annotations");
-  EXPECT_EQ(failureText([&] { ClassValue(type, nullptr, std::nullopt); }),
+  EXPECT_EQ(modelFailureText([&] { BuilderValue(nullptr, u""); }), "java.lang.NullPointerException: type");
+  EXPECT_EQ(modelFailureText([&] { ClassValue::over(type, type, nullptr); }),
+            "java.lang.NullPointerException: annotations");
+  EXPECT_EQ(modelFailureText([&] { ClassValue(type, nullptr, std::nullopt); }),
             "java.lang.NullPointerException: reflectedType");
   EXPECT_EQ(makeRef<BuilderValue>(type, u"")->value().toUtf8(), "");
   auto field = makeRef<FieldValue>(type, type, owner, "f", 0, type, std::nullopt);
   EXPECT_EQ(field->key(), FieldKey(testing::definition(1), "f"));
-  EXPECT_EQ(failureText([&] { field->snapshot(); }), "java.lang.NullPointerException: binding");
+  EXPECT_EQ(modelFailureText([&] { field->snapshot(); }), "java.lang.NullPointerException: binding");
 }
 
 class RecordingTarget final : public CallTarget {
@@ -139,11 +140,11 @@ TEST(ClosureTest, FrameLayouts) {
   auto unbound =
       makeRef<Closure>(target, std::nullopt, true, Value(), std::vector<Value>{}, std::vector<core::ir::CoreTypePtr>{},
                        std::vector<core::ir::CoreTypePtr>{}, fnType, nullptr);
-  EXPECT_EQ(failureText([&] { RuntimeInvocation::invoke(nullptr, unbound.get(), {Value::null()}); }),
+  EXPECT_EQ(modelFailureText([&] { RuntimeInvocation::invoke(nullptr, unbound.get(), {Value::null()}); }),
             "java.lang.IllegalArgumentException: unbound method requires an object receiver");
-  EXPECT_EQ(failureText([&] { cases[0].closure->annotations(); }),
+  EXPECT_EQ(modelFailureText([&] { cases[0].closure->annotations(); }),
             "java.lang.IllegalArgumentException: host function has no Vesk metadata");
-  EXPECT_EQ(failureText([&] {
+  EXPECT_EQ(modelFailureText([&] {
               makeRef<Closure>(target, core::ids::DefinitionOccurrenceId(testing::definition(2), 0), false, Value(),
                                std::vector<Value>{}, std::vector<core::ir::CoreTypePtr>{},
                                std::vector<core::ir::CoreTypePtr>{}, fnType, nullptr);
@@ -172,13 +173,13 @@ TEST(ClosureTest, FrameLayouts) {
 }
 
 TEST(ClosureTest, ConstructionArgumentLayoutChecks) {
-  EXPECT_EQ(failureText([] { ConstructionArguments::supplied(-1, {}, {}, {}); }),
+  EXPECT_EQ(modelFailureText([] { ConstructionArguments::supplied(-1, {}, {}, {}); }),
             "java.lang.IllegalArgumentException: invalid constructor argument layout");
-  EXPECT_EQ(failureText([] {
+  EXPECT_EQ(modelFailureText([] {
               ConstructionArguments::supplied(2, {0, 0}, {Value(), Value()}, {});
             }),
             "java.lang.IllegalArgumentException: invalid provided constructor parameter");
-  EXPECT_EQ(failureText([] { ConstructionArguments::supplied(1, {}, {}, {})->isProvided(1); }),
+  EXPECT_EQ(modelFailureText([] { ConstructionArguments::supplied(1, {}, {}, {})->isProvided(1); }),
             "java.lang.IllegalArgumentException: constructor parameter is outside its binding");
 }
 
@@ -212,9 +213,9 @@ TEST(ObjectValueTest, FieldsPresenceAndMessages) {
   FieldKey missing(id, "z");
   EXPECT_TRUE(point->readField(x, nullptr).isAbsent());
   EXPECT_EQ(
-      failureText([&] { point->readField(missing, nullptr); }),
+      modelFailureText([&] { point->readField(missing, nullptr); }),
       "java.lang.IllegalArgumentException: object field is absent: FieldKey[owner=" + id.toString() + ", name=z]");
-  EXPECT_EQ(failureText([&] { point->writeRawField(x, Value::null()); }),
+  EXPECT_EQ(modelFailureText([&] { point->writeRawField(x, Value::null()); }),
             "java.lang.RuntimeException: runtime state field value does not match its schema: " + x.toString());
   point->writeRawField(x, Value::integer(3));
   EXPECT_EQ(point->rawField().asInteger(), 3);
@@ -239,13 +240,13 @@ TEST(ObjectValueTest, FieldsPresenceAndMessages) {
   auto host = std::make_shared<core::execution::HostFailure>(std::make_shared<core::IllegalStateFailure>("first"));
   point->attachHost(host);
   point->attachHost(host);
-  EXPECT_EQ(failureText([&] {
+  EXPECT_EQ(modelFailureText([&] {
               point->attachHost(std::make_shared<core::execution::HostFailure>(
                   std::make_shared<core::IllegalStateFailure>("second")));
             }),
             "java.lang.IllegalStateException: runtime object already has a host value");
   EXPECT_EQ(point->host(), host);
-  EXPECT_EQ(failureText([&] { point->attachHost(nullptr); }), "java.lang.NullPointerException: value");
+  EXPECT_EQ(modelFailureText([&] { point->attachHost(nullptr); }), "java.lang.NullPointerException: value");
 }
 
 }  // namespace

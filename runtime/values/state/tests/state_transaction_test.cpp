@@ -219,7 +219,7 @@ struct Fields {
   FieldKey b;
 };
 
-core::ids::DefinitionId definition(std::uint8_t seed) {
+core::ids::DefinitionId definitionId(std::uint8_t seed) {
   core::ids::ContentHash::Bytes bytes{};
   bytes.fill(seed);
   return core::ids::DefinitionId(core::ids::DefinitionGroupId(core::ids::ContentHash(bytes)), 0);
@@ -227,20 +227,20 @@ core::ids::DefinitionId definition(std::uint8_t seed) {
 
 AggregateInfoPtr aggregate(std::uint8_t seed, const std::vector<std::string>& names) {
   std::vector<FieldPlan> plans;
-  core::ids::DefinitionOccurrenceId owner(definition(seed), 0);
+  core::ids::DefinitionOccurrenceId owner(definitionId(seed), 0);
   for (std::size_t i = 0; i < names.size(); ++i) {
     plans.emplace_back(owner, names[i], static_cast<std::int32_t>(i), true, std::vector<std::string>{},
                        core::ir::WellKnownTypes::integerType(), nullptr);
   }
-  return std::make_shared<const AggregateInfo>(definition(seed), "Sample", std::move(plans),
+  return std::make_shared<const AggregateInfo>(definitionId(seed), "Sample", std::move(plans),
                                                std::map<core::ids::DefinitionId, DispatchTargetPtr>{},
                                                std::set<core::ids::DefinitionId>{}, nullptr);
 }
 
 Fields fields() {
   AggregateInfoPtr info = aggregate(7, {"a", "b"});
-  FieldKey a(definition(7), "a");
-  FieldKey b(definition(7), "b");
+  FieldKey a(definitionId(7), "a");
+  FieldKey b(definitionId(7), "b");
   auto state = RuntimeObjectState::create(info, anyType(), {{a, Value::integer(1)}});
   return Fields{info, state, a, b};
 }
@@ -283,8 +283,8 @@ TEST_F(StateTransactionTest, CellValuesAreStagedPerCellAndHandedToTheParent) {
 }
 
 TEST_F(StateTransactionTest, ConfigurationJournalsAreWrittenBackOnlyWhenChanged) {
-  FieldKey k1(definition(3), "x");
-  FieldKey k2(definition(3), "y");
+  FieldKey k1(definitionId(3), "x");
+  FieldKey k2(definitionId(3), "y");
   auto filled = [&] {
     ConfigurationMap map;
     map.put(k1, Value::integer(1));
@@ -298,9 +298,9 @@ TEST_F(StateTransactionTest, ConfigurationJournalsAreWrittenBackOnlyWhenChanged)
     std::size_t size;
   };
   const Case cases[] = {
-      {"only read", [](ConfigurationMap& m) { (void)m.find(FieldKey(definition(3), "x")); }, false, 2},
+      {"only read", [](ConfigurationMap& m) { (void)m.find(FieldKey(definitionId(3), "x")); }, false, 2},
       {"cleared", [](ConfigurationMap& m) { m.clear(); }, true, 0},
-      {"put", [](ConfigurationMap& m) { m.put(FieldKey(definition(3), "z"), Value::integer(3)); }, true, 3},
+      {"put", [](ConfigurationMap& m) { m.put(FieldKey(definitionId(3), "z"), Value::integer(3)); }, true, 3},
   };
   for (const Case& c : cases) {
     ConfigurationMap live = filled();
