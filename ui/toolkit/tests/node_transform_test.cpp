@@ -23,10 +23,6 @@ namespace {
 
 using NodeTransformTest = testing::OffscreenToolkit;
 
-std::string pixel(const QImage& image, int x, int y) {
-  return image.pixelColor(x, y).name(QColor::HexArgb).toStdString();
-}
-
 TEST_F(NodeTransformTest, TheTranslationMovesTheWidgetAndLeavesTheLayoutSlot) {
   onUi([] {
     auto row = HBox::create();
@@ -95,9 +91,9 @@ TEST_F(NodeTransformTest, OpacityAndScaleDrawASnapshotInTheSlotUntilTheIdentityR
       card->setScaleX(c.scale);
       card->setScaleY(c.scale);
       const QImage image = root->widget()->grab().toImage();
-      EXPECT_EQ(pixel(image, 21, 11), c.corner);
-      EXPECT_EQ(pixel(image, 40, 30), c.centre);
-      EXPECT_EQ(pixel(image, 15, 30), c.outside);
+      EXPECT_EQ(testing::pixelName(image, 21, 11), c.corner);
+      EXPECT_EQ(testing::pixelName(image, 40, 30), c.centre);
+      EXPECT_EQ(testing::pixelName(image, 15, 30), c.outside);
       EXPECT_EQ(card->widget()->geometry(), slot);
       EXPECT_EQ(card->widget()->graphicsEffect() != nullptr, c.opacity != 1.0 || c.scale != 1.0);
     }

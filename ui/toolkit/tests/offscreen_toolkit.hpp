@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "ui/toolkit/platform.hpp"
 
@@ -26,5 +30,10 @@ class OffscreenToolkit : public ::testing::Test {
 
   Platform platform;
 };
+
+// The colour of one pixel of a grabbed picture, as "#aarrggbb".
+inline std::string pixelName(const QImage& image, int x, int y) {
+  return image.pixelColor(x, y).name(QColor::HexArgb).toStdString();
+}
 
 }  // namespace vesk::ui::toolkit::testing

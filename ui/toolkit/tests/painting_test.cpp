@@ -52,10 +52,6 @@ bool pumpUntil(const std::function<bool()>& done) {
   return done();
 }
 
-std::string pixel(const QImage& image, int x, int y) {
-  return image.pixelColor(x, y).name(QColor::HexArgb).toStdString();
-}
-
 std::string sheet(const std::string& css) {
   return "data:text/css," + QUrl::toPercentEncoding(QString::fromStdString(css)).toStdString();
 }
@@ -84,21 +80,21 @@ TEST_F(PaintingTest, BackgroundBorderAndOpacityArePaintedWhereTheStyleSaysAndRad
     scene->applyCss();
 
     const QImage image = root->widget()->grab().toImage();
-    EXPECT_EQ(pixel(image, 30, 25), "#ffff0000");  // the box's inside
-    EXPECT_EQ(pixel(image, 30, 10), "#ff0000ff");  // its top border, two pixels thick
-    EXPECT_EQ(pixel(image, 30, 11), "#ff0000ff");
-    EXPECT_EQ(pixel(image, 30, 12), "#ffff0000");
-    EXPECT_EQ(pixel(image, 10, 25), "#ff0000ff");  // left border
-    EXPECT_EQ(pixel(image, 10, 10), "#ffffffff");  // the rounded corner shows the root
-    EXPECT_EQ(pixel(image, 49, 39), "#ffffffff");
-    EXPECT_EQ(pixel(image, 5, 5), "#ffffffff");  // outside every box
+    EXPECT_EQ(testing::pixelName(image, 30, 25), "#ffff0000");  // the box's inside
+    EXPECT_EQ(testing::pixelName(image, 30, 10), "#ff0000ff");  // its top border, two pixels thick
+    EXPECT_EQ(testing::pixelName(image, 30, 11), "#ff0000ff");
+    EXPECT_EQ(testing::pixelName(image, 30, 12), "#ffff0000");
+    EXPECT_EQ(testing::pixelName(image, 10, 25), "#ff0000ff");  // left border
+    EXPECT_EQ(testing::pixelName(image, 10, 10), "#ffffffff");  // the rounded corner shows the root
+    EXPECT_EQ(testing::pixelName(image, 49, 39), "#ffffffff");
+    EXPECT_EQ(testing::pixelName(image, 5, 5), "#ffffffff");  // outside every box
 
     // A translucent fill over white, and only the bottom side's border.
-    EXPECT_EQ(pixel(image, 75, 12), "#ff7fff7f");
-    EXPECT_EQ(pixel(image, 75, 10), "#ff7fff7f");
-    EXPECT_EQ(pixel(image, 75, 27), "#ff000000");
-    EXPECT_EQ(pixel(image, 75, 29), "#ff000000");
-    EXPECT_EQ(pixel(image, 75, 30), "#ffffffff");
+    EXPECT_EQ(testing::pixelName(image, 75, 12), "#ff7fff7f");
+    EXPECT_EQ(testing::pixelName(image, 75, 10), "#ff7fff7f");
+    EXPECT_EQ(testing::pixelName(image, 75, 27), "#ff000000");
+    EXPECT_EQ(testing::pixelName(image, 75, 29), "#ff000000");
+    EXPECT_EQ(testing::pixelName(image, 75, 30), "#ffffffff");
     EXPECT_EQ(strip->paintedStyle().insets(), (css::Insets{0, 0, 3, 0}));
     const int gray = image.pixelColor(75, 47).red();  // half of black over white
     EXPECT_NEAR(gray, 128, 2);
@@ -143,8 +139,8 @@ TEST_F(PaintingTest, ALookedUpColourChangeRestylesAndRepaintsOnlyTheNodesItReach
     EXPECT_EQ(rightPaints->paints, 0);
     EXPECT_EQ(rightTextPaints->paints, 0);
     const QImage image = root->widget()->grab().toImage();
-    EXPECT_EQ(pixel(image, 50, 90), "#ff00aa00");
-    EXPECT_EQ(pixel(image, 150, 90), "#ff111111");
+    EXPECT_EQ(testing::pixelName(image, 50, 90), "#ff00aa00");
+    EXPECT_EQ(testing::pixelName(image, 150, 90), "#ff111111");
 
     // A style that comes out the same schedules no repaint.
     leftPaints->paints = 0;

@@ -72,16 +72,6 @@ TEST(IntrinsicOperations, FailureMappingTurnsOnlyItsKindIntoAnotherFailure) {
   EXPECT_THROW(execute(other, Value()), core::TimeoutFailure);
 }
 
-class CountingObserver final : public values::ValueObserver {
- public:
-  values::ObservationCompletion begin() override {
-    ++begun;
-    return [this] { ++completed; };
-  }
-  int begun = 0;
-  int completed = 0;
-};
-
 TEST(IntrinsicOperations, MutationWrapperNotifiesAlsoWhenTheChangeFails) {
   auto type = values::builtinDeclared("std.core.StringBuilder", {}, core::ir::CoreValueCategory::VALUE);
   auto builder = values::makeRef<values::BuilderValue>(type, u"");

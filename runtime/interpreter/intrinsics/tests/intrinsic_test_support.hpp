@@ -15,6 +15,7 @@
 #include "runtime/interpreter/intrinsics/standard_intrinsics.hpp"
 #include "runtime/interpreter/nodes/node.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/values/state/observations.hpp"
 #include "runtime/values/text/guest_failure.hpp"
 
 namespace vesk::interpreter::testing {
@@ -74,5 +75,16 @@ inline void expectGuestFailure(const std::function<void()>& action, core::execut
     EXPECT_EQ(failure.location(), &callSite()) << label;
   }
 }
+
+// Counts the observed changes that began and those that completed.
+class CountingObserver final : public values::ValueObserver {
+ public:
+  values::ObservationCompletion begin() override {
+    ++begun;
+    return [this] { ++completed; };
+  }
+  int begun = 0;
+  int completed = 0;
+};
 
 }  // namespace vesk::interpreter::testing

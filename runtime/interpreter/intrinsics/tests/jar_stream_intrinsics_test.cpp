@@ -25,7 +25,7 @@ using values::ByteSequence;
 namespace ir = core::ir;
 
 // What a guest catch would see of a failure thrown into the guest.
-struct Thrown {
+struct StreamThrown {
   std::string message;
 };
 
@@ -50,7 +50,7 @@ class StreamValues final : public GuestValueFactory {
   VeskThrownException javaException(const ExecutionState&, const core::Failure& failure,
                                     const RuntimeLocation* location) const override {
     EXPECT_EQ(location, &callSite());
-    throw Thrown{failure.messageText()};
+    throw StreamThrown{failure.messageText()};
   }
 };
 
@@ -145,12 +145,12 @@ Value bytesValue(std::vector<std::uint8_t> content) {
                                                     ByteSequence::of(std::move(content)), "Bytes", nullptr));
 }
 
-std::string messageOf(const std::function<void()>& action) {
+std::string streamFailureOf(const std::function<void()>& action) {
   try {
     action();
   } catch (const core::Failure& failure) {
     return failure.messageText();
-  } catch (const Thrown& thrown) {
+  } catch (const StreamThrown& thrown) {
     return "thrown: " + thrown.message;
   }
   return "no failure";
@@ -200,7 +200,7 @@ TEST(JarStreamIntrinsics, CloseGoesThroughTheResourceRecord) {
   run.run(IntrinsicId::JAR_STREAM_CLOSE, stream);
   EXPECT_EQ(input->closes, 1);
   EXPECT_EQ(run.resources->openCount(), 0u);
-  EXPECT_EQ(messageOf([&] { run.read(stream, 1); }), "closed resource is unavailable");
+  EXPECT_EQ(streamFailureOf([&] { run.read(stream, 1); }), "closed resource is unavailable");
 
   auto lent = std::make_shared<MemoryOutput>();
   auto owner = std::make_shared<int>(0);
@@ -208,7 +208,7 @@ TEST(JarStreamIntrinsics, CloseGoesThroughTheResourceRecord) {
       ir::WellKnownTypes::anyType(),
       run.resources->borrow("lent", std::make_shared<HostStreamResource>(std::shared_ptr<MemoryOutput>(lent)), owner),
       Value::integer(1), "Lent", nullptr));
-  EXPECT_EQ(messageOf([&] { run.run(IntrinsicId::JAR_STREAM_CLOSE, borrowed); }),
+  EXPECT_EQ(streamFailureOf([&] { run.run(IntrinsicId::JAR_STREAM_CLOSE, borrowed); }),
             "borrowed resource must be closed by its owner");
   EXPECT_EQ(lent->closes, 0);
   // The borrowed stream stays usable.
@@ -222,25 +222,25 @@ TEST(JarStreamIntrinsics, HostStreamFailuresAreThrownIntoTheGuest) {
   auto input = std::make_shared<MemoryInput>(counting(2), 2);
   const Value in = run.owned(input);
   input->failing = true;
-  EXPECT_EQ(messageOf([&] { run.read(in, 2); }), "thrown: input broke");
+  EXPECT_EQ(streamFailureOf([&] { run.read(in, 2); }), "thrown: input broke");
   input->failing = false;
   EXPECT_EQ(contentOf(run.read(in, 2)), counting(2));
 
   auto output = std::make_shared<MemoryOutput>();
   const Value out = run.owned(output);
   output->failing = true;
-  EXPECT_EQ(messageOf([&] {
+  EXPECT_EQ(streamFailureOf([&] {
               run.run(IntrinsicId::JAR_OUTPUT_STREAM_WRITE, out, bytesValue({1, 2}));
             }),
             "thrown: output broke");
-  EXPECT_EQ(messageOf([&] { run.run(IntrinsicId::JAR_OUTPUT_STREAM_FLUSH, out); }), "thrown: ");
+  EXPECT_EQ(streamFailureOf([&] { run.run(IntrinsicId::JAR_OUTPUT_STREAM_FLUSH, out); }), "thrown: ");
   output->failing = false;
   EXPECT_EQ(run.run(IntrinsicId::JAR_OUTPUT_STREAM_WRITE, out, bytesValue({1, 2})).asInteger(), 2);
 
   // A failed host close is thrown from its cause, by this and every later close.
   input->failingClose = true;
-  EXPECT_EQ(messageOf([&] { run.run(IntrinsicId::JAR_STREAM_CLOSE, in); }), "thrown: close broke");
-  EXPECT_EQ(messageOf([&] { run.run(IntrinsicId::JAR_STREAM_CLOSE, in); }), "thrown: close broke");
+  EXPECT_EQ(streamFailureOf([&] { run.run(IntrinsicId::JAR_STREAM_CLOSE, in); }), "thrown: close broke");
+  EXPECT_EQ(streamFailureOf([&] { run.run(IntrinsicId::JAR_STREAM_CLOSE, in); }), "thrown: close broke");
   EXPECT_EQ(input->closes, 1);
 }
 
@@ -252,19 +252,19 @@ TEST(JarStreamIntrinsics, ArgumentsTheOperationsRefuse) {
     expectGuestFailure([&] { run.read(input, maximumBytes); }, core::execution::RuntimeErrorCode::INVALID_ARGUMENT,
                        "maximumBytes must be positive", "read of " + std::to_string(maximumBytes));
   }
-  EXPECT_EQ(messageOf([&] {
+  EXPECT_EQ(streamFailureOf([&] {
               call(IntrinsicId::JAR_INPUT_STREAM_READ, Value(), {input, Value::integer(1)}, nullptr, &run.state);
             }),
             "JAR input stream runtime is unavailable");
   // Each operation wants its own kind of stream, and a stream at all.
-  EXPECT_EQ(messageOf([&] { run.read(output, 1); }), "JAR stream resource host value is unavailable");
-  EXPECT_EQ(messageOf([&] { run.run(IntrinsicId::JAR_OUTPUT_STREAM_FLUSH, input); }),
+  EXPECT_EQ(streamFailureOf([&] { run.read(output, 1); }), "JAR stream resource host value is unavailable");
+  EXPECT_EQ(streamFailureOf([&] { run.run(IntrinsicId::JAR_OUTPUT_STREAM_FLUSH, input); }),
             "JAR stream resource host value is unavailable");
-  EXPECT_EQ(messageOf([&] { run.run(IntrinsicId::JAR_STREAM_CLOSE, Value::integer(1)); }),
+  EXPECT_EQ(streamFailureOf([&] { run.run(IntrinsicId::JAR_STREAM_CLOSE, Value::integer(1)); }),
             "JAR stream resource host value is unavailable");
-  EXPECT_EQ(messageOf([&] { run.run(IntrinsicId::JAR_OUTPUT_STREAM_WRITE, output, Value::integer(1)); }),
+  EXPECT_EQ(streamFailureOf([&] { run.run(IntrinsicId::JAR_OUTPUT_STREAM_WRITE, output, Value::integer(1)); }),
             "bytes host value is unavailable");
-  EXPECT_EQ(messageOf([&] {
+  EXPECT_EQ(streamFailureOf([&] {
               JarStreamIntrinsicDispatcher::execute(IntrinsicId::HTTP_SEND, input, Value(), nullptr, run.state,
                                                     &callSite());
             }),

@@ -245,16 +245,6 @@ TEST(TextIntrinsics, ArraysOfPartsCodePointsAndGraphemes) {
   }
 }
 
-class CountingObserver final : public values::ValueObserver {
- public:
-  values::ObservationCompletion begin() override {
-    ++begun;
-    return [this] { ++completed; };
-  }
-  int begun = 0;
-  int completed = 0;
-};
-
 TEST(TextIntrinsics, BuilderAppendsTextFormsAndNotifiesItsObservers) {
   Value builder = call(IntrinsicId::STRING_BUILDER_CONSTRUCT, Value(), {}, textBuilderType());
   ASSERT_TRUE(builder.as<values::BuilderValue>());
