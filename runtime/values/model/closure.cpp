@@ -93,9 +93,18 @@ Closure::Closure(CallTargetPtr target, std::optional<core::ids::DefinitionOccurr
       receiverTypeArguments_(core::copyElements(std::move(receiverTypeArguments))),
       reifiedArguments_(core::copyElements(std::move(reifiedArguments))),
       functionType_(core::requireNonNull(std::move(functionType), "functionType")),
-      annotations_(annotations),
-      adapters_(std::make_unique<HostAdapters>()) {
+      annotations_(annotations) {
   if (sourceDeclaration_ && !annotations_) throw core::NullPointerFailure("annotations");
+}
+
+Closure::~Closure() { delete adapters_.load(std::memory_order_acquire); }
+
+HostAdapters& Closure::adapters() const {
+  HostAdapters* made = adapters_.load(std::memory_order_acquire);
+  if (made) return *made;
+  auto fresh = std::make_unique<HostAdapters>();
+  if (adapters_.compare_exchange_strong(made, fresh.get(), std::memory_order_acq_rel)) return *fresh.release();
+  return *made;  // another thread's, published first
 }
 
 const AnnotationRuntime& Closure::annotations() const {
