@@ -464,8 +464,19 @@ Value BodyLowering::lowerIfValue(const syntax::Expression::If& branch, const Cor
   CoreTypePtr elseType;
   bool thenLeaves = false;
   bool elseLeaves = false;
-  ir::CoreBlockPtr thenBlock = lowerValueBlock(branch.thenBranch.get(), expected, thenType, thenLeaves);
-  ir::CoreBlockPtr elseBlock = lowerValueBlock(branch.elseBranch.get(), expected, elseType, elseLeaves);
+  // A null test narrows its local in the branch it guards, as in an if statement.
+  auto narrowing = nullTest(branch.condition.get());
+  auto lowerBranch = [&](const syntax::Block* block, bool narrowed, CoreTypePtr& type, bool& leaves) {
+    if (!narrowing || !narrowed) return lowerValueBlock(block, expected, type, leaves);
+    scopes_.push({narrowing->first});
+    ir::CoreBlockPtr lowered = lowerValueBlock(block, expected, type, leaves);
+    scopes_.pop();
+    return lowered;
+  };
+  ir::CoreBlockPtr thenBlock =
+      lowerBranch(branch.thenBranch.get(), narrowing && narrowing->second, thenType, thenLeaves);
+  ir::CoreBlockPtr elseBlock =
+      lowerBranch(branch.elseBranch.get(), narrowing && !narrowing->second, elseType, elseLeaves);
   CoreTypePtr type = expected;
   if (thenLeaves && elseLeaves) {
     error(branch.span, "neither branch of this if gives a value");

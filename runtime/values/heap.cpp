@@ -4,16 +4,19 @@
 
 namespace vesk::values {
 
-namespace {
-
 // Everything below is used by the lock holder only, except the release queue
 // (its own mutex), the live count and the discipline flag (atomics).
 struct HeapState {
   std::vector<HeapObject*> roots;
+  // How many of `roots` are dead: taken apart when their count fell to zero
+  // and waiting in the buffer to be deleted.
+  std::size_t deadRoots = 0;
   std::vector<HeapObject*> dying;
   bool freeing = false;
   std::size_t threshold = 10000;
 };
+
+namespace {
 
 // The heap's own records are never destroyed: a guest value that outlives
 // static destruction (held by a detached thread or another static) still
@@ -39,6 +42,14 @@ std::vector<HeapObject*>& releaseQueue() {
 }
 
 bool traced(const HeapObject* object) { return object->mayHoldChildren(); }
+
+// Dead objects listed in the buffer of possible roots are normally deleted by
+// the next collection, but a guest loop that makes no host call reaches no
+// safe point: its short-lived values (a closure per iteration, a class
+// literal) would pile up in the buffer until the loop ends. Once they make up
+// half of the buffer they are deleted here and the buffer keeps the live
+// rest, in order; the sweep's cost is paid for by the dead it frees.
+constexpr std::size_t kDeadRootsSwept = 1024;
 
 }  // namespace
 
@@ -113,6 +124,15 @@ void GuestHeap::decrement(HeapObject* object) noexcept {
   heap.dying.push_back(object);
   if (heap.freeing) return;
   heap.freeing = true;
+  for (;;) {
+    freeDying(heap);
+    if (heap.deadRoots < kDeadRootsSwept || heap.deadRoots * 2 < heap.roots.size()) break;
+    sweepDeadRoots(heap);
+  }
+  heap.freeing = false;
+}
+
+void GuestHeap::freeDying(HeapState& heap) noexcept {
   while (!heap.dying.empty()) {
     HeapObject* next = heap.dying.back();
     heap.dying.pop_back();
@@ -124,11 +144,31 @@ void GuestHeap::decrement(HeapObject* object) noexcept {
       next->uncounted_ = true;
       liveCount.fetch_sub(1, std::memory_order_relaxed);
       next->dropChildren();
+      ++heap.deadRoots;
     } else {
       delete next;
     }
   }
-  heap.freeing = false;
+}
+
+// Deletes the dead objects of the buffer in place. A destructor may list a
+// new possible root (appended past the ones walked) or a new dying object
+// (left to the caller's loop), so the buffer is walked by index.
+void GuestHeap::sweepDeadRoots(HeapState& heap) noexcept {
+  const std::size_t listed = heap.roots.size();
+  heap.deadRoots = 0;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < listed; ++i) {
+    HeapObject* root = heap.roots[i];
+    if (root->dying_ && root->uncounted_ && root->refs_ == 0) {
+      root->buffered_ = false;
+      delete root;
+    } else {
+      heap.roots[kept++] = root;
+    }
+  }
+  heap.roots.erase(heap.roots.begin() + static_cast<std::ptrdiff_t>(kept),
+                   heap.roots.begin() + static_cast<std::ptrdiff_t>(listed));
 }
 
 std::size_t GuestHeap::collectCycles() {
@@ -136,6 +176,7 @@ std::size_t GuestHeap::collectCycles() {
   HeapState& heap = state();
   std::vector<HeapObject*> roots;
   roots.swap(heap.roots);
+  heap.deadRoots = 0;
   using Colour = HeapObject::Colour;
   std::vector<HeapObject*> stack;
 

@@ -29,6 +29,7 @@
 namespace vesk::values {
 
 class HeapObject;
+struct HeapState;
 
 // Visits the heap objects that one heap object holds a counted reference to,
 // once per reference held.
@@ -156,6 +157,8 @@ class GuestHeap {
  private:
   friend class HeapObject;
   static void decrement(HeapObject* object) noexcept;
+  static void freeDying(HeapState& heap) noexcept;
+  static void sweepDeadRoots(HeapState& heap) noexcept;
 };
 
 }  // namespace vesk::values

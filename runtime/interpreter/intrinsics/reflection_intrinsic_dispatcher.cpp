@@ -75,11 +75,19 @@ Value valueClass(const IntrinsicInvocation& call) {
 
 // A class literal's site carries the type named (a type parameter already
 // replaced by its reified type); the value's type is the Class of it.
+// The run remembers the value per site and type object.
 Value classLiteral(const IntrinsicInvocation& call) {
   const CoreTypePtr& reflected = call.typeArgument();
   const values::AnnotationRuntime* annotations = call.state() ? call.state()->annotations() : nullptr;
   if (!reflected || !annotations) internalError("class literal runtime type is unavailable");
-  return Value(values::ClassValue::over(classType(reflected, annotations), reflected, annotations));
+  const auto* run =
+      typeid(*call.state()) == typeid(ExecutionState) ? static_cast<const ExecutionState*>(call.state()) : nullptr;
+  if (run && call.node()) {
+    if (const Value* made = run->classLiteral(call.node(), reflected.get())) return *made;
+  }
+  Value made(values::ClassValue::over(classType(reflected, annotations), reflected, annotations));
+  if (run && call.node()) run->rememberClassLiteral(call.node(), reflected.get(), made);
+  return made;
 }
 
 Value classIsValue(const IntrinsicInvocation& call) {

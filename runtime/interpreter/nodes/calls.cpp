@@ -491,6 +491,7 @@ Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationP
 
 [[gnu::always_inline]] inline Value Intrinsic::run(Frame& frame) const {
   Value receiver = receiver_ ? receiver_->execute(frame) : Value();
+  if (nullSafe_ && receiver.isNull()) return Value::null();
   const std::size_t count = arguments_.size();
   if (count <= kInlineArguments) {
     // Few arguments (nearly every site): held right here, not on the

@@ -235,7 +235,8 @@ class Invoke final : public ExpressionNode {
 // may call guest code).
 class Intrinsic final : public ExpressionNode {
  public:
-  // `nullSafe` is carried but not consulted: no prepared intrinsic sets it.
+  // With `nullSafe` (a builtin member called through `?.`), a guest null
+  // receiver answers guest null and the arguments are not evaluated.
   Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationPtr operation,
             std::vector<std::int32_t> parameterIndices, ExpressionPtr receiver, Expressions arguments,
             TypeExpressionPtr type);

@@ -229,6 +229,7 @@ const values::AnnotationRuntime* ProgramAnnotationRuntime::forType(const CoreTyp
                                                                    const values::AnnotationRuntime* recorded) const {
   if (type) {
     // A type whose fields were listed here is one of this program's.
+    if (knownReflectedFields_.find(type.get())) return this;
     std::lock_guard lock(reflectionLock_);
     if (reflectedFields_.contains(type)) return this;
   }

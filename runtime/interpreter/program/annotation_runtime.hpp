@@ -41,6 +41,7 @@
 #include "runtime/core/identity/type_relations.hpp"
 #include "runtime/core/ir/annotation.hpp"
 #include "runtime/interpreter/nodes/statements.hpp"
+#include "runtime/interpreter/program/identity_cache.hpp"
 #include "runtime/interpreter/program/runtime_program.hpp"
 #include "runtime/values/model/metadata.hpp"
 #include "runtime/values/model/records.hpp"
@@ -572,6 +573,10 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   mutable std::unordered_map<TypeApplicationKey, AppliedAnnotation, TypeApplicationKeyHash, TypeApplicationKeyEqual>
       appliedAnnotations_;
   mutable core::ir::CoreTypeMap<CoreTypePtr> classTypes_;
+  // The same two tables answered by the address of a type seen before
+  // (class literals and reflected values of one site keep their type object).
+  TypeIdentityCache<std::shared_ptr<const ReflectedFields>> knownReflectedFields_;
+  TypeIdentityCache<CoreTypePtr> knownClassTypes_;
   mutable std::unordered_map<FieldAnnotationKey, bool, FieldAnnotationHash, FieldAnnotationEqual> fieldAnnotations_;
 
   mutable std::mutex fingerprintLock_;

@@ -237,4 +237,14 @@ const ExecutionState& ExecutionContextAccess::state(std::span<const FrameArgumen
   throw core::IllegalStateFailure("execution state argument is absent");
 }
 
+const Value* ExecutionState::classLiteral(const void* site, const core::ir::CoreType* reflected) const {
+  auto found = classLiterals_.find(ClassLiteralSite{site, reflected});
+  return found == classLiterals_.end() ? nullptr : &found->second;
+}
+
+void ExecutionState::rememberClassLiteral(const void* site, const core::ir::CoreType* reflected,
+                                          const Value& value) const {
+  if (classLiterals_.size() < kRememberedClassLiterals) classLiterals_.try_emplace({site, reflected}, value);
+}
+
 }  // namespace vesk::interpreter

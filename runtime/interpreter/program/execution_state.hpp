@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -265,6 +266,13 @@ class ExecutionState final : public InterpreterState {
   // The annotation objects of this run (made empty with the state).
   AnnotationExecution& annotationExecution() const noexcept { return annotationExecution_; }
 
+  // The class value a class literal site made in this run for the type
+  // object `reflected`, or nullptr. A class value never changes, so a site
+  // that names one type answers the same value every time; the values belong
+  // to this run (they are guest heap values) and are used under its lock.
+  const Value* classLiteral(const void* site, const core::ir::CoreType* reflected) const;
+  void rememberClassLiteral(const void* site, const core::ir::CoreType* reflected, const Value& value) const;
+
   // The program's type relations (binding patterns and type tests ask them).
   const core::identity::CoreTypeRelations* typeRelations() const noexcept {
     return annotations_ ? annotations_->typeRelations() : nullptr;
@@ -301,6 +309,19 @@ class ExecutionState final : public InterpreterState {
   std::shared_ptr<ApplicationLogSession> logs_;
   ProgramServices services_;
   mutable AnnotationExecution annotationExecution_;
+  struct ClassLiteralSite {
+    const void* site;
+    const core::ir::CoreType* reflected;
+    bool operator==(const ClassLiteralSite&) const = default;
+  };
+  struct ClassLiteralSiteHash {
+    std::size_t operator()(const ClassLiteralSite& key) const noexcept {
+      return std::hash<const void*>{}(key.site) * 31 + std::hash<const void*>{}(key.reflected);
+    }
+  };
+  static constexpr std::size_t kRememberedClassLiterals = 4096;
+  // The value keeps its reflected type alive, so the address stays its own.
+  mutable std::unordered_map<ClassLiteralSite, Value, ClassLiteralSiteHash> classLiterals_;
 };
 
 class ExecutionContextAccess {

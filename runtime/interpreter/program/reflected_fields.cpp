@@ -73,10 +73,14 @@ std::string FieldIdentityKey::toString() const {
 
 CoreTypePtr ProgramAnnotationRuntime::classType(const CoreTypePtr& reflected) const {
   if (!reflected) throw core::NullPointerFailure("reflected");
+  if (const CoreTypePtr* seen = knownClassTypes_.find(reflected.get())) return *seen;
   {
     std::lock_guard lock(reflectionLock_);
     auto known = classTypes_.find(reflected);
-    if (known != classTypes_.end()) return known->second;
+    if (known != classTypes_.end()) {
+      knownClassTypes_.remember(reflected, known->second);
+      return known->second;
+    }
   }
   static const ir::CoreTypeConstructorPtr constructor =
       std::make_shared<const ir::CoreTypeConstructor::Builtin>(core::ids::BuiltinTypeId("std.core.Class"));
@@ -84,15 +88,21 @@ CoreTypePtr ProgramAnnotationRuntime::classType(const CoreTypePtr& reflected) co
       constructor, std::vector<CoreTypePtr>{reflected}, ir::CoreValueCategory::VALUE, ir::CoreNullability::NON_NULL);
   std::lock_guard lock(reflectionLock_);
   if (classTypes_.size() >= kRememberedClassTypes) return type;
-  return classTypes_.try_emplace(reflected, std::move(type)).first->second;
+  const CoreTypePtr& stored = classTypes_.try_emplace(reflected, std::move(type)).first->second;
+  knownClassTypes_.remember(reflected, stored);
+  return stored;
 }
 
 std::shared_ptr<const ProgramAnnotationRuntime::ReflectedFields> ProgramAnnotationRuntime::reflectedFields(
     const CoreTypePtr& type) const {
   if (type) {
+    if (const auto* seen = knownReflectedFields_.find(type.get())) return *seen;
     std::lock_guard lock(reflectionLock_);
     auto known = reflectedFields_.find(type);
-    if (known != reflectedFields_.end()) return known->second;
+    if (known != reflectedFields_.end()) {
+      knownReflectedFields_.remember(type, known->second);
+      return known->second;
+    }
   }
   const auto* declared = declaredOf(type);
   if (!declared) throw core::InvalidArgumentFailure(kUndeclared);
@@ -113,7 +123,9 @@ std::shared_ptr<const ProgramAnnotationRuntime::ReflectedFields> ProgramAnnotati
   for (const auto& plan : info->second->fields()) found->fieldTypes.push_back(reflectedFieldType(plan, type));
   // Computed outside the lock; when two first requests meet, the first stored wins.
   std::lock_guard lock(reflectionLock_);
-  return reflectedFields_.try_emplace(type, std::move(found)).first->second;
+  const auto& stored = reflectedFields_.try_emplace(type, std::move(found)).first->second;
+  knownReflectedFields_.remember(type, stored);
+  return stored;
 }
 
 values::Ref<values::ListValue> ProgramAnnotationRuntime::fields(const CoreTypePtr& type,

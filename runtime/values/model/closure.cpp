@@ -93,9 +93,18 @@ Closure::Closure(CallTargetPtr target, std::optional<core::ids::DefinitionOccurr
       receiverTypeArguments_(core::copyElements(std::move(receiverTypeArguments))),
       reifiedArguments_(core::copyElements(std::move(reifiedArguments))),
       functionType_(core::requireNonNull(std::move(functionType), "functionType")),
-      annotations_(annotations),
-      adapters_(std::make_unique<HostAdapters>()) {
+      annotations_(annotations) {
   if (sourceDeclaration_ && !annotations_) throw core::NullPointerFailure("annotations");
+}
+
+Closure::~Closure() { delete adapters_.load(std::memory_order_acquire); }
+
+HostAdapters& Closure::adapters() const {
+  HostAdapters* made = adapters_.load(std::memory_order_acquire);
+  if (made) return *made;
+  auto fresh = std::make_unique<HostAdapters>();
+  if (adapters_.compare_exchange_strong(made, fresh.get(), std::memory_order_acq_rel)) return *fresh.release();
+  return *made;  // another thread's, published first
 }
 
 const AnnotationRuntime& Closure::annotations() const {
@@ -157,6 +166,28 @@ PreparedInvocation RuntimeInvocation::prepareInvocation(const ExecutionState* st
 
 Value RuntimeInvocation::invoke(const ExecutionState* state, const Closure* closure,
                                 const std::vector<Value>& arguments) {
+  // A bound closure with few frame arguments lays them out on the stack;
+  // unbound ones and constructor layouts take the general path.
+  constexpr std::size_t kInline = 8;
+  if (closure && !closure->unbound_ &&
+      !(closure->sourceDeclaration_ && closure->annotations().constructorParameters(*closure->sourceDeclaration_))) {
+    const bool hasReceiver = !closure->receiver_.isAbsent();
+    const std::size_t count = 1 + (hasReceiver ? 1 : 0) + closure->captures_.size() + arguments.size() +
+                              closure->receiverTypeArguments_.size() + closure->reifiedArguments_.size();
+    if (count <= kInline) {
+      FrameArgument laid[kInline];
+      std::size_t at = 0;
+      laid[at++] = state;
+      if (hasReceiver) laid[at++] = closure->receiver_;
+      for (const auto& capture : closure->captures_) laid[at++] = capture;
+      for (const auto& argument : arguments) laid[at++] = argument;
+      for (const auto& type : closure->receiverTypeArguments_) laid[at++] = type;
+      for (const auto& type : closure->reifiedArguments_) laid[at++] = type;
+      // Held for the call: the call may drop the last other reference to the closure.
+      CallTargetPtr target = closure->target_;
+      return target->call(std::span<const FrameArgument>(laid, count));
+    }
+  }
   PreparedInvocation prepared = prepareInvocation(state, closure, arguments);
   return prepared.target->call(prepared.arguments);
 }

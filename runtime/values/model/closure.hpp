@@ -2,6 +2,7 @@
 // Function values and their invocation, the argument record of constructor
 // calls, and the thread's current execution state.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -90,6 +91,7 @@ class Closure final : public HeapValue {
   // Checks "target", "functionType", then "annotations" when a declaration is
   // given without them. Stores its own copies of the arrays and a new
   // adapter cache.
+  ~Closure() override;
   Closure(CallTargetPtr target, std::optional<core::ids::DefinitionOccurrenceId> sourceDeclaration, bool unbound,
           Value receiver, std::vector<Value> captures, std::vector<core::ir::CoreTypePtr> receiverTypeArguments,
           std::vector<core::ir::CoreTypePtr> reifiedArguments, core::ir::CoreTypePtr functionType,
@@ -104,7 +106,8 @@ class Closure final : public HeapValue {
   const core::ir::CoreTypePtr& functionType() const noexcept { return functionType_; }
   // "host function has no Vesk metadata" when absent.
   const AnnotationRuntime& annotations() const;
-  HostAdapters& adapters() const noexcept { return *adapters_; }
+  // Made on first use: most closures never reach the host.
+  HostAdapters& adapters() const;
 
   void forEachChild(const ChildVisitor& visit) const override;
   void dropChildren() override;
@@ -121,7 +124,8 @@ class Closure final : public HeapValue {
   std::vector<core::ir::CoreTypePtr> reifiedArguments_;
   core::ir::CoreTypePtr functionType_;
   const AnnotationRuntime* annotations_;
-  std::unique_ptr<HostAdapters> adapters_;
+  // Owned; host threads may ask for it, so it is published atomically.
+  mutable std::atomic<HostAdapters*> adapters_{nullptr};
 };
 
 struct PreparedInvocation {

@@ -25,6 +25,23 @@ TEST(GuestHeapTest, ChainsAndPlainValuesAreFreedWithoutTheCollector) {
   EXPECT_EQ(GuestHeap::liveObjects(), baseline);
 }
 
+TEST(GuestHeapTest, DeadPossibleRootsDoNotPileUpWithoutACollection) {
+  GuestHeap::collectCycles();
+  Value kept = newList(testing::listType());
+  std::int64_t baseline = GuestHeap::liveObjects();
+  for (int i = 0; i < 200000; ++i) {
+    // Held twice and dropped twice, as a value passed along and returned is:
+    // the first drop lists it as a possible root, the second kills it.
+    Value shortLived = newList(testing::listType(), {kept});
+    Value copy = shortLived;
+    copy = Value();
+    shortLived = Value();
+  }
+  // No safe point ran, yet the dead were freed as the loop went.
+  EXPECT_LT(GuestHeap::possibleRoots(), 4096u);
+  EXPECT_EQ(GuestHeap::liveObjects(), baseline);
+}
+
 TEST(GuestHeapTest, MillionObjectsInCyclesReturnToBaselineAfterCollection) {
   GuestHeap::collectCycles();
   std::int64_t baseline = GuestHeap::liveObjects();
