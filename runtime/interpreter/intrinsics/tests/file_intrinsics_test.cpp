@@ -39,19 +39,10 @@ struct Thrown {
 
 // Values that register resources in the run's scope, as the bridge does, and
 // mark the failures thrown into the guest.
-class ResourceValues final : public GuestValueFactory {
+class ResourceValues final : public HostlessTestValues {
  public:
   void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation*) const override {
     throw Thrown{failure.messageText()};
-  }
-  Value enumValue(const ExecutionState&, const CoreTypePtr&, std::string_view) const override { return Value::null(); }
-  Value invokeHost(const ExecutionState&, const values::HostObject&, const Value&, const std::string&,
-                   std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
-    throw core::UnsupportedOperationFailure("no host members in this test");
-  }
-  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&,
-                      const Value&) const override {
-    throw core::UnsupportedOperationFailure("no host members in this test");
   }
   Value resource(const ExecutionState& state, const CoreTypePtr& type, const HostResourcePtr& value,
                  std::string displayName) const override {

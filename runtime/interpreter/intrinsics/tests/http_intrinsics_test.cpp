@@ -27,20 +27,8 @@ using core::execution::PlatformHttpException;
 namespace ir = core::ir;
 
 // Stands for the guest HttpException: the failure names what it was made from.
-class HttpValues final : public GuestValueFactory {
+class HttpValues final : public HostlessTestValues {
  public:
-  void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation*) const override {
-    failure.raise();
-  }
-  Value enumValue(const ExecutionState&, const CoreTypePtr&, std::string_view) const override { return Value::null(); }
-  Value invokeHost(const ExecutionState&, const values::HostObject&, const Value&, const std::string&,
-                   std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
-    throw core::UnsupportedOperationFailure("no host members in this test");
-  }
-  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&,
-                      const Value&) const override {
-    throw core::UnsupportedOperationFailure("no host members in this test");
-  }
   VeskThrownException httpException(const ExecutionState&, const PlatformHttpException& failure,
                                     const RuntimeLocation*) const override {
     throw core::IllegalStateFailure("HttpException " + std::string(enumName(failure.operation())) + " " +
@@ -187,20 +175,8 @@ class MemoryPlatform final : public core::execution::SystemPlatform {
   std::shared_ptr<const core::execution::HttpTransport> transport_;
 };
 
-class BodyValues final : public GuestValueFactory {
+class BodyValues final : public HostlessTestValues {
  public:
-  void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation*) const override {
-    failure.raise();
-  }
-  Value enumValue(const ExecutionState&, const CoreTypePtr&, std::string_view) const override { return Value::null(); }
-  Value invokeHost(const ExecutionState&, const values::HostObject&, const Value&, const std::string&,
-                   std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
-    throw core::UnsupportedOperationFailure("no host members in this test");
-  }
-  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&,
-                      const Value&) const override {
-    throw core::UnsupportedOperationFailure("no host members in this test");
-  }
   Value resource(const ExecutionState& state, const CoreTypePtr& type, const HostResourcePtr& value,
                  std::string displayName) const override {
     ManagedResourcePtr managed = state.resources()->registerResource(displayName, value);

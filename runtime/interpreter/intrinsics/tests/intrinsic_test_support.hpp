@@ -35,20 +35,30 @@ class GuestRejection final : public core::FailureKind<GuestRejection, core::Runt
   using FailureKind::FailureKind;
 };
 
-class RejectingValues final : public GuestValueFactory {
+// A value factory for runs without host members or enum values: a failure
+// thrown into the guest leaves as it is, every enum value is null. Tests
+// override what their operations need.
+class HostlessTestValues : public GuestValueFactory {
  public:
-  void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation* node) const override {
-    EXPECT_EQ(node, &callSite());
-    throw GuestRejection(failure.message().value_or(""));
+  void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation*) const override {
+    failure.raise();
   }
   Value enumValue(const ExecutionState&, const CoreTypePtr&, std::string_view) const override { return Value::null(); }
   Value invokeHost(const ExecutionState&, const values::HostObject&, const Value&, const std::string&,
                    std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
-    throw core::UnsupportedOperationFailure("no host members here");
+    throw core::UnsupportedOperationFailure("no host members in this test");
   }
   void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&,
                       const Value&) const override {
-    throw core::UnsupportedOperationFailure("no host members here");
+    throw core::UnsupportedOperationFailure("no host members in this test");
+  }
+};
+
+class RejectingValues final : public HostlessTestValues {
+ public:
+  void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation* node) const override {
+    EXPECT_EQ(node, &callSite());
+    throw GuestRejection(failure.message().value_or(""));
   }
 };
 

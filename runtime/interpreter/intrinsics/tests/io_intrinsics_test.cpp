@@ -25,20 +25,8 @@ using values::ByteSequence;
 namespace ir = core::ir;
 
 // Plain values that also wrap host objects.
-class OpaqueValues final : public GuestValueFactory {
+class OpaqueValues final : public HostlessTestValues {
  public:
-  void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation*) const override {
-    failure.raise();
-  }
-  Value enumValue(const ExecutionState&, const CoreTypePtr&, std::string_view) const override { return Value::null(); }
-  Value invokeHost(const ExecutionState&, const values::HostObject&, const Value&, const std::string&,
-                   std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
-    throw core::UnsupportedOperationFailure("no host members in this test");
-  }
-  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&,
-                      const Value&) const override {
-    throw core::UnsupportedOperationFailure("no host members in this test");
-  }
   Value opaque(const CoreTypePtr& type, values::HostObject value, std::string displayName) const override {
     return Value(
         values::makeRef<values::OpaqueValue>(Value(), type, std::move(value), std::move(displayName), nullptr));

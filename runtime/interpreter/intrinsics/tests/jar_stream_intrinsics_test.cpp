@@ -29,20 +29,8 @@ struct StreamThrown {
   std::string message;
 };
 
-class StreamValues final : public GuestValueFactory {
+class StreamValues final : public HostlessTestValues {
  public:
-  void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation*) const override {
-    failure.raise();
-  }
-  Value enumValue(const ExecutionState&, const CoreTypePtr&, std::string_view) const override { return Value::null(); }
-  Value invokeHost(const ExecutionState&, const values::HostObject&, const Value&, const std::string&,
-                   std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
-    throw core::UnsupportedOperationFailure("no host members in this test");
-  }
-  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&,
-                      const Value&) const override {
-    throw core::UnsupportedOperationFailure("no host members in this test");
-  }
   Value bytes(const ExecutionState&, std::shared_ptr<ByteSequence> sequence) const override {
     return Value(values::makeRef<values::OpaqueValue>(Value(), ir::WellKnownTypes::anyType(), std::move(sequence),
                                                       "Bytes", nullptr));

@@ -85,20 +85,8 @@ class CaughtHostFailure final : public core::FailureKind<CaughtHostFailure, core
   using FailureKind::FailureKind;
 };
 
-class Values final : public GuestValueFactory {
+class Values final : public HostlessTestValues {
  public:
-  void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation*) const override {
-    failure.raise();
-  }
-  Value enumValue(const ExecutionState&, const CoreTypePtr&, std::string_view) const override { return Value::null(); }
-  Value invokeHost(const ExecutionState&, const values::HostObject&, const Value&, const std::string&,
-                   std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
-    throw core::UnsupportedOperationFailure("no host members in this test");
-  }
-  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&,
-                      const Value&) const override {
-    throw core::UnsupportedOperationFailure("no host members in this test");
-  }
   Value resource(const ExecutionState& state, const CoreTypePtr& type, const HostResourcePtr& value,
                  std::string displayName) const override {
     return Value(values::makeRef<values::OpaqueResource>(type, state.resources()->registerResource(displayName, value),

@@ -22,19 +22,10 @@ class TimeRejection final : public core::FailureKind<TimeRejection, core::Runtim
   using FailureKind::FailureKind;
 };
 
-class SystemValues final : public GuestValueFactory {
+class SystemValues final : public HostlessTestValues {
  public:
   void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation*) const override {
     throw core::IllegalStateFailure("unexpected guest exception: " + failure.messageText());
-  }
-  Value enumValue(const ExecutionState&, const CoreTypePtr&, std::string_view) const override { return Value::null(); }
-  Value invokeHost(const ExecutionState&, const values::HostObject&, const Value&, const std::string&,
-                   std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
-    throw core::UnsupportedOperationFailure("no host members here");
-  }
-  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&,
-                      const Value&) const override {
-    throw core::UnsupportedOperationFailure("no host members here");
   }
   Value opaque(const CoreTypePtr& type, values::HostObject value, std::string displayName) const override {
     return Value(

@@ -44,22 +44,10 @@ class WebSocketRejection final : public core::FailureKind<WebSocketRejection, co
   std::string uri;
 };
 
-class WebSocketValues final : public GuestValueFactory {
+class WebSocketValues final : public HostlessTestValues {
  public:
-  void throwAsGuest(const ExecutionState&, const core::Failure& failure, const RuntimeLocation*) const override {
-    failure.raise();
-  }
-  Value enumValue(const ExecutionState&, const CoreTypePtr&, std::string_view) const override { return Value::null(); }
   Value enumValue(const CoreTypePtr&, std::string_view variant, std::span<const Value>) const override {
     return text(std::string(variant).c_str());
-  }
-  Value invokeHost(const ExecutionState&, const values::HostObject&, const Value&, const std::string&,
-                   std::span<const Value>, const CoreTypePtr&, std::span<const CoreTypePtr>) const override {
-    throw core::UnsupportedOperationFailure("no host members in this test");
-  }
-  void writeHostField(const ExecutionState&, const values::HostObject&, const std::string&,
-                      const Value&) const override {
-    throw core::UnsupportedOperationFailure("no host members in this test");
   }
   Value resource(const ExecutionState& state, const CoreTypePtr& type, const HostResourcePtr& value,
                  std::string displayName) const override {
