@@ -165,7 +165,7 @@ HostClassPtr JvmJarBindingRuntime::arrayClass(const JavaBindingCallable& declara
 }
 
 JarBindingResultPtr JvmJarBindingRuntime::invoke(std::string_view key, std::span<const HostValue> arguments) {
-  auto found = calls_.find(key);
+  auto found = closed_.load(std::memory_order_acquire) ? calls_.end() : calls_.find(key);
   if (found == calls_.end()) refuse("unknown JAR binding call " + std::string(key));
   const LinkedCall& call = found->second;
   const JavaBindingCallable& declaration = call.declaration();
@@ -219,8 +219,8 @@ void JvmJarBindingRuntime::close() {
     if (!loader_) return;
     loader_ = nullptr;
     linkage_ = emptyLinkage();
+    closed_.store(true, std::memory_order_release);
   }
-  calls_.clear();
   if (catalog_) catalog_->clear();
   std::vector<FailurePtr> failures;
   for (auto resource = resources_.rbegin(); resource != resources_.rend(); ++resource) {

@@ -11,10 +11,13 @@
 //
 // Threads: invoke and the accessors may run on many threads at once; they
 // only read the bound calls and the immutable tables, and the catalog guards
-// its own. close must not overlap a host call (the launcher closes the
-// runtime after the run); callbacks that host code still holds afterwards are
-// refused with "JAR binding runtime is closed".
+// its own. The bound calls never change after construction: close marks the
+// runtime closed instead of emptying them, so a host call that a callback
+// thread makes while the run ends finds no entry ("unknown JAR binding call")
+// or a cleared catalog, never a freed one; callbacks that host code still
+// holds afterwards are refused with "JAR binding runtime is closed".
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -105,7 +108,10 @@ class JvmJarBindingRuntime final : public core::execution::JarBindingRuntime {
   mutable std::mutex stateLock_;  // guards loader_ and linkage_
   core::execution::ClassRegistryPtr loader_;
   std::shared_ptr<const core::execution::JavaApplicationLinkage> linkage_;
+  // Filled once by the constructor, then only read; a closed runtime answers
+  // as if it had no entries.
   std::unordered_map<std::string, LinkedCall, KeyHash, std::equal_to<>> calls_;
+  std::atomic<bool> closed_{false};
   std::shared_ptr<ClassCatalog> catalog_;
   std::vector<JavaApplicationResourcePtr> resources_;
 };

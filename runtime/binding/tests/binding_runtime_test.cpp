@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/binding/adapters.hpp"
@@ -218,6 +220,30 @@ TEST_F(BindingRuntimeTest, CloseEmptiesTheRuntimeOnce) {
            [&] { runtime->bindsEnum(testing::colorView()); }}) {
     EXPECT_EQ(refusal(body).messageText(), "JAR binding runtime is closed");
   }
+}
+
+// A callback thread may still make host calls while the run ends: each call
+// either runs or is refused, and none reads a table that close took apart.
+TEST_F(BindingRuntimeTest, HostCallsDuringCloseRunOrAreRefused) {
+  std::atomic<bool> started{false};
+  std::string refusedWith;
+  std::thread caller([&] {
+    for (;;) {
+      try {
+        runtime->invoke(keys::sum, std::vector<HostValue>{1, 2});
+      } catch (const JarBindingRuntimeException& failure) {
+        refusedWith = failure.messageText();
+        return;
+      }
+      started = true;
+    }
+  });
+  while (!started) std::this_thread::yield();
+  runtime->close();
+  caller.join();
+  EXPECT_TRUE(refusedWith == std::string("unknown JAR binding call ") + keys::sum ||
+              refusedWith == "JAR binding runtime is closed")
+      << refusedWith;
 }
 
 TEST(ApplicationResourcesTest, CloseLastFirstAndReportEveryFailure) {
