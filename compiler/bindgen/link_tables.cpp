@@ -109,6 +109,7 @@ class Writer {
         "  }\n"
         "  std::string toString() const override { return \"ProgramLinks\"; }\n};\n\n"
         "}  // namespace\n\n"
+        "LinkedCalls generatedLinkedCalls() { return linkedCalls(); }\n\n"
         "std::shared_ptr<const launcher::BindingLinkTables> generatedLinkTables() {\n"
         "  static const auto links = std::make_shared<const ProgramLinks>();\n"
         "  return links;\n}\n\n"

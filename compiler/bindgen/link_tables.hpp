@@ -10,7 +10,8 @@
 //     LinkedJavaClasses table (each declared class, interface and
 //     enumeration of the modules, and the constants of the enumerations);
 //   - vesk::runner::generatedLinkTables(), the program's BindingLinkTables,
-//     whose closedWorld makes the linked binding runtime over them.
+//     whose closedWorld makes the linked binding runtime over them, and
+//     generatedLinkedCalls(), the call table itself (for contract tests).
 //
 // Facades: the `cpp` line of a class names its C++ type and header. The type
 // is a host object (an interface: a class that host objects derive from)

@@ -4,10 +4,13 @@
 
 #include <memory>
 
+#include "runtime/binding/linked_calls.hpp"
 #include "runtime/launcher/entry/native_application_program.hpp"
 
 namespace vesk::runner {
 
 std::shared_ptr<const launcher::BindingLinkTables> generatedLinkTables();
+// The call table of those link tables, one row per linked key in key order.
+binding::LinkedCalls generatedLinkedCalls();
 
 }  // namespace vesk::runner
