@@ -12,6 +12,18 @@
 #     unless it is one of the roots given: runtime/intrinsics/std, or the
 #     STANDARD_LIBRARY root in its place (a test's own small `std`).
 #
+#   vesk_guest_artifact(... BINDINGS <root>... RUNNER <name> [RUNNER_LINKS <lib>...])
+#     A program with binding modules. Each binding root holds the module's
+#     module.vesk and its declaration files (*.bindings, see
+#     docs/binding-declarations.md). Before veskc runs, vesk-bindgen writes
+#     each declaration file's guest source into a copy of its root in the
+#     build folder, and veskc compiles those copies with the other roots and
+#     writes the reachable host-call keys; after it, vesk-bindgen checks the
+#     keys and writes the program's stubs and link tables (<name>_links.cpp).
+#     RUNNER is an executable like vesk-run that runs artifacts with those
+#     tables; RUNNER_LINKS are the libraries of the declarations' facades.
+#     A program without BINDINGS is built as above, without the generator.
+#
 #   vesk_embed_artifact(TARGET <target> ARTIFACT <file> SYMBOL <cname>)
 #     Embeds the bytes of <file> in <target> through a generated assembler
 #     file (`.incbin`, so the compiler never sees the bytes as source text) and
@@ -25,7 +37,7 @@
 enable_language(ASM)
 
 function(vesk_guest_artifact)
-  cmake_parse_arguments(ARG "" "NAME;OUTPUT;STANDARD_LIBRARY" "MODULES" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;OUTPUT;STANDARD_LIBRARY;RUNNER" "MODULES;BINDINGS;RUNNER_LINKS" ${ARGN})
   if(NOT ARG_NAME OR NOT ARG_OUTPUT OR NOT ARG_MODULES)
     message(FATAL_ERROR "vesk_guest_artifact needs NAME, MODULES and OUTPUT")
   endif()
@@ -53,6 +65,10 @@ function(vesk_guest_artifact)
   endforeach()
   get_filename_component(output "${ARG_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   get_filename_component(output_dir "${output}" DIRECTORY)
+  if(ARG_BINDINGS)
+    _vesk_guest_program_with_bindings()
+    return()
+  endif()
   add_custom_command(
     OUTPUT "${output}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${output_dir}"
@@ -65,6 +81,52 @@ function(vesk_guest_artifact)
   # wherever that target is defined.
   set_property(GLOBAL PROPERTY "VESK_ARTIFACT_TARGET:${output}" ${ARG_NAME})
 endfunction()
+
+# The part of vesk_guest_artifact for a program with binding modules; it runs
+# in the caller's scope (a macro), so it sees the caller's variables.
+macro(_vesk_guest_program_with_bindings)
+  if(NOT ARG_RUNNER)
+    message(FATAL_ERROR "vesk_guest_artifact: a program with BINDINGS needs a RUNNER")
+  endif()
+  set(bindings_dir "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_bindings")
+  set(declarations "")
+  set(guest_commands "")
+  set(guest_sources "")
+  foreach(binding IN LISTS ARG_BINDINGS)
+    get_filename_component(binding_root "${binding}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    get_filename_component(binding_name "${binding_root}" NAME)
+    set(copy "${bindings_dir}/${binding_name}")
+    configure_file("${binding_root}/module.vesk" "${copy}/module.vesk" COPYONLY)
+    file(GLOB binding_declarations CONFIGURE_DEPENDS "${binding_root}/*.bindings")
+    if(NOT binding_declarations)
+      message(FATAL_ERROR "vesk_guest_artifact: binding root ${binding_root} holds no .bindings file")
+    endif()
+    foreach(declaration IN LISTS binding_declarations)
+      get_filename_component(declaration_name "${declaration}" NAME_WE)
+      set(guest_source "${copy}/${declaration_name}.vesk")
+      list(APPEND declarations "${declaration}")
+      list(APPEND guest_sources "${guest_source}")
+      list(APPEND guest_commands COMMAND $<TARGET_FILE:vesk-bindgen> guest --output "${guest_source}" "${declaration}")
+    endforeach()
+    list(APPEND roots "${copy}")
+  endforeach()
+  set(keys "${output}.keys")
+  set(links "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_links.cpp")
+  add_custom_command(
+    OUTPUT "${output}" "${keys}" "${links}" ${guest_sources}
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${output_dir}"
+    ${guest_commands}
+    COMMAND $<TARGET_FILE:veskc> --output "${output}" --host-call-keys "${keys}" ${roots}
+    COMMAND $<TARGET_FILE:vesk-bindgen> tables --keys "${keys}" --output "${links}" ${declarations}
+    DEPENDS veskc vesk-bindgen ${sources} ${declarations}
+    COMMENT "Compiling guest program ${ARG_NAME} with its binding modules"
+    VERBATIM)
+  add_custom_target(${ARG_NAME} DEPENDS "${output}" "${links}")
+  set_property(GLOBAL PROPERTY "VESK_ARTIFACT_TARGET:${output}" ${ARG_NAME})
+  vesk_executable(${ARG_RUNNER} SOURCES "${PROJECT_SOURCE_DIR}/runtime/runner/linked_main.cpp" "${links}"
+                  LINKS vesk_runner ${ARG_RUNNER_LINKS})
+  add_dependencies(${ARG_RUNNER} ${ARG_NAME})
+endmacro()
 
 function(vesk_embed_artifact)
   cmake_parse_arguments(ARG "" "TARGET;ARTIFACT;SYMBOL" "" ${ARGN})

@@ -108,11 +108,7 @@ class Generator {
     if (!claimed_.insert(name).second) fail(line, "two guest types are named " + name);
   }
 
-  std::string guestName(const std::string& binaryName) const {
-    std::string simple = binaryName.substr(binaryName.rfind('.') + 1);
-    simple.erase(std::remove(simple.begin(), simple.end(), '$'), simple.end());
-    return builtinGuestName(simple) ? "Java" + simple : simple;
-  }
+  std::string guestName(const std::string& binaryName) const { return guestTypeName(binaryName); }
 
   std::string qualified(const std::string& name) const { return file_.package + "." + name; }
 
@@ -451,6 +447,12 @@ class Generator {
 };
 
 }  // namespace
+
+std::string guestTypeName(const std::string& binaryName) {
+  std::string simple = binaryName.substr(binaryName.rfind('.') + 1);
+  simple.erase(std::remove(simple.begin(), simple.end(), '$'), simple.end());
+  return builtinGuestName(simple) ? "Java" + simple : simple;
+}
 
 std::string moduleHash(const std::string& module, std::int32_t version) {
   return sha256Hex("vesk:binding-module:v1", module + "@" + std::to_string(version));

@@ -46,6 +46,9 @@ struct GuestModule {
   std::vector<HostCall> calls;  // in the order the source declares them
 };
 
+// The guest type name of a host class by the naming rules above.
+std::string guestTypeName(const std::string& binaryName);
+
 // 64 lower-case hexadecimal digits.
 std::string moduleHash(const std::string& module, std::int32_t version);
 std::string signatureHash(const std::string& signature);

@@ -4,6 +4,7 @@
 //
 //   vesk-bindgen guest --output FILE DECLARATIONS
 //   vesk-bindgen check --keys KEYS DECLARATIONS...
+//   vesk-bindgen tables --keys KEYS --output FILE DECLARATIONS...
 //
 // Reads the declaration file, derives and checks every descriptor, makes the
 // host-call keys and writes the guest source of the module's view to FILE
@@ -16,7 +17,10 @@
 // and fails when one of them is declared by none of the declaration files,
 // naming each such key.
 //
-// Exit status: 0 when FILE holds the source or every key is declared, 1
+// tables makes the same check and writes the C++ source of the program's
+// host-call stubs and link tables to FILE, as guest writes its source.
+//
+// Exit status: 0 when FILE holds the output or every key is declared, 1
 // after an error, 2 for a bad command line.
 
 #include <filesystem>
@@ -29,6 +33,7 @@
 
 #include "compiler/bindgen/declarations.hpp"
 #include "compiler/bindgen/guest_module.hpp"
+#include "compiler/bindgen/link_tables.hpp"
 #include "compiler/bindgen/linked_calls.hpp"
 #include "runtime/core/base/failure.hpp"
 
@@ -36,7 +41,8 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: vesk-bindgen guest --output FILE DECLARATIONS\n"
-    "       vesk-bindgen check --keys KEYS DECLARATIONS...";
+    "       vesk-bindgen check --keys KEYS DECLARATIONS...\n"
+    "       vesk-bindgen tables --keys KEYS --output FILE DECLARATIONS...";
 
 int usage() {
   std::cerr << kUsage << '\n';
@@ -78,7 +84,8 @@ int main(int argc, char** argv) {
   const std::string_view option = argv[2];
   const bool guest = command == "guest" && option == "--output" && argc == 5;
   const bool check = command == "check" && option == "--keys";
-  if (!guest && !check) return usage();
+  const bool tables = command == "tables" && option == "--keys" && argc >= 7 && std::string_view(argv[4]) == "--output";
+  if (!guest && !check && !tables) return usage();
   for (int i = 3; i < argc; ++i) {
     if (std::string_view(argv[i]).empty()) return usage();
   }
@@ -91,8 +98,6 @@ int main(int argc, char** argv) {
       writeIfChanged(module(argv[4]).source, argv[3]);
       return 0;
     }
-    std::vector<GuestModule> modules;
-    for (int i = 4; i < argc; ++i) modules.push_back(module(argv[i]));
     std::vector<std::string> keys;
     const std::string text = readFile(argv[3]);
     for (std::size_t start = 0; start < text.size();) {
@@ -101,6 +106,17 @@ int main(int argc, char** argv) {
       if (end > start) keys.push_back(text.substr(start, end - start));
       start = end + 1;
     }
+    if (tables) {
+      std::vector<DeclarationFile> files;
+      for (int i = 6; i < argc; ++i) {
+        const std::filesystem::path input = argv[i];
+        files.push_back(parseDeclarations(readFile(input), input.filename().string()));
+      }
+      writeIfChanged(generateLinkTables(files, keys), argv[5]);
+      return 0;
+    }
+    std::vector<GuestModule> modules;
+    for (int i = 4; i < argc; ++i) modules.push_back(module(argv[i]));
     linkedCalls(modules, keys);
   } catch (const vesk::core::Failure& failure) {
     std::string text = failure.messageText();

@@ -13,6 +13,12 @@ void checkIndex(std::int32_t index, std::int32_t length) {
   }
 }
 
+const HostValue& argumentAt(std::span<const HostValue> arguments, std::int32_t index) {
+  if (arguments.data() == nullptr) throw core::NullPointerFailure();
+  checkIndex(index, static_cast<std::int32_t>(arguments.size()));
+  return arguments[static_cast<std::size_t>(index)];
+}
+
 void checkArrayLength(std::int32_t length) {
   if (length < 0) throw NegativeArraySizeFailure(std::to_string(length));
 }

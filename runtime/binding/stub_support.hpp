@@ -3,6 +3,8 @@
 // before it calls its member, worded as the host words them, and the casts of
 // arguments to the classes the member takes.
 //
+//   argumentAt         element I of the argument array: a null array fails with
+//                      NullPointerFailure, a short one as checkIndex does
 //   checkIndex         "Index 1 out of bounds for length 1"
 //   checkArrayLength   NegativeArraySizeFailure with the length ("-1")
 //   objectArgument     the object, cast to its C++ facade; a value of another
@@ -11,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,10 @@ namespace vesk::binding {
 VESK_FAILURE_KIND(ClassNotFoundFailure, ::vesk::core::CheckedFailure, "java.lang.ClassNotFoundException");
 VESK_FAILURE_KIND(NegativeArraySizeFailure, ::vesk::core::RuntimeFailure, "java.lang.NegativeArraySizeException");
 
+// Element `index` of a stub's arguments. An array without storage is the host
+// null array and fails with a message-less NullPointerFailure; one too short
+// fails as checkIndex does.
+const core::execution::HostValue& argumentAt(std::span<const core::execution::HostValue> arguments, std::int32_t index);
 // Fails with IndexOutOfRangeFailure "Index I out of bounds for length N"
 // unless 0 <= index < length.
 void checkIndex(std::int32_t index, std::int32_t length);

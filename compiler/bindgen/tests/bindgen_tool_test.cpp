@@ -1,6 +1,6 @@
 // The vesk-bindgen driver, run as a child process: a rebuild from the same
-// declarations leaves the guest source untouched, and a reachable key that
-// no declaration file declares stops the build.
+// declarations leaves the guest source and the link tables untouched, and a
+// reachable key that no declaration file declares stops the build.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -81,6 +81,23 @@ TEST(VeskBindgen, CheckFailsOnAReachableKeyThatNothingDeclares) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.output,
             "vesk-bindgen: error: reachable host-call key " + declared + "x is declared by no binding module\n");
+
+  // tables makes the same check before it writes anything, and a rerun leaves its output as it was.
+  const fs::path tables = folder.path() / "links.cpp";
+  const ChildRun refused =
+      bindgen({"tables", "--keys", keys.string(), "--output", tables.string(), declarations.string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.output, missing.output);
+  EXPECT_FALSE(fs::exists(tables));
+  std::ofstream(keys) << declared << "\n";
+  ASSERT_EQ(bindgen({"tables", "--keys", keys.string(), "--output", tables.string(), declarations.string()}).status, 0);
+  const std::string written = readFile(tables);
+  EXPECT_NE(written.find("class Stub0 final"), std::string::npos) << written;
+  const auto stamp = fs::last_write_time(tables) - std::chrono::hours(1);
+  fs::last_write_time(tables, stamp);
+  ASSERT_EQ(bindgen({"tables", "--keys", keys.string(), "--output", tables.string(), declarations.string()}).status, 0);
+  EXPECT_EQ(fs::last_write_time(tables), stamp) << "the tables were rewritten";
+  EXPECT_EQ(bindgen({"tables", "--keys", keys.string(), tables.string(), declarations.string()}).status, 2);
 }
 
 }  // namespace

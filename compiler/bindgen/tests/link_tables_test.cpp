@@ -1,0 +1,109 @@
+// vesk-bindgen's second phase over small declaration files: one stub per
+// linked key numbered by key rank, the tables in key order and a rerun that
+// gives the same bytes. The generated source is compiled and run by the
+// binding fixture's tests.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "compiler/bindgen/declarations.hpp"
+#include "compiler/bindgen/guest_module.hpp"
+#include "compiler/bindgen/link_tables.hpp"
+#include "runtime/core/base/failure.hpp"
+
+namespace vesk::compiler::bindgen {
+namespace {
+
+const std::string kCounterView = R"(module fixture.counter 1
+package fixture.counter
+class fixture.Counter
+  cpp vesk::fixture::Counter fixture/counter.hpp
+  constructor()
+  method add(int) void
+  method total() int
+  method label() java.lang.String
+  static zero() fixture.Counter
+  method names() java.lang.String[]
+)";
+
+std::vector<std::string> allKeys(const std::vector<DeclarationFile>& files) {
+  std::vector<std::string> keys;
+  for (const auto& file : files) {
+    for (const auto& call : generateGuestModule(file).calls) keys.push_back(call.key);
+  }
+  return keys;
+}
+
+// Each key's position in the generated source: the "// KEY" line above its stub.
+std::vector<std::size_t> stubPositions(const std::string& source, const std::vector<std::string>& keys) {
+  std::vector<std::size_t> positions;
+  for (const auto& key : keys) positions.push_back(source.find("// " + key + "\nclass Stub"));
+  return positions;
+}
+
+TEST(LinkTables, StubsFollowTheKeyOrderAndARerunGivesTheSameBytes) {
+  const std::vector<DeclarationFile> files{parseDeclarations(kCounterView, "counter.decl")};
+  std::vector<std::string> keys = allKeys(files);
+  // The declared order is not the key order; the reachable list is given unordered, one key twice.
+  std::vector<std::string> reachable(keys.rbegin(), keys.rend());
+  reachable.push_back(keys.front());
+  const std::string source = generateLinkTables(files, reachable);
+  std::sort(keys.begin(), keys.end());
+  const std::vector<std::size_t> positions = stubPositions(source, keys);
+  for (std::size_t rank = 0; rank < keys.size(); ++rank) {
+    ASSERT_NE(positions[rank], std::string::npos) << keys[rank];
+    if (rank > 0) {
+      EXPECT_LT(positions[rank - 1], positions[rank]);
+    }
+    EXPECT_EQ(source.compare(source.find('\n', positions[rank]) + 1, 12, "class Stub" + std::to_string(rank) + " "), 0)
+        << keys[rank];
+    const std::size_t row = source.find("{.key = \"" + keys[rank] + "\"");
+    ASSERT_NE(row, std::string::npos);
+    EXPECT_NE(source.find("std::make_shared<const Stub" + std::to_string(rank) + ">()}", row), std::string::npos);
+  }
+  EXPECT_EQ(source.find("class Stub" + std::to_string(keys.size()) + " "), std::string::npos);
+  EXPECT_EQ(generateLinkTables({parseDeclarations(kCounterView, "counter.decl")}, reachable), source);
+  EXPECT_NE(source.find("#include \"fixture/counter.hpp\""), std::string::npos);
+}
+
+TEST(LinkTables, OnlyReachableKeysAreLinkedAndEachModuleGetsItsOwn) {
+  std::string second = kCounterView;
+  second.replace(second.find("fixture.counter 1"), 17, "fixture.other 1");
+  const std::vector<DeclarationFile> files{parseDeclarations(kCounterView, "counter.decl"),
+                                           parseDeclarations(second, "other.decl")};
+  const GuestModule first = generateGuestModule(files[0]);
+  const GuestModule other = generateGuestModule(files[1]);
+  auto totalKey = [](const GuestModule& module) {
+    for (const auto& call : module.calls) {
+      if (call.member == "total") return call.key;
+    }
+    return std::string();
+  };
+  const std::string source = generateLinkTables(files, {totalKey(first), totalKey(other)});
+  EXPECT_NE(totalKey(first), totalKey(other));
+  EXPECT_NE(source.find("class Stub0 "), std::string::npos);
+  EXPECT_NE(source.find("class Stub1 "), std::string::npos);
+  EXPECT_EQ(source.find("class Stub2 "), std::string::npos);
+  EXPECT_NE(source.find("// " + totalKey(first) + "\n"), std::string::npos);
+  EXPECT_NE(source.find("// " + totalKey(other) + "\n"), std::string::npos);
+  EXPECT_EQ(source.find(":add:"), std::string::npos);
+}
+
+TEST(LinkTables, RefuseWhatNoStubCanCall) {
+  const std::vector<DeclarationFile> files{parseDeclarations(kCounterView, "counter.decl")};
+  EXPECT_THROW(generateLinkTables(files, {"java-v19:nothing"}), core::InvalidArgumentFailure);
+  const auto floats =
+      parseDeclarations("module m 1\npackage p\nclass a.B\n  cpp B b.hpp\n  static scale(float) void\n", "floats.decl");
+  try {
+    generateLinkTables({floats}, allKeys({floats}));
+    ADD_FAILURE() << "a float parameter was accepted";
+  } catch (const core::InvalidArgumentFailure& failure) {
+    EXPECT_EQ(failure.messageText(), "floats.decl:5: host type float has no C++ form");
+  }
+}
+
+}  // namespace
+}  // namespace vesk::compiler::bindgen

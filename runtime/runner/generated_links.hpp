@@ -1,0 +1,16 @@
+#pragma once
+// The link tables of a program with binding modules. vesk-bindgen writes the
+// one definition, with the program's stubs, into the program's runner.
+
+#include <memory>
+
+#include "runtime/binding/linked_calls.hpp"
+#include "runtime/launcher/entry/native_application_program.hpp"
+
+namespace vesk::runner {
+
+std::shared_ptr<const launcher::BindingLinkTables> generatedLinkTables();
+// The call table of those link tables, one row per linked key in key order.
+binding::LinkedCalls generatedLinkedCalls();
+
+}  // namespace vesk::runner

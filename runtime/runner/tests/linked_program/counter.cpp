@@ -1,0 +1,36 @@
+#include "runtime/runner/tests/linked_program/counter.hpp"
+
+#include "runtime/core/base/failure.hpp"
+#include "runtime/core/base/threads.hpp"
+
+namespace vesk::runner::fixture {
+
+const core::execution::HostClassPtr& Counter::javaClass() {
+  static const auto made = core::execution::HostClass::declare(
+      "fixture.Counter", core::execution::HostClass::Kind::Class, core::execution::host_classes::object());
+  return made;
+}
+
+std::optional<std::string> Counter::repeat(const std::string* text, std::int32_t times) const {
+  if (!text) throw core::NullPointerFailure();
+  if (times < 0) throw core::InvalidArgumentFailure("count is negative: " + std::to_string(times));
+  std::string out;
+  for (std::int32_t i = 0; i < times; ++i) out += *text;
+  return out;
+}
+
+void Counter::refuse(const std::string* reason) const {
+  throw core::IllegalStateFailure("counter refused: " + (reason ? *reason : std::string("null")));
+}
+
+void Counter::absorb(const std::shared_ptr<Counter>& other) {
+  if (other) total_ += other->total_;
+}
+
+std::optional<std::string> Counter::threadLabel() { return core::currentThreadName(); }
+
+void Counter::later(const std::shared_ptr<binding::HostRunnable>& task) {
+  if (task) task->run();
+}
+
+}  // namespace vesk::runner::fixture

@@ -1,0 +1,139 @@
+// The generated stubs of the linked-program fixture called directly, as the
+// host would call them: each stub is walked with a null argument array, one
+// element short, a wrong element class, a null primitive, a null receiver and
+// extra elements, and must fail with the host's failure and text.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "runtime/binding/linked_calls.hpp"
+#include "runtime/core/base/failure.hpp"
+#include "runtime/core/execution/host_objects.hpp"
+#include "runtime/runner/generated_links.hpp"
+#include "runtime/runner/tests/linked_program/counter.hpp"
+
+namespace vesk::runner::fixture {
+namespace {
+
+using binding::JavaPrimitive;
+using binding::JavaType;
+using core::execution::HostValue;
+
+// "ok", or the failure's host type and message.
+std::string outcomeOf(const binding::LinkedCallEntry& entry, std::span<const HostValue> arguments) {
+  try {
+    entry.target->invoke(arguments);
+    return "ok";
+  } catch (const core::Failure& failure) {
+    return std::string(failure.hostTypeName()) + ": " + failure.messageText();
+  }
+}
+
+bool takesReceiver(const binding::LinkedCallEntry& entry) {
+  return entry.declaration.kind == binding::JavaCallableKind::InstanceMethod;
+}
+
+// An argument of the declared type that every fixture member accepts.
+HostValue goodValue(const binding::JavaTypePtr& type) {
+  if (type->kind == JavaType::Kind::Primitive) return HostValue(std::int32_t{1});
+  if (type->kind == JavaType::Kind::Reference && type->binaryName == "java.lang.String") return HostValue("ab");
+  if (type->kind == JavaType::Kind::Reference)
+    return HostValue(core::execution::HostObjectPtr(std::make_shared<Counter>()));
+  return HostValue();
+}
+
+// A value of another class than the declared one, with that class's name.
+std::pair<HostValue, std::string> wrongValue(const binding::JavaTypePtr& type) {
+  if (type->kind == JavaType::Kind::Reference && type->binaryName == "fixture.Counter") {
+    return {HostValue(core::execution::HostObjectPtr(std::make_shared<core::execution::HostStringArray>(0))),
+            "[Ljava.lang.String;"};
+  }
+  return {HostValue(core::execution::HostObjectPtr(std::make_shared<Counter>())), "fixture.Counter"};
+}
+
+std::string targetClass(const binding::JavaTypePtr& type) {
+  if (type->kind == JavaType::Kind::Primitive) return "java.lang.Integer";
+  return type->binaryName;
+}
+
+struct Shape {
+  std::vector<binding::JavaTypePtr> types;  // the receiver's first
+  std::vector<HostValue> good;
+};
+
+Shape shapeOf(const binding::LinkedCallEntry& entry) {
+  Shape shape;
+  if (takesReceiver(entry)) {
+    shape.types.push_back(binding::java_types::reference(entry.declaration.owner, binding::JavaReferenceKind::Opaque));
+  }
+  for (const auto& parameter : entry.declaration.parameters) shape.types.push_back(parameter);
+  for (const auto& type : shape.types) shape.good.push_back(goodValue(type));
+  return shape;
+}
+
+TEST(GeneratedStubs, CheckTheirArgumentsAsTheHostDoes) {
+  const binding::LinkedCalls calls = generatedLinkedCalls();
+  ASSERT_FALSE(calls.empty());
+  for (const auto& entry : calls) {
+    SCOPED_TRACE(entry.key);
+    const Shape shape = shapeOf(entry);
+    const auto length = static_cast<std::int32_t>(shape.good.size());
+    const std::string regular = outcomeOf(entry, shape.good);
+
+    // Extra elements are ignored.
+    std::vector<HostValue> extra = shape.good;
+    extra.emplace_back("surplus");
+    EXPECT_EQ(outcomeOf(entry, extra), regular);
+    if (length == 0) {
+      EXPECT_EQ(outcomeOf(entry, {}), regular) << "a stub without arguments reads none";
+      continue;
+    }
+
+    EXPECT_EQ(outcomeOf(entry, std::span<const HostValue>()), "java.lang.NullPointerException: ");
+    EXPECT_EQ(outcomeOf(entry, std::span<const HostValue>(shape.good).first(shape.good.size() - 1)),
+              "java.lang.IndexOutOfBoundsException: Index " + std::to_string(length - 1) +
+                  " out of bounds for length " + std::to_string(length - 1));
+
+    for (std::size_t at = 0; at < shape.types.size(); ++at) {
+      const auto& type = shape.types[at];
+      if (type->kind == JavaType::Kind::Callback) continue;
+      SCOPED_TRACE("element " + std::to_string(at));
+      std::vector<HostValue> wrong = shape.good;
+      auto [value, valueClass] = wrongValue(type);
+      wrong[at] = value;
+      EXPECT_EQ(outcomeOf(entry, wrong),
+                "java.lang.ClassCastException: class " + valueClass + " cannot be cast to class " + targetClass(type));
+
+      if (type->kind == JavaType::Kind::Primitive) {
+        // A null primitive fails before a later element is read.
+        std::vector<HostValue> unboxed = shape.good;
+        unboxed[at] = HostValue();
+        for (std::size_t later = at + 1; later < unboxed.size(); ++later)
+          unboxed[later] = wrongValue(shape.types[later]).first;
+        EXPECT_EQ(outcomeOf(entry, unboxed), "java.lang.NullPointerException: ");
+      }
+    }
+
+    if (takesReceiver(entry)) {
+      std::vector<HostValue> absent = shape.good;
+      absent[0] = HostValue();
+      EXPECT_EQ(outcomeOf(entry, absent), "java.lang.NullPointerException: ");
+      // Every parameter is tested before the null receiver is reported.
+      if (shape.types.size() > 1) {
+        auto [value, valueClass] = wrongValue(shape.types.back());
+        absent.back() = value;
+        if (shape.types.back()->kind != JavaType::Kind::Callback) {
+          EXPECT_EQ(outcomeOf(entry, absent), "java.lang.ClassCastException: class " + valueClass +
+                                                  " cannot be cast to class " + targetClass(shape.types.back()));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vesk::runner::fixture
