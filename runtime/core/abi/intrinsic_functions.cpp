@@ -27,10 +27,9 @@ constexpr Row kRows[] = {
     // the cancellable delay
     {"__delay(seconds: Long, nanoseconds: Integer): Void", I::DELAY},
     // the application log
-    {"__bindApplicationLogs(emit: (std.logging.LogLevel, String, String) -> Void, close: () -> Void): Void",
+    {"__bindApplicationLogs(emit: (LogLevel, String, String) -> Void, close: () -> Void): Void",
      I::BIND_APPLICATION_LOGS},
-    {"__emitApplicationLog(level: std.logging.LogLevel, message: String, start: () -> Void): Void",
-     I::EMIT_APPLICATION_LOG},
+    {"__emitApplicationLog(level: LogLevel, message: String, start: () -> Void): Void", I::EMIT_APPLICATION_LOG},
     // application service providers and the application directory
     {"__applicationProviders<T, P>(service: Class<T>): List<P>", I::APPLICATION_PROVIDERS},
     {"__providerCreate<T>(implementation: Class<?>): T", I::PROVIDER_CREATE},

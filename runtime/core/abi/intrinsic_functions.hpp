@@ -10,8 +10,9 @@
 // The table is one constant, built on first use and shared by all threads.
 //
 // Types are written in the guest's own type syntax ("Class<T>",
-// "(Integer) -> Void", "T?"); a type outside std.core is written with its
-// package ("std.logging.LogLevel"), so it reads the same from every file.
+// "(Integer) -> Void", "T?"); a type outside std.core is written by its
+// simple name ("LogLevel", "Bytes") and means what that name means in the
+// file that calls the intrinsic, which must import it.
 
 #include <optional>
 #include <string>

@@ -111,7 +111,7 @@ TEST(IntrinsicFunctions, SignaturesSplitAtTheirOwnBrackets) {
 
   const IntrinsicFunctions::Function& logs = *IntrinsicFunctions::find("__bindApplicationLogs");
   ASSERT_EQ(logs.parameters().size(), 2u);
-  EXPECT_EQ(logs.parameters()[0].type(), "(std.logging.LogLevel, String, String) -> Void");
+  EXPECT_EQ(logs.parameters()[0].type(), "(LogLevel, String, String) -> Void");
   EXPECT_EQ(logs.parameters()[1].type(), "() -> Void");
 
   const IntrinsicFunctions::Function& observe = *IntrinsicFunctions::find("__observeFields");
