@@ -127,6 +127,9 @@ TEST_F(TimelineTest, ARunningTimelineFollowsItsInterpolatorAndEndsOnItsEndValues
   onUi([&] {
     EXPECT_EQ(card->getOpacity(), 0.5);  // an ended timeline writes nothing more
     EXPECT_EQ(finished, 1);
+    // Nodes go on the UI thread, where their widgets live.
+    timeline.reset();
+    card.reset();
   });
 }
 
@@ -168,6 +171,8 @@ TEST_F(TimelineTest, StopLeavesTheValuesAndANewRunReplacesTheOldOneFromWhereItSt
     EXPECT_EQ(node->getScaleX(), 1.75);
     EXPECT_DOUBLE_EQ(node->getTranslateX(), 25.0);  // only the first run moved it
     EXPECT_EQ(finished, 1);
+    timeline.reset();
+    node.reset();
   });
 }
 
@@ -196,6 +201,7 @@ TEST_F(TimelineTest, KeyFramesInSequenceAZeroLengthTimelineAndTheUiThread) {
     EXPECT_EQ(node->getOpacity(), 0.25);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(instant->getStatus(), Timeline::Status::STOPPED);
+    node.reset();
   });
 
   auto elsewhere = Timeline::create();
