@@ -267,7 +267,9 @@ CoreTypePtr BodyLowering::lambdaExpectation(const std::vector<FunctionInfo*>* ca
     CoreTypePtr type =
         inference.to == 0 && inference.bindings.empty() ? declared : applyBindings(declared, inference.bindings);
     if (arity) {
-      const auto* function = core::identity::CoreTypeRelations::nonNullable(type)->as<ir::CoreType::Function>();
+      // The non-null form may be a new type: keep it while its parts are read.
+      const CoreTypePtr nonNull = core::identity::CoreTypeRelations::nonNullable(type);
+      const auto* function = nonNull->as<ir::CoreType::Function>();
       if (!function || function->parameterTypes().size() != *arity) continue;
     }
     if (!found) {

@@ -236,8 +236,9 @@ Value BodyLowering::lowerFunctionReference(const syntax::Expression::FunctionRef
     candidates = lookupFunctions(program_, unit_, name, reference.name.span, ambiguous);
     if (ambiguous) return {};
   }
-  const auto* shape =
-      expected ? core::identity::CoreTypeRelations::nonNullable(expected)->as<ir::CoreType::Function>() : nullptr;
+  // The non-null form may be a new type: keep it while its parts are read.
+  const CoreTypePtr expectedNonNull = expected ? core::identity::CoreTypeRelations::nonNullable(expected) : nullptr;
+  const auto* shape = expectedNonNull ? expectedNonNull->as<ir::CoreType::Function>() : nullptr;
   std::vector<FunctionInfo*> fitting;
   for (FunctionInfo* candidate : candidates) {
     if (!candidate->signatureOk || !candidate->returnType) continue;
