@@ -1,12 +1,15 @@
 #include "runtime/runner/artifact_runner.hpp"
 
+#include <cstdio>
 #include <exception>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "runtime/bridge/guest_value_factory.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/interpreter/intrinsics/artifact_builder_options.hpp"
+#include "runtime/launcher/entry/native_application_main.hpp"
 
 namespace vesk::runner {
 
@@ -99,6 +102,31 @@ RunnerSetup setUpRun(const std::filesystem::path& path, std::shared_ptr<const la
   } catch (...) {
     return {std::nullopt, problemLine(path, "prepare", *handledFailure())};
   }
+}
+
+namespace {
+
+void writeErrorLine(std::string_view text) {
+  std::string line = std::string(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int runFromCommandLine(int argc, char** argv, std::string_view usage,
+                       std::shared_ptr<const launcher::BindingLinkTables> links) {
+  if (argc < 2) {
+    writeErrorLine(usage);
+    return kUsageStatus;
+  }
+  RunnerSetup setup = setUpRun(argv[1], std::move(links));
+  if (!setup.program) {
+    writeErrorLine(setup.problem);
+    return 1;
+  }
+  std::vector<std::string> arguments(argv + 2, argv + argc);
+  launcher::NativeApplicationMain::main(*setup.program, std::move(arguments));
 }
 
 }  // namespace vesk::runner

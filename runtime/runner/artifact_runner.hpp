@@ -92,4 +92,12 @@ struct RunnerSetup {
 RunnerSetup setUpRun(const std::filesystem::path& path,
                      std::shared_ptr<const launcher::BindingLinkTables> links = nullptr);
 
+// The body of a runner's main: ARTIFACT [ARGS...] from the command line, set
+// up with `links` and run through the launcher's process entry, which ends
+// the process. Without an artifact it writes `usage` and answers
+// kUsageStatus; a program that cannot be set up writes its problem and
+// answers 1.
+int runFromCommandLine(int argc, char** argv, std::string_view usage,
+                       std::shared_ptr<const launcher::BindingLinkTables> links = nullptr);
+
 }  // namespace vesk::runner

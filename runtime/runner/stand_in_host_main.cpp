@@ -10,18 +10,15 @@
 //
 // Every other key is refused: "unknown JAR binding call " and the key.
 
-#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/process.hpp"
 #include "runtime/core/execution/host_call_failures.hpp"
 #include "runtime/core/execution/jar_binding_runtime.hpp"
-#include "runtime/launcher/entry/native_application_main.hpp"
 #include "runtime/runner/artifact_runner.hpp"
 
 namespace {
@@ -69,25 +66,10 @@ class StandInLinks final : public vesk::launcher::BindingLinkTables {
   std::string toString() const override { return "StandInLinks"; }
 };
 
-void writeErrorLine(const std::string& text) {
-  std::string line = text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   vesk::core::ignoreBrokenPipe();
-  if (argc < 2) {
-    writeErrorLine("usage: vesk-run-stand-in-host ARTIFACT [ARGS...]");
-    return vesk::runner::kUsageStatus;
-  }
-  vesk::runner::RunnerSetup setup = vesk::runner::setUpRun(argv[1], std::make_shared<const StandInLinks>());
-  if (!setup.program) {
-    writeErrorLine(setup.problem);
-    return 1;
-  }
-  std::vector<std::string> arguments(argv + 2, argv + argc);
-  vesk::launcher::NativeApplicationMain::main(*setup.program, std::move(arguments));
+  return vesk::runner::runFromCommandLine(argc, argv, "usage: vesk-run-stand-in-host ARTIFACT [ARGS...]",
+                                          std::make_shared<const StandInLinks>());
 }
