@@ -176,14 +176,16 @@ TEST(CallbackServerTest, RequestThreadsGrowWithOverlappingClientsRetireWhenIdleA
 
 TEST(CallbackServerTest, AcceptingGoesOnOnceDescriptorsAreToBeHadAgain) {
   CallbackServer server("/cb", [](CallbackExchange& exchange) { exchange.reply(200, {}, "ok"); });
-  server.start();
   // While the process may open no descriptor, a connection waits unaccepted.
+  // The server starts under the limit: an accept already blocked before it
+  // would hold a descriptor reserved and take the connection at once.
   StalledClient client;
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   rlimit none = saved;
   none.rlim_cur = 0;
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+  server.start();
   client.send(server.port(), "GET /elsewhere HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   std::this_thread::sleep_for(200ms);
   bool answeredMeanwhile = client.closedByServer();
