@@ -318,19 +318,23 @@ std::string McpService::overviewLocked() {
 
 void McpService::runStart(std::uint64_t ticket) {
   FailurePtr failure;
+  // The launch and the task's end happen under one hold of the lock, so an
+  // overview sees either the task with its phase or the process it started,
+  // never the finished task still standing in for the process.
+  std::unique_lock guard(lock_, std::defer_lock);
   try {
     auto progress = [this, ticket](const std::string& text) {
-      std::lock_guard guard(lock_);
+      std::lock_guard progressGuard(lock_);
       if (generation_.load() == ticket) phase_ = text;
     };
     auto cancelled = [this, ticket] { return generation_.load() != ticket || vesk::core::interruption::isSet(); };
     std::filesystem::path interpreter = prepare_(progress, cancelled);
-    std::lock_guard guard(lock_);
+    guard.lock();
     if (generation_.load() == ticket) launchLocked(ticket, interpreter);
   } catch (...) {
     failure = vesk::core::currentFailure();
   }
-  std::lock_guard guard(lock_);
+  if (!guard.owns_lock()) guard.lock();
   if (failure && generation_.load() == ticket) {
     std::string message = messageOf(failure);
     error_ = message.empty() ? std::string("运行环境准备失败") : message;
