@@ -53,6 +53,17 @@ constexpr Row kRows[] = {
     {"__systemTimeZone(): String", I::SYSTEM_TIME_ZONE},
     {"__systemSetTimeZone(id: String): Void", I::SYSTEM_SET_TIME_ZONE},
     {"__systemFormatTime(epochSecond: Long): String", I::SYSTEM_FORMAT_TIME},
+    {"__systemRuntime<T>(system: System): T", I::SYSTEM_RUNTIME},
+    // live source updates (no run has a source of them)
+    {"__runtimeStatus<T>(): T", I::RUNTIME_STATUS},
+    {"__runtimeLatest<T>(): T?", I::RUNTIME_LATEST},
+    {"__runtimePublish<T>(): T", I::RUNTIME_PUBLISH},
+    {"__runtimePreview<T>(): T", I::RUNTIME_PREVIEW},
+    {"__runtimePreviewBatch<T>(batch: UpdateBatch): T", I::RUNTIME_PREVIEW_BATCH},
+    {"__runtimeBegin<T>(): T", I::RUNTIME_BEGIN},
+    {"__runtimeCommit<T>(batch: UpdateBatch): T", I::RUNTIME_COMMIT},
+    {"__runtimeClose(batch: Resource): Void", I::RUNTIME_CLOSE},
+    {"__runtimeOnUpdate<S, E>(callback: (E) -> Void): S", I::RUNTIME_ON_UPDATE},
     // std.io: byte sequences, the UTF-8 codec and resources
     {"__bytesCreate<T>(values: Array<Integer>): T", I::IO_BYTES_CREATE},
     {"__bytesSize(value: Bytes): Integer", I::IO_BYTES_SIZE},

@@ -10,6 +10,7 @@
 #include "runtime/interpreter/intrinsics/java_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/provider_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/reflection_intrinsic_dispatcher.hpp"
+#include "runtime/interpreter/intrinsics/runtime_update_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/serialization_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/system_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/text_intrinsic_dispatcher.hpp"
@@ -27,6 +28,8 @@ void registerStandardIntrinsics(IntrinsicTable& table) {
   // The process, the console, the clock and the time zone.
   ApplicationIntrinsicDispatcher::registerAll(table);
   SystemIntrinsicDispatcher::registerAll(table);
+  // Live source updates, of which no run has a source.
+  RuntimeUpdateIntrinsicDispatcher::registerAll(table);
   IoIntrinsicDispatcher::registerAll(table);
   FileIntrinsicDispatcher::registerAll(table);
   HttpIntrinsicDispatcher::registerAll(table);

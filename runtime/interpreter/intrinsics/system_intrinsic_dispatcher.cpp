@@ -84,6 +84,13 @@ Value systemCurrent(const IntrinsicInvocation& call) {
   return run.values()->opaque(type, std::make_shared<SystemHost>(run.executionContext()), "System");
 }
 
+// The run's live-update capability, over the same context as System.
+Value systemRuntime(const IntrinsicInvocation& call) {
+  const CoreTypePtr& type = declaredType(call, "runtime capability type is unavailable");
+  const ExecutionState& run = call.run();
+  return run.values()->opaque(type, std::make_shared<SystemHost>(run.executionContext()), "Runtime");
+}
+
 Value systemTimeZone(const IntrinsicInvocation& call) { return Value::string(call.context().timeZone().id()); }
 
 Value systemSetTimeZone(const IntrinsicInvocation& call) {
@@ -108,6 +115,7 @@ DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
     case IntrinsicId::TIME_SYSTEM_CLOCK: return &systemClock;
     case IntrinsicId::TIME_CLOCK_NOW: return &clockNow;
     case IntrinsicId::SYSTEM_CURRENT: return &systemCurrent;
+    case IntrinsicId::SYSTEM_RUNTIME: return &systemRuntime;
     case IntrinsicId::SYSTEM_TIME_ZONE: return &systemTimeZone;
     case IntrinsicId::SYSTEM_SET_TIME_ZONE: return &systemSetTimeZone;
     case IntrinsicId::SYSTEM_FORMAT_TIME: return &systemFormatTime;

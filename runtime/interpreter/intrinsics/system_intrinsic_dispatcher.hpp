@@ -4,12 +4,13 @@
 // and instants written in that zone.
 //
 // Served ids: TIME_SYSTEM_CLOCK, TIME_CLOCK_NOW, SYSTEM_CURRENT,
-// SYSTEM_TIME_ZONE, SYSTEM_SET_TIME_ZONE, SYSTEM_FORMAT_TIME.
+// SYSTEM_RUNTIME, SYSTEM_TIME_ZONE, SYSTEM_SET_TIME_ZONE, SYSTEM_FORMAT_TIME.
 //
 // The guest clock is an opaque value of the site's type ("Clock") over the
 // run platform's clock; the guest System one ("System") over the run's
-// context. A reading that the platform clock refuses reaches the guest as
-// the standard TimeException of its failure. The zone is the one the guest
+// context, as is its live-update capability ("Runtime"). A reading that the
+// platform clock refuses reaches the guest as the standard TimeException of
+// its failure. The zone is the one the guest
 // set in this run, else the machine's default now; setting one parses the
 // id by the host's zone-id rules (zone_id.hpp) and keeps the zone unchanged
 // when that fails, which reaches the guest as an Exception with the
@@ -30,9 +31,10 @@ class SystemIntrinsicDispatcher {
   SystemIntrinsicDispatcher() = delete;
 
   static constexpr std::array kServed{
-      core::abi::IntrinsicId::TIME_SYSTEM_CLOCK,    core::abi::IntrinsicId::TIME_CLOCK_NOW,
-      core::abi::IntrinsicId::SYSTEM_CURRENT,       core::abi::IntrinsicId::SYSTEM_TIME_ZONE,
-      core::abi::IntrinsicId::SYSTEM_SET_TIME_ZONE, core::abi::IntrinsicId::SYSTEM_FORMAT_TIME,
+      core::abi::IntrinsicId::TIME_SYSTEM_CLOCK,  core::abi::IntrinsicId::TIME_CLOCK_NOW,
+      core::abi::IntrinsicId::SYSTEM_CURRENT,     core::abi::IntrinsicId::SYSTEM_RUNTIME,
+      core::abi::IntrinsicId::SYSTEM_TIME_ZONE,   core::abi::IntrinsicId::SYSTEM_SET_TIME_ZONE,
+      core::abi::IntrinsicId::SYSTEM_FORMAT_TIME,
   };
 
   // The operation of `intrinsic`, or nullptr when this dispatcher does not serve it.
