@@ -403,7 +403,8 @@ DeclarationFile parseDeclarations(std::string_view text, std::string name) {
           line.fail("host class " + declaration.binaryName + " is declared twice");
         }
         pending.push_back(std::move(declared));
-      } else if (keyword == "cpp" || keyword == "constructor" || keyword == "method" || keyword == "static") {
+      } else if (keyword == "cpp" || keyword == "initialise" || keyword == "constructor" || keyword == "method" ||
+                 keyword == "static") {
         if (pending.empty()) line.fail(keyword + " line before any class");
         PendingClass& owner = *pending.back();
         if (owner.declaration.kind == ClassKind::Callback) line.fail("a callback has only its one operation");
@@ -412,6 +413,14 @@ DeclarationFile parseDeclarations(std::string_view text, std::string name) {
           owner.declaration.cppType = line.word();
           owner.declaration.cppHeader = line.word();
           if (!line.atEnd()) line.fail("unexpected text after the cpp line");
+        } else if (keyword == "initialise") {
+          if (owner.declaration.kind != ClassKind::Class) line.fail("only a class has an initialisation");
+          if (!owner.declaration.initialiser.empty()) line.fail("a second initialise line");
+          owner.declaration.initialiser = line.word();
+          if (!identifier(owner.declaration.initialiser)) {
+            line.fail("initialiser " + owner.declaration.initialiser + " is not a function name");
+          }
+          if (!line.atEnd()) line.fail("unexpected text after the initialise line");
         } else {
           PendingMember member;
           member.member.line = number;

@@ -71,6 +71,10 @@ struct ClassDeclaration {
   std::vector<BindingTypePtr> interfaces;
   std::string cppType;
   std::string cppHeader;
+  // The class's one-time initialisation: a static member function of the C++
+  // type, without parameters, that the stubs of the class's constructors and
+  // static methods run once per run before their call; empty for none.
+  std::string initialiser;
   std::vector<std::string> constants;  // enumerations, as written
   // Callbacks: the one operation (an instance method).
   std::vector<MemberDeclaration> members;
@@ -92,7 +96,8 @@ struct DeclarationFile {
 // member before any class, a type naming a host class that is neither
 // declared nor one of java.lang.Object, String and Class or a box, a
 // missing module or package line, two classes of one binary name, a class,
-// interface or enumeration without its cpp line.
+// interface or enumeration without its cpp line, an initialise line that is
+// not a class's or is the class's second.
 DeclarationFile parseDeclarations(std::string_view text, std::string name);
 
 // The derived descriptor of a member: "(" its parameters' descriptors ")"

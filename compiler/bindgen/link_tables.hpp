@@ -33,6 +33,11 @@
 //   method name(A) R        receiver->name(a); of an enumeration
 //                           T::name(receiverValue, a)
 //
+// A class with an `initialise` line gets one binding::ClassInitialisation per
+// run (made with the call table) over `T::initialiser()`; the stubs of its
+// constructors run it first, those of its static methods after reading their
+// arguments and before the call.
+//
 // Stubs read the arguments in order, as the host does: the receiver is cast
 // first (null passes), then each parameter is read and cast or unboxed (a
 // null primitive fails before a later element is read), and a null receiver

@@ -1,5 +1,7 @@
 #include "runtime/binding/stub_support.hpp"
 
+#include <utility>
+
 namespace vesk::binding {
 
 using core::execution::HostClass;
@@ -52,6 +54,22 @@ const std::string* textArgument(const HostValue& value) {
   const auto* text = value.getIf<std::string>();
   if (!text) failCast(value, *host_classes::string());
   return text;
+}
+
+ClassInitialisation::ClassInitialisation(std::function<void()> initialiser) : initialiser_(std::move(initialiser)) {}
+
+void ClassInitialisation::run() {
+  if (succeeded_.load(std::memory_order_acquire)) return;
+  std::lock_guard guard(lock_);
+  if (succeeded_.load(std::memory_order_relaxed)) return;
+  if (failure_) failure_->raise();
+  try {
+    initialiser_();
+  } catch (...) {
+    failure_ = core::currentFailure();
+    throw;
+  }
+  succeeded_.store(true, std::memory_order_release);
 }
 
 }  // namespace vesk::binding

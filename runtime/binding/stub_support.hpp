@@ -10,9 +10,13 @@
 //   objectArgument     the object, cast to its C++ facade; a value of another
 //                      class fails "class X cannot be cast to class Y"
 //   receiver           the same for argument 0, which must not be null
+//   ClassInitialisation a host class's one-time initialisation in one run
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -69,5 +73,25 @@ double unboxDouble(const core::execution::HostValue& value);
 
 // A text argument: null stays absent; a value of another class fails with the cast failure.
 const std::string* textArgument(const core::execution::HostValue& value);
+
+// The one-time initialisation of a host class, shared by the stubs of its
+// constructors and static methods in one run. The first `run` calls the
+// initialiser; calls on other threads meanwhile wait for it. After a success
+// `run` does nothing; after a failure every later `run` raises that failure
+// again, and the initialiser is never called a second time.
+class ClassInitialisation {
+ public:
+  explicit ClassInitialisation(std::function<void()> initialiser);
+  ClassInitialisation(const ClassInitialisation&) = delete;
+  ClassInitialisation& operator=(const ClassInitialisation&) = delete;
+
+  void run();
+
+ private:
+  std::function<void()> initialiser_;
+  std::atomic<bool> succeeded_{false};
+  std::mutex lock_;
+  core::FailurePtr failure_;  // under lock_
+};
 
 }  // namespace vesk::binding

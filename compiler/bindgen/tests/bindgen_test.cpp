@@ -268,6 +268,10 @@ TEST(BindingDeclarations, FaultsNameTheFileAndLine) {
       {head + "class a.B\n  cpp B b.hpp\n  method f(void) void\n", "f:5: void is only a result"},
       {"package p\nclass a.B\n  cpp B b.hpp\n", "f:4: the file has no module line"},
       {head + "klass a.B\n", "f:3: unknown line klass"},
+      {head + "interface a.B\n  cpp B b.hpp\n  initialise setUp\n", "f:5: only a class has an initialisation"},
+      {head + "class a.B\n  cpp B b.hpp\n  initialise setUp\n  initialise again\n", "f:6: a second initialise line"},
+      {head + "class a.B\n  cpp B b.hpp\n  initialise B::setUp\n", "f:5: initialiser B::setUp is not a function name"},
+      {head + "initialise setUp\n", "f:3: initialise line before any class"},
   };
   for (const auto& c : cases) {
     try {

@@ -92,6 +92,56 @@ TEST(LinkTables, OnlyReachableKeysAreLinkedAndEachModuleGetsItsOwn) {
   EXPECT_EQ(source.find(":add:"), std::string::npos);
 }
 
+TEST(LinkTables, AnInitialisedClassRunsItsInitialiserFromItsConstructorsAndStaticMethods) {
+  const auto files = std::vector<DeclarationFile>{parseDeclarations(R"(module m 1
+package p
+class a.Services
+  cpp Services services.hpp
+  initialise setUp
+  constructor()
+  static open(java.lang.String, boolean) int
+  method close() void
+class a.Plain
+  cpp Plain plain.hpp
+  static open(java.lang.String, boolean) int
+)",
+                                                                    "services.decl")};
+  const std::vector<std::string> keys = allKeys(files);
+  const std::string source = generateLinkTables(files, keys);
+  auto stubOf = [&](const std::string& owner, const std::string& member) {
+    for (const auto& key : keys) {
+      if (key.find(":" + owner + ":" + member + ":") == std::string::npos) continue;
+      const std::size_t start = source.find("// " + key + "\n");
+      return source.substr(start, source.find("\n};\n", start) - start);
+    }
+    return std::string();
+  };
+  const std::string run = "initialisation_->run();";
+  // After every element is read and tested, before the call.
+  const std::string open = stubOf("a.Services", "open");
+  ASSERT_NE(open.find(run), std::string::npos);
+  EXPECT_LT(open.find("unboxBoolean(argumentAt(arguments, 1))"), open.find(run));
+  EXPECT_LT(open.find(run), open.find("Services::open(arg0, arg1)"));
+  // Before anything else.
+  const std::string made = stubOf("a.Services", "<init>");
+  ASSERT_NE(made.find(run), std::string::npos);
+  EXPECT_LT(made.find(run), made.find("std::make_shared<Services>"));
+  EXPECT_EQ(stubOf("a.Services", "close").find(run), std::string::npos);
+  EXPECT_EQ(stubOf("a.Plain", "open").find("initialisation"), std::string::npos);
+  // One initialisation per run of the tables, shared by the class's stubs.
+  const std::string tables = source.substr(source.find("LinkedCalls linkedCalls() {"));
+  EXPECT_NE(tables.find("  const auto initialisation0 = std::make_shared<ClassInitialisation>(&Services::setUp);\n"
+                        "  return {\n"),
+            std::string::npos);
+  EXPECT_EQ(tables.find("initialisation1"), std::string::npos);
+  std::size_t shared = 0;
+  for (std::size_t at = tables.find(">(initialisation0)}"); at != std::string::npos;
+       at = tables.find(">(initialisation0)}", at + 1)) {
+    ++shared;
+  }
+  EXPECT_EQ(shared, 2u);
+}
+
 TEST(LinkTables, RefuseWhatNoStubCanCall) {
   const std::vector<DeclarationFile> files{parseDeclarations(kCounterView, "counter.decl")};
   EXPECT_THROW(generateLinkTables(files, {"java-v19:nothing"}), core::InvalidArgumentFailure);

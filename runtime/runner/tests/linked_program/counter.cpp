@@ -1,5 +1,7 @@
 #include "runtime/runner/tests/linked_program/counter.hpp"
 
+#include <utility>
+
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/threads.hpp"
 
@@ -31,6 +33,34 @@ std::optional<std::string> Counter::threadLabel() { return core::currentThreadNa
 
 void Counter::later(const std::shared_ptr<binding::HostRunnable>& task) {
   if (task) task->run();
+}
+
+std::atomic<std::int32_t> Gate::preparations_{0};
+std::mutex Gate::refusalLock_;
+std::optional<std::string> Gate::refusal_;
+
+const core::execution::HostClassPtr& Gate::javaClass() {
+  static const auto made = core::execution::HostClass::declare("fixture.Gate", core::execution::HostClass::Kind::Class,
+                                                               core::execution::host_classes::object());
+  return made;
+}
+
+void Gate::prepare() {
+  ++preparations_;
+  std::lock_guard guard(refusalLock_);
+  if (refusal_) throw core::IllegalStateFailure(*refusal_);
+}
+
+std::int32_t Gate::preparations() { return preparations_.load(); }
+
+std::optional<std::string> Gate::admit(const std::string* text) {
+  if (!text) return std::nullopt;
+  return *text;
+}
+
+void Gate::refuseWith(std::optional<std::string> refusal) {
+  std::lock_guard guard(refusalLock_);
+  refusal_ = std::move(refusal);
 }
 
 }  // namespace vesk::runner::fixture

@@ -1,9 +1,12 @@
 #pragma once
 // The C++ facades of the linked-program fixture (counter.bindings): a counter
-// host class whose members the generated stubs call directly.
+// host class whose members the generated stubs call directly, and a gate
+// class whose stubs run its one-time initialisation.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -35,6 +38,27 @@ class Counter final : public core::execution::HostObject {
 
  private:
   std::int32_t total_ = 0;
+};
+
+class Gate final : public core::execution::HostObject {
+ public:
+  static const core::execution::HostClassPtr& javaClass();
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+
+  // The class's initialisation: counts itself, and fails with
+  // IllegalStateFailure and the refusal while one is set.
+  static void prepare();
+  // How often prepare ran in this process.
+  static std::int32_t preparations();
+  // The text itself.
+  static std::optional<std::string> admit(const std::string* text);
+
+  static void refuseWith(std::optional<std::string> refusal);
+
+ private:
+  static std::atomic<std::int32_t> preparations_;
+  static std::mutex refusalLock_;
+  static std::optional<std::string> refusal_;
 };
 
 }  // namespace vesk::runner::fixture

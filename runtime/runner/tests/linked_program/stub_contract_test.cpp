@@ -135,5 +135,48 @@ TEST(GeneratedStubs, CheckTheirArgumentsAsTheHostDoes) {
   }
 }
 
+const binding::LinkedCallEntry& gateCall(const binding::LinkedCalls& calls, const std::string& member) {
+  for (const auto& entry : calls) {
+    if (entry.declaration.owner == "fixture.Gate" && entry.declaration.name == member) return entry;
+  }
+  throw core::IllegalStateFailure("no linked call of fixture.Gate." + member);
+}
+
+// Each generatedLinkedCalls() is the tables of a new run.
+TEST(GeneratedStubs, RunTheClassInitialisationOncePerRunAfterTheElementsAndKeepItsFailure) {
+  {
+    const binding::LinkedCalls run = generatedLinkedCalls();
+    const auto& admit = gateCall(run, "admit");
+    const std::int32_t before = Gate::preparations();
+    // Refused elements do not initialise the class.
+    const std::vector<HostValue> wrong{HostValue(core::execution::HostObjectPtr(std::make_shared<Counter>()))};
+    EXPECT_EQ(outcomeOf(admit, wrong),
+              "java.lang.ClassCastException: class fixture.Counter cannot be cast to class java.lang.String");
+    const std::vector<HostValue> text{HostValue("in")};
+    EXPECT_EQ(outcomeOf(admit, std::span<const HostValue>(text).first(0)),
+              "java.lang.IndexOutOfBoundsException: Index 0 out of bounds for length 0");
+    EXPECT_EQ(outcomeOf(admit, std::span<const HostValue>()), "java.lang.NullPointerException: ");
+    EXPECT_EQ(Gate::preparations(), before);
+    EXPECT_EQ(admit.target->invoke(text).toString(), "in");
+    EXPECT_TRUE(gateCall(run, "<init>").target->invoke(std::span<const HostValue>()).isObject());
+    EXPECT_EQ(gateCall(run, "preparations").target->invoke({}).toString(), std::to_string(before + 1));
+  }
+  {
+    // A constructor initialises before it looks at its array; a failure stays.
+    const binding::LinkedCalls run = generatedLinkedCalls();
+    const std::int32_t before = Gate::preparations();
+    Gate::refuseWith("gate closed");
+    EXPECT_EQ(outcomeOf(gateCall(run, "<init>"), std::span<const HostValue>()),
+              "java.lang.IllegalStateException: gate closed");
+    Gate::refuseWith(std::nullopt);
+    for (const char* member : {"<init>", "preparations", "admit"}) {
+      SCOPED_TRACE(member);
+      const std::vector<HostValue> text{HostValue("in")};
+      EXPECT_EQ(outcomeOf(gateCall(run, member), text), "java.lang.IllegalStateException: gate closed");
+    }
+    EXPECT_EQ(Gate::preparations(), before + 1);
+  }
+}
+
 }  // namespace
 }  // namespace vesk::runner::fixture
