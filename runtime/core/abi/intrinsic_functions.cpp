@@ -126,6 +126,12 @@ constexpr Row kRows[] = {
     {"__jsonDecode<T>(value: String): T", I::JSON_DECODE},
     {"__yamlEncode<T>(value: T, type: Class<T>): String", I::YAML_ENCODE},
     {"__yamlDecode<T>(value: String): T", I::YAML_DECODE},
+    // std.json: the value tree, schemas and calls with JSON arguments
+    {"__jsonParse<T>(value: String): T", I::JSON_PARSE},
+    {"__jsonWrite(value: JsonValue): String", I::JSON_WRITE},
+    {"__jsonSchema(type: Class<?>): String", I::JSON_SCHEMA},
+    {"__jsonFunctionSchema(operation: Function<?>): String", I::JSON_FUNCTION_SCHEMA},
+    {"__jsonFunctionInvoke(operation: Function<?>, arguments: String): String", I::JSON_FUNCTION_INVOKE},
 };
 
 // Reads one row. Types are kept as written; only their extent is found here

@@ -4,11 +4,15 @@
 #include <string>
 #include <typeinfo>
 
+#include "runtime/formats/format_token.hpp"
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
 #include "runtime/interpreter/program/annotation_runtime.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/interpreter/serialization/data_formats.hpp"
+#include "runtime/interpreter/serialization/json_schema.hpp"
+#include "runtime/interpreter/serialization/json_tree.hpp"
 #include "runtime/interpreter/serialization/mapper_engine.hpp"
+#include "runtime/interpreter/serialization/token_data_runtime.hpp"
 #include "runtime/values/model/records.hpp"
 
 namespace vesk::interpreter {
@@ -45,6 +49,32 @@ Value decode(IntrinsicId intrinsic, const IntrinsicInvocation& call) {
       .read(formatOf(intrinsic), call.typeArgument(), take::text(call.argument(0), "source"), call.run(), call.node());
 }
 
+Value parseTree(IntrinsicId, const IntrinsicInvocation& call) {
+  const ProgramAnnotationRuntime& annotations = annotationsOf(call);
+  if (!call.typeArgument()) throw core::IllegalStateFailure(std::string("serialization runtime is unavailable"));
+  return serialization::parseJsonTree(annotations, call.typeArgument(), take::text(call.argument(0), "value"),
+                                      call.run(), call.node());
+}
+
+Value writeTree(IntrinsicId, const IntrinsicInvocation& call) {
+  return serialization::writeJsonTree(call.argument(0), call.run(), call.node());
+}
+
+Value schema(IntrinsicId, const IntrinsicInvocation& call) {
+  const ProgramAnnotationRuntime& annotations = annotationsOf(call);
+  const auto& type = take::heap<values::ClassValue>(call.argument(0), "type");
+  const auto& json = serialization::TokenDataRuntime::json();
+  try {
+    const serialization::ShapePtr shape =
+        serialization::MapperEngine::of(annotations).serialization().shape(type.reflectedType());
+    return Value::string(serialization::jsonSchemaText(shape));
+  } catch (const serialization::ShapeException& failure) {
+    json.shapeFailure(failure, call.run(), call.node()).raise();
+  } catch (const formats::FormatFailure& failure) {
+    json.failure(failure, call.run(), call.node()).raise();
+  }
+}
+
 }  // namespace
 
 IntrinsicCallPtr SerializationIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
@@ -53,6 +83,9 @@ IntrinsicCallPtr SerializationIntrinsicDispatcher::resolve(IntrinsicId intrinsic
     case IntrinsicId::YAML_ENCODE: return std::make_shared<const IdHoldingIntrinsic>(intrinsic, &encode);
     case IntrinsicId::JSON_DECODE:
     case IntrinsicId::YAML_DECODE: return std::make_shared<const IdHoldingIntrinsic>(intrinsic, &decode);
+    case IntrinsicId::JSON_PARSE: return std::make_shared<const IdHoldingIntrinsic>(intrinsic, &parseTree);
+    case IntrinsicId::JSON_WRITE: return std::make_shared<const IdHoldingIntrinsic>(intrinsic, &writeTree);
+    case IntrinsicId::JSON_SCHEMA: return std::make_shared<const IdHoldingIntrinsic>(intrinsic, &schema);
     default: return nullptr;
   }
 }

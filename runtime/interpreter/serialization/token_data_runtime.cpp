@@ -17,6 +17,7 @@
 #include "runtime/formats/json_writer.hpp"
 #include "runtime/formats/yaml_emitter.hpp"
 #include "runtime/formats/yaml_reader.hpp"
+#include "runtime/interpreter/serialization/serialization_path.hpp"
 #include "runtime/interpreter/serialization/structured_value_access.hpp"
 #include "runtime/values/model/semantics.hpp"
 
@@ -33,38 +34,6 @@ constexpr std::size_t kMaxElements = 1000000;
 [[noreturn]] void fail(const char* suffix, const std::string& message, const std::string& path) {
   throw FormatFailure(suffix, message, formats::Location{}, path);
 }
-
-// The structural path of the value being read or written, grown and cut back
-// as the walk descends and returns, so that no path is built unless a failure
-// needs it.
-class Path {
- public:
-  Path() : text_("$") {}
-  const std::string& text() const noexcept { return text_; }
-
-  class Step {
-   public:
-    Step(Path& path, std::string_view name) : path_(path), mark_(path.text_.size()) {
-      path.text_ += '.';
-      path.text_ += name;
-    }
-    Step(Path& path, std::size_t index) : path_(path), mark_(path.text_.size()) {
-      path.text_ += '[';
-      path.text_ += std::to_string(index);
-      path.text_ += ']';
-    }
-    Step(const Step&) = delete;
-    Step& operator=(const Step&) = delete;
-    ~Step() { path_.text_.resize(mark_); }
-
-   private:
-    Path& path_;
-    std::size_t mark_;
-  };
-
- private:
-  std::string text_;
-};
 
 // A number text as written: an optional sign and decimal digits only.
 template <class T>

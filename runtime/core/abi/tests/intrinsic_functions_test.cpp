@@ -90,6 +90,11 @@ TEST(IntrinsicFunctions, EveryRowNamesItsOwnIdUnderTheLibrarysName) {
       {"__jsonDecode", IntrinsicId::JSON_DECODE},
       {"__yamlEncode", IntrinsicId::YAML_ENCODE},
       {"__yamlDecode", IntrinsicId::YAML_DECODE},
+      {"__jsonParse", IntrinsicId::JSON_PARSE},
+      {"__jsonWrite", IntrinsicId::JSON_WRITE},
+      {"__jsonSchema", IntrinsicId::JSON_SCHEMA},
+      {"__jsonFunctionSchema", IntrinsicId::JSON_FUNCTION_SCHEMA},
+      {"__jsonFunctionInvoke", IntrinsicId::JSON_FUNCTION_INVOKE},
   };
   const auto& rows = IntrinsicFunctions::all();
   ASSERT_EQ(rows.size(), expected.size());
