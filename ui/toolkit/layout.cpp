@@ -218,7 +218,7 @@ QRect Node::childWidgetRect(const Node& child) const {
 // ---- Regions.
 
 Region::Region(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::string> styleClasses)
-    : Node(std::move(type), std::move(widget), std::move(styleClasses)) {}
+    : Parent(std::move(type), std::move(widget), std::move(styleClasses)) {}
 
 void Region::setSize(double& field, double value) {
   if (value < 0) value = USE_COMPUTED_SIZE;

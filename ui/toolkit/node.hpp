@@ -26,7 +26,12 @@
 // of the widget (with everything in it) faded and scaled about its centre in
 // its place, while the live widget keeps its slot and takes the input.
 //
-// Everything here runs on the UI thread: made elsewhere, a node fails.
+// Host objects: a node is the host object that stands for it (host_classes.hpp),
+// of the host class of its most derived type; the pointer that holds the node
+// is the host object pointer, with one count between them.
+//
+// Everything here runs on the UI thread: made elsewhere, a node fails, and the
+// last pointer to a node is let go there too.
 
 #include <cstdint>
 #include <functional>
@@ -42,10 +47,12 @@
 #include <QRect>
 #include <QWidget>
 
+#include "runtime/core/execution/host_call_value.hpp"
 #include "ui/toolkit/css/computed_style.hpp"
 #include "ui/toolkit/css/painted_style.hpp"
 #include "ui/toolkit/css/style_node.hpp"
 #include "ui/toolkit/geometry.hpp"
+#include "ui/toolkit/host_classes.hpp"
 #include "ui/toolkit/observable.hpp"
 #include "ui/toolkit/observable_list.hpp"
 
@@ -60,8 +67,10 @@ class SplitPane;
 class StyleSurface;
 class TransformEffect;
 
-class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
+class Node : public css::StyleNode, public core::execution::HostObject, public std::enable_shared_from_this<Node> {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().node; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   using StyleListener = std::function<void(const std::shared_ptr<Node>& changed)>;
 
   ~Node() override;
