@@ -203,10 +203,13 @@ class Node : public css::StyleNode, public core::execution::HostObject, public s
   friend class StyleSurface;
   class EventStates;
 
-  // The widget's hints as a parent's layout pass read them: they hold until
-  // the pass ends.
+  // The widget's hints as last read. They hold until the node's real
+  // changes: its widget's font, style, polish or contents margins change, its
+  // widget (or, for its children, its parent's widget) reports new hints, it
+  // asks for a layout for a reason of its own, or it moves to another parent.
+  // A parent's resize alone keeps them.
   struct Hints {
-    std::uint64_t pass = 0;
+    bool valid = false;
     int prefWidth = 0;
     int prefHeight = 0;
     int minWidth = 0;
@@ -226,8 +229,6 @@ class Node : public css::StyleNode, public core::execution::HostObject, public s
     // The parent as `parent_` holds it, for the passes' walks: a parent
     // lets go of its children before it goes.
     Node* parent = nullptr;
-    // Counts this node's passes, which its children's hints are read in.
-    std::uint64_t passes = 0;
     mutable Hints hints;
   };
   struct Transforms {
@@ -239,6 +240,11 @@ class Node : public css::StyleNode, public core::execution::HostObject, public s
   };
 
   void setEventState(const char* name, bool active);
+  // Marks the node and its ancestors for the next layout pass, its hints kept.
+  void markForLayout();
+  // The widget's hints (with `children`, those of the children's widgets too)
+  // may have changed: they are read again.
+  void hintsChanged(bool children);
   void setParentNode(const std::shared_ptr<Node>& parent);
   const Hints& hints() const;
   // The node's parent lets go of `child`, which moves to another parent.
