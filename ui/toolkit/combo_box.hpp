@@ -42,6 +42,10 @@ namespace vesk::ui::toolkit {
 template <class T>
 class ComboBox final : public ComboBoxBase {
  public:
+  // Whatever its items, a chooser is of the one chooser class.
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().comboBox; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+
   using Converter = std::function<std::string(const T&)>;
 
   // Without a converter, text items show themselves and numbers their

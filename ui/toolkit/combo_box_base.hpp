@@ -16,6 +16,8 @@ namespace vesk::ui::toolkit {
 
 class ComboBoxBase : public Control {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().comboBoxBase; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   const std::string& getPromptText() const noexcept { return promptText_; }
   void setPromptText(std::string text);
 

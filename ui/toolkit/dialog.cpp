@@ -52,7 +52,7 @@ Alert::~Alert() {
   box_->deleteLater();
 }
 
-void Alert::initOwner(const std::shared_ptr<Stage>& owner) {
+void Alert::initOwner(const std::shared_ptr<Window>& owner) {
   requireUiThread();
   if (open_) throw core::IllegalStateFailure("an alert's owner is set before it is shown");
   owner_ = owner;

@@ -24,10 +24,29 @@ namespace vesk::ui::toolkit {
 enum class AlertType : std::uint8_t { CONFIRMATION, ERROR, INFORMATION, NONE, WARNING };
 enum class ButtonType : std::uint8_t { OK, CANCEL };
 
-class Alert final : public std::enable_shared_from_this<Alert> {
+// What every dialog of the toolkit answers.
+class Dialog : public core::execution::HostObject {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().dialog; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+
+  // The window the dialog stays above; set before it is first shown.
+  virtual void initOwner(const std::shared_ptr<Window>& owner) = 0;
+  virtual void setTitle(const std::string& title) = 0;
+  virtual void setHeaderText(const std::string& text) = 0;
+  virtual void setContentText(const std::string& text) = 0;
+  // Opens the dialog without waiting for its answer.
+  virtual void show() = 0;
+  virtual void close() = 0;
+  virtual void setOnHidden(EventHandler<DialogEvent> handler) = 0;
+};
+
+class Alert final : public Dialog, public std::enable_shared_from_this<Alert> {
+ public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().alert; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   static std::shared_ptr<Alert> create(AlertType type);
-  ~Alert();
+  ~Alert() override;
   Alert(const Alert&) = delete;
   Alert& operator=(const Alert&) = delete;
 
@@ -35,22 +54,21 @@ class Alert final : public std::enable_shared_from_this<Alert> {
   // The message box; null once Qt deleted it.
   QMessageBox* widget() const noexcept { return box_.data(); }
 
-  // The window the alert stays above; set before it is first shown.
-  void initOwner(const std::shared_ptr<Stage>& owner);
-  void setTitle(const std::string& title);
-  void setHeaderText(const std::string& text);
-  void setContentText(const std::string& text);
+  void initOwner(const std::shared_ptr<Window>& owner) override;
+  void setTitle(const std::string& title) override;
+  void setHeaderText(const std::string& text) override;
+  void setContentText(const std::string& text) override;
   std::string getContentText() const;
 
-  // Opens the alert without waiting for its answer; nothing when it is open.
-  void show();
+  // Nothing when it is open.
+  void show() override;
   // Hides the alert with no result unless a button was pressed.
-  void close();
+  void close() override;
   bool isShowing() const;
   // The button that closed it; none while it is open.
   std::optional<ButtonType> getResult() const noexcept { return result_; }
 
-  void setOnHidden(EventHandler<DialogEvent> handler) { onHidden_ = std::move(handler); }
+  void setOnHidden(EventHandler<DialogEvent> handler) override { onHidden_ = std::move(handler); }
 
   // Made through create.
   explicit Alert(AlertType type);
@@ -61,7 +79,7 @@ class Alert final : public std::enable_shared_from_this<Alert> {
 
   AlertType type_;
   QPointer<QMessageBox> box_;
-  std::weak_ptr<Stage> owner_;
+  std::weak_ptr<Window> owner_;
   std::optional<ButtonType> result_;
   EventHandler<DialogEvent> onHidden_;
   QMetaObject::Connection finishedConnection_;

@@ -4,13 +4,28 @@
 
 #include <cstdint>
 
+#include "runtime/core/execution/host_call_value.hpp"
 #include "ui/toolkit/css/painted_style.hpp"
+#include "ui/toolkit/host_classes.hpp"
 
 namespace vesk::ui::toolkit {
 
 // Distances from the four edges of a box (the style's type: a region's
 // padding and border widths come from its style).
 using Insets = css::Insets;
+
+// Insets as the host object host code hands around (javafx.geometry.Insets).
+class HostInsets final : public core::execution::HostObject {
+ public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().insets; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+
+  HostInsets(double top, double right, double bottom, double left) : insets_{top, right, bottom, left} {}
+  const Insets& insets() const noexcept { return insets_; }
+
+ private:
+  Insets insets_;
+};
 
 // A content bias: HORIZONTAL when a node's height depends on its width,
 // VERTICAL when its width depends on its height.

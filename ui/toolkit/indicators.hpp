@@ -29,6 +29,8 @@ namespace vesk::ui::toolkit {
 
 class Separator final : public Control {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().separator; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   static std::shared_ptr<Separator> create(Orientation orientation = Orientation::HORIZONTAL);
   explicit Separator(Orientation orientation);
 
@@ -48,6 +50,8 @@ class Separator final : public Control {
 
 class ProgressIndicator final : public Control {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().progressIndicator; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   static constexpr double INDETERMINATE_PROGRESS = -1.0;
 
   static std::shared_ptr<ProgressIndicator> create(double progress = INDETERMINATE_PROGRESS);
@@ -68,6 +72,8 @@ class ProgressIndicator final : public Control {
 
 class FontIcon final : public Control {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().fontIcon; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   static constexpr int DEFAULT_ICON_SIZE = 16;
 
   static std::shared_ptr<FontIcon> create(const std::string& literal = {});

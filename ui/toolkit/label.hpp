@@ -15,6 +15,8 @@ namespace vesk::ui::toolkit {
 
 class Label final : public Labeled {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().label; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   static std::shared_ptr<Label> create(const std::string& text = {});
 
   explicit Label(const std::string& text);

@@ -40,11 +40,23 @@ void Labeled::setWrapText(bool wrap) {
 
 std::shared_ptr<Button> Button::create(const std::string& text) { return std::make_shared<Button>(text); }
 
-Button::Button(const std::string& text) : Labeled("Button", makeWidget<QPushButton>(), {"button"}) {
+void ButtonBase::fireAction() {
+  if (!onAction_) return;
+  // The handler may replace itself or drop the button: it runs from a copy.
+  const EventHandler<ActionEvent> handler = onAction_;
+  if (core::FailurePtr failure = core::failureOf([&] {
+        ActionEvent event;
+        handler(event);
+      })) {
+    reportCallbackFailure("button action failed", failure);
+  }
+}
+
+Button::Button(const std::string& text) : ButtonBase("Button", makeWidget<QPushButton>(), {"button"}) {
   // Qt's default and auto-default buttons take Enter from any field in the
   // window; a button here answers only to its own activation.
   static_cast<QPushButton*>(button())->setAutoDefault(false);
-  QObject::connect(button(), &QAbstractButton::clicked, &receiver_, [this] { clicked(); });
+  QObject::connect(button(), &QAbstractButton::clicked, &receiver_, [this] { fireAction(); });
   setText(text);
 }
 
@@ -62,28 +74,14 @@ QString literal(const QString& text) {
 void Button::showText(const QString& text) { button()->setText(literal(text)); }
 
 void Button::fire() {
-  // Disabled by itself or by a pane it is in.
-  if (widget() == nullptr || !widget()->isEnabled()) return;
-  clicked();
-}
-
-void Button::clicked() {
-  if (!onAction_) return;
-  // The handler may replace itself or drop the button: it runs from a copy.
-  const EventHandler<ActionEvent> handler = onAction_;
-  if (core::FailurePtr failure = core::failureOf([&] {
-        ActionEvent event;
-        handler(event);
-      })) {
-    reportCallbackFailure("button action failed", failure);
-  }
+  if (isActive()) fireAction();
 }
 
 // ---- CheckBox.
 
 std::shared_ptr<CheckBox> CheckBox::create(const std::string& text) { return std::make_shared<CheckBox>(text); }
 
-CheckBox::CheckBox(const std::string& text) : Labeled("CheckBox", makeWidget<QCheckBox>(), {"check-box"}) {
+CheckBox::CheckBox(const std::string& text) : ButtonBase("CheckBox", makeWidget<QCheckBox>(), {"check-box"}) {
   selected_.addListener(InvalidationListener::of([this](Observable&) {
     const bool selected = selected_.get();
     if (QAbstractButton* shown = box(); shown != nullptr && shown->isChecked() != selected) {
@@ -98,7 +96,15 @@ CheckBox::CheckBox(const std::string& text) : Labeled("CheckBox", makeWidget<QCh
       reportCallbackFailure("check box listener failed", failure);
     }
   });
+  // Qt tells of the click after the toggle, so the handler sees the new mark.
+  QObject::connect(box(), &QAbstractButton::clicked, &receiver_, [this] { fireAction(); });
   setText(text);
+}
+
+void CheckBox::fire() {
+  if (!isActive()) return;
+  setSelected(!isSelected());
+  fireAction();
 }
 
 void CheckBox::showText(const QString& text) { box()->setText(literal(text)); }

@@ -28,6 +28,8 @@ namespace vesk::ui::toolkit {
 
 class Labeled : public Control {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().labeled; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   const std::string& getText() const noexcept { return text_.get(); }
   void setText(const std::string& text);
   StringProperty& textProperty() noexcept { return text_; }
@@ -53,35 +55,56 @@ class Labeled : public Control {
   bool wrapText_ = false;
 };
 
-// A push button: type selector "Button", style class "button". Its action
-// handler gets one ActionEvent per click, whether by mouse, by keyboard or by
-// a program's fire().
-class Button final : public Labeled {
+// The buttons: labeled controls that the user activates. The action
+// handler gets one ActionEvent per activation, whether by mouse, by keyboard
+// or by a program's fire(); a disabled button ignores fire().
+class ButtonBase : public Labeled {
  public:
-  static std::shared_ptr<Button> create(const std::string& text = {});
-  explicit Button(const std::string& text);
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().buttonBase; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
 
   // Null clears it.
   void setOnAction(EventHandler<ActionEvent> handler) { onAction_ = std::move(handler); }
   const EventHandler<ActionEvent>& getOnAction() const noexcept { return onAction_; }
   // Activates the button as a click would.
-  void fire();
+  virtual void fire() = 0;
+
+ protected:
+  using Labeled::Labeled;
+  QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+  // Whether the button and every pane it is in are enabled.
+  bool isActive() const { return widget() != nullptr && widget()->isEnabled(); }
+  // Runs the handler, once.
+  void fireAction();
+
+ private:
+  EventHandler<ActionEvent> onAction_;
+};
+
+// A push button: type selector "Button", style class "button".
+class Button final : public ButtonBase {
+ public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().button; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+
+  static std::shared_ptr<Button> create(const std::string& text = {});
+  explicit Button(const std::string& text);
+
+  void fire() override;
 
  protected:
   void showText(const QString& text) override;
-
- private:
-  QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
-  void clicked();
-
-  EventHandler<ActionEvent> onAction_;
 };
 
 // A check box: type selector "CheckBox", style class "check-box". The
 // selected property follows the box both ways, and the ":selected" pseudo
 // class follows the property, so that a sheet can restyle a checked box.
-class CheckBox final : public Labeled {
+// A click turns the mark over and then fires the action; so does fire().
+class CheckBox final : public ButtonBase {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().checkBox; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+
   static std::shared_ptr<CheckBox> create(const std::string& text = {});
   explicit CheckBox(const std::string& text);
 
@@ -89,11 +112,13 @@ class CheckBox final : public Labeled {
   void setSelected(bool selected) { selected_.set(selected); }
   BooleanProperty& selectedProperty() noexcept { return selected_; }
 
+  void fire() override;
+
  protected:
   void showText(const QString& text) override;
 
  private:
-  QAbstractButton* box() const { return static_cast<QAbstractButton*>(widget()); }
+  QAbstractButton* box() const { return button(); }
 
   BooleanProperty selected_;
 };

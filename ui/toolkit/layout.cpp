@@ -43,14 +43,12 @@ double translation(double value) { return std::isfinite(value) ? value : 0.0; }
 
 const Node::Hints& Node::hints() const {
   Hints& hints = layout_.hints;
-  const Node* parent = layout_.parent;
-  const bool inPass = parent != nullptr && parent->layout_.performingLayout;
-  if (inPass && hints.pass == parent->layout_.passes) return hints;
-  hints.pass = inPass ? parent->layout_.passes : 0;
+  if (hints.valid) return hints;
   if (widget_ == nullptr) {
-    hints = Hints{hints.pass};
+    hints = Hints{};  // a widget Qt deleted hints nothing
     return hints;
   }
+  hints.valid = true;
   const QSize pref = widget_->sizeHint();
   const QSize min = widget_->minimumSizeHint();
   hints.prefWidth = pref.width();
@@ -87,7 +85,14 @@ void Node::applyStyle(const css::ComputedStyle&) {}
 void Node::setParentNode(const std::shared_ptr<Node>& parent) {
   parent_ = parent;
   layout_.parent = parent.get();
-  layout_.hints.pass = 0;  // read in the old parent's pass
+  layout_.hints.valid = false;  // the new parent's style may reach the widget
+}
+
+void Node::hintsChanged(bool children) {
+  layout_.hints.valid = false;
+  if (children) {
+    for (const std::shared_ptr<Node>& child : childNodes()) child->layout_.hints.valid = false;
+  }
 }
 
 void Node::setManaged(bool managed) {
@@ -98,6 +103,13 @@ void Node::setManaged(bool managed) {
 }
 
 void Node::requestLayout() {
+  // A node asks for a layout when something of its own changed, which may
+  // have changed its widget's hints.
+  layout_.hints.valid = false;
+  markForLayout();
+}
+
+void Node::markForLayout() {
   layout_.needsLayout = true;
   Node* at = this;
   for (Node* parent = layout_.parent; parent != nullptr; parent = parent->layout_.parent) {
@@ -117,7 +129,6 @@ void Node::layout() {
   if (!layout_.needsLayout) return;
   layout_.needsLayout = false;
   {
-    ++layout_.passes;
     layout_.performingLayout = true;
     struct Done {
       LayoutState& state;
@@ -146,7 +157,7 @@ void Node::resizeRelocate(double x, double y, double width, double height) {
   if (!resized) return;
   // Mirrored children hang from the right edge.
   if (getEffectiveNodeOrientation() == NodeOrientation::RIGHT_TO_LEFT) placeChildWidgets();
-  requestLayout();
+  markForLayout();  // its children go where the new size puts them; its hints stay
 }
 
 void Node::setNodeOrientation(NodeOrientation orientation) {
@@ -218,7 +229,7 @@ QRect Node::childWidgetRect(const Node& child) const {
 // ---- Regions.
 
 Region::Region(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::string> styleClasses)
-    : Node(std::move(type), std::move(widget), std::move(styleClasses)) {}
+    : Parent(std::move(type), std::move(widget), std::move(styleClasses)) {}
 
 void Region::setSize(double& field, double value) {
   if (value < 0) value = USE_COMPUTED_SIZE;

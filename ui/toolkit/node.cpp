@@ -31,8 +31,17 @@ class Node::EventStates final : public QObject {
       case QEvent::MouseButtonRelease: node_.setEventState("pressed", false); break;
       case QEvent::FocusIn: node_.setEventState("focused", true); break;
       case QEvent::FocusOut: node_.setEventState("focused", false); break;
-      // A widget inside changed its size hints.
-      case QEvent::LayoutRequest: node_.requestLayout(); break;
+      // A widget inside changed its size hints: the widget's own layout, or
+      // the widget of a child node.
+      case QEvent::LayoutRequest:
+        node_.hintsChanged(true);
+        node_.requestLayout();
+        break;
+      // What the hints are made of.
+      case QEvent::FontChange:
+      case QEvent::StyleChange:
+      case QEvent::Polish:
+      case QEvent::ContentsRectChange: node_.hintsChanged(false); break;
       default: break;
     }
     return false;  // the widget still gets every event

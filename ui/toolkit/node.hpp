@@ -26,7 +26,12 @@
 // of the widget (with everything in it) faded and scaled about its centre in
 // its place, while the live widget keeps its slot and takes the input.
 //
-// Everything here runs on the UI thread: made elsewhere, a node fails.
+// Host objects: a node is the host object that stands for it (host_classes.hpp),
+// of the host class of its most derived type; the pointer that holds the node
+// is the host object pointer, with one count between them.
+//
+// Everything here runs on the UI thread: made elsewhere, a node fails, and the
+// last pointer to a node is let go there too.
 
 #include <cstdint>
 #include <functional>
@@ -42,10 +47,12 @@
 #include <QRect>
 #include <QWidget>
 
+#include "runtime/core/execution/host_call_value.hpp"
 #include "ui/toolkit/css/computed_style.hpp"
 #include "ui/toolkit/css/painted_style.hpp"
 #include "ui/toolkit/css/style_node.hpp"
 #include "ui/toolkit/geometry.hpp"
+#include "ui/toolkit/host_classes.hpp"
 #include "ui/toolkit/observable.hpp"
 #include "ui/toolkit/observable_list.hpp"
 
@@ -60,8 +67,10 @@ class SplitPane;
 class StyleSurface;
 class TransformEffect;
 
-class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
+class Node : public css::StyleNode, public core::execution::HostObject, public std::enable_shared_from_this<Node> {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().node; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   using StyleListener = std::function<void(const std::shared_ptr<Node>& changed)>;
 
   ~Node() override;
@@ -194,10 +203,13 @@ class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
   friend class StyleSurface;
   class EventStates;
 
-  // The widget's hints as a parent's layout pass read them: they hold until
-  // the pass ends.
+  // The widget's hints as last read. They hold until the node's real
+  // changes: its widget's font, style, polish or contents margins change, its
+  // widget (or, for its children, its parent's widget) reports new hints, it
+  // asks for a layout for a reason of its own, or it moves to another parent.
+  // A parent's resize alone keeps them.
   struct Hints {
-    std::uint64_t pass = 0;
+    bool valid = false;
     int prefWidth = 0;
     int prefHeight = 0;
     int minWidth = 0;
@@ -217,8 +229,6 @@ class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
     // The parent as `parent_` holds it, for the passes' walks: a parent
     // lets go of its children before it goes.
     Node* parent = nullptr;
-    // Counts this node's passes, which its children's hints are read in.
-    std::uint64_t passes = 0;
     mutable Hints hints;
   };
   struct Transforms {
@@ -230,6 +240,11 @@ class Node : public css::StyleNode, public std::enable_shared_from_this<Node> {
   };
 
   void setEventState(const char* name, bool active);
+  // Marks the node and its ancestors for the next layout pass, its hints kept.
+  void markForLayout();
+  // The widget's hints (with `children`, those of the children's widgets too)
+  // may have changed: they are read again.
+  void hintsChanged(bool children);
   void setParentNode(const std::shared_ptr<Node>& parent);
   const Hints& hints() const;
   // The node's parent lets go of `child`, which moves to another parent.

@@ -4,14 +4,22 @@
 // the user's edit or a program's write changed it; a write of an equal value
 // tells nobody. Listeners are objects, so that the one given to addListener
 // is the one removeListener takes out.
+//
+// Observables are host objects: a text property is a StringProperty, a flag a
+// BooleanProperty, any other property a ToolkitProperty, and a list a
+// ToolkitList (an ObservableList). Those of a node are handed to host code
+// through pointers that share the node's count.
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/execution/host_call_value.hpp"
+#include "ui/toolkit/host_classes.hpp"
 
 namespace vesk::ui::toolkit {
 
@@ -27,7 +35,7 @@ class InvalidationListener {
 };
 
 // UI thread only.
-class Observable {
+class Observable : public core::execution::HostObject {
  public:
   virtual ~Observable() = default;
 
@@ -58,6 +66,16 @@ template <class T>
 class Property final : public Observable {
  public:
   explicit Property(T initial = T{}) : value_(std::move(initial)) {}
+
+  core::execution::HostClassPtr hostClass() const override {
+    if constexpr (std::is_same_v<T, std::string>) {
+      return HostClasses::get().stringProperty;
+    } else if constexpr (std::is_same_v<T, bool>) {
+      return HostClasses::get().booleanProperty;
+    } else {
+      return HostClasses::get().toolkitProperty;
+    }
+  }
 
   const T& get() const noexcept { return value_; }
 

@@ -50,6 +50,8 @@ class ObservableList final : public Observable {
   ObservableList() = default;
   explicit ObservableList(Rules rules) : rules_(std::move(rules)) {}
 
+  core::execution::HostClassPtr hostClass() const override { return HostClasses::get().toolkitList; }
+
   std::size_t size() const noexcept { return items_.size(); }
   bool empty() const noexcept { return items_.empty(); }
   const T& get(std::size_t index) const {

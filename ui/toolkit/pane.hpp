@@ -34,6 +34,8 @@ namespace vesk::ui::toolkit {
 
 class Pane : public Region {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().pane; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   static std::shared_ptr<Pane> create();
   ~Pane() override;
 
@@ -73,6 +75,8 @@ class Pane : public Region {
 
 class StackPane final : public Pane {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().stackPane; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   static std::shared_ptr<StackPane> create();
   StackPane() : Pane("StackPane") {}
 
@@ -132,6 +136,8 @@ class Box : public Pane {
 
 class HBox final : public Box {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().hBox; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   static std::shared_ptr<HBox> create();
   HBox() : Box("HBox", false) {}
 
@@ -144,6 +150,8 @@ class HBox final : public Box {
 
 class VBox final : public Box {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().vBox; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   static std::shared_ptr<VBox> create();
   VBox() : Box("VBox", true) {}
 

@@ -16,12 +16,17 @@
 #include <memory>
 
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/execution/host_class.hpp"
+#include "ui/toolkit/host_classes.hpp"
 
 namespace vesk::ui::toolkit {
 
 class Platform {
  public:
   using Action = std::function<void()>;
+
+  // The host class of the toolkit's static operations.
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().platform; }
 
   Platform();
   // Ends the toolkit if it still runs and waits for the UI thread.

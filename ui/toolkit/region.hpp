@@ -28,8 +28,20 @@
 
 namespace vesk::ui::toolkit {
 
-class Region : public Node {
+// A node with children of its own: the regions and everything under them.
+class Parent : public Node {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().parent; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+
+ protected:
+  using Node::Node;
+};
+
+class Region : public Parent {
+ public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().region; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   static constexpr double USE_COMPUTED_SIZE = -1.0;
 
   double getMinWidth() const noexcept { return minWidth_; }
@@ -109,6 +121,8 @@ class Region : public Node {
 // width (wrapping text).
 class Control : public Region {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().control; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   // The stock widget takes its style's padding and border widths as contents
   // margins, which its size hints include; they are not insets too.
   void applyStyle(const css::ComputedStyle&) override {}

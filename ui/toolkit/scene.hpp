@@ -31,14 +31,16 @@
 
 namespace vesk::ui::toolkit {
 
-class Scene {
+class Scene final : public core::execution::HostObject {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().scene; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   // The text of the sheet at `address`; fails when there is none.
   using StylesheetLoader = std::function<std::string(const std::string& address)>;
 
   static std::shared_ptr<Scene> create(std::shared_ptr<Node> root, double width, double height,
                                        StylesheetLoader loader = nullptr);
-  ~Scene();
+  ~Scene() override;
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 

@@ -50,7 +50,10 @@ ScrollPane::ScrollPane() : Control("ScrollPane", makeWidget<ScrollArea>(), {"scr
   scrollArea.setWidgetResizable(false);
   scrollArea.setHorizontalScrollBarPolicy(qtPolicy(hbarPolicy_));
   scrollArea.setVerticalScrollBarPolicy(qtPolicy(vbarPolicy_));
-  scrollArea.contentChanged = [this] { requestLayout(); };
+  scrollArea.contentChanged = [this] {
+    hintsChanged(true);
+    requestLayout();
+  };
 }
 
 ScrollPane::~ScrollPane() {

@@ -23,6 +23,8 @@ namespace vesk::ui::toolkit {
 
 class ScrollPane final : public Control {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().scrollPane; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   enum class ScrollBarPolicy { ALWAYS, AS_NEEDED, NEVER };
 
   static std::shared_ptr<ScrollPane> create();

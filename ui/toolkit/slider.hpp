@@ -20,6 +20,8 @@ namespace vesk::ui::toolkit {
 
 class Slider final : public Control {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().slider; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   static std::shared_ptr<Slider> create(double min = 0.0, double max = 100.0, double value = 0.0);
   Slider(double min, double max, double value);
 

@@ -28,6 +28,8 @@ namespace vesk::ui::toolkit {
 
 class SplitPane final : public Control {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().splitPane; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   static std::shared_ptr<SplitPane> create();
   ~SplitPane() override;
 

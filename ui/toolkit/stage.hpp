@@ -29,19 +29,32 @@
 
 namespace vesk::ui::toolkit {
 
-class Stage final : public std::enable_shared_from_this<Stage> {
+// What every window of the toolkit answers.
+class Window : public core::execution::HostObject {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().window; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+
+  // The top-level widget; null once Qt deleted it.
+  virtual QWidget* widget() const noexcept = 0;
+  virtual void hide() = 0;
+  virtual void setOnCloseRequest(EventHandler<WindowEvent> handler) = 0;
+};
+
+class Stage final : public Window, public std::enable_shared_from_this<Stage> {
+ public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().stage; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   // Whether a window hidden on close can be brought back by the user.
   using ReturnPath = std::function<bool()>;
 
   // A hidden window; `platform` closes it when the toolkit exits.
   static std::shared_ptr<Stage> create(Platform& platform);
-  ~Stage();
+  ~Stage() override;
   Stage(const Stage&) = delete;
   Stage& operator=(const Stage&) = delete;
 
-  // The top-level widget; null once Qt deleted it.
-  QWidget* widget() const noexcept { return widget_.data(); }
+  QWidget* widget() const noexcept override { return widget_.data(); }
 
   std::string getTitle() const;
   void setTitle(const std::string& title);
@@ -54,7 +67,7 @@ class Stage final : public std::enable_shared_from_this<Stage> {
   const std::shared_ptr<Scene>& getScene() const noexcept { return scene_; }
 
   void show();
-  void hide();
+  void hide() override;
   // Closes the window without a close request.
   void close();
   bool isShowing() const;
@@ -67,7 +80,7 @@ class Stage final : public std::enable_shared_from_this<Stage> {
   // The pictures of the window's icon, smallest first.
   ObservableList<QImage>& getIcons() noexcept { return icons_; }
 
-  void setOnCloseRequest(EventHandler<WindowEvent> handler) { onCloseRequest_ = std::move(handler); }
+  void setOnCloseRequest(EventHandler<WindowEvent> handler) override { onCloseRequest_ = std::move(handler); }
   // With a return path, an unconsumed close request hides the window while
   // the path answers true; without one, or while it answers false, the
   // request closes the window (a hidden window nobody can reach would keep

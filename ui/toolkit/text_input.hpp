@@ -30,6 +30,8 @@ namespace vesk::ui::toolkit {
 
 class TextInputControl : public Control {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().textInputControl; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   const std::string& getText() const noexcept { return text_.get(); }
   void setText(const std::string& text);
   StringProperty& textProperty() noexcept { return text_; }
@@ -46,7 +48,7 @@ class TextInputControl : public Control {
   void requestFocus();
 
   // The control's kind, id and text, for logs and failure messages.
-  virtual std::string toString() const;
+  std::string toString() const override;
 
  protected:
   TextInputControl(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::string> styleClasses);
@@ -71,6 +73,8 @@ class TextInputControl : public Control {
 
 class TextField : public TextInputControl {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().textField; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   static std::shared_ptr<TextField> create();
   TextField();
 
@@ -93,6 +97,8 @@ class TextField : public TextInputControl {
 
 class PasswordField final : public TextField {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().passwordField; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   static std::shared_ptr<PasswordField> create();
   PasswordField();
 
@@ -102,6 +108,8 @@ class PasswordField final : public TextField {
 
 class TextArea final : public TextInputControl {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().textArea; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   static constexpr int DEFAULT_PREF_ROW_COUNT = 10;
 
   static std::shared_ptr<TextArea> create();

@@ -12,6 +12,7 @@ namespace vesk::ui::toolkit {
 class WindowIcons final {
  public:
   WindowIcons() = delete;
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().windowIcons; }
 
   // Appends the four pictures to the stage's icons, smallest first, unless it
   // has an icon already. Fails with a null-pointer failure for a null stage

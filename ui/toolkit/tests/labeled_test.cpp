@@ -131,5 +131,28 @@ TEST_F(LabeledTest, ACheckBoxFollowsClicksAndWritesAndRestylesWhenSelected) {
   });
 }
 
+// A check box is a button too: the user's click and fire() turn the mark over
+// and then fire the action once; a program's write fires none.
+TEST_F(LabeledTest, ACheckBoxFiresItsActionAfterTheMarkTurnsButNotOnWrites) {
+  onUi([] {
+    auto box = CheckBox::create("记住我");
+    auto root = VBox::create();
+    root->getChildren().add(box);
+    auto scene = Scene::create(root, 200, 100);
+    std::vector<bool> seen;
+    box->setOnAction([&](ActionEvent&) { seen.push_back(box->isSelected()); });
+    testing::click(*box->widget());
+    box->fire();
+    box->setSelected(true);
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(box->isSelected());
+
+    box->setDisable(true);
+    box->fire();
+    EXPECT_EQ(seen.size(), 2U);
+    EXPECT_TRUE(box->isSelected());
+  });
+}
+
 }  // namespace
 }  // namespace vesk::ui::toolkit

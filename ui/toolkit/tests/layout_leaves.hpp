@@ -15,10 +15,14 @@ namespace vesk::ui::toolkit::testing {
 
 class HintWidget final : public QWidget {
  public:
-  QSize sizeHint() const override { return pref; }
+  QSize sizeHint() const override {
+    ++reads;
+    return pref;
+  }
   QSize minimumSizeHint() const override { return min; }
   QSize pref;
   QSize min;
+  mutable int reads = 0;  // of sizeHint
 };
 
 // A control whose widget hints `pref` and `min`.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFont>
 #include <QRect>
 #include <QSize>
 
@@ -234,6 +237,49 @@ TEST_F(LayoutTest, ARightToLeftPaneMirrorsItsChildrensWidgetsAndLeavesTheirLayou
     EXPECT_EQ(b->widget()->geometry(), QRect(0, 0, 30, 20));
     box->setNodeOrientation(NodeOrientation::INHERIT);
     EXPECT_EQ(a->widget()->geometry(), QRect(0, 0, 50, 20));
+  });
+}
+
+// A widget's hints are read again only when something that makes them
+// changed: a parent's resize keeps them, while the control's own layout
+// request, a font change and a shown widget's new hints each bring the new
+// ones into the next pass.
+TEST_F(LayoutTest, WidgetHintsHoldAcrossPassesUntilTheNodeReallyChanges) {
+  onUi([] {
+    auto box = VBox::create();
+    auto leaf = Leaf::create(QSize(40, 20));
+    auto& widget = static_cast<testing::HintWidget&>(*leaf->widget());
+    box->getChildren().add(leaf);
+    layOut(*box, 200, 100);
+    EXPECT_EQ(boundsOf(*leaf), (Bounds{0, 0, 40, 20}));
+    const int reads = widget.reads;
+    layOut(*box, 210, 100);
+    layOut(*box, 200, 100);
+    EXPECT_EQ(widget.reads, reads);
+
+    // The control asks for a layout when its content changes.
+    widget.pref = QSize(50, 30);
+    leaf->requestLayout();
+    box->layout();
+    EXPECT_EQ(boundsOf(*leaf), (Bounds{0, 0, 50, 30}));
+
+    QFont font = widget.font();
+    font.setPointSize(font.pointSize() + 4);
+    const int beforeFont = widget.reads;
+    widget.setFont(font);
+    EXPECT_EQ(leaf->prefWidth(-1), 50);
+    EXPECT_GT(widget.reads, beforeFont);
+
+    // Shown, the widget tells its parent's widget, and through it the box.
+    box->widget()->show();
+    QCoreApplication::sendPostedEvents();
+    widget.pref = QSize(60, 35);
+    widget.updateGeometry();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_TRUE(box->isNeedsLayout());
+    box->layout();
+    EXPECT_EQ(boundsOf(*leaf), (Bounds{0, 0, 60, 35}));
+    box->widget()->hide();
   });
 }
 

@@ -1,0 +1,146 @@
+#include "ui/toolkit/host_classes.hpp"
+
+#include <string>
+#include <utility>
+
+#include "runtime/core/base/failure.hpp"
+
+namespace vesk::ui::toolkit {
+namespace {
+
+using core::execution::HostClass;
+using Kind = HostClass::Kind;
+using Ptr = HostClasses::Ptr;
+
+Ptr interfaceOf(std::string name, std::vector<Ptr> supertypes = {}) {
+  return HostClass::declare(std::move(name), Kind::Interface, nullptr, std::move(supertypes));
+}
+
+Ptr classOf(std::string name, Ptr superclass = nullptr, std::vector<Ptr> interfaces = {}) {
+  return HostClass::declare(std::move(name), Kind::Class, std::move(superclass), std::move(interfaces));
+}
+
+}  // namespace
+
+const HostClasses& HostClasses::get() {
+  static const HostClasses table;
+  return table;
+}
+
+Ptr HostClasses::keep(Ptr made) {
+  if (!byName_.emplace(made->binaryName(), made).second) {
+    throw core::InvalidArgumentFailure("duplicate host class " + made->binaryName());
+  }
+  all_.push_back(made);
+  return made;
+}
+
+HostClasses::HostClasses() {
+  eventTarget = keep(interfaceOf("javafx.event.EventTarget"));
+  styleable = keep(interfaceOf("javafx.css.Styleable"));
+  skinnable = keep(interfaceOf("javafx.scene.control.Skinnable"));
+  interpolatable = keep(interfaceOf("javafx.animation.Interpolatable"));
+
+  observable = keep(interfaceOf("javafx.beans.Observable"));
+  observableList = keep(interfaceOf("javafx.collections.ObservableList", {observable}));
+  observableValue = keep(interfaceOf("javafx.beans.value.ObservableValue", {observable}));
+  observableObjectValue = keep(interfaceOf("javafx.beans.value.ObservableObjectValue", {observableValue}));
+  observableBooleanValue = keep(interfaceOf("javafx.beans.value.ObservableBooleanValue", {observableValue}));
+  observableStringValue = keep(interfaceOf("javafx.beans.value.ObservableStringValue", {observableObjectValue}));
+  observableNumberValue = keep(interfaceOf("javafx.beans.value.ObservableNumberValue", {observableValue}));
+  observableIntegerValue = keep(interfaceOf("javafx.beans.value.ObservableIntegerValue", {observableNumberValue}));
+  writableValue = keep(interfaceOf("javafx.beans.value.WritableValue"));
+  writableObjectValue = keep(interfaceOf("javafx.beans.value.WritableObjectValue", {writableValue}));
+  writableBooleanValue = keep(interfaceOf("javafx.beans.value.WritableBooleanValue", {writableValue}));
+  writableStringValue = keep(interfaceOf("javafx.beans.value.WritableStringValue", {writableObjectValue}));
+  readOnlyProperty = keep(interfaceOf("javafx.beans.property.ReadOnlyProperty", {observableValue}));
+  property = keep(interfaceOf("javafx.beans.property.Property", {readOnlyProperty, writableValue}));
+  numberExpression = keep(interfaceOf("javafx.beans.binding.NumberExpression", {observableNumberValue}));
+
+  booleanExpression = keep(classOf("javafx.beans.binding.BooleanExpression", nullptr, {observableBooleanValue}));
+  readOnlyBooleanProperty =
+      keep(classOf("javafx.beans.property.ReadOnlyBooleanProperty", booleanExpression, {readOnlyProperty}));
+  booleanProperty =
+      keep(classOf("javafx.beans.property.BooleanProperty", readOnlyBooleanProperty, {property, writableBooleanValue}));
+  stringExpression = keep(classOf("javafx.beans.binding.StringExpression", nullptr, {observableStringValue}));
+  readOnlyStringProperty =
+      keep(classOf("javafx.beans.property.ReadOnlyStringProperty", stringExpression, {readOnlyProperty}));
+  stringProperty =
+      keep(classOf("javafx.beans.property.StringProperty", readOnlyStringProperty, {property, writableStringValue}));
+  numberExpressionBase = keep(classOf("javafx.beans.binding.NumberExpressionBase", nullptr, {numberExpression}));
+  integerExpression =
+      keep(classOf("javafx.beans.binding.IntegerExpression", numberExpressionBase, {observableIntegerValue}));
+  readOnlyIntegerProperty =
+      keep(classOf("javafx.beans.property.ReadOnlyIntegerProperty", integerExpression, {readOnlyProperty}));
+  // The toolkit's own lists and properties of other value types.
+  toolkitList = keep(classOf("dev.vesklanguage.ui.toolkit.ToolkitList", nullptr, {observableList}));
+  toolkitProperty = keep(classOf("dev.vesklanguage.ui.toolkit.ToolkitProperty", nullptr, {property}));
+
+  event = keep(classOf("javafx.event.Event"));
+  actionEvent = keep(classOf("javafx.event.ActionEvent", event));
+  windowEvent = keep(classOf("javafx.stage.WindowEvent", event));
+  dialogEvent = keep(classOf("javafx.scene.control.DialogEvent", event));
+  insets = keep(classOf("javafx.geometry.Insets", nullptr, {interpolatable}));
+  // Constants in the order of the toolkit's own enumerations, so that an
+  // ordinal is the C++ value.
+  orientation = keep(HostClass::enumeration("javafx.geometry.Orientation", {"HORIZONTAL", "VERTICAL"}));
+  nodeOrientation =
+      keep(HostClass::enumeration("javafx.geometry.NodeOrientation", {"LEFT_TO_RIGHT", "RIGHT_TO_LEFT", "INHERIT"}));
+
+  node = keep(classOf("javafx.scene.Node", nullptr, {eventTarget, styleable}));
+  parent = keep(classOf("javafx.scene.Parent", node));
+  region = keep(classOf("javafx.scene.layout.Region", parent));
+  pane = keep(classOf("javafx.scene.layout.Pane", region));
+  stackPane = keep(classOf("javafx.scene.layout.StackPane", pane));
+  hBox = keep(classOf("javafx.scene.layout.HBox", pane));
+  vBox = keep(classOf("javafx.scene.layout.VBox", pane));
+  control = keep(classOf("javafx.scene.control.Control", region, {skinnable}));
+  labeled = keep(classOf("javafx.scene.control.Labeled", control));
+  buttonBase = keep(classOf("javafx.scene.control.ButtonBase", labeled));
+  button = keep(classOf("javafx.scene.control.Button", buttonBase));
+  checkBox = keep(classOf("javafx.scene.control.CheckBox", buttonBase));
+  label = keep(classOf("javafx.scene.control.Label", labeled));
+  textInputControl = keep(classOf("javafx.scene.control.TextInputControl", control));
+  textField = keep(classOf("javafx.scene.control.TextField", textInputControl));
+  passwordField = keep(classOf("javafx.scene.control.PasswordField", textField));
+  textArea = keep(classOf("javafx.scene.control.TextArea", textInputControl));
+  scrollPane = keep(classOf("javafx.scene.control.ScrollPane", control));
+  scrollBarPolicy =
+      keep(HostClass::enumeration("javafx.scene.control.ScrollPane$ScrollBarPolicy", {"ALWAYS", "AS_NEEDED", "NEVER"}));
+  tabPane = keep(classOf("javafx.scene.control.TabPane", control));
+  tab = keep(classOf("javafx.scene.control.Tab", nullptr, {eventTarget, styleable}));
+  selectionModel = keep(classOf("javafx.scene.control.SelectionModel"));
+  singleSelectionModel = keep(classOf("javafx.scene.control.SingleSelectionModel", selectionModel));
+  comboBoxBase = keep(classOf("javafx.scene.control.ComboBoxBase", control));
+  comboBox = keep(classOf("javafx.scene.control.ComboBox", comboBoxBase));
+  progressIndicator = keep(classOf("javafx.scene.control.ProgressIndicator", control));
+  separator = keep(classOf("javafx.scene.control.Separator", control));
+  slider = keep(classOf("javafx.scene.control.Slider", control));
+  splitPane = keep(classOf("javafx.scene.control.SplitPane", control));
+  // The icon control is one of the toolkit's controls.
+  fontIcon = keep(classOf("org.kordamp.ikonli.javafx.FontIcon", control));
+
+  scene = keep(classOf("javafx.scene.Scene", nullptr, {eventTarget}));
+  window = keep(classOf("javafx.stage.Window", nullptr, {eventTarget}));
+  stage = keep(classOf("javafx.stage.Stage", window));
+  dialog = keep(classOf("javafx.scene.control.Dialog", nullptr, {eventTarget}));
+  alert = keep(classOf("javafx.scene.control.Alert", dialog));
+  alertType = keep(HostClass::enumeration("javafx.scene.control.Alert$AlertType",
+                                          {"CONFIRMATION", "ERROR", "INFORMATION", "NONE", "WARNING"}));
+  buttonType = keep(classOf("javafx.scene.control.ButtonType"));
+
+  platform = keep(classOf("javafx.application.Platform"));
+  fxCollections = keep(classOf("javafx.collections.FXCollections"));
+  windowIcons = keep(classOf("dev.vesklanguage.ui.desktop.WindowIcons"));
+}
+
+Ptr HostClasses::find(std::string_view binaryName) const {
+  const auto found = byName_.find(binaryName);
+  return found == byName_.end() ? nullptr : found->second;
+}
+
+void HostClasses::addTo(core::execution::ClassRegistry::Builder& registry) const {
+  for (const Ptr& each : all_) registry.add(each);
+}
+
+}  // namespace vesk::ui::toolkit
