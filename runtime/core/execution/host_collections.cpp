@@ -158,7 +158,7 @@ HostValue HostArrayList::get(std::int32_t index) const {
   return elements_[static_cast<std::size_t>(index)];
 }
 
-HostValue HostArrayList::removeAt(std::int32_t index) {
+HostValue HostArrayList::remove(std::int32_t index) {
   checkElementIndex(index, elements_.size());
   HostValue removed = std::move(elements_[static_cast<std::size_t>(index)]);
   elements_.erase(elements_.begin() + index);

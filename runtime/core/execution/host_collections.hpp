@@ -10,7 +10,7 @@
 // configuration map, the web framework's maps). Their members behave as the
 // host's do, failures worded as the host words them:
 //
-//   get/remove by index   IndexOutOfRangeFailure "Index I out of bounds for length N"
+//   get, remove by index  IndexOutOfRangeFailure "Index I out of bounds for length N"
 //   next past the end     NoSuchElementFailure
 //   iteration after a structural change of the collection
 //                         ConcurrentModificationFailure
@@ -76,8 +76,10 @@ class HostList : public HostCollection {
   static const HostClassPtr& javaClass();
   // The element at `index`, which must be within the list.
   virtual HostValue get(std::int32_t index) const = 0;
-  // Removes and answers the element at `index`, which must be within the list.
-  virtual HostValue removeAt(std::int32_t index) = 0;
+  // Removes and answers the element at `index`, which must be within the list
+  // (java.util.List's remove by index; remove of a value is the collection's).
+  using HostCollection::remove;
+  virtual HostValue remove(std::int32_t index) = 0;
 };
 
 // java.util.Map.
@@ -115,7 +117,7 @@ class HostArrayList : public HostList, public std::enable_shared_from_this<HostA
   void clear() override;
   std::shared_ptr<HostIterator> iterator() override;
   HostValue get(std::int32_t index) const override;
-  HostValue removeAt(std::int32_t index) override;
+  HostValue remove(std::int32_t index) override;
   // Host list equality: another list with equal elements in the same order.
   bool equals(const HostObject& other) const noexcept override;
   std::size_t hashCode() const noexcept override;

@@ -63,7 +63,7 @@ TEST(HostArrayList, IteratesAndRefusesToGoOnAfterAChange) {
   } catch (const IndexOutOfRangeFailure& failure) {
     EXPECT_EQ(failure.messageText(), "Index 3 out of bounds for length 3");
   }
-  EXPECT_EQ(list->removeAt(0), HostValue("x"));
+  EXPECT_EQ(list->remove(std::int32_t{0}), HostValue("x"));
   EXPECT_TRUE(list->remove(HostValue()));
   EXPECT_FALSE(list->remove("absent"));
   EXPECT_EQ(list->toString(), "[y]");
