@@ -12,17 +12,32 @@
 #     unless it is one of the roots given: runtime/intrinsics/std, or the
 #     STANDARD_LIBRARY root in its place (a test's own small `std`).
 #
-#   vesk_guest_artifact(... BINDINGS <root>... RUNNER <name> [RUNNER_LINKS <lib>...])
-#     A program with binding modules. Each binding root holds the module's
+#     The standard library imports the platform binding module (module
+#     java.base, declared by runtime/intrinsics/java/base/*.bindings): its
+#     guest sources are generated once per build by vesk-bindgen into
+#     <build>/vesk_platform/base, and that root is compiled with every
+#     program that gets runtime/intrinsics/std (not with a test's own `std`).
+#     Nothing of it runs unless a host call reaches it: a program without
+#     host calls runs under vesk-run as before. A program whose own modules
+#     depend on java.base calls the platform itself and must be built with a
+#     RUNNER (the configuration stops otherwise); its runner links the
+#     platform stubs that it reaches, as below.
+#
+#   vesk_guest_artifact(... [BINDINGS <root>...] RUNNER <name> [RUNNER_LINKS <lib>...])
+#     A program with host calls, through binding modules of its own or only
+#     through the platform module. Each binding root holds the module's
 #     module.vesk and its declaration files (*.bindings, see
 #     docs/binding-declarations.md). Before veskc runs, vesk-bindgen writes
 #     each declaration file's guest source into a copy of its root in the
 #     build folder, and veskc compiles those copies with the other roots and
 #     writes the reachable host-call keys; after it, vesk-bindgen checks the
-#     keys and writes the program's stubs and link tables (<name>_links.cpp).
-#     RUNNER is an executable like vesk-run that runs artifacts with those
-#     tables; RUNNER_LINKS are the libraries of the declarations' facades.
-#     A program without BINDINGS is built as above, without the generator.
+#     keys against the declaration files of its binding roots and of the
+#     platform module, and writes the program's stubs and link tables
+#     (<name>_links.cpp). RUNNER is an executable like vesk-run that runs
+#     artifacts with those tables; RUNNER_LINKS are the libraries of the
+#     declarations' facades (the platform's are in vesk_core_execution).
+#     A program without BINDINGS or RUNNER is built as above, without the
+#     generator's second phase.
 #
 #   vesk_embed_artifact(TARGET <target> ARTIFACT <file> SYMBOL <cname>)
 #     Embeds the bytes of <file> in <target> through a generated assembler
@@ -35,6 +50,30 @@
 #     built before the target.
 
 enable_language(ASM)
+
+# The platform binding module (module java.base, runtime/intrinsics/java/base):
+# its guest sources, generated once per build from its declaration files into
+# one root in the build folder, which every program compiled with the
+# standard library gets beside it.
+set(VESK_PLATFORM_BINDING_ROOT "${PROJECT_SOURCE_DIR}/runtime/intrinsics/java/base")
+set(VESK_PLATFORM_GUEST_ROOT "${PROJECT_BINARY_DIR}/vesk_platform/base")
+file(GLOB VESK_PLATFORM_DECLARATIONS CONFIGURE_DEPENDS "${VESK_PLATFORM_BINDING_ROOT}/*.bindings")
+configure_file("${VESK_PLATFORM_BINDING_ROOT}/module.vesk" "${VESK_PLATFORM_GUEST_ROOT}/module.vesk" COPYONLY)
+set(VESK_PLATFORM_GUEST_SOURCES "")
+set(_vesk_platform_commands "")
+foreach(declaration IN LISTS VESK_PLATFORM_DECLARATIONS)
+  get_filename_component(declaration_name "${declaration}" NAME_WE)
+  list(APPEND VESK_PLATFORM_GUEST_SOURCES "${VESK_PLATFORM_GUEST_ROOT}/${declaration_name}.vesk")
+  list(APPEND _vesk_platform_commands COMMAND $<TARGET_FILE:vesk-bindgen> guest --output
+       "${VESK_PLATFORM_GUEST_ROOT}/${declaration_name}.vesk" "${declaration}")
+endforeach()
+add_custom_command(
+  OUTPUT ${VESK_PLATFORM_GUEST_SOURCES}
+  ${_vesk_platform_commands}
+  DEPENDS vesk-bindgen ${VESK_PLATFORM_DECLARATIONS}
+  COMMENT "Generating the platform binding module's guest sources"
+  VERBATIM)
+add_custom_target(vesk_platform_guest DEPENDS ${VESK_PLATFORM_GUEST_SOURCES})
 
 function(vesk_guest_artifact)
   cmake_parse_arguments(ARG "" "NAME;OUTPUT;STANDARD_LIBRARY;RUNNER" "MODULES;BINDINGS;RUNNER_LINKS" ${ARGN})
@@ -57,18 +96,44 @@ function(vesk_guest_artifact)
   if(NOT standard_library IN_LIST given)
     list(PREPEND module_roots "${standard_library}")
   endif()
+  # The real standard library imports the platform module: its generated
+  # root comes with it.
+  set(with_platform OFF)
+  if(standard_library STREQUAL "${PROJECT_SOURCE_DIR}/runtime/intrinsics/std")
+    set(with_platform ON)
+  endif()
   foreach(root IN LISTS module_roots)
     get_filename_component(root_path "${root}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     list(APPEND roots "${root_path}")
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${root_path}/*.vesk")
     list(APPEND sources ${found})
   endforeach()
+  set(platform_declarations "")
+  if(with_platform)
+    list(APPEND roots "${VESK_PLATFORM_GUEST_ROOT}")
+    list(APPEND sources ${VESK_PLATFORM_GUEST_SOURCES})
+    set(platform_declarations ${VESK_PLATFORM_DECLARATIONS})
+  endif()
   get_filename_component(output "${ARG_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   get_filename_component(output_dir "${output}" DIRECTORY)
-  if(ARG_BINDINGS)
+  if(ARG_BINDINGS OR ARG_RUNNER)
     _vesk_guest_program_with_bindings()
+    if(with_platform)
+      add_dependencies(${ARG_NAME} vesk_platform_guest)
+    endif()
     return()
   endif()
+  # A program without a runner runs under vesk-run, which links no host
+  # call: none of its own modules may call the platform module.
+  foreach(root IN LISTS given)
+    if(EXISTS "${root}/module.vesk")
+      file(READ "${root}/module.vesk" declaration)
+      if(declaration MATCHES "ependency\\([^)]*\"java\\.base\"")
+        message(FATAL_ERROR "vesk_guest_artifact ${ARG_NAME}: module ${root} depends on the platform module "
+                            "java.base; give the program a RUNNER")
+      endif()
+    endif()
+  endforeach()
   add_custom_command(
     OUTPUT "${output}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${output_dir}"
@@ -77,6 +142,9 @@ function(vesk_guest_artifact)
     COMMENT "Compiling guest program ${ARG_NAME}"
     VERBATIM)
   add_custom_target(${ARG_NAME} DEPENDS "${output}")
+  if(with_platform)
+    add_dependencies(${ARG_NAME} vesk_platform_guest)
+  endif()
   # Lets vesk_embed_artifact order a target after the artifact it embeds,
   # wherever that target is defined.
   set_property(GLOBAL PROPERTY "VESK_ARTIFACT_TARGET:${output}" ${ARG_NAME})
@@ -89,7 +157,7 @@ macro(_vesk_guest_program_with_bindings)
     message(FATAL_ERROR "vesk_guest_artifact: a program with BINDINGS needs a RUNNER")
   endif()
   set(bindings_dir "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_bindings")
-  set(declarations "")
+  set(declarations ${platform_declarations})
   set(guest_commands "")
   set(guest_sources "")
   foreach(binding IN LISTS ARG_BINDINGS)

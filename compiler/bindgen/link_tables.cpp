@@ -511,8 +511,14 @@ class Writer {
       for (const auto& declaration : file.classes) {
         if (declaration.kind == ClassKind::Callback || declaration.cppType.empty()) continue;
         const std::string name = guestTypeName(declaration.binaryName);
-        rows += "              {linked::nominal(" + quoted(file.module) + ", " + std::to_string(file.version) + ", " +
-                quoted(file.package) + ", " + quoted(name) + "), " + declaration.cppType + "::javaClass()},\n";
+        const auto row = [&](const std::string& guestName) {
+          rows += "              {linked::nominal(" + quoted(file.module) + ", " + std::to_string(file.version) + ", " +
+                  quoted(file.package) + ", " + quoted(guestName) + "), " + declaration.cppType + "::javaClass()},\n";
+        };
+        row(name);
+        // A host object known only by an interface takes the interface's
+        // value class as its guest type: both stand for the host interface.
+        if (declaration.kind == ClassKind::Interface) row(name + "BindingValue");
         if (declaration.kind == ClassKind::Enum) {
           std::set<std::string> constants(declaration.constants.begin(), declaration.constants.end());
           std::string pairs;

@@ -8,7 +8,8 @@
 //     and calls the facade member the declaration names directly;
 //   - the LinkedCalls table (one row per linked key, in key order) and the
 //     LinkedJavaClasses table (each declared class, interface and
-//     enumeration of the modules, and the constants of the enumerations);
+//     enumeration of the modules, an interface also under its
+//     `NameBindingValue` class, and the constants of the enumerations);
 //   - vesk::runner::generatedLinkTables(), the program's BindingLinkTables,
 //     whose closedWorld makes the linked binding runtime over them, and
 //     generatedLinkedCalls(), the call table itself (for contract tests).

@@ -47,12 +47,15 @@ TEST(Embedding, AProgramCompiledAtBuildTimeLoads) {
   const auto artifact = core::encoding::ProgramArtifact::load(embedded, options);
   std::vector<std::string> uris;
   for (const auto& document : artifact->documents()) uris.push_back(document->id().uri().text());
-  // The standard library is compiled with every program, before it.
+  // The standard library and the platform module it imports are compiled
+  // with every program, before it.
   ASSERT_FALSE(uris.empty());
   EXPECT_EQ(uris.back(), "file:///vesk/workspace/qorvex/cli/1/hello/main.vesk");
   uris.pop_back();
   EXPECT_FALSE(uris.empty());
-  for (const auto& uri : uris) EXPECT_TRUE(uri.starts_with("stdlib:/std/")) << uri;
+  for (const auto& uri : uris) {
+    EXPECT_TRUE(uri.starts_with("stdlib:/std/") || uri.starts_with("stdlib:/java/base/")) << uri;
+  }
   EXPECT_FALSE(artifact->program().groups().empty());
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,13 +88,20 @@ TEST(Veskc, TwoCheckoutsInDifferentFoldersGiveTheSameBytes) {
   fs::create_directories(b.parent_path());
   fs::copy(VESKC_TEST_PROGRAM_SOURCES, a, fs::copy_options::recursive);
   fs::copy(VESKC_TEST_PROGRAM_SOURCES, b, fs::copy_options::recursive);
-  // The build compiles the standard library with every program.
+  // The build compiles the standard library and the platform module with
+  // every program.
   const fs::path stdA = first.path() / "std";
   const fs::path stdB = second.path() / "some/std";
+  const fs::path platformA = first.path() / "platform";
+  const fs::path platformB = second.path() / "some/platform";
   fs::copy(VESKC_STANDARD_LIBRARY_SOURCES, stdA, fs::copy_options::recursive);
   fs::copy(VESKC_STANDARD_LIBRARY_SOURCES, stdB, fs::copy_options::recursive);
-  const ChildRun runA = veskc({"--output", (first.path() / "a.artifact").string(), stdA.string(), a.string()});
-  const ChildRun runB = veskc({"--output", (second.path() / "b.artifact").string(), "--", stdB.string(), b.string()});
+  fs::copy(VESKC_PLATFORM_SOURCES, platformA, fs::copy_options::recursive);
+  fs::copy(VESKC_PLATFORM_SOURCES, platformB, fs::copy_options::recursive);
+  const ChildRun runA =
+      veskc({"--output", (first.path() / "a.artifact").string(), stdA.string(), a.string(), platformA.string()});
+  const ChildRun runB =
+      veskc({"--output", (second.path() / "b.artifact").string(), "--", stdB.string(), b.string(), platformB.string()});
   ASSERT_EQ(runA.status, 0) << runA.output;
   ASSERT_EQ(runB.status, 0) << runB.output;
   EXPECT_EQ(runA.output, "");
@@ -108,7 +116,9 @@ TEST(Veskc, TwoCheckoutsInDifferentFoldersGiveTheSameBytes) {
 TEST(Veskc, WritesTheReachableHostCallKeysBesideTheArtifact) {
   Folder folder;
   const fs::path std = folder.path() / "std";
+  const fs::path platform = folder.path() / "platform";
   fs::copy(VESKC_STANDARD_LIBRARY_SOURCES, std, fs::copy_options::recursive);
+  fs::copy(VESKC_PLATFORM_SOURCES, platform, fs::copy_options::recursive);
   fs::create_directories(folder.path() / "view/io");
   std::ofstream(folder.path() / "view/module.vesk")
       << "module(name: \"view\", version: 1, binding: jarBinding(jdkModule(\"java.base\"), []))\n";
@@ -126,9 +136,18 @@ TEST(Veskc, WritesTheReachableHostCallKeysBesideTheArtifact) {
   std::ofstream(keys) << "previous";
   const ChildRun run =
       veskc({"--output", (folder.path() / "program.artifact").string(), "--host-call-keys", keys.string(), std.string(),
-             (folder.path() / "view").string(), (folder.path() / "app").string()});
+             platform.string(), (folder.path() / "view").string(), (folder.path() / "app").string()});
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(readFile(keys), "k:a:delete\nk:z:exists\n");
+  // The program's own keys, after those that the standard library's own code
+  // reaches in the platform module (the key text sorts them first).
+  const std::string written = readFile(keys);
+  const std::string own = "k:a:delete\nk:z:exists\n";
+  ASSERT_GE(written.size(), own.size());
+  EXPECT_EQ(written.substr(written.size() - own.size()), own);
+  std::istringstream platformKeys(written.substr(0, written.size() - own.size()));
+  for (std::string line; std::getline(platformKeys, line);) {
+    EXPECT_TRUE(line.starts_with("java-v19:") && line.find(":java.util.") != std::string::npos) << line;
+  }
   EXPECT_FALSE(fs::exists(folder.path() / "program.keys.tmp"));
 }
 

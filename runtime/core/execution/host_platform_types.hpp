@@ -1,0 +1,26 @@
+#pragma once
+// Host platform types that guest code names but calls nothing of: the C++
+// faces of java.lang.AutoCloseable and java.util.concurrent.CompletableFuture
+// for the platform binding module. A host object of such a type derives from
+// its face (virtually, beside the other interfaces it implements), so a
+// host call that takes one can cast to it.
+
+#include "runtime/core/execution/host_call_value.hpp"
+#include "runtime/core/execution/host_class.hpp"
+
+namespace vesk::core::execution {
+
+// java.lang.AutoCloseable.
+class HostAutoCloseable : public virtual HostObject {
+ public:
+  static const HostClassPtr& javaClass() { return host_classes::autoCloseable(); }
+};
+
+// java.util.concurrent.CompletableFuture, a class implementing
+// java.util.concurrent.Future and java.util.concurrent.CompletionStage.
+class HostCompletableFuture : public virtual HostObject {
+ public:
+  static const HostClassPtr& javaClass();
+};
+
+}  // namespace vesk::core::execution
