@@ -170,6 +170,9 @@ TEST(VESK_STUB_SUITE, CheckTheirArgumentsAsTheHostDoes) {
   }
 }
 
+// The counter program's class with a one-time initialisation; the platform
+// program links none.
+#ifndef VESK_STUB_PLATFORM_PROGRAM
 const binding::LinkedCallEntry& gateCall(const binding::LinkedCalls& calls, const std::string& member) {
   for (const auto& entry : calls) {
     if (entry.declaration.owner == "fixture.Gate" && entry.declaration.name == member) return entry;
@@ -212,6 +215,8 @@ TEST(GeneratedStubs, RunTheClassInitialisationOncePerRunAfterTheElementsAndKeepI
     EXPECT_EQ(Gate::preparations(), before + 1);
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace vesk::runner::fixture
