@@ -22,6 +22,9 @@ inline constexpr const char* total = "java-v19:a:b:instance_method:test.Counter:
 inline constexpr const char* sum = "java-v19:a:b:static_method:test.Counter:sum:(II)I";
 inline constexpr const char* shrink = "java-v19:a:b:static_method:test.Counter:shrink:(B)V";
 inline constexpr const char* half = "java-v19:a:b:static_method:test.Counter:half:(D)D";
+// Answer their argument as the stub received it.
+inline constexpr const char* echoLong = "java-v19:a:b:static_method:test.Counter:echoLong:(J)J";
+inline constexpr const char* echoFloat = "java-v19:a:b:static_method:test.Counter:echoFloat:(F)F";
 inline constexpr const char* fail = "java-v19:a:b:instance_method:test.Counter:fail:()V";
 inline constexpr const char* child = "java-v19:a:b:instance_method:test.Counter:child:()Ltest/Counter;";
 inline constexpr const char* open = "java-v19:a:b:static_method:test.Handle:open:()Ltest/Handle;";
