@@ -288,6 +288,11 @@ HostObjectPtr takeRemembered() {
   return std::exchange(remembered, nullptr);
 }
 
+HostValue RecordingCallback::invokeClassified(std::span<const core::execution::JarBindingResultPtr> arguments) {
+  classified.emplace_back(arguments.begin(), arguments.end());
+  return JarBindingCallback::invokeClassified(arguments);
+}
+
 HostValue RecordingCallback::invoke(std::span<const HostValue> arguments) {
   calls.emplace_back(arguments.begin(), arguments.end());
   if (failure) throw core::execution::JarBindingCallbackException(failure);

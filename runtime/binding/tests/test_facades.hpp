@@ -52,15 +52,18 @@ std::shared_ptr<JvmJarBindingRuntime> makeRuntime();
 // The proxy the last call of keys::remember or keys::rememberConsumer received.
 core::execution::HostObjectPtr takeRemembered();
 
-// A guest function: records its arguments, answers `result` or fails with
+// A guest function: records its arguments (as a proxy classified them, and
+// their host values), answers `result` or fails with
 // JarBindingCallbackException carrying `failure`.
 class RecordingCallback final : public core::execution::JarBindingCallback {
  public:
   explicit RecordingCallback(const void* function) : function_(function) {}
   core::execution::HostValue invoke(std::span<const core::execution::HostValue> arguments) override;
+  core::execution::HostValue invokeClassified(std::span<const core::execution::JarBindingResultPtr> arguments) override;
   const void* identity() const noexcept override { return function_; }
 
   std::vector<std::vector<core::execution::HostValue>> calls;
+  std::vector<std::vector<core::execution::JarBindingResultPtr>> classified;
   core::execution::HostValue result;
   core::FailurePtr failure;
 
