@@ -1,5 +1,7 @@
 #include "runtime/binding/callback_proxies.hpp"
 
+#include <array>
+
 #include "runtime/binding/adapters.hpp"
 #include "runtime/binding/class_catalog.hpp"
 #include "runtime/binding/stub_support.hpp"
@@ -21,6 +23,8 @@ namespace {
 }
 
 using Handler = std::shared_ptr<const CallbackHandler>;
+
+constexpr std::size_t kInlineArguments = 4;
 
 class RunnableProxy final : public CallbackProxy, public HostRunnable {
  public:
@@ -138,11 +142,15 @@ HostValue CallbackHandler::invoke(std::span<const HostValue> arguments) const {
     refuse("Java callback expected " + std::to_string(parameters_.size()) + " arguments but received " +
            std::to_string(arguments.size()));
   }
-  std::vector<core::execution::JarBindingResultPtr> converted;
-  converted.reserve(arguments.size());
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    converted.push_back(parameters_[i]->apply(*catalog_, arguments[i]));
+  // The host interfaces take at most two arguments: no allocation for the list.
+  std::array<core::execution::JarBindingResultPtr, kInlineArguments> held;
+  std::vector<core::execution::JarBindingResultPtr> spilled;
+  std::span<core::execution::JarBindingResultPtr> converted(held.data(), arguments.size());
+  if (arguments.size() > held.size()) {
+    spilled.resize(arguments.size());
+    converted = spilled;
   }
+  for (std::size_t i = 0; i < arguments.size(); ++i) converted[i] = parameters_[i]->apply(*catalog_, arguments[i]);
   HostValue result = callback_->invokeClassified(converted);
   if (returnsVoid_) return {};
   return returned_->apply(*catalog_, result);
