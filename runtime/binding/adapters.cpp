@@ -348,6 +348,8 @@ ResultAdapterPtr resultAdapter(const JavaTypePtr& type, const std::string& membe
         case JavaPrimitive::Void: return std::make_shared<const VoidResult>();
         case JavaPrimitive::Boolean:
         case JavaPrimitive::Int:
+        case JavaPrimitive::Long:
+        case JavaPrimitive::Float:
         case JavaPrimitive::Double: return std::make_shared<const ScalarResult>();
         default: break;
       }

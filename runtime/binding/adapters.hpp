@@ -11,7 +11,7 @@
 //
 //   result                            result adapter
 //   void                              Void
-//   boolean, int, double              Scalar
+//   boolean, int, long, float, double Scalar (the stub's box as it is)
 //   Reference String                  Scalar
 //   Reference Opaque                  Reference with the declared display text
 //   Reference Resource                ResourceReference (the value must be closable)

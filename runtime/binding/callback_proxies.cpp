@@ -1,5 +1,7 @@
 #include "runtime/binding/callback_proxies.hpp"
 
+#include <array>
+
 #include "runtime/binding/adapters.hpp"
 #include "runtime/binding/class_catalog.hpp"
 #include "runtime/binding/stub_support.hpp"
@@ -11,7 +13,6 @@ using core::execution::HostClassPtr;
 using core::execution::HostObjectPtr;
 using core::execution::HostValue;
 using core::execution::JarBindingCallback;
-using core::execution::JarBindingResult;
 using core::execution::JarBindingRuntimeException;
 using core::execution::RuntimeErrorCode;
 
@@ -21,32 +22,9 @@ namespace {
   throw JarBindingRuntimeException(RuntimeErrorCode::JAR_BINDING, std::move(message));
 }
 
-// The host value a guest callback receives for a classified argument: the
-// object or scalar itself, a class as its first guest reference, an enum
-// constant as its guest enum value, no object as the null.
-HostValue callbackArgument(const JarBindingResult& result) {
-  switch (result.kind()) {
-    case JarBindingResult::Kind::Scalar: return static_cast<const JarBindingResult::Scalar&>(result).value();
-    case JarBindingResult::Kind::Reference:
-    case JarBindingResult::Kind::BorrowedReference:
-    case JarBindingResult::Kind::ResourceReference:
-      return static_cast<const core::execution::JarBindingObjectResult&>(result).value();
-    case JarBindingResult::Kind::ReceiverAlias:
-      return callbackArgument(*static_cast<const JarBindingResult::ReceiverAlias&>(result).value());
-    case JarBindingResult::Kind::ClassReference:
-      return HostValue::ClassReference(
-          static_cast<const JarBindingResult::ClassReference&>(result).candidates().front());
-    case JarBindingResult::Kind::EnumReference:
-      return HostValue::EnumValue(std::make_shared<const core::execution::JarBindingEnumValue>(
-          static_cast<const JarBindingResult::EnumReference&>(result).value()));
-    case JarBindingResult::Kind::Null:
-    case JarBindingResult::Kind::Void:
-    case JarBindingResult::Kind::ResourceClosed: return {};
-  }
-  return {};
-}
-
 using Handler = std::shared_ptr<const CallbackHandler>;
+
+constexpr std::size_t kInlineArguments = 4;
 
 class RunnableProxy final : public CallbackProxy, public HostRunnable {
  public:
@@ -164,12 +142,16 @@ HostValue CallbackHandler::invoke(std::span<const HostValue> arguments) const {
     refuse("Java callback expected " + std::to_string(parameters_.size()) + " arguments but received " +
            std::to_string(arguments.size()));
   }
-  std::vector<HostValue> converted;
-  converted.reserve(arguments.size());
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    converted.push_back(callbackArgument(*parameters_[i]->apply(*catalog_, arguments[i])));
+  // The host interfaces take at most two arguments: no allocation for the list.
+  std::array<core::execution::JarBindingResultPtr, kInlineArguments> held;
+  std::vector<core::execution::JarBindingResultPtr> spilled;
+  std::span<core::execution::JarBindingResultPtr> converted(held.data(), arguments.size());
+  if (arguments.size() > held.size()) {
+    spilled.resize(arguments.size());
+    converted = spilled;
   }
-  HostValue result = callback_->invoke(converted);
+  for (std::size_t i = 0; i < arguments.size(); ++i) converted[i] = parameters_[i]->apply(*catalog_, arguments[i]);
+  HostValue result = callback_->invokeClassified(converted);
   if (returnsVoid_) return {};
   return returned_->apply(*catalog_, result);
 }

@@ -4,9 +4,10 @@
 // When guest code passes a function for a callback parameter, the callback
 // adapter makes a proxy: a host object of the declared interface's class that
 // implements the C++ interface of that host interface below, and that on
-// every call converts the host arguments with the callback's result adapters,
-// runs the guest function through its JarBindingCallback (which takes the
-// execution lock itself) and converts the function's result back with the
+// every call classifies the host arguments with the callback's result
+// adapters, hands the classified arguments to the guest function's
+// JarBindingCallback (invokeClassified, which takes the execution lock
+// itself) and converts the function's result back with the
 // callback's argument adapter. Host facades take a callback argument by
 // casting its object to the C++ interface.
 //

@@ -47,6 +47,7 @@ const T& unboxed(const HostValue& value, char box) {
 bool unboxBoolean(const HostValue& value) { return unboxed<bool>(value, 'Z'); }
 std::int32_t unboxInt(const HostValue& value) { return unboxed<std::int32_t>(value, 'I'); }
 std::int64_t unboxLong(const HostValue& value) { return unboxed<std::int64_t>(value, 'J'); }
+float unboxFloat(const HostValue& value) { return unboxed<float>(value, 'F'); }
 double unboxDouble(const HostValue& value) { return unboxed<double>(value, 'D'); }
 
 const std::string* textArgument(const HostValue& value) {

@@ -69,6 +69,7 @@ std::shared_ptr<T> receiver(const core::execution::HostValue& value, const core:
 bool unboxBoolean(const core::execution::HostValue& value);
 std::int32_t unboxInt(const core::execution::HostValue& value);
 std::int64_t unboxLong(const core::execution::HostValue& value);
+float unboxFloat(const core::execution::HostValue& value);
 double unboxDouble(const core::execution::HostValue& value);
 
 // A text argument: null stays absent; a value of another class fails with the cast failure.

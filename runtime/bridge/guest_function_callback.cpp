@@ -36,10 +36,11 @@ GuestFunctionCallback::GuestFunctionCallback(values::Ref<values::Closure> functi
   }
 }
 
-HostValue GuestFunctionCallback::invoke(std::span<const HostValue> arguments) {
+template <class Body>
+HostValue GuestFunctionCallback::locked(Body&& body) {
   return scheduler_->invoke([&]() -> HostValue {
     try {
-      return call(arguments);
+      return body();
     } catch (const core::execution::JarBindingCallbackException&) {
       throw;
     } catch (const core::ErrorFailure&) {
@@ -50,20 +51,33 @@ HostValue GuestFunctionCallback::invoke(std::span<const HostValue> arguments) {
   });
 }
 
-HostValue GuestFunctionCallback::call(std::span<const HostValue> arguments) const {
+template <class Argument>
+HostValue GuestFunctionCallback::call(std::size_t count, Argument&& argument) const {
   const auto& parameters = functionType_->as<core::ir::CoreType::Function>()->parameterTypes();
-  if (parameters.size() != arguments.size()) {
+  if (parameters.size() != count) {
     throw core::IllegalStateFailure("JAR callback expected " + std::to_string(parameters.size()) +
-                                    " arguments but received " + std::to_string(arguments.size()));
+                                    " arguments but received " + std::to_string(count));
   }
   std::vector<values::Value> guestArguments;
-  guestArguments.reserve(arguments.size());
-  for (std::size_t index = 0; index < arguments.size(); ++index) {
-    guestArguments.push_back(jarBindingValue(parameters[index], callbackArgument(arguments[index], *state_),
-                                             annotations_, state_, values::Value()));
+  guestArguments.reserve(count);
+  for (std::size_t index = 0; index < count; ++index) {
+    guestArguments.push_back(
+        jarBindingValue(parameters[index], argument(index), annotations_, state_, values::Value()));
   }
   values::Value result = values::RuntimeInvocation::invoke(state_, function_.get(), guestArguments);
   return jarArgument(result, state_, annotations_);
+}
+
+HostValue GuestFunctionCallback::invoke(std::span<const HostValue> arguments) {
+  return locked([&] {
+    return call(arguments.size(), [&](std::size_t index) { return callbackArgument(arguments[index], *state_); });
+  });
+}
+
+HostValue GuestFunctionCallback::invokeClassified(std::span<const JarBindingResultPtr> arguments) {
+  return locked([&] {
+    return call(arguments.size(), [&](std::size_t index) -> const JarBindingResultPtr& { return arguments[index]; });
+  });
 }
 
 JarBindingResultPtr callbackArgument(const HostValue& value, const interpreter::ExecutionState& state) {

@@ -35,7 +35,12 @@ class GuestFunctionCallback final : public core::execution::JarBindingCallback {
                         const interpreter::ProgramAnnotationRuntime* annotations);
 
   // The count failure reads "JAR callback expected <n> arguments but received <m>".
+  // Plain host values are classified as callbackArgument below does.
   core::execution::HostValue invoke(std::span<const core::execution::HostValue> arguments) override;
+  // Arguments that a proxy's result adapters classified become guest values
+  // of the parameter types as host-call results do: an owned resource as a
+  // resource value, an object under its declared display name.
+  core::execution::HostValue invokeClassified(std::span<const core::execution::JarBindingResultPtr> arguments) override;
 
   // The guest function's heap identity: every callback made for one function
   // value answers the same.
@@ -46,7 +51,12 @@ class GuestFunctionCallback final : public core::execution::JarBindingCallback {
   const values::Ref<values::Closure>& function() const noexcept { return function_; }
 
  private:
-  core::execution::HostValue call(std::span<const core::execution::HostValue> arguments) const;
+  // Runs `body` under the execution lock with the failures wrapped as the header says.
+  template <class Body>
+  core::execution::HostValue locked(Body&& body);
+  // The guest call itself, under the lock; `argument(i)` classifies argument i.
+  template <class Argument>
+  core::execution::HostValue call(std::size_t count, Argument&& argument) const;
 
   values::Ref<values::Closure> function_;
   const void* identity_;

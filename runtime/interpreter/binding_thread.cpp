@@ -49,7 +49,9 @@ core::execution::JarBindingResultPtr runOnBindingThread(const std::shared_ptr<Gu
     scheduler->wake();
   });
   try {
-    runCallbacksUntil(*scheduler, cancellation, [&] { return slot->isComplete(); });
+    // Only the call's end wakes the wait: callbacks that the host code makes
+    // meanwhile run on their own threads without waking this one.
+    runCallbacksUntilWoken(*scheduler, cancellation, [&] { return slot->isComplete(); });
   } catch (...) {
     thread.interrupt();
     thread.detach();

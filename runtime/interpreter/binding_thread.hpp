@@ -2,11 +2,12 @@
 // Host calls made by the execution thread run on a binding thread of their
 // own, one per call, while the execution thread serves guest callbacks.
 //
-// The execution thread releases the lock (runCallbacksUntil) and waits for the
-// call's one-shot result slot; guest callbacks that the host code invokes, on
-// the binding thread or on any other, take the lock on their own thread and
-// run meanwhile. Completing the slot wakes the wait at once, so the end of a
-// call is noticed without waiting for the next poll.
+// The execution thread releases the lock (runCallbacksUntilWoken) and waits
+// for the call's one-shot result slot; guest callbacks that the host code
+// invokes, on the binding thread or on any other, take the lock on their own
+// thread and run meanwhile without waking it. Completing the slot wakes the
+// wait at once, so the end of a call is noticed without waiting for the next
+// poll.
 
 #include <functional>
 #include <memory>

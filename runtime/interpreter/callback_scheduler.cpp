@@ -83,12 +83,20 @@ void GuestCallbackScheduler::leave() noexcept {
 
 void GuestCallbackScheduler::notifyActivity() noexcept {
   activity_.fetch_add(1);
-  if (activityWaiters_.load() > 0) {
-    // Taking the mutex orders this wake-up after a waiter's last look at the
-    // counter, so it cannot be lost between that look and the wait.
-    { std::lock_guard guard(activityMutex_); }
-    activityChanged_.notify_all();
-  }
+  if (activityWaiters_.load() > 0) notifyWaiters();
+}
+
+void GuestCallbackScheduler::wake() noexcept {
+  wakes_.fetch_add(1);
+  activity_.fetch_add(1);
+  if (activityWaiters_.load() > 0 || wakeWaiters_.load() > 0) notifyWaiters();
+}
+
+void GuestCallbackScheduler::notifyWaiters() noexcept {
+  // Taking the mutex orders this wake-up after a waiter's last look at its
+  // counter, so it cannot be lost between that look and the wait.
+  { std::lock_guard guard(activityMutex_); }
+  activityChanged_.notify_all();
 }
 
 int GuestCallbackScheduler::hostCallDepth() const {
@@ -154,14 +162,23 @@ void GuestCallbackScheduler::failHostCall(HostCallToken& token, std::exception_p
 }
 
 void GuestCallbackScheduler::runUntil(const std::function<bool()>& condition) {
+  serveUntil(condition, activity_, activityWaiters_);
+}
+
+void GuestCallbackScheduler::runUntilWoken(const std::function<bool()>& condition) {
+  serveUntil(condition, wakes_, wakeWaiters_);
+}
+
+void GuestCallbackScheduler::serveUntil(const std::function<bool()>& condition, std::atomic<std::uint64_t>& counter,
+                                        std::atomic<int>& waiters) {
   hostCall([&] {
-    activityWaiters_.fetch_add(1);
+    waiters.fetch_add(1);
     struct Leave {
       std::atomic<int>& waiters;
       ~Leave() { waiters.fetch_sub(1); }
-    } leave{activityWaiters_};
+    } leave{waiters};
     while (true) {
-      std::uint64_t seen = activity_.load();
+      std::uint64_t seen = counter.load();
       if (condition()) return;
       try {
         // A plain condition wait: a callback or an interrupt wakes it, else the
@@ -172,7 +189,7 @@ void GuestCallbackScheduler::runUntil(const std::function<bool()>& condition) {
         });
         std::unique_lock guard(activityMutex_);
         activityChanged_.wait_until(guard, core::interruption::deadlineAfter(pollPeriod_),
-                                    [&] { return activity_.load() != seen || core::interruption::isSet(); });
+                                    [&] { return counter.load() != seen || core::interruption::isSet(); });
         guard.unlock();
         core::interruption::throwIfSet();
       } catch (const core::InterruptionFailure&) {
@@ -224,10 +241,13 @@ void GuestCallbackScheduler::close() {
   releaseOneHold();
 }
 
-void runCallbacksUntil(GuestCallbackScheduler& scheduler, const core::execution::CancellationCheck& cancellation,
-                       const std::function<bool()>& condition) {
+namespace {
+
+template <class Wait>
+void untilCancelledOr(const core::execution::CancellationCheck& cancellation, const std::function<bool()>& condition,
+                      Wait wait) {
   bool cancelled = false;
-  scheduler.runUntil([&] {
+  wait([&] {
     if (cancellation && cancellation()) {
       cancelled = true;
       return true;
@@ -235,6 +255,19 @@ void runCallbacksUntil(GuestCallbackScheduler& scheduler, const core::execution:
     return condition();
   });
   if (cancelled) raiseExecutionCancelled(nullptr);
+}
+
+}  // namespace
+
+void runCallbacksUntil(GuestCallbackScheduler& scheduler, const core::execution::CancellationCheck& cancellation,
+                       const std::function<bool()>& condition) {
+  untilCancelledOr(cancellation, condition, [&](const std::function<bool()>& until) { scheduler.runUntil(until); });
+}
+
+void runCallbacksUntilWoken(GuestCallbackScheduler& scheduler, const core::execution::CancellationCheck& cancellation,
+                            const std::function<bool()>& condition) {
+  untilCancelledOr(cancellation, condition,
+                   [&](const std::function<bool()>& until) { scheduler.runUntilWoken(until); });
 }
 
 void raiseExecutionCancelled(const values::RuntimeLocation* location) {

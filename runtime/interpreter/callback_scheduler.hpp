@@ -145,11 +145,16 @@ class GuestCallbackScheduler {
   // interrupted" (the thread's interrupt flag set again) unless the condition
   // holds by then.
   void runUntil(const std::function<bool()>& condition);
+  // The same for a condition that only a waker makes true (a host call's
+  // result arriving): the callbacks served meanwhile do not wake this wait,
+  // so that host code calling back many times does not wake the waiter for
+  // each call. wake, an interrupt and the poll period do.
+  void runUntilWoken(const std::function<bool()>& condition);
 
-  // Makes every wait in runUntil look at its condition again at once. Called
-  // from any thread, with or without the lock, by whatever makes a waited-for
-  // condition true outside a callback (a host call's result arriving).
-  void wake() noexcept { notifyActivity(); }
+  // Makes every wait in runUntil and runUntilWoken look at its condition
+  // again at once. Called from any thread, with or without the lock, by
+  // whatever makes a waited-for condition true outside a callback.
+  void wake() noexcept;
 
   // Whether the calling thread holds the lock as a callback thread, or as the
   // owner that re-entered guest code from inside one of its own host calls.
@@ -200,6 +205,10 @@ class GuestCallbackScheduler {
   void releaseOneHold();
   void setHostCallDepth(int depth) const;
   void notifyActivity() noexcept;
+  void notifyWaiters() noexcept;
+  // A host call waiting until `condition` holds, woken by changes of `counter`.
+  void serveUntil(const std::function<bool()>& condition, std::atomic<std::uint64_t>& counter,
+                  std::atomic<int>& waiters);
   void closeMigrationScope();
   [[noreturn]] void raiseMigrationFailure() const;
 
@@ -211,9 +220,12 @@ class GuestCallbackScheduler {
   int migrationDepth_ = 0;  // under the lock only
   std::atomic<bool> closed_{false};
 
-  // Wakes waits that serve callbacks.
+  // Wakes waits that serve callbacks: activity_ counts callbacks and wakes,
+  // wakes_ the wakes alone; each with the number of waits looking at it.
   std::atomic<std::uint64_t> activity_{0};
   std::atomic<int> activityWaiters_{0};
+  std::atomic<std::uint64_t> wakes_{0};
+  std::atomic<int> wakeWaiters_{0};
   std::mutex activityMutex_;
   std::condition_variable activityChanged_;
 };
@@ -224,6 +236,9 @@ class GuestCallbackScheduler {
 // cancelled"), which ends the run unless host code catches it.
 void runCallbacksUntil(GuestCallbackScheduler& scheduler, const core::execution::CancellationCheck& cancellation,
                        const std::function<bool()>& condition);
+// The same over runUntilWoken.
+void runCallbacksUntilWoken(GuestCallbackScheduler& scheduler, const core::execution::CancellationCheck& cancellation,
+                            const std::function<bool()>& condition);
 
 // The failure with which a reported cancellation ends guest code: CANCELLED
 // "Vesk execution was cancelled" at `location` (nullptr for none). Raised by

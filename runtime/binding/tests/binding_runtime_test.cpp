@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +43,38 @@ TEST_F(BindingRuntimeTest, LinkedCallsRunTheirStubsWithAdaptedArguments) {
   EXPECT_EQ(runtime->applicationTypes(), (std::set<std::string>{"test.App"}));
   EXPECT_TRUE(runtime->bindsEnum(testing::colorView()));
   EXPECT_FALSE(runtime->bindsEnum(*linked::nominal("test", 1, "test", "Shade")));
+}
+
+// Long and float members take their own boxes, narrowed as the host narrows
+// (floating values toward zero and saturated, then rounded to single
+// precision), and answer them as they are.
+TEST_F(BindingRuntimeTest, LongAndFloatMembersTakeAndAnswerTheirOwnBoxes) {
+  struct Case {
+    const char* key;
+    HostValue argument;
+    HostValue expected;
+  };
+  const std::int64_t wide = (std::int64_t{1} << 40) + 3;
+  const std::int64_t beyondFloat = (std::int64_t{1} << 24) + 1;
+  const std::vector<Case> cases = {
+      {keys::echoLong, 7, std::int64_t{7}},
+      {keys::echoLong, wide, wide},
+      {keys::echoLong, -2.7, std::int64_t{-2}},
+      {keys::echoLong, 1e30, std::numeric_limits<std::int64_t>::max()},
+      {keys::echoLong, -1e30, std::numeric_limits<std::int64_t>::min()},
+      {keys::echoLong, std::nan(""), std::int64_t{0}},
+      {keys::echoLong, 2.5f, std::int64_t{2}},
+      {keys::echoFloat, 0.1, 0.1f},
+      {keys::echoFloat, 3, 3.0f},
+      {keys::echoFloat, beyondFloat, 16777216.0f},
+      {keys::echoFloat, 1e40, std::numeric_limits<float>::infinity()},
+  };
+  for (const auto& c : cases) {
+    auto result = call(c.key, {c.argument});
+    ASSERT_EQ(result->kind(), JarBindingResult::Kind::Scalar) << c.key;
+    EXPECT_EQ(static_cast<const JarBindingResult::Scalar&>(*result).value(), c.expected)
+        << c.key << " of " << c.argument.toString();
+  }
 }
 
 TEST_F(BindingRuntimeTest, RefusesUnknownKeysAndWrongArgumentCounts) {

@@ -33,6 +33,14 @@ TEST_F(CallbackProxyTest, CallbacksRunTheGuestFunctionAndItsFailureReachesTheCal
   EXPECT_EQ(consumer->calls[0], std::vector<HostValue>{HostValue("text")});
   EXPECT_TRUE(consumer->calls[1][0].isObject());
   EXPECT_EQ(consumer->calls[2], std::vector<HostValue>{HostValue(7)});  // the short box arrives as an int
+  // The guest function is handed the classification, so that a closable
+  // object of the type variable stays a resource under the variable's name.
+  ASSERT_EQ(consumer->classified.size(), 3u);
+  EXPECT_EQ(*consumer->classified[0][0], JarBindingResult::Scalar(HostValue("text")));
+  ASSERT_EQ(consumer->classified[1][0]->kind(), JarBindingResult::Kind::ResourceReference);
+  EXPECT_EQ(static_cast<const core::execution::JarBindingObjectResult&>(*consumer->classified[1][0]).displayName(),
+            "T");
+  EXPECT_EQ(*consumer->classified[2][0], JarBindingResult::Scalar(HostValue(7)));
 
   auto comparator = std::make_shared<RecordingCallback>(&function);
   comparator->result = std::int64_t{-3};

@@ -91,6 +91,22 @@ LinkedCalls linkedCalls() {
         .parameters = {java_types::primitive(JavaPrimitive::Double)},
         .returnType = java_types::primitive(JavaPrimitive::Double)},
        stub([](std::span<const HostValue> a) { return HostValue(unboxDouble(a[0]) / 2); })},
+      {keys::echoLong,
+       {.owner = "test.Counter",
+        .name = "echoLong",
+        .descriptor = "(J)J",
+        .kind = K::StaticMethod,
+        .parameters = {java_types::primitive(JavaPrimitive::Long)},
+        .returnType = java_types::primitive(JavaPrimitive::Long)},
+       stub([](std::span<const HostValue> a) { return HostValue(unboxLong(a[0])); })},
+      {keys::echoFloat,
+       {.owner = "test.Counter",
+        .name = "echoFloat",
+        .descriptor = "(F)F",
+        .kind = K::StaticMethod,
+        .parameters = {java_types::primitive(JavaPrimitive::Float)},
+        .returnType = java_types::primitive(JavaPrimitive::Float)},
+       stub([](std::span<const HostValue> a) { return HostValue(unboxFloat(a[0])); })},
       {keys::fail,
        {.owner = "test.Counter",
         .name = "fail",
@@ -270,6 +286,11 @@ std::shared_ptr<JvmJarBindingRuntime> makeRuntime() {
 HostObjectPtr takeRemembered() {
   std::lock_guard guard(rememberedLock);
   return std::exchange(remembered, nullptr);
+}
+
+HostValue RecordingCallback::invokeClassified(std::span<const core::execution::JarBindingResultPtr> arguments) {
+  classified.emplace_back(arguments.begin(), arguments.end());
+  return JarBindingCallback::invokeClassified(arguments);
 }
 
 HostValue RecordingCallback::invoke(std::span<const HostValue> arguments) {

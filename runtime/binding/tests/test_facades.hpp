@@ -22,6 +22,9 @@ inline constexpr const char* total = "java-v19:a:b:instance_method:test.Counter:
 inline constexpr const char* sum = "java-v19:a:b:static_method:test.Counter:sum:(II)I";
 inline constexpr const char* shrink = "java-v19:a:b:static_method:test.Counter:shrink:(B)V";
 inline constexpr const char* half = "java-v19:a:b:static_method:test.Counter:half:(D)D";
+// Answer their argument as the stub received it.
+inline constexpr const char* echoLong = "java-v19:a:b:static_method:test.Counter:echoLong:(J)J";
+inline constexpr const char* echoFloat = "java-v19:a:b:static_method:test.Counter:echoFloat:(F)F";
 inline constexpr const char* fail = "java-v19:a:b:instance_method:test.Counter:fail:()V";
 inline constexpr const char* child = "java-v19:a:b:instance_method:test.Counter:child:()Ltest/Counter;";
 inline constexpr const char* open = "java-v19:a:b:static_method:test.Handle:open:()Ltest/Handle;";
@@ -49,15 +52,18 @@ std::shared_ptr<JvmJarBindingRuntime> makeRuntime();
 // The proxy the last call of keys::remember or keys::rememberConsumer received.
 core::execution::HostObjectPtr takeRemembered();
 
-// A guest function: records its arguments, answers `result` or fails with
+// A guest function: records its arguments (as a proxy classified them, and
+// their host values), answers `result` or fails with
 // JarBindingCallbackException carrying `failure`.
 class RecordingCallback final : public core::execution::JarBindingCallback {
  public:
   explicit RecordingCallback(const void* function) : function_(function) {}
   core::execution::HostValue invoke(std::span<const core::execution::HostValue> arguments) override;
+  core::execution::HostValue invokeClassified(std::span<const core::execution::JarBindingResultPtr> arguments) override;
   const void* identity() const noexcept override { return function_; }
 
   std::vector<std::vector<core::execution::HostValue>> calls;
+  std::vector<std::vector<core::execution::JarBindingResultPtr>> classified;
   core::execution::HostValue result;
   core::FailurePtr failure;
 

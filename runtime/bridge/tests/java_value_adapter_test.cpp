@@ -265,5 +265,43 @@ TEST_F(ValueAdapter, AGuestFunctionBecomesACallbackThatHostThreadsMayCall) {
   EXPECT_EQ(failureOf([&] { callback->invoke({}); }), "java.lang.IllegalStateException: Vesk execution is closed");
 }
 
+// What a proxy's result adapters made of the host arguments reaches the guest
+// function as a host call's result would: an owned resource under its
+// display name, registered with the run; a plain object as an opaque value.
+TEST_F(ValueAdapter, ClassifiedCallbackArgumentsKeepTheirKind) {
+  std::vector<Value> seen;
+  const Value keep = function(
+      1,
+      [&](std::vector<Value> arguments) {
+        seen.push_back(arguments.at(0));
+        return Value::integer(0);
+      },
+      functionType({handleType}, integerType()));
+  auto callback = *jarArgument(keep, &state(), annotations()).getIf<HostValue::Callback>();
+  auto file = std::make_shared<CountingResource>();
+  const JarBindingResultPtr arguments[] = {
+      std::make_shared<const JarBindingResult::ResourceReference>(HostValue(core::execution::HostObjectPtr(file)), "T",
+                                                                  noCandidates()),
+      std::make_shared<const JarBindingResult::Reference>(
+          HostValue(core::execution::HostObjectPtr(std::make_shared<Handle>())), "test.Node", noCandidates()),
+      JarBindingResult::Null::instance(),
+  };
+  for (const JarBindingResultPtr& argument : arguments) {
+    EXPECT_EQ(callback->invokeClassified(std::span(&argument, 1)), HostValue(std::int32_t{0}));
+  }
+  ASSERT_EQ(seen.size(), 3u);
+  ASSERT_NE(seen[0].as<values::OpaqueResource>(), nullptr);
+  EXPECT_EQ(seen[0].as<values::OpaqueResource>()->displayName(), "T");
+  EXPECT_EQ(state().resources()->openCount(), 1u);
+  ASSERT_NE(seen[1].as<values::OpaqueValue>(), nullptr);
+  EXPECT_EQ(seen[1].as<values::OpaqueValue>()->displayName(), "test.Node");
+  EXPECT_TRUE(seen[2].isNull());
+
+  const core::FailurePtr count = core::failureOf([&] { callback->invokeClassified({}); });
+  ASSERT_NE(dynamic_cast<const core::execution::JarBindingCallbackException*>(count.get()), nullptr);
+  EXPECT_EQ(count->cause()->toString(),
+            "java.lang.IllegalStateException: JAR callback expected 1 arguments but received 0");
+}
+
 }  // namespace
 }  // namespace vesk::bridge::testing

@@ -1,6 +1,7 @@
 #include "runtime/core/execution/jar_binding_runtime.hpp"
 
 #include <cstdio>
+#include <vector>
 
 #include "runtime/core/base/checks.hpp"
 #include "runtime/core/base/hashing.hpp"
@@ -18,7 +19,40 @@ class UnavailableJarBindingRuntime final : public JarBindingRuntime {
   }
 };
 
+// The host value of a classified argument: the object or scalar itself, a
+// class as its first guest reference, an enum constant as its guest enum
+// value, no object as the null.
+HostValue classifiedValue(const JarBindingResult& result) {
+  switch (result.kind()) {
+    case JarBindingResult::Kind::Scalar: return static_cast<const JarBindingResult::Scalar&>(result).value();
+    case JarBindingResult::Kind::Reference:
+    case JarBindingResult::Kind::BorrowedReference:
+    case JarBindingResult::Kind::ResourceReference: return static_cast<const JarBindingObjectResult&>(result).value();
+    case JarBindingResult::Kind::ReceiverAlias:
+      return classifiedValue(*static_cast<const JarBindingResult::ReceiverAlias&>(result).value());
+    case JarBindingResult::Kind::ClassReference: {
+      const auto& candidates = static_cast<const JarBindingResult::ClassReference&>(result).candidates();
+      return candidates.empty() ? HostValue() : HostValue(HostValue::ClassReference(candidates.front()));
+    }
+    case JarBindingResult::Kind::EnumReference:
+      return HostValue::EnumValue(std::make_shared<const JarBindingEnumValue>(
+          static_cast<const JarBindingResult::EnumReference&>(result).value()));
+    case JarBindingResult::Kind::Null:
+    case JarBindingResult::Kind::Void:
+    case JarBindingResult::Kind::ResourceClosed: return {};
+  }
+  return {};
+}
+
 }  // namespace
+
+HostValue JarBindingCallback::invokeClassified(std::span<const JarBindingResultPtr> arguments) {
+  std::vector<HostValue> values;
+  values.reserve(arguments.size());
+  for (const JarBindingResultPtr& argument : arguments)
+    values.push_back(argument ? classifiedValue(*argument) : HostValue());
+  return invoke(values);
+}
 
 std::string JavaDirectCall::toString() const {
   char address[2 * sizeof(void*) + 1];

@@ -103,6 +103,13 @@ class JarBindingCallback {
   virtual ~JarBindingCallback() = default;
   virtual HostValue invoke(std::span<const HostValue> arguments) = 0;
 
+  // The same with the host arguments already classified by the result
+  // adapters of a declared callback type, as a proxy calls it: the guest
+  // function then sees an owned resource as a resource, an object under its
+  // declared display name, and so on. By default the classified host values
+  // go to invoke (a class reference as its first candidate).
+  virtual HostValue invokeClassified(std::span<const JarBindingResultPtr> arguments);
+
   // The identity of what the callback stands for: two callbacks made for one
   // guest function answer the same, so host code that is handed one function
   // twice can be given one host object for it. By default the callback itself.

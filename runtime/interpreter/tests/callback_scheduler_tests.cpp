@@ -302,6 +302,42 @@ TEST(GuestCallbackScheduler, AWaitIsWokenByACallbackOrAWakerNotByThePoll) {
   }
 }
 
+// The wait of a host call's result serves callbacks without looking at its
+// condition for each of them; only the waker makes it look again.
+TEST(GuestCallbackScheduler, AWokenWaitServesCallbacksWithoutWaking) {
+  GuestCallbackScheduler scheduler({}, std::chrono::hours(1));
+  std::atomic<bool> done{false};
+  std::atomic<bool> finished{false};
+  std::atomic<int> looks{0};
+  int served = 0;
+  core::InterruptHandle owner = core::currentInterruptHandle();
+  std::thread host([&] {
+    EXPECT_TRUE(eventuallyTrue([&] { return looks.load() >= 1; }));
+    for (int i = 0; i < 50; ++i) scheduler.invoke([&] { ++served; });
+    done = true;
+    scheduler.wake();
+  });
+  std::atomic<bool> watchdogFired{false};
+  std::thread watchdog([&] {
+    if (!eventuallyTrue([&] { return finished.load(); })) {
+      watchdogFired = true;
+      owner.interrupt();
+    }
+  });
+  EXPECT_NO_THROW(scheduler.runUntilWoken([&] {
+    ++looks;
+    return done.load();
+  }));
+  finished = true;
+  host.join();
+  watchdog.join();
+  EXPECT_FALSE(watchdogFired) << "the waker did not end the wait";
+  if (watchdogFired) core::interruption::testAndClear();
+  EXPECT_EQ(served, 50);
+  EXPECT_EQ(looks.load(), 2) << "once at the start, once for the waker";
+  EXPECT_EQ(scheduler.holdCount(), 1);
+}
+
 TEST(GuestCallbackScheduler, WaitPollsWhenNothingWakesIt) {
   GuestCallbackScheduler scheduler;
   std::atomic<int> looks{0};
