@@ -82,6 +82,21 @@ constexpr Row kRows[] = {
     {"__jarOutputStreamWrite(stream: Any, content: Bytes): Integer", I::JAR_OUTPUT_STREAM_WRITE},
     {"__jarOutputStreamFlush(stream: Any): Void", I::JAR_OUTPUT_STREAM_FLUSH},
     {"__jarStreamClose(stream: Any): Void", I::JAR_STREAM_CLOSE},
+    // std.concurrent: tasks and completions
+    {"__taskStart<T, R>(work: () -> R, dispatch: ((() -> Void) -> Void)?, registered: ((Resource) -> Void)?, "
+     "released: ((Resource) -> Void)?, unhandled: ((() -> Void) -> Void)?): T",
+     I::TASK_START},
+    {"__taskContinue<T, R>(task: Any, work: () -> R): T", I::TASK_CONTINUE},
+    {"__taskTermination<T>(task: Any, completed: () -> Unit): T?", I::TASK_TERMINATION},
+    {"__jarTaskAwait<T>(task: Any): T", I::JAR_TASK_AWAIT},
+    {"__jarTaskCancel(task: Any): Boolean", I::JAR_TASK_CANCEL},
+    {"__jarTaskCompleted(task: Any): Boolean", I::JAR_TASK_COMPLETED},
+    {"__jarTaskClose(task: Any): Void", I::JAR_TASK_CLOSE},
+    {"__completionCreate<T>(): T", I::COMPLETION_CREATE},
+    {"__completionTask<T>(source: Any): T", I::COMPLETION_TASK},
+    {"__completionSucceed(source: Any, value: Any?): Boolean", I::COMPLETION_SUCCEED},
+    {"__completionFail(source: Any, error: Exception): Boolean", I::COMPLETION_FAIL},
+    {"__completionClose(source: Any): Void", I::COMPLETION_CLOSE},
     // std.process: the host runner of a program
     {"__processRun<T>(executable: String, arguments: List<String>, directory: String, "
      "environment: Map<String, String>, input: Bytes, timeoutSeconds: Long, timeoutNanoseconds: Integer, "

@@ -148,6 +148,8 @@ void TaskRegistration::bind(const Value& resource) {
 }
 
 void TaskRegistration::taskCompleted(const core::Outcome<JarBindingResultPtr>& outcome) {
+  // An await of this task looks again at once instead of at its next poll.
+  run_.scheduler->wake();
   finish();
   if (outcome.succeeded() || outcome.cancelled()) return;
   if (observed_) return;

@@ -10,7 +10,8 @@
 //  - TaskRegistration is the guest-facing side of one host task: it tells the
 //    guest's resource owner when the task is registered and released, finishes
 //    exactly once, and reports a failure nobody observed exactly once, through
-//    the guest's failure handler.
+//    the guest's failure handler. Its completion wakes the run's callback
+//    waits, so an await of the task looks again at once, not at its next poll.
 //
 // Guest values held here are read, copied and dropped only under the
 // execution lock; threads outside it only test whether a function is present.

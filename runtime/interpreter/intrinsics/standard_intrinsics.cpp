@@ -13,6 +13,7 @@
 #include "runtime/interpreter/intrinsics/runtime_update_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/serialization_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/system_intrinsic_dispatcher.hpp"
+#include "runtime/interpreter/intrinsics/task_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/text_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/websocket_intrinsic_dispatcher.hpp"
 
@@ -37,6 +38,8 @@ void registerStandardIntrinsics(IntrinsicTable& table) {
   WebSocketIntrinsicDispatcher::registerAll(table);
   // Host calls: the bodies of the binding declarations.
   JavaIntrinsicDispatcher::registerAll(table);
+  // Guest tasks and completions.
+  TaskIntrinsicDispatcher::registerAll(table);
   // Typed JSON and YAML reading and writing.
   SerializationIntrinsicDispatcher::registerAll(table);
 }

@@ -345,6 +345,34 @@ TEST_F(TaskTest, CallbackClosureRunsItsCommandAndTakesNothing) {
   EXPECT_NE(tasks->callback([] {}).get(), closure.get());
 }
 
+// A wait for a task looks again as soon as the task completes: with a poll
+// period of a minute, only the completion's wake-up can end it in time.
+TEST(TaskAwaitTest, CompletionWakesTheWaitBeforeThePoll) {
+  testing::FakeState state;
+  auto scheduler = std::make_shared<GuestCallbackScheduler>(SchedulerBindings{}, std::chrono::minutes(1));
+  auto future = core::CompletableFuture<HostValue>::create();
+  auto registration =
+      TaskRegistration::create(FutureBindingTask::fromCompletion(future, scalar, core::execution::taskExecutor()),
+                               TaskRun{&state, scheduler, {}});
+  auto scope = ResourceScope::create();
+  auto managed = scope->registerResource("Completion task", registration);
+  registration->bind(Value(values::makeRef<values::OpaqueResource>(core::ir::WellKnownTypes::anyType(), managed,
+                                                                   Value(), "Completion task", nullptr)));
+  // Completes only once the wait has begun (it has given the lock up then).
+  std::thread completer([&] {
+    scheduler->invoke([] { return 0; });
+    std::this_thread::sleep_for(20ms);
+    future->complete(HostValue(std::int32_t{3}));
+  });
+  const auto started = std::chrono::steady_clock::now();
+  scheduler->runUntil([&] { return registration->completed(); });
+  const auto waited = std::chrono::steady_clock::now() - started;
+  // The completing thread finishes the registration under the lock.
+  scheduler->hostCall([&] { completer.join(); });
+  EXPECT_LT(waited, 30s);
+  scheduler->close();
+}
+
 TEST_F(TaskTest, IncompleteRunsAndNonFunctionsAreRefused) {
   auto noState = run();
   noState.state = nullptr;

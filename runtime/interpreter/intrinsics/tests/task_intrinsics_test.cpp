@@ -1,0 +1,116 @@
+// The task operations as host code sees them: where started work runs, and
+// the refusal of values that are no tasks, which guest code never causes.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/core/base/threads.hpp"
+#include "runtime/interpreter/execution/resources.hpp"
+#include "runtime/interpreter/intrinsics/task_intrinsic_dispatcher.hpp"
+#include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
+#include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/values/model/closure.hpp"
+#include "runtime/values/model/records.hpp"
+
+namespace vesk::interpreter::testing {
+namespace {
+
+using core::execution::ExecutionContext;
+namespace ir = core::ir;
+
+class TaskValues final : public HostlessTestValues {
+ public:
+  Value resource(const ExecutionState& state, const CoreTypePtr& type, const HostResourcePtr& value,
+                 std::string displayName) const override {
+    return Value(values::makeRef<values::OpaqueResource>(type, state.resources()->registerResource(displayName, value),
+                                                         Value(), displayName, nullptr));
+  }
+};
+
+class WorkTarget final : public values::CallTarget {
+ public:
+  explicit WorkTarget(std::function<Value()> body) : body_(std::move(body)) {}
+  Value call(std::span<const values::FrameArgument>) const override { return body_(); }
+
+ private:
+  std::function<Value()> body_;
+};
+
+// A guest function value without parameters over a C++ body.
+Value taskWork(std::function<Value()> body) {
+  auto type = std::make_shared<const ir::CoreType::Function>(
+      ir::WellKnownTypes::anyType(), std::vector<ir::CoreTypePtr>{}, ir::CoreNullability::NON_NULL);
+  return Value(values::Closure::make(nullptr, std::make_shared<const WorkTarget>(std::move(body)), std::nullopt,
+                                     std::nullopt, false, Value(), {}, {}, {}, type, nullptr));
+}
+
+struct TaskIntrinsicRun {
+  TaskIntrinsicRun()
+      : context(ExecutionContext::Builder().build()),
+        scheduler(std::make_shared<GuestCallbackScheduler>()),
+        resources(ResourceScope::create()),
+        state(context, nullptr, std::make_shared<const TaskValues>(), resources, scheduler,
+              std::make_shared<ExecutionContexts>(), std::make_shared<ApplicationLogSession>()) {}
+  ~TaskIntrinsicRun() {
+    resources->close();
+    scheduler->close();
+  }
+
+  Value run(IntrinsicId id, const std::vector<Value>& arguments) {
+    return call(id, Value(), arguments, ir::WellKnownTypes::anyType(), &state);
+  }
+
+  std::shared_ptr<const ExecutionContext> context;
+  std::shared_ptr<GuestCallbackScheduler> scheduler;
+  std::shared_ptr<ResourceScope> resources;
+  ExecutionState state;
+};
+
+TEST(TaskIntrinsicsTest, StartedWorkRunsOnItsOwnVeskTaskThreadAndIsAwaited) {
+  TaskIntrinsicRun run;
+  std::mutex mutex;
+  std::vector<std::string> names;
+  auto work = taskWork([&] {
+    std::lock_guard guard(mutex);
+    names.push_back(core::currentThreadName());
+    return Value::integer(7);
+  });
+  const Value none = Value::null();
+  Value first = run.run(IntrinsicId::TASK_START, {work, none, none, none, none});
+  Value second = run.run(IntrinsicId::TASK_START, {work, none, none, none, none});
+  ASSERT_NE(first.as<values::OpaqueResource>(), nullptr);
+  EXPECT_EQ(first.as<values::OpaqueResource>()->displayName(), "Vesk Task");
+  EXPECT_EQ(run.run(IntrinsicId::JAR_TASK_AWAIT, {first}).asInteger(), 7);
+  EXPECT_EQ(run.run(IntrinsicId::JAR_TASK_AWAIT, {second}).asInteger(), 7);
+  EXPECT_TRUE(run.run(IntrinsicId::JAR_TASK_COMPLETED, {first}).asBoolean());
+  std::lock_guard guard(mutex);
+  EXPECT_EQ(names, (std::vector<std::string>{"vesk-task", "vesk-task"}));
+}
+
+TEST(TaskIntrinsicsTest, ValuesThatAreNoTasksOrCompletionsAreRefused) {
+  TaskIntrinsicRun run;
+  Value completion = run.run(IntrinsicId::COMPLETION_CREATE, {});
+  Value task = run.run(IntrinsicId::COMPLETION_TASK, {completion});
+  Value plain = Value::integer(1);
+  const std::vector<std::pair<IntrinsicId, Value>> cases{
+      {IntrinsicId::JAR_TASK_AWAIT, plain},      {IntrinsicId::JAR_TASK_CANCEL, completion},
+      {IntrinsicId::JAR_TASK_CLOSE, completion}, {IntrinsicId::COMPLETION_SUCCEED, task},
+      {IntrinsicId::COMPLETION_TASK, plain},
+  };
+  for (const auto& [id, value] : cases) {
+    core::FailurePtr failure = core::failureOf([&] { run.run(id, {value, Value::integer(2)}); });
+    ASSERT_NE(failure, nullptr) << enumName(id);
+    EXPECT_EQ(failure->messageText(), "JAR task resource host value is unavailable") << enumName(id);
+  }
+}
+
+}  // namespace
+}  // namespace vesk::interpreter::testing
