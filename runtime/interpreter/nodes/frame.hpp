@@ -308,8 +308,12 @@ class SegmentedStack {
       ++next;
     }
     if (next == segments_.size()) {
+      // Segments grow from a small first one, so that a thread that runs a
+      // little guest code (a task, a callback thread) does not make and clear
+      // a full-sized segment.
+      std::size_t wanted = segments_.size() >= kGrowthSteps ? kSegmentSize : kFirstSegmentSize << segments_.size();
       Segment segment;
-      segment.size = count > kSegmentSize ? count : kSegmentSize;
+      segment.size = count > wanted ? count : wanted;
       segment.data = std::make_unique<T[]>(segment.size);
       segments_.push_back(std::move(segment));
     }
@@ -317,7 +321,11 @@ class SegmentedStack {
     top_ = 0;
   }
 
+  static constexpr std::size_t kFirstSegmentSize = 256;
   static constexpr std::size_t kSegmentSize = 16384;
+  // kFirstSegmentSize << kGrowthSteps == kSegmentSize
+  static constexpr std::size_t kGrowthSteps = 6;
+  static_assert((kFirstSegmentSize << kGrowthSteps) == kSegmentSize);
   std::vector<Segment> segments_;
   std::size_t current_ = 0;
   std::size_t top_ = 0;

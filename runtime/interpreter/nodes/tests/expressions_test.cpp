@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 #include <limits>
 
@@ -306,6 +308,25 @@ TEST(SegmentedStacks, BlocksStayValidAcrossSegments) {
   EXPECT_TRUE(first[9].isAbsent());
   auto again = stack.push(10);
   EXPECT_EQ(again.data(), first.data());
+}
+
+TEST(SegmentedStacks, SmallBlocksFillGrowingSegmentsAndComeBackAfterRelease) {
+  // Enough blocks to pass through every growing segment into full-sized ones.
+  SegmentedStack<Value> stack;
+  auto mark = stack.mark();
+  std::vector<std::span<Value>> blocks;
+  for (int i = 0; i < 6000; ++i) {
+    blocks.push_back(stack.push(7));
+    blocks.back()[6] = Value::integer(i);
+  }
+  for (int i = 0; i < 6000; ++i) ASSERT_EQ(blocks[static_cast<std::size_t>(i)][6].asInteger(), i) << i;
+  auto inner = stack.mark();
+  stack.push(3)[0] = Value::integer(-1);
+  stack.release(inner);
+  EXPECT_EQ(blocks.back()[6].asInteger(), 5999);
+  stack.release(mark);
+  for (const auto& block : blocks) ASSERT_TRUE(block[6].isAbsent());
+  EXPECT_EQ(stack.push(7).data(), blocks.front().data());
 }
 
 }  // namespace
