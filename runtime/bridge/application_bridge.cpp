@@ -124,6 +124,13 @@ void JavaApplicationObject::writeState(values::Value value) {
   }
 }
 
+const JavaApplicationObject::Field* JavaApplicationObject::publicField(std::string_view name) const noexcept {
+  for (const Field& field : publicFields()) {
+    if (field.name == name) return &field;
+  }
+  return nullptr;
+}
+
 JavaApplicationObject* JavaApplicationState::of(const HostObject& object) noexcept {
   return dynamic_cast<JavaApplicationObject*>(const_cast<HostObject*>(&object));
 }
@@ -158,6 +165,14 @@ std::shared_ptr<JavaApplicationBridge::Handler> JavaApplicationBridge::handler(c
     if (std::shared_ptr<Handler> handler = entry->handler.lock()) return handler;
   }
   notInstalled();
+}
+
+std::shared_ptr<JavaApplicationBridge::Handler> JavaApplicationBridge::findHandler(const ClassRegistryPtr& loader) {
+  if (!loader) return nullptr;
+  Registry& registry = Registry::instance();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  Entry* entry = registry.find(loader.get());
+  return entry ? entry->handler.lock() : nullptr;
 }
 
 std::unique_ptr<JavaApplicationBridge::Registration> JavaApplicationBridge::install(
@@ -216,8 +231,8 @@ HostObjectPtr JavaApplicationBridge::construct(const HostClassPtr& type, const H
                            shell);
 }
 
-HostValue JavaApplicationBridge::invoke(const HostClassPtr& type, const HostObjectPtr& receiver,
-                                        std::string_view memberIdentity, std::span<const HostValue> arguments) {
+HostValue JavaApplicationBridge::invoke(const HostClassPtr& type, HostObject* receiver, std::string_view memberIdentity,
+                                        std::span<const HostValue> arguments) {
   std::shared_ptr<Handler> target = handlerOfClass(type);
   return target->invoke(std::string(memberIdentity), receiver,
                         std::vector<HostValue>(arguments.begin(), arguments.end()));

@@ -37,6 +37,7 @@
 // the shell's loader: the loader of a class is the installed loader that
 // holds that very class.
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -75,7 +76,21 @@ using core::execution::HostValue;
 // for the dispatch to bind to a guest object made by guest code.
 class JavaApplicationObject : public virtual HostObject {
  public:
+  // A public field of a shell: a typed member of the shell class, read and
+  // written as a host value. The shell's table lists them by guest field
+  // name; host code reads and writes the members themselves.
+  struct Field {
+    std::string_view name;
+    HostValue (*get)(const JavaApplicationObject& shell);
+    void (*set)(JavaApplicationObject& shell, const HostValue& value);
+  };
+
   ~JavaApplicationObject() override = default;
+
+  // The shell's public fields, those of its shell superclasses included.
+  virtual std::span<const Field> publicFields() const noexcept { return {}; }
+  // The field of that name, or nullptr.
+  const Field* publicField(std::string_view name) const noexcept;
 
  protected:
   JavaApplicationObject() = default;
@@ -90,6 +105,24 @@ class JavaApplicationObject : public virtual HostObject {
   values::ObjectValue* owner_ = nullptr;
   // Any other state, counted.
   values::Value state_;
+};
+
+// A constant of the shell of a payload-free guest enum: one object per
+// constant, made once and never freed (like the enum's class), whose state is
+// the guest variant it was last paired with.
+class JavaApplicationEnumConstant final : public JavaApplicationObject {
+ public:
+  JavaApplicationEnumConstant(HostClassPtr enumClass, std::string name, std::int32_t ordinal)
+      : class_(std::move(enumClass)), name_(std::move(name)), ordinal_(ordinal) {}
+  HostClassPtr hostClass() const override { return class_; }
+  const std::string& name() const noexcept { return name_; }
+  std::int32_t ordinal() const noexcept { return ordinal_; }
+  std::string toString() const override { return name_; }
+
+ private:
+  HostClassPtr class_;
+  std::string name_;
+  std::int32_t ordinal_;
 };
 
 // Reads and replaces the guest value behind a JavaApplicationObject. Callers
@@ -129,7 +162,7 @@ class JavaApplicationBridge {
     virtual HostObjectPtr allocate(const std::string& typeIdentity, const HostObjectPtr& shell) = 0;
     // Calls the guest member on the receiver's guest object; the result as
     // a host value.
-    virtual HostValue invoke(const std::string& memberIdentity, const HostObjectPtr& receiver,
+    virtual HostValue invoke(const std::string& memberIdentity, HostObject* receiver,
                              std::vector<HostValue> arguments) = 0;
     // A guest call of a member on an instance of a host class derived from a
     // shell, through the member's application stub.
@@ -162,7 +195,7 @@ class JavaApplicationBridge {
   static HostObjectPtr allocate(const HostClassPtr& type, const HostObjectPtr& shell, std::string_view typeIdentity);
   static HostObjectPtr construct(const HostClassPtr& type, const HostObjectPtr& shell,
                                  std::string_view constructorIdentity, std::span<const HostValue> arguments);
-  static HostValue invoke(const HostClassPtr& type, const HostObjectPtr& receiver, std::string_view memberIdentity,
+  static HostValue invoke(const HostClassPtr& type, HostObject* receiver, std::string_view memberIdentity,
                           std::span<const HostValue> arguments);
 
   // ---- Entry points of the interpreter and the value conversion.
@@ -186,6 +219,8 @@ class JavaApplicationBridge {
 
   // The handler installed for `loader` (the lookup of every entry point).
   static std::shared_ptr<Handler> handler(const ClassRegistryPtr& loader);
+  // The same, or nullptr when the loader is absent or has no live handler.
+  static std::shared_ptr<Handler> findHandler(const ClassRegistryPtr& loader);
 };
 
 }  // namespace vesk::bridge

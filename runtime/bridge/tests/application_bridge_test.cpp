@@ -65,8 +65,7 @@ class RecordingHandler final : public JavaApplicationBridge::Handler {
     calls.push_back("allocate " + identity);
     return shell;
   }
-  HostValue invoke(const std::string& identity, const HostObjectPtr& receiver,
-                   std::vector<HostValue> arguments) override {
+  HostValue invoke(const std::string& identity, HostObject* receiver, std::vector<HostValue> arguments) override {
     calls.push_back("invoke " + identity + " " + receiver->hostClassName());
     lastArguments = std::move(arguments);
     return HostValue(std::int32_t{7});
@@ -96,7 +95,7 @@ std::vector<std::pair<std::string, std::function<void()>>> entryPoints(const Cla
   return {
       {"allocate", [=] { (void)JavaApplicationBridge::allocate(PlainShell::type(), shell, "t"); }},
       {"construct", [=] { (void)JavaApplicationBridge::construct(PlainShell::type(), shell, "c", none); }},
-      {"invoke", [=] { (void)JavaApplicationBridge::invoke(PlainShell::type(), shell, "m", none); }},
+      {"invoke", [=] { (void)JavaApplicationBridge::invoke(PlainShell::type(), shell.get(), "m", none); }},
       {"invokeHost", [=] { (void)JavaApplicationBridge::invokeHost(loader, shell, "m", {}, nullptr, {}); }},
       {"toJava", [=] { (void)JavaApplicationBridge::toJava(loader, values::Value::integer(1)); }},
       {"fromJava", [=] { (void)JavaApplicationBridge::fromJava(loader, HostValue(std::int32_t{1})); }},
@@ -197,7 +196,7 @@ TEST(ApplicationBridge, ShellCallsReachTheHandlerOfTheDeclaringShellsLoaderWithC
   // An object of a host class derived from the shell passes the shell class.
   const HostObjectPtr derived = std::make_shared<DerivedShell>();
   const std::vector<HostValue> arguments{HostValue(std::int32_t{1}), HostValue("two")};
-  EXPECT_EQ(*JavaApplicationBridge::invoke(PlainShell::type(), derived, "m", arguments).getIf<std::int32_t>(), 7);
+  EXPECT_EQ(*JavaApplicationBridge::invoke(PlainShell::type(), derived.get(), "m", arguments).getIf<std::int32_t>(), 7);
   EXPECT_EQ(handler->calls.back(), "invoke m fixture.bridge.Derived");
   EXPECT_EQ(handler->lastArguments, arguments);
 
