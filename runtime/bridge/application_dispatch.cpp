@@ -72,15 +72,6 @@ std::string JavaApplicationDispatch::binaryName(const core::ir::CoreNominalTypeK
   return (package.empty() ? std::string("vesk.generated.application") : package) + "." + nominal.name();
 }
 
-template <class Request>
-auto JavaApplicationDispatch::dispatch(Request&& request) -> decltype(request()) {
-  return callbacks_->invoke([&]() -> decltype(request()) {
-    core::execution::ContextClassLoaderScope loader(links_.loader);
-    values::RuntimeValueExecution::Scope current = values::RuntimeValueExecution::enter(&execution_);
-    return request();
-  });
-}
-
 // ---- Handler operations
 
 HostObjectPtr JavaApplicationDispatch::allocate(const std::string& typeIdentity, const HostObjectPtr& shell) {

@@ -28,6 +28,9 @@
 //   "Java host methods cannot capture locals"
 //   "Java host call does not match its signature"
 //   "Java application value is unexpectedly null"
+//   "Java application value is not a List"
+//   "Java function arity is unsupported"
+//   "Java callback does not match the function signature"
 //   illegal-state:
 //   "Java application receiver has no Vesk object"
 //   "Vesk application callable is absent"
@@ -36,13 +39,32 @@
 //   "Vesk application result is not an aggregate"
 //   "Vesk application result cannot be materialized" (cause kept)
 //   "Java host method is absent: <identity>"
-// A guest exception out of `invoke` that carries a host run-time failure
-// leaves as that host failure.
+//   "Vesk enum result has no enum definition"
+//   "Vesk enum result cannot be materialized" (cause kept)
+//   "Projected enum type is not a Java enum"
+//   "Projected enum constant is absent: <variant>"
+//   "Vesk application field cannot be read" / "... cannot be written" (cause kept)
+// A guest exception out of `invoke` (or out of a guest function called
+// through its proxy) that carries a host run-time failure leaves as that
+// host failure.
+//
+// Conversions (value_projection.cpp, function_projection.cpp), guest to
+// host: a guest object its shell (made when missing, its public fields
+// refreshed) or, without a shell, itself; a payload-free enum with a shell
+// its constant, whose state becomes the variant; a list an unmodifiable
+// HostList; a function the proxy of its shape; an opaque value or resource
+// its host object; scalars their host scalars; anything else itself. Host to
+// guest: a shell's guest object (its fields copied in first), a proxy's
+// function, a host object that crossed before its guest value, a HostList
+// by the declared element type, a host functional object a guest function
+// that calls it, a host reference through the run's binding runtime, a
+// scalar by the declared type.
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,10 +72,12 @@
 #include <vector>
 
 #include "runtime/bridge/application_bridge.hpp"
+#include "runtime/bridge/function_proxies.hpp"
 #include "runtime/core/execution/jar_binding_runtime.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/interpreter/program/prepared_program.hpp"
 #include "runtime/interpreter/program/program_execution.hpp"
+#include "runtime/values/model/closure.hpp"
 
 namespace vesk::bridge {
 
@@ -76,7 +100,8 @@ struct ApplicationLinks {
   std::set<std::string> types;
 };
 
-class JavaApplicationDispatch final : public JavaApplicationBridge::Handler {
+class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
+                                      public std::enable_shared_from_this<JavaApplicationDispatch> {
  public:
   // `program` and `execution` outlive the dispatch (the run holds both).
   JavaApplicationDispatch(const interpreter::PreparedProgram& program, const interpreter::ExecutionState& execution,
@@ -112,8 +137,15 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler {
     core::ir::CoreTypePtr type;
   };
 
+  // Runs a request on the execution lock (see the top of this header).
   template <class Request>
-  auto dispatch(Request&& request) -> decltype(request());
+  auto dispatch(Request&& request) -> decltype(request()) {
+    return callbacks_->invoke([&]() -> decltype(request()) {
+      core::execution::ContextClassLoaderScope loader(links_.loader);
+      values::RuntimeValueExecution::Scope current = values::RuntimeValueExecution::enter(&execution_);
+      return request();
+    });
+  }
 
   // ---- Guest calls
   interpreter::RuntimeProgram::Callable callable(const core::ids::DefinitionId& id) const;
@@ -139,6 +171,12 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler {
   // ---- Conversions (value_projection.cpp)
   HostValue javaResult(const values::Value& value, Crossing& crossing);
   HostValue enumResult(const values::Value& value);
+  // The function proxy of a guest function (one per function and shape
+  // while host code holds it), and the guest function of a host one.
+  HostValue closureResult(const values::Value& value);
+  values::Value hostFunction(const core::ir::CoreTypePtr& type, const HostObjectPtr& target);
+  HostValue callFromHost(JavaApplicationObject& proxy, std::span<const HostValue> arguments);
+  class HostFunctionRoot;
   values::Value javaValue(const core::ir::CoreTypePtr& type, const HostValue& value, Crossing& crossing);
   values::Value fromJavaValue(const HostValue& value, Crossing& crossing);
   void synchronizeFromHost(JavaApplicationObject& shell, values::ObjectValue& object, Crossing& crossing);

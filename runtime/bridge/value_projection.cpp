@@ -144,7 +144,8 @@ HostValue JavaApplicationDispatch::javaResult(const Value& value, Crossing& cros
     remember(resource->host(), value);
     return HostValue(resource->host());
   }
-  // Functions, maps, sets and every other guest value cross as themselves.
+  if (value.as<values::Closure>()) return closureResult(value);
+  // Maps, sets and every other guest value cross as themselves.
   return unchanged(value);
 }
 
@@ -188,7 +189,12 @@ Value JavaApplicationDispatch::javaValue(const CoreTypePtr& type, const HostValu
       }
       if (present(state)) return state;
     } else if (Value known = remembered(*object); present(known)) {
-      return known;
+      // A guest function made of this host object serves its own type only.
+      const auto* closure = known.as<values::Closure>();
+      if (!closure ||
+          (type && closure->functionType() && *nonNullable(closure->functionType()) == *nonNullable(type))) {
+        return known;
+      }
     }
     if (const Value* carried = GuestValueHost::in(value)) return *carried;
   }
@@ -204,6 +210,7 @@ Value JavaApplicationDispatch::javaValue(const CoreTypePtr& type, const HostValu
         declared.constructor(), declared.arguments(), declared.category(), core::ir::CoreNullability::NON_NULL);
     return Value(values::makeRef<values::ListValue>(std::move(listType), std::move(elements)));
   }
+  if (object && type && nonNullable(type)->as<CoreType::Function>()) return hostFunction(type, object);
   if (object) {
     const bool referenced = std::dynamic_pointer_cast<interpreter::HostResource>(object) ||
                             dynamic_cast<const core::execution::HostEnumConstant*>(object.get()) ||

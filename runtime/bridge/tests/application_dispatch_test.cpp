@@ -4,15 +4,18 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "runtime/binding/jvm_jar_binding_runtime.hpp"
+#include "runtime/bridge/function_proxies.hpp"
 #include "runtime/bridge/tests/program_fixture.hpp"
 #include "runtime/bridge/value_projection.hpp"
 #include "runtime/core/base/failure.hpp"
+#include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/records.hpp"
 
@@ -31,6 +34,7 @@ struct CounterIdentities {
   std::string constructor;
   std::string add;
   std::string label;
+  std::string apply;
 };
 CounterIdentities& counterIds() {
   static CounterIdentities ids;
@@ -147,6 +151,14 @@ std::vector<CoreStatementPtr> labelBody(const CoreTypePtr& self,
   return {ret(field(local(0, self), label.owner, label.ordinal, textType()))};
 }
 
+// apply(f): f(this.count)
+std::vector<CoreStatementPtr> applyBody(const CoreTypePtr& self,
+                                        const std::function<testing::FieldSlot(const std::string&)>& slot) {
+  const testing::FieldSlot count = slot("count");
+  return {ret(invoke(local(1, functionType({integerType()}, integerType())),
+                     {field(local(0, self), count.owner, count.ordinal)}))};
+}
+
 testing::ClassSpec counterSpec() {
   testing::ClassSpec counter;
   counter.packageName = "fixture.app";
@@ -155,7 +167,8 @@ testing::ClassSpec counterSpec() {
   counter.fields = {{"count", integerType()}, {"label", textType()}, {"next", nullable(userType(member(0)))}};
   counter.constructors = {testing::ConstructorSpec{{"count", "label"}, {1}}};
   counter.methods = {{"add", {{"amount", integerType()}}, integerType(), addBody},
-                     {"label", {}, textType(), labelBody}};
+                     {"label", {}, textType(), labelBody},
+                     {"apply", {{"f", functionType({integerType()}, integerType())}}, integerType(), applyBody}};
   return counter;
 }
 
@@ -180,7 +193,8 @@ class DispatchFixture : public ::testing::Test {
     counterIds() = {fixture.identityOf(counterId),
                     fixture.identityOf(testing::ProgramFixture::constructorOf(counterId, 0)),
                     fixture.identityOf(fixture.methodOf(counterId, "add")),
-                    fixture.identityOf(fixture.methodOf(counterId, "label"))};
+                    fixture.identityOf(fixture.methodOf(counterId, "label")),
+                    fixture.identityOf(fixture.methodOf(counterId, "apply"))};
     runtime = binding::JvmJarBindingRuntime::closedWorld(
         {}, {},
         core::execution::JavaApplicationLinkage({{counterIds().add, std::make_shared<CounterAddStub>()}},
@@ -382,6 +396,85 @@ TEST_F(DispatchFixture, HostFieldsAndGuestFieldsFollowEachOther) {
   // The cycle is host-held: break it so the pair can be freed.
   shell.next.reset();
   dynamic_cast<CounterShell&>(*other).next.reset();
+}
+
+// A host function of host code: doubles an integer.
+class Doubler final : public HostFunction {
+ public:
+  HostClassPtr hostClass() const override { return interfaceClass(); }
+  HostValue apply(const HostValue& value) override { return HostValue(2 * *value.getIf<std::int32_t>()); }
+};
+
+TEST(FunctionShapes, ProxiesHandTheirCallsToTheInvokerAndComposeWithoutIt) {
+  struct Case {
+    std::int32_t count;
+    bool voidResult;
+    std::optional<JavaFunctionShape> shape;
+  };
+  for (const Case& c : {Case{0, true, JavaFunctionShape::ACTION}, Case{0, false, JavaFunctionShape::SUPPLIER},
+                        Case{1, true, JavaFunctionShape::CONSUMER}, Case{1, false, JavaFunctionShape::FUNCTION},
+                        Case{2, true, JavaFunctionShape::BI_CONSUMER}, Case{2, false, JavaFunctionShape::BI_FUNCTION},
+                        Case{3, false, std::nullopt}, Case{-1, true, std::nullopt}}) {
+    EXPECT_EQ(JavaFunctionShapes::of(c.count, c.voidResult), c.shape) << c.count << " " << c.voidResult;
+  }
+
+  std::vector<std::int32_t> seen;
+  auto invoker = [&](JavaApplicationObject&, std::span<const HostValue> arguments) {
+    seen.push_back(*arguments[0].getIf<std::int32_t>());
+    return HostValue();
+  };
+  const HostObjectPtr proxy = JavaFunctionShapes::adapt(JavaFunctionShape::CONSUMER, values::Value(), invoker);
+  const HostObjectPtr other = JavaFunctionShapes::adapt(JavaFunctionShape::CONSUMER, values::Value(), invoker);
+  auto consumer = std::dynamic_pointer_cast<HostConsumer>(proxy);
+  ASSERT_TRUE(consumer);
+  auto twice = HostConsumer::andThen(consumer, consumer);
+  EXPECT_TRUE(seen.empty());
+  twice->accept(HostValue(std::int32_t{4}));
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{4, 4}));
+  EXPECT_TRUE(proxy->equals(*proxy));
+  EXPECT_FALSE(proxy->equals(*other));
+  EXPECT_EQ(proxy->toString().rfind("java.util.function.Consumer@", 0), 0U);
+
+  // The argument count is checked before the target is looked at.
+  const HostValue two[] = {HostValue(std::int32_t{1}), HostValue(std::int32_t{2})};
+  EXPECT_EQ(failureOf([&] { (void)JavaFunctionShapes::invoke(JavaFunctionShape::FUNCTION, nullptr, two); }),
+            "java.lang.IllegalArgumentException: Java function argument count does not match");
+  EXPECT_THROW((void)JavaFunctionShapes::invoke(JavaFunctionShape::FUNCTION, proxy, std::span(two, 1)),
+               core::ClassCastFailure);
+  EXPECT_EQ(JavaFunctionShapes::invoke(JavaFunctionShape::FUNCTION, std::make_shared<Doubler>(), std::span(two, 1)),
+            HostValue(std::int32_t{2}));
+}
+
+TEST_F(DispatchFixture, FunctionsCrossAsProxiesAndHostFunctionsAsGuestFunctions) {
+  // A guest function (Counter.add bound to a counter) becomes one proxy of
+  // its shape, which runs the guest member.
+  const values::Value object = guestCounter(4, "four");
+  const auto& targets = fixture.prepared()->bridgeTargets();
+  const CoreTypePtr addType = functionType({integerType()}, integerType());
+  const values::Value closure(values::Closure::make(nullptr, targets.at(fixture.methodOf(counterId, "add")),
+                                                    std::nullopt, std::nullopt, false, object, {}, {}, {}, addType,
+                                                    nullptr));
+  const HostValue proxy = JavaApplicationBridge::toJava(loader, closure);
+  EXPECT_EQ(proxy.object(), JavaApplicationBridge::toJava(loader, closure).object());
+  auto function = std::dynamic_pointer_cast<HostFunction>(proxy.object());
+  ASSERT_TRUE(function);
+  EXPECT_EQ(function->apply(HostValue(std::int32_t{2})), HostValue(std::int32_t{6}));
+  EXPECT_TRUE(JavaApplicationBridge::fromJava(loader, proxy).sameInstance(closure));
+
+  // A host function handed to a guest member runs for the guest, with the
+  // execution lock released around it.
+  HostObjectPtr handle = CounterShell::create(21, "x");
+  auto doubler = std::make_shared<Doubler>();
+  const HostValue argument[] = {HostValue(HostObjectPtr(doubler))};
+  EXPECT_EQ(JavaApplicationBridge::invoke(CounterShell::type(), handle.get(), counterIds().apply, argument),
+            HostValue(std::int32_t{42}));
+
+  // Three parameters have no shape.
+  const CoreTypePtr three = functionType({integerType(), integerType(), integerType()}, integerType());
+  const values::Value wide(values::Closure::make(nullptr, targets.at(fixture.methodOf(counterId, "add")), std::nullopt,
+                                                 std::nullopt, false, object, {}, {}, {}, three, nullptr));
+  EXPECT_EQ(failureOf([&] { (void)JavaApplicationBridge::toJava(loader, wide); }),
+            "java.lang.IllegalArgumentException: Java function arity is unsupported");
 }
 
 }  // namespace
