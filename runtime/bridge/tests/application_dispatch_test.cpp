@@ -15,6 +15,7 @@
 #include "runtime/bridge/tests/program_fixture.hpp"
 #include "runtime/bridge/value_projection.hpp"
 #include "runtime/core/base/failure.hpp"
+#include "runtime/values/heap.hpp"
 #include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/records.hpp"
@@ -396,6 +397,23 @@ TEST_F(DispatchFixture, HostFieldsAndGuestFieldsFollowEachOther) {
   // The cycle is host-held: break it so the pair can be freed.
   shell.next.reset();
   dynamic_cast<CounterShell&>(*other).next.reset();
+}
+
+TEST_F(DispatchFixture, ShellPairsAndProxiesDroppedOnBothSidesAreFreed) {
+  const auto& targets = fixture.prepared()->bridgeTargets();
+  const CoreTypePtr addType = functionType({integerType()}, integerType());
+  (void)values::GuestHeap::collectCycles();
+  const std::int64_t baseline = values::GuestHeap::liveObjects();
+  for (int i = 0; i < 1000; ++i) {
+    HostObjectPtr shell = CounterShell::create(i, "n");
+    const values::Value closure(values::Closure::make(nullptr, targets.at(fixture.methodOf(counterId, "add")),
+                                                      std::nullopt, std::nullopt, false,
+                                                      JavaApplicationState::get(*shell), {}, {}, {}, addType, nullptr));
+    const HostValue proxy = JavaApplicationBridge::toJava(loader, closure);
+    ASSERT_TRUE(proxy.isObject());
+  }
+  (void)values::GuestHeap::collectCycles();
+  EXPECT_EQ(values::GuestHeap::liveObjects(), baseline);
 }
 
 // A host function of host code: doubles an integer.
