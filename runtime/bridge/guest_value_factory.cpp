@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "runtime/bridge/application_bridge.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/object_value.hpp"
@@ -217,17 +218,29 @@ Value GuestValues::enumValue(const interpreter::ExecutionState&, const CoreTypeP
   return enumValue(enumType, caseName, {});
 }
 
-Value GuestValues::invokeHost(const interpreter::ExecutionState&, const values::HostObject&, const Value&,
-                              const std::string& member, std::span<const Value>, const CoreTypePtr&,
-                              std::span<const CoreTypePtr>) const {
-  throw core::UnsupportedOperationFailure("cannot call the host member " + member +
-                                          ": this build has no application dispatch");
+namespace {
+
+// The application class loader of a run, whose bridge handler serves its
+// host members; a run without the linked runtime has none installed.
+core::execution::ClassRegistryPtr applicationLoader(const interpreter::ExecutionState& state) {
+  const auto& context = state.executionContext();
+  const auto& runtime = context ? context->jarBindingRuntime() : nullptr;
+  if (!runtime || !runtime->linked()) illegal("Vesk Java application bridge is not installed");
+  return runtime->applicationClassLoader();
 }
 
-void GuestValues::writeHostField(const interpreter::ExecutionState&, const values::HostObject&,
-                                 const std::string& field, const Value&) const {
-  throw core::UnsupportedOperationFailure("cannot write the host field " + field +
-                                          ": this build has no application dispatch");
+}  // namespace
+
+Value GuestValues::invokeHost(const interpreter::ExecutionState& state, const values::HostObject& receiver,
+                              const Value&, const std::string& member, std::span<const Value> arguments,
+                              const CoreTypePtr& receiverType, std::span<const CoreTypePtr> typeArguments) const {
+  return JavaApplicationBridge::invokeHost(applicationLoader(state), receiver, member, arguments, receiverType,
+                                           typeArguments);
+}
+
+void GuestValues::writeHostField(const interpreter::ExecutionState& state, const values::HostObject& instance,
+                                 const std::string& field, const Value& value) const {
+  JavaApplicationBridge::writeField(applicationLoader(state), instance, field, value);
 }
 
 Value GuestValues::allocate(const CoreTypePtr& type) const {

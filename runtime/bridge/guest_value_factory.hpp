@@ -24,9 +24,10 @@
 //   "enum result is not a user enum type", "enum variant is unavailable: <variant>"
 //   "runtime enum variant is absent: <enum>.<variant>"
 //
-// Host member calls and field writes belong to the application dispatch,
-// which this build does not have: they fail with an unsupported-operation
-// failure. Of the host forms of guest values handed to host code, the
+// Host member calls and field writes go to the application bridge's handler
+// for the run's application class loader (the application dispatch); a run
+// without the linked binding runtime has none ("Vesk Java application bridge
+// is not installed"). Of the host forms of guest values handed to host code, the
 // factory gives that of enum values; guest objects (and guest exceptions
 // among them) have none yet. An opaque value of std.core.Any has neither an
 // owner nor an info.

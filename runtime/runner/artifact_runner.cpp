@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/bridge/application_dispatch.hpp"
 #include "runtime/bridge/guest_value_factory.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/interpreter/intrinsics/artifact_builder_options.hpp"
@@ -79,6 +80,8 @@ ArtifactProgram::ArtifactProgram(std::shared_ptr<const ProgramArtifact> artifact
       interpreter::ProgramBuilder::build(artifact_->artifact(), interpreter::artifactBuilderOptions(*artifact_));
   interpreter::ExecutableProgram::Setup setup;
   setup.values = std::make_shared<const bridge::GuestValues>(prepared, providerTable(*artifact_));
+  // Runs over the linked binding runtime get the application dispatch.
+  setup.bridge = std::make_shared<const bridge::ApplicationBridgeInstaller>();
   setup.entryPackage = std::string(kEntryPackage);
   program_ = std::make_shared<const interpreter::ExecutableProgram>(std::move(prepared), std::move(setup));
 }

@@ -18,8 +18,9 @@
 // prepared program, which answers service providers from the artifact's
 // provider table. The run's binding runtime is the unavailable one (the
 // launcher's NoHostLinks) unless the caller gives other link tables (the
-// stand-in host of the end-to-end checks does), and host member access
-// fails: there is no application dispatch. An intrinsic that the standard registry has no
+// stand-in host of the end-to-end checks does). A run over the linked
+// binding runtime installs the host bridge's application dispatch for the
+// runtime's application class loader. An intrinsic that the standard registry has no
 // operation for fails when it runs with the unsupported-operation failure
 // that names it. The program is prepared without state migration support.
 

@@ -85,6 +85,13 @@ DefinitionId ProgramFixture::addClass(const ClassSpec& spec) {
     }
     definitions.push_back(callable(self, std::move(parameters), voidType(), block(std::move(body))));
   }
+  for (const MethodSpec& method : spec.methods) {
+    auto slot = [&](const std::string& name) {
+      auto [ordinal, owner] = ordinalOf(name);
+      return FieldSlot{ordinal, owner};
+    };
+    definitions.push_back(callable(self, method.parameters, method.returnType, block(method.body(self, slot))));
+  }
   const DefinitionGroupId group = ir_.group(std::move(definitions));
   const DefinitionId id(group, 0);
   const auto occurrence = ir_.type(id, spec.packageName, spec.name);
@@ -95,6 +102,12 @@ DefinitionId ProgramFixture::addClass(const ClassSpec& spec) {
     const ConstructorSpec& declared = spec.constructors[i];
     constructorLayouts_.emplace(
         at, ir::CoreConstructorParameters(static_cast<std::int32_t>(declared.parameters.size()), declared.defaulted));
+  }
+  for (std::size_t i = 0; i < spec.methods.size(); ++i) {
+    const DefinitionId method(group, static_cast<std::int32_t>(spec.constructors.size() + i + 1));
+    (void)ir_.member(method, occurrence, ir::CoreDefinitionRole::METHOD, spec.methods[i].name,
+                     200 + 10 * static_cast<std::int32_t>(i));
+    methods_.emplace(std::make_pair(id, spec.methods[i].name), method);
   }
   for (std::size_t i = 0; i < spec.fields.size(); ++i) layout.fields.emplace_back(spec.fields[i].first, id);
   layouts_[id] = std::move(layout);
@@ -131,15 +144,25 @@ void ProgramFixture::prepare(GuestValues::Providers providers) {
   interpreter::ProgramBuilder::Options options;
   options.constructorLayouts = constructorLayouts_;
   auto prepared = interpreter::ProgramBuilder::build(ir_.build(), std::move(options));
+  prepared_ = prepared;
   values_ = std::make_shared<const GuestValues>(prepared, std::move(providers));
   interpreter::ExecutableProgram::Setup setup;
   setup.values = values_;
+  setup.bridge = bridge_;
   program_ = std::make_shared<const interpreter::ExecutableProgram>(std::move(prepared), std::move(setup));
 }
 
 const interpreter::ExecutionState& ProgramFixture::state() {
-  if (!state_) state_ = program_->execution(core::execution::ExecutionContext::Builder().build());
+  if (!state_) state_ = program_->execution(context_ ? context_ : core::execution::ExecutionContext::Builder().build());
   return *state_;
+}
+
+std::string ProgramFixture::identityOf(const DefinitionId& id) const {
+  const core::identity::CoreRuntimeIdentity& identity = prepared_->identity();
+  for (const auto& [runtimeId, source] : identity.memberSources()) {
+    if (source == id) return runtimeId.toString();
+  }
+  return identity.id(id).toString();
 }
 
 ProgramFixture::~ProgramFixture() {

@@ -28,6 +28,21 @@ struct ConstructorSpec {
   std::vector<std::pair<std::string, std::int32_t>> constants = {};  // stored always
 };
 
+// A method: local 0 the receiver, then the parameters. `body` gets the
+// class's own type and the layout ordinal and owner of a field by name.
+struct FieldSlot {
+  std::int32_t ordinal;
+  DefinitionReferencePtr owner;
+};
+struct MethodSpec {
+  std::string name;
+  std::vector<std::pair<std::string, CoreTypePtr>> parameters;
+  CoreTypePtr returnType;
+  std::function<std::vector<CoreStatementPtr>(const CoreTypePtr& self,
+                                              const std::function<FieldSlot(const std::string&)>& slot)>
+      body;
+};
+
 struct ClassSpec {
   std::string packageName;
   std::string name;
@@ -37,6 +52,7 @@ struct ClassSpec {
   std::int32_t typeParameters = 0;
   ir::CoreValueCategory category = ir::CoreValueCategory::IDENTITY;
   std::string module = "std";
+  std::vector<MethodSpec> methods = {};
 };
 
 class ProgramFixture {
@@ -46,6 +62,21 @@ class ProgramFixture {
   DefinitionId addEnum(const std::string& packageName, const std::string& name, std::vector<std::string> variants,
                        const std::string& module = "std");
   DefinitionId addInterface(const std::string& packageName, const std::string& name);
+
+  // The program id of a method added with its class (members after the
+  // constructors, in order).
+  DefinitionId methodOf(const DefinitionId& type, const std::string& name) const { return methods_.at({type, name}); }
+  // The program id of the constructor `index` of a class.
+  static DefinitionId constructorOf(const DefinitionId& type, std::int32_t index) {
+    return DefinitionId(type.group(), index + 1);
+  }
+  // The runtime identity text of a member or type, as shells name it.
+  std::string identityOf(const DefinitionId& id) const;
+  const std::shared_ptr<const interpreter::PreparedProgram>& prepared() const { return prepared_; }
+  // Replaces the run's execution context (before the first state()).
+  void setContext(std::shared_ptr<const core::execution::ExecutionContext> context) { context_ = std::move(context); }
+  // The setup's bridge installer (before prepare()).
+  void setBridge(std::shared_ptr<const interpreter::BridgeInstaller> bridge) { bridge_ = std::move(bridge); }
 
   // The type of a class, enum or interface added here.
   CoreTypePtr typeOf(const DefinitionId& id) const { return types_.at(id); }
@@ -68,6 +99,10 @@ class ProgramFixture {
   std::map<DefinitionId, Layout> layouts_;
   std::map<DefinitionId, CoreTypePtr> types_;
   interpreter::ProgramAnnotationRuntime::Layouts constructorLayouts_;
+  std::map<std::pair<DefinitionId, std::string>, DefinitionId> methods_;
+  std::shared_ptr<const interpreter::PreparedProgram> prepared_;
+  std::shared_ptr<const core::execution::ExecutionContext> context_;
+  std::shared_ptr<const interpreter::BridgeInstaller> bridge_;
   std::shared_ptr<const GuestValues> values_;
   std::shared_ptr<const interpreter::ExecutableProgram> program_;
   std::shared_ptr<const interpreter::ExecutionState> state_;

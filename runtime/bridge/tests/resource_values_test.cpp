@@ -16,9 +16,9 @@
 namespace vesk::bridge::testing {
 namespace {
 
-class CountingResource final : public interpreter::HostResource {
+class ScopedCountingResource final : public interpreter::HostResource {
  public:
-  explicit CountingResource(bool failClose) : failClose_(failClose) {}
+  explicit ScopedCountingResource(bool failClose) : failClose_(failClose) {}
   void close() override {
     ++closes;
     if (failClose_) throw core::IoFailure(std::string("close failed"));
@@ -54,7 +54,7 @@ TEST_F(ResourceValues, RegistrationThatFailsClosesTheHostObjectAndKeepsItsCloseF
         Case{&fixture.state(), false, "resource scope is closed"},
         Case{&fixture.state(), true, "resource scope is closed"}}) {
     SCOPED_TRACE(c.refusal + (c.failClose ? ", close fails" : ""));
-    auto host = std::make_shared<CountingResource>(c.failClose);
+    auto host = std::make_shared<ScopedCountingResource>(c.failClose);
     try {
       fixture.values().resource(*c.state, resourceType, host, "file");
       ADD_FAILURE() << "registered";
@@ -70,7 +70,7 @@ TEST_F(ResourceValues, RegistrationThatFailsClosesTheHostObjectAndKeepsItsCloseF
 }
 
 TEST_F(ResourceValues, ATypeRefusedBeforeTheTakeOverLeavesTheHostObjectOpen) {
-  auto host = std::make_shared<CountingResource>(false);
+  auto host = std::make_shared<ScopedCountingResource>(false);
   const DefinitionId unknown(DefinitionGroupId(core::ids::ContentHash({})), 1);
   EXPECT_THROW(fixture.values().resource(fixture.state(), userType(external(unknown)), host, "file"),
                core::IllegalStateFailure);
@@ -78,7 +78,7 @@ TEST_F(ResourceValues, ATypeRefusedBeforeTheTakeOverLeavesTheHostObjectOpen) {
 }
 
 TEST_F(ResourceValues, OneHostObjectRegisteredTwiceIsOneManagedResource) {
-  auto host = std::make_shared<CountingResource>(false);
+  auto host = std::make_shared<ScopedCountingResource>(false);
   const Value first = fixture.values().resource(fixture.state(), resourceType, host, "file");
   const Value second = fixture.values().resource(fixture.state(), resourceType, host, "file again");
   EXPECT_FALSE(first.sameInstance(second));

@@ -125,6 +125,7 @@ std::shared_ptr<const ExecutionState> ExecutableProgram::execution(
     services.trace = &program_->traceRecorder();
     services.methodReferences = &program_->methodReferences();
     services.stateTransactions = &program_->stateTransactions();
+    if (setup_.bridge) services.counterparts = setup_.bridge->counterparts();
     return std::make_shared<const ExecutionState>(std::move(context), &program_->annotations(), setup_.values,
                                                   ResourceScope::create(), callbacks, std::move(contexts),
                                                   std::make_shared<ApplicationLogSession>(), services);

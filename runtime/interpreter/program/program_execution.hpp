@@ -54,6 +54,9 @@ class BridgeInstaller {
   // context's binding runtime needs none.
   virtual std::unique_ptr<BridgeRegistration> install(const ExecutionState& state,
                                                       const PreparedProgram& program) const = 0;
+  // What the run's host calls ask for the guest value behind a host object
+  // and the host object of a guest value; nullptr: the run has none.
+  virtual const ApplicationCounterparts* counterparts() const noexcept { return nullptr; }
 };
 
 class ExecutableProgram {

@@ -1,0 +1,268 @@
+#include "runtime/bridge/application_bridge.hpp"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include "runtime/core/base/failure.hpp"
+
+namespace vesk::bridge {
+
+namespace {
+
+// What a handle holds besides the shell's address: a count of the guest
+// object that owns the shell.
+struct GuestAnchor {
+  values::Ref<values::ObjectValue> object;
+};
+
+struct Entry {
+  const core::execution::ClassRegistry* key;
+  std::weak_ptr<const core::execution::ClassRegistry> loader;
+  std::weak_ptr<JavaApplicationBridge::Handler> handler;
+};
+
+// The process's one registry of installed handlers.
+struct Registry {
+  std::mutex lock;
+  std::vector<Entry> entries;
+
+  static Registry& instance() {
+    static Registry registry;
+    return registry;
+  }
+
+  // The live entry of `key` (its loader alive), or nullptr. Lock held.
+  Entry* find(const core::execution::ClassRegistry* key) {
+    for (Entry& entry : entries) {
+      if (entry.key == key && !entry.loader.expired()) return &entry;
+    }
+    return nullptr;
+  }
+  // Drops the entries whose loader is gone. Lock held.
+  void prune() {
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(), [](const Entry& entry) { return entry.loader.expired(); }),
+        entries.end());
+  }
+};
+
+[[noreturn]] void notInstalled() {
+  throw core::IllegalStateFailure(std::string("Vesk Java application bridge is not installed"));
+}
+
+bool sameHandler(const std::weak_ptr<JavaApplicationBridge::Handler>& a,
+                 const std::weak_ptr<JavaApplicationBridge::Handler>& b) noexcept {
+  return !a.owner_before(b) && !b.owner_before(a);
+}
+
+// The handler of the installed loader that holds the very class `type`.
+std::shared_ptr<JavaApplicationBridge::Handler> handlerOfClass(const HostClassPtr& type) {
+  if (!type) throw core::NullPointerFailure();
+  Registry& registry = Registry::instance();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  for (const Entry& entry : registry.entries) {
+    std::shared_ptr<const core::execution::ClassRegistry> loader = entry.loader.lock();
+    if (!loader || loader->find(type->binaryName()) != type) continue;
+    if (std::shared_ptr<JavaApplicationBridge::Handler> handler = entry.handler.lock()) return handler;
+  }
+  notInstalled();
+}
+
+class LoaderRegistration final : public JavaApplicationBridge::Registration {
+ public:
+  LoaderRegistration(const ClassRegistryPtr& loader, const std::shared_ptr<JavaApplicationBridge::Handler>& handler)
+      : key_(loader.get()), loader_(loader), handler_(handler) {}
+  ~LoaderRegistration() override = default;
+
+  void close() override {
+    Registry& registry = Registry::instance();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    auto found = std::find_if(registry.entries.begin(), registry.entries.end(), [&](const Entry& entry) {
+      return entry.key == key_ && !entry.loader.owner_before(loader_) && !loader_.owner_before(entry.loader);
+    });
+    if (found != registry.entries.end() && sameHandler(found->handler, handler_)) registry.entries.erase(found);
+  }
+
+ private:
+  const core::execution::ClassRegistry* key_;
+  std::weak_ptr<const core::execution::ClassRegistry> loader_;
+  std::weak_ptr<JavaApplicationBridge::Handler> handler_;
+};
+
+class CompositeRegistration final : public JavaApplicationBridge::Registration {
+ public:
+  explicit CompositeRegistration(std::vector<std::unique_ptr<JavaApplicationBridge::Registration>> parts)
+      : parts_(std::move(parts)) {}
+  void close() override { closeAll(parts_); }
+
+  static void closeAll(std::vector<std::unique_ptr<JavaApplicationBridge::Registration>>& parts) {
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) (*part)->close();
+  }
+
+ private:
+  std::vector<std::unique_ptr<JavaApplicationBridge::Registration>> parts_;
+};
+
+}  // namespace
+
+// ---- JavaApplicationObject and its state
+
+values::Value JavaApplicationObject::readState() const {
+  if (owner_) return values::Value(values::Ref<values::ObjectValue>(owner_));
+  return state_;
+}
+
+void JavaApplicationObject::writeState(values::Value value) {
+  auto* object = value.as<values::ObjectValue>();
+  if (object && object->host().get() == static_cast<const HostObject*>(this)) {
+    owner_ = object;
+    state_ = values::Value();
+  } else {
+    owner_ = nullptr;
+    state_ = std::move(value);
+  }
+}
+
+const JavaApplicationObject::Field* JavaApplicationObject::publicField(std::string_view name) const noexcept {
+  for (const Field& field : publicFields()) {
+    if (field.name == name) return &field;
+  }
+  return nullptr;
+}
+
+JavaApplicationObject* JavaApplicationState::of(const HostObject& object) noexcept {
+  return dynamic_cast<JavaApplicationObject*>(const_cast<HostObject*>(&object));
+}
+
+values::Value JavaApplicationState::get(const HostObject& object) {
+  JavaApplicationObject* carrier = of(object);
+  if (!carrier) throw core::IllegalStateFailure("Missing application state: " + object.hostClassName());
+  return carrier->readState();
+}
+
+void JavaApplicationState::set(HostObject& object, const values::Value& value) {
+  JavaApplicationObject* carrier = of(object);
+  if (!carrier) throw core::IllegalStateFailure("Missing application state: " + object.hostClassName());
+  carrier->writeState(value);
+}
+
+HostObjectPtr JavaApplicationState::handle(const HostObjectPtr& object) {
+  if (!object) return object;
+  JavaApplicationObject* carrier = of(*object);
+  if (!carrier || !carrier->owner_) return object;
+  auto anchor = std::make_shared<GuestAnchor>(GuestAnchor{values::Ref<values::ObjectValue>(carrier->owner_)});
+  return HostObjectPtr(std::move(anchor), object.get());
+}
+
+// ---- The registry
+
+std::shared_ptr<JavaApplicationBridge::Handler> JavaApplicationBridge::handler(const ClassRegistryPtr& loader) {
+  if (!loader) throw core::NullPointerFailure(std::string("loader"));
+  Registry& registry = Registry::instance();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  if (Entry* entry = registry.find(loader.get())) {
+    if (std::shared_ptr<Handler> handler = entry->handler.lock()) return handler;
+  }
+  notInstalled();
+}
+
+std::shared_ptr<JavaApplicationBridge::Handler> JavaApplicationBridge::findHandler(const ClassRegistryPtr& loader) {
+  if (!loader) return nullptr;
+  Registry& registry = Registry::instance();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  Entry* entry = registry.find(loader.get());
+  return entry ? entry->handler.lock() : nullptr;
+}
+
+std::unique_ptr<JavaApplicationBridge::Registration> JavaApplicationBridge::install(
+    const ClassRegistryPtr& loader, const std::shared_ptr<Handler>& handler) {
+  if (!loader) throw core::NullPointerFailure(std::string("loader"));
+  if (!handler) throw core::NullPointerFailure(std::string("handler"));
+  Registry& registry = Registry::instance();
+  {
+    std::lock_guard<std::mutex> guard(registry.lock);
+    registry.prune();
+    Entry* entry = registry.find(loader.get());
+    if (entry && !entry->handler.expired()) {
+      throw core::IllegalStateFailure(std::string("Vesk Java application bridge is already installed"));
+    }
+    if (entry) {
+      entry->handler = handler;
+    } else {
+      registry.entries.push_back(Entry{loader.get(), loader, handler});
+    }
+  }
+  return std::make_unique<LoaderRegistration>(loader, handler);
+}
+
+std::unique_ptr<JavaApplicationBridge::Registration> JavaApplicationBridge::install(
+    const std::vector<ClassRegistryPtr>& loaders, const std::shared_ptr<Handler>& handler) {
+  std::vector<const core::execution::ClassRegistry*> seen;
+  std::vector<std::unique_ptr<Registration>> parts;
+  try {
+    for (const ClassRegistryPtr& loader : loaders) {
+      if (std::find(seen.begin(), seen.end(), loader.get()) != seen.end()) continue;
+      parts.push_back(install(loader, handler));
+      seen.push_back(loader.get());
+    }
+  } catch (...) {
+    CompositeRegistration::closeAll(parts);
+    throw;
+  }
+  return std::make_unique<CompositeRegistration>(std::move(parts));
+}
+
+// ---- Entry points
+
+HostObjectPtr JavaApplicationBridge::allocate(const HostClassPtr& type, const HostObjectPtr& shell,
+                                              std::string_view typeIdentity) {
+  std::shared_ptr<Handler> target = handlerOfClass(type);
+  if (!shell) throw core::NullPointerFailure();
+  return target->allocate(std::string(typeIdentity), shell);
+}
+
+HostObjectPtr JavaApplicationBridge::construct(const HostClassPtr& type, const HostObjectPtr& shell,
+                                               std::string_view constructorIdentity,
+                                               std::span<const HostValue> arguments) {
+  std::shared_ptr<Handler> target = handlerOfClass(type);
+  if (!shell) throw core::NullPointerFailure();
+  return target->construct(std::string(constructorIdentity), std::vector<HostValue>(arguments.begin(), arguments.end()),
+                           shell);
+}
+
+HostValue JavaApplicationBridge::invoke(const HostClassPtr& type, HostObject* receiver, std::string_view memberIdentity,
+                                        std::span<const HostValue> arguments) {
+  std::shared_ptr<Handler> target = handlerOfClass(type);
+  return target->invoke(std::string(memberIdentity), receiver,
+                        std::vector<HostValue>(arguments.begin(), arguments.end()));
+}
+
+values::Value JavaApplicationBridge::invokeHost(const ClassRegistryPtr& loader, const HostObjectPtr& receiver,
+                                                std::string_view memberIdentity,
+                                                std::span<const values::Value> arguments,
+                                                const core::ir::CoreTypePtr& receiverType,
+                                                std::span<const core::ir::CoreTypePtr> typeArguments) {
+  if (!receiver) throw core::NullPointerFailure(std::string("receiver"));
+  std::shared_ptr<Handler> target = handler(loader);
+  return target->invokeHost(std::string(memberIdentity), receiver,
+                            std::vector<values::Value>(arguments.begin(), arguments.end()), receiverType,
+                            std::vector<core::ir::CoreTypePtr>(typeArguments.begin(), typeArguments.end()));
+}
+
+HostValue JavaApplicationBridge::toJava(const ClassRegistryPtr& loader, const values::Value& value) {
+  return handler(loader)->toJava(value);
+}
+
+values::Value JavaApplicationBridge::fromJava(const ClassRegistryPtr& loader, const HostValue& value) {
+  if (value.isNull()) throw core::NullPointerFailure(std::string("value"));
+  return handler(loader)->fromJava(value);
+}
+
+void JavaApplicationBridge::writeField(const ClassRegistryPtr& loader, const HostObjectPtr& receiver,
+                                       std::string_view fieldName, const values::Value& value) {
+  if (!receiver) throw core::NullPointerFailure(std::string("receiver"));
+  handler(loader)->writeField(receiver, std::string(fieldName), value);
+}
+
+}  // namespace vesk::bridge

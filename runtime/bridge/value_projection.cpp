@@ -1,0 +1,357 @@
+// The conversions of the application dispatch between guest values and host
+// values, and the mirroring of public shell fields. All of it runs on the
+// execution lock, inside a request of the dispatch.
+
+#include "runtime/bridge/value_projection.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "runtime/binding/stub_support.hpp"
+#include "runtime/bridge/application_dispatch.hpp"
+#include "runtime/bridge/java_value_adapter.hpp"
+#include "runtime/core/base/failure.hpp"
+#include "runtime/core/execution/host_objects.hpp"
+#include "runtime/interpreter/execution/resources.hpp"
+#include "runtime/values/model/closure.hpp"
+#include "runtime/values/model/contents.hpp"
+#include "runtime/values/model/object_value.hpp"
+#include "runtime/values/model/records.hpp"
+#include "runtime/values/text/guest_string.hpp"
+
+namespace vesk::bridge {
+
+namespace {
+
+using core::ir::CoreDefinition;
+using core::ir::CoreType;
+using core::ir::CoreTypePtr;
+using values::Value;
+
+[[noreturn]] void invalid(std::string message) { throw core::InvalidArgumentFailure(std::move(message)); }
+[[noreturn]] void illegal(std::string message) { throw core::IllegalStateFailure(std::move(message)); }
+
+[[noreturn]] void illegalWithCause(std::string message, core::FailurePtr cause) {
+  throw core::IllegalStateFailure(std::move(message), std::move(cause));
+}
+
+// Whether `type` is a declared type of the builtin std.core.List.
+bool isListType(const CoreTypePtr& type) {
+  const auto* declared = type ? type->as<CoreType::Declared>() : nullptr;
+  if (!declared) return false;
+  const auto* builtin = declared->constructor()->as<core::ir::CoreTypeConstructor::Builtin>();
+  return builtin && builtin->id().value() == "std.core.List";
+}
+
+bool isUserDeclared(const CoreTypePtr& type) {
+  const auto* declared = type ? type->as<CoreType::Declared>() : nullptr;
+  return declared && declared->constructor()->as<core::ir::CoreTypeConstructor::User>();
+}
+
+// A guest scalar in its host form, or nothing for other values.
+std::optional<HostValue> scalarResult(const Value& value) {
+  switch (value.tag()) {
+    case Value::Tag::CODE_POINT: return HostValue(value.asCodePoint());
+    case Value::Tag::BOOLEAN: return HostValue(value.asBoolean());
+    case Value::Tag::INTEGER: return HostValue(value.asInteger());
+    case Value::Tag::LONG: return HostValue(value.asLong());
+    case Value::Tag::FLOAT: return HostValue(value.asFloat());
+    case Value::Tag::DOUBLE: return HostValue(value.asDouble());
+    case Value::Tag::STRING: return HostValue(value.asString().toUtf8());
+    default: return std::nullopt;
+  }
+}
+
+HostValue unchanged(const Value& value) { return HostValue(std::make_shared<GuestValueHost>(value)); }
+
+}  // namespace
+
+// ---- HostList
+
+const core::execution::HostClassPtr& HostList::listInterface() {
+  static const core::execution::HostClassPtr list =
+      core::execution::HostClass::declare("java.util.List", core::execution::HostClass::Kind::Interface);
+  return list;
+}
+
+const core::execution::HostClassPtr& HostList::listClass() {
+  static const core::execution::HostClassPtr unmodifiable = core::execution::HostClass::declare(
+      "java.util.ImmutableCollections$ListN", core::execution::HostClass::Kind::Class,
+      core::execution::host_classes::object(), {listInterface()});
+  return unmodifiable;
+}
+
+const HostValue& HostList::get(std::size_t index) const {
+  if (index >= elements_.size()) {
+    throw core::IndexOutOfRangeFailure("Index " + std::to_string(index) + " out of bounds for length " +
+                                       std::to_string(elements_.size()));
+  }
+  return elements_[index];
+}
+
+void HostList::set(std::size_t, const HostValue&) const { throw core::UnsupportedOperationFailure(); }
+
+bool HostList::equals(const HostObject& other) const noexcept {
+  const auto* list = dynamic_cast<const HostList*>(&other);
+  return list && list->elements_ == elements_;
+}
+
+std::size_t HostList::hashCode() const noexcept {
+  std::size_t hash = 1;
+  for (const HostValue& element : elements_) hash = 31 * hash + element.hash();
+  return hash;
+}
+
+std::string HostList::toString() const {
+  std::string text = "[";
+  for (std::size_t i = 0; i < elements_.size(); ++i) {
+    if (i) text += ", ";
+    text += elements_[i].toString();
+  }
+  return text + "]";
+}
+
+// ---- Guest value to host value
+
+HostValue JavaApplicationDispatch::javaResult(const Value& value, Crossing& crossing) {
+  if (value.isAbsent() || value.isNull()) return HostValue();
+  if (std::optional<HostValue> scalar = scalarResult(value)) return *scalar;
+  if (const auto* list = value.as<values::ListValue>()) {
+    std::vector<HostValue> elements;
+    const values::ListContents& contents = list->view();
+    elements.reserve(contents.size());
+    for (const Value& element : contents) elements.push_back(javaResult(element, crossing));
+    return HostValue(std::make_shared<HostList>(std::move(elements)));
+  }
+  if (value.as<values::EnumValue>()) return enumResult(value);
+  if (auto* object = value.as<values::ObjectValue>()) {
+    HostObjectPtr host = object->host();
+    if (!host) {
+      const CoreDefinition::Aggregate* aggregate = aggregateOf(*object);
+      if (!aggregate) illegal("Vesk application result is not an aggregate");
+      if (!links_.types.contains(binaryName(aggregate->nominalType()))) return unchanged(value);
+      host = materialize(value);
+    }
+    if (JavaApplicationObject* shell = JavaApplicationState::of(*host)) synchronizeToHost(*object, *shell, crossing);
+    return HostValue(JavaApplicationState::handle(host));
+  }
+  if (const auto* opaque = value.as<values::OpaqueValue>()) {
+    remember(opaque->value(), value);
+    return HostValue(opaque->value());
+  }
+  if (const auto* resource = value.as<values::OpaqueResource>()) {
+    remember(resource->host(), value);
+    return HostValue(resource->host());
+  }
+  if (value.as<values::Closure>()) return closureResult(value);
+  // Maps, sets and every other guest value cross as themselves.
+  return unchanged(value);
+}
+
+HostValue JavaApplicationDispatch::enumResult(const Value& value) {
+  const auto* enumeration = value.as<values::EnumValue>();
+  std::optional<core::ir::CoreDefinitionPtr> definition = program_.program()->structure(enumeration->definition());
+  const auto* declared = definition ? (*definition)->as<CoreDefinition::Enum>() : nullptr;
+  if (!declared) illegal("Vesk enum result has no enum definition");
+  const std::string name = binaryName(declared->nominalType());
+  if (!projectedEnums_.contains(name)) return unchanged(value);
+  HostClassPtr enumClass = links_.loader ? links_.loader->find(name) : nullptr;
+  auto shell = makers_->find(name);
+  if (!enumClass || shell == makers_->end() || !shell->second.constant) {
+    illegalWithCause("Vesk enum result cannot be materialized",
+                     std::make_shared<const binding::ClassNotFoundFailure>(name));
+  }
+  if (!enumClass->isEnum() || enumClass->enumConstantNames().empty()) illegal("Projected enum type is not a Java enum");
+  HostObjectPtr constant = shell->second.constant(enumeration->variantKey());
+  if (!constant) illegal("Projected enum constant is absent: " + enumeration->variantKey());
+  if (!JavaApplicationState::of(*constant)) {
+    throw core::ClassCastFailure(constant->hostClassName() + " cannot be cast to JavaApplicationObject");
+  }
+  JavaApplicationState::set(*constant, value);
+  return HostValue(std::move(constant));
+}
+
+// ---- Host value to guest value
+
+Value JavaApplicationDispatch::javaValue(const CoreTypePtr& type, const HostValue& value, Crossing& crossing) {
+  if (value.isNull()) {
+    if (type && type->isNullable()) return Value::null();
+    invalid("Java application value is unexpectedly null");
+  }
+  const HostObjectPtr object = value.object();
+  if (object) {
+    if (JavaApplicationObject* shell = JavaApplicationState::of(*object)) {
+      Value state = JavaApplicationState::get(*object);
+      if (auto* guest = state.as<values::ObjectValue>()) {
+        synchronizeFromHost(*shell, *guest, crossing);
+        return state;
+      }
+      if (present(state)) return state;
+    } else if (Value known = remembered(*object); present(known)) {
+      // A guest function made of this host object serves its own type only.
+      const auto* closure = known.as<values::Closure>();
+      if (!closure ||
+          (type && closure->functionType() && *nonNullable(closure->functionType()) == *nonNullable(type))) {
+        return known;
+      }
+    }
+    if (const Value* carried = GuestValueHost::in(value)) return *carried;
+  }
+  if (isListType(type)) {
+    const auto* list = dynamic_cast<const HostList*>(object.get());
+    if (!list) invalid("Java application value is not a List");
+    const auto& declared = *type->as<CoreType::Declared>();
+    const CoreTypePtr element = declared.arguments().empty() ? nullptr : declared.arguments().front();
+    values::ListContents elements;
+    elements.reserve(list->size());
+    for (const HostValue& host : list->elements()) elements.push_back(javaValue(element, host, crossing));
+    CoreTypePtr listType = std::make_shared<const CoreType::Declared>(
+        declared.constructor(), declared.arguments(), declared.category(), core::ir::CoreNullability::NON_NULL);
+    return Value(values::makeRef<values::ListValue>(std::move(listType), std::move(elements)));
+  }
+  if (object && type && nonNullable(type)->as<CoreType::Function>()) return hostFunction(type, object);
+  if (object) {
+    const bool referenced = std::dynamic_pointer_cast<interpreter::HostResource>(object) ||
+                            dynamic_cast<const core::execution::HostEnumConstant*>(object.get()) ||
+                            dynamic_cast<const core::execution::HostClassObject*>(object.get()) || isUserDeclared(type);
+    const auto& context = execution_.executionContext();
+    if (referenced && context && context->jarBindingRuntime()) {
+      core::execution::JarBindingResultPtr result = context->jarBindingRuntime()->referenceResult(value);
+      Value guest = jarBindingValue(type, result, programAnnotations(&execution_), &execution_, Value());
+      if (guest.heap()) remember(object, guest);
+      return guest;
+    }
+  }
+  return scalarValue(type, value);
+}
+
+Value JavaApplicationDispatch::fromJavaValue(const HostValue& value, Crossing& crossing) {
+  if (const Value* carried = GuestValueHost::in(value)) {
+    if (carried->as<values::ObjectValue>() || carried->as<values::EnumValue>() || carried->as<values::Closure>()) {
+      return *carried;
+    }
+  }
+  const HostObjectPtr object = value.object();
+  JavaApplicationObject* shell = object ? JavaApplicationState::of(*object) : nullptr;
+  if (!shell) return object ? remembered(*object) : Value();
+  Value state = JavaApplicationState::get(*object);
+  if (state.as<values::Closure>() || state.as<values::EnumValue>()) return state;
+  if (auto* guest = state.as<values::ObjectValue>()) {
+    synchronizeFromHost(*shell, *guest, crossing);
+    return state;
+  }
+  // A constant of an enum shell that no guest value was paired with yet.
+  if (const auto* constant = dynamic_cast<const JavaApplicationEnumConstant*>(object.get())) {
+    HostClassPtr enumClass = constant->hostClass();
+    auto projected = projectedEnums_.find(enumClass->binaryName());
+    if (projected != projectedEnums_.end()) {
+      Value variant = execution_.values()->enumValue(projected->second.type, constant->name(), {});
+      JavaApplicationState::set(*object, variant);
+      return variant;
+    }
+  }
+  return Value();
+}
+
+// ---- hostObjects
+
+Value JavaApplicationDispatch::remembered(const HostObject& host) {
+  auto found = hostObjects_.find(&host);
+  if (found == hostObjects_.end()) return Value();
+  if (found->second.host.expired()) {
+    hostObjects_.erase(found);
+    return Value();
+  }
+  return found->second.value;
+}
+
+void JavaApplicationDispatch::remember(const HostObjectPtr& host, const Value& value) {
+  if (!host) return;
+  hostObjects_.insert_or_assign(host.get(), HostEntry{host, value});
+  if (hostObjects_.size() >= sweepAt_) {
+    sweepHostObjects();
+    sweepAt_ = std::max<std::size_t>(64, 2 * hostObjects_.size());
+  }
+}
+
+void JavaApplicationDispatch::sweepHostObjects() {
+  for (auto entry = hostObjects_.begin(); entry != hostObjects_.end();) {
+    const values::HeapValue* heap = entry->second.value.heap();
+    const bool alone = heap && heap->referenceCount() <= 1;
+    entry = entry->second.host.expired() || alone ? hostObjects_.erase(entry) : std::next(entry);
+  }
+}
+
+// ---- Mirroring of public fields
+
+void JavaApplicationDispatch::synchronizeFromHost(JavaApplicationObject& shell, values::ObjectValue& object,
+                                                  Crossing& crossing) {
+  if (!crossing.fromHost.insert(&object).second) return;
+  const values::AggregateInfoPtr info = object.hostInfo();
+  if (!info || shell.publicFields().empty()) return;
+  object.ensureLayout(info, &execution_);
+  for (const values::FieldPlan& plan : info->fields()) {
+    const JavaApplicationObject::Field* field = shell.publicField(plan.name());
+    if (!field) continue;
+    const values::FieldKey key = plan.key();
+    Value previous = object.rawField(key, info);
+    HostValue host;
+    try {
+      host = field->get(shell);
+    } catch (const core::Failure& failure) {
+      illegalWithCause("Vesk application field cannot be read", failure.clone());
+    }
+    Value next = javaValue(plan.type(), host, crossing);
+    if (values::equal(previous, next)) continue;
+    object.writeRawField(key, next, info);
+    object.fieldChanged(key, info, std::move(previous));
+  }
+}
+
+void JavaApplicationDispatch::synchronizeToHost(values::ObjectValue& object, JavaApplicationObject& shell,
+                                                Crossing& crossing) {
+  if (!crossing.toHost.insert(&object).second) return;
+  const values::AggregateInfoPtr info = object.hostInfo();
+  if (!info || shell.publicFields().empty()) return;
+  object.ensureLayout(info, &execution_);
+  const values::AggregateInfoPtr current = object.info(&execution_);
+  const CoreTypePtr type = object.type();
+  for (const values::FieldPlan& plan : info->fields()) {
+    const JavaApplicationObject::Field* field = shell.publicField(plan.name());
+    if (!field) continue;
+    const values::FieldKey key = plan.key();
+    if (!object.state().sameLocation(info, current, type, key)) continue;
+    HostValue host = javaResult(object.rawField(key, info), crossing);
+    try {
+      field->set(shell, host);
+    } catch (const core::Failure& failure) {
+      illegalWithCause("Vesk application field cannot be written", failure.clone());
+    }
+  }
+}
+
+void JavaApplicationDispatch::mirrorField(const HostObjectPtr& receiver, const std::string& fieldName,
+                                          const Value& value) {
+  JavaApplicationObject* shell = JavaApplicationState::of(*receiver);
+  Value state = shell ? JavaApplicationState::get(*receiver) : Value();
+  auto* object = state.as<values::ObjectValue>();
+  if (!object) illegal("Java application receiver has no Vesk object");
+  const values::AggregateInfoPtr info = object->hostInfo();
+  if (!info) return;
+  for (const values::FieldPlan& plan : info->fields()) {
+    if (plan.name() != fieldName) continue;
+    const JavaApplicationObject::Field* field = shell->publicField(fieldName);
+    if (!field || !object->state().sameLocation(info, object->info(&execution_), object->type(), plan.key())) return;
+    Crossing crossing;
+    HostValue host = javaResult(value, crossing);
+    try {
+      field->set(*shell, host);
+    } catch (const core::Failure& failure) {
+      illegalWithCause("Vesk application field cannot be written", failure.clone());
+    }
+    return;
+  }
+}
+
+}  // namespace vesk::bridge
