@@ -141,6 +141,8 @@ constexpr Row kRows[] = {
     {"__jsonDecode<T>(value: String): T", I::JSON_DECODE},
     {"__yamlEncode<T>(value: T, type: Class<T>): String", I::YAML_ENCODE},
     {"__yamlDecode<T>(value: String): T", I::YAML_DECODE},
+    // std.configuration: typed values as flat host configuration properties
+    {"__configurationProperties<T, R>(value: T, type: Class<T>): R", I::CONFIGURATION_PROPERTIES},
     // std.json: the value tree, schemas and calls with JSON arguments
     {"__jsonParse<T>(value: String): T", I::JSON_PARSE},
     {"__jsonWrite(value: JsonValue): String", I::JSON_WRITE},

@@ -2,6 +2,7 @@
 
 #include "runtime/interpreter/intrinsics/application_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/collection_intrinsics.hpp"
+#include "runtime/interpreter/intrinsics/configuration_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/core_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/field_observation_intrinsics.hpp"
 #include "runtime/interpreter/intrinsics/file_intrinsic_dispatcher.hpp"
@@ -42,6 +43,8 @@ void registerStandardIntrinsics(IntrinsicTable& table) {
   TaskIntrinsicDispatcher::registerAll(table);
   // Typed JSON and YAML reading and writing.
   SerializationIntrinsicDispatcher::registerAll(table);
+  // Typed values flattened into host configuration properties.
+  ConfigurationIntrinsicDispatcher::registerAll(table);
 }
 
 std::shared_ptr<const IntrinsicRegistry> standardIntrinsics() {

@@ -102,6 +102,7 @@ TEST(IntrinsicFunctions, EveryRowNamesItsOwnIdUnderTheLibrarysName) {
       {"__jsonDecode", IntrinsicId::JSON_DECODE},
       {"__yamlEncode", IntrinsicId::YAML_ENCODE},
       {"__yamlDecode", IntrinsicId::YAML_DECODE},
+      {"__configurationProperties", IntrinsicId::CONFIGURATION_PROPERTIES},
       {"__jsonParse", IntrinsicId::JSON_PARSE},
       {"__jsonWrite", IntrinsicId::JSON_WRITE},
       {"__jsonSchema", IntrinsicId::JSON_SCHEMA},
