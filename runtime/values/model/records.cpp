@@ -135,7 +135,8 @@ std::string ClassValue::toString() const {
 
 FieldValue::FieldValue(core::ir::CoreTypePtr type, core::ir::CoreTypePtr ownerType,
                        core::ids::DefinitionOccurrenceId owner, std::string name, std::int32_t index,
-                       core::ir::CoreTypePtr fieldType, std::optional<ReflectionBinding> binding)
+                       core::ir::CoreTypePtr fieldType, std::optional<ReflectionBinding> binding,
+                       std::shared_ptr<const FieldRecord> record)
     : HeapValue(kKind),
       type_(requireNonNull(std::move(type), "type")),
       ownerType_(requireNonNull(std::move(ownerType), "ownerType")),
@@ -143,7 +144,8 @@ FieldValue::FieldValue(core::ir::CoreTypePtr type, core::ir::CoreTypePtr ownerTy
       name_(std::move(name)),
       index_(index),
       fieldType_(requireNonNull(std::move(fieldType), "fieldType")),
-      binding_(binding) {
+      binding_(binding),
+      record_(std::move(record)) {
   if (index_ < 0) throw core::InvalidArgumentFailure("field index must not be negative");
 }
 
@@ -151,7 +153,7 @@ FieldKey FieldValue::key() const { return FieldKey(owner_.representative(), name
 
 Ref<FieldValue> FieldValue::snapshot() const {
   if (!binding_) throw core::NullPointerFailure("binding");
-  return makeRef<FieldValue>(type_, ownerType_, owner_, name_, index_, fieldType_, binding_->snapshot());
+  return makeRef<FieldValue>(type_, ownerType_, owner_, name_, index_, fieldType_, binding_->snapshot(), record_);
 }
 
 bool FieldValue::sameRecord(const FieldValue& other) const {
