@@ -257,6 +257,9 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // Accepts a current definition id or a runtime type identity; nullptr for
   // anything but a class, value or annotation type.
   values::AggregateInfoPtr aggregateInfo(const DefinitionId& definition) const override;
+  // Once the tables are complete, an info seen before is answered by its
+  // address.
+  values::AggregateInfoPtr aggregateInfoOf(const values::AggregateInfoPtr& info) const override;
   // The runtime identity an external reference names; a recursive-member
   // reference fails as an invalid cast.
   DefinitionId resolveExternal(const core::ids::CoreDefinitionLinkPtr& reference) const;
@@ -599,6 +602,8 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // aggregateInfo answers them.
   Infos infosByAnyId_;
   bool infosIndexed_ = false;
+  // aggregateInfoOf's answers by the info asked about (never emptied).
+  IdentityCache<values::AggregateInfo, values::AggregateInfoPtr> knownInfos_;
   Nominals nominals_;
   Applications applications_;
   std::unordered_map<TypeApplicationKey, const Applications::value_type*, TypeApplicationKeyHash,

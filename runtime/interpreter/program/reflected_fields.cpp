@@ -220,7 +220,7 @@ values::ObjectValue& ProgramAnnotationRuntime::fieldReceiver(const values::Field
 Value ProgramAnnotationRuntime::readField(const values::FieldValue& field, const Value& receiver,
                                           const ExecutionState& state) const {
   values::ObjectValue& object = fieldReceiver(field, receiver);
-  values::AggregateInfoPtr info = aggregateInfo(object.info()->definition());
+  values::AggregateInfoPtr info = aggregateInfoOf(object.info());
   // The object's read lays it out for `info` first.
   return values::copy(object.readField(field.key(), info, &state));
 }
@@ -235,7 +235,7 @@ void ProgramAnnotationRuntime::writeField(const values::FieldValue& field, const
   const bool fits = value.isNull() ? field.fieldType()->isNullable()
                                    : relations_->isAssignable(field.fieldType(), values::runtimeType(value));
   if (!fits) throw core::InvalidArgumentFailure("field value does not match its declared type");
-  fieldWriter_.write(state, object, field.key(), value, aggregateInfo(object.info()->definition()));
+  fieldWriter_.write(state, object, field.key(), value, aggregateInfoOf(object.info()));
 }
 
 void ProgramAnnotationRuntime::copyField(const values::FieldValue& field, const Value& target, const Value& source,
@@ -356,7 +356,7 @@ void ProgramAnnotationRuntime::learnFieldCell(const values::FieldValue& field, c
   const values::ViewMap* view = object.state().published().view.get();
   if (!view || !view->complete()) return;
   const values::StateSchemaPtr& schema = view->schema();
-  values::AggregateInfoPtr info = aggregateInfo(object.info()->definition());
+  values::AggregateInfoPtr info = aggregateInfoOf(object.info());
   if (!info || !schema->belongsTo(info.get())) return;
   // The receiver check just passed for the object's type: the schema's.
   const CoreTypePtr current = object.type();

@@ -70,7 +70,7 @@ Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePt
 
 AggregateInfoPtr ObjectValue::info(const ExecutionState* execution) const {
   if (!execution || !execution->annotations()) return info_;
-  AggregateInfoPtr found = execution->annotations()->aggregateInfo(info_->definition());
+  AggregateInfoPtr found = execution->annotations()->aggregateInfoOf(info_);
   return found ? found : info_;
 }
 
