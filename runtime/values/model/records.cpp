@@ -340,11 +340,23 @@ OpaqueResource::OpaqueResource(core::ir::CoreTypePtr type, ManagedResourcePtr re
       displayName_(std::move(displayName)),
       info_(std::move(info)) {}
 
+namespace {
+
+// NativeIterator<element>; the constructor is made once, since every loop
+// over a builtin collection makes an iterator.
+core::ir::CoreTypePtr nativeIteratorType(core::ir::CoreTypePtr elementType) {
+  static const core::ir::CoreTypeConstructorPtr constructor =
+      std::make_shared<const core::ir::CoreTypeConstructor::Builtin>(
+          core::ids::BuiltinTypeId("std.core.NativeIterator"));
+  return std::make_shared<const core::ir::CoreType::Declared>(
+      constructor, std::vector<core::ir::CoreTypePtr>{requireNonNull(std::move(elementType), "elementType")},
+      core::ir::CoreValueCategory::IDENTITY, core::ir::CoreNullability::NON_NULL);
+}
+
+}  // namespace
+
 NativeIteratorValue::NativeIteratorValue(core::ir::CoreTypePtr elementType, std::unique_ptr<HostIterator> iterator)
-    : HeapValue(kKind),
-      type_(builtinDeclared("std.core.NativeIterator", {requireNonNull(std::move(elementType), "elementType")},
-                            core::ir::CoreValueCategory::IDENTITY)),
-      iterator_(std::move(iterator)) {
+    : HeapValue(kKind), type_(nativeIteratorType(std::move(elementType))), iterator_(std::move(iterator)) {
   if (!iterator_) throw core::NullPointerFailure("iterator");
 }
 
