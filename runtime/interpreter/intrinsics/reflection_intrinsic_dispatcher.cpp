@@ -96,28 +96,17 @@ Value classIsValue(const IntrinsicInvocation& call) {
   return Value::boolean(declared && declared->category() == ir::CoreValueCategory::VALUE);
 }
 
-// The result type of `fields()` as the contract writes it, List<Field<T, ?>>,
-// for sites that give none.
-CoreTypePtr fieldListType(const CoreTypePtr& reflected) {
-  static const CoreTypePtr existential =
-      std::make_shared<const ir::CoreType::Special>(ir::CoreType::SpecialKind::EXISTENTIAL);
-  return values::builtinDeclared(
-      "std.core.List",
-      {values::builtinDeclared("std.core.Field", {reflected, existential}, ir::CoreValueCategory::VALUE)},
-      ir::CoreValueCategory::VALUE);
-}
-
 Value classFields(const IntrinsicInvocation& call) {
   const auto& reflected = take::heap<values::ClassValue>(call.receiver(), "class receiver");
   const ProgramAnnotationRuntime& source = select(reflected.binding(), reflected.reflectedType());
-  const CoreTypePtr listType = call.typeArgument() ? call.typeArgument() : fieldListType(reflected.reflectedType());
-  values::Ref<values::ListValue> fields = source.fields(reflected.reflectedType(), listType);
+  // Without a site type the list is typed List<Field<T, ?>>.
+  values::Ref<values::ListValue> fields = source.fields(reflected.reflectedType(), call.typeArgument());
   if (!reflected.binding()->frozen()) return Value(std::move(fields));
   // A snapshot hands out snapshots.
   std::vector<Value> frozen;
   for (const Value& field : fields->view())
     frozen.emplace_back(take::heap<values::FieldValue>(field, "field").snapshot());
-  return Value(values::newList(listType, std::move(frozen)));
+  return Value(values::newList(fields->type(), std::move(frozen)));
 }
 
 Value fieldIsPublic(const IntrinsicInvocation& call) {

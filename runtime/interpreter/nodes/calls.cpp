@@ -641,9 +641,18 @@ Value Closure::execute(Frame& frame) const {
   receiverTypes.reserve(receiverTypeArguments_.size());
   for (const auto& type : receiverTypeArguments_) receiverTypes.push_back(type->evaluateType(frame));
   CoreTypePtr functionType = functionType_->evaluateType(frame);
+  std::optional<bool> layout;
+  if (annotations_) {
+    std::uint8_t known = constructorLayout_.load(std::memory_order_relaxed);
+    if (known == 0) {
+      known = annotations_->constructorParameters(declaration_) ? 2 : 1;
+      constructorLayout_.store(known, std::memory_order_relaxed);
+    }
+    layout = known == 2;
+  }
   return Value(values::Closure::fromDeclaration(frame.state(), target_, declaration_, virtualSlot_, false,
                                                 std::move(receiver), std::move(captures), std::move(receiverTypes),
-                                                std::move(reified), std::move(functionType), annotations_));
+                                                std::move(reified), std::move(functionType), annotations_, layout));
 }
 
 CollectionLiteral::CollectionLiteral(NodePlace place, core::abi::IntrinsicId materializer,

@@ -14,6 +14,8 @@
 // frame arguments on the thread's argument stack. Either way a call
 // allocates nothing on the heap.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -322,6 +324,10 @@ class Closure final : public ExpressionNode {
   TypeExpressions reifiedArguments_;
   TypeExpressions receiverTypeArguments_;
   TypeExpressionPtr functionType_;
+  // Whether the declaration has a constructor layout: 0 not asked yet, 1
+  // no, 2 yes. The program's layouts never change, so the first answer holds
+  // for every run.
+  mutable std::atomic<std::uint8_t> constructorLayout_{0};
 };
 
 class CollectionLiteral final : public ExpressionNode {

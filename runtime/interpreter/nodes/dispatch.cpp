@@ -23,7 +23,7 @@ values::AggregateInfoPtr MethodDispatchNode::currentInfo(const values::Aggregate
                                                          const values::ExecutionState* state) {
   const values::AnnotationRuntime* annotations = state ? state->annotations() : nullptr;
   if (annotations && info) {
-    if (auto current = annotations->aggregateInfo(info->definition())) return current;
+    if (auto current = annotations->aggregateInfoOf(info)) return current;
   }
   return info;
 }

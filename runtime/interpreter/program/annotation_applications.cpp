@@ -68,13 +68,22 @@ const AnnotationValues* ProgramAnnotationRuntime::fieldAnnotationValues(const De
 bool ProgramAnnotationRuntime::hasFieldAnnotation(const values::FieldValue& field,
                                                   const CoreTypePtr& annotationType) const {
   if (!annotationType) return false;
+  // A field this runtime listed answers a type object asked before itself.
+  const ReflectedField* record = recordOf(field);
+  if (record) {
+    if (const bool* known = record->answer(annotationType.get())) return *known;
+  }
   const DefinitionId& owner = field.owner().representative();
   {
     std::lock_guard lock(reflectionLock_);
     auto known = fieldAnnotations_.find(FieldAnnotationProbe{owner, field.name(), annotationType});
-    if (known != fieldAnnotations_.end()) return known->second;
+    if (known != fieldAnnotations_.end()) {
+      if (record) record->rememberAnswer(annotationType, known->second);
+      return known->second;
+    }
   }
   const bool carried = fieldAnnotationOf(field, annotationType);
+  if (record) record->rememberAnswer(annotationType, carried);
   std::lock_guard lock(reflectionLock_);
   if (fieldAnnotations_.size() < kRememberedFieldAnnotations) {
     fieldAnnotations_.try_emplace(FieldAnnotationKey{owner, field.name(), annotationType}, carried);

@@ -124,6 +124,15 @@ values::AggregateInfoPtr ProgramAnnotationRuntime::aggregateInfo(const Definitio
   return found == infos_.end() ? nullptr : found->second;
 }
 
+values::AggregateInfoPtr ProgramAnnotationRuntime::aggregateInfoOf(const values::AggregateInfoPtr& info) const {
+  if (!info) throw core::NullPointerFailure("info");
+  if (!infosIndexed_) return aggregateInfo(info->definition());
+  if (const values::AggregateInfoPtr* known = knownInfos_.find(info.get())) return *known;
+  values::AggregateInfoPtr found = aggregateInfo(info->definition());
+  knownInfos_.remember(info, found);
+  return found;
+}
+
 void ProgramAnnotationRuntime::indexAggregateInfos() {
   infosByAnyId_.clear();
   // A definition id the identity table maps answers its identity's info...

@@ -22,6 +22,8 @@
 // Everything but the fingerprint cache and reflection's tables is used under
 // the execution lock; those take their own locks, so any thread may ask them.
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -255,6 +257,9 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // Accepts a current definition id or a runtime type identity; nullptr for
   // anything but a class, value or annotation type.
   values::AggregateInfoPtr aggregateInfo(const DefinitionId& definition) const override;
+  // Once the tables are complete, an info seen before is answered by its
+  // address.
+  values::AggregateInfoPtr aggregateInfoOf(const values::AggregateInfoPtr& info) const override;
   // The runtime identity an external reference names; a recursive-member
   // reference fails as an invalid cast.
   DefinitionId resolveExternal(const core::ids::CoreDefinitionLinkPtr& reference) const;
@@ -339,9 +344,10 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
 
   // The fields of a class or value type as Field values of the element type
   // of `listType`, in layout order (inherited fields first), each typed as
-  // seen from `type`. "reflected type must be declared", "fields require an
-  // aggregate type" (a builtin), "fields require a class or value type"
-  // (interfaces, enums, annotation types).
+  // seen from `type`. A null `listType` stands for List<Field<type, ?>>, the
+  // result type the contract writes. "reflected type must be declared",
+  // "fields require an aggregate type" (a builtin), "fields require a class
+  // or value type" (interfaces, enums, annotation types).
   values::Ref<values::ListValue> fields(const CoreTypePtr& type, const CoreTypePtr& listType) const;
   // The declared type of the plan's field with the type parameters of its
   // declaring aggregate replaced by the arguments `ownerType` gives them.
@@ -409,11 +415,53 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   friend class ProgramBuilder;
   friend class AnnotationExecution;
 
-  // What reflection learns about one reflected type: its aggregate info and
-  // the type of each field seen from it, in layout order.
+  struct FieldCell;
+  // The record of one field listed for one reflected type, shared by the
+  // Field values listed from it. It remembers, for any thread to read
+  // without the reflection lock, the cells learned for the field (each for
+  // one object layout and schema) and the answers of annotation tests (by
+  // the requested type object). Both are published once and never changed;
+  // each entry holds what it is found by, so no address it is compared with
+  // can name anything else while the record lives.
+  class ReflectedField final : public values::FieldRecord {
+   public:
+    explicit ReflectedField(const ProgramAnnotationRuntime& runtime) noexcept : runtime_(&runtime) {}
+    ReflectedField(const ReflectedField&) = delete;
+    ReflectedField& operator=(const ReflectedField&) = delete;
+    ~ReflectedField() override;
+
+    const ProgramAnnotationRuntime* runtime() const noexcept { return runtime_; }
+    // The cell learned for objects of this info published under this schema.
+    const FieldCell* cell(const values::AggregateInfo* own, const values::StateSchema* schema) const noexcept;
+    // Keeps a copy of `cell` unless every slot is taken.
+    void rememberCell(const FieldCell& cell) const;
+    // The answer remembered for exactly this type object, or nullptr.
+    const bool* answer(const core::ir::CoreType* annotationType) const noexcept;
+    void rememberAnswer(const CoreTypePtr& annotationType, bool carried) const;
+
+   private:
+    struct Answer {
+      CoreTypePtr type;
+      bool carried;
+      const Answer* next;
+      std::size_t depth;
+    };
+    static constexpr std::size_t kAnswers = 8;
+    const ProgramAnnotationRuntime* runtime_;
+    mutable std::array<std::atomic<const FieldCell*>, 2> cells_{};
+    mutable std::atomic<const Answer*> answers_{nullptr};
+  };
+  // The record of a field value when this runtime listed it, else nullptr.
+  const ReflectedField* recordOf(const values::FieldValue& field) const noexcept;
+
+  // What reflection learns about one reflected type: its aggregate info, the
+  // type and the record of each field seen from it, in layout order, and the
+  // list type `fields` answers with when the site gives none.
   struct ReflectedFields {
     values::AggregateInfoPtr info;
     std::vector<CoreTypePtr> fieldTypes;
+    std::vector<std::shared_ptr<const ReflectedField>> records;
+    CoreTypePtr listType;
   };
   // Where a reflected field's cell sits in the objects of one aggregate (the
   // object's own info) published under one schema, as long as that object's
@@ -554,6 +602,8 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // aggregateInfo answers them.
   Infos infosByAnyId_;
   bool infosIndexed_ = false;
+  // aggregateInfoOf's answers by the info asked about (never emptied).
+  IdentityCache<values::AggregateInfo, values::AggregateInfoPtr> knownInfos_;
   Nominals nominals_;
   Applications applications_;
   std::unordered_map<TypeApplicationKey, const Applications::value_type*, TypeApplicationKeyHash,

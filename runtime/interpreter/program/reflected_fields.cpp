@@ -3,6 +3,9 @@
 // writes, copies and identities that go through the same state cells,
 // interceptors and observers as field access in guest code.
 
+#include <memory>
+#include <typeinfo>
+
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/identity/core_types.hpp"
 #include "runtime/interpreter/program/annotation_runtime.hpp"
@@ -28,6 +31,16 @@ const ir::CoreType::Declared* declaredOf(const CoreTypePtr& type) {
 
 const ir::CoreTypeConstructor::User* userOf(const ir::CoreType::Declared& type) {
   return type.constructor()->as<ir::CoreTypeConstructor::User>();
+}
+
+// The result type of `fields()` as the contract writes it, List<Field<T, ?>>.
+CoreTypePtr fieldListType(const CoreTypePtr& reflected) {
+  static const CoreTypePtr existential =
+      std::make_shared<const ir::CoreType::Special>(ir::CoreType::SpecialKind::EXISTENTIAL);
+  return values::builtinDeclared(
+      "std.core.List",
+      {values::builtinDeclared("std.core.Field", {reflected, existential}, ir::CoreValueCategory::VALUE)},
+      ir::CoreValueCategory::VALUE);
 }
 
 bool identityEqual(const values::HostObject& a, const values::HostObject& b) {
@@ -120,7 +133,12 @@ std::shared_ptr<const ProgramAnnotationRuntime::ReflectedFields> ProgramAnnotati
   auto found = std::make_shared<ReflectedFields>();
   found->info = info->second;
   found->fieldTypes.reserve(info->second->fields().size());
-  for (const auto& plan : info->second->fields()) found->fieldTypes.push_back(reflectedFieldType(plan, type));
+  found->records.reserve(info->second->fields().size());
+  for (const auto& plan : info->second->fields()) {
+    found->fieldTypes.push_back(reflectedFieldType(plan, type));
+    found->records.push_back(std::make_shared<const ReflectedField>(*this));
+  }
+  found->listType = fieldListType(type);
   // Computed outside the lock; when two first requests meet, the first stored wins.
   std::lock_guard lock(reflectionLock_);
   const auto& stored = reflectedFields_.try_emplace(type, std::move(found)).first->second;
@@ -131,7 +149,8 @@ std::shared_ptr<const ProgramAnnotationRuntime::ReflectedFields> ProgramAnnotati
 values::Ref<values::ListValue> ProgramAnnotationRuntime::fields(const CoreTypePtr& type,
                                                                 const CoreTypePtr& listType) const {
   std::shared_ptr<const ReflectedFields> reflected = reflectedFields(type);
-  const auto* list = declaredOf(listType);
+  const CoreTypePtr& resultType = listType ? listType : reflected->listType;
+  const auto* list = declaredOf(resultType);
   if (!list || list->arguments().empty()) throw core::InvalidArgumentFailure(kUndeclared);
   const CoreTypePtr& element = list->arguments().front();
 
@@ -141,11 +160,11 @@ values::Ref<values::ListValue> ProgramAnnotationRuntime::fields(const CoreTypePt
   fields.reserve(plans.size());
   for (std::size_t i = 0; i < plans.size(); ++i) {
     const values::FieldPlan& plan = plans[i];
-    fields.emplace_back(values::makeRef<values::FieldValue>(element, type, plan.owner(), plan.name(), plan.index(),
-                                                            reflected->fieldTypes[i],
-                                                            values::ReflectionBinding(this, false)));
+    fields.emplace_back(values::makeRef<values::FieldValue>(
+        element, type, plan.owner(), plan.name(), plan.index(), reflected->fieldTypes[i],
+        values::ReflectionBinding(this, false), reflected->records[i]));
   }
-  return values::newList(listType, std::move(fields));
+  return values::newList(resultType, std::move(fields));
 }
 
 CoreTypePtr ProgramAnnotationRuntime::reflectedFieldType(const values::FieldPlan& plan,
@@ -201,7 +220,7 @@ values::ObjectValue& ProgramAnnotationRuntime::fieldReceiver(const values::Field
 Value ProgramAnnotationRuntime::readField(const values::FieldValue& field, const Value& receiver,
                                           const ExecutionState& state) const {
   values::ObjectValue& object = fieldReceiver(field, receiver);
-  values::AggregateInfoPtr info = aggregateInfo(object.info()->definition());
+  values::AggregateInfoPtr info = aggregateInfoOf(object.info());
   // The object's read lays it out for `info` first.
   return values::copy(object.readField(field.key(), info, &state));
 }
@@ -216,7 +235,7 @@ void ProgramAnnotationRuntime::writeField(const values::FieldValue& field, const
   const bool fits = value.isNull() ? field.fieldType()->isNullable()
                                    : relations_->isAssignable(field.fieldType(), values::runtimeType(value));
   if (!fits) throw core::InvalidArgumentFailure("field value does not match its declared type");
-  fieldWriter_.write(state, object, field.key(), value, aggregateInfo(object.info()->definition()));
+  fieldWriter_.write(state, object, field.key(), value, aggregateInfoOf(object.info()));
 }
 
 void ProgramAnnotationRuntime::copyField(const values::FieldValue& field, const Value& target, const Value& source,
@@ -249,14 +268,84 @@ std::size_t ProgramAnnotationRuntime::FieldCellHash::of(const values::AggregateI
   return h * 31 + std::hash<std::string>{}(name);
 }
 
+ProgramAnnotationRuntime::ReflectedField::~ReflectedField() {
+  for (auto& slot : cells_) delete slot.load(std::memory_order_acquire);
+  const Answer* answer = answers_.load(std::memory_order_acquire);
+  while (answer) {
+    const Answer* next = answer->next;
+    delete answer;
+    answer = next;
+  }
+}
+
+const ProgramAnnotationRuntime::FieldCell* ProgramAnnotationRuntime::ReflectedField::cell(
+    const values::AggregateInfo* own, const values::StateSchema* schema) const noexcept {
+  for (const auto& slot : cells_) {
+    const FieldCell* cell = slot.load(std::memory_order_acquire);
+    if (!cell) return nullptr;
+    if (cell->own.get() == own && cell->schema.get() == schema) return cell;
+  }
+  return nullptr;
+}
+
+void ProgramAnnotationRuntime::ReflectedField::rememberCell(const FieldCell& cell) const {
+  for (auto& slot : cells_) {
+    const FieldCell* seen = slot.load(std::memory_order_acquire);
+    if (!seen) {
+      auto made = std::make_unique<const FieldCell>(cell);
+      if (slot.compare_exchange_strong(seen, made.get(), std::memory_order_acq_rel)) {
+        made.release();
+        return;
+      }
+    }
+    // Another thread may have filled the slot meanwhile.
+    if (seen->own == cell.own && seen->schema == cell.schema) return;
+  }
+}
+
+const bool* ProgramAnnotationRuntime::ReflectedField::answer(const ir::CoreType* annotationType) const noexcept {
+  for (const Answer* answer = answers_.load(std::memory_order_acquire); answer; answer = answer->next) {
+    if (answer->type.get() == annotationType) return &answer->carried;
+  }
+  return nullptr;
+}
+
+void ProgramAnnotationRuntime::ReflectedField::rememberAnswer(const CoreTypePtr& annotationType, bool carried) const {
+  if (!annotationType) return;
+  const Answer* head = answers_.load(std::memory_order_acquire);
+  auto made = std::make_unique<Answer>(Answer{annotationType, carried, head, head ? head->depth + 1 : 1});
+  while (made->depth <= kAnswers) {
+    if (answers_.compare_exchange_weak(made->next, made.get(), std::memory_order_acq_rel)) {
+      made.release();
+      return;
+    }
+    made->depth = made->next ? made->next->depth + 1 : 1;
+  }
+}
+
+const ProgramAnnotationRuntime::ReflectedField* ProgramAnnotationRuntime::recordOf(
+    const values::FieldValue& field) const noexcept {
+  const values::FieldRecord* record = field.record();
+  // The class is final, so comparing the dynamic type is enough.
+  if (!record || typeid(*record) != typeid(ReflectedField)) return nullptr;
+  const auto* reflected = static_cast<const ReflectedField*>(record);
+  return reflected->runtime() == this ? reflected : nullptr;
+}
+
 const ProgramAnnotationRuntime::FieldCell* ProgramAnnotationRuntime::fieldCell(
     const values::FieldValue& field, const values::ObjectValue& object) const {
   const values::StateSchema* schema = object.publishedSchema();
   if (!schema) return nullptr;
+  const ReflectedField* record = recordOf(field);
+  if (record) {
+    if (const FieldCell* known = record->cell(object.info().get(), schema)) return known;
+  }
   std::lock_guard lock(reflectionLock_);
   auto found =
       fieldCells_.find(FieldCellKey{object.info().get(), schema, field.ownerType(), field.owner(), field.name()});
-  return found == fieldCells_.end() ? nullptr : &*found;
+  if (found == fieldCells_.end()) return nullptr;
+  if (record) record->rememberCell(*found);
+  return &*found;
 }
 
 void ProgramAnnotationRuntime::learnFieldCell(const values::FieldValue& field, const values::ObjectValue& object,
@@ -267,7 +356,7 @@ void ProgramAnnotationRuntime::learnFieldCell(const values::FieldValue& field, c
   const values::ViewMap* view = object.state().published().view.get();
   if (!view || !view->complete()) return;
   const values::StateSchemaPtr& schema = view->schema();
-  values::AggregateInfoPtr info = aggregateInfo(object.info()->definition());
+  values::AggregateInfoPtr info = aggregateInfoOf(object.info());
   if (!info || !schema->belongsTo(info.get())) return;
   // The receiver check just passed for the object's type: the schema's.
   const CoreTypePtr current = object.type();
@@ -295,6 +384,7 @@ void ProgramAnnotationRuntime::learnFieldCell(const values::FieldValue& field, c
   }
   FieldCell cell{object.info(),     schema,   field.ownerType(), field.owner(), field.name(),
                  field.fieldType(), position, writable};
+  if (const ReflectedField* record = recordOf(field)) record->rememberCell(cell);
   std::lock_guard lock(reflectionLock_);
   if (fieldCells_.size() < kRememberedFieldCells) fieldCells_.insert(std::move(cell));
 }

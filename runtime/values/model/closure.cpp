@@ -52,15 +52,16 @@ bool ConstructionArguments::isProvided(std::int32_t index) const {
   return provided_[static_cast<std::size_t>(index)];
 }
 
-Ref<Closure> Closure::fromDeclaration(const ExecutionState* state, CallTargetPtr target,
-                                      core::ids::DefinitionOccurrenceId occurrence,
-                                      std::optional<core::ids::DefinitionId> virtualSlot, bool unbound, Value receiver,
-                                      std::vector<Value> captures,
-                                      std::vector<core::ir::CoreTypePtr> receiverTypeArguments,
-                                      std::vector<core::ir::CoreTypePtr> reifiedArguments,
-                                      core::ir::CoreTypePtr functionType, const AnnotationRuntime* annotations) {
-  return make(state, std::move(target), occurrence, virtualSlot, unbound, std::move(receiver), std::move(captures),
-              std::move(receiverTypeArguments), std::move(reifiedArguments), std::move(functionType), annotations);
+Ref<Closure> Closure::fromDeclaration(
+    const ExecutionState* state, CallTargetPtr target, core::ids::DefinitionOccurrenceId occurrence,
+    std::optional<core::ids::DefinitionId> virtualSlot, bool unbound, Value receiver, std::vector<Value> captures,
+    std::vector<core::ir::CoreTypePtr> receiverTypeArguments, std::vector<core::ir::CoreTypePtr> reifiedArguments,
+    core::ir::CoreTypePtr functionType, const AnnotationRuntime* annotations, std::optional<bool> constructorLayout) {
+  Ref<Closure> made =
+      make(state, std::move(target), occurrence, virtualSlot, unbound, std::move(receiver), std::move(captures),
+           std::move(receiverTypeArguments), std::move(reifiedArguments), std::move(functionType), annotations);
+  if (constructorLayout) made->constructs_.store(*constructorLayout ? 2 : 1, std::memory_order_relaxed);
+  return made;
 }
 
 Ref<Closure> Closure::make(const ExecutionState* state, CallTargetPtr target,
@@ -105,6 +106,16 @@ HostAdapters& Closure::adapters() const {
   auto fresh = std::make_unique<HostAdapters>();
   if (adapters_.compare_exchange_strong(made, fresh.get(), std::memory_order_acq_rel)) return *fresh.release();
   return *made;  // another thread's, published first
+}
+
+bool Closure::constructs() const {
+  if (!sourceDeclaration_) return false;
+  std::uint8_t known = constructs_.load(std::memory_order_relaxed);
+  if (known == 0) {
+    known = annotations().constructorParameters(*sourceDeclaration_) ? 2 : 1;
+    constructs_.store(known, std::memory_order_relaxed);
+  }
+  return known == 2;
 }
 
 const AnnotationRuntime& Closure::annotations() const {
@@ -169,8 +180,7 @@ Value RuntimeInvocation::invoke(const ExecutionState* state, const Closure* clos
   // A bound closure with few frame arguments lays them out on the stack;
   // unbound ones and constructor layouts take the general path.
   constexpr std::size_t kInline = 8;
-  if (closure && !closure->unbound_ &&
-      !(closure->sourceDeclaration_ && closure->annotations().constructorParameters(*closure->sourceDeclaration_))) {
+  if (closure && !closure->unbound_ && !closure->constructs()) {
     const bool hasReceiver = !closure->receiver_.isAbsent();
     const std::size_t count = 1 + (hasReceiver ? 1 : 0) + closure->captures_.size() + arguments.size() +
                               closure->receiverTypeArguments_.size() + closure->reifiedArguments_.size();

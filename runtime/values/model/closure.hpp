@@ -70,14 +70,17 @@ class Closure final : public HeapValue {
  public:
   static constexpr HeapKind kKind = HeapKind::CLOSURE;
 
-  // The closure expression's form: the occurrence is required.
+  // The closure expression's form: the occurrence is required. A site that
+  // knows whether the occurrence has a constructor layout passes it in
+  // `constructorLayout` (it never changes for a program's annotations).
   static Ref<Closure> fromDeclaration(const ExecutionState* state, CallTargetPtr target,
                                       core::ids::DefinitionOccurrenceId occurrence,
                                       std::optional<core::ids::DefinitionId> virtualSlot, bool unbound, Value receiver,
                                       std::vector<Value> captures,
                                       std::vector<core::ir::CoreTypePtr> receiverTypeArguments,
                                       std::vector<core::ir::CoreTypePtr> reifiedArguments,
-                                      core::ir::CoreTypePtr functionType, const AnnotationRuntime* annotations);
+                                      core::ir::CoreTypePtr functionType, const AnnotationRuntime* annotations,
+                                      std::optional<bool> constructorLayout = std::nullopt);
   // With a virtual slot the target becomes a method reference root that
   // dispatches on every call, made by the method reference factory of the
   // run `state` ("method references need the interpreter" when it has none).
@@ -108,6 +111,9 @@ class Closure final : public HeapValue {
   const AnnotationRuntime& annotations() const;
   // Made on first use: most closures never reach the host.
   HostAdapters& adapters() const;
+  // Whether the source declaration has a constructor layout (calls then
+  // pass a construction record); asked of the annotations once.
+  bool constructs() const;
 
   void forEachChild(const ChildVisitor& visit) const override;
   void dropChildren() override;
@@ -123,6 +129,8 @@ class Closure final : public HeapValue {
   std::vector<core::ir::CoreTypePtr> receiverTypeArguments_;
   std::vector<core::ir::CoreTypePtr> reifiedArguments_;
   core::ir::CoreTypePtr functionType_;
+  // constructs(): 0 not asked yet, 1 no layout, 2 a layout.
+  mutable std::atomic<std::uint8_t> constructs_{0};
   const AnnotationRuntime* annotations_;
   // Owned; host threads may ask for it, so it is published atomically.
   mutable std::atomic<HostAdapters*> adapters_{nullptr};

@@ -177,6 +177,11 @@ std::size_t StateViewLeases::retiredCount() const {
   return retired_.size();
 }
 
+AggregateInfoPtr AnnotationRuntime::aggregateInfoOf(const AggregateInfoPtr& info) const {
+  if (!info) throw core::NullPointerFailure("info");
+  return aggregateInfo(info->definition());
+}
+
 AggregateInfo::AggregateInfo(core::ids::DefinitionId definition, std::string name, std::vector<FieldPlan> fields,
                              std::map<core::ids::DefinitionId, DispatchTargetPtr> dispatch,
                              std::set<core::ids::DefinitionId> ancestors, const AnnotationRuntime* annotations)

@@ -70,7 +70,7 @@ Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePt
 
 AggregateInfoPtr ObjectValue::info(const ExecutionState* execution) const {
   if (!execution || !execution->annotations()) return info_;
-  AggregateInfoPtr found = execution->annotations()->aggregateInfo(info_->definition());
+  AggregateInfoPtr found = execution->annotations()->aggregateInfoOf(info_);
   return found ? found : info_;
 }
 
@@ -91,6 +91,9 @@ const core::ir::CoreTypePtr* ObjectValue::publishedType(const AggregateInfo* inf
 core::ir::CoreTypePtr ObjectValue::type() const {
   const ExecutionState* execution = currentExecutionState();
   AggregateInfoPtr applicable = execution ? info(execution) : selectedInfo();
+  // Outside a transaction the visible view is the published one: when it
+  // belongs to the applicable layout its schema is the one asked for.
+  if (const core::ir::CoreTypePtr* published = publishedType(applicable.get(), execution)) return *published;
   return state_->schema(applicable, type_)->type();
 }
 

@@ -135,7 +135,8 @@ std::string ClassValue::toString() const {
 
 FieldValue::FieldValue(core::ir::CoreTypePtr type, core::ir::CoreTypePtr ownerType,
                        core::ids::DefinitionOccurrenceId owner, std::string name, std::int32_t index,
-                       core::ir::CoreTypePtr fieldType, std::optional<ReflectionBinding> binding)
+                       core::ir::CoreTypePtr fieldType, std::optional<ReflectionBinding> binding,
+                       std::shared_ptr<const FieldRecord> record)
     : HeapValue(kKind),
       type_(requireNonNull(std::move(type), "type")),
       ownerType_(requireNonNull(std::move(ownerType), "ownerType")),
@@ -143,7 +144,8 @@ FieldValue::FieldValue(core::ir::CoreTypePtr type, core::ir::CoreTypePtr ownerTy
       name_(std::move(name)),
       index_(index),
       fieldType_(requireNonNull(std::move(fieldType), "fieldType")),
-      binding_(binding) {
+      binding_(binding),
+      record_(std::move(record)) {
   if (index_ < 0) throw core::InvalidArgumentFailure("field index must not be negative");
 }
 
@@ -151,7 +153,7 @@ FieldKey FieldValue::key() const { return FieldKey(owner_.representative(), name
 
 Ref<FieldValue> FieldValue::snapshot() const {
   if (!binding_) throw core::NullPointerFailure("binding");
-  return makeRef<FieldValue>(type_, ownerType_, owner_, name_, index_, fieldType_, binding_->snapshot());
+  return makeRef<FieldValue>(type_, ownerType_, owner_, name_, index_, fieldType_, binding_->snapshot(), record_);
 }
 
 bool FieldValue::sameRecord(const FieldValue& other) const {
@@ -338,11 +340,23 @@ OpaqueResource::OpaqueResource(core::ir::CoreTypePtr type, ManagedResourcePtr re
       displayName_(std::move(displayName)),
       info_(std::move(info)) {}
 
+namespace {
+
+// NativeIterator<element>; the constructor is made once, since every loop
+// over a builtin collection makes an iterator.
+core::ir::CoreTypePtr nativeIteratorType(core::ir::CoreTypePtr elementType) {
+  static const core::ir::CoreTypeConstructorPtr constructor =
+      std::make_shared<const core::ir::CoreTypeConstructor::Builtin>(
+          core::ids::BuiltinTypeId("std.core.NativeIterator"));
+  return std::make_shared<const core::ir::CoreType::Declared>(
+      constructor, std::vector<core::ir::CoreTypePtr>{requireNonNull(std::move(elementType), "elementType")},
+      core::ir::CoreValueCategory::IDENTITY, core::ir::CoreNullability::NON_NULL);
+}
+
+}  // namespace
+
 NativeIteratorValue::NativeIteratorValue(core::ir::CoreTypePtr elementType, std::unique_ptr<HostIterator> iterator)
-    : HeapValue(kKind),
-      type_(builtinDeclared("std.core.NativeIterator", {requireNonNull(std::move(elementType), "elementType")},
-                            core::ir::CoreValueCategory::IDENTITY)),
-      iterator_(std::move(iterator)) {
+    : HeapValue(kKind), type_(nativeIteratorType(std::move(elementType))), iterator_(std::move(iterator)) {
   if (!iterator_) throw core::NullPointerFailure("iterator");
 }
 

@@ -182,13 +182,21 @@ class ClassValue final : public HeapValue {
 
 class FieldKey;
 
+// What the maker of a field list keeps about one listed field, shared by the
+// Field values listed from it and their snapshots. Opaque here; it must be
+// immutable, or safe for any thread to read and fill.
+class FieldRecord {
+ public:
+  virtual ~FieldRecord() = default;
+};
+
 class FieldValue final : public HeapValue {
  public:
   static constexpr HeapKind kKind = HeapKind::FIELD;
   // "type", "ownerType", "fieldType" when absent, then "field index must not be negative".
   FieldValue(core::ir::CoreTypePtr type, core::ir::CoreTypePtr ownerType, core::ids::DefinitionOccurrenceId owner,
              std::string name, std::int32_t index, core::ir::CoreTypePtr fieldType,
-             std::optional<ReflectionBinding> binding);
+             std::optional<ReflectionBinding> binding, std::shared_ptr<const FieldRecord> record = nullptr);
 
   const core::ir::CoreTypePtr& type() const noexcept { return type_; }
   const core::ir::CoreTypePtr& ownerType() const noexcept { return ownerType_; }
@@ -197,6 +205,9 @@ class FieldValue final : public HeapValue {
   std::int32_t index() const noexcept { return index_; }
   const core::ir::CoreTypePtr& fieldType() const noexcept { return fieldType_; }
   const std::optional<ReflectionBinding>& binding() const noexcept { return binding_; }
+  // The maker's record of the field, or nullptr. Not part of the value:
+  // equality and hash ignore it.
+  const FieldRecord* record() const noexcept { return record_.get(); }
 
   FieldKey key() const;
   // The same field with a frozen binding; "binding" when it has none.
@@ -215,6 +226,7 @@ class FieldValue final : public HeapValue {
   std::int32_t index_;
   core::ir::CoreTypePtr fieldType_;
   std::optional<ReflectionBinding> binding_;
+  std::shared_ptr<const FieldRecord> record_;
 };
 
 class FieldContextValue final : public HeapValue {

@@ -113,6 +113,9 @@ class AnnotationRuntime {
   // definition, or nullptr; never fails. The answer for a definition stays
   // the same for as long as the runtime lives: call and field sites cache it.
   virtual AggregateInfoPtr aggregateInfo(const core::ids::DefinitionId& definition) const = 0;
+  // aggregateInfo of the info's definition ("info" when absent). An
+  // implementation may answer an info it has seen before by its address.
+  virtual AggregateInfoPtr aggregateInfoOf(const AggregateInfoPtr& info) const;
   // The parameter layout of a constructor occurrence, or nothing.
   virtual std::optional<core::ir::CoreConstructorParameters> constructorParameters(
       const core::ids::DefinitionOccurrenceId& occurrence) const = 0;

@@ -248,9 +248,19 @@ Ref<ObjectValue> copyObject(ObjectValue& object) {
 }
 
 bool isValueObject(const ObjectValue& object) {
-  CoreTypePtr type = object.type();
-  auto* declared = type->as<CoreType::Declared>();
-  return declared && declared->category() == CoreValueCategory::VALUE;
+  auto ofValueCategory = [](const CoreType& type) {
+    auto* declared = type.as<CoreType::Declared>();
+    return declared && declared->category() == CoreValueCategory::VALUE;
+  };
+  // Every object passed by value asks this: where type() would answer the
+  // published schema's type, it is read in place.
+  if (const ExecutionState* execution = currentExecutionState()) {
+    AggregateInfoPtr info = object.info(execution);
+    if (const CoreTypePtr* published = object.publishedType(info.get(), execution)) {
+      return ofValueCategory(**published);
+    }
+  }
+  return ofValueCategory(*object.type());
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "runtime/values/state/field_observations.hpp"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 
 #include "runtime/core/base/failure.hpp"
@@ -36,6 +37,29 @@ class FieldTracker final : public ValueObserver {
   Ref<ObjectValue> object_;
   FieldKey field_;
   AggregateInfoPtr view_;
+};
+
+// The subscriptions of a record as a notification starts, each held until
+// it ends; the usual few on the stack, so that a notification allocates
+// nothing.
+class Snapshot {
+ public:
+  using Entry = Ref<FieldObservations::Subscription>;
+  explicit Snapshot(const std::vector<Entry>& subscriptions) : size_(subscriptions.size()) {
+    if (size_ <= kInline) {
+      std::copy(subscriptions.begin(), subscriptions.end(), inline_.begin());
+    } else {
+      spilled_ = subscriptions;
+    }
+  }
+  const Entry* begin() const noexcept { return size_ <= kInline ? inline_.data() : spilled_.data(); }
+  const Entry* end() const noexcept { return begin() + size_; }
+
+ private:
+  static constexpr std::size_t kInline = 4;
+  std::size_t size_;
+  std::array<Entry, kInline> inline_;
+  std::vector<Entry> spilled_;
 };
 
 }  // namespace
@@ -111,8 +135,9 @@ bool FieldObservations::accepts(const Subscription& subscription, const Site& si
 }
 
 std::int32_t FieldObservations::indexOf(const Subscription& subscription, const Site& site) {
+  // The plan's key is its owner's representative and its name.
   for (const FieldPlan& plan : subscription.info()->fields()) {
-    if (plan.name() == site.field.name() && plan.key() == site.field) return plan.index();
+    if (plan.name() == site.field.name() && plan.owner().representative() == site.field.owner()) return plan.index();
   }
   throw core::IllegalStateFailure("observed field is absent from its layout: " + site.field.toString());
 }
@@ -172,7 +197,7 @@ void FieldObservations::written(ObjectValue& object, const FieldKey& field, cons
 void FieldObservations::read(const FieldKey& field, const AggregateInfoPtr& view) {
   Ref<ObjectValue> keep(object_);
   Site site{field, view};
-  std::vector<Ref<Subscription>> snapshot = subscriptions_;
+  const Snapshot snapshot(subscriptions_);
   for (const Ref<Subscription>& subscription : snapshot) {
     if (!accepts(*subscription, site)) continue;
     subscription->handlers_->read(indexOf(*subscription, site));
@@ -185,7 +210,7 @@ void FieldObservations::changed(const FieldKey& field, const AggregateInfoPtr& v
   Site site{field, view};
   Value before = copy(previous);
   Value after = copy(current);
-  std::vector<Ref<Subscription>> snapshot = subscriptions_;
+  const Snapshot snapshot(subscriptions_);
   std::exception_ptr first;
   core::Failure* firstObject = nullptr;
   for (const Ref<Subscription>& subscription : snapshot) {

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/core/base/failure.hpp"
@@ -82,6 +84,33 @@ TEST(ReflectedFields, ListsInheritedFieldsFirstWithTypesSeenFromTheOwner) {
     EXPECT_EQ(failureOf([&] { r.runtime.fields(r.runtimeForm(c.type), fieldList()); }), c.message)
         << c.type->toString();
   }
+}
+
+// A program's field lists are shared by all its runs, so one listed field
+// answers annotation tests on several threads at once: through the type
+// object asked before, through equal types met for the first time, and for
+// a type it does not carry.
+TEST(ReflectedFields, OneListedFieldAnswersAnnotationTestsOnSeveralThreads) {
+  Reflection r;
+  const auto sub = r.fields(r.program.userOf(r.program.sub));
+  ASSERT_EQ(sub.size(), 2U);
+  const values::FieldValue& label = *sub[1];
+  const CoreTypePtr marker = r.runtimeForm(r.program.userOf(r.program.marker));
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) {
+        const CoreTypePtr equal = r.runtimeForm(r.program.userOf(r.program.marker));
+        if (!r.runtime.hasFieldAnnotation(label, marker) || !r.runtime.hasFieldAnnotation(label, equal) ||
+            r.runtime.hasFieldAnnotation(label, textType()) || r.runtime.hasFieldAnnotation(*sub[0], marker)) {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(ReflectedFields, PublicFlagsComeFromTheDeclaringAggregate) {
