@@ -3,7 +3,8 @@
 // element short, a wrong element class, a null primitive, a null receiver and
 // extra elements, and must fail with the host's failure and text. The same
 // test runs over the counter program's stubs and over the platform program's
-// (the platform module's collections, files and string arrays).
+// (the platform module's collections, files and string arrays, and a class
+// over them).
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "runtime/core/execution/host_objects.hpp"
 #include "runtime/runner/generated_links.hpp"
 #include "runtime/runner/tests/linked_program/counter.hpp"
+#include "runtime/runner/tests/linked_program/lists.hpp"
 
 // The suite's name tells the two programs' runs apart.
 #ifndef VESK_STUB_SUITE
@@ -64,6 +66,9 @@ HostValue goodValue(const binding::JavaTypePtr& type) {
         HostObjectPtr(std::make_shared<core::execution::HostArrayList>(std::vector<HostValue>{"x"})->iterator()));
   }
   if (name == "java.io.File") return HostValue(HostObjectPtr(std::make_shared<core::execution::HostFile>("a/b")));
+  if (name == "fixture.Basket" || name == "java.lang.AutoCloseable") {
+    return HostValue(HostObjectPtr(std::make_shared<Basket>()));
+  }
   return HostValue(HostObjectPtr(std::make_shared<Counter>()));
 }
 
