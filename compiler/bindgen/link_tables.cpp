@@ -187,6 +187,8 @@ class Writer {
           kind = "Class";
         } else if (const ClassDeclaration* found = declared(owner, type->name); found && closable(owner, *found)) {
           kind = "Resource";
+        } else if (found && found->kind == ClassKind::Enum) {
+          kind = "Enum";
         }
         std::string text = "java_types::reference(" + quoted(type->name) + ", JavaReferenceKind::" + kind;
         if (!type->arguments.empty()) text += ", {" + typeList(owner, type->arguments) + "}";
