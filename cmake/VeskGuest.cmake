@@ -65,7 +65,7 @@ foreach(declaration IN LISTS VESK_PLATFORM_DECLARATIONS)
   get_filename_component(declaration_name "${declaration}" NAME_WE)
   list(APPEND VESK_PLATFORM_GUEST_SOURCES "${VESK_PLATFORM_GUEST_ROOT}/${declaration_name}.vesk")
   list(APPEND _vesk_platform_commands COMMAND $<TARGET_FILE:vesk-bindgen> guest --output
-       "${VESK_PLATFORM_GUEST_ROOT}/${declaration_name}.vesk" "${declaration}")
+       "${VESK_PLATFORM_GUEST_ROOT}/${declaration_name}.vesk" "${declaration}" ${VESK_PLATFORM_DECLARATIONS})
 endforeach()
 add_custom_command(
   OUTPUT ${VESK_PLATFORM_GUEST_SOURCES}
@@ -160,6 +160,14 @@ macro(_vesk_guest_program_with_bindings)
   set(declarations ${platform_declarations})
   set(guest_commands "")
   set(guest_sources "")
+  # Every declaration file of the program may import the classes of the
+  # others (the platform's among them).
+  set(program_declarations ${platform_declarations})
+  foreach(binding IN LISTS ARG_BINDINGS)
+    get_filename_component(binding_root "${binding}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(GLOB binding_declarations CONFIGURE_DEPENDS "${binding_root}/*.bindings")
+    list(APPEND program_declarations ${binding_declarations})
+  endforeach()
   foreach(binding IN LISTS ARG_BINDINGS)
     get_filename_component(binding_root "${binding}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     get_filename_component(binding_name "${binding_root}" NAME)
@@ -174,7 +182,8 @@ macro(_vesk_guest_program_with_bindings)
       set(guest_source "${copy}/${declaration_name}.vesk")
       list(APPEND declarations "${declaration}")
       list(APPEND guest_sources "${guest_source}")
-      list(APPEND guest_commands COMMAND $<TARGET_FILE:vesk-bindgen> guest --output "${guest_source}" "${declaration}")
+      list(APPEND guest_commands COMMAND $<TARGET_FILE:vesk-bindgen> guest --output "${guest_source}" "${declaration}"
+           ${program_declarations})
     endforeach()
     list(APPEND roots "${copy}")
   endforeach()

@@ -328,12 +328,29 @@ std::string derivedDescriptor(const MemberDeclaration& member) {
   return text;
 }
 
-DeclarationFile parseDeclarations(std::string_view text, std::string name) {
+const ClassDeclaration* DeclarationFile::findVisible(std::string_view binaryName) const {
+  if (const ClassDeclaration* own = find(binaryName)) return own;
+  for (const auto& imported : imports) {
+    if (imported.declaration.binaryName == binaryName) return &imported.declaration;
+  }
+  return nullptr;
+}
+
+const std::string& DeclarationFile::packageOf(std::string_view binaryName) const {
+  for (const auto& imported : imports) {
+    if (imported.declaration.binaryName == binaryName) return imported.package;
+  }
+  return package;
+}
+
+DeclarationFile parseDeclarations(std::string_view text, std::string name,
+                                  const std::vector<DeclarationFile>& importable) {
   DeclarationFile file;
   file.name = std::move(name);
   std::vector<std::unique_ptr<PendingClass>> pending;
+  std::vector<std::unique_ptr<PendingClass>> importedClasses;
   std::map<std::string, PendingClass*> byName;
-  std::vector<std::pair<std::string, int>> lines;
+  std::vector<std::pair<std::string, int>> importLines;
   int number = 0;
   for (std::size_t start = 0; start <= text.size();) {
     std::size_t end = text.find('\n', start);
@@ -353,6 +370,16 @@ DeclarationFile parseDeclarations(std::string_view text, std::string name) {
         if (error != std::errc() || ptr != version.data() + version.size() || file.version <= 0) {
           line.fail("module version must be a positive number");
         }
+      } else if (keyword == "import") {
+        std::string imported = line.name();
+        if (!binaryName(imported) || imported.find('.') == std::string::npos) {
+          line.fail("imported host class " + imported + " is not a dotted binary name");
+        }
+        if (!line.atEnd()) line.fail("unexpected text after the import line");
+        for (const auto& [earlier, at] : importLines) {
+          if (earlier == imported) line.fail("host class " + imported + " is imported twice");
+        }
+        importLines.emplace_back(std::move(imported), number);
       } else if (keyword == "package") {
         if (!file.package.empty()) line.fail("a second package line");
         file.package = line.name();
@@ -457,6 +484,30 @@ DeclarationFile parseDeclarations(std::string_view text, std::string name) {
   if (file.module.empty()) Line("", file.name, number).fail("the file has no module line");
   if (file.package.empty()) Line("", file.name, number).fail("the file has no package line");
 
+  // Imported classes are named by types as declared ones are; they keep the
+  // declaration, guest package and facade of the file that declares them.
+  for (const auto& [imported, at] : importLines) {
+    const Line line("", file.name, at);
+    if (byName.contains(imported)) line.fail("host class " + imported + " is both declared and imported");
+    const DeclarationFile* source = nullptr;
+    const ClassDeclaration* declaration = nullptr;
+    for (const auto& other : importable) {
+      if ((declaration = other.find(imported)) != nullptr) {
+        source = &other;
+        break;
+      }
+    }
+    if (!declaration) line.fail("imported host class " + imported + " is declared by no other binding file");
+    if (declaration->kind == ClassKind::Callback) {
+      line.fail("callback " + imported + " is declared in each file that names it, not imported");
+    }
+    auto made = std::make_unique<PendingClass>();
+    made->declaration = *declaration;
+    byName.emplace(imported, made.get());
+    importedClasses.push_back(std::move(made));
+    file.imports.push_back(ImportedClass{*declaration, source->package, source->name, at});
+  }
+
   for (const auto& declared : pending) {
     ClassDeclaration& declaration = declared->declaration;
     const Line line("", file.name, declaration.line);
@@ -498,6 +549,84 @@ DeclarationFile parseDeclarations(std::string_view text, std::string name) {
     file.classes.push_back(declaration);
   }
   return file;
+}
+
+namespace {
+
+// The names a file declares and imports, read from its
+// class and import lines alone, to order the files before reading them.
+struct DeclarationNames {
+  std::set<std::string> declared;
+  std::vector<std::string> imported;
+};
+
+DeclarationNames scanNames(std::string_view text) {
+  DeclarationNames names;
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view content = text.substr(start, end - start);
+    if (auto hash = content.find('#'); hash != std::string_view::npos) content = content.substr(0, hash);
+    auto token = [&content]() {
+      std::size_t from = content.find_first_not_of(" \t\r");
+      if (from == std::string_view::npos) return std::string_view();
+      std::size_t to = from;
+      while (to < content.size() && nameCharacter(content[to])) ++to;
+      std::string_view word = content.substr(from, to - from);
+      content.remove_prefix(to);
+      return word;
+    };
+    const std::string_view keyword = token();
+    if (keyword == "import") {
+      names.imported.emplace_back(token());
+    } else if (keyword == "class" || keyword == "interface" || keyword == "enum" || keyword == "callback") {
+      names.declared.emplace(token());
+    }
+    start = end + 1;
+  }
+  return names;
+}
+
+}  // namespace
+
+std::vector<DeclarationFile> parseDeclarationSet(const std::vector<DeclarationSource>& sources) {
+  std::vector<DeclarationNames> names;
+  for (const auto& source : sources) names.push_back(scanNames(source.text));
+  std::vector<std::optional<DeclarationFile>> parsed(sources.size());
+  std::vector<DeclarationFile> ready;         // in reading order, what later files may import
+  std::vector<int> state(sources.size(), 0);  // 0 unread, 1 reading, 2 read
+  auto read = [&](std::size_t index, auto& self) -> void {
+    if (state[index] == 2) return;
+    if (state[index] == 1) {
+      throw core::InvalidArgumentFailure(sources[index].name + ": its imports run in a cycle");
+    }
+    state[index] = 1;
+    for (const auto& imported : names[index].imported) {
+      for (std::size_t other = 0; other < sources.size(); ++other) {
+        if (other != index && names[other].declared.contains(imported)) self(other, self);
+      }
+    }
+    parsed[index] = parseDeclarations(sources[index].text, sources[index].name, ready);
+    ready.push_back(*parsed[index]);
+    state[index] = 2;
+  };
+  for (std::size_t index = 0; index < sources.size(); ++index) read(index, read);
+
+  std::map<std::string, const DeclarationFile*> owners;
+  std::vector<DeclarationFile> files;
+  for (auto& file : parsed) files.push_back(std::move(*file));
+  for (const auto& file : files) {
+    for (const auto& declaration : file.classes) {
+      if (declaration.kind == ClassKind::Callback) continue;
+      auto [at, fresh] = owners.emplace(declaration.binaryName, &file);
+      if (!fresh) {
+        throw core::InvalidArgumentFailure(file.name + ":" + std::to_string(declaration.line) + ": host class " +
+                                           declaration.binaryName + " is declared by " + at->second->name +
+                                           " too; a program declares each host class once and imports it elsewhere");
+      }
+    }
+  }
+  return files;
 }
 
 }  // namespace vesk::compiler::bindgen

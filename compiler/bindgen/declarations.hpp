@@ -81,14 +81,30 @@ struct ClassDeclaration {
   int line = 0;
 };
 
+// A host class of another binding module that a file names by an `import`
+// line: its declaration there, the guest package that declares its guest
+// type and the file that declares it.
+struct ImportedClass {
+  ClassDeclaration declaration;
+  std::string package;
+  std::string file;
+  int line = 0;  // of the import line
+};
+
 struct DeclarationFile {
   std::string name;  // as given, for reports
   std::string module;
   std::int32_t version = 0;
   std::string package;
   std::vector<ClassDeclaration> classes;
+  std::vector<ImportedClass> imports;  // in the order of the import lines
 
+  // A class the file declares.
   const ClassDeclaration* find(std::string_view binaryName) const;
+  // A class the file declares or imports.
+  const ClassDeclaration* findVisible(std::string_view binaryName) const;
+  // The guest package of a visible class: the file's own or the importing one's.
+  const std::string& packageOf(std::string_view binaryName) const;
 };
 
 // Reads a declaration file. A fault fails with InvalidArgumentFailure
@@ -97,8 +113,25 @@ struct DeclarationFile {
 // declared nor one of java.lang.Object, String and Class or a box, a
 // missing module or package line, two classes of one binary name, a class,
 // interface or enumeration without its cpp line, an initialise line that is
-// not a class's or is the class's second.
-DeclarationFile parseDeclarations(std::string_view text, std::string name);
+// not a class's or is the class's second, an import of a class that no file
+// of `importable` declares (or that is a callback, or that this file
+// declares too), an import line twice.
+DeclarationFile parseDeclarations(std::string_view text, std::string name,
+                                  const std::vector<DeclarationFile>& importable = {});
+
+// One declaration file's text and its name.
+struct DeclarationSource {
+  std::string name;
+  std::string text;
+};
+
+// Reads the declaration files of one program, each able to import the
+// classes of the others: a file is read after the files that declare what it
+// imports. Answers them in the given order. Fails as parseDeclarations does,
+// and with "NAME: ..." for imports that run in a cycle, or a host class
+// (other than a callback) that two files declare: a program's tables hold
+// each host class once, and another module's view imports it instead.
+std::vector<DeclarationFile> parseDeclarationSet(const std::vector<DeclarationSource>& sources);
 
 // The derived descriptor of a member: "(" its parameters' descriptors ")"
 // and its result's, "V" for a constructor.

@@ -151,8 +151,16 @@ class Writer {
     return {};
   }
 
+  // A class the owner's file declares or imports; an imported one has the
+  // facade of the file that declares it, one of the program's files.
   const ClassDeclaration* declared(const Owner& owner, const std::string& binaryName) const {
-    return owner.file ? owner.file->find(binaryName) : nullptr;
+    if (!owner.file) return nullptr;
+    if (const ClassDeclaration* own = owner.file->find(binaryName)) return own;
+    if (!owner.file->findVisible(binaryName)) return nullptr;
+    for (const auto& file : files_) {
+      if (const ClassDeclaration* found = file.find(binaryName)) return found;
+    }
+    return nullptr;
   }
 
   bool closable(const Owner& owner, const ClassDeclaration& declaration, int depth = 0) const {
@@ -179,6 +187,8 @@ class Writer {
           kind = "Class";
         } else if (const ClassDeclaration* found = declared(owner, type->name); found && closable(owner, *found)) {
           kind = "Resource";
+        } else if (found && found->kind == ClassKind::Enum) {
+          kind = "Enum";
         }
         std::string text = "java_types::reference(" + quoted(type->name) + ", JavaReferenceKind::" + kind;
         if (!type->arguments.empty()) text += ", {" + typeList(owner, type->arguments) + "}";

@@ -22,7 +22,9 @@
 //   boolean int long double        bool std::int32_t std::int64_t double
 //   java.lang.String               const std::string* (null: the host null);
 //                                  a result is std::optional<std::string>
-//   a declared class or interface  std::shared_ptr<T> (null: the host null)
+//   a declared class or interface  std::shared_ptr<T> (null: the host null);
+//                                  an imported one's T is the facade of the
+//                                  file that declares it
 //   java.lang.String[]             std::shared_ptr<core::execution::HostStringArray>
 //   a callback                     std::shared_ptr<binding::HostRunnable> and
 //                                  the other callback interfaces

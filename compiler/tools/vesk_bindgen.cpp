@@ -2,7 +2,7 @@
 // declarations and checks a program's host calls against the declarations
 // (docs/binding-declarations.md).
 //
-//   vesk-bindgen guest --output FILE DECLARATIONS
+//   vesk-bindgen guest --output FILE DECLARATIONS [IMPORTABLE...]
 //   vesk-bindgen check --keys KEYS DECLARATIONS...
 //   vesk-bindgen tables --keys KEYS --output FILE DECLARATIONS...
 //
@@ -10,7 +10,8 @@
 // host-call keys and writes the guest source of the module's view to FILE
 // atomically: a temporary file beside it and a rename, only when the bytes
 // differ from what FILE holds, so a rebuild from the same declarations
-// leaves FILE as it was. A fault is printed as "vesk-bindgen: error: NAME:LINE:
+// leaves FILE as it was. The IMPORTABLE files are the program's other
+// declaration files, whose classes DECLARATIONS may import. A fault is printed as "vesk-bindgen: error: NAME:LINE:
 // MESSAGE".
 //
 // check reads the reachable host-call keys that veskc wrote (one per line)
@@ -23,6 +24,7 @@
 // Exit status: 0 when FILE holds the output or every key is declared, 1
 // after an error, 2 for a bad command line.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -40,7 +42,7 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: vesk-bindgen guest --output FILE DECLARATIONS\n"
+    "usage: vesk-bindgen guest --output FILE DECLARATIONS [IMPORTABLE...]\n"
     "       vesk-bindgen check --keys KEYS DECLARATIONS...\n"
     "       vesk-bindgen tables --keys KEYS --output FILE DECLARATIONS...";
 
@@ -82,7 +84,7 @@ int main(int argc, char** argv) {
   if (argc < 5) return usage();
   const std::string_view command = argv[1];
   const std::string_view option = argv[2];
-  const bool guest = command == "guest" && option == "--output" && argc == 5;
+  const bool guest = command == "guest" && option == "--output";
   const bool check = command == "check" && option == "--keys";
   const bool tables = command == "tables" && option == "--keys" && argc >= 7 && std::string_view(argv[4]) == "--output";
   if (!guest && !check && !tables) return usage();
@@ -90,12 +92,25 @@ int main(int argc, char** argv) {
     if (std::string_view(argv[i]).empty()) return usage();
   }
   using namespace vesk::compiler::bindgen;
-  auto module = [](const std::filesystem::path& input) {
-    return generateGuestModule(parseDeclarations(readFile(input), input.filename().string()));
+  // The declaration files from argv[first] on, each named once, read as one
+  // program's set (imports resolved among them).
+  auto declarationSet = [argc, argv](int first) {
+    std::vector<DeclarationSource> sources;
+    std::vector<std::filesystem::path> seen;
+    for (int i = first; i < argc; ++i) {
+      const std::filesystem::path input = argv[i];
+      std::error_code error;
+      std::filesystem::path canonical = std::filesystem::weakly_canonical(input, error);
+      if (error) canonical = input;
+      if (std::find(seen.begin(), seen.end(), canonical) != seen.end()) continue;
+      seen.push_back(canonical);
+      sources.push_back(DeclarationSource{input.filename().string(), readFile(input)});
+    }
+    return parseDeclarationSet(sources);
   };
   try {
     if (guest) {
-      writeIfChanged(module(argv[4]).source, argv[3]);
+      writeIfChanged(generateGuestModule(declarationSet(4).front()).source, argv[3]);
       return 0;
     }
     std::vector<std::string> keys;
@@ -107,16 +122,11 @@ int main(int argc, char** argv) {
       start = end + 1;
     }
     if (tables) {
-      std::vector<DeclarationFile> files;
-      for (int i = 6; i < argc; ++i) {
-        const std::filesystem::path input = argv[i];
-        files.push_back(parseDeclarations(readFile(input), input.filename().string()));
-      }
-      writeIfChanged(generateLinkTables(files, keys), argv[5]);
+      writeIfChanged(generateLinkTables(declarationSet(6), keys), argv[5]);
       return 0;
     }
     std::vector<GuestModule> modules;
-    for (int i = 4; i < argc; ++i) modules.push_back(module(argv[i]));
+    for (const auto& file : declarationSet(4)) modules.push_back(generateGuestModule(file));
     linkedCalls(modules, keys);
   } catch (const vesk::core::Failure& failure) {
     std::string text = failure.messageText();

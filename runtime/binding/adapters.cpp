@@ -200,6 +200,18 @@ class ResourceResult final : public ResultAdapter {
   std::string displayText_;
 };
 
+// A declared enumeration: a constant the tables link to a guest variant
+// crosses as that variant.
+class EnumResult final : public ResultAdapter {
+ public:
+  EnumResult() : ResultAdapter(false) {}
+
+ protected:
+  JarBindingResultPtr classify(ClassCatalog& catalog, const HostValue& value) const override {
+    return dynamicResult(catalog, value);
+  }
+};
+
 class TypeVariableResult final : public ResultAdapter {
  public:
   explicit TypeVariableResult(std::string name) : ResultAdapter(false), name_(std::move(name)) {}
@@ -359,6 +371,7 @@ ResultAdapterPtr resultAdapter(const JavaTypePtr& type, const std::string& membe
         case JavaReferenceKind::String: return std::make_shared<const ScalarResult>();
         case JavaReferenceKind::Opaque: return std::make_shared<const ReferenceResult>(type->displayText());
         case JavaReferenceKind::Resource: return std::make_shared<const ResourceResult>(type->displayText());
+        case JavaReferenceKind::Enum: return std::make_shared<const EnumResult>();
         default: break;
       }
       break;

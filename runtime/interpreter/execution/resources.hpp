@@ -27,14 +27,16 @@
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/execution/host_call_value.hpp"
+#include "runtime/core/execution/host_platform_types.hpp"
 #include "runtime/values/model/records.hpp"
 
 namespace vesk::interpreter {
 
 // A host object with a close operation. Host classes that own something to
 // release implement it; the scope identifies a resource by the address of
-// this interface.
-class HostResource : public core::execution::HostObject {
+// this interface. It is a java.lang.AutoCloseable, so a host call that takes
+// one (a binding stub casting to HostAutoCloseable) takes a resource.
+class HostResource : public core::execution::HostAutoCloseable {
  public:
   virtual void close() = 0;
   // A resource's host type, unless its class names a more precise one.

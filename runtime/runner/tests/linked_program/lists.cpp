@@ -93,4 +93,35 @@ HostValue CountdownList::remove(std::int32_t index) {
   return removed;
 }
 
+const core::execution::HostClassPtr& Basket::javaClass() {
+  static const auto made = core::execution::HostClass::declare(
+      "fixture.Basket", core::execution::HostClass::Kind::Class, core::execution::host_classes::object(),
+      {core::execution::HostAutoCloseable::javaClass()});
+  return made;
+}
+
+std::int32_t Basket::fill(const std::shared_ptr<core::execution::HostList>& list) {
+  if (closed_) throw core::IllegalStateFailure("the basket is closed");
+  if (!list) throw core::NullPointerFailure("no list to fill from");
+  const std::int32_t size = list->size();
+  for (std::int32_t i = 0; i < size; ++i) items_.push_back(list->get(i));
+  return static_cast<std::int32_t>(items_.size());
+}
+
+std::shared_ptr<core::execution::HostList> Basket::contents() const {
+  return std::make_shared<core::execution::HostArrayList>(items_);
+}
+
+void Basket::close() {
+  items_.clear();
+  closed_ = true;
+}
+
+bool Basket::shut(const std::shared_ptr<core::execution::HostAutoCloseable>& closable) {
+  auto basket = std::dynamic_pointer_cast<Basket>(closable);
+  if (!basket) return false;
+  basket->close();
+  return true;
+}
+
 }  // namespace vesk::runner::fixture

@@ -12,6 +12,7 @@
 #include "runtime/core/execution/host_class.hpp"
 #include "runtime/core/execution/host_collections.hpp"
 #include "runtime/core/execution/host_objects.hpp"
+#include "runtime/interpreter/execution/resources.hpp"
 
 namespace vesk::runner::fixture {
 
@@ -55,6 +56,29 @@ class CountdownList final : public core::execution::HostList {
   void log(const std::string& call) const { calls_ += calls_.empty() ? call : " " + call; }
   std::int32_t size_;
   mutable std::string calls_;
+};
+
+// A holder of texts that takes and answers host lists and is closable: the
+// fixture's class whose members name classes of the platform module. As a
+// resource, the guest's scope closes it.
+class Basket final : public interpreter::HostResource {
+ public:
+  static const core::execution::HostClassPtr& javaClass();
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+
+  // Adds every element of the list, each of which must be a text or the host
+  // null; answers how many it holds then. Fails once closed.
+  std::int32_t fill(const std::shared_ptr<core::execution::HostList>& list);
+  // A new host array list of what it holds.
+  std::shared_ptr<core::execution::HostList> contents() const;
+  // Empties and closes it; closing twice is harmless.
+  void close() override;
+  // Closes the value when it is a basket; answers whether it was one.
+  static bool shut(const std::shared_ptr<core::execution::HostAutoCloseable>& closable);
+
+ private:
+  std::vector<core::execution::HostValue> items_;
+  bool closed_ = false;
 };
 
 }  // namespace vesk::runner::fixture

@@ -2,8 +2,10 @@
 // host would call them: each stub is walked with a null argument array, one
 // element short, a wrong element class, a null primitive, a null receiver and
 // extra elements, and must fail with the host's failure and text. The same
-// test runs over the counter program's stubs and over the platform program's
-// (the platform module's collections, files and string arrays).
+// test runs over the counter program's stubs (a class, an enumeration's
+// instance and static methods, an interface) and over the platform
+// program's (the platform module's collections, files and string arrays, and
+// a class over them).
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,8 @@
 #include "runtime/core/execution/host_objects.hpp"
 #include "runtime/runner/generated_links.hpp"
 #include "runtime/runner/tests/linked_program/counter.hpp"
+#include "runtime/runner/tests/linked_program/lists.hpp"
+#include "runtime/runner/tests/linked_program/seasons.hpp"
 
 // The suite's name tells the two programs' runs apart.
 #ifndef VESK_STUB_SUITE
@@ -64,6 +68,11 @@ HostValue goodValue(const binding::JavaTypePtr& type) {
         HostObjectPtr(std::make_shared<core::execution::HostArrayList>(std::vector<HostValue>{"x"})->iterator()));
   }
   if (name == "java.io.File") return HostValue(HostObjectPtr(std::make_shared<core::execution::HostFile>("a/b")));
+  if (name == "fixture.Season") return HostValue(Season::javaClass()->enumConstant("SPRING"));
+  if (name == "fixture.Greeter") return HostValue(HostObjectPtr(Greeter::polite(nullptr)));
+  if (name == "fixture.Basket" || name == "java.lang.AutoCloseable") {
+    return HostValue(HostObjectPtr(std::make_shared<Basket>()));
+  }
   return HostValue(HostObjectPtr(std::make_shared<Counter>()));
 }
 

@@ -1,0 +1,172 @@
+// Declaration files that name the classes of another binding module through
+// import lines: the guest source imports that module's guest types, the keys
+// name them by its package, the stubs use its facades, and a program's set
+// of files declares each host class once.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/bindgen/declarations.hpp"
+#include "compiler/bindgen/guest_module.hpp"
+#include "compiler/bindgen/link_tables.hpp"
+#include "compiler/modules/workspace.hpp"
+#include "compiler/semantic/compile.hpp"
+#include "runtime/core/base/failure.hpp"
+
+namespace vesk::compiler::bindgen {
+namespace {
+
+const std::string kBaseLang = R"(module java.base 1
+package java.base.lang
+interface java.lang.AutoCloseable
+  cpp vesk::platform::Closeable runtime/platform/closeable.hpp
+)";
+
+const std::string kBaseUtil = R"(module java.base 1
+package java.base.util
+interface java.util.List<E>
+  cpp vesk::platform::List runtime/platform/list.hpp
+  method size() int
+)";
+
+// The kit's view: a closable class over platform lists.
+const std::string kKit = R"(module ui.kit 1
+package ui.kit.internal
+import java.util.List
+import java.lang.AutoCloseable
+class ui.kit.Basket implements java.lang.AutoCloseable
+  cpp vesk::kit::Basket kit/basket.hpp
+  constructor()
+  method fill(java.util.List<java.lang.String>) int
+  method contents() java.util.List<java.lang.String>
+  static shut(java.lang.AutoCloseable) boolean
+)";
+
+// Read in an order where the importing file comes first.
+std::vector<DeclarationFile> kitProgram() {
+  return parseDeclarationSet({{"kit.bindings", kKit}, {"lang.bindings", kBaseLang}, {"util.bindings", kBaseUtil}});
+}
+
+std::string keyOf(const GuestModule& module, const std::string& member) {
+  for (const auto& call : module.calls) {
+    if (call.member == member) return call.key;
+  }
+  return {};
+}
+
+modules::LoadedModule loadedModule(const std::string& name, const std::vector<std::string>& dependencies, bool binding,
+                                   const std::string& path, const std::string& source) {
+  core::source::ModuleCoordinate coordinate(name, 1);
+  modules::ModuleDeclaration declaration;
+  declaration.name = name;
+  declaration.version = 1;
+  if (binding) declaration.binding = modules::JarBinding{modules::JarTarget{"jdk", "", "", name, "", {}}, {}};
+  for (const auto& dependency : dependencies) {
+    declaration.dependencies.push_back(modules::ModuleRequirement{"workspace", dependency, 1, false, {}});
+  }
+  return modules::LoadedModule{coordinate,
+                               declaration,
+                               {modules::makeSourceUnit(core::source::ModuleSourceCoordinate(coordinate, path), source,
+                                                        FileKind::Source, binding)}};
+}
+
+TEST(BindingImports, NameTheOtherModulesGuestTypesAndCompile) {
+  const std::vector<DeclarationFile> files = kitProgram();
+  ASSERT_EQ(files.size(), 3u);
+  ASSERT_EQ(files[0].imports.size(), 2u);
+  EXPECT_EQ(files[0].imports[0].package, "java.base.util");
+  const GuestModule kit = generateGuestModule(files[0]);
+  EXPECT_NE(kit.source.find("\nimport java.base.util.JavaList\nimport java.base.lang.AutoCloseable\n"),
+            std::string::npos)
+      << kit.source;
+  EXPECT_NE(kit.source.find("public class Basket(token: __JarBindingToken) : AutoCloseable {"), std::string::npos);
+  EXPECT_NE(kit.source.find("fun fill(arg0: JavaList<String>?): Integer"), std::string::npos);
+  // The canonical signatures name the imported types by their own package.
+  for (const auto& call : kit.calls) {
+    if (call.member == "contents") {
+      EXPECT_EQ(call.signature, "()java.base.util.JavaList<String>?");
+    }
+    if (call.member == "shut") {
+      EXPECT_EQ(call.signature, "(java.base.lang.AutoCloseable?)Boolean");
+    }
+  }
+  // Only the kit's own class is the kit's: the imported ones add no guest type.
+  EXPECT_EQ(kit.source.find("interface"), std::string::npos);
+
+  // The sources compile as three binding modules and an application that
+  // hands a platform list to the kit.
+  modules::Workspace workspace{
+      modules::makeSourceUnit(
+          core::source::ModuleSourceCoordinate(core::source::ModuleCoordinate("bootstrap", 1), "module.vesk"), "",
+          FileKind::Source),
+      {loadedModule("std", {}, false, "core/exception.vesk",
+                    "package std.core\npublic class Exception(val message: String)\n"),
+       loadedModule("java.base", {"std"}, true, "lang.vesk", generateGuestModule(files[1]).source),
+       loadedModule("java.base", {"std"}, true, "util.vesk", generateGuestModule(files[2]).source),
+       loadedModule("ui.kit", {"std", "java.base"}, true, "kit.vesk", kit.source),
+       loadedModule("qorvex.cli", {"ui.kit", "java.base"}, false, "main.vesk",
+                    "import ui.kit.internal.*\nimport java.base.util.JavaList\n"
+                    "fun main() {\n  val basket = basketNew()\n  val held = basket.contents()\n"
+                    "  if (held != null) basket.fill(held)\n  basketShut(basket)\n}\n")}};
+  // One module of two files: merge the platform's.
+  workspace.modules[1].sources.push_back(workspace.modules[2].sources.front());
+  workspace.modules.erase(workspace.modules.begin() + 2);
+  DiagnosticSink sink;
+  auto program = semantic::compileWorkspace(workspace, sink);
+  ASSERT_TRUE(program.has_value()) << sink.formatAll() << "\n---\n" << kit.source;
+  EXPECT_EQ(program->hostCallKeys.size(), 4u);
+}
+
+TEST(BindingImports, StubsUseTheDeclaringFilesFacadeAndEachClassIsLinkedOnce) {
+  const std::vector<DeclarationFile> files = kitProgram();
+  const GuestModule kit = generateGuestModule(files[0]);
+  const std::string source = generateLinkTables(files, {keyOf(kit, "fill"), keyOf(kit, "shut")});
+  EXPECT_NE(source.find("objectArgument<vesk::platform::List>(argumentAt(arguments, 1)"), std::string::npos);
+  EXPECT_NE(source.find("objectArgument<vesk::platform::Closeable>(argumentAt(arguments, 0)"), std::string::npos);
+  EXPECT_NE(source.find("#include \"runtime/platform/list.hpp\""), std::string::npos);
+  // The platform's module rows, not the kit's, map the list's guest type.
+  const std::string row = "linked::nominal(\"java.base\", 1, \"java.base.util\", \"JavaList\")";
+  ASSERT_NE(source.find(row), std::string::npos);
+  EXPECT_EQ(source.find(row, source.find(row) + 1), std::string::npos);
+  EXPECT_EQ(source.find("\"ui.kit.internal\", \"JavaList\""), std::string::npos);
+}
+
+TEST(BindingImports, FaultsNameTheFileAndLine) {
+  struct Case {
+    std::vector<DeclarationSource> sources;
+    std::string message;
+  };
+  const std::string head = "module m 1\npackage p\n";
+  const Case cases[] = {
+      {{{"f", head + "import java.util.Map\n"}, {"util", kBaseUtil}},
+       "f:3: imported host class java.util.Map is declared by no other binding file"},
+      {{{"f", head + "import java.lang.Runnable\n"}, {"g", head + "callback java.lang.Runnable run() void\n"}},
+       "f:3: callback java.lang.Runnable is declared in each file that names it, not imported"},
+      {{{"f", head + "import java.util.List\nimport java.util.List\n"}, {"util", kBaseUtil}},
+       "f:4: host class java.util.List is imported twice"},
+      {{{"f", head + "import java.util.List\ninterface java.util.List<E>\n  cpp L l.hpp\n"}, {"util", kBaseUtil}},
+       "f:3: host class java.util.List is both declared and imported"},
+      {{{"f", head + "import java.util.List extra\n"}, {"util", kBaseUtil}},
+       "f:3: unexpected text after the import line"},
+      {{{"f", head + "import a.B\nclass a.C\n  cpp C c.hpp\n"}, {"g", head + "import a.C\nclass a.B\n  cpp B b.hpp\n"}},
+       "f: its imports run in a cycle"},
+      {{{"util", kBaseUtil}, {"copy", "module other 1\npackage q\ninterface java.util.List<E>\n  cpp L l.hpp\n"}},
+       "copy:3: host class java.util.List is declared by util too; a program declares each host class once and "
+       "imports it elsewhere"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parseDeclarationSet(c.sources);
+      ADD_FAILURE() << "accepted: " << c.sources.front().text;
+    } catch (const core::InvalidArgumentFailure& failure) {
+      EXPECT_EQ(failure.messageText(), c.message) << c.sources.front().text;
+    }
+  }
+  // Without the declaring file, an imported class is as unknown as any.
+  EXPECT_THROW(parseDeclarations(kKit, "kit.bindings"), core::InvalidArgumentFailure);
+}
+
+}  // namespace
+}  // namespace vesk::compiler::bindgen
