@@ -216,6 +216,13 @@ HostValue jarArgument(const Value& value, const interpreter::ExecutionState* sta
     }
     return HostValue(std::make_shared<GuestValueHost>(value));
   }
+  if (std::optional<HostValue> scalar = scalarHostValue(value)) return *scalar;
+  if (const auto* opaque = value.as<values::OpaqueValue>()) return HostValue(opaque->value());
+  if (const auto* resource = value.as<values::OpaqueResource>()) return HostValue(resource->host());
+  return HostValue(std::make_shared<GuestValueHost>(value));
+}
+
+std::optional<HostValue> scalarHostValue(const Value& value) {
   switch (value.tag()) {
     case Value::Tag::CODE_POINT: return HostValue(value.asCodePoint());
     case Value::Tag::BOOLEAN: return HostValue(value.asBoolean());
@@ -224,11 +231,8 @@ HostValue jarArgument(const Value& value, const interpreter::ExecutionState* sta
     case Value::Tag::FLOAT: return HostValue(value.asFloat());
     case Value::Tag::DOUBLE: return HostValue(value.asDouble());
     case Value::Tag::STRING: return HostValue(value.asString().toUtf8());
-    default: break;
+    default: return std::nullopt;
   }
-  if (const auto* opaque = value.as<values::OpaqueValue>()) return HostValue(opaque->value());
-  if (const auto* resource = value.as<values::OpaqueResource>()) return HostValue(resource->host());
-  return HostValue(std::make_shared<GuestValueHost>(value));
 }
 
 Value scalarValue(const CoreTypePtr& type, const HostValue& value) {

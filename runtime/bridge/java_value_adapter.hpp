@@ -16,6 +16,7 @@
 // registers nothing.
 
 #include <memory>
+#include <optional>
 
 #include "runtime/core/execution/host_call_value.hpp"
 #include "runtime/core/execution/jar_binding_result.hpp"
@@ -98,6 +99,10 @@ values::Value jarBindingValue(const interpreter::CoreTypePtr& type, const core::
 // A value that is no number (nor, for CodePoint, a character) where one of
 // the five numeric builtins is declared is a type-mismatch failure.
 values::Value scalarValue(const interpreter::CoreTypePtr& type, const core::execution::HostValue& value);
+
+// A guest scalar (a code point, Boolean, number or text) in its host form;
+// nothing for any other value.
+std::optional<core::execution::HostValue> scalarHostValue(const values::Value& value);
 
 // The guest value behind a host object under the linked runtime's class
 // loader (asked first: a closed runtime fails there), from the run's

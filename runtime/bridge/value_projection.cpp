@@ -49,20 +49,6 @@ bool isUserDeclared(const CoreTypePtr& type) {
   return declared && declared->constructor()->as<core::ir::CoreTypeConstructor::User>();
 }
 
-// A guest scalar in its host form, or nothing for other values.
-std::optional<HostValue> scalarResult(const Value& value) {
-  switch (value.tag()) {
-    case Value::Tag::CODE_POINT: return HostValue(value.asCodePoint());
-    case Value::Tag::BOOLEAN: return HostValue(value.asBoolean());
-    case Value::Tag::INTEGER: return HostValue(value.asInteger());
-    case Value::Tag::LONG: return HostValue(value.asLong());
-    case Value::Tag::FLOAT: return HostValue(value.asFloat());
-    case Value::Tag::DOUBLE: return HostValue(value.asDouble());
-    case Value::Tag::STRING: return HostValue(value.asString().toUtf8());
-    default: return std::nullopt;
-  }
-}
-
 HostValue unchanged(const Value& value) { return HostValue(std::make_shared<GuestValueHost>(value)); }
 
 }  // namespace
@@ -116,7 +102,7 @@ std::string HostList::toString() const {
 
 HostValue JavaApplicationDispatch::javaResult(const Value& value, Crossing& crossing) {
   if (value.isAbsent() || value.isNull()) return HostValue();
-  if (std::optional<HostValue> scalar = scalarResult(value)) return *scalar;
+  if (std::optional<HostValue> scalar = scalarHostValue(value)) return *scalar;
   if (const auto* list = value.as<values::ListValue>()) {
     std::vector<HostValue> elements;
     const values::ListContents& contents = list->view();
