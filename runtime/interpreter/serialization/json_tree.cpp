@@ -24,13 +24,6 @@ using core::ir::CoreTypePtr;
 using formats::FormatFailure;
 using formats::TokenKind;
 
-constexpr int kMaxTreeDepth = 128;
-constexpr std::size_t kMaxTreeElements = 1000000;
-
-[[noreturn]] void treeFailure(const char* suffix, const std::string& message, const std::string& path) {
-  throw FormatFailure(suffix, message, formats::Location{}, path);
-}
-
 // The enum declaration behind the tree type, and the types its payloads use.
 struct TreeTypes {
   core::ids::DefinitionId definition;
@@ -63,13 +56,13 @@ class TreeReader {
       : types_(types), tokens_(tokens), annotations_(annotations) {}
 
   Value read(int depth) {
-    if (depth > kMaxTreeDepth) treeFailure("LIMIT", "JSON nesting exceeds the depth limit", path_.text());
+    if (depth > kMaxValueDepth) failAt("LIMIT", "JSON nesting exceeds the depth limit", path_.text());
     switch (tokens_.kind()) {
       case TokenKind::StartObject: return object(depth);
       case TokenKind::StartArray: return array(depth);
       case TokenKind::ValueString:
         if (tokens_.textUtf16Length() > formats::kMaxStringUnits) {
-          treeFailure("LIMIT", "JSON string exceeds the length limit", path_.text());
+          failAt("LIMIT", "JSON string exceeds the length limit", path_.text());
         }
         return variant("String", {Value::string(tokens_.text())});
       case TokenKind::ValueNumberInt:
@@ -78,17 +71,17 @@ class TreeReader {
       case TokenKind::ValueFalse: return variant("Boolean", {Value::boolean(false)});
       case TokenKind::ValueNull: return variant("Null", {});
       default:
-        treeFailure("SYNTAX", "expected a JSON value but found " + std::string(formats::tokenKindName(tokens_.kind())),
-                    path_.text());
+        failAt("SYNTAX", "expected a JSON value but found " + std::string(formats::tokenKindName(tokens_.kind())),
+               path_.text());
     }
   }
 
  private:
   void advance() {
-    if (!tokens_.next()) treeFailure("SYNTAX", "invalid JSON", "$");
+    if (!tokens_.next()) failAt("SYNTAX", "invalid JSON", "$");
   }
   void requireElements(std::size_t count) {
-    if (count > kMaxTreeElements) treeFailure("LIMIT", "JSON collection exceeds the element limit", path_.text());
+    if (count > kMaxElements) failAt("LIMIT", "JSON collection exceeds the element limit", path_.text());
   }
 
   Value object(int depth) {
@@ -100,7 +93,7 @@ class TreeReader {
       requireElements(++count);
       Value key = Value::string(tokens_.text());
       Path::Step step(path_, tokens_.text());
-      if (values::mapContains(*members, key)) treeFailure("DUPLICATE-KEY", "duplicate mapping key", path_.text());
+      if (values::mapContains(*members, key)) failAt("DUPLICATE-KEY", "duplicate mapping key", path_.text());
       advance();
       values::mapPut(*members, key, read(depth + 1));
     }
@@ -160,24 +153,24 @@ class TreeWriter {
   explicit TreeWriter(formats::TokenWriter& tokens) : tokens_(tokens) {}
 
   void write(const Value& value, int depth) {
-    if (depth > kMaxTreeDepth) treeFailure("LIMIT", "JSON nesting exceeds the depth limit", path_.text());
+    if (depth > kMaxValueDepth) failAt("LIMIT", "JSON nesting exceeds the depth limit", path_.text());
     const auto* tree = value.as<values::EnumValue>();
-    if (!tree) treeFailure(value.isNull() ? "NULL" : "TYPE", "expected JsonValue", path_.text());
+    if (!tree) failAt(value.isNull() ? "NULL" : "TYPE", "expected JsonValue", path_.text());
     const std::string& key = tree->variantKey();
     if (key == "Null") {
       tokens_.null();
       return;
     }
     const Value payload = tree->payload().empty() ? Value::null() : tree->payload().front();
-    if (payload.isNull()) treeFailure("NULL", "null is not allowed", path_.text());
+    if (payload.isNull()) failAt("NULL", "null is not allowed", path_.text());
     if (key == "Object") {
       const auto* members = payload.as<values::MapValue>();
-      if (!members) treeFailure("TYPE", "expected Map", path_.text());
+      if (!members) failAt("TYPE", "expected Map", path_.text());
       const auto& entries = members->view().entries();
       requireElements(entries.size());
       tokens_.beginObject();
       for (const auto& [name, member] : entries) {
-        if (!name.isString()) treeFailure("MAP-KEY", "JSON mapping key must be String", path_.text());
+        if (!name.isString()) failAt("MAP-KEY", "JSON mapping key must be String", path_.text());
         const std::string text = name.asString().toUtf8();
         tokens_.name(text);
         Path::Step step(path_, text);
@@ -186,7 +179,7 @@ class TreeWriter {
       tokens_.endObject();
     } else if (key == "Array") {
       const auto* elements = payload.as<values::ListValue>();
-      if (!elements) treeFailure("TYPE", "expected List", path_.text());
+      if (!elements) failAt("TYPE", "expected List", path_.text());
       const values::ListContents& contents = elements->view();
       requireElements(contents.size());
       tokens_.beginArray();
@@ -196,30 +189,30 @@ class TreeWriter {
       }
       tokens_.endArray();
     } else if (key == "String") {
-      if (!payload.isString()) treeFailure("TYPE", "expected String", path_.text());
+      if (!payload.isString()) failAt("TYPE", "expected String", path_.text());
       if (payload.asString().size() > formats::kMaxStringUnits) {
-        treeFailure("LIMIT", "JSON string exceeds the length limit", path_.text());
+        failAt("LIMIT", "JSON string exceeds the length limit", path_.text());
       }
       tokens_.string(payload.asString().toUtf8());
     } else if (key == "Number") {
-      if (!payload.isString()) treeFailure("TYPE", "expected String", path_.text());
+      if (!payload.isString()) failAt("TYPE", "expected String", path_.text());
       const std::string text = payload.asString().toUtf8();
       if (text.size() > formats::kMaxNumberLength) {
-        treeFailure("LIMIT", "JSON number exceeds the length limit", path_.text());
+        failAt("LIMIT", "JSON number exceeds the length limit", path_.text());
       }
-      if (!isJsonNumber(text)) treeFailure("NUMBER", "invalid JSON number '" + text + "'", path_.text());
+      if (!isJsonNumber(text)) failAt("NUMBER", "invalid JSON number '" + text + "'", path_.text());
       tokens_.numberText(text);
     } else if (key == "Boolean") {
-      if (!payload.isBoolean()) treeFailure("TYPE", "expected Boolean", path_.text());
+      if (!payload.isBoolean()) failAt("TYPE", "expected Boolean", path_.text());
       tokens_.boolean(payload.asBoolean());
     } else {
-      treeFailure("TYPE", "expected JsonValue", path_.text());
+      failAt("TYPE", "expected JsonValue", path_.text());
     }
   }
 
  private:
   void requireElements(std::size_t count) {
-    if (count > kMaxTreeElements) treeFailure("LIMIT", "JSON collection exceeds the element limit", path_.text());
+    if (count > kMaxElements) failAt("LIMIT", "JSON collection exceeds the element limit", path_.text());
   }
 
   formats::TokenWriter& tokens_;
@@ -234,9 +227,9 @@ Value parseJsonTree(const ProgramAnnotationRuntime& annotations, const CoreTypeP
   try {
     const std::string bytes = formats::documentBytes(source.toUtf8());
     formats::JsonLexer tokens(bytes);
-    if (!tokens.next()) treeFailure("SYNTAX", "expected a JSON value", "$");
+    if (!tokens.next()) failAt("SYNTAX", "expected a JSON value", "$");
     Value tree = TreeReader(types, tokens, annotations).read(0);
-    if (tokens.next()) treeFailure("SYNTAX", "multiple JSON documents are not allowed", "$");
+    if (tokens.next()) failAt("SYNTAX", "multiple JSON documents are not allowed", "$");
     return tree;
   } catch (const FormatFailure& failed) {
     TokenDataRuntime::json().failure(failed, state, node).raise();

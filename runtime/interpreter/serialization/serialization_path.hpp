@@ -1,13 +1,25 @@
 #pragma once
 // The structural path of the value being read or written ("$.items[2].name"),
 // grown and cut back as a walk descends and returns, so that no path is built
-// unless a failure needs it.
+// unless a failure needs it; and the limits and failures every walk of a
+// document shares.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "runtime/formats/format_token.hpp"
+
 namespace vesk::interpreter::serialization {
+
+// Containers nested deeper than this, or holding more elements, fail with "LIMIT".
+inline constexpr int kMaxValueDepth = 128;
+inline constexpr std::size_t kMaxElements = 1000000;
+
+// The coded failure `suffix` at `path`, without a source location.
+[[noreturn]] inline void failAt(const char* suffix, const std::string& message, const std::string& path) {
+  throw formats::FormatFailure(suffix, message, formats::Location{}, path);
+}
 
 class Path {
  public:

@@ -28,13 +28,6 @@ namespace {
 using formats::FormatFailure;
 using formats::TokenKind;
 
-constexpr int kMaxValueDepth = 128;
-constexpr std::size_t kMaxElements = 1000000;
-
-[[noreturn]] void fail(const char* suffix, const std::string& message, const std::string& path) {
-  throw FormatFailure(suffix, message, formats::Location{}, path);
-}
-
 // A number text as written: an optional sign and decimal digits only.
 template <class T>
 bool parseWhole(std::string_view text, T& out) {
@@ -118,33 +111,33 @@ class ShapeReader {
 
  private:
   void requireDepth(int depth) {
-    if (depth > kMaxValueDepth) fail("LIMIT", runtime_.name() + " nesting exceeds the depth limit", path_.text());
+    if (depth > kMaxValueDepth) failAt("LIMIT", runtime_.name() + " nesting exceeds the depth limit", path_.text());
   }
   void requireElements(std::size_t count) {
-    if (count > kMaxElements) fail("LIMIT", runtime_.name() + " collection exceeds the element limit", path_.text());
+    if (count > kMaxElements) failAt("LIMIT", runtime_.name() + " collection exceeds the element limit", path_.text());
   }
   void rejectNativeMetadata() {
     if (tokens_.hasNativeMetadata()) {
-      fail("UNSUPPORTED-FEATURE", "YAML anchors and tags are not supported", path_.text());
+      failAt("UNSUPPORTED-FEATURE", "YAML anchors and tags are not supported", path_.text());
     }
   }
   void requireToken(TokenKind expected) {
     if (tokens_.kind() != expected) {
-      fail("TYPE",
-           "expected " + std::string(formats::tokenKindName(expected)) + " but found " +
-               std::string(formats::tokenKindName(tokens_.kind())),
-           path_.text());
+      failAt("TYPE",
+             "expected " + std::string(formats::tokenKindName(expected)) + " but found " +
+                 std::string(formats::tokenKindName(tokens_.kind())),
+             path_.text());
     }
   }
   // Advances inside a container; the token layer ends the document only
   // after the root value, so an open container always has a next token.
   void advance() {
-    if (!tokens_.next()) fail("SYNTAX", "invalid " + runtime_.name(), "$");
+    if (!tokens_.next()) failAt("SYNTAX", "invalid " + runtime_.name(), "$");
   }
   std::string_view string() {
     requireToken(TokenKind::ValueString);
     if (tokens_.textUtf16Length() > formats::kMaxStringUnits) {
-      fail("LIMIT", runtime_.name() + " string exceeds the length limit", path_.text());
+      failAt("LIMIT", runtime_.name() + " string exceeds the length limit", path_.text());
     }
     return tokens_.text();
   }
@@ -155,30 +148,30 @@ class ShapeReader {
       case ScalarKind::STRING: return Value::string(string());
       case ScalarKind::BOOLEAN:
         if (kind != TokenKind::ValueTrue && kind != TokenKind::ValueFalse)
-          fail("TYPE", "expected boolean", path_.text());
+          failAt("TYPE", "expected boolean", path_.text());
         return Value::boolean(kind == TokenKind::ValueTrue);
       case ScalarKind::INTEGER: {
         std::int32_t value = 0;
-        if (!isNumber(kind)) fail("TYPE", "expected number", path_.text());
-        if (!parseWhole(tokens_.text(), value)) fail("NUMBER", "Integer is out of range", path_.text());
+        if (!isNumber(kind)) failAt("TYPE", "expected number", path_.text());
+        if (!parseWhole(tokens_.text(), value)) failAt("NUMBER", "Integer is out of range", path_.text());
         return Value::integer(value);
       }
       case ScalarKind::LONG: {
         std::int64_t value = 0;
-        if (!isNumber(kind)) fail("TYPE", "expected number", path_.text());
-        if (!parseWhole(tokens_.text(), value)) fail("NUMBER", "Long is out of range", path_.text());
+        if (!isNumber(kind)) failAt("TYPE", "expected number", path_.text());
+        if (!parseWhole(tokens_.text(), value)) failAt("NUMBER", "Long is out of range", path_.text());
         return Value::longValue(value);
       }
       case ScalarKind::FLOAT: {
         float value = 0;
-        if (!isNumber(kind)) fail("TYPE", "expected number", path_.text());
-        if (!parseFloating(tokens_.text(), value)) fail("NUMBER", "Float is out of range", path_.text());
+        if (!isNumber(kind)) failAt("TYPE", "expected number", path_.text());
+        if (!parseFloating(tokens_.text(), value)) failAt("NUMBER", "Float is out of range", path_.text());
         return Value::floatValue(value);
       }
       case ScalarKind::DOUBLE: {
         double value = 0;
-        if (!isNumber(kind)) fail("TYPE", "expected number", path_.text());
-        if (!parseFloating(tokens_.text(), value)) fail("NUMBER", "Double is out of range", path_.text());
+        if (!isNumber(kind)) failAt("TYPE", "expected number", path_.text());
+        if (!parseFloating(tokens_.text(), value)) failAt("NUMBER", "Double is out of range", path_.text());
         return Value::doubleValue(value);
       }
       case ScalarKind::CODE_POINT: {
@@ -188,7 +181,7 @@ class ShapeReader {
         // A lone surrogate from an escape counts as one code point but is no
         // Unicode scalar value, so no code point value holds it.
         if (text.empty() || pos != text.size() || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-          fail("CODE-POINT", "expected one Unicode code point", path_.text());
+          failAt("CODE-POINT", "expected one Unicode code point", path_.text());
         }
         return Value::codePoint(static_cast<std::int32_t>(codePoint));
       }
@@ -213,7 +206,7 @@ class ShapeReader {
     ShapePtr key = resolve(shape.key());
     const auto* scalar = key->as<ScalarShape>();
     if (!scalar || scalar->scalar() != ScalarKind::STRING) {
-      fail("MAP-KEY", runtime_.name() + " mapping key must be String", path_.text());
+      failAt("MAP-KEY", runtime_.name() + " mapping key must be String", path_.text());
     }
   }
 
@@ -230,7 +223,7 @@ class ShapeReader {
       rejectNativeMetadata();
       Value key = Value::string(tokens_.text());
       Path::Step step(path_, tokens_.text());
-      if (values::mapContains(*result, key)) fail("DUPLICATE-KEY", "duplicate mapping key", path_.text());
+      if (values::mapContains(*result, key)) failAt("DUPLICATE-KEY", "duplicate mapping key", path_.text());
       advance();
       Value value = read(shape.value(), depth + 1);
       values::mapPut(*result, key, value);
@@ -243,7 +236,7 @@ class ShapeReader {
     for (const auto& variant : shape.declaration().variants()) {
       if (variant.key() == text) return access::enumeration(shape, variant.key());
     }
-    fail("ENUM", "unknown enum variant '" + std::string(text) + "'", path_.text());
+    failAt("ENUM", "unknown enum variant '" + std::string(text) + "'", path_.text());
   }
 
   Value aggregate(const AggregateShape& shape, int depth) {
@@ -262,9 +255,9 @@ class ShapeReader {
       const std::string name(tokens_.text());
       Path::Step step(path_, name);
       auto found = shape.names().find(name);
-      if (found == shape.names().end()) fail("UNKNOWN-FIELD", "unknown field '" + name + "'", path_.text());
+      if (found == shape.names().end()) failAt("UNKNOWN-FIELD", "unknown field '" + name + "'", path_.text());
       const std::size_t position = positionOf(shape, found->second);
-      if (seen[position]) fail("DUPLICATE-FIELD", "duplicate field '" + name + "'", path_.text());
+      if (seen[position]) failAt("DUPLICATE-FIELD", "duplicate field '" + name + "'", path_.text());
       advance();
       slots[position] = read(fields[position].shape, depth + 1);
       seen[position] = true;
@@ -275,7 +268,7 @@ class ShapeReader {
       } else if (!seen[i]) {
         if (resolve(fields[i].shape)->kind() != Shape::Kind::NULLABLE) {
           Path::Step step(path_, fields[i].name);
-          fail("MISSING-FIELD", "required field is missing", path_.text());
+          failAt("MISSING-FIELD", "required field is missing", path_.text());
         }
         slots[i] = Value::null();
       }
@@ -308,7 +301,7 @@ class ShapeWriter {
 
   void write(ShapePtr shape, const Value& value, int depth) {
     shape = resolve(std::move(shape));
-    if (depth > kMaxValueDepth) fail("LIMIT", runtime_.name() + " nesting exceeds the depth limit", path_.text());
+    if (depth > kMaxValueDepth) failAt("LIMIT", runtime_.name() + " nesting exceeds the depth limit", path_.text());
     if (const auto* nullable = shape->as<NullableShape>()) {
       if (value.isNull()) {
         tokens_.null();
@@ -317,7 +310,7 @@ class ShapeWriter {
       write(nullable->value(), value, depth);
       return;
     }
-    if (value.isNull()) fail("NULL", "null is not allowed", path_.text());
+    if (value.isNull()) failAt("NULL", "null is not allowed", path_.text());
     try {
       switch (shape->kind()) {
         case Shape::Kind::SCALAR: scalar(*shape->as<ScalarShape>(), value); return;
@@ -328,52 +321,52 @@ class ShapeWriter {
         default: throw core::IllegalStateFailure(std::string("serialization shape is not writable"));
       }
     } catch (const ValueAccessException& mismatch) {
-      fail("TYPE", mismatch.messageText(), path_.text());
+      failAt("TYPE", mismatch.messageText(), path_.text());
     }
   }
 
  private:
   void requireElements(std::size_t count) {
-    if (count > kMaxElements) fail("LIMIT", runtime_.name() + " collection exceeds the element limit", path_.text());
+    if (count > kMaxElements) failAt("LIMIT", runtime_.name() + " collection exceeds the element limit", path_.text());
   }
 
   void scalar(const ScalarShape& shape, const Value& value) {
     switch (shape.scalar()) {
       case ScalarKind::STRING: {
-        if (!value.isString()) fail("TYPE", "expected String", path_.text());
+        if (!value.isString()) failAt("TYPE", "expected String", path_.text());
         const values::GuestString& text = value.asString();
         if (text.size() > formats::kMaxStringUnits) {
-          fail("LIMIT", runtime_.name() + " string exceeds the length limit", path_.text());
+          failAt("LIMIT", runtime_.name() + " string exceeds the length limit", path_.text());
         }
         tokens_.string(text.toUtf8());
         return;
       }
       case ScalarKind::BOOLEAN:
-        if (!value.isBoolean()) fail("TYPE", "expected Boolean", path_.text());
+        if (!value.isBoolean()) failAt("TYPE", "expected Boolean", path_.text());
         tokens_.boolean(value.asBoolean());
         return;
       case ScalarKind::INTEGER:
-        if (!value.isInteger()) fail("TYPE", "expected Integer", path_.text());
+        if (!value.isInteger()) failAt("TYPE", "expected Integer", path_.text());
         tokens_.number(value.asInteger());
         return;
       case ScalarKind::LONG:
-        if (!value.isLong()) fail("TYPE", "expected Long", path_.text());
+        if (!value.isLong()) failAt("TYPE", "expected Long", path_.text());
         tokens_.number(value.asLong());
         return;
       case ScalarKind::FLOAT:
         if (!value.isFloat() || !std::isfinite(value.asFloat())) {
-          fail("NUMBER", "number must be a finite Float", path_.text());
+          failAt("NUMBER", "number must be a finite Float", path_.text());
         }
         tokens_.number(value.asFloat());
         return;
       case ScalarKind::DOUBLE:
         if (!value.isDouble() || !std::isfinite(value.asDouble())) {
-          fail("NUMBER", "number must be a finite Double", path_.text());
+          failAt("NUMBER", "number must be a finite Double", path_.text());
         }
         tokens_.number(value.asDouble());
         return;
       case ScalarKind::CODE_POINT:
-        if (!value.isCodePoint()) fail("TYPE", "expected CodePoint", path_.text());
+        if (!value.isCodePoint()) failAt("TYPE", "expected CodePoint", path_.text());
         tokens_.string(values::GuestString::ofCodePoint(static_cast<char32_t>(value.asCodePoint())).toUtf8());
         return;
     }
@@ -394,13 +387,13 @@ class ShapeWriter {
     ShapePtr key = resolve(shape.key());
     const auto* keyScalar = key->as<ScalarShape>();
     if (!keyScalar || keyScalar->scalar() != ScalarKind::STRING) {
-      fail("MAP-KEY", runtime_.name() + " mapping key must be String", path_.text());
+      failAt("MAP-KEY", runtime_.name() + " mapping key must be String", path_.text());
     }
     const std::vector<MapEntry> entries = access::map(shape, value);
     requireElements(entries.size());
     tokens_.beginObject();
     for (const MapEntry& entry : entries) {
-      if (!entry.key.isString()) fail("MAP-KEY", runtime_.name() + " mapping key must be String", path_.text());
+      if (!entry.key.isString()) failAt("MAP-KEY", runtime_.name() + " mapping key must be String", path_.text());
       const std::string name = entry.key.asString().toUtf8();
       tokens_.name(name);
       Path::Step step(path_, name);
@@ -454,9 +447,9 @@ Value TokenDataRuntime::decode(const values::GuestString& source, const ShapePtr
     } else {
       tokens = std::make_unique<formats::YamlReader>(bytes);
     }
-    if (!tokens->next()) fail("SYNTAX", "expected a " + name_ + " value", "$");
+    if (!tokens->next()) failAt("SYNTAX", "expected a " + name_ + " value", "$");
     Value value = ShapeReader(*this, *tokens, state).read(shape, 0);
-    if (tokens->next()) fail("SYNTAX", "multiple " + name_ + " documents are not allowed", "$");
+    if (tokens->next()) failAt("SYNTAX", "multiple " + name_ + " documents are not allowed", "$");
     return value;
   } catch (const FormatFailure& failed) {
     failure(failed, state, node).raise();
