@@ -88,6 +88,10 @@ constexpr Row kRows[] = {
      I::TASK_START},
     {"__taskContinue<T, R>(task: Any, work: () -> R): T", I::TASK_CONTINUE},
     {"__taskTermination<T>(task: Any, completed: () -> Unit): T?", I::TASK_TERMINATION},
+    {"__taskFromCompletionStage<T>(stage: Any?, dispatch: ((() -> Void) -> Void)?, registered: ((Resource) -> Void)?, "
+     "released: ((Resource) -> Void)?, unhandled: ((() -> Void) -> Void)?): T",
+     I::TASK_FROM_COMPLETION_STAGE},
+    {"__taskJavaCompletion<T>(task: Any): T", I::TASK_JAVA_COMPLETION},
     {"__jarTaskAwait<T>(task: Any): T", I::JAR_TASK_AWAIT},
     {"__jarTaskCancel(task: Any): Boolean", I::JAR_TASK_CANCEL},
     {"__jarTaskCompleted(task: Any): Boolean", I::JAR_TASK_COMPLETED},

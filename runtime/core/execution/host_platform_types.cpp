@@ -2,11 +2,20 @@
 
 namespace vesk::core::execution {
 
+const HostClassPtr& HostVoid::javaClass() {
+  static const auto made = HostClass::declare("java.lang.Void", HostClass::Kind::Class, host_classes::object());
+  return made;
+}
+
+const HostClassPtr& HostCompletionStage::javaClass() {
+  static const auto made = HostClass::declare("java.util.concurrent.CompletionStage", HostClass::Kind::Interface);
+  return made;
+}
+
 const HostClassPtr& HostCompletableFuture::javaClass() {
   static const auto future = HostClass::declare("java.util.concurrent.Future", HostClass::Kind::Interface);
-  static const auto stage = HostClass::declare("java.util.concurrent.CompletionStage", HostClass::Kind::Interface);
   static const auto made = HostClass::declare("java.util.concurrent.CompletableFuture", HostClass::Kind::Class,
-                                              host_classes::object(), {future, stage});
+                                              host_classes::object(), {future, HostCompletionStage::javaClass()});
   return made;
 }
 

@@ -8,7 +8,9 @@
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/execution/future_binding_task.hpp"
 #include "runtime/core/execution/host_call_failures.hpp"
+#include "runtime/core/execution/host_completion_future.hpp"
 #include "runtime/core/execution/jar_binding_result.hpp"
+#include "runtime/core/execution/jar_binding_runtime.hpp"
 #include "runtime/interpreter/execution/tasks.hpp"
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
@@ -20,6 +22,7 @@ namespace {
 
 using core::abi::IntrinsicId;
 using core::execution::FutureBindingTask;
+using core::execution::HostCompletionFuture;
 using core::execution::HostValue;
 using core::execution::JarBindingCallbackException;
 using core::execution::JarBindingInvocationException;
@@ -31,6 +34,7 @@ constexpr const char* kStartedTask = "Vesk Task";
 constexpr const char* kTermination = "Task termination";
 constexpr const char* kCompletionTask = "Completion task";
 constexpr const char* kCompletion = "Completion";
+constexpr const char* kTaskCompletionFuture = "Task completion future";
 
 GuestCallbackScheduler& schedulerOf(const ExecutionState& state) {
   GuestCallbackScheduler* scheduler = state.callbacks().get();
@@ -144,6 +148,46 @@ Value termination(const IntrinsicInvocation& call) {
   return registerTask(state, type, std::move(task), kTermination);
 }
 
+// The host completion stage a guest value holds: the host object of an opaque
+// value or a resource. Guest null and anything else is refused.
+std::shared_ptr<HostCompletionFuture> stageOf(const Value& value) {
+  std::shared_ptr<HostCompletionFuture> stage;
+  if (const auto* opaque = value.as<values::OpaqueValue>()) {
+    stage = HostCompletionFuture::stageOf(HostValue(opaque->value()));
+  } else if (const auto* resource = value.as<values::OpaqueResource>()) {
+    stage = HostCompletionFuture::stageOf(HostValue(resource->host()));
+  }
+  if (!stage) throw core::InvalidArgumentFailure(std::string("stage is not a host completion stage"));
+  return stage;
+}
+
+// A task over a host completion stage, with continuations and unawaited
+// failures going where the guest's executor functions say. Its value reaches
+// the guest as the host object it is (null as the guest null).
+Value fromCompletionStage(const IntrinsicInvocation& call) {
+  const ExecutionState& state = call.run();
+  const CoreTypePtr& type = declaredType(call);
+  std::shared_ptr<HostCompletionFuture> stage = stageOf(call.argument(0));
+  auto executor = std::make_shared<TaskCallbackExecutor>(taskRun(state), call.argument(1), call.argument(2),
+                                                         call.argument(3), call.argument(4));
+  std::shared_ptr<core::execution::JarBindingRuntime> runtime = call.context().jarBindingRuntime();
+  auto referenceOrNull = [runtime](const HostValue& value) -> JarBindingResultPtr {
+    if (value.isNull()) return JarBindingResult::Null::instance();
+    return runtime->referenceResult(value);
+  };
+  auto task = FutureBindingTask::fromCompletion(std::move(stage), referenceOrNull, executor);
+  return registerTask(state, type, std::move(task), kStartedTask);
+}
+
+// The task as a host completion future without value; cancelling the future
+// cancels the task.
+Value javaCompletion(const IntrinsicInvocation& call) {
+  const ExecutionState& state = call.run();
+  const CoreTypePtr& type = declaredType(call);
+  std::shared_ptr<HostCompletionFuture> future = HostCompletionFuture::ofTask(taskOf(call.argument(0)));
+  return state.values()->opaque(type, std::move(future), kTaskCompletionFuture);
+}
+
 // The guest value of a task's result: what its work returned (or what a
 // Completion was given), else the host result as the declared type.
 Value resultValue(const IntrinsicInvocation& call, const JarBindingResultPtr& result) {
@@ -244,6 +288,8 @@ DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
     case IntrinsicId::TASK_START: return &start;
     case IntrinsicId::TASK_CONTINUE: return &continueTask;
     case IntrinsicId::TASK_TERMINATION: return &termination;
+    case IntrinsicId::TASK_FROM_COMPLETION_STAGE: return &fromCompletionStage;
+    case IntrinsicId::TASK_JAVA_COMPLETION: return &javaCompletion;
     case IntrinsicId::JAR_TASK_AWAIT: return &await;
     case IntrinsicId::JAR_TASK_CANCEL: return &cancel;
     case IntrinsicId::JAR_TASK_COMPLETED: return &completed;

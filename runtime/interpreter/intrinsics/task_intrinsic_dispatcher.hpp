@@ -4,7 +4,8 @@
 // while callbacks run, cancelling and closing tasks, and completing a task
 // from guest code through a Completion.
 //
-// Served ids: TASK_START, TASK_CONTINUE, TASK_TERMINATION, JAR_TASK_AWAIT,
+// Served ids: TASK_START, TASK_CONTINUE, TASK_TERMINATION,
+// TASK_FROM_COMPLETION_STAGE, TASK_JAVA_COMPLETION, JAR_TASK_AWAIT,
 // JAR_TASK_CANCEL, JAR_TASK_COMPLETED, JAR_TASK_CLOSE, COMPLETION_CREATE,
 // COMPLETION_TASK, COMPLETION_SUCCEED, COMPLETION_FAIL, COMPLETION_CLOSE.
 //
@@ -13,6 +14,12 @@
 //    and continued tasks, "Task termination", "Completion task") of the
 //    site's declared type, whose host object is a TaskRegistration over a
 //    host-future task.
+//  - A task over a host completion stage ("Vesk Task") completes with the
+//    stage: a null value as the guest null, any other as its host object.
+//  - A task's completion future is an opaque value ("Task completion
+//    future"): a host CompletableFuture of no value that completes when the
+//    task succeeds, fails with its failure, and cancels the task when it is
+//    cancelled.
 //  - A completion value is an owned resource ("Completion") whose host object
 //    is a CompletionSource: one pending future of a guest value, shared by
 //    every task the completion hands out.
@@ -33,6 +40,9 @@
 //    cancelled" carries the cancellation, so the guest sees
 //    "java.util.concurrent.CancellationException"), thrown at the call site;
 //  - a failed close of a resource: the standard Exception of its cause;
+//  - a task made of a stage that is not a host completion stage (a guest
+//    object implementing the interface, say): "stage is not a host
+//    completion stage";
 //  - closing a borrowed completion: "borrowed resource must be closed by its
 //    owner".
 // Internal errors, which the standard library's declarations never cause:
@@ -73,12 +83,13 @@ class TaskIntrinsicDispatcher {
   TaskIntrinsicDispatcher() = delete;
 
   static constexpr std::array kServed{
-      core::abi::IntrinsicId::TASK_START,       core::abi::IntrinsicId::TASK_CONTINUE,
-      core::abi::IntrinsicId::TASK_TERMINATION, core::abi::IntrinsicId::JAR_TASK_AWAIT,
-      core::abi::IntrinsicId::JAR_TASK_CANCEL,  core::abi::IntrinsicId::JAR_TASK_COMPLETED,
-      core::abi::IntrinsicId::JAR_TASK_CLOSE,   core::abi::IntrinsicId::COMPLETION_CREATE,
-      core::abi::IntrinsicId::COMPLETION_TASK,  core::abi::IntrinsicId::COMPLETION_SUCCEED,
-      core::abi::IntrinsicId::COMPLETION_FAIL,  core::abi::IntrinsicId::COMPLETION_CLOSE,
+      core::abi::IntrinsicId::TASK_START,           core::abi::IntrinsicId::TASK_CONTINUE,
+      core::abi::IntrinsicId::TASK_TERMINATION,     core::abi::IntrinsicId::TASK_FROM_COMPLETION_STAGE,
+      core::abi::IntrinsicId::TASK_JAVA_COMPLETION, core::abi::IntrinsicId::JAR_TASK_AWAIT,
+      core::abi::IntrinsicId::JAR_TASK_CANCEL,      core::abi::IntrinsicId::JAR_TASK_COMPLETED,
+      core::abi::IntrinsicId::JAR_TASK_CLOSE,       core::abi::IntrinsicId::COMPLETION_CREATE,
+      core::abi::IntrinsicId::COMPLETION_TASK,      core::abi::IntrinsicId::COMPLETION_SUCCEED,
+      core::abi::IntrinsicId::COMPLETION_FAIL,      core::abi::IntrinsicId::COMPLETION_CLOSE,
   };
 
   // The operation of `intrinsic`, or nullptr when this dispatcher does not serve it.

@@ -65,6 +65,8 @@ TEST(IntrinsicFunctions, EveryRowNamesItsOwnIdUnderTheLibrarysName) {
       {"__taskStart", IntrinsicId::TASK_START},
       {"__taskContinue", IntrinsicId::TASK_CONTINUE},
       {"__taskTermination", IntrinsicId::TASK_TERMINATION},
+      {"__taskFromCompletionStage", IntrinsicId::TASK_FROM_COMPLETION_STAGE},
+      {"__taskJavaCompletion", IntrinsicId::TASK_JAVA_COMPLETION},
       {"__jarTaskAwait", IntrinsicId::JAR_TASK_AWAIT},
       {"__jarTaskCancel", IntrinsicId::JAR_TASK_CANCEL},
       {"__jarTaskCompleted", IntrinsicId::JAR_TASK_COMPLETED},

@@ -1,5 +1,6 @@
-// The task operations as host code sees them: where started work runs, and
-// the refusal of values that are no tasks, which guest code never causes.
+// The task operations as host code sees them: where started work runs, the
+// refusal of values that are no tasks, which guest code never causes, and
+// tasks over host completion stages with values guest code cannot make.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "runtime/core/base/threads.hpp"
+#include "runtime/core/execution/host_completion_future.hpp"
 #include "runtime/interpreter/execution/resources.hpp"
+#include "runtime/interpreter/execution/tasks.hpp"
 #include "runtime/interpreter/intrinsics/task_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
@@ -32,6 +35,10 @@ class TaskValues final : public HostlessTestValues {
                  std::string displayName) const override {
     return Value(values::makeRef<values::OpaqueResource>(type, state.resources()->registerResource(displayName, value),
                                                          Value(), displayName, nullptr));
+  }
+  Value opaque(const CoreTypePtr& type, values::HostObject value, std::string displayName) const override {
+    return Value(
+        values::makeRef<values::OpaqueValue>(Value(), type, std::move(value), std::move(displayName), nullptr));
   }
 };
 
@@ -109,6 +116,70 @@ TEST(TaskIntrinsicsTest, ValuesThatAreNoTasksOrCompletionsAreRefused) {
     core::FailurePtr failure = core::failureOf([&] { run.run(id, {value, Value::integer(2)}); });
     ASSERT_NE(failure, nullptr) << enumName(id);
     EXPECT_EQ(failure->messageText(), "JAR task resource host value is unavailable") << enumName(id);
+  }
+}
+
+using core::execution::HostCompletionFuture;
+
+Value hostStageValue(std::shared_ptr<HostCompletionFuture> future) {
+  return Value(values::makeRef<values::OpaqueValue>(Value(), ir::WellKnownTypes::anyType(), std::move(future), "stage",
+                                                    nullptr));
+}
+
+TEST(TaskIntrinsicsTest, ATasksCompletionFutureIsAHostFutureWhoseCancellationCancelsTheTask) {
+  TaskIntrinsicRun run;
+  Value completion = run.run(IntrinsicId::COMPLETION_CREATE, {});
+  Value task = run.run(IntrinsicId::COMPLETION_TASK, {completion});
+  Value future = run.run(IntrinsicId::TASK_JAVA_COMPLETION, {task});
+  const auto* opaque = future.as<values::OpaqueValue>();
+  ASSERT_NE(opaque, nullptr);
+  EXPECT_EQ(opaque->displayName(), "Task completion future");
+  auto host = HostCompletionFuture::stageOf(core::execution::HostValue(opaque->value()));
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->hostClassName(), "java.util.concurrent.CompletableFuture");
+  EXPECT_FALSE(run.run(IntrinsicId::JAR_TASK_COMPLETED, {task}).asBoolean());
+  EXPECT_TRUE(host->cancel(true));
+  EXPECT_TRUE(run.run(IntrinsicId::JAR_TASK_COMPLETED, {task}).asBoolean());
+  EXPECT_FALSE(run.run(IntrinsicId::COMPLETION_SUCCEED, {completion, Value::integer(1)}).asBoolean())
+      << "the completion behind the task was cancelled too";
+}
+
+TEST(TaskIntrinsicsTest, ATaskOverAHostStageGivesItsObjectAsAReferenceAndNullAsNull) {
+  TaskIntrinsicRun run;
+  const Value none = Value::null();
+  auto stage = HostCompletionFuture::create();
+  Value task = run.run(IntrinsicId::TASK_FROM_COMPLETION_STAGE, {hostStageValue(stage), none, none, none, none});
+  ASSERT_NE(task.as<values::OpaqueResource>(), nullptr);
+  EXPECT_EQ(task.as<values::OpaqueResource>()->displayName(), "Vesk Task");
+  auto carried = HostCompletionFuture::create();
+  stage->complete(core::execution::HostValue(core::execution::HostObjectPtr(carried)));
+  auto registration = std::dynamic_pointer_cast<TaskRegistration>(task.as<values::OpaqueResource>()->host());
+  ASSERT_NE(registration, nullptr);
+  core::execution::JarBindingResultPtr result = registration->completion()->get();
+  ASSERT_EQ(result->kind(), core::execution::JarBindingResult::Kind::Reference);
+  EXPECT_EQ(static_cast<const core::execution::JarBindingResult::Reference&>(*result).value(),
+            core::execution::HostValue(core::execution::HostObjectPtr(carried)));
+
+  auto empty = HostCompletionFuture::create();
+  Value nullTask = run.run(IntrinsicId::TASK_FROM_COMPLETION_STAGE, {hostStageValue(empty), none, none, none, none});
+  empty->complete(core::execution::HostValue());
+  EXPECT_TRUE(run.run(IntrinsicId::JAR_TASK_AWAIT, {nullTask}).isNull());
+}
+
+TEST(TaskIntrinsicsTest, StagesThatAreNoHostCompletionStagesAreRefused) {
+  TaskIntrinsicRun run;
+  const Value none = Value::null();
+  Value completion = run.run(IntrinsicId::COMPLETION_CREATE, {});
+  Value task = run.run(IntrinsicId::COMPLETION_TASK, {completion});
+  auto otherObject = std::make_shared<CompletionSource>();
+  Value otherOpaque = Value(
+      values::makeRef<values::OpaqueValue>(Value(), ir::WellKnownTypes::anyType(), otherObject, "other", nullptr));
+  for (const Value& stage : {none, Value::integer(3), task, otherOpaque}) {
+    core::FailurePtr failure = core::failureOf([&] {
+      run.run(IntrinsicId::TASK_FROM_COMPLETION_STAGE, {stage, none, none, none, none});
+    });
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->messageText(), "stage is not a host completion stage");
   }
 }
 
