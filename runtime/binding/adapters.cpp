@@ -6,6 +6,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "runtime/binding/binding_failure.hpp"
 #include "runtime/binding/callback_proxies.hpp"
 #include "runtime/binding/stub_support.hpp"
 #include "runtime/core/execution/host_call_failures.hpp"
@@ -60,10 +61,6 @@ void compatible(const HostClass& expected, const HostValue& value) {
 }
 
 namespace {
-
-[[noreturn]] void refuse(std::string message) {
-  throw JarBindingRuntimeException(RuntimeErrorCode::JAR_BINDING, std::move(message));
-}
 
 std::int32_t saturated(double value) noexcept {
   if (std::isnan(value)) return 0;
@@ -257,8 +254,8 @@ class BoxedResult final : public ResultAdapter {
 };
 
 [[noreturn]] void noAdapter(std::string_view what, const JavaTypePtr& type, const std::string& member) {
-  refuse("JAR binding has no " + std::string(what) + " adapter for " + (type ? type->toString() : "null") + " of " +
-         member);
+  refuseJarBinding("JAR binding has no " + std::string(what) + " adapter for " + (type ? type->toString() : "null") +
+                   " of " + member);
 }
 
 }  // namespace
@@ -269,12 +266,12 @@ HostValue adaptPrimitive(JavaPrimitive type, const HostValue& value) {
     case JavaPrimitive::Void: return value;
     case JavaPrimitive::Byte: {
       std::int32_t narrowed = numberOf(value).intValue();
-      if (narrowed < -128 || narrowed > 127) refuse("JAR byte argument is out of range");
+      if (narrowed < -128 || narrowed > 127) refuseJarBinding("JAR byte argument is out of range");
       return static_cast<std::int8_t>(narrowed);
     }
     case JavaPrimitive::Short: {
       std::int32_t narrowed = numberOf(value).intValue();
-      if (narrowed < -32768 || narrowed > 32767) refuse("JAR short argument is out of range");
+      if (narrowed < -32768 || narrowed > 32767) refuseJarBinding("JAR short argument is out of range");
       return static_cast<std::int16_t>(narrowed);
     }
     case JavaPrimitive::Int: return numberOf(value).intValue();
@@ -283,7 +280,7 @@ HostValue adaptPrimitive(JavaPrimitive type, const HostValue& value) {
     case JavaPrimitive::Double: return numberOf(value).doubleValue();
     case JavaPrimitive::Char: {
       std::int32_t narrowed = numberOf(value).intValue();
-      if (static_cast<std::uint32_t>(narrowed) >= 65536u) refuse("JAR char argument is out of range");
+      if (static_cast<std::uint32_t>(narrowed) >= 65536u) refuseJarBinding("JAR char argument is out of range");
       return static_cast<char16_t>(narrowed);
     }
   }

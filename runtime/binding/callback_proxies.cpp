@@ -3,6 +3,7 @@
 #include <array>
 
 #include "runtime/binding/adapters.hpp"
+#include "runtime/binding/binding_failure.hpp"
 #include "runtime/binding/class_catalog.hpp"
 #include "runtime/binding/stub_support.hpp"
 #include "runtime/core/execution/host_call_failures.hpp"
@@ -17,10 +18,6 @@ using core::execution::JarBindingRuntimeException;
 using core::execution::RuntimeErrorCode;
 
 namespace {
-
-[[noreturn]] void refuse(std::string message) {
-  throw JarBindingRuntimeException(RuntimeErrorCode::JAR_BINDING, std::move(message));
-}
 
 using Handler = std::shared_ptr<const CallbackHandler>;
 
@@ -106,9 +103,10 @@ class CallbackArgument final : public ArgumentAdapter {
  protected:
   HostValue adapt(ClassCatalog& catalog, const HostValue& value) const override {
     const auto* callback = value.getIf<HostValue::Callback>();
-    if (!callback) refuse("JAR callback argument is not a Vesk function");
+    if (!callback) refuseJarBinding("JAR callback argument is not a Vesk function");
     HostClassPtr interfaceClass = catalog.load(type_->binaryName);
-    if (!interfaceClass->isInterface()) refuse("Java callback type is not an interface: " + type_->binaryName);
+    if (!interfaceClass->isInterface())
+      refuseJarBinding("Java callback type is not an interface: " + type_->binaryName);
     const std::shared_ptr<JarBindingCallback>& function = *callback;
     return catalog.callbacks().proxyFor(function->identity(), type_, [&] {
       auto handler = std::make_shared<const CallbackHandler>(
@@ -137,10 +135,10 @@ CallbackHandler::CallbackHandler(std::string interfaceName, std::vector<ResultAd
       callback_(std::move(callback)) {}
 
 HostValue CallbackHandler::invoke(std::span<const HostValue> arguments) const {
-  if (catalog_->cleared()) refuse("JAR binding runtime is closed");
+  if (catalog_->cleared()) refuseJarBinding("JAR binding runtime is closed");
   if (arguments.size() != parameters_.size()) {
-    refuse("Java callback expected " + std::to_string(parameters_.size()) + " arguments but received " +
-           std::to_string(arguments.size()));
+    refuseJarBinding("Java callback expected " + std::to_string(parameters_.size()) + " arguments but received " +
+                     std::to_string(arguments.size()));
   }
   // The host interfaces take at most two arguments: no allocation for the list.
   std::array<core::execution::JarBindingResultPtr, kInlineArguments> held;
@@ -186,7 +184,8 @@ ArgumentAdapterPtr callbackAdapter(const JavaTypePtr& type, const std::string& m
     return std::make_shared<const CallbackArgument>(type, kind.make, std::move(parameters),
                                                     argumentAdapter(type->inner, member));
   }
-  refuse("JAR binding has no callback proxy for " + type->binaryName + "." + type->methodName + " of " + member);
+  refuseJarBinding("JAR binding has no callback proxy for " + type->binaryName + "." + type->methodName + " of " +
+                   member);
 }
 
 }  // namespace vesk::binding

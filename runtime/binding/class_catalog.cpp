@@ -15,6 +15,7 @@
 #include <deque>
 #include <unordered_set>
 
+#include "runtime/binding/binding_failure.hpp"
 #include "runtime/binding/stub_support.hpp"
 #include "runtime/core/execution/host_call_failures.hpp"
 #include "runtime/core/execution/host_objects.hpp"
@@ -36,10 +37,6 @@ using core::execution::RuntimeErrorCode;
 namespace host_classes = core::execution::host_classes;
 
 namespace {
-
-[[noreturn]] void refuse(std::string message) {
-  throw JarBindingRuntimeException(RuntimeErrorCode::JAR_BINDING, std::move(message));
-}
 
 // The host binary name of an application type's shell: its package, or the
 // generated default package for a type declared without one, and its name.
@@ -97,13 +94,13 @@ HostClassPtr ClassCatalog::resolve(const JarBindingClassReference& reference) {
       return shell;
     }
   }
-  refuse("Vesk class has no Java mapping: " + reference.toString());
+  refuseJarBinding("Vesk class has no Java mapping: " + reference.toString());
 }
 
 HostObjectPtr ClassCatalog::resolve(const JarBindingEnumValue& value) {
   HostClassPtr hostClass = resolve(value.type());
   if (hostClass->superclass() != host_classes::enumBase()) {
-    refuse("Vesk enum maps to a non-enum Java class: " + value.type().toString());
+    refuseJarBinding("Vesk enum maps to a non-enum Java class: " + value.type().toString());
   }
   auto mapping = enumConstants_.find(value.type());
   if (mapping != enumConstants_.end()) {
@@ -112,7 +109,7 @@ HostObjectPtr ClassCatalog::resolve(const JarBindingEnumValue& value) {
       throw core::InvalidArgumentFailure("No enum constant " + hostClass->typeName() + "." + name->second);
     }
   }
-  refuse("Vesk enum variant has no Java mapping: " + value.type().toString() + "." + value.variant());
+  refuseJarBinding("Vesk enum variant has no Java mapping: " + value.type().toString() + "." + value.variant());
 }
 
 HostValue ClassCatalog::argument(const HostValue& value) {
@@ -132,7 +129,7 @@ ClassCatalog::References ClassCatalog::references(const HostClassPtr& hostClass)
   if (!hostClass) throw core::NullPointerFailure();
   std::lock_guard guard(lock_);
   const ClassReferences* entry = referencesOf(*hostClass);
-  if (!entry) refuse("Java class has no Vesk mapping: " + hostClass->typeName());
+  if (!entry) refuseJarBinding("Java class has no Vesk mapping: " + hostClass->typeName());
   return entry->references;
 }
 
@@ -177,13 +174,14 @@ JarBindingEnumValue ClassCatalog::reference(const HostObject& constant) const {
     if (!enumConstants_.contains(nominal)) continue;
     if (candidates++ == 0) candidate = &nominal;
   }
-  if (candidates != 1) refuse("Java enum does not map to exactly one Vesk declaration: " + declaring.typeName());
+  if (candidates != 1)
+    refuseJarBinding("Java enum does not map to exactly one Vesk declaration: " + declaring.typeName());
   const auto* named = dynamic_cast<const core::execution::HostEnumConstant*>(&constant);
   const std::string name = named ? named->name() : constant.toString();
   for (const auto& [variant, constantName] : enumConstants_.at(*candidate).ordered) {
     if (constantName == name) return JarBindingEnumValue(*candidate, variant);
   }
-  refuse("Java enum constant has no Vesk variant: " + declaring.typeName() + "." + name);
+  refuseJarBinding("Java enum constant has no Vesk variant: " + declaring.typeName() + "." + name);
 }
 
 bool ClassCatalog::mapsEnumConstant(const HostObject& constant) const {

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "runtime/binding/adapters.hpp"
+#include "runtime/binding/binding_failure.hpp"
 #include "runtime/binding/stub_support.hpp"
 #include "runtime/core/execution/host_call_failures.hpp"
 
@@ -38,11 +39,7 @@ namespace host_classes = core::execution::host_classes;
 
 namespace {
 
-[[noreturn]] void refuse(std::string message) {
-  throw JarBindingRuntimeException(RuntimeErrorCode::JAR_BINDING, std::move(message));
-}
-
-[[noreturn]] void refuseClosed() { refuse("JAR binding runtime is closed"); }
+[[noreturn]] void refuseClosed() { refuseJarBinding("JAR binding runtime is closed"); }
 
 std::shared_ptr<const JavaApplicationLinkage> emptyLinkage() {
   return std::shared_ptr<const JavaApplicationLinkage>(std::shared_ptr<const JavaApplicationLinkage>{},
@@ -144,7 +141,7 @@ std::set<std::string> JvmJarBindingRuntime::applicationTypes() const {
 bool JvmJarBindingRuntime::closesResource(std::string_view key) const {
   applicationClassLoader();
   auto found = calls_.find(key);
-  if (found == calls_.end()) refuse("Unknown JAR binding call: " + std::string(key));
+  if (found == calls_.end()) refuseJarBinding("Unknown JAR binding call: " + std::string(key));
   return found->second.closesResource();
 }
 
@@ -166,14 +163,14 @@ HostClassPtr JvmJarBindingRuntime::arrayClass(const JavaBindingCallable& declara
 
 JarBindingResultPtr JvmJarBindingRuntime::invoke(std::string_view key, std::span<const HostValue> arguments) {
   auto found = closed_.load(std::memory_order_acquire) ? calls_.end() : calls_.find(key);
-  if (found == calls_.end()) refuse("unknown JAR binding call " + std::string(key));
+  if (found == calls_.end()) refuseJarBinding("unknown JAR binding call " + std::string(key));
   const LinkedCall& call = found->second;
   const JavaBindingCallable& declaration = call.declaration();
   const std::size_t offset = call.receiver() ? 1 : 0;
   const std::size_t expected = call.parameters().size() + offset;
   if (arguments.size() != expected) {
-    refuse("JAR binding call expected " + std::to_string(expected) + " arguments but received " +
-           std::to_string(arguments.size()));
+    refuseJarBinding("JAR binding call expected " + std::to_string(expected) + " arguments but received " +
+                     std::to_string(arguments.size()));
   }
   ContextClassLoaderScope scope(applicationClassLoader());
   ClassCatalog& catalog = *catalog_;
