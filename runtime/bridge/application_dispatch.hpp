@@ -52,10 +52,10 @@
 // host: a guest object its shell (made when missing, its public fields
 // refreshed) or, without a shell, itself; a payload-free enum with a shell
 // its constant, whose state becomes the variant; a list an unmodifiable
-// HostList; a function the proxy of its shape; an opaque value or resource
+// ProjectedList; a function the proxy of its shape; an opaque value or resource
 // its host object; scalars their host scalars; anything else itself. Host to
 // guest: a shell's guest object (its fields copied in first), a proxy's
-// function, a host object that crossed before its guest value, a HostList
+// function, a host object that crossed before its guest value, a ProjectedList
 // by the declared element type, a host functional object a guest function
 // that calls it, a host reference through the run's binding runtime, a
 // scalar by the declared type.

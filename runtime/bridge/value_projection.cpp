@@ -53,43 +53,74 @@ HostValue unchanged(const Value& value) { return HostValue(std::make_shared<Gues
 
 }  // namespace
 
-// ---- HostList
+// ---- ProjectedList
 
-const core::execution::HostClassPtr& HostList::listInterface() {
-  static const core::execution::HostClassPtr list =
-      core::execution::HostClass::declare("java.util.List", core::execution::HostClass::Kind::Interface);
-  return list;
-}
+namespace {
 
-const core::execution::HostClassPtr& HostList::listClass() {
+// Reads the list it keeps alive; the list never changes.
+class ProjectedListIterator final : public core::execution::HostIterator {
+ public:
+  explicit ProjectedListIterator(std::shared_ptr<const ProjectedList> list) : list_(std::move(list)) {}
+
+  static const core::execution::HostClassPtr& itrClass() {
+    static const core::execution::HostClassPtr made = core::execution::HostClass::declare(
+        "java.util.ImmutableCollections$ListItr", core::execution::HostClass::Kind::Class,
+        core::execution::host_classes::object(), {core::execution::HostIterator::javaClass()});
+    return made;
+  }
+  core::execution::HostClassPtr hostClass() const override { return itrClass(); }
+
+  bool hasNext() override { return cursor_ < list_->elements().size(); }
+  HostValue next() override {
+    if (cursor_ >= list_->elements().size()) throw core::NoSuchElementFailure();
+    return list_->elements()[cursor_++];
+  }
+
+ private:
+  std::shared_ptr<const ProjectedList> list_;
+  std::size_t cursor_ = 0;
+};
+
+}  // namespace
+
+const core::execution::HostClassPtr& ProjectedList::listClass() {
   static const core::execution::HostClassPtr unmodifiable = core::execution::HostClass::declare(
       "java.util.ImmutableCollections$ListN", core::execution::HostClass::Kind::Class,
-      core::execution::host_classes::object(), {listInterface()});
+      core::execution::host_classes::object(), {core::execution::HostList::javaClass()});
   return unmodifiable;
 }
 
-const HostValue& HostList::get(std::size_t index) const {
-  if (index >= elements_.size()) {
-    throw core::IndexOutOfRangeFailure("Index " + std::to_string(index) + " out of bounds for length " +
-                                       std::to_string(elements_.size()));
-  }
-  return elements_[index];
+bool ProjectedList::contains(const HostValue& value) const {
+  return std::find(elements_.begin(), elements_.end(), value) != elements_.end();
 }
 
-void HostList::set(std::size_t, const HostValue&) const { throw core::UnsupportedOperationFailure(); }
+HostValue ProjectedList::get(std::int32_t index) const {
+  binding::checkIndex(index, size());
+  return elements_[static_cast<std::size_t>(index)];
+}
 
-bool HostList::equals(const HostObject& other) const noexcept {
-  const auto* list = dynamic_cast<const HostList*>(&other);
+std::shared_ptr<core::execution::HostIterator> ProjectedList::iterator() {
+  return std::make_shared<ProjectedListIterator>(shared_from_this());
+}
+
+bool ProjectedList::add(const HostValue&) { throw core::UnsupportedOperationFailure(); }
+bool ProjectedList::remove(const HostValue&) { throw core::UnsupportedOperationFailure(); }
+HostValue ProjectedList::remove(std::int32_t) { throw core::UnsupportedOperationFailure(); }
+void ProjectedList::clear() { throw core::UnsupportedOperationFailure(); }
+void ProjectedList::set(std::int32_t, const HostValue&) const { throw core::UnsupportedOperationFailure(); }
+
+bool ProjectedList::equals(const HostObject& other) const noexcept {
+  const auto* list = dynamic_cast<const ProjectedList*>(&other);
   return list && list->elements_ == elements_;
 }
 
-std::size_t HostList::hashCode() const noexcept {
+std::size_t ProjectedList::hashCode() const noexcept {
   std::size_t hash = 1;
   for (const HostValue& element : elements_) hash = 31 * hash + element.hash();
   return hash;
 }
 
-std::string HostList::toString() const {
+std::string ProjectedList::toString() const {
   std::string text = "[";
   for (std::size_t i = 0; i < elements_.size(); ++i) {
     if (i) text += ", ";
@@ -108,7 +139,7 @@ HostValue JavaApplicationDispatch::javaResult(const Value& value, Crossing& cros
     const values::ListContents& contents = list->view();
     elements.reserve(contents.size());
     for (const Value& element : contents) elements.push_back(javaResult(element, crossing));
-    return HostValue(std::make_shared<HostList>(std::move(elements)));
+    return HostValue(std::make_shared<ProjectedList>(std::move(elements)));
   }
   if (value.as<values::EnumValue>()) return enumResult(value);
   if (auto* object = value.as<values::ObjectValue>()) {
@@ -185,7 +216,7 @@ Value JavaApplicationDispatch::javaValue(const CoreTypePtr& type, const HostValu
     if (const Value* carried = GuestValueHost::in(value)) return *carried;
   }
   if (isListType(type)) {
-    const auto* list = dynamic_cast<const HostList*>(object.get());
+    const auto* list = dynamic_cast<const ProjectedList*>(object.get());
     if (!list) invalid("Java application value is not a List");
     const auto& declared = *type->as<CoreType::Declared>();
     const CoreTypePtr element = declared.arguments().empty() ? nullptr : declared.arguments().front();

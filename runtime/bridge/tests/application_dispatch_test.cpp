@@ -362,11 +362,24 @@ TEST_F(DispatchFixture, CrossingsOfGuestValuesToTheHost) {
   const values::Value list(values::makeRef<values::ListValue>(
       listOf(integerType()), values::ListContents{values::Value::integer(1), values::Value::integer(2)}));
   const HostValue hostList = JavaApplicationBridge::toJava(loader, list);
-  const auto* elements = dynamic_cast<const HostList*>(hostList.object().get());
+  const auto* elements = dynamic_cast<const ProjectedList*>(hostList.object().get());
   ASSERT_NE(elements, nullptr);
   EXPECT_EQ(elements->toString(), "[1, 2]");
-  EXPECT_TRUE(HostList::listInterface()->isInstance(hostList));
+  EXPECT_TRUE(core::execution::HostList::javaClass()->isInstance(hostList));
   EXPECT_THROW(elements->set(0, HostValue(std::int32_t{3})), core::UnsupportedOperationFailure);
+  // It is a java.util.List to the collection stubs: read through the
+  // interface, iterated, and refusing every change.
+  auto asList = std::dynamic_pointer_cast<core::execution::HostList>(hostList.object());
+  ASSERT_NE(asList, nullptr);
+  EXPECT_EQ(asList->size(), 2);
+  EXPECT_EQ(asList->get(1), HostValue(std::int32_t{2}));
+  EXPECT_TRUE(asList->contains(HostValue(std::int32_t{1})));
+  EXPECT_THROW(asList->get(2), core::IndexOutOfRangeFailure);
+  std::vector<HostValue> iterated;
+  for (auto iterator = asList->iterator(); iterator->hasNext();) iterated.push_back(iterator->next());
+  EXPECT_EQ(iterated, elements->elements());
+  EXPECT_THROW(asList->add(HostValue(std::int32_t{3})), core::UnsupportedOperationFailure);
+  EXPECT_THROW(asList->clear(), core::UnsupportedOperationFailure);
 }
 
 TEST_F(DispatchFixture, HostFieldsAndGuestFieldsFollowEachOther) {
