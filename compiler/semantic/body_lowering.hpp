@@ -579,6 +579,8 @@ class BodyLowering {
   // (the annotation type of the package std.build), or null.
   CoreTypePtr builderOf(const FunctionInfo& candidate, std::int32_t position) const;
 
+  // Whether a candidate takes the call's written type arguments.
+  static bool takesWritten(const FunctionInfo& candidate, const CallContext& context);
   // The type a lambda argument is lowered against: the function type of
   // the parameter it goes to, when every candidate that can take it there
   // agrees on one.

@@ -225,6 +225,13 @@ CoreTypePtr BodyLowering::builderOf(const FunctionInfo& candidate, std::int32_t 
   return nullptr;
 }
 
+// Written type arguments rule out a function with fewer type parameters; a
+// construction's bind the type's own.
+bool BodyLowering::takesWritten(const FunctionInfo& candidate, const CallContext& context) {
+  return candidate.callableKind == CallableKind::Constructor ||
+         candidate.typeParameters.size() >= context.explicitArguments.size();
+}
+
 CoreTypePtr BodyLowering::lambdaExpectation(const std::vector<FunctionInfo*>* candidates, std::size_t positional,
                                             const syntax::Argument* argument, bool trailing,
                                             std::optional<std::size_t> arity, const std::vector<Argument>& previous,
@@ -232,7 +239,7 @@ CoreTypePtr BodyLowering::lambdaExpectation(const std::vector<FunctionInfo*>* ca
   if (!candidates) return nullptr;
   CoreTypePtr found;
   for (FunctionInfo* candidate : *candidates) {
-    if (!candidate->signatureOk) continue;
+    if (!candidate->signatureOk || !takesWritten(*candidate, context ? *context : CallContext{})) continue;
     // What the arguments before it tell of the candidate's type
     // parameters; the rest stay unknown.
     Inference inference = inferenceFor(*candidate, context ? *context : CallContext{});
@@ -414,7 +421,10 @@ std::optional<BodyLowering::Chosen> BodyLowering::choose(const std::vector<Funct
     Inference inference;
   };
   std::vector<Applicable> applicable;
+  bool anyFits = false;
   for (FunctionInfo* candidate : candidates) {
+    if (!takesWritten(*candidate, context)) continue;
+    anyFits = true;
     if (!candidate->signatureOk) continue;
     bool usesDefault = false;
     Inference inference = inferenceFor(*candidate, context);
@@ -424,6 +434,10 @@ std::optional<BodyLowering::Chosen> BodyLowering::choose(const std::vector<Funct
   }
   bool anyBroken = std::any_of(candidates.begin(), candidates.end(),
                                [](const FunctionInfo* function) { return !function->signatureOk; });
+  if (!anyFits && !candidates.empty()) {
+    error(span, "function " + name + " takes no such type arguments");
+    return std::nullopt;
+  }
   if (applicable.empty()) {
     if (!anyBroken && argumentsOk) error(span, "no function " + name + " accepts these arguments");
     return std::nullopt;
