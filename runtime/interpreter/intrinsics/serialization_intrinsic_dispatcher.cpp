@@ -9,6 +9,7 @@
 #include "runtime/interpreter/program/annotation_runtime.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/interpreter/serialization/data_formats.hpp"
+#include "runtime/interpreter/serialization/json_functions.hpp"
 #include "runtime/interpreter/serialization/json_schema.hpp"
 #include "runtime/interpreter/serialization/json_tree.hpp"
 #include "runtime/interpreter/serialization/mapper_engine.hpp"
@@ -75,6 +76,16 @@ Value schema(IntrinsicId, const IntrinsicInvocation& call) {
   }
 }
 
+Value functionSchema(IntrinsicId, const IntrinsicInvocation& call) {
+  return serialization::functionSchema(annotationsOf(call), take::function(call.argument(0), "operation"), call.run(),
+                                       call.node());
+}
+
+Value functionInvoke(IntrinsicId, const IntrinsicInvocation& call) {
+  return serialization::invokeWithJson(annotationsOf(call), take::function(call.argument(0), "operation"),
+                                       take::text(call.argument(1), "arguments"), call.run(), call.node());
+}
+
 }  // namespace
 
 IntrinsicCallPtr SerializationIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
@@ -86,6 +97,10 @@ IntrinsicCallPtr SerializationIntrinsicDispatcher::resolve(IntrinsicId intrinsic
     case IntrinsicId::JSON_PARSE: return std::make_shared<const IdHoldingIntrinsic>(intrinsic, &parseTree);
     case IntrinsicId::JSON_WRITE: return std::make_shared<const IdHoldingIntrinsic>(intrinsic, &writeTree);
     case IntrinsicId::JSON_SCHEMA: return std::make_shared<const IdHoldingIntrinsic>(intrinsic, &schema);
+    case IntrinsicId::JSON_FUNCTION_SCHEMA:
+      return std::make_shared<const IdHoldingIntrinsic>(intrinsic, &functionSchema);
+    case IntrinsicId::JSON_FUNCTION_INVOKE:
+      return std::make_shared<const IdHoldingIntrinsic>(intrinsic, &functionInvoke);
     default: return nullptr;
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "runtime/formats/json_writer.hpp"
 
@@ -34,11 +35,34 @@ std::string pointerToken(const std::string& name) {
 class SchemaBuilder {
  public:
   std::string build(const ShapePtr& root) {
+    return document([&](formats::JsonWriter& out) { members(out, root, 0); });
+  }
+
+  std::string buildObject(const std::vector<SchemaProperty>& properties) {
+    std::vector<Property> listed;
+    listed.reserve(properties.size());
+    for (const SchemaProperty& property : properties) listed.push_back(Property{&property.name, &property.shape});
+    return document([&](formats::JsonWriter& out) { object(out, listed, 0); });
+  }
+
+ private:
+  struct Definition {
+    std::string name;
+    const AggregateShape* shape;
+  };
+  struct Property {
+    const std::string* name;
+    const ShapePtr* shape;
+  };
+
+  // The document: "$schema", the members `root` writes, then "$defs".
+  template <class Root>
+  std::string document(const Root& root) {
     formats::JsonWriter out;
     out.beginObject();
     out.name("$schema");
     out.string("https://json-schema.org/draft/2020-12/schema");
-    members(out, root, 0);
+    root(out);
     // Definitions found while writing are written in the order found; each
     // may find more.
     if (!pending_.empty()) {
@@ -57,12 +81,6 @@ class SchemaBuilder {
     out.endObject();
     return out.take();
   }
-
- private:
-  struct Definition {
-    std::string name;
-    const AggregateShape* shape;
-  };
 
   void schema(formats::JsonWriter& out, const ShapePtr& shape, int depth) {
     out.beginObject();
@@ -152,19 +170,28 @@ class SchemaBuilder {
   }
 
   void aggregate(formats::JsonWriter& out, const AggregateShape& shape, int depth) {
+    std::vector<Property> fields;
+    fields.reserve(shape.fields().size());
+    for (const FieldShape& field : shape.fields()) {
+      if (!field.ignored) fields.push_back(Property{&field.name, &field.shape});
+    }
+    object(out, fields, depth);
+  }
+
+  // An object of exactly these properties, each required unless nullable.
+  void object(formats::JsonWriter& out, const std::vector<Property>& properties, int depth) {
     type(out, "object");
     out.name("properties");
     out.beginObject();
-    for (const FieldShape& field : shape.fields()) {
-      if (field.ignored) continue;
-      out.name(field.name);
-      schema(out, field.shape, depth + 1);
+    for (const Property& property : properties) {
+      out.name(*property.name);
+      schema(out, *property.shape, depth + 1);
     }
     out.endObject();
     out.name("required");
     out.beginArray();
-    for (const FieldShape& field : shape.fields()) {
-      if (!field.ignored && resolve(field.shape)->kind() != Shape::Kind::NULLABLE) out.string(field.name);
+    for (const Property& property : properties) {
+      if (resolve(*property.shape)->kind() != Shape::Kind::NULLABLE) out.string(*property.name);
     }
     out.endArray();
     out.name("additionalProperties");
@@ -189,5 +216,9 @@ class SchemaBuilder {
 }  // namespace
 
 std::string jsonSchemaText(const ShapePtr& shape) { return SchemaBuilder().build(shape); }
+
+std::string jsonObjectSchemaText(const std::vector<SchemaProperty>& properties) {
+  return SchemaBuilder().buildObject(properties);
+}
 
 }  // namespace vesk::interpreter::serialization

@@ -19,6 +19,7 @@
 // keys are not String, and "LIMIT" for a type nested deeper than 128.
 
 #include <string>
+#include <vector>
 
 #include "runtime/interpreter/serialization/serialization_shapes.hpp"
 
@@ -26,5 +27,17 @@ namespace vesk::interpreter::serialization {
 
 // The schema text of `shape`; throws ShapeException and formats::FormatFailure.
 std::string jsonSchemaText(const ShapePtr& shape);
+
+// One named property of an object schema.
+struct SchemaProperty {
+  std::string name;
+  ShapePtr shape;
+};
+
+// The schema text of an object with these properties in this order, each
+// required unless its shape is nullable, and no others (the arguments of a
+// function, by name); value types under "$defs" as above. Throws
+// formats::FormatFailure.
+std::string jsonObjectSchemaText(const std::vector<SchemaProperty>& properties);
 
 }  // namespace vesk::interpreter::serialization

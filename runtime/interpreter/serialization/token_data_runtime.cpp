@@ -109,6 +109,12 @@ class ShapeReader {
     }
   }
 
+  // The value of the member `name` of the root object.
+  Value readMember(std::string_view name, const ShapePtr& shape) {
+    Path::Step step(path_, name);
+    return read(shape, 1);
+  }
+
  private:
   void requireDepth(int depth) {
     if (depth > kMaxValueDepth) failAt("LIMIT", runtime_.name() + " nesting exceeds the depth limit", path_.text());
@@ -454,6 +460,11 @@ Value TokenDataRuntime::decode(const values::GuestString& source, const ShapePtr
   } catch (const FormatFailure& failed) {
     failure(failed, state, node).raise();
   }
+}
+
+Value TokenDataRuntime::readMember(formats::TokenReader& tokens, std::string_view name, const ShapePtr& shape,
+                                   const ExecutionState& state) const {
+  return ShapeReader(*this, tokens, state).readMember(name, shape);
 }
 
 Value TokenDataRuntime::encode(const Value& value, const ShapePtr& shape, const ExecutionState& state,

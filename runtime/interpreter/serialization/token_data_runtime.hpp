@@ -14,6 +14,7 @@
 // nothing nests deeper on the machine stack than the depth limit.
 
 #include <string>
+#include <string_view>
 
 #include "runtime/formats/format_token.hpp"
 #include "runtime/interpreter/nodes/node.hpp"
@@ -41,6 +42,13 @@ class TokenDataRuntime {
   // The text of `value` as a guest String; throws the format's guest exception.
   Value encode(const Value& value, const ShapePtr& shape, const ExecutionState& state,
                const RuntimeLocation* node) const;
+
+  // The value of the shape's type that `tokens` stands on, read as the
+  // member `name` of an object that the caller walks itself: its path is
+  // "$." and the name, its depth 1. Throws formats::FormatFailure, which the
+  // caller turns into the guest exception with failure().
+  Value readMember(formats::TokenReader& tokens, std::string_view name, const ShapePtr& shape,
+                   const ExecutionState& state) const;
 
   // The guest exception of a token-layer or engine failure.
   VeskThrownException failure(const formats::FormatFailure& failure, const ExecutionState& state,
