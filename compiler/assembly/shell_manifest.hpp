@@ -30,8 +30,8 @@
 //                                    fields: its values cross as themselves
 //   end
 //
-// Types are listed by ascending binary name; members in their declaration
-// order. Host types are written as the host names them: `int`, `long`,
+// Types are listed by ascending binary name; members in the artifact's order
+// (its canonical member order). Host types are written as the host names them: `int`, `long`,
 // `float`, `double`, `boolean`, `void` (results); `java.lang.Integer` and
 // the other boxes for nullable scalars; `java.lang.String`; `java.util.List`;
 // `java.lang.Runnable`, `java.util.function.Supplier`, `...Consumer`,

@@ -53,4 +53,19 @@ std::optional<std::string> ShellHosts::describe(const core::execution::HostValue
          " greeting=" + counter->greeting().value_or("none");
 }
 
+core::execution::HostValue ShellHosts::path(const std::string* value) {
+  return core::execution::HostObjectPtr(
+      shells::std_filesystem::Path::create(value ? std::optional<std::string>(*value) : std::nullopt));
+}
+
+core::execution::HostValue ShellHosts::exception(const std::string* message) {
+  std::shared_ptr<shells::std_core::Exception> made = shells::std_core::Exception::create();
+  if (message) made->message = *message;
+  return core::execution::HostObjectPtr(made);
+}
+
+core::execution::HostValue ShellHosts::unit(const std::string* name) {
+  return shells::std_core::Unit::valueOf(name ? std::optional<std::string>(*name) : std::nullopt);
+}
+
 }  // namespace vesk::runner::shellfixture

@@ -42,6 +42,15 @@ class ShellHosts final : public core::execution::HostObject {
   // "count=C label=L colour=K greeting=G" of a Counter shell, read from its
   // public fields and its greeting; "not a shell" for anything else.
   static std::optional<std::string> describe(const core::execution::HostValue& value);
+
+  // A std.filesystem.Path made by host code: the guest constructor runs.
+  static core::execution::HostValue path(const std::string* value);
+  // A std.core.Exception made without a guest constructor, its public
+  // message field set by host code.
+  static core::execution::HostValue exception(const std::string* message);
+  // The std.core.Unit constant of that name (the host's enum failure for
+  // any other).
+  static core::execution::HostValue unit(const std::string* name);
 };
 
 }  // namespace vesk::runner::shellfixture
