@@ -33,7 +33,13 @@
 #     writes the reachable host-call keys; after it, vesk-bindgen checks the
 #     keys against the declaration files of its binding roots and of the
 #     platform module, and writes the program's stubs and link tables
-#     (<name>_links.cpp). RUNNER is an executable like vesk-run that runs
+#     (<name>_links.cpp). veskc also writes the shell manifest of the guest
+#     types that the program's shell lists name (`shell` lines of the
+#     declaration files at the top of its module roots, the standard
+#     library's included, and of its binding roots' files), and the
+#     generator writes their shells (<name>_shells/<name>_shells.hpp, the
+#     folder in <name>_SHELLS_INCLUDE) and their application stubs and
+#     shell makers into the links file. RUNNER is an executable like vesk-run that runs
 #     artifacts with those tables; RUNNER_LINKS are the libraries of the
 #     declarations' facades (the platform's are in vesk_core_execution).
 #     A program without BINDINGS or RUNNER is built as above, without the
@@ -187,19 +193,43 @@ macro(_vesk_guest_program_with_bindings)
     endforeach()
     list(APPEND roots "${copy}")
   endforeach()
+  # The shell lists: the declaration files at the top of the module roots
+  # (the standard library's among them) and the `shell` lines of the binding
+  # roots' own files.
+  set(shell_lists "")
+  foreach(root IN LISTS module_roots)
+    get_filename_component(root_path "${root}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(GLOB root_lists CONFIGURE_DEPENDS "${root_path}/*.bindings")
+    list(APPEND shell_lists ${root_lists})
+  endforeach()
+  list(APPEND shell_lists ${program_declarations})
+  list(REMOVE_DUPLICATES shell_lists)
+  set(shell_options "")
+  foreach(list_file IN LISTS shell_lists)
+    list(APPEND shell_options --shells "${list_file}")
+  endforeach()
   set(keys "${output}.keys")
+  set(manifest "${output}.shells")
   set(links "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_links.cpp")
+  set(shells_dir "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_shells")
+  set(shells_header "${shells_dir}/${ARG_NAME}_shells.hpp")
   add_custom_command(
-    OUTPUT "${output}" "${keys}" "${links}" ${guest_sources}
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${output_dir}"
+    OUTPUT "${output}" "${keys}" "${manifest}" "${links}" "${shells_header}" ${guest_sources}
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${output_dir}" "${shells_dir}"
     ${guest_commands}
-    COMMAND $<TARGET_FILE:veskc> --output "${output}" --host-call-keys "${keys}" ${roots}
-    COMMAND $<TARGET_FILE:vesk-bindgen> tables --keys "${keys}" --output "${links}" ${declarations}
-    DEPENDS veskc vesk-bindgen ${sources} ${declarations}
+    COMMAND $<TARGET_FILE:veskc> --output "${output}" --host-call-keys "${keys}" --shell-manifest "${manifest}"
+            ${shell_options} ${roots}
+    COMMAND $<TARGET_FILE:vesk-bindgen> tables --keys "${keys}" --output "${links}" --manifest "${manifest}"
+            --shells-header "${shells_header}" ${declarations}
+    DEPENDS veskc vesk-bindgen ${sources} ${declarations} ${shell_lists}
     COMMENT "Compiling guest program ${ARG_NAME} with its binding modules"
     VERBATIM)
-  add_custom_target(${ARG_NAME} DEPENDS "${output}" "${links}")
+  add_custom_target(${ARG_NAME} DEPENDS "${output}" "${links}" "${shells_header}")
   set_property(GLOBAL PROPERTY "VESK_ARTIFACT_TARGET:${output}" ${ARG_NAME})
+  # Host code of the program's own (a RUNNER_LINKS library deriving from a
+  # shell) includes the shells header by its name from this folder, after
+  # depending on ${ARG_NAME}.
+  set(${ARG_NAME}_SHELLS_INCLUDE "${shells_dir}" PARENT_SCOPE)
   vesk_executable(${ARG_RUNNER} SOURCES "${PROJECT_SOURCE_DIR}/runtime/runner/linked_main.cpp" "${links}"
                   LINKS vesk_runner ${ARG_RUNNER_LINKS})
   add_dependencies(${ARG_RUNNER} ${ARG_NAME})

@@ -343,6 +343,76 @@ const std::string& DeclarationFile::packageOf(std::string_view binaryName) const
   return package;
 }
 
+namespace {
+
+// A qualified guest type name: identifiers joined by dots.
+bool qualifiedGuestName(std::string_view text) {
+  if (text.empty()) return false;
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = text.find('.', start);
+    const std::string_view part = text.substr(start, dot == std::string_view::npos ? dot : dot - start);
+    if (!identifier(std::string(part))) return false;
+    if (dot == std::string_view::npos) return true;
+    start = dot + 1;
+  }
+}
+
+void readModuleLine(Line& line, std::string& module, std::int32_t& version) {
+  if (!module.empty()) line.fail("a second module line");
+  module = line.name();
+  const std::string text = line.name();
+  auto [ptr, error] = std::from_chars(text.data(), text.data() + text.size(), version);
+  if (error != std::errc() || ptr != text.data() + text.size() || version <= 0) {
+    line.fail("module version must be a positive number");
+  }
+}
+
+void readShellLine(Line& line, int number, std::vector<ShellDeclaration>& shells) {
+  std::string type = line.name();
+  if (!qualifiedGuestName(type)) line.fail("shell type " + type + " is not a qualified guest type name");
+  if (!line.atEnd()) line.fail("unexpected text after the shell line");
+  for (const ShellDeclaration& earlier : shells) {
+    if (earlier.qualifiedName == type) line.fail("shell type " + type + " is listed twice");
+  }
+  shells.push_back(ShellDeclaration{std::move(type), number});
+}
+
+// Calls `each` with every line of `text` (comments and a final CR removed)
+// and its number.
+template <class Each>
+void eachLine(std::string_view text, const std::string& name, Each&& each) {
+  int number = 0;
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view content = text.substr(start, end - start);
+    ++number;
+    if (auto hash = content.find('#'); hash != std::string_view::npos) content = content.substr(0, hash);
+    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+    Line line(content, name, number);
+    each(line, number);
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+ShellList readShellList(std::string_view text, std::string name) {
+  ShellList list;
+  list.name = std::move(name);
+  std::int32_t version = 0;
+  int last = 0;
+  eachLine(text, list.name, [&](Line& line, int number) {
+    last = number;
+    if (line.atEnd()) return;
+    const std::string keyword = line.name();
+    if (keyword == "module") readModuleLine(line, list.module, version);
+    if (keyword == "shell") readShellLine(line, number, list.shells);
+  });
+  if (list.module.empty() && !list.shells.empty()) Line("", list.name, last).fail("the file has no module line");
+  return list;
+}
+
 DeclarationFile parseDeclarations(std::string_view text, std::string name,
                                   const std::vector<DeclarationFile>& importable) {
   DeclarationFile file;
@@ -363,13 +433,9 @@ DeclarationFile parseDeclarations(std::string_view text, std::string name,
     if (!line.atEnd()) {
       const std::string keyword = line.name();
       if (keyword == "module") {
-        if (!file.module.empty()) line.fail("a second module line");
-        file.module = line.name();
-        const std::string version = line.name();
-        auto [ptr, error] = std::from_chars(version.data(), version.data() + version.size(), file.version);
-        if (error != std::errc() || ptr != version.data() + version.size() || file.version <= 0) {
-          line.fail("module version must be a positive number");
-        }
+        readModuleLine(line, file.module, file.version);
+      } else if (keyword == "shell") {
+        readShellLine(line, number, file.shells);
       } else if (keyword == "import") {
         std::string imported = line.name();
         if (!binaryName(imported) || imported.find('.') == std::string::npos) {
@@ -482,7 +548,9 @@ DeclarationFile parseDeclarations(std::string_view text, std::string name,
     start = end + 1;
   }
   if (file.module.empty()) Line("", file.name, number).fail("the file has no module line");
-  if (file.package.empty()) Line("", file.name, number).fail("the file has no package line");
+  // A file that lists shells only declares no guest source of its own.
+  const bool shellsOnly = pending.empty() && importLines.empty() && !file.shells.empty();
+  if (file.package.empty() && !shellsOnly) Line("", file.name, number).fail("the file has no package line");
 
   // Imported classes are named by types as declared ones are; they keep the
   // declaration, guest package and facade of the file that declares them.

@@ -91,13 +91,21 @@ struct ImportedClass {
   int line = 0;  // of the import line
 };
 
+// A `shell` line: a guest type of the file's module, by its qualified name,
+// whose host shell the program's second generator phase writes.
+struct ShellDeclaration {
+  std::string qualifiedName;
+  int line = 0;
+};
+
 struct DeclarationFile {
   std::string name;  // as given, for reports
   std::string module;
   std::int32_t version = 0;
   std::string package;
   std::vector<ClassDeclaration> classes;
-  std::vector<ImportedClass> imports;  // in the order of the import lines
+  std::vector<ImportedClass> imports;    // in the order of the import lines
+  std::vector<ShellDeclaration> shells;  // in the order of the shell lines
 
   // A class the file declares.
   const ClassDeclaration* find(std::string_view binaryName) const;
@@ -118,6 +126,17 @@ struct DeclarationFile {
 // declares too), an import line twice.
 DeclarationFile parseDeclarations(std::string_view text, std::string name,
                                   const std::vector<DeclarationFile>& importable = {});
+
+// The `module` and `shell` lines of a declaration file, the rest of it
+// unread (veskc writes the shell manifest from them). Fails as
+// parseDeclarations does for a malformed module or shell line, a type listed
+// twice, or shell lines without a module line.
+struct ShellList {
+  std::string name;
+  std::string module;
+  std::vector<ShellDeclaration> shells;
+};
+ShellList readShellList(std::string_view text, std::string name);
 
 // One declaration file's text and its name.
 struct DeclarationSource {

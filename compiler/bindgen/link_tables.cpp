@@ -49,7 +49,7 @@ struct Owner {
 
 class Writer {
  public:
-  explicit Writer(const std::vector<DeclarationFile>& files) : files_(files) {}
+  Writer(const std::vector<DeclarationFile>& files, const ShellSources* shells) : files_(files), shells_(shells) {}
 
   std::string run(const std::vector<std::string>& reachable) {
     std::vector<GuestModule> modules;
@@ -102,8 +102,10 @@ class Writer {
         "#include \"runtime/binding/linked_calls.hpp\"\n"
         "#include \"runtime/binding/linked_classes.hpp\"\n"
         "#include \"runtime/binding/stub_support.hpp\"\n"
+        "#include \"runtime/bridge/application_dispatch.hpp\"\n"
         "#include \"runtime/core/execution/host_objects.hpp\"\n"
         "#include \"runtime/runner/generated_links.hpp\"\n";
+    if (shells_) out += "#include \"" + shells_->headerName + "\"\n";
     std::set<std::string> headers;
     for (const auto& file : files_) {
       for (const auto& declaration : file.classes) {
@@ -119,17 +121,22 @@ class Writer {
     out += stubs;
     out += "LinkedCalls linkedCalls() {\n" + madeInitialisations + "  return {\n" + rows + "  };\n}\n\n";
     out += linkedClasses();
+    if (shells_) out += shells_->linkSection;
     out += loader();
+    out += std::string(
+               "class ProgramLinks final : public launcher::BindingLinkTables {\n public:\n"
+               "  std::shared_ptr<core::execution::JarBindingRuntime> closedWorld() const override {\n"
+               "    return JvmJarBindingRuntime::closedWorld(linkedCalls(), linkedClasses(),\n"
+               "                                             ") +
+           (shells_ ? "applicationLinkage()" : "core::execution::JavaApplicationLinkage::empty()") +
+           ", classLoader());\n"
+           "  }\n"
+           "  std::string toString() const override { return \"ProgramLinks\"; }\n};\n\n"
+           "}  // namespace\n\n"
+           "LinkedCalls generatedLinkedCalls() { return linkedCalls(); }\n\n" +
+           (shells_ ? "std::shared_ptr<const bridge::ShellMakers> generatedShellMakers() { return shellMakers(); }\n\n"
+                    : "std::shared_ptr<const bridge::ShellMakers> generatedShellMakers() { return nullptr; }\n\n");
     out +=
-        "class ProgramLinks final : public launcher::BindingLinkTables {\n public:\n"
-        "  std::shared_ptr<core::execution::JarBindingRuntime> closedWorld() const override {\n"
-        "    return JvmJarBindingRuntime::closedWorld(linkedCalls(), linkedClasses(),\n"
-        "                                             core::execution::JavaApplicationLinkage::empty(), "
-        "classLoader());\n"
-        "  }\n"
-        "  std::string toString() const override { return \"ProgramLinks\"; }\n};\n\n"
-        "}  // namespace\n\n"
-        "LinkedCalls generatedLinkedCalls() { return linkedCalls(); }\n\n"
         "std::shared_ptr<const launcher::BindingLinkTables> generatedLinkTables() {\n"
         "  static const auto links = std::make_shared<const ProgramLinks>();\n"
         "  return links;\n}\n\n"
@@ -556,18 +563,23 @@ class Writer {
     }
     for (const auto& cpp : facades) adds += "  registry.add(" + cpp + "::javaClass());\n";
     for (const auto& [binaryName, function] : callbacks_) adds += "  registry.add(" + function + "());\n";
+    if (shells_) {
+      for (const auto& shell : shells_->registrations) adds += "  registry.add(" + shell + ");\n";
+    }
     return "core::execution::ClassRegistryPtr classLoader() {\n  core::execution::ClassRegistry::Builder registry;\n" +
            adds + "  return registry.build();\n}\n\n";
   }
 
   const std::vector<DeclarationFile>& files_;
+  const ShellSources* shells_;
   std::map<std::string, std::string> callbacks_;  // binary name -> its class function
 };
 
 }  // namespace
 
-std::string generateLinkTables(const std::vector<DeclarationFile>& files, const std::vector<std::string>& reachable) {
-  return Writer(files).run(reachable);
+std::string generateLinkTables(const std::vector<DeclarationFile>& files, const std::vector<std::string>& reachable,
+                               const ShellSources* shells) {
+  return Writer(files, shells).run(reachable);
 }
 
 }  // namespace vesk::compiler::bindgen

@@ -46,13 +46,19 @@
 // null primitive fails before a later element is read), and a null receiver
 // fails last. Elements past the member's are ignored.
 //
-// The output depends on nothing but the declarations, their base names and
-// the keys, so a rerun gives the same bytes.
+// With the program's shells (shell_sources.hpp) the file also holds their
+// application stubs, the JavaApplicationLinkage the binding runtime gets and
+// vesk::runner::generatedShellMakers(); without them the linkage is empty and
+// generatedShellMakers() answers null.
+//
+// The output depends on nothing but the declarations, their base names, the
+// keys and the shells, so a rerun gives the same bytes.
 
 #include <string>
 #include <vector>
 
 #include "compiler/bindgen/declarations.hpp"
+#include "compiler/bindgen/shell_sources.hpp"
 
 namespace vesk::compiler::bindgen {
 
@@ -61,6 +67,7 @@ namespace vesk::compiler::bindgen {
 // have no C++ form (byte, short, char, float, an array other than
 // java.lang.String[], an unknown callback interface) or a declared class
 // without a cpp line.
-std::string generateLinkTables(const std::vector<DeclarationFile>& files, const std::vector<std::string>& reachable);
+std::string generateLinkTables(const std::vector<DeclarationFile>& files, const std::vector<std::string>& reachable,
+                               const ShellSources* shells = nullptr);
 
 }  // namespace vesk::compiler::bindgen

@@ -4,7 +4,8 @@
 //
 //   vesk-bindgen guest --output FILE DECLARATIONS [IMPORTABLE...]
 //   vesk-bindgen check --keys KEYS DECLARATIONS...
-//   vesk-bindgen tables --keys KEYS --output FILE DECLARATIONS...
+//   vesk-bindgen tables --keys KEYS --output FILE [--manifest MANIFEST --shells-header HEADER]
+//                DECLARATIONS...
 //
 // Reads the declaration file, derives and checks every descriptor, makes the
 // host-call keys and writes the guest source of the module's view to FILE
@@ -19,7 +20,9 @@
 // naming each such key.
 //
 // tables makes the same check and writes the C++ source of the program's
-// host-call stubs and link tables to FILE, as guest writes its source.
+// host-call stubs and link tables to FILE, as guest writes its source. With a
+// shell manifest (veskc --shell-manifest) it also writes the program's shells
+// to HEADER, and FILE gets their application stubs and the shell makers.
 //
 // Exit status: 0 when FILE holds the output or every key is declared, 1
 // after an error, 2 for a bad command line.
@@ -44,7 +47,8 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: vesk-bindgen guest --output FILE DECLARATIONS [IMPORTABLE...]\n"
     "       vesk-bindgen check --keys KEYS DECLARATIONS...\n"
-    "       vesk-bindgen tables --keys KEYS --output FILE DECLARATIONS...";
+    "       vesk-bindgen tables --keys KEYS --output FILE [--manifest MANIFEST --shells-header HEADER] "
+    "DECLARATIONS...";
 
 int usage() {
   std::cerr << kUsage << '\n';
@@ -122,7 +126,18 @@ int main(int argc, char** argv) {
       start = end + 1;
     }
     if (tables) {
-      writeIfChanged(generateLinkTables(declarationSet(6), keys), argv[5]);
+      if (std::string_view(argv[6]) != "--manifest") {
+        writeIfChanged(generateLinkTables(declarationSet(6), keys), argv[5]);
+        return 0;
+      }
+      if (argc < 10 || std::string_view(argv[8]) != "--shells-header") return usage();
+      const std::filesystem::path manifest = argv[7];
+      const std::filesystem::path header = argv[9];
+      const ShellSources shells =
+          generateShellSources(readFile(manifest), manifest.filename().string(), header.string());
+      const std::string links = generateLinkTables(declarationSet(10), keys, &shells);
+      writeIfChanged(shells.header, header);
+      writeIfChanged(links, argv[5]);
       return 0;
     }
     std::vector<GuestModule> modules;

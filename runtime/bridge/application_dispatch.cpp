@@ -76,7 +76,7 @@ std::string JavaApplicationDispatch::binaryName(const core::ir::CoreNominalTypeK
 
 HostObjectPtr JavaApplicationDispatch::allocate(const std::string& typeIdentity, const HostObjectPtr& shell) {
   return dispatch([&] {
-    const DefinitionId id = DefinitionId::parse(typeIdentity);
+    const DefinitionId id = parsedIdentity(typeIdentity);
     std::optional<core::ir::CoreDefinitionPtr> definition = program_.program()->structure(id);
     if (!definition) throw core::NoSuchElementFailure(std::string("No value present"));
     const auto* aggregate = (*definition)->as<CoreDefinition::Aggregate>();
@@ -94,7 +94,7 @@ HostObjectPtr JavaApplicationDispatch::allocate(const std::string& typeIdentity,
 HostObjectPtr JavaApplicationDispatch::construct(const std::string& constructorIdentity,
                                                  std::vector<HostValue> arguments, const HostObjectPtr& shell) {
   return dispatch([&] {
-    const DefinitionId id = DefinitionId::parse(constructorIdentity);
+    const DefinitionId id = parsedIdentity(constructorIdentity);
     const RuntimeProgram::Callable target = callable(id);
     if (!target.receiverType()) invalid("Java application constructor is not a method");
     const core::ir::CoreConstructorParameters parameters = program_.annotations().constructorParameters(id);
@@ -121,7 +121,7 @@ HostValue JavaApplicationDispatch::invoke(const std::string& memberIdentity, Hos
                                           std::vector<HostValue> arguments) {
   try {
     return dispatch([&] {
-      const DefinitionId id = DefinitionId::parse(memberIdentity);
+      const DefinitionId id = parsedIdentity(memberIdentity);
       const RuntimeProgram::Callable target = callable(id);
       requireJavaCallable(target, arguments.size());
       Crossing crossing;
@@ -168,6 +168,12 @@ void JavaApplicationDispatch::writeField(const HostObjectPtr& receiver, const st
 }
 
 // ---- Guest calls
+
+const DefinitionId& JavaApplicationDispatch::parsedIdentity(const std::string& text) {
+  if (auto known = identities_.find(text); known != identities_.end()) return known->second;
+  // A malformed text fails here and is not kept: it fails again next time.
+  return identities_.emplace(text, DefinitionId::parse(text)).first->second;
+}
 
 RuntimeProgram::Callable JavaApplicationDispatch::callable(const DefinitionId& id) const {
   std::optional<RuntimeProgram::Callable> found = program_.program()->callable(id);
@@ -234,7 +240,7 @@ Value JavaApplicationDispatch::invokeGuest(const DefinitionId& id, const Runtime
 Value JavaApplicationDispatch::invokeHostMethod(const std::string& memberIdentity, const HostObjectPtr& receiver,
                                                 const std::vector<Value>& arguments, const CoreTypePtr& receiverType,
                                                 const std::vector<CoreTypePtr>& typeArguments) {
-  const DefinitionId id = DefinitionId::parse(memberIdentity);
+  const DefinitionId id = parsedIdentity(memberIdentity);
   CoreTypePtr ownerType;
   std::size_t typeParameterCount = 0;
   std::vector<CoreTypePtr> parameterTypes;

@@ -148,6 +148,9 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
   }
 
   // ---- Guest calls
+  // The identity a text names, parsed on its first request in the run: the
+  // shells and stubs pass the same constant texts on every call.
+  const core::ids::DefinitionId& parsedIdentity(const std::string& text);
   interpreter::RuntimeProgram::Callable callable(const core::ids::DefinitionId& id) const;
   static void requireJavaCallable(const interpreter::RuntimeProgram::Callable& callable, std::size_t arguments);
   values::Value invokeGuest(const core::ids::DefinitionId& id, const interpreter::RuntimeProgram::Callable& callable,
@@ -213,6 +216,8 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
     values::Value value;
   };
   std::unordered_map<const HostObject*, HostEntry> hostObjects_;
+  // Identity text -> its parsed identity, touched only on the execution lock.
+  std::unordered_map<std::string, core::ids::DefinitionId> identities_;
   std::size_t sweepAt_ = 64;
 };
 

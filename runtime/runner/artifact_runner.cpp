@@ -74,14 +74,16 @@ void HostlessValues::writeHostField(const interpreter::ExecutionState&, const va
   throw core::UnsupportedOperationFailure("cannot write the host field " + field + ": " + kNoBridge);
 }
 
-ArtifactProgram::ArtifactProgram(std::shared_ptr<const ProgramArtifact> artifact) : artifact_(std::move(artifact)) {
+ArtifactProgram::ArtifactProgram(std::shared_ptr<const ProgramArtifact> artifact,
+                                 std::shared_ptr<const bridge::ShellMakers> shells)
+    : artifact_(std::move(artifact)) {
   if (!artifact_) throw core::NullPointerFailure(std::string("artifact"));
   auto prepared =
       interpreter::ProgramBuilder::build(artifact_->artifact(), interpreter::artifactBuilderOptions(*artifact_));
   interpreter::ExecutableProgram::Setup setup;
   setup.values = std::make_shared<const bridge::GuestValues>(prepared, providerTable(*artifact_));
   // Runs over the linked binding runtime get the application dispatch.
-  setup.bridge = std::make_shared<const bridge::ApplicationBridgeInstaller>();
+  setup.bridge = std::make_shared<const bridge::ApplicationBridgeInstaller>(std::move(shells));
   setup.entryPackage = std::string(kEntryPackage);
   program_ = std::make_shared<const interpreter::ExecutableProgram>(std::move(prepared), std::move(setup));
 }
@@ -90,7 +92,8 @@ void ArtifactProgram::execute(const std::shared_ptr<const core::execution::Execu
   (void)program_->execute(context);
 }
 
-RunnerSetup setUpRun(const std::filesystem::path& path, std::shared_ptr<const launcher::BindingLinkTables> links) {
+RunnerSetup setUpRun(const std::filesystem::path& path, std::shared_ptr<const launcher::BindingLinkTables> links,
+                     std::shared_ptr<const bridge::ShellMakers> shells) {
   if (!links) links = std::make_shared<const launcher::NoHostLinks>();
   std::shared_ptr<const ProgramArtifact> artifact;
   try {
@@ -99,7 +102,7 @@ RunnerSetup setUpRun(const std::filesystem::path& path, std::shared_ptr<const la
     return {std::nullopt, problemLine(path, "load", *handledFailure())};
   }
   try {
-    auto program = std::make_shared<const ArtifactProgram>(std::move(artifact));
+    auto program = std::make_shared<const ArtifactProgram>(std::move(artifact), std::move(shells));
     return {launcher::NativeApplicationProgram(std::move(program), std::move(links), std::string(kEntryPackage), false),
             {}};
   } catch (...) {
@@ -118,12 +121,13 @@ void writeErrorLine(std::string_view text) {
 }  // namespace
 
 int runFromCommandLine(int argc, char** argv, std::string_view usage,
-                       std::shared_ptr<const launcher::BindingLinkTables> links) {
+                       std::shared_ptr<const launcher::BindingLinkTables> links,
+                       std::shared_ptr<const bridge::ShellMakers> shells) {
   if (argc < 2) {
     writeErrorLine(usage);
     return kUsageStatus;
   }
-  RunnerSetup setup = setUpRun(argv[1], std::move(links));
+  RunnerSetup setup = setUpRun(argv[1], std::move(links), std::move(shells));
   if (!setup.program) {
     writeErrorLine(setup.problem);
     return 1;

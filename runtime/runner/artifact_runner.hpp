@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/bridge/application_dispatch.hpp"
 #include "runtime/core/encoding/program_artifact.hpp"
 #include "runtime/interpreter/program/program_execution.hpp"
 #include "runtime/launcher/entry/native_application_program.hpp"
@@ -69,7 +70,10 @@ class ArtifactProgram final : public launcher::RunnableProgram {
   // The preparation's failures pass out: the builder's, and an illegal-state
   // failure when the program has no entry function. Null-pointer failure
   // "artifact".
-  explicit ArtifactProgram(std::shared_ptr<const core::encoding::ProgramArtifact> artifact);
+  // `shells` are the makers of the program's shells (none: a program
+  // without shells).
+  explicit ArtifactProgram(std::shared_ptr<const core::encoding::ProgramArtifact> artifact,
+                           std::shared_ptr<const bridge::ShellMakers> shells = nullptr);
 
   void execute(const std::shared_ptr<const core::execution::ExecutionContext>& context) const override;
   std::string toString() const override { return "ArtifactProgram"; }
@@ -91,7 +95,8 @@ struct RunnerSetup {
 // a one-line problem that names the file and the failure. The run's binding
 // runtime comes from `links` (none given: the launcher's NoHostLinks).
 RunnerSetup setUpRun(const std::filesystem::path& path,
-                     std::shared_ptr<const launcher::BindingLinkTables> links = nullptr);
+                     std::shared_ptr<const launcher::BindingLinkTables> links = nullptr,
+                     std::shared_ptr<const bridge::ShellMakers> shells = nullptr);
 
 // The body of a runner's main: ARTIFACT [ARGS...] from the command line, set
 // up with `links` and run through the launcher's process entry, which ends
@@ -99,6 +104,7 @@ RunnerSetup setUpRun(const std::filesystem::path& path,
 // kUsageStatus; a program that cannot be set up writes its problem and
 // answers 1.
 int runFromCommandLine(int argc, char** argv, std::string_view usage,
-                       std::shared_ptr<const launcher::BindingLinkTables> links = nullptr);
+                       std::shared_ptr<const launcher::BindingLinkTables> links = nullptr,
+                       std::shared_ptr<const bridge::ShellMakers> shells = nullptr);
 
 }  // namespace vesk::runner

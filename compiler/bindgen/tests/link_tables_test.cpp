@@ -155,5 +155,111 @@ TEST(LinkTables, RefuseWhatNoStubCanCall) {
   }
 }
 
+// A manifest of one interface, one class implementing it and one enum.
+const std::string kShellManifest =
+    "vesk-shell-manifest 1\n"
+    "type class fixture.app.Counter " +
+    std::string(64, 'c') +
+    ":0\n"
+    "implements fixture.app.Named\n"
+    "field count int\n"
+    "constructor " +
+    std::string(64, 'd') +
+    ":0 1 int java.lang.String\n"
+    "method " +
+    std::string(64, 'b') +
+    ":0 add int int\n"
+    "method " +
+    std::string(64, 'e') +
+    ":0 delete void fixture.app.Tint\n"
+    "end\n"
+    "type interface fixture.app.Named " +
+    std::string(64, 'f') +
+    ":0\n"
+    "abstract " +
+    std::string(64, 'a') +
+    ":0 name java.lang.String\n"
+    "end\n"
+    "type enum fixture.app.Tint " +
+    std::string(64, '9') +
+    ":0\n"
+    "constant Dark\n"
+    "constant Light\n"
+    "end\n";
+
+TEST(ShellSources, ApplicationStubsFollowTheIdentityOrderAndARerunGivesTheSameBytes) {
+  const ShellSources shells = generateShellSources(kShellManifest, "program.shells", "program_shells.hpp");
+  // Numbered by the rank of the identity text: a..., b..., e....
+  const std::size_t first = shells.linkSection.find("// " + std::string(64, 'a') +
+                                                    ":0: fixture.app.Named.name\n"
+                                                    "class ApplicationStub0 ");
+  const std::size_t second = shells.linkSection.find("// " + std::string(64, 'b') +
+                                                     ":0: fixture.app.Counter.add\n"
+                                                     "class ApplicationStub1 ");
+  const std::size_t third = shells.linkSection.find("// " + std::string(64, 'e') +
+                                                    ":0: fixture.app.Counter.delete\n"
+                                                    "class ApplicationStub2 ");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  ASSERT_NE(third, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  // The shell's forms: a defaulted constructor's two creates, the token
+  // constructor, a member named like a C++ keyword, the interface's pure
+  // member and the implemented interface.
+  for (const std::string& text :
+       {std::string("class Counter : public virtual ::vesk::bridge::JavaApplicationObject, public virtual "
+                    "::vesk::shells::fixture_app::Named {"),
+        std::string("static std::shared_ptr<Counter> create(std::int32_t arg0, const std::optional<std::string>& "
+                    "arg1);"),
+        std::string("static std::shared_ptr<Counter> create(std::int32_t arg0);"),
+        std::string("explicit Counter(::vesk::bridge::JavaApplicationBridge::SuperCall) {}"),
+        std::string("virtual void delete_(const ::vesk::core::execution::HostObjectPtr& arg0);"),
+        std::string("virtual std::optional<std::string> name() = 0;")}) {
+    EXPECT_NE(shells.header.find(text), std::string::npos) << text;
+  }
+  EXPECT_EQ(shells.header.find("create();"), std::string::npos) << "no allocate line, no allocating create";
+  EXPECT_EQ(shells.registrations, (std::vector<std::string>{"::vesk::shells::fixture_app::Counter::javaClass()",
+                                                            "::vesk::shells::fixture_app::Named::javaClass()",
+                                                            "::vesk::shells::fixture_app::Tint::javaClass()"}));
+  const ShellSources again = generateShellSources(kShellManifest, "program.shells", "program_shells.hpp");
+  EXPECT_EQ(again.header, shells.header);
+  EXPECT_EQ(again.linkSection, shells.linkSection);
+  // The links file takes the stubs, the linkage and the makers.
+  const std::string links = generateLinkTables({parseDeclarations(kCounterView, "counter.decl")}, {}, &shells);
+  EXPECT_NE(links.find("#include \"program_shells.hpp\""), std::string::npos);
+  EXPECT_NE(links.find("return JvmJarBindingRuntime::closedWorld(linkedCalls(), linkedClasses(),\n"
+                       "                                             applicationLinkage(), classLoader());"),
+            std::string::npos);
+  EXPECT_NE(links.find("  registry.add(::vesk::shells::fixture_app::Tint::javaClass());\n"), std::string::npos);
+}
+
+TEST(ShellSources, RefusesAManifestItCannotWriteShellsFrom) {
+  const std::string identity = std::string(64, 'a') + ":0";
+  struct Case {
+    std::string manifest;
+    std::string failure;
+  };
+  const std::vector<Case> cases{
+      {"vesk-shell-manifest 2\n", "program.shells:1: not a shell manifest"},
+      {"vesk-shell-manifest 1\nfield x int\n", "program.shells:2: field outside a type"},
+      {"vesk-shell-manifest 1\ntype class a.B " + identity + "\n", "program.shells:2: the last type has no end line"},
+      {"vesk-shell-manifest 1\ntype record a.B " + identity + "\nend\n", "program.shells:2: unknown type kind record"},
+      {"vesk-shell-manifest 1\ntype class a.B " + identity + "\nmethod " + identity + " create void\nend\n",
+       "program.shells: guest member a.B.create takes the name of a shell operation"},
+      {"vesk-shell-manifest 1\ntype class a.B " + identity + "\nmethod " + identity + " f void\nmethod " + identity +
+           " g void\nend\n",
+       "program.shells: two members of identity " + identity},
+  };
+  for (const Case& c : cases) {
+    try {
+      (void)generateShellSources(c.manifest, "program.shells", "h.hpp");
+      ADD_FAILURE() << c.manifest;
+    } catch (const core::InvalidArgumentFailure& failure) {
+      EXPECT_EQ(failure.messageText(), c.failure);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vesk::compiler::bindgen

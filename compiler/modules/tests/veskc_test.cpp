@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,11 +44,15 @@ TEST(Veskc, RefusesABadCommandLineWithStatusTwo) {
       {"--verbose", "--output", "a", "root"},
       {"--output", "a", "--host-call-keys", "root"},
       {"--output", "a", "--host-call-keys", "", "root"},
+      {"--output", "a", "--shells", "list.bindings", "root"},
+      {"--output", "a", "--shell-manifest", "", "root"},
   };
   for (const auto& line : lines) {
     const ChildRun run = veskc(line);
     EXPECT_EQ(run.status, 2) << ::testing::PrintToString(line);
-    EXPECT_EQ(run.output, "usage: veskc --output FILE [--host-call-keys KEYS] MODULE_ROOT...\n");
+    EXPECT_EQ(run.output,
+              "usage: veskc --output FILE [--host-call-keys KEYS] [--shell-manifest MANIFEST [--shells "
+              "DECLARATIONS]...] MODULE_ROOT...\n");
   }
 }
 
@@ -149,6 +154,139 @@ TEST(Veskc, WritesTheReachableHostCallKeysBesideTheArtifact) {
     EXPECT_TRUE(line.starts_with("java-v19:") && line.find(":java.util.") != std::string::npos) << line;
   }
   EXPECT_FALSE(fs::exists(folder.path() / "program.keys.tmp"));
+}
+
+// A module of the types a shell list may name, compiled with the standard
+// library; its shell list holds `lines`.
+struct ShellModule {
+  Folder folder;
+  fs::path std = folder.path() / "std";
+  fs::path platform = folder.path() / "platform";
+  fs::path list = folder.path() / "shapes/shells.bindings";
+  fs::path manifest = folder.path() / "program.shells";
+
+  explicit ShellModule(const std::string& lines) {
+    fs::copy(VESKC_STANDARD_LIBRARY_SOURCES, std, fs::copy_options::recursive);
+    fs::copy(VESKC_PLATFORM_SOURCES, platform, fs::copy_options::recursive);
+    fs::create_directories(folder.path() / "shapes");
+    std::ofstream(folder.path() / "shapes/module.vesk")
+        << "module(name: \"shapes\", version: 1, dependencies: [dependency(\"w\", \"std\", 1)])\n";
+    std::ofstream(folder.path() / "shapes/shapes.vesk")
+        << "package fixture.shapes\n"
+           "public interface Shape {\n  fun area(): Integer\n  fun describe(): String = \"shape\"\n}\n"
+           "public interface Solid : Shape {\n  fun depth(): Double\n}\n"
+           "public enum Tint { Light, Dark }\n"
+           "public enum Mixed { Plain, Valued(amount: Integer) }\n"
+           "public class Base(val id: Integer) {\n  fun tag(): String = \"base\"\n}\n"
+           "public class Box(val side: Integer, var tint: Tint = Tint.Light, var mixed: Mixed = Mixed.Plain) "
+           ": Base(side), Shape {\n"
+           "  private var hidden: Integer = 0\n"
+           "  var note: String? = null\n"
+           "  fun area(): Integer = side * side\n"
+           "  fun scale(by: Double?, then: (Integer) -> Void, parts: List<Box>): Box? = null\n"
+           "  private fun secret() {}\n"
+           "}\n"
+           "public value Point(val x: Integer)\n"
+           "public class Empty\n"
+           "public class Holder<T>(val item: T)\n"
+           "private class Secret(val x: Integer)\n";
+    std::ofstream(list) << "# the shells\nmodule shapes 1\n" << lines;
+  }
+
+  ChildRun compile() const {
+    return veskc({"--output", (folder.path() / "program.artifact").string(), "--shell-manifest", manifest.string(),
+                  "--shells", list.string(), std.string(), platform.string(), (folder.path() / "shapes").string()});
+  }
+};
+
+// The manifest with every identity text replaced by "ID".
+std::string withoutIdentities(const std::string& text) {
+  static const std::regex identity("[0-9a-f]{64}:[0-9]+");
+  return std::regex_replace(text, identity, "ID");
+}
+
+TEST(Veskc, WritesTheShellManifestOfTheListedTypes) {
+  const ShellModule module(
+      "shell fixture.shapes.Box\nshell fixture.shapes.Shape\nshell fixture.shapes.Solid\n"
+      "shell fixture.shapes.Tint\nshell fixture.shapes.Mixed\nshell fixture.shapes.Base\n"
+      "shell fixture.shapes.Point\nshell fixture.shapes.Empty\n");
+  const ChildRun run = module.compile();
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string manifest = readFile(module.manifest);
+  EXPECT_EQ(withoutIdentities(manifest),
+            "vesk-shell-manifest 1\n"
+            "type class fixture.shapes.Base ID\n"
+            "field id int\n"
+            "constructor ID 1 int\n"
+            "allocate\n"
+            "method ID tag java.lang.String\n"
+            "end\n"
+            "type class fixture.shapes.Box ID\n"
+            "extends fixture.shapes.Base\n"
+            "implements fixture.shapes.Shape\n"
+            "field side int\n"
+            "field tint fixture.shapes.Tint\n"
+            "field mixed java.lang.Object\n"
+            "field note java.lang.String\n"
+            "constructor ID 1 int fixture.shapes.Tint java.lang.Object\n"
+            "allocate\n"
+            "method ID area int\n"
+            "method ID scale fixture.shapes.Box java.lang.Double java.util.function.Consumer java.util.List\n"
+            "end\n"
+            "type class fixture.shapes.Empty ID\n"
+            "constructor ID 0\n"
+            "end\n"
+            "type enum fixture.shapes.Mixed ID\n"
+            "constant Plain\n"
+            "constant Valued\n"
+            "payload\n"
+            "end\n"
+            "type value fixture.shapes.Point ID\n"
+            "field x int\n"
+            "constructor ID 1 int\n"
+            "end\n"
+            "type interface fixture.shapes.Shape ID\n"
+            "abstract ID area int\n"
+            "default ID describe java.lang.String\n"
+            "end\n"
+            "type interface fixture.shapes.Solid ID\n"
+            "implements fixture.shapes.Shape\n"
+            "abstract ID depth double\n"
+            "end\n"
+            "type enum fixture.shapes.Tint ID\n"
+            "constant Dark\n"
+            "constant Light\n"
+            "end\n");
+  // The same program gives the same bytes.
+  ASSERT_EQ(module.compile().status, 0);
+  EXPECT_EQ(readFile(module.manifest), manifest);
+}
+
+TEST(Veskc, RefusesAShellListNamingATypeWithoutAShell) {
+  struct Case {
+    std::string lines;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {"shell fixture.shapes.Missing\n",
+       "veskc: error: shells.bindings:3: shell type fixture.shapes.Missing is not a type of module shapes\n"},
+      {"shell fixture.shapes.Holder\n",
+       "veskc: error: shells.bindings:3: shell type fixture.shapes.Holder is generic; a shell stands for a concrete "
+       "type\n"},
+      {"shell fixture.shapes.Secret\n",
+       "veskc: error: shells.bindings:3: shell type fixture.shapes.Secret is private\n"},
+      {"shell fixture.shapes.Box\nshell fixture.shapes.Box\n",
+       "veskc: error: shells.bindings:4: shell type fixture.shapes.Box is listed twice\n"},
+      {"shell fixture.shapes.Box extra\n", "veskc: error: shells.bindings:3: unexpected text after the shell line\n"},
+  };
+  for (const Case& c : cases) {
+    const ShellModule module(c.lines);
+    const ChildRun run = module.compile();
+    EXPECT_EQ(run.status, 1) << c.lines;
+    EXPECT_EQ(run.output, c.error) << c.lines;
+    EXPECT_FALSE(fs::exists(module.manifest)) << c.lines;
+    EXPECT_FALSE(fs::exists(module.folder.path() / "program.artifact")) << c.lines;
+  }
 }
 
 }  // namespace
