@@ -251,6 +251,13 @@ void ObjectValue::attachHost(HostObject host) {
   hostInfo_ = selectedInfo();
 }
 
+void ObjectValue::carryFailure(HostObject failure) {
+  if (!failure) throw core::NullPointerFailure("failure");
+  if (carriedFailure_ == failure) return;
+  if (carriedFailure_) throw core::IllegalStateFailure("runtime object already carries a host failure");
+  carriedFailure_ = std::move(failure);
+}
+
 bool ObjectValue::sameValue(const ObjectValue& other) const {
   if (!isValueObject(*this) || !isValueObject(other)) return false;
   if (!(*type() == *other.type())) return false;
