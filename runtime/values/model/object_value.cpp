@@ -249,6 +249,7 @@ void ObjectValue::attachHost(HostObject host) {
   if (host_) throw core::IllegalStateFailure("runtime object already has a host value");
   host_ = std::move(host);
   hostInfo_ = selectedInfo();
+  setHoldsHostObjects(true);
 }
 
 void ObjectValue::carryFailure(HostObject failure) {
@@ -285,6 +286,9 @@ void ObjectValue::dropChildren() {
   state_.reset();
   configuration_.clear();
   if (observations_) observations_->dropChildren();
+  // The host instance too: what a shell's fields hold (reported by the run's
+  // HostReferences) is let go while the rest of a garbage cycle still exists.
+  host_.reset();
 }
 
 std::string ObjectValue::toString() const {
