@@ -483,9 +483,12 @@ TEST_F(HostCycleFixture, CyclesThroughShellFieldsAndProxiesAreCollectedOnceHostC
 TEST_F(HostCycleFixture, ShellPairsAndProxiesDroppedOnBothSidesAreFreed) {
   (void)collect();
   const std::int64_t baseline = values::GuestHeap::liveObjects();
-  for (int i = 1; i <= 1000; ++i) {
+  for (int i = 1; i <= 100000; ++i) {
     (void)linkedPair(i);
     (void)selfCalling(i);
+    // What the lock's safe points do in a run once enough possible roots
+    // have piled up.
+    if (i % 10000 == 0) (void)collect();
   }
   (void)collect();
   EXPECT_EQ(values::GuestHeap::liveObjects(), baseline);
