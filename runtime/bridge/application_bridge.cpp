@@ -11,9 +11,12 @@ namespace vesk::bridge {
 namespace {
 
 // What a handle holds besides the shell's address: a count of the guest
-// object that owns the shell.
+// object that owns the shell. It is the handle's deleter, so that the
+// collector's view of shells (anchoredObject) finds it; the shell itself
+// belongs to the guest object, so the last handle lets go of the count only.
 struct GuestAnchor {
   values::Ref<values::ObjectValue> object;
+  void operator()(HostObject*) noexcept { object.reset(); }
 };
 
 struct Entry {
@@ -151,8 +154,12 @@ HostObjectPtr JavaApplicationState::handle(const HostObjectPtr& object) {
   if (!object) return object;
   JavaApplicationObject* carrier = of(*object);
   if (!carrier || !carrier->owner_) return object;
-  auto anchor = std::make_shared<GuestAnchor>(GuestAnchor{values::Ref<values::ObjectValue>(carrier->owner_)});
-  return HostObjectPtr(std::move(anchor), object.get());
+  return HostObjectPtr(object.get(), GuestAnchor{values::Ref<values::ObjectValue>(carrier->owner_)});
+}
+
+values::ObjectValue* JavaApplicationState::anchoredObject(const HostObjectPtr& handle) noexcept {
+  const GuestAnchor* anchor = std::get_deleter<GuestAnchor>(handle);
+  return anchor ? anchor->object.get() : nullptr;
 }
 
 // ---- The registry

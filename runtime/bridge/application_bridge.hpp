@@ -140,6 +140,9 @@ class JavaApplicationState {
   // A handle on `object` for host code: it shares the count of the guest
   // object behind it (when that object owns it), else it is `object` itself.
   static HostObjectPtr handle(const HostObjectPtr& object);
+  // The guest object whose count `handle` (made by handle()) holds, or
+  // nullptr for any other pointer.
+  static values::ObjectValue* anchoredObject(const HostObjectPtr& handle) noexcept;
   // The JavaApplicationObject inside `object`, or nullptr.
   static JavaApplicationObject* of(const HostObject& object) noexcept;
 };

@@ -37,7 +37,7 @@ const DefinitionId* externalDefinitionOf(const CoreTypePtr& type) {
 core::FailurePtr carriedRuntimeFailure(const interpreter::VeskThrownException& thrown) {
   const auto* object = thrown.value().as<values::ObjectValue>();
   if (!object) return nullptr;
-  const auto* carried = dynamic_cast<const core::execution::HostFailure*>(object->host().get());
+  const auto* carried = dynamic_cast<const core::execution::HostFailure*>(object->carriedFailure().get());
   if (!carried || !dynamic_cast<const core::RuntimeFailure*>(carried->failure().get())) return nullptr;
   return carried->failure();
 }

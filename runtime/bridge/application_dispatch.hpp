@@ -231,6 +231,7 @@ class ApplicationBridgeInstaller final : public interpreter::BridgeInstaller {
   std::unique_ptr<interpreter::BridgeRegistration> install(const interpreter::ExecutionState& state,
                                                            const interpreter::PreparedProgram& program) const override;
   const interpreter::ApplicationCounterparts* counterparts() const noexcept override { return &counterparts_; }
+  const values::HostReferences* hostReferences() const noexcept override;
 
  private:
   class Counterparts final : public interpreter::ApplicationCounterparts {

@@ -65,7 +65,8 @@ ShapeSlot& slotOf(const values::Closure& closure, JavaFunctionShape shape) {
 // The host run-time failure a thrown guest exception carries, or nullptr.
 core::FailurePtr carriedHostFailure(const interpreter::VeskThrownException& thrown) {
   const auto* object = thrown.value().as<values::ObjectValue>();
-  const auto* carried = object ? dynamic_cast<const core::execution::HostFailure*>(object->host().get()) : nullptr;
+  const auto* carried =
+      object ? dynamic_cast<const core::execution::HostFailure*>(object->carriedFailure().get()) : nullptr;
   if (!carried || !dynamic_cast<const core::RuntimeFailure*>(carried->failure().get())) return nullptr;
   return carried->failure();
 }

@@ -36,14 +36,25 @@ HostValue call(ProxyHandler& handler, JavaApplicationObject& proxy, std::span<co
   }
 }
 
+// The part of every proxy that does not depend on its interface.
+class ProxyCore {
+ public:
+  explicit ProxyCore(std::shared_ptr<ProxyHandler> handler) : handler_(std::move(handler)) {
+    if (!handler_) throw core::NullPointerFailure();
+  }
+  virtual ~ProxyCore() = default;
+  std::shared_ptr<const values::Value> state() const { return handler_->state.load(); }
+
+ protected:
+  std::shared_ptr<ProxyHandler> handler_;
+};
+
 // What every proxy class shares: the handler, the state slot, the root
 // object operations.
 template <class Interface>
-class FunctionProxy : public JavaApplicationObject, public Interface {
+class FunctionProxy : public JavaApplicationObject, public ProxyCore, public Interface {
  public:
-  explicit FunctionProxy(std::shared_ptr<ProxyHandler> handler) : handler_(std::move(handler)) {
-    if (!handler_) throw core::NullPointerFailure();
-  }
+  explicit FunctionProxy(std::shared_ptr<ProxyHandler> handler) : ProxyCore(std::move(handler)) {}
 
   HostClassPtr hostClass() const override { return proxyClass(); }
   bool equals(const HostObject& other) const noexcept override {
@@ -76,8 +87,6 @@ class FunctionProxy : public JavaApplicationObject, public Interface {
         core::execution::host_classes::object(), {Interface::interfaceClass()});
     return proxy;
   }
-
-  std::shared_ptr<ProxyHandler> handler_;
 };
 
 class RunnableProxy final : public FunctionProxy<HostRunnable> {
@@ -318,6 +327,11 @@ HostObjectPtr JavaFunctionShapes::adapt(JavaFunctionShape shape, values::Value s
     case JavaFunctionShape::BI_FUNCTION: return std::make_shared<BiFunctionProxy>(std::move(handler));
   }
   return nullptr;
+}
+
+std::shared_ptr<const values::Value> JavaFunctionShapes::heldState(const HostObject& object) {
+  const auto* proxy = dynamic_cast<const ProxyCore*>(&object);
+  return proxy ? proxy->state() : nullptr;
 }
 
 HostValue JavaFunctionShapes::invoke(JavaFunctionShape shape, const HostObjectPtr& target,

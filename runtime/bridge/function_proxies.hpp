@@ -102,6 +102,9 @@ class JavaFunctionShapes {
 
   // A new function proxy of the shape whose state is `state`.
   static HostObjectPtr adapt(JavaFunctionShape shape, values::Value state, FunctionInvoker invoker);
+  // The state a function proxy holds now (one count of that guest value),
+  // or nullptr when `object` is no function proxy.
+  static std::shared_ptr<const values::Value> heldState(const HostObject& object);
 
   // Calls the host functional object with the arguments; the host null for
   // a void shape. An argument count other than the shape's fails with

@@ -124,8 +124,10 @@ Value GuestValues::javaExceptionValue(const interpreter::ExecutionState& state, 
   const Value message[1] = {text(wrappedMessage(failure))};
   Value exception = construct(state, kException, message);
   // The failure travels with the object: it is the cause of every thrown
-  // form of it, and what host code gets back when the object is handed on.
-  exception.as<values::ObjectValue>()->attachHost(std::make_shared<core::execution::HostFailure>(failure.clone()));
+  // form of it, and what a host call gets back when the object is handed to
+  // it. It is not the object's host instance: projected to a host parameter
+  // typed as the Exception shell, the object gets its shell like any other.
+  exception.as<values::ObjectValue>()->carryFailure(std::make_shared<core::execution::HostFailure>(failure.clone()));
   return exception;
 }
 

@@ -208,6 +208,9 @@ HostValue jarArgument(const Value& value, const interpreter::ExecutionState* sta
   }
   if (const auto* object = value.as<values::ObjectValue>()) {
     if (state) {
+      // A guest exception made from a host failure gives that very failure
+      // back to host calls.
+      if (object->carriedFailure()) return HostValue(object->carriedFailure());
       if (object->host()) return HostValue(object->host());
       if (core::execution::JarBindingRuntime* runtime = linkedRuntime(state)) {
         core::execution::ClassRegistryPtr loader = runtime->applicationClassLoader();

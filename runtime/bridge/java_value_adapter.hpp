@@ -56,7 +56,8 @@ class GuestValueHost final : public core::execution::HostObject {
 //    execution is unavailable". Under the linked runtime an enum the runtime
 //    does not bind goes to the run's counterparts (the runtime's class
 //    loader asked first, so a closed runtime fails there);
-//  - an object: its attached host instance when it has one; under the
+//  - an object: the host failure it carries (a guest exception made from
+//    one), else its attached host instance when it has one; under the
 //    linked runtime the host object the run's counterparts give for it;
 //    else the object itself, carried as a GuestValueHost;
 //  - a code point: its scalar value as a host 32-bit integer;

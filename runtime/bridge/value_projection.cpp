@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
+#include <set>
 #include <utility>
 
 #include "runtime/binding/stub_support.hpp"
 #include "runtime/bridge/application_dispatch.hpp"
+#include "runtime/bridge/function_proxies.hpp"
 #include "runtime/bridge/java_value_adapter.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/execution/host_objects.hpp"
@@ -369,6 +372,90 @@ void JavaApplicationDispatch::mirrorField(const HostObjectPtr& receiver, const s
     }
     return;
   }
+}
+
+// ---- The collector's view of shells
+
+namespace {
+
+// The host objects that one shell's public fields hold, each with the number
+// of holds found: in the fields, and in the elements of the projected lists
+// among them. A host object whose every hold was found belongs to the shell
+// alone, and so do the guest values it keeps alive: the count a handle holds
+// of its guest object, the function a function proxy stands for, a guest
+// value that crossed unchanged. The bridge's own weak pointers to such
+// objects (a function's proxy slot, hostObjects) are locked only on the
+// execution lock, which a collection holds, so none becomes a new hold
+// while a collection runs.
+class ShellHoldings {
+ public:
+  void add(const HostValue& value) {
+    HostObjectPtr object = value.object();
+    if (object) ++holds_[std::move(object)];
+  }
+
+  void visit(const values::ChildVisitor& visit) {
+    // A list that is the shell's alone holds its elements for it too.
+    std::set<const HostObject*> expanded;
+    for (bool grown = true; grown;) {
+      grown = false;
+      for (const auto& [object, holds] : holds_) {
+        const auto* list = dynamic_cast<const ProjectedList*>(object.get());
+        if (!list || !alone(object, holds) || !expanded.insert(list).second) continue;
+        for (const HostValue& element : list->elements()) add(element);
+        grown = true;
+      }
+    }
+    for (const auto& [object, holds] : holds_) {
+      if (!alone(object, holds)) continue;
+      if (values::ObjectValue* anchored = JavaApplicationState::anchoredObject(object)) {
+        visit(anchored);
+      } else if (std::shared_ptr<const Value> state = JavaFunctionShapes::heldState(*object)) {
+        values::visitValue(*state, visit);
+      } else if (const auto* carried = dynamic_cast<const GuestValueHost*>(object.get())) {
+        values::visitValue(carried->value(), visit);
+      }
+    }
+  }
+
+ private:
+  // The key of the table is the one hold that is not the shell's.
+  static bool alone(const HostObjectPtr& object, long holds) { return object.use_count() == holds + 1; }
+
+  // By control block: each handle of one shell is a hold of its own.
+  std::map<HostObjectPtr, long, std::owner_less<HostObjectPtr>> holds_;
+};
+
+class ShellReferences final : public values::HostReferences {
+ public:
+  void forEachChild(const values::HeapObject& owner, const values::ChildVisitor& visit) const override {
+    const auto* object = dynamic_cast<const values::ObjectValue*>(&owner);
+    if (!object) return;
+    // A shell that something else holds by a pointer of its own (not a
+    // handle) can be reached from outside, and with it all it holds.
+    const HostObjectPtr& host = object->host();
+    if (!host || host.use_count() != 1) return;
+    JavaApplicationObject* shell = JavaApplicationState::of(*host);
+    if (!shell) return;
+    ShellHoldings holdings;
+    try {
+      for (const JavaApplicationObject::Field& field : shell->publicFields()) holdings.add(field.get(*shell));
+    } catch (...) {
+      // A field that cannot be read: the shell is seen as holding nothing,
+      // which keeps what it holds alive.
+      return;
+    }
+    holdings.visit(visit);
+  }
+};
+
+}  // namespace
+
+const values::HostReferences* ApplicationBridgeInstaller::hostReferences() const noexcept {
+  // Stateless and never destroyed: a run's threads may reach a safe point
+  // after the installer is gone.
+  static const ShellReferences* const references = new ShellReferences;
+  return references;
 }
 
 }  // namespace vesk::bridge

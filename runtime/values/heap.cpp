@@ -1,6 +1,7 @@
 #include "runtime/values/heap.hpp"
 
 #include <atomic>
+#include <unordered_map>
 
 namespace vesk::values {
 
@@ -171,7 +172,7 @@ void GuestHeap::sweepDeadRoots(HeapState& heap) noexcept {
                    heap.roots.begin() + static_cast<std::ptrdiff_t>(listed));
 }
 
-std::size_t GuestHeap::collectCycles() {
+std::size_t GuestHeap::collectCycles(const HostReferences* hosts) {
   drainReleases();
   HeapState& heap = state();
   std::vector<HeapObject*> roots;
@@ -179,6 +180,18 @@ std::size_t GuestHeap::collectCycles() {
   heap.deadRoots = 0;
   using Colour = HeapObject::Colour;
   std::vector<HeapObject*> stack;
+
+  // An object's children: those of the heap graph, then those its host
+  // objects hold, asked of `hosts` once per object, so that every phase
+  // walks the same graph.
+  std::unordered_map<const HeapObject*, std::vector<HeapObject*>> hostChildren;
+  auto children = [&](HeapObject* object, const ChildVisitor& visit) {
+    object->forEachChild(visit);
+    if (!hosts || !object->holdsHost_) return;
+    auto [entry, fresh] = hostChildren.try_emplace(object);
+    if (fresh) hosts->forEachChild(*object, [&held = entry->second](HeapObject* child) { held.push_back(child); });
+    for (HeapObject* child : entry->second) visit(child);
+  };
 
   // Mark: trial-delete the references inside the subgraphs of the roots.
   std::vector<HeapObject*> candidates;
@@ -192,7 +205,7 @@ std::size_t GuestHeap::collectCycles() {
       while (!stack.empty()) {
         HeapObject* current = stack.back();
         stack.pop_back();
-        current->forEachChild([&](HeapObject* child) {
+        children(current, [&](HeapObject* child) {
           if (!traced(child)) return;
           --child->refs_;
           if (child->colour_ != Colour::GRAY) {
@@ -222,7 +235,7 @@ std::size_t GuestHeap::collectCycles() {
         while (!blacks.empty()) {
           HeapObject* live = blacks.back();
           blacks.pop_back();
-          live->forEachChild([&](HeapObject* child) {
+          children(live, [&](HeapObject* child) {
             if (!traced(child)) return;
             ++child->refs_;
             if (child->colour_ != Colour::BLACK) {
@@ -233,7 +246,7 @@ std::size_t GuestHeap::collectCycles() {
         }
       } else {
         current->colour_ = Colour::WHITE;
-        current->forEachChild([&](HeapObject* child) {
+        children(current, [&](HeapObject* child) {
           if (traced(child)) stack.push_back(child);
         });
       }
@@ -251,7 +264,7 @@ std::size_t GuestHeap::collectCycles() {
     while (!stack.empty()) {
       HeapObject* current = stack.back();
       stack.pop_back();
-      current->forEachChild([&](HeapObject* child) {
+      children(current, [&](HeapObject* child) {
         if (traced(child) && child->colour_ == Colour::WHITE && !child->buffered_) {
           child->colour_ = Colour::BLACK;
           whites.push_back(child);
@@ -264,7 +277,7 @@ std::size_t GuestHeap::collectCycles() {
   // against being freed while it is taken apart, then drop the references it
   // holds (which also releases what it held outside the cycle) and free it.
   for (HeapObject* white : whites) {
-    white->forEachChild([](HeapObject* child) {
+    children(white, [](HeapObject* child) {
       if (traced(child)) ++child->refs_;
     });
   }
@@ -277,10 +290,10 @@ std::size_t GuestHeap::collectCycles() {
   return whites.size();
 }
 
-bool GuestHeap::safePoint() {
+bool GuestHeap::safePoint(const HostReferences* hosts) {
   if (pendingReleases() > 0) drainReleases();
   if (state().roots.size() < state().threshold) return false;
-  collectCycles();
+  collectCycles(hosts);
   return true;
 }
 

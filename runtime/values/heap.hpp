@@ -18,6 +18,11 @@
 //    cells held by transactions, host handles, pending releases) keeps a
 //    count that the graph does not explain, so it survives trial deletion.
 //    The release queue is drained before every collection.
+//  - Host objects that guest objects own (a guest object's shell) may hold
+//    guest values in turn (a shell's public fields hold other guest objects
+//    and function objects over guest functions). The heap graph cannot see
+//    those references; the run's HostReferences (carried by its execution
+//    state, handed to the collection by the lock holder) reports them.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +40,22 @@ struct HeapState;
 // once per reference held.
 using ChildVisitor = std::function<void(HeapObject*)>;
 
+// What the collector learns of the references that host objects owned by a
+// heap object hold back into the heap. A collection asks it once for every
+// heap object that holds host objects (holdsHostObjects()) and uses the
+// answer throughout, so the answer may not change during one collection.
+class HostReferences {
+ public:
+  virtual ~HostReferences() = default;
+  // Visits, once per counted reference, the heap objects that the host
+  // objects `owner` holds keep alive on its behalf alone: only references
+  // that nothing outside `owner` can reach (a host object that host code
+  // holds too, or that another object holds, reports none), or trial
+  // deletion would free what is still in use. Runs on the lock holder; it
+  // neither runs guest code nor changes a count.
+  virtual void forEachChild(const HeapObject& owner, const ChildVisitor& visit) const = 0;
+};
+
 class HeapObject {
  public:
   HeapObject() noexcept;
@@ -50,8 +71,15 @@ class HeapObject {
   virtual void forEachChild(const ChildVisitor& visit) const { (void)visit; }
   virtual bool mayHoldChildren() const noexcept { return true; }
   // Drops every counted reference to children (the collector calls it on
-  // garbage before deleting it, so a cycle is taken apart without recursion).
+  // garbage before deleting it, so a cycle is taken apart without recursion),
+  // those its host objects hold included.
   virtual void dropChildren() {}
+  // Whether it holds host objects, which HostReferences may find heap
+  // objects in.
+  bool holdsHostObjects() const noexcept { return holdsHost_; }
+
+ protected:
+  void setHoldsHostObjects(bool holds) noexcept { holdsHost_ = holds; }
 
  private:
   friend class GuestHeap;
@@ -69,6 +97,7 @@ class HeapObject {
   bool dying_ = false;
   // Already taken off the live count (freed while listed as a possible root).
   bool uncounted_ = false;
+  bool holdsHost_ = false;
 };
 
 // An intrusive counted pointer to a heap object.
@@ -146,11 +175,13 @@ class GuestHeap {
   static std::size_t pendingReleases();
 
   // Drains the release queue and frees every garbage cycle; lock holder
-  // only. Answers the number of objects freed by trial deletion.
-  static std::size_t collectCycles();
+  // only. Answers the number of objects freed by trial deletion. `hosts`
+  // (the run's, may be absent) reports what host objects hold; without it a
+  // cycle through a host object is not found.
+  static std::size_t collectCycles(const HostReferences* hosts = nullptr);
   // A named safe point: collects when the buffer of possible cycle roots has
   // grown past the threshold. Answers whether a collection ran.
-  static bool safePoint();
+  static bool safePoint(const HostReferences* hosts = nullptr);
   static void setCollectionThreshold(std::size_t possibleRoots) noexcept;
   static std::size_t possibleRoots() noexcept;
 

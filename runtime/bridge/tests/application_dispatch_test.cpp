@@ -48,6 +48,7 @@ class CounterShell : public JavaApplicationObject {
   std::int32_t count = 0;
   std::string label;
   HostObjectPtr next;
+  HostObjectPtr callback;
 
   explicit CounterShell(JavaApplicationBridge::SuperCall) {}
   ~CounterShell() override = default;
@@ -89,6 +90,9 @@ class CounterShell : public JavaApplicationObject {
          }},
         {"next", [](const JavaApplicationObject& s) { return HostValue(dynamic_cast<const CounterShell&>(s).next); },
          [](JavaApplicationObject& s, const HostValue& v) { dynamic_cast<CounterShell&>(s).next = v.object(); }},
+        {"callback",
+         [](const JavaApplicationObject& s) { return HostValue(dynamic_cast<const CounterShell&>(s).callback); },
+         [](JavaApplicationObject& s, const HostValue& v) { dynamic_cast<CounterShell&>(s).callback = v.object(); }},
     };
     return fields;
   }
@@ -165,7 +169,12 @@ testing::ClassSpec counterSpec() {
   counter.packageName = "fixture.app";
   counter.name = "Counter";
   counter.module = "app";
-  counter.fields = {{"count", integerType()}, {"label", textType()}, {"next", nullable(userType(member(0)))}};
+  counter.fields = {
+      {"count", integerType()},
+      {"label", textType()},
+      {"next", nullable(userType(member(0)))},
+      {"callback", std::make_shared<const ir::CoreType::Function>(
+                       integerType(), std::vector<CoreTypePtr>{integerType()}, ir::CoreNullability::NULLABLE)}};
   counter.constructors = {testing::ConstructorSpec{{"count", "label"}, {1}}};
   counter.methods = {{"add", {{"amount", integerType()}}, integerType(), addBody},
                      {"label", {}, textType(), labelBody},
@@ -407,25 +416,81 @@ TEST_F(DispatchFixture, HostFieldsAndGuestFieldsFollowEachOther) {
   EXPECT_TRUE(fieldOf(otherObject, "next").sameInstance(object));
   const HostValue back = JavaApplicationBridge::toJava(loader, object);
   EXPECT_EQ(dynamic_cast<CounterShell&>(*back.object()).next.get(), other.get());
-  // The cycle is host-held: break it so the pair can be freed.
-  shell.next.reset();
-  dynamic_cast<CounterShell&>(*other).next.reset();
 }
 
-TEST_F(DispatchFixture, ShellPairsAndProxiesDroppedOnBothSidesAreFreed) {
-  const auto& targets = fixture.prepared()->bridgeTargets();
-  const CoreTypePtr addType = functionType({integerType()}, integerType());
-  (void)values::GuestHeap::collectCycles();
-  const std::int64_t baseline = values::GuestHeap::liveObjects();
-  for (int i = 0; i < 1000; ++i) {
-    HostObjectPtr shell = CounterShell::create(i, "n");
-    const values::Value closure(values::Closure::make(nullptr, targets.at(fixture.methodOf(counterId, "add")),
-                                                      std::nullopt, std::nullopt, false,
-                                                      JavaApplicationState::get(*shell), {}, {}, {}, addType, nullptr));
-    const HostValue proxy = JavaApplicationBridge::toJava(loader, closure);
-    ASSERT_TRUE(proxy.isObject());
+// Cycles that run through host objects: two counters whose shells refer to
+// each other through `next`, and a counter whose shell's `callback` is the
+// proxy of its own `add`, so its guest object is reachable only through the
+// proxy's function, which refers back to it.
+class HostCycleFixture : public DispatchFixture {
+ protected:
+  std::pair<HostObjectPtr, HostObjectPtr> linkedPair(std::int32_t count) {
+    HostObjectPtr first = CounterShell::create(count, "first");
+    HostObjectPtr second = CounterShell::create(count, "second");
+    dynamic_cast<CounterShell&>(*first).next = second;
+    dynamic_cast<CounterShell&>(*second).next = first;
+    return {first, second};
   }
-  (void)values::GuestHeap::collectCycles();
+  HostObjectPtr selfCalling(std::int32_t count) {
+    HostObjectPtr shell = CounterShell::create(count, "self");
+    const values::Value closure(values::Closure::make(
+        nullptr, fixture.prepared()->bridgeTargets().at(fixture.methodOf(counterId, "add")), std::nullopt, std::nullopt,
+        false, JavaApplicationState::get(*shell), {}, {}, {}, functionType({integerType()}, integerType()), nullptr));
+    dynamic_cast<CounterShell&>(*shell).callback = JavaApplicationBridge::toJava(loader, closure).object();
+    return shell;
+  }
+  std::size_t collect() { return values::GuestHeap::collectCycles(fixture.state().hostReferences()); }
+  static CounterShell& counter(const HostObjectPtr& shell) { return dynamic_cast<CounterShell&>(*shell); }
+};
+
+TEST_F(HostCycleFixture, CyclesThroughShellFieldsAndProxiesAreCollectedOnceHostCodeLetsGo) {
+  (void)collect();
+  const std::int64_t baseline = values::GuestHeap::liveObjects();
+  {
+    auto [first, second] = linkedPair(1);
+    (void)counter(first).labelText();  // the links are in the guest objects too
+    (void)selfCalling(2);
+  }
+  EXPECT_GT(collect(), 0U);
+  EXPECT_EQ(values::GuestHeap::liveObjects(), baseline);
+
+  // What host code still holds survives the collection, with all it
+  // reaches, until host code lets go: a handle on one of a pair, and a
+  // handle on a self-calling counter.
+  HostObjectPtr kept = linkedPair(10).first;
+  HostObjectPtr self = selfCalling(20);
+  (void)collect();
+  EXPECT_EQ(counter(counter(kept).next).next.get(), kept.get());
+  EXPECT_EQ(counter(counter(kept).next).add(1), 11);
+  auto callback = std::dynamic_pointer_cast<HostFunction>(counter(self).callback);
+  ASSERT_TRUE(callback);
+  EXPECT_EQ(callback->apply(HostValue(std::int32_t{1})), HostValue(std::int32_t{21}));
+  callback.reset();
+  kept.reset();
+  self.reset();
+  (void)collect();
+  EXPECT_EQ(values::GuestHeap::liveObjects(), baseline);
+
+  // A shell held by a pointer that is no handle can be reached from
+  // outside: a collection leaves what it holds alone, so the guest object
+  // that its proxy's function refers to stays.
+  HostObjectPtr bare = JavaApplicationState::get(*selfCalling(30)).as<values::ObjectValue>()->host();
+  (void)collect();
+  callback = std::dynamic_pointer_cast<HostFunction>(counter(bare).callback);
+  EXPECT_EQ(callback->apply(HostValue(std::int32_t{1})), HostValue(std::int32_t{31}));
+}
+
+TEST_F(HostCycleFixture, ShellPairsAndProxiesDroppedOnBothSidesAreFreed) {
+  (void)collect();
+  const std::int64_t baseline = values::GuestHeap::liveObjects();
+  for (int i = 1; i <= 100000; ++i) {
+    (void)linkedPair(i);
+    (void)selfCalling(i);
+    // What the lock's safe points do in a run once enough possible roots
+    // have piled up.
+    if (i % 10000 == 0) (void)collect();
+  }
+  (void)collect();
   EXPECT_EQ(values::GuestHeap::liveObjects(), baseline);
 }
 

@@ -109,11 +109,13 @@ TEST(GuestExceptions, HostFailureBecomesTheStandardExceptionWithItsMessageOrType
     EXPECT_EQ(thrown.messageText(), "thrown");
     const auto* object = thrown.value().as<values::ObjectValue>();
     EXPECT_EQ(object->info()->name(), "Exception");
-    // The host failure is both the cause and the object's host instance,
-    // so a guest rethrow of the object keeps the cause too.
+    // The object carries the host failure, which is the cause, so a guest
+    // rethrow of the object keeps the cause too; its host instance stays
+    // free for a shell.
     ASSERT_NE(thrown.cause(), nullptr);
     EXPECT_EQ(thrown.cause()->toString(), "java.lang.IllegalStateException: thrown");
-    const auto* held = dynamic_cast<const core::execution::HostFailure*>(object->host().get());
+    EXPECT_EQ(object->host(), nullptr);
+    const auto* held = dynamic_cast<const core::execution::HostFailure*>(object->carriedFailure().get());
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->failure(), thrown.cause());
     EXPECT_EQ(interpreter::VeskThrownException(thrown.value(), nullptr).cause(), thrown.cause());

@@ -34,10 +34,10 @@ const values::ObjectValue& thrownObject(const Value& value) {
 }  // namespace
 
 namespace {
-// The host failure a guest exception was made from, which it carries as its
-// host instance; null for every other object.
+// The host failure a guest exception was made from, which it carries; null
+// for every other object.
 core::FailurePtr hostFailureOf(const values::ObjectValue& object) {
-  const auto* held = dynamic_cast<const core::execution::HostFailure*>(object.host().get());
+  const auto* held = dynamic_cast<const core::execution::HostFailure*>(object.carriedFailure().get());
   return held ? held->failure() : nullptr;
 }
 }  // namespace

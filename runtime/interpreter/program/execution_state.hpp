@@ -227,13 +227,15 @@ class ApplicationCounterparts {
 
 // What a prepared program lends each of its runs, owned by the program: the
 // recorder of its failures' traces, the factory of its method references,
-// the opener of its state transactions and the counterparts of its host
-// objects. Absent members: the run has none (no counterparts: none()).
+// the opener of its state transactions, the counterparts of its host
+// objects and what its collections learn of the guest values host objects
+// hold. Absent members: the run has none (no counterparts: none()).
 struct ProgramServices {
   const GuestTraceHooks* trace = nullptr;
   const values::MethodReferenceFactory* methodReferences = nullptr;
   const values::StateTransactionOpener* stateTransactions = nullptr;
   const ApplicationCounterparts* counterparts = nullptr;
+  const values::HostReferences* hostReferences = nullptr;
 };
 
 // The state of one run, made once per run and never reused.
@@ -289,6 +291,7 @@ class ExecutionState final : public InterpreterState {
   const values::StateTransactionOpener* stateTransactions() const noexcept override {
     return services_.stateTransactions;
   }
+  const values::HostReferences* hostReferences() const noexcept override { return services_.hostReferences; }
   // The run's counterparts, ApplicationCounterparts::none() when it has none.
   const ApplicationCounterparts& counterparts() const noexcept {
     return services_.counterparts ? *services_.counterparts : ApplicationCounterparts::none();

@@ -65,25 +65,27 @@ class PendingFailure {
 // once enough possible cycle roots are buffered, runs the cycle collector.
 // Everything held from outside the heap graph (value and argument stacks,
 // frame slots, state cells, host handles, queued releases) keeps counts the
-// graph does not explain, so trial deletion never frees it.
+// graph does not explain, so trial deletion never frees it; what the host
+// objects that guest objects own (their shells) hold, the run's
+// HostReferences (`hosts`) reports to the collection.
 thread_local int lockHolds = 0;
 
-void safePoint() noexcept {
+void safePoint(const values::HostReferences* hosts) noexcept {
   try {
-    values::GuestHeap::safePoint();
+    values::GuestHeap::safePoint(hosts);
   } catch (...) {
     // Out of memory while collecting: the releases stay queued for the next one.
   }
 }
 
-SchedulerBindings heapBindings() {
+SchedulerBindings heapBindings(const values::HostReferences* hosts) {
   SchedulerBindings bindings;
-  bindings.holdTaken = [] {
+  bindings.holdTaken = [hosts] {
     values::GuestHeap::enterLock();
-    if (++lockHolds == 1) safePoint();
+    if (++lockHolds == 1) safePoint(hosts);
   };
-  bindings.holdReleased = [] {
-    if (lockHolds == 1) safePoint();
+  bindings.holdReleased = [hosts] {
+    if (lockHolds == 1) safePoint(hosts);
     if (lockHolds > 0) --lockHolds;
     values::GuestHeap::exitLock();
   };
@@ -118,13 +120,15 @@ std::shared_ptr<const ExecutionState> ExecutableProgram::execution(
   // From the first run on, a release off the lock is queued, never performed
   // (the discipline stays on: threads of an ended run may still drop values).
   values::GuestHeap::setLockDiscipline(true);
-  auto callbacks = std::make_shared<GuestCallbackScheduler>(heapBindings());
+  const values::HostReferences* hosts = setup_.bridge ? setup_.bridge->hostReferences() : nullptr;
+  auto callbacks = std::make_shared<GuestCallbackScheduler>(heapBindings(hosts));
   auto contexts = std::make_shared<ExecutionContexts>();
   try {
     ProgramServices services;
     services.trace = &program_->traceRecorder();
     services.methodReferences = &program_->methodReferences();
     services.stateTransactions = &program_->stateTransactions();
+    services.hostReferences = hosts;
     if (setup_.bridge) services.counterparts = setup_.bridge->counterparts();
     return std::make_shared<const ExecutionState>(std::move(context), &program_->annotations(), setup_.values,
                                                   ResourceScope::create(), callbacks, std::move(contexts),

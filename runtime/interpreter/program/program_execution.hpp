@@ -57,6 +57,10 @@ class BridgeInstaller {
   // What the run's host calls ask for the guest value behind a host object
   // and the host object of a guest value; nullptr: the run has none.
   virtual const ApplicationCounterparts* counterparts() const noexcept { return nullptr; }
+  // What the run's cycle collections learn of the guest values that the
+  // bridge's host objects hold; nullptr: the run has none. It outlives every
+  // run (the lock's safe points of a run's threads use it).
+  virtual const values::HostReferences* hostReferences() const noexcept { return nullptr; }
 };
 
 class ExecutableProgram {

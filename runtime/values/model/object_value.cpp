@@ -249,6 +249,14 @@ void ObjectValue::attachHost(HostObject host) {
   if (host_) throw core::IllegalStateFailure("runtime object already has a host value");
   host_ = std::move(host);
   hostInfo_ = selectedInfo();
+  setHoldsHostObjects(true);
+}
+
+void ObjectValue::carryFailure(HostObject failure) {
+  if (!failure) throw core::NullPointerFailure("failure");
+  if (carriedFailure_ == failure) return;
+  if (carriedFailure_) throw core::IllegalStateFailure("runtime object already carries a host failure");
+  carriedFailure_ = std::move(failure);
 }
 
 bool ObjectValue::sameValue(const ObjectValue& other) const {
@@ -278,6 +286,9 @@ void ObjectValue::dropChildren() {
   state_.reset();
   configuration_.clear();
   if (observations_) observations_->dropChildren();
+  // The host instance too: what a shell's fields hold (reported by the run's
+  // HostReferences) is let go while the rest of a garbage cycle still exists.
+  host_.reset();
 }
 
 std::string ObjectValue::toString() const {

@@ -68,8 +68,14 @@ class ObjectValue final : public HeapValue {
   const core::ir::CoreTypePtr& declaredType() const noexcept { return type_; }
   RuntimeObjectState& state() const noexcept { return *state_; }
   const ConfigurationMap& configuration() const noexcept { return configuration_; }
+  // The host instance: the object's shell, or what host code made it for.
   const HostObject& host() const noexcept { return host_; }
   const AggregateInfoPtr& hostInfo() const noexcept { return hostInfo_; }
+  // The host failure a guest exception made from one carries (see
+  // core::execution::HostFailure): the cause of its thrown forms and what a
+  // host call gets back for it. Kept apart from the host instance, so such an
+  // exception still gets a shell of its own.
+  const HostObject& carriedFailure() const noexcept { return carriedFailure_; }
   FieldObservationRecord* observations() const noexcept { return observations_.get(); }
   void setObservations(std::unique_ptr<FieldObservationRecord> record) { observations_ = std::move(record); }
   bool hostDispatch() const noexcept { return hostDispatch_; }
@@ -145,6 +151,9 @@ class ObjectValue final : public HeapValue {
 
   // "value" when absent; "runtime object already has a host value" for a second one.
   void attachHost(HostObject host);
+  // "failure" when absent; "runtime object already carries a host failure"
+  // for a second one.
+  void carryFailure(HostObject failure);
   // Structural equality of value objects.
   bool sameValue(const ObjectValue& other) const;
 
@@ -164,6 +173,7 @@ class ObjectValue final : public HeapValue {
   Ref<RuntimeObjectState> state_;
   ConfigurationMap configuration_;
   HostObject host_;
+  HostObject carriedFailure_;
   AggregateInfoPtr hostInfo_;
   std::unique_ptr<FieldObservationRecord> observations_;
   bool hostDispatch_ = false;

@@ -48,6 +48,10 @@ class ExecutionState {
   // What the run opens state transactions with (state_access.hpp); nullptr
   // where the run has none.
   virtual const StateTransactionOpener* stateTransactions() const noexcept { return nullptr; }
+  // What the run's collections learn of the guest values that host objects
+  // (shells, function objects) hold (heap.hpp); nullptr where the run has
+  // no host objects of that kind.
+  virtual const HostReferences* hostReferences() const noexcept { return nullptr; }
 };
 
 namespace detail {
