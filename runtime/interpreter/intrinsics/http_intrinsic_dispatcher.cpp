@@ -74,8 +74,14 @@ class HttpResponseHost final : public HostResource {
   // Up to maximumBytes body bytes, at most 65536, or null at the end of the
   // body. Called under the execution lock.
   std::shared_ptr<values::ByteSequence> read(std::int32_t maximumBytes, GuestCallbackScheduler& scheduler) {
-    if (reading_ || maximumBytes < kLargeRead || remaining_ == 0) return readAlone(maximumBytes, scheduler);
-    if (!body_ || filled_ == body_->size()) {
+    // A smaller read goes on filling a body storage that has room, as
+    // readAll's last read of an announced body does: a storage of its own
+    // would end the run of adjacent views, and the join would copy the body.
+    const bool hasRoom = body_ && filled_ < body_->size();
+    if (reading_ || remaining_ == 0 || (maximumBytes < kLargeRead && !hasRoom)) {
+      return readAlone(maximumBytes, scheduler);
+    }
+    if (!hasRoom) {
       body_ = bodyStorage(nextBodySize());
       filled_ = 0;
     }
@@ -97,8 +103,8 @@ class HttpResponseHost final : public HostResource {
   }
 
  private:
-  // The most one read answers; reads of this size fill a body storage,
-  // smaller ones get storages of their own.
+  // The most one read answers; reads of this size start body storages,
+  // smaller ones fill one that has room or get storages of their own.
   static constexpr std::int32_t kLargeRead = 65536;
   // A body storage holds at most this many bytes: a kept Bytes value holds
   // its whole storage alive, so a reader that keeps one chunk of a large

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -178,6 +179,10 @@ class BeastSocket final : public ClientSocket, public std::enable_shared_from_th
     return done;
   }
 
+  bool drive(const std::function<bool()>& done, std::chrono::nanoseconds slice) override {
+    return client_->drive(done, slice);
+  }
+
   void abort() noexcept override {
     aborting_.store(true, std::memory_order_release);
     try {
@@ -200,7 +205,7 @@ class BeastSocket final : public ClientSocket, public std::enable_shared_from_th
 
   bool aborting() const noexcept { return aborting_.load(std::memory_order_acquire); }
 
-  // ---- Opening handshake (I/O thread).
+  // ---- Opening handshake (the thread running the I/O).
 
   void begin() {
     if (aborting() || phase_ != Phase::Connecting) return;
@@ -351,7 +356,7 @@ class BeastSocket final : public ClientSocket, public std::enable_shared_from_th
     opened_->fail(std::move(failure));
   }
 
-  // ---- Reading (I/O thread).
+  // ---- Reading (the thread running the I/O).
 
   // Hands held items to the listener while it asks for them, then reads on
   // when it still asks for more.
@@ -576,7 +581,7 @@ class BeastSocket final : public ClientSocket, public std::enable_shared_from_th
   const std::shared_ptr<core::CompletableFuture<void>> opened_;
   std::atomic<bool> aborting_{false};
 
-  // Touched on the I/O thread only.
+  // Touched only by the thread running the I/O.
   Phase phase_ = Phase::Connecting;
   bool upgrading_ = false;
   std::int64_t demand_ = 0;

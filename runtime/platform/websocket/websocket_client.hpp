@@ -2,8 +2,17 @@
 // The platform WebSocket client beneath the transport: client-side WebSocket
 // over TCP or TLS, driven by one I/O thread per client.
 //
-// A socket delivers what it receives to its listener on the I/O thread, and
-// only as much as the listener asked for: each request(1) lets one message
+// A thread that waits for one of the client's operations may run the
+// client's I/O itself meanwhile (ClientSocket::drive), when no other thread
+// is: the I/O thread then stands aside, and takes the I/O back once no caller
+// has driven it for a short while (kDriverGrace), so that a peer's Ping or
+// Close is still answered while nobody waits. One thread at a time runs the
+// I/O, so the order of everything it does stays as on a single thread; a
+// caller that drives saves the two thread switches per operation that
+// handing each completion over from the I/O thread would cost.
+//
+// A socket delivers what it receives to its listener on the thread running
+// the I/O, and only as much as the listener asked for: each request(1) lets one message
 // part, one Pong or the peer's Close through. A peer's Ping is answered with a
 // Pong of the same payload without reaching the listener, and a peer's Close
 // is answered before the listener hears of it. No extension is ever offered.
@@ -12,6 +21,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -30,7 +40,8 @@ using core::execution::PlatformHttpHeader;
 
 class ClientSocket;
 
-// What a socket calls, always on the client's I/O thread.
+// What a socket calls, always on the thread running the client's I/O (its
+// I/O thread, or a caller driving it), one call at a time.
 class SocketListener {
  public:
   virtual ~SocketListener() = default;
@@ -69,6 +80,14 @@ class ClientSocket {
   // Drops the connection at once, without a closing handshake: a handshake
   // under way fails, pending sends fail, and the listener hears nothing more.
   virtual void abort() noexcept = 0;
+
+  // Runs the client's I/O on the calling thread until `done()` holds or
+  // `slice` has passed, unless another caller is running it. Answers false
+  // at once, without waiting, when another caller is; true otherwise, done
+  // or not. An interrupt of the calling thread ends the wait with an
+  // InterruptionFailure (flag cleared). `done` is asked on the calling
+  // thread, between the I/O's handlers.
+  virtual bool drive(const std::function<bool()>& done, std::chrono::nanoseconds slice) = 0;
 };
 
 // Which certificate authorities a client trusts for wss.
@@ -101,6 +120,13 @@ class WebSocketClient : public std::enable_shared_from_this<WebSocketClient> {
   std::shared_ptr<ClientSocket> open(std::string_view uri, const std::vector<PlatformHttpHeader>& headers,
                                      const std::vector<std::string>& subprotocols,
                                      std::chrono::nanoseconds connectTimeout, std::weak_ptr<SocketListener> listener);
+
+  // ClientSocket::drive, for every socket of this client.
+  bool drive(const std::function<bool()>& done, std::chrono::nanoseconds slice);
+
+  // How long the I/O stays with the caller that drove it last before the
+  // I/O thread takes it back.
+  static constexpr std::chrono::milliseconds kDriverGrace{2};
 
  private:
   struct Engine;

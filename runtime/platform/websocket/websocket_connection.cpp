@@ -90,13 +90,18 @@ void JdkWebSocketConnection::check(const OperationControl& control, WebSocketOpe
 
 template <class T>
 core::FutureValue<T> JdkWebSocketConnection::await(const core::CompletionStage<T>& completion,
-                                                   const OperationControl& control,
+                                                   websocket::ClientSocket* socket, const OperationControl& control,
                                                    WebSocketOperation operation) const {
   for (;;) {
     check(control, operation);
     std::optional<core::Outcome<T>> outcome;
     try {
-      outcome = completion.awaitFor(std::chrono::nanoseconds(control.waitSliceNanos()));
+      const std::chrono::nanoseconds slice(control.waitSliceNanos());
+      if (socket && socket->drive([&completion] { return completion.isDone(); }, slice)) {
+        outcome = completion.outcomeNow();
+      } else {
+        outcome = completion.awaitFor(slice);
+      }
     } catch (const core::InterruptionFailure& interruption) {
       core::interruption::set();
       throw PlatformWebSocketException(operation, WebSocketFailure::CANCELLED, uri_, std::string(kInterrupted),
@@ -114,7 +119,7 @@ void JdkWebSocketConnection::awaitOpening(const std::shared_ptr<websocket::Clien
     std::lock_guard monitor(monitor_);
     handshake_ = handshake;
   }
-  await(*handshake->opened(), control, WebSocketOperation::CONNECT);
+  await(*handshake->opened(), handshake.get(), control, WebSocketOperation::CONNECT);
 }
 
 // ---- Listener.
@@ -208,13 +213,15 @@ std::shared_ptr<const WebSocketEvent> JdkWebSocketConnection::receive(const Oper
     ~Release() { flag.store(false); }
   } release{receiving_};
   std::shared_ptr<EventFuture> current;
+  std::shared_ptr<websocket::ClientSocket> socket;
   {
     std::lock_guard monitor(monitor_);
     if (failure_) failure_->raise();
     if (peerClose_ && !pendingEvent_->isDone()) return peerClose_;
     current = pendingEvent_;
+    socket = socket_;
   }
-  std::shared_ptr<const WebSocketEvent> event = await(*current, control, WebSocketOperation::RECEIVE);
+  std::shared_ptr<const WebSocketEvent> event = await(*current, socket.get(), control, WebSocketOperation::RECEIVE);
   {
     std::lock_guard monitor(monitor_);
     pendingEvent_ = EventFuture::create();
@@ -266,7 +273,7 @@ void JdkWebSocketConnection::send(
     throw failure(WebSocketOperation::SEND, core::currentFailure());
   }
   try {
-    await(*sent, control, WebSocketOperation::SEND);
+    await(*sent, socket.get(), control, WebSocketOperation::SEND);
   } catch (const PlatformWebSocketException& inFlight) {
     // A send that timed out, was cancelled or failed once under way leaves
     // the connection in an unknown framing state: release it.

@@ -5,7 +5,8 @@
 // Incoming messages are assembled here under the connection's monitor and
 // handed to the one waiting receive; the socket is asked for one message at
 // a time, so at most one complete event is ever held. Every wait runs on the
-// caller's thread, in slices of at most 20 ms, without holding the monitor.
+// caller's thread, in slices of at most 20 ms, without holding the monitor,
+// and runs the socket's I/O itself while it waits when nobody else does.
 
 #include <atomic>
 #include <condition_variable>
@@ -76,9 +77,11 @@ class JdkWebSocketConnection final : public PlatformWebSocket,
     bool held_ = false;
   };
 
+  // Waits for `completion` in slices, running the I/O of `socket`'s client
+  // meanwhile when no other caller does (see ClientSocket::drive).
   template <class T>
-  core::FutureValue<T> await(const core::CompletionStage<T>& completion, const OperationControl& control,
-                             WebSocketOperation operation) const;
+  core::FutureValue<T> await(const core::CompletionStage<T>& completion, websocket::ClientSocket* socket,
+                             const OperationControl& control, WebSocketOperation operation) const;
   void send(const std::function<std::shared_ptr<const core::CompletionStage<void>>(websocket::ClientSocket&)>& start,
             const OperationControl& control);
   PlatformWebSocketException failure(WebSocketOperation operation, const core::FailurePtr& error) const;

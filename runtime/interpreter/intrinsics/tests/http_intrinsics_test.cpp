@@ -191,10 +191,18 @@ class BodyValues final : public HostlessTestValues {
   }
 };
 
-// Reads the whole body as readAll does (requests of 65536 bytes, then the
-// joined chunks) and answers the joined bytes.
-std::vector<std::uint8_t> readWholeBody(std::vector<core::execution::PlatformHttpHeader> headers,
-                                        const std::vector<std::uint8_t>& body, std::size_t step) {
+// The joined body, and whether the join answered a view of the storage the
+// first chunk was read into rather than a copy.
+struct WholeBody {
+  std::vector<std::uint8_t> bytes;
+  bool viewOfFirstChunk = false;
+};
+
+// Reads the whole body as readAll does with `limit` (requests of 65536 bytes,
+// one byte more than the limit allows once fewer remain, then the joined
+// chunks).
+WholeBody readWholeBody(std::vector<core::execution::PlatformHttpHeader> headers, const std::vector<std::uint8_t>& body,
+                        std::size_t step, std::int32_t limit = 0x7fffffff) {
   auto transport = std::make_shared<MemoryTransport>(std::make_shared<MemoryResponse>(std::move(headers), body, step));
   auto context = ExecutionContext::Builder().platform(std::make_shared<MemoryPlatform>(transport)).build();
   auto scheduler = std::make_shared<GuestCallbackScheduler>();
@@ -207,18 +215,24 @@ std::vector<std::uint8_t> readWholeBody(std::vector<core::execution::PlatformHtt
       IntrinsicId::HTTP_SEND, Value(),
       {text("GET"), text("http://x/"), noHeaders, Value::null(), Value::longValue(10), Value::integer(0)}, any, &state);
   values::ListContents chunks;
+  std::int64_t size = 0;
   while (true) {
-    const Value chunk = call(IntrinsicId::HTTP_RESPONSE_READ, Value(), {response, Value::integer(65536)}, any, &state);
+    const std::int64_t remaining = limit - size;
+    const auto request = static_cast<std::int32_t>(remaining < 65536 ? remaining + 1 : 65536);
+    const Value chunk =
+        call(IntrinsicId::HTTP_RESPONSE_READ, Value(), {response, Value::integer(request)}, any, &state);
     if (chunk.isNull()) break;
-    EXPECT_LE(values::ByteSequence::in(chunk)->size(), 65536);
+    EXPECT_LE(values::ByteSequence::in(chunk)->size(), request);
+    size += values::ByteSequence::in(chunk)->size();
     chunks.push_back(chunk);
   }
+  const std::uint8_t* first = chunks.empty() ? nullptr : values::ByteSequence::in(chunks.front())->bytes().data();
   const Value list(values::makeRef<values::ListValue>(any, std::move(chunks)));
   const Value joined = call(IntrinsicId::IO_BYTES_JOIN, Value(), {list}, any, &state);
   resources->close();
   scheduler->close();
   const auto bytes = values::ByteSequence::in(joined)->bytes();
-  return {bytes.begin(), bytes.end()};
+  return {{bytes.begin(), bytes.end()}, first && bytes.data() == first};
 }
 
 // However the announced length relates to the body, the reads hand out the
@@ -239,7 +253,20 @@ TEST(HttpIntrinsics, BodiesReadWhateverTheirAnnouncedLength) {
       {"not a number", {{"Content-Length", "7e5"}}, 65536},
   };
   for (const auto& each : cases) {
-    EXPECT_EQ(readWholeBody(each.headers, body, each.step), body) << each.label;
+    EXPECT_EQ(readWholeBody(each.headers, body, each.step).bytes, body) << each.label;
+  }
+}
+
+// An announced body read to a limit of exactly its length ends with reads
+// smaller than 65536 bytes; they fill the same storage, so the joined body is
+// a view of it and not a copy.
+TEST(HttpIntrinsics, AnAnnouncedBodyJoinsWithoutACopyWhenItsLastReadsAreSmall) {
+  std::vector<std::uint8_t> body(700000);
+  for (std::size_t index = 0; index < body.size(); ++index) body[index] = static_cast<std::uint8_t>(index % 253);
+  for (const std::size_t step : {std::size_t{65536}, std::size_t{1000}, std::size_t{40000}}) {
+    const WholeBody whole = readWholeBody({{"Content-Length", "700000"}}, body, step, 700000);
+    EXPECT_EQ(whole.bytes, body) << step;
+    EXPECT_TRUE(whole.viewOfFirstChunk) << step;
   }
 }
 

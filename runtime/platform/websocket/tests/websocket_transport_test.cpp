@@ -628,6 +628,31 @@ TEST_F(WebSocketTransportTest, APeersPingIsAnsweredWithoutAnEvent) {
   EXPECT_EQ(textOf(socket->receive(within(2s))), "pongs [hb]");
 }
 
+// The caller that waited last runs the I/O only while it waits: a Ping that
+// arrives while nobody waits is answered by the client's own thread, before
+// the caller's next message goes out.
+TEST_F(WebSocketTransportTest, APingWhileNobodyWaitsIsAnsweredBeforeTheNextCall) {
+  LoopbackServer server(webSocketSession([](ServerStream& stream, const Request&) {
+    beast::flat_buffer start;
+    stream.read(start);
+    bool answered = false;
+    stream.control_callback([&](ws::frame_type kind, beast::string_view) {
+      if (kind == ws::frame_type::pong) answered = true;
+    });
+    stream.ping(ws::ping_data("idle"));
+    beast::flat_buffer next;
+    stream.read(next);  // sent after a pause in which the client made no call
+    stream.text(true);
+    stream.write(net::buffer(std::string(answered ? "answered while idle" : "answered late")));
+    drain(stream.next_layer());
+  }));
+  auto socket = connect(server.uri());
+  socket->sendText("start", within(2s));
+  std::this_thread::sleep_for(300ms);
+  socket->sendText("done", within(2s));
+  EXPECT_EQ(textOf(socket->receive(within(2s))), "answered while idle");
+}
+
 TEST_F(WebSocketTransportTest, OurPingsYieldPongEventsAndAnOversizedPingLeavesTheConnectionOpen) {
   LoopbackServer server(webSocketSession(testing::echo));
   auto socket = connect(server.uri());
