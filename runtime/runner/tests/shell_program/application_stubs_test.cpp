@@ -62,8 +62,9 @@ TEST(ShellStubs, TheLinkageHoldsOneStubPerMemberByIdentityAndEveryShellsName) {
   ASSERT_TRUE(runtime);
   const auto calls = runtime->applicationCalls();
   std::set<std::string> identities;
-  for (const char* type : {"fixture.shells.Counter", "fixture.shells.Named", "std.concurrent.TaskScope",
-                           "std.concurrent.TaskExecutor", "std.io.Resource", "std.io.ResourceOwner"}) {
+  for (const char* type :
+       {"fixture.shells.Counter", "fixture.shells.Named", "fixture.shells.Reporting", "std.concurrent.TaskScope",
+        "std.concurrent.TaskExecutor", "std.io.Resource", "std.io.ResourceOwner"}) {
     for (const auto& [name, identity] : manifestMembers(type)) identities.insert(identity);
   }
   std::set<std::string> linked;
@@ -71,8 +72,9 @@ TEST(ShellStubs, TheLinkageHoldsOneStubPerMemberByIdentityAndEveryShellsName) {
   EXPECT_EQ(linked, identities);
   EXPECT_EQ(runtime->applicationTypes(),
             (std::set<std::string>{"fixture.shells.Colour", "fixture.shells.Counter", "fixture.shells.Named",
-                                   "std.concurrent.TaskExecutor", "std.concurrent.TaskScope", "std.core.Exception",
-                                   "std.core.Unit", "std.filesystem.Path", "std.io.Resource", "std.io.ResourceOwner"}));
+                                   "fixture.shells.Reporting", "std.concurrent.TaskExecutor",
+                                   "std.concurrent.TaskScope", "std.core.Exception", "std.core.Unit",
+                                   "std.filesystem.Path", "std.io.Resource", "std.io.ResourceOwner"}));
   runtime->close();
 }
 

@@ -31,6 +31,26 @@ std::int32_t TunedCounter::add(std::int32_t amount) {
   return 1000 + result.get();
 }
 
+const core::execution::HostClassPtr& HostReporting::derivedClass() {
+  static const auto made = core::execution::HostClass::declare(
+      "fixture.HostReporting", core::execution::HostClass::Kind::Class, Reporting::javaClass());
+  return made;
+}
+
+std::shared_ptr<HostReporting> HostReporting::create() {
+  return std::dynamic_pointer_cast<HostReporting>(constructShell(std::make_shared<HostReporting>()));
+}
+
+void HostReporting::report(const std::shared_ptr<shells::std_core::Exception>& error) {
+  std::lock_guard lock(mutex_);
+  reported_ = error;
+}
+
+std::shared_ptr<shells::std_core::Exception> HostReporting::reported() const {
+  std::lock_guard lock(mutex_);
+  return reported_;
+}
+
 const core::execution::HostClassPtr& ShellHosts::javaClass() {
   static const auto made = core::execution::HostClass::declare(
       "fixture.ShellHosts", core::execution::HostClass::Kind::Class, core::execution::host_classes::object());
@@ -66,6 +86,15 @@ core::execution::HostValue ShellHosts::exception(const std::string* message) {
 
 core::execution::HostValue ShellHosts::unit(const std::string* name) {
   return shells::std_core::Unit::valueOf(name ? std::optional<std::string>(*name) : std::nullopt);
+}
+
+core::execution::HostValue ShellHosts::reporting() { return core::execution::HostObjectPtr(HostReporting::create()); }
+
+core::execution::HostValue ShellHosts::reported(const core::execution::HostValue& reporting) {
+  auto host = std::dynamic_pointer_cast<HostReporting>(reporting.object());
+  std::shared_ptr<shells::std_core::Exception> error = host ? host->reported() : nullptr;
+  if (!error) return core::execution::HostValue();
+  return core::execution::HostObjectPtr(error);
 }
 
 }  // namespace vesk::runner::shellfixture

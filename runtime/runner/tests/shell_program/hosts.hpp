@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,24 @@ class TunedCounter final : public shells::fixture_shells::Counter {
   std::int32_t add(std::int32_t amount) override;
 };
 
+// A host class derived from the Reporting shell: its report keeps the
+// failure as the Exception shell it receives, for host code to hand back.
+class HostReporting final : public shells::fixture_shells::Reporting {
+ public:
+  HostReporting() : Reporting(bridge::JavaApplicationBridge::SuperCall{}) {}
+  static const core::execution::HostClassPtr& derivedClass();
+  core::execution::HostClassPtr hostClass() const override { return derivedClass(); }
+
+  static std::shared_ptr<HostReporting> create();
+
+  void report(const std::shared_ptr<shells::std_core::Exception>& error) override;
+  std::shared_ptr<shells::std_core::Exception> reported() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<shells::std_core::Exception> reported_;
+};
+
 class ShellHosts final : public core::execution::HostObject {
  public:
   static const core::execution::HostClassPtr& javaClass();
@@ -51,6 +70,11 @@ class ShellHosts final : public core::execution::HostObject {
   // The std.core.Unit constant of that name (the host's enum failure for
   // any other).
   static core::execution::HostValue unit(const std::string* name);
+
+  // A new HostReporting.
+  static core::execution::HostValue reporting();
+  // The last failure reported to a HostReporting, or null.
+  static core::execution::HostValue reported(const core::execution::HostValue& reporting);
 };
 
 }  // namespace vesk::runner::shellfixture
