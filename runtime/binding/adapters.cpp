@@ -39,8 +39,12 @@ JarBindingResultPtr ResultAdapter::apply(ClassCatalog& catalog, const HostValue&
 }
 
 void compatible(const HostClass& expected, const HostValue& value) {
-  if (value.isNull() || expected.isInstance(value)) return;
+  if (value.isNull()) return;
+  // The value's class is asked once (a guest-side value, which has none,
+  // fails there); an instance of exactly the expected class, the common case,
+  // costs no search of its ancestors.
   HostClassPtr start = value.hostClass();
+  if (start.get() == &expected || expected.isAssignableFrom(*start)) return;
   std::deque<const HostClass*> queue{start.get()};
   std::unordered_set<const HostClass*> visited;
   while (!queue.empty()) {

@@ -15,6 +15,8 @@
 #include "runtime/binding/jvm_jar_binding_runtime.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "runtime/binding/adapters.hpp"
 #include "runtime/binding/binding_failure.hpp"
@@ -38,6 +40,36 @@ using core::execution::RuntimeErrorCode;
 namespace host_classes = core::execution::host_classes;
 
 namespace {
+
+// The argument array of one call, on the stack for as many values as the
+// binding intrinsics pass (at most seven); only the values in use are made.
+class Slots {
+ public:
+  static constexpr std::size_t kInline = 8;
+
+  explicit Slots(std::size_t count) : count_(count) {
+    if (count_ > kInline) {
+      spilled_.resize(count_);
+      values_ = spilled_.data();
+    } else {
+      values_ = std::uninitialized_value_construct_n(reinterpret_cast<HostValue*>(storage_), count_) - count_;
+    }
+  }
+  ~Slots() {
+    if (count_ <= kInline) std::destroy_n(values_, count_);
+  }
+  Slots(const Slots&) = delete;
+  Slots& operator=(const Slots&) = delete;
+
+  HostValue& operator[](std::size_t index) noexcept { return values_[index]; }
+  std::span<const HostValue> view() const noexcept { return {values_, count_}; }
+
+ private:
+  alignas(HostValue) unsigned char storage_[kInline * sizeof(HostValue)];
+  std::vector<HostValue> spilled_;
+  HostValue* values_ = nullptr;
+  std::size_t count_;
+};
 
 [[noreturn]] void refuseClosed() { refuseJarBinding("JAR binding runtime is closed"); }
 
@@ -75,7 +107,7 @@ JvmJarBindingRuntime::JvmJarBindingRuntime(const std::function<LinkedCalls()>& c
                                            const std::function<LinkedJavaClasses()>& classes,
                                            const std::function<JavaApplicationLinkage()>& applicationCalls,
                                            const ResourceDiscovery& resources)
-    : loader_(std::move(loader)), linkage_(emptyLinkage()) {
+    : loader_(std::move(loader)), registry_(loader_), linkage_(emptyLinkage()) {
   if (!loader_) throw core::NullPointerFailure("loader");
   try {
     ContextClassLoaderScope scope(loader_);
@@ -83,7 +115,7 @@ JvmJarBindingRuntime::JvmJarBindingRuntime(const std::function<LinkedCalls()>& c
     LinkedCalls table = calls();
     calls_.reserve(table.size());
     for (const auto& entry : table) {
-      if (!calls_.emplace(entry.key, link(entry)).second) {
+      if (!calls_.emplace(entry.key, bind(link(entry))).second) {
         throw core::InvalidArgumentFailure("duplicate JAR binding call " + entry.key);
       }
     }
@@ -110,6 +142,21 @@ JvmJarBindingRuntime::JvmJarBindingRuntime(const std::function<LinkedCalls()>& c
 }
 
 JvmJarBindingRuntime::~JvmJarBindingRuntime() = default;
+
+JvmJarBindingRuntime::BoundCall JvmJarBindingRuntime::bind(LinkedCall call) const {
+  HostClassPtr targetClass;
+  if (call.receiver()) {
+    const JavaBindingCallable& declaration = call.declaration();
+    if (isArrayKind(declaration.kind)) {
+      std::string name = declaration.owner;
+      std::replace(name.begin(), name.end(), '/', '.');
+      targetClass = catalog_->loader()->find(name);
+    } else {
+      targetClass = catalog_->loader()->find(declaration.owner);
+    }
+  }
+  return {std::move(call), std::move(targetClass)};
+}
 
 ClassRegistryPtr JvmJarBindingRuntime::applicationClassLoader() const {
   std::lock_guard guard(stateLock_);
@@ -142,7 +189,7 @@ bool JvmJarBindingRuntime::closesResource(std::string_view key) const {
   applicationClassLoader();
   auto found = calls_.find(key);
   if (found == calls_.end()) refuseJarBinding("Unknown JAR binding call: " + std::string(key));
-  return found->second.closesResource();
+  return found->second.call.closesResource();
 }
 
 JarBindingResultPtr JvmJarBindingRuntime::referenceResult(const HostValue& value) const {
@@ -164,7 +211,7 @@ HostClassPtr JvmJarBindingRuntime::arrayClass(const JavaBindingCallable& declara
 JarBindingResultPtr JvmJarBindingRuntime::invoke(std::string_view key, std::span<const HostValue> arguments) {
   auto found = closed_.load(std::memory_order_acquire) ? calls_.end() : calls_.find(key);
   if (found == calls_.end()) refuseJarBinding("unknown JAR binding call " + std::string(key));
-  const LinkedCall& call = found->second;
+  const LinkedCall& call = found->second.call;
   const JavaBindingCallable& declaration = call.declaration();
   const std::size_t offset = call.receiver() ? 1 : 0;
   const std::size_t expected = call.parameters().size() + offset;
@@ -172,13 +219,17 @@ JarBindingResultPtr JvmJarBindingRuntime::invoke(std::string_view key, std::span
     refuseJarBinding("JAR binding call expected " + std::to_string(expected) + " arguments but received " +
                      std::to_string(arguments.size()));
   }
-  ContextClassLoaderScope scope(applicationClassLoader());
+  // Closed since the lookup: the close published closed_ before it let the loader go.
+  if (closed_.load(std::memory_order_acquire)) refuseClosed();
+  ContextClassLoaderScope scope(registry_);
   ClassCatalog& catalog = *catalog_;
   try {
-    std::vector<HostValue> slots(expected);
+    Slots slots(expected);
     if (offset == 1) {
-      HostClassPtr targetClass =
-          isArrayKind(declaration.kind) ? arrayClass(declaration, catalog.loader()) : catalog.load(declaration.owner);
+      const HostClassPtr& known = found->second.targetClass;
+      HostClassPtr targetClass = known                           ? known
+                                 : isArrayKind(declaration.kind) ? arrayClass(declaration, catalog.loader())
+                                                                 : catalog.load(declaration.owner);
       HostValue target = catalog.argument(arguments[0]);
       compatible(*targetClass, target);
       slots[0] = std::move(target);
@@ -187,7 +238,7 @@ JarBindingResultPtr JvmJarBindingRuntime::invoke(std::string_view key, std::span
       slots[offset + i] = call.parameters()[i]->apply(catalog, arguments[offset + i]);
     }
     const bool closesTarget = call.closesResource() && closable(slots[0]);
-    HostValue hostResult = call.target()->invoke(slots);
+    HostValue hostResult = call.target()->invoke(slots.view());
     if (closesTarget) return JarBindingResult::ResourceClosed::instance();
     JarBindingResultPtr result = call.result()->apply(catalog, hostResult);
     const auto kind = result->kind();

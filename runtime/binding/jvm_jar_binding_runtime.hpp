@@ -102,15 +102,28 @@ class JvmJarBindingRuntime final : public core::execution::JarBindingRuntime {
     std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
   };
 
+  // A linked call and the class of its target, found once: the class
+  // registry never changes, so neither does the class a name finds. Absent
+  // for a call without a target, and when the registry has no such class
+  // (the call then fails as it did when looking it up).
+  struct BoundCall {
+    LinkedCall call;
+    core::execution::HostClassPtr targetClass;
+  };
+
   // The catalog of an open runtime; fails with "JAR binding runtime is closed" once closed.
   ClassCatalog& openCatalog() const;
+  BoundCall bind(LinkedCall call) const;
 
   mutable std::mutex stateLock_;  // guards loader_ and linkage_
   core::execution::ClassRegistryPtr loader_;
+  // The loader_ of the open runtime, kept for the calls, which check closed_
+  // instead of taking stateLock_.
+  const core::execution::ClassRegistryPtr registry_;
   std::shared_ptr<const core::execution::JavaApplicationLinkage> linkage_;
   // Filled once by the constructor, then only read; a closed runtime answers
   // as if it had no entries.
-  std::unordered_map<std::string, LinkedCall, KeyHash, std::equal_to<>> calls_;
+  std::unordered_map<std::string, BoundCall, KeyHash, std::equal_to<>> calls_;
   std::atomic<bool> closed_{false};
   std::shared_ptr<ClassCatalog> catalog_;
   std::vector<JavaApplicationResourcePtr> resources_;

@@ -241,8 +241,9 @@ std::optional<HostValue> scalarHostValue(const Value& value) {
 Value scalarValue(const CoreTypePtr& type, const HostValue& value) {
   if (value.isNull()) return Value::null();
   if (!type) return sameScalar(value);
-  const CoreTypePtr nonNull = nonNullable(type);
-  const auto* declared = nonNull->as<CoreType::Declared>();
+  // The builtin type decides, whatever its nullability: its non-null form has
+  // the same constructor, so it is not made.
+  const auto* declared = type->as<CoreType::Declared>();
   const auto* builtin = declared ? declared->constructor()->as<core::ir::CoreTypeConstructor::Builtin>() : nullptr;
   if (!builtin) return sameScalar(value);
   const std::string& id = builtin->id().value();

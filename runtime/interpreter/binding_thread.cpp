@@ -32,22 +32,25 @@ core::execution::JarBindingResultPtr runOnBindingThread(const std::shared_ptr<Gu
   auto slot = std::make_shared<ResultSlot>();
   // The thread keeps the scheduler alive: a wait that failed may leave before
   // the call ends, and the call's completion still wakes the scheduler.
-  core::HostThread thread = core::HostThread::start(kBindingThreadName, [slot, scheduler, call = std::move(call)] {
-    core::execution::JarBindingResultPtr result;
-    std::exception_ptr failure;
-    try {
-      result = call();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    {
-      std::lock_guard guard(slot->mutex);
-      slot->result = std::move(result);
-      slot->failure = std::move(failure);
-      slot->complete = true;
-    }
-    scheduler->wake();
-  });
+  core::HostThread thread = core::HostThread::start(
+      kBindingThreadName,
+      [slot, scheduler, call = std::move(call)] {
+        core::execution::JarBindingResultPtr result;
+        std::exception_ptr failure;
+        try {
+          result = call();
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        {
+          std::lock_guard guard(slot->mutex);
+          slot->result = std::move(result);
+          slot->failure = std::move(failure);
+          slot->complete = true;
+        }
+        scheduler->wake();
+      },
+      core::ThreadOptions{.reuseStack = true});
   try {
     // Only the call's end wakes the wait: callbacks that the host code makes
     // meanwhile run on their own threads without waking this one.

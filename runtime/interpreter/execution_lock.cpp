@@ -4,6 +4,25 @@
 
 namespace vesk::interpreter {
 
+// Why the paths without the mutex keep arrival order and lose no wake-up:
+//
+//  - queued_ counts the threads that entered the mutex to wait. It rises and,
+//    unless the thread took a free lock there, the thread joins the queue in
+//    one turn of the mutex; it falls when a thread is granted the lock, also
+//    under the mutex. So under the mutex it is exactly the queue's length.
+//  - A thread takes a free lock without the mutex only while queued_ is 0:
+//    nobody waits, so nobody is overtaken (a thread that arrives at the same
+//    moment may go first, as it could with the mutex).
+//  - A holder gives the lock up without the mutex by clearing holder_ and
+//    then reading queued_; a waiter raises queued_ and then tries holder_.
+//    Both are sequentially consistent, so at least one of them sees the
+//    other: the waiter finds the lock free and takes it, or the holder sees
+//    it and, under the mutex, hands the lock to the head of the queue unless
+//    somebody took it first (who then hands it on in turn, as it finds
+//    queued_ above 0).
+//  - holds_ is only read by the holder; it is written by the thread that
+//    makes itself the holder, or by the hand-off before it wakes the waiter.
+
 void ExecutionLock::lock(int holds) {
   if (holds < 1) throw core::InvalidArgumentFailure("hold count must be positive");
   auto self = std::this_thread::get_id();
@@ -11,10 +30,15 @@ void ExecutionLock::lock(int holds) {
     holds_ += holds;
     return;
   }
-  std::unique_lock guard(mutex_);
-  if (holder_.load(std::memory_order_relaxed) == std::thread::id() && head_ == nullptr) {
+  if (queued_.load() == 0 && takeFree(self)) {
     holds_ = holds;
-    holder_.store(self, std::memory_order_release);
+    return;
+  }
+  std::unique_lock guard(mutex_);
+  queued_.fetch_add(1);
+  if (head_ == nullptr && takeFree(self)) {
+    queued_.fetch_sub(1);
+    holds_ = holds;
     return;
   }
   Waiter waiter;
@@ -26,9 +50,13 @@ void ExecutionLock::lock(int holds) {
     head_ = &waiter;
   }
   tail_ = &waiter;
-  ++waiting_;
   // The releasing thread makes us the holder before it wakes us.
   waiter.ready.wait(guard, [&waiter] { return waiter.granted; });
+}
+
+bool ExecutionLock::takeFree(std::thread::id self) noexcept {
+  std::thread::id none;
+  return holder_.compare_exchange_strong(none, self);
 }
 
 void ExecutionLock::unlock() {
@@ -46,26 +74,35 @@ int ExecutionLock::unlockAll() {
 }
 
 void ExecutionLock::handOff() {
-  std::lock_guard guard(mutex_);
-  Waiter* next = head_;
-  if (next == nullptr) {
-    holder_.store(std::thread::id(), std::memory_order_release);
+  if (queued_.load() == 0) {
+    holder_.store(std::thread::id());
+    if (queued_.load() == 0) return;
+    // A thread queued meanwhile and may have found the lock still held.
+    std::lock_guard guard(mutex_);
+    if (head_ != nullptr && takeFree(head_->thread)) grantHead();
     return;
   }
+  std::lock_guard guard(mutex_);
+  if (head_ == nullptr) {
+    holder_.store(std::thread::id());
+    return;
+  }
+  holder_.store(head_->thread);
+  grantHead();
+}
+
+void ExecutionLock::grantHead() noexcept {
+  Waiter* next = head_;
   head_ = next->next;
   if (head_ == nullptr) tail_ = nullptr;
-  --waiting_;
+  queued_.fetch_sub(1);
   holds_ = next->holds;
-  holder_.store(next->thread, std::memory_order_release);
   next->granted = true;
   // Notified under the mutex: the waiter's record lives on its stack and it
   // cannot return (and drop the record) before we let the mutex go.
   next->ready.notify_one();
 }
 
-std::size_t ExecutionLock::queueLength() const {
-  std::lock_guard guard(mutex_);
-  return waiting_;
-}
+std::size_t ExecutionLock::queueLength() const { return queued_.load(); }
 
 }  // namespace vesk::interpreter

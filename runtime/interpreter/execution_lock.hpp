@@ -58,14 +58,20 @@ class ExecutionLock {
     std::condition_variable ready;
   };
 
+  // Makes `thread` the holder of a free lock; false when it is held.
+  bool takeFree(std::thread::id thread) noexcept;
   void handOff();
+  // Under the mutex, with holder_ already the head's thread: dequeues and wakes it.
+  void grantHead() noexcept;
 
+  // The queue, under the mutex. Taking a free lock and giving up an
+  // uncontended one do not need it (see the source for why that is safe).
   mutable std::mutex mutex_;
   std::atomic<std::thread::id> holder_{};
   int holds_ = 0;  // the holder's count; written by the holder or by the hand-off
   Waiter* head_ = nullptr;
   Waiter* tail_ = nullptr;
-  std::size_t waiting_ = 0;
+  std::atomic<std::size_t> queued_{0};  // threads queued or about to be; written under the mutex
 };
 
 }  // namespace vesk::interpreter

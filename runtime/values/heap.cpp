@@ -41,6 +41,11 @@ std::vector<HeapObject*>& releaseQueue() {
   static std::vector<HeapObject*>& queue = *new std::vector<HeapObject*>;
   return queue;
 }
+// The queue's length, written under its mutex and read without it by the
+// safe points, which run on every take and release of the execution lock.
+// A safe point that reads 0 while another thread is queueing leaves that
+// release to the next one, as it would had it taken the mutex first.
+std::atomic<std::size_t> queuedReleases{0};
 
 bool traced(const HeapObject* object) { return object->mayHoldChildren(); }
 
@@ -86,6 +91,7 @@ bool GuestHeap::lockDiscipline() noexcept { return discipline.load(); }
 void GuestHeap::deferRelease(HeapObject* object) {
   std::lock_guard lock(queueMutex());
   releaseQueue().push_back(object);
+  queuedReleases.store(releaseQueue().size(), std::memory_order_release);
 }
 
 std::size_t GuestHeap::pendingReleases() {
@@ -100,6 +106,7 @@ std::size_t GuestHeap::drainReleases() {
     {
       std::lock_guard lock(queueMutex());
       batch.swap(releaseQueue());
+      queuedReleases.store(0, std::memory_order_release);
     }
     if (batch.empty()) return drained;
     drained += batch.size();
@@ -291,7 +298,7 @@ std::size_t GuestHeap::collectCycles(const HostReferences* hosts) {
 }
 
 bool GuestHeap::safePoint(const HostReferences* hosts) {
-  if (pendingReleases() > 0) drainReleases();
+  if (queuedReleases.load(std::memory_order_acquire) > 0) drainReleases();
   if (state().roots.size() < state().threshold) return false;
   collectCycles(hosts);
   return true;

@@ -1,7 +1,19 @@
-// A linked two-argument void host call in place (key probe, receiver check,
-// two int adapters, the stub, the Void result) against Lua 5.4 calling a C
-// function with two integers from a Lua loop, in the same run. Both add to a
-// counter so that neither call can be dropped.
+// A linked two-argument void host call made in place from a callback thread
+// against Lua 5.4 calling a C function with two integers from a Lua loop, in
+// the same run. Target: <= 5x Lua.
+//
+//   LinkedCallFromCallback  the call as guest code on a callback thread makes
+//                           it: the thread holds the execution lock of a run
+//                           (taken through the run's scheduler, with the
+//                           heap's safe points), and every call goes through
+//                           hostCall (all holds given up, the host call, the
+//                           holds taken back) around the runtime's invoke
+//                           (key probe, receiver check, two int adapters, the
+//                           stub, the Void result). Rounds of it and of the
+//                           Lua loop take turns; medians and ratio_lua_max_5.
+//   LinkedInvoke            the runtime's invoke alone, for the breakdown.
+//
+// Both add to a counter so that neither call can be dropped.
 
 #include <benchmark/benchmark.h>
 
@@ -11,20 +23,30 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/binding/jvm_jar_binding_runtime.hpp"
 #include "runtime/binding/stub_support.hpp"
+#include "runtime/core/execution/context.hpp"
+#include "runtime/interpreter/callback_scheduler.hpp"
+#include "runtime/interpreter/program/program_execution.hpp"
+#include "runtime/interpreter/program/testing/ir_builder.hpp"
 
 namespace {
 
 using namespace vesk;
+namespace t = vesk::interpreter::testing;
 using core::execution::HostClass;
 using core::execution::HostValue;
+using Clock = std::chrono::steady_clock;
 
 const core::execution::HostClassPtr& counterClass() {
   static const auto made =
@@ -49,7 +71,7 @@ class AddStub final : public core::execution::JavaDirectCall {
 
 constexpr const char* kAdd = "java-v19:0:0:instance_method:bench.Counter:add:(II)V";
 
-void linkedCall(benchmark::State& state) {
+std::shared_ptr<binding::JvmJarBindingRuntime> addRuntime() {
   using namespace binding;
   const auto intType = java_types::primitive(JavaPrimitive::Int);
   LinkedCalls calls{{kAdd,
@@ -62,15 +84,73 @@ void linkedCall(benchmark::State& state) {
                      std::make_shared<const AddStub>()}};
   core::execution::ClassRegistry::Builder registry;
   registry.add(counterClass());
-  auto runtime = JvmJarBindingRuntime::closedWorld(std::move(calls), {},
-                                                   core::execution::JavaApplicationLinkage::empty(), registry.build());
-  auto counter = std::make_shared<Counter>();
-  const std::vector<HostValue> arguments{HostValue(core::execution::HostObjectPtr(counter)), 1, 2};
-  for (auto _ : state) benchmark::DoNotOptimize(runtime->invoke(kAdd, arguments));
-  if (counter->total != 3 * static_cast<std::int64_t>(state.iterations())) state.SkipWithError("lost calls");
-  runtime->close();
+  return JvmJarBindingRuntime::closedWorld(std::move(calls), {}, core::execution::JavaApplicationLinkage::empty(),
+                                           registry.build());
 }
-BENCHMARK(linkedCall);
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// ---- A run to call from: its state made by the execution thread, which then
+// waits serving callbacks as `main` does in a host call.
+
+class NoValues final : public interpreter::GuestValueFactory {
+ public:
+  void throwAsGuest(const interpreter::ExecutionState&, const core::Failure& failure,
+                    const values::RuntimeLocation*) const override {
+    failure.raise();
+  }
+  values::Value enumValue(const interpreter::ExecutionState&, const t::CoreTypePtr&, std::string_view) const override {
+    return values::Value::null();
+  }
+  values::Value invokeHost(const interpreter::ExecutionState&, const values::HostObject&, const values::Value&,
+                           const std::string&, std::span<const values::Value>, const t::CoreTypePtr&,
+                           std::span<const t::CoreTypePtr>) const override {
+    throw core::UnsupportedOperationFailure("no host members in the benchmark");
+  }
+  void writeHostField(const interpreter::ExecutionState&, const values::HostObject&, const std::string&,
+                      const values::Value&) const override {
+    throw core::UnsupportedOperationFailure("no host members in the benchmark");
+  }
+};
+
+std::shared_ptr<const interpreter::PreparedProgram> emptyProgram() {
+  t::IrProgram program;
+  auto main = t::DefinitionId(
+      program.group({t::callable(std::nullopt, {}, t::integerType(), t::block({t::ret(t::integer(0))}), {})}), 0);
+  program.function(main, "bench", "main", 10);
+  return interpreter::ProgramBuilder::build(program.build(), {});
+}
+
+// Runs `body(scheduler)` on this thread as a callback of a run whose
+// execution thread waits meanwhile.
+template <class Body>
+void asCallback(Body&& body) {
+  interpreter::ExecutableProgram::Setup setup;
+  setup.values = std::make_shared<const NoValues>();
+  setup.entryPackage = "bench";
+  setup.entryFunction = "main";
+  const interpreter::ExecutableProgram executable(emptyProgram(), std::move(setup));
+  std::atomic<interpreter::GuestCallbackScheduler*> published{nullptr};
+  std::atomic<bool> done{false};
+  std::thread execution([&] {
+    std::shared_ptr<const interpreter::ExecutionState> run =
+        executable.execution(core::execution::ExecutionContext::Builder().build());
+    published = run->callbacks().get();
+    run->callbacks()->runUntilWoken([&] { return done.load(); });
+    run->close(nullptr);
+  });
+  while (published.load() == nullptr) std::this_thread::yield();
+  interpreter::GuestCallbackScheduler& scheduler = *published.load();
+  scheduler.invoke([&] { body(scheduler); });
+  done = true;
+  scheduler.wake();
+  execution.join();
+}
+
+// ---- The peer.
 
 std::int64_t luaTotal = 0;
 
@@ -79,23 +159,75 @@ int luaAdd(lua_State* lua) {
   return 0;
 }
 
-void luaCallsC(benchmark::State& state) {
-  lua_State* lua = luaL_newstate();
-  luaL_openlibs(lua);
-  lua_register(lua, "add", luaAdd);
-  luaL_loadstring(lua, "local add, n = add, ... for i = 1, n do add(1, 2) end");
-  const int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
-  luaTotal = 0;
-  constexpr benchmark::IterationCount kBatch = 10000;
-  // Each batch of calls runs inside one Lua loop.
-  while (state.KeepRunningBatch(kBatch)) {
-    lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
-    lua_pushinteger(lua, static_cast<lua_Integer>(kBatch));
-    if (lua_pcall(lua, 1, 0, 0) != LUA_OK) state.SkipWithError(lua_tostring(lua, -1));
+class LuaLoop {
+ public:
+  LuaLoop() : lua_(luaL_newstate()) {
+    luaL_openlibs(lua_);
+    lua_register(lua_, "add", luaAdd);
+    luaL_loadstring(lua_, "local add, n = add, ... for i = 1, n do add(1, 2) end");
+    chunk_ = luaL_ref(lua_, LUA_REGISTRYINDEX);
   }
-  if (luaTotal != 3 * static_cast<std::int64_t>(state.iterations())) state.SkipWithError("lost calls");
-  lua_close(lua);
+  ~LuaLoop() { lua_close(lua_); }
+  LuaLoop(const LuaLoop&) = delete;
+  LuaLoop& operator=(const LuaLoop&) = delete;
+
+  // Makes `count` calls in one Lua loop; answers false on a Lua error.
+  bool run(std::int64_t count) {
+    lua_rawgeti(lua_, LUA_REGISTRYINDEX, chunk_);
+    lua_pushinteger(lua_, static_cast<lua_Integer>(count));
+    return lua_pcall(lua_, 1, 0, 0) == LUA_OK;
+  }
+
+ private:
+  lua_State* lua_;
+  int chunk_;
+};
+
+// ---- The benchmarks.
+
+void LinkedCallFromCallback(benchmark::State& state) {
+  constexpr std::int64_t kCalls = 200'000;
+  constexpr int kRounds = 11;
+  auto runtime = addRuntime();
+  auto counter = std::make_shared<Counter>();
+  const std::vector<HostValue> arguments{HostValue(core::execution::HostObjectPtr(counter)), 1, 2};
+  LuaLoop lua;
+  std::vector<double> ours, peer;
+  std::int64_t made = 0;
+  asCallback([&](interpreter::GuestCallbackScheduler& scheduler) {
+    for (auto _ : state) {
+      for (int round = 0; round < kRounds; ++round) {
+        auto start = Clock::now();
+        for (std::int64_t i = 0; i < kCalls; ++i) {
+          benchmark::DoNotOptimize(scheduler.hostCall([&] { return runtime->invoke(kAdd, arguments); }));
+        }
+        ours.push_back(std::chrono::duration<double>(Clock::now() - start).count() / kCalls);
+        made += kCalls;
+        start = Clock::now();
+        if (!lua.run(kCalls)) {
+          state.SkipWithError("the Lua loop failed");
+          return;
+        }
+        peer.push_back(std::chrono::duration<double>(Clock::now() - start).count() / kCalls);
+      }
+    }
+  });
+  if (counter->total != 3 * made || luaTotal != 3 * made) state.SkipWithError("lost calls");
+  runtime->close();
+  state.counters["ns_per_call"] = median(ours) * 1e9;
+  state.counters["lua_ns_per_call"] = median(peer) * 1e9;
+  state.counters["ratio_lua_max_5"] = median(ours) / std::max(median(peer), 1e-15);
 }
-BENCHMARK(luaCallsC);
+BENCHMARK(LinkedCallFromCallback)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void LinkedInvoke(benchmark::State& state) {
+  auto runtime = addRuntime();
+  auto counter = std::make_shared<Counter>();
+  const std::vector<HostValue> arguments{HostValue(core::execution::HostObjectPtr(counter)), 1, 2};
+  for (auto _ : state) benchmark::DoNotOptimize(runtime->invoke(kAdd, arguments));
+  if (counter->total != 3 * static_cast<std::int64_t>(state.iterations())) state.SkipWithError("lost calls");
+  runtime->close();
+}
+BENCHMARK(LinkedInvoke);
 
 }  // namespace

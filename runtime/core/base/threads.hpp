@@ -23,6 +23,14 @@ inline constexpr std::size_t kDefaultThreadStackSize = std::size_t{64} * 1024 * 
 
 struct ThreadOptions {
   std::size_t stackSize = kDefaultThreadStackSize;
+  // Runs a thread that is joined on a stack mapping of the runtime's own: one
+  // that an earlier thread of the same stack size gave back when it was
+  // joined, else a new one, with a guard page below it as usual. For threads
+  // started one per operation: the C library keeps freed stacks for reuse only
+  // up to a small total, so a large stack would be mapped, faulted in and
+  // unmapped again for every operation. A few stacks are kept; a detached
+  // thread's stack comes back only after the thread has ended.
+  bool reuseStack = false;
 };
 
 namespace detail {

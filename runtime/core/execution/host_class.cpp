@@ -105,7 +105,10 @@ std::shared_ptr<HostObject> HostClass::enumConstant(std::string_view name) const
   return nullptr;
 }
 
-bool HostClass::isAssignableFrom(const HostClass& other) const noexcept { return other.ancestors_.contains(this); }
+bool HostClass::isAssignableFrom(const HostClass& other) const noexcept {
+  // The class itself first: every cast of a stub to its own facade class asks this.
+  return &other == this || other.ancestors_.contains(this);
+}
 
 bool HostClass::isInstance(const HostValue& value) const {
   if (value.isNull() || value.isGuestSide()) return false;

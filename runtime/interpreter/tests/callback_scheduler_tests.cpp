@@ -97,6 +97,34 @@ TEST(GuestCallbackScheduler, CallbacksOfSeveralThreadsAreServedInArrivalOrder) {
             (std::vector<std::string>{"callback-0", "callback-1", "callback-2", "callback-3", "callback-4", "owner"}));
 }
 
+TEST(GuestCallbackScheduler, ContendedCallbacksAndHostCallsExcludeEachOtherAndAllFinish) {
+  // Callbacks of several threads and the owner's host calls take the lock in
+  // turns, uncontended and contended: a lost wake-up hangs here, a lost
+  // exclusion loses increments of the plain counter.
+  GuestCallbackScheduler scheduler;
+  constexpr int kThreads = 4;
+  constexpr int kCallbacks = 2000;
+  long counter = 0;
+  std::atomic<int> finished{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kCallbacks; ++i) scheduler.invoke([&] { ++counter; });
+      ++finished;
+    });
+  }
+  long own = 0;
+  while (finished.load() < kThreads) {
+    ++counter;
+    ++own;
+    scheduler.hostCall([] { std::this_thread::yield(); });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(counter, own + static_cast<long>(kThreads) * kCallbacks);
+  EXPECT_EQ(scheduler.holdCount(), 1);
+  EXPECT_EQ(scheduler.waitingThreads(), 0u);
+}
+
 TEST(GuestCallbackScheduler, HostCallGivesUpEveryHoldAndRestoresExactlyAsMany) {
   std::atomic<int> heapHolds{0};
   SchedulerBindings bindings;

@@ -5,7 +5,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 
 namespace vesk::core {
 namespace {
@@ -89,6 +93,71 @@ TEST(Threads, StacksAreLargeEnoughForDeepRecursion) {
   EXPECT_LT(stackSize, kDefaultThreadStackSize);
 }
 
+// The lowest address and the size of the calling thread's stack.
+std::pair<std::uintptr_t, std::size_t> currentStack() {
+  pthread_attr_t attributes;
+  pthread_getattr_np(pthread_self(), &attributes);
+  void* low = nullptr;
+  std::size_t size = 0;
+  pthread_attr_getstack(&attributes, &low, &size);
+  pthread_attr_destroy(&attributes);
+  return {reinterpret_cast<std::uintptr_t>(low), size};
+}
+
+// Touches `bytes` of the stack below the caller's frame.
+std::size_t touchStack(std::size_t bytes) {
+  volatile char frame[64 * 1024];
+  frame[0] = 1;
+  frame[sizeof frame - 1] = 1;
+  if (bytes <= sizeof frame) return frame[0];
+  return touchStack(bytes - sizeof frame) + frame[sizeof frame - 1];
+}
+
+TEST(Threads, AReusedStackKeepsItsSizeAndServesOneRunningThreadOnly) {
+  const ThreadOptions reused{.reuseStack = true};
+  std::pair<std::uintptr_t, std::size_t> first;
+  std::pair<std::uintptr_t, std::size_t> second;
+  // Deep use of a stack that a joined thread gave back: the whole size is there again.
+  for (auto* seen : {&first, &second}) {
+    HostThread::start(
+        "vesk-java-binding",
+        [seen] {
+          *seen = currentStack();
+          (void)touchStack(kDefaultThreadStackSize / 2);
+        },
+        reused)
+        .join();
+    EXPECT_GE(seen->second, kDefaultThreadStackSize);
+  }
+
+  // A thread whose handle let it go while it runs keeps its stack to itself.
+  // Shared with the thread, which may still look at it after the test.
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  std::pair<std::uintptr_t, std::size_t> held;
+  std::atomic<bool> started{false};
+  {
+    HostThread running = HostThread::start(
+        "held",
+        [&held, &started, release] {
+          held = currentStack();
+          started = true;
+          while (!*release) std::this_thread::sleep_for(1ms);
+        },
+        reused);
+    while (!started) std::this_thread::sleep_for(1ms);
+    running.detach();
+  }
+  for (int i = 0; i < 3; ++i) {
+    std::pair<std::uintptr_t, std::size_t> other;
+    HostThread::start(
+        "other", [&] { other = currentStack(); }, reused)
+        .join();
+    const bool apart = other.first + other.second <= held.first || held.first + held.second <= other.first;
+    EXPECT_TRUE(apart) << "a running thread's stack was handed to another thread";
+  }
+  *release = true;
+}
+
 TEST(Threads, AThreadTheSystemRefusesFailsClearlyAndRunsNothing) {
   std::atomic<bool> ran{false};
   // No system gives a thread a stack of half the address space.
@@ -101,6 +170,10 @@ TEST(Threads, AThreadTheSystemRefusesFailsClearlyAndRunsNothing) {
     EXPECT_EQ(failure.messageText().rfind("unable to start thread \"vesk-task\": ", 0), 0u) << failure.messageText();
   }
   EXPECT_THROW(startDetachedThread(
+                   "vesk-task", [&] { ran = true; }, impossible),
+               RejectedExecutionFailure);
+  impossible.reuseStack = true;
+  EXPECT_THROW(HostThread::start(
                    "vesk-task", [&] { ran = true; }, impossible),
                RejectedExecutionFailure);
   EXPECT_FALSE(ran);
