@@ -150,17 +150,17 @@ CoreTypePtr TypeDescriptor::substitute(const CoreTypePtr& templateType,
   return templateType->substitute(core::ir::mapSubstitutions(std::move(bound)));
 }
 
-CoreTypePtr TypeDescriptor::evaluateType(const Frame& frame) const {
-  if (bindings_.empty()) return template_;
+const CoreTypePtr* TypeDescriptor::peekType(const Frame& frame) const noexcept {
+  if (bindings_.empty()) return &template_;
   const std::size_t count = bindings_.size();
-  if (count > kRememberedBindings) return evaluateSlow(frame);
+  if (count > kRememberedBindings) return nullptr;
   // The type objects the slots hold; any other content takes the slow path.
   const core::ir::CoreType* held[kRememberedBindings];
   for (std::size_t i = 0; i < count; ++i) {
     const FrameBinding& binding = bindings_[i];
     const auto* type =
         binding.kind() == SlotKind::Object ? std::get_if<CoreTypePtr>(&frame.slot(binding.slot()).value) : nullptr;
-    if (!type || !*type) return evaluateSlow(frame);
+    if (!type || !*type) return nullptr;
     held[i] = type->get();
   }
   const Substitution* known = substitutions_.find([&](const Substitution& entry) {
@@ -169,8 +169,19 @@ CoreTypePtr TypeDescriptor::evaluateType(const Frame& frame) const {
     }
     return true;
   });
-  if (known) return known->type;
+  return known ? &known->type : nullptr;
+}
+
+CoreTypePtr TypeDescriptor::evaluateType(const Frame& frame) const {
+  if (const CoreTypePtr* known = peekType(frame)) return *known;
   CoreTypePtr type = evaluateSlow(frame);
+  const std::size_t count = bindings_.size();
+  if (count > kRememberedBindings) return type;
+  for (const FrameBinding& binding : bindings_) {
+    const auto* held =
+        binding.kind() == SlotKind::Object ? std::get_if<CoreTypePtr>(&frame.slot(binding.slot()).value) : nullptr;
+    if (!held || !*held) return type;
+  }
   auto entry = std::make_unique<Substitution>();
   entry->arguments.reserve(count);
   for (const FrameBinding& binding : bindings_) {
@@ -203,8 +214,14 @@ Value TypeDescriptor::execute(Frame&) const { internalError("a type descriptor h
 
 namespace {
 
-CoreTypePtr evaluateType(const TypeExpressionPtr& type, const Frame& frame) {
-  return type ? type->evaluateType(frame) : nullptr;
+// The type of an optional descriptor, without a reference count taken when
+// the descriptor keeps the type; otherwise evaluated into `held`.
+const CoreTypePtr& typeInPlace(const TypeExpressionPtr& type, const Frame& frame, CoreTypePtr& held) {
+  if (type) {
+    if (const CoreTypePtr* kept = type->peekType(frame)) return *kept;
+    held = type->evaluateType(frame);
+  }
+  return held;
 }
 
 }  // namespace
@@ -487,10 +504,30 @@ Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationP
       type_(std::move(type)) {
   checkIndices(arguments_, parameterIndices_);
   operands_ = operandsOf(arguments_);
+  if (receiver_) {
+    receiverAccess_ = ExpressionNodes::OperandAccess(*receiver_);
+    receiverInPlace_ =
+        receiverAccess_.pure() && std::all_of(arguments_.begin(), arguments_.end(), [](const ExpressionPtr& argument) {
+          return ExpressionNodes::OperandAccess(*argument).pure() || assignsNoLocal(*argument);
+        });
+  }
+}
+
+bool Intrinsic::assignsNoLocal(const ExpressionNode& node) {
+  // An operation without receiver and arguments (a class literal, say) only
+  // evaluates its type; what it runs cannot reach the caller's frame.
+  const auto* intrinsic = dynamic_cast<const Intrinsic*>(&node);
+  return intrinsic && !intrinsic->receiver_ && intrinsic->arguments_.empty();
 }
 
 [[gnu::always_inline]] inline Value Intrinsic::run(Frame& frame) const {
-  Value receiver = receiver_ ? receiver_->execute(frame) : Value();
+  Value evaluated;
+  const Value* place = receiverInPlace_ ? receiverAccess_.peek(frame) : nullptr;
+  if (!place) {
+    if (receiver_) evaluated = receiver_->execute(frame);
+    place = &evaluated;
+  }
+  const Value& receiver = *place;
   if (nullSafe_ && receiver.isNull()) return Value::null();
   const std::size_t count = arguments_.size();
   if (count <= kInlineArguments) {
@@ -499,12 +536,14 @@ Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationP
     Value held[kInlineArguments];
     std::span<Value> arguments(held, count);
     evaluateArguments(operands_, parameterIndices_, frame, arguments);
-    CoreTypePtr type = evaluateType(type_, frame);
+    CoreTypePtr evaluatedType;
+    const CoreTypePtr& type = typeInPlace(type_, frame, evaluatedType);
     return call_->execute(receiver, arguments, type, this, frame.state());
   }
   StackBlock<Value> arguments(count);
   evaluateArguments(operands_, parameterIndices_, frame, arguments.items());
-  CoreTypePtr type = evaluateType(type_, frame);
+  CoreTypePtr evaluatedType;
+  const CoreTypePtr& type = typeInPlace(type_, frame, evaluatedType);
   return call_->execute(receiver, arguments.items(), type, this, frame.state());
 }
 
