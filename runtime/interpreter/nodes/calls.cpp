@@ -230,25 +230,33 @@ namespace ExpressionNodes {
 
 namespace {
 
-// Evaluates `count` arguments in written order (`evaluate(i)` the i-th) and
-// stores a copy of each at its parameter position.
-template <class Evaluate>
+// Evaluates `count` arguments in written order (`copied(i)` a copy of the
+// i-th) and stores each at its parameter position.
+template <class Copied>
 [[gnu::always_inline]] inline void storeArguments(std::size_t count, const std::vector<std::int32_t>& parameterIndices,
-                                                  std::span<Value> into, Evaluate&& evaluate) {
+                                                  std::span<Value> into, Copied&& copied) {
   for (std::size_t i = 0; i < count; ++i) {
     std::int32_t position = parameterIndices[i];
     if (position < 0 || static_cast<std::size_t>(position) >= into.size()) {
       internalError("argument position is outside the argument array");
     }
-    into[static_cast<std::size_t>(position)] = values::copy(evaluate(i));
+    into[static_cast<std::size_t>(position)] = copied(i);
   }
+}
+
+// An operand's value as an argument takes it: a copy, made straight from a
+// literal or local in place (no count taken for a read and dropped again).
+[[gnu::always_inline]] inline Value copiedOperand(const FastOperand& operand, Frame& frame) {
+  if (const Value* value = operand.peek(frame)) return values::copy(*value);
+  return values::copy(operand.evaluate(frame));
 }
 
 }  // namespace
 
 void evaluateArguments(const Expressions& arguments, const std::vector<std::int32_t>& parameterIndices, Frame& frame,
                        std::span<Value> into) {
-  storeArguments(arguments.size(), parameterIndices, into, [&](std::size_t i) { return arguments[i]->execute(frame); });
+  storeArguments(arguments.size(), parameterIndices, into,
+                 [&](std::size_t i) { return values::copy(arguments[i]->execute(frame)); });
 }
 
 Operands operandsOf(const Expressions& arguments) {
@@ -263,7 +271,8 @@ Operands operandsOf(const Expressions& arguments) {
 
 void evaluateArguments(const Operands& arguments, const std::vector<std::int32_t>& parameterIndices, Frame& frame,
                        std::span<Value> into) {
-  storeArguments(arguments.size(), parameterIndices, into, [&](std::size_t i) { return arguments[i].evaluate(frame); });
+  storeArguments(arguments.size(), parameterIndices, into,
+                 [&](std::size_t i) { return copiedOperand(arguments[i], frame); });
 }
 
 namespace {
@@ -323,7 +332,7 @@ namespace {
   for (std::size_t i = 0; i < count; ++i) {
     const auto position = static_cast<std::size_t>(indices[i]);
     if (position >= count) internalError("argument position is outside the argument array");
-    writeValue(callee, parameters[first + position], values::copy(arguments[i].evaluate(frame)));
+    writeValue(callee, parameters[first + position], copiedOperand(arguments[i], frame));
   }
 }
 
