@@ -96,11 +96,34 @@ Value classIsValue(const IntrinsicInvocation& call) {
   return Value::boolean(declared && declared->category() == ir::CoreValueCategory::VALUE);
 }
 
+// The run the call belongs to, or nullptr.
+const ExecutionState* runOf(const IntrinsicInvocation& call) {
+  const values::ExecutionState* state = call.state();
+  return state && typeid(*state) == typeid(ExecutionState) ? static_cast<const ExecutionState*>(state) : nullptr;
+}
+
+// The field list of a reflected type: made once per run, source and list
+// type, then handed out as a new list sharing the first one's contents.
+values::Ref<values::ListValue> listedFields(const IntrinsicInvocation& call, const ProgramAnnotationRuntime& source,
+                                            const CoreTypePtr& reflected) {
+  const ExecutionState* run = runOf(call);
+  if (!run) return source.fields(reflected, call.typeArgument());
+  const Value* made = run->reflectedFields(&source, reflected.get(), call.typeArgument().get());
+  if (!made) {
+    Value first(source.fields(reflected, call.typeArgument()));
+    run->rememberReflectedFields(&source, reflected.get(), call.typeArgument().get(), first);
+    made = run->reflectedFields(&source, reflected.get(), call.typeArgument().get());
+    if (!made) return values::Ref<values::ListValue>(first.as<values::ListValue>());
+  }
+  const auto& list = *made->as<values::ListValue>();
+  return values::makeRef<values::ListValue>(list.type(), list.storage().sharedView());
+}
+
 Value classFields(const IntrinsicInvocation& call) {
   const auto& reflected = take::heap<values::ClassValue>(call.receiver(), "class receiver");
   const ProgramAnnotationRuntime& source = select(reflected.binding(), reflected.reflectedType());
   // Without a site type the list is typed List<Field<T, ?>>.
-  values::Ref<values::ListValue> fields = source.fields(reflected.reflectedType(), call.typeArgument());
+  values::Ref<values::ListValue> fields = listedFields(call, source, reflected.reflectedType());
   if (!reflected.binding()->frozen()) return Value(std::move(fields));
   // A snapshot hands out snapshots.
   std::vector<Value> frozen;

@@ -150,17 +150,17 @@ CoreTypePtr TypeDescriptor::substitute(const CoreTypePtr& templateType,
   return templateType->substitute(core::ir::mapSubstitutions(std::move(bound)));
 }
 
-CoreTypePtr TypeDescriptor::evaluateType(const Frame& frame) const {
-  if (bindings_.empty()) return template_;
+const CoreTypePtr* TypeDescriptor::peekType(const Frame& frame) const noexcept {
+  if (bindings_.empty()) return &template_;
   const std::size_t count = bindings_.size();
-  if (count > kRememberedBindings) return evaluateSlow(frame);
+  if (count > kRememberedBindings) return nullptr;
   // The type objects the slots hold; any other content takes the slow path.
   const core::ir::CoreType* held[kRememberedBindings];
   for (std::size_t i = 0; i < count; ++i) {
     const FrameBinding& binding = bindings_[i];
     const auto* type =
         binding.kind() == SlotKind::Object ? std::get_if<CoreTypePtr>(&frame.slot(binding.slot()).value) : nullptr;
-    if (!type || !*type) return evaluateSlow(frame);
+    if (!type || !*type) return nullptr;
     held[i] = type->get();
   }
   const Substitution* known = substitutions_.find([&](const Substitution& entry) {
@@ -169,8 +169,19 @@ CoreTypePtr TypeDescriptor::evaluateType(const Frame& frame) const {
     }
     return true;
   });
-  if (known) return known->type;
+  return known ? &known->type : nullptr;
+}
+
+CoreTypePtr TypeDescriptor::evaluateType(const Frame& frame) const {
+  if (const CoreTypePtr* known = peekType(frame)) return *known;
   CoreTypePtr type = evaluateSlow(frame);
+  const std::size_t count = bindings_.size();
+  if (count > kRememberedBindings) return type;
+  for (const FrameBinding& binding : bindings_) {
+    const auto* held =
+        binding.kind() == SlotKind::Object ? std::get_if<CoreTypePtr>(&frame.slot(binding.slot()).value) : nullptr;
+    if (!held || !*held) return type;
+  }
   auto entry = std::make_unique<Substitution>();
   entry->arguments.reserve(count);
   for (const FrameBinding& binding : bindings_) {
@@ -203,8 +214,14 @@ Value TypeDescriptor::execute(Frame&) const { internalError("a type descriptor h
 
 namespace {
 
-CoreTypePtr evaluateType(const TypeExpressionPtr& type, const Frame& frame) {
-  return type ? type->evaluateType(frame) : nullptr;
+// The type of an optional descriptor, without a reference count taken when
+// the descriptor keeps the type; otherwise evaluated into `held`.
+const CoreTypePtr& typeInPlace(const TypeExpressionPtr& type, const Frame& frame, CoreTypePtr& held) {
+  if (type) {
+    if (const CoreTypePtr* kept = type->peekType(frame)) return *kept;
+    held = type->evaluateType(frame);
+  }
+  return held;
 }
 
 }  // namespace
@@ -213,25 +230,33 @@ namespace ExpressionNodes {
 
 namespace {
 
-// Evaluates `count` arguments in written order (`evaluate(i)` the i-th) and
-// stores a copy of each at its parameter position.
-template <class Evaluate>
+// Evaluates `count` arguments in written order (`copied(i)` a copy of the
+// i-th) and stores each at its parameter position.
+template <class Copied>
 [[gnu::always_inline]] inline void storeArguments(std::size_t count, const std::vector<std::int32_t>& parameterIndices,
-                                                  std::span<Value> into, Evaluate&& evaluate) {
+                                                  std::span<Value> into, Copied&& copied) {
   for (std::size_t i = 0; i < count; ++i) {
     std::int32_t position = parameterIndices[i];
     if (position < 0 || static_cast<std::size_t>(position) >= into.size()) {
       internalError("argument position is outside the argument array");
     }
-    into[static_cast<std::size_t>(position)] = values::copy(evaluate(i));
+    into[static_cast<std::size_t>(position)] = copied(i);
   }
+}
+
+// An operand's value as an argument takes it: a copy, made straight from a
+// literal or local in place (no count taken for a read and dropped again).
+[[gnu::always_inline]] inline Value copiedOperand(const FastOperand& operand, Frame& frame) {
+  if (const Value* value = operand.peek(frame)) return values::copy(*value);
+  return values::copy(operand.evaluate(frame));
 }
 
 }  // namespace
 
 void evaluateArguments(const Expressions& arguments, const std::vector<std::int32_t>& parameterIndices, Frame& frame,
                        std::span<Value> into) {
-  storeArguments(arguments.size(), parameterIndices, into, [&](std::size_t i) { return arguments[i]->execute(frame); });
+  storeArguments(arguments.size(), parameterIndices, into,
+                 [&](std::size_t i) { return values::copy(arguments[i]->execute(frame)); });
 }
 
 Operands operandsOf(const Expressions& arguments) {
@@ -246,7 +271,8 @@ Operands operandsOf(const Expressions& arguments) {
 
 void evaluateArguments(const Operands& arguments, const std::vector<std::int32_t>& parameterIndices, Frame& frame,
                        std::span<Value> into) {
-  storeArguments(arguments.size(), parameterIndices, into, [&](std::size_t i) { return arguments[i].evaluate(frame); });
+  storeArguments(arguments.size(), parameterIndices, into,
+                 [&](std::size_t i) { return copiedOperand(arguments[i], frame); });
 }
 
 namespace {
@@ -306,7 +332,7 @@ namespace {
   for (std::size_t i = 0; i < count; ++i) {
     const auto position = static_cast<std::size_t>(indices[i]);
     if (position >= count) internalError("argument position is outside the argument array");
-    writeValue(callee, parameters[first + position], values::copy(arguments[i].evaluate(frame)));
+    writeValue(callee, parameters[first + position], copiedOperand(arguments[i], frame));
   }
 }
 
@@ -487,10 +513,30 @@ Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationP
       type_(std::move(type)) {
   checkIndices(arguments_, parameterIndices_);
   operands_ = operandsOf(arguments_);
+  if (receiver_) {
+    receiverAccess_ = ExpressionNodes::OperandAccess(*receiver_);
+    receiverInPlace_ =
+        receiverAccess_.pure() && std::all_of(arguments_.begin(), arguments_.end(), [](const ExpressionPtr& argument) {
+          return ExpressionNodes::OperandAccess(*argument).pure() || assignsNoLocal(*argument);
+        });
+  }
+}
+
+bool Intrinsic::assignsNoLocal(const ExpressionNode& node) {
+  // An operation without receiver and arguments (a class literal, say) only
+  // evaluates its type; what it runs cannot reach the caller's frame.
+  const auto* intrinsic = dynamic_cast<const Intrinsic*>(&node);
+  return intrinsic && !intrinsic->receiver_ && intrinsic->arguments_.empty();
 }
 
 [[gnu::always_inline]] inline Value Intrinsic::run(Frame& frame) const {
-  Value receiver = receiver_ ? receiver_->execute(frame) : Value();
+  Value evaluated;
+  const Value* place = receiverInPlace_ ? receiverAccess_.peek(frame) : nullptr;
+  if (!place) {
+    if (receiver_) evaluated = receiver_->execute(frame);
+    place = &evaluated;
+  }
+  const Value& receiver = *place;
   if (nullSafe_ && receiver.isNull()) return Value::null();
   const std::size_t count = arguments_.size();
   if (count <= kInlineArguments) {
@@ -499,12 +545,14 @@ Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationP
     Value held[kInlineArguments];
     std::span<Value> arguments(held, count);
     evaluateArguments(operands_, parameterIndices_, frame, arguments);
-    CoreTypePtr type = evaluateType(type_, frame);
+    CoreTypePtr evaluatedType;
+    const CoreTypePtr& type = typeInPlace(type_, frame, evaluatedType);
     return call_->execute(receiver, arguments, type, this, frame.state());
   }
   StackBlock<Value> arguments(count);
   evaluateArguments(operands_, parameterIndices_, frame, arguments.items());
-  CoreTypePtr type = evaluateType(type_, frame);
+  CoreTypePtr evaluatedType;
+  const CoreTypePtr& type = typeInPlace(type_, frame, evaluatedType);
   return call_->execute(receiver, arguments.items(), type, this, frame.state());
 }
 

@@ -107,6 +107,9 @@ class TypeDescriptor final : public ExpressionNode {
   TypeDescriptor(CoreTypePtr templateType, std::vector<std::int32_t> parameterIndices,
                  std::vector<FrameBinding> bindings);
   CoreTypePtr evaluateType(const Frame& frame) const;
+  // The type as this descriptor keeps it (constant, or substituted before
+  // for the types the frame holds), or nullptr: then evaluateType.
+  const CoreTypePtr* peekType(const Frame& frame) const noexcept;
   Value execute(Frame& frame) const override;
   static CoreTypePtr substitute(const CoreTypePtr& templateType, const std::vector<std::int32_t>& parameterIndices,
                                 const std::vector<CoreTypePtr>& types);
@@ -246,6 +249,7 @@ class Intrinsic final : public ExpressionNode {
 
  private:
   Value run(Frame& frame) const;
+  static bool assignsNoLocal(const ExpressionNode& node);
   static constexpr std::size_t kInlineArguments = 3;
   bool nullSafe_;
   values::IntrinsicOperationPtr operation_;
@@ -255,6 +259,10 @@ class Intrinsic final : public ExpressionNode {
   Expressions arguments_;
   Operands operands_;  // arguments_, as they are evaluated
   TypeExpressionPtr type_;
+  // The receiver read in place when it is a local and no argument can
+  // assign a local (literals, local reads, operations without operands).
+  ExpressionNodes::OperandAccess receiverAccess_;
+  bool receiverInPlace_ = false;
 };
 
 class Construct final : public ExpressionNode {

@@ -117,6 +117,9 @@ class FastOperand {
   explicit FastOperand(const ExpressionNode& node);
 
   const ExpressionNode& node() const noexcept { return *node_; }
+  // The operand's value in place (a literal or a local), or nullptr: then
+  // evaluate answers exactly this value.
+  [[gnu::always_inline]] const Value* peek(const Frame& frame) const noexcept { return access_.peek(frame); }
 
   // The scalar kind of an operator whose operands are all of one primitive
   // kind, each a local of that kind or a literal of its scalar: computed

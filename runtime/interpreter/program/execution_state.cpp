@@ -247,4 +247,16 @@ void ExecutionState::rememberClassLiteral(const void* site, const core::ir::Core
   if (classLiterals_.size() < kRememberedClassLiterals) classLiterals_.try_emplace({site, reflected}, value);
 }
 
+const Value* ExecutionState::reflectedFields(const void* source, const core::ir::CoreType* reflected,
+                                             const core::ir::CoreType* listType) const {
+  auto found = reflectedFields_.find(ReflectedFieldsKey{source, reflected, listType});
+  return found == reflectedFields_.end() ? nullptr : &found->second;
+}
+
+void ExecutionState::rememberReflectedFields(const void* source, const core::ir::CoreType* reflected,
+                                             const core::ir::CoreType* listType, const Value& list) const {
+  if (reflectedFields_.size() < kRememberedFieldLists)
+    reflectedFields_.try_emplace({source, reflected, listType}, list);
+}
+
 }  // namespace vesk::interpreter

@@ -275,6 +275,17 @@ class ExecutionState final : public InterpreterState {
   const Value* classLiteral(const void* site, const core::ir::CoreType* reflected) const;
   void rememberClassLiteral(const void* site, const core::ir::CoreType* reflected, const Value& value) const;
 
+  // The field list this run made for the type object `reflected`, typed by
+  // `listType` (null when the site gives none), through the annotation
+  // source `source`, or nullptr. Its Field values never change, so the list
+  // is made once and handed out as copies sharing its contents (a copy that
+  // is changed takes contents of its own). Values of this run, used under
+  // its lock; the list keeps both types alive, so the addresses stay theirs.
+  const Value* reflectedFields(const void* source, const core::ir::CoreType* reflected,
+                               const core::ir::CoreType* listType) const;
+  void rememberReflectedFields(const void* source, const core::ir::CoreType* reflected,
+                               const core::ir::CoreType* listType, const Value& list) const;
+
   // The program's type relations (binding patterns and type tests ask them).
   const core::identity::CoreTypeRelations* typeRelations() const noexcept {
     return annotations_ ? annotations_->typeRelations() : nullptr;
@@ -325,6 +336,20 @@ class ExecutionState final : public InterpreterState {
   static constexpr std::size_t kRememberedClassLiterals = 4096;
   // The value keeps its reflected type alive, so the address stays its own.
   mutable std::unordered_map<ClassLiteralSite, Value, ClassLiteralSiteHash> classLiterals_;
+  struct ReflectedFieldsKey {
+    const void* source;
+    const core::ir::CoreType* reflected;
+    const core::ir::CoreType* listType;
+    bool operator==(const ReflectedFieldsKey&) const = default;
+  };
+  struct ReflectedFieldsKeyHash {
+    std::size_t operator()(const ReflectedFieldsKey& key) const noexcept {
+      std::hash<const void*> hash;
+      return (hash(key.source) * 31 + hash(key.reflected)) * 31 + hash(key.listType);
+    }
+  };
+  static constexpr std::size_t kRememberedFieldLists = 1024;
+  mutable std::unordered_map<ReflectedFieldsKey, Value, ReflectedFieldsKeyHash> reflectedFields_;
 };
 
 class ExecutionContextAccess {

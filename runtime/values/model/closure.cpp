@@ -1,5 +1,7 @@
 #include "runtime/values/model/closure.hpp"
 
+#include <algorithm>
+
 #include "runtime/core/base/checks.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/values/model/contents.hpp"
@@ -94,7 +96,9 @@ Closure::Closure(CallTargetPtr target, std::optional<core::ids::DefinitionOccurr
       receiverTypeArguments_(core::copyElements(std::move(receiverTypeArguments))),
       reifiedArguments_(core::copyElements(std::move(reifiedArguments))),
       functionType_(core::requireNonNull(std::move(functionType), "functionType")),
-      annotations_(annotations) {
+      annotations_(annotations),
+      holdsHeapValues_(receiver_.isHeap() || std::any_of(captures_.begin(), captures_.end(),
+                                                         [](const Value& capture) { return capture.isHeap(); })) {
   if (sourceDeclaration_ && !annotations_) throw core::NullPointerFailure("annotations");
 }
 

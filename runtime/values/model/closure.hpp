@@ -116,6 +116,10 @@ class Closure final : public HeapValue {
   bool constructs() const;
 
   void forEachChild(const ChildVisitor& visit) const override;
+  // Receiver and captures are fixed when the closure is made: one that took
+  // no heap value can never be part of a cycle, and the collector leaves it
+  // alone (a closure made per loop iteration is then freed at once).
+  bool mayHoldChildren() const noexcept override { return holdsHeapValues_; }
   void dropChildren() override;
   std::string toString() const override;
 
@@ -132,6 +136,7 @@ class Closure final : public HeapValue {
   // constructs(): 0 not asked yet, 1 no layout, 2 a layout.
   mutable std::atomic<std::uint8_t> constructs_{0};
   const AnnotationRuntime* annotations_;
+  bool holdsHeapValues_;
   // Owned; host threads may ask for it, so it is published atomically.
   mutable std::atomic<HostAdapters*> adapters_{nullptr};
 };
