@@ -1,5 +1,9 @@
 #include "runtime/formats/format_token.hpp"
 
+#include <cstring>
+
+#include "runtime/core/base/utf16.hpp"
+
 namespace vesk::formats {
 
 std::string_view tokenKindName(TokenKind kind) noexcept {
@@ -21,11 +25,27 @@ std::string_view tokenKindName(TokenKind kind) noexcept {
   return "not_available";
 }
 
+void TokenWriter::utf16String(std::u16string_view text) { string(core::toUtf8(text)); }
+
 std::size_t utf16Units(std::string_view utf8) noexcept {
   // Every byte that is not a continuation starts one unit; a four-byte
-  // sequence (F0..F4) stands for a surrogate pair.
+  // sequence (F0..F4) stands for a surrogate pair. Runs of ASCII go eight
+  // bytes at a time.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t size = utf8.size();
   std::size_t units = 0;
-  for (unsigned char byte : utf8) {
+  std::size_t pos = 0;
+  while (pos < size) {
+    if (pos + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + pos, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        units += 8;
+        pos += 8;
+        continue;
+      }
+    }
+    const unsigned char byte = bytes[pos++];
     units += (byte & 0xC0) != 0x80;
     units += byte >= 0xF0;
   }
