@@ -64,4 +64,43 @@ std::string documentBytes(std::string_view text) {
   return out;
 }
 
+std::string documentBytes(std::u16string_view text) {
+  // At most three bytes per unit: a pair of units makes four.
+  std::string out(3 * text.size(), '\0');
+  char* at = out.data();
+  const std::size_t size = text.size();
+  for (std::size_t pos = 0; pos < size;) {
+    if (pos + 4 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + pos, sizeof word);
+      if ((word & 0xFF80FF80FF80FF80ULL) == 0) {
+        for (int i = 0; i < 4; ++i) *at++ = static_cast<char>(text[pos + i]);
+        pos += 4;
+        continue;
+      }
+    }
+    const char16_t unit = text[pos++];
+    if (unit < 0x80) {
+      *at++ = static_cast<char>(unit);
+    } else if (unit < 0x800) {
+      *at++ = static_cast<char>(0xC0 | (unit >> 6));
+      *at++ = static_cast<char>(0x80 | (unit & 0x3F));
+    } else if (!core::isSurrogate(unit)) {
+      *at++ = static_cast<char>(0xE0 | (unit >> 12));
+      *at++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (unit & 0x3F));
+    } else if (core::isHighSurrogate(unit) && pos < size && core::isLowSurrogate(text[pos])) {
+      const char32_t codePoint = core::joinSurrogates(unit, text[pos++]);
+      *at++ = static_cast<char>(0xF0 | (codePoint >> 18));
+      *at++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+      *at++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+      *at++ = '?';
+    }
+  }
+  out.resize(static_cast<std::size_t>(at - out.data()));
+  return out;
+}
+
 }  // namespace vesk::formats

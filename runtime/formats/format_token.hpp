@@ -126,5 +126,7 @@ std::size_t utf16Units(std::string_view utf8) noexcept;
 // surrogate (generalised form) turned into '?', since UTF-8 cannot hold one.
 // The byte limit applies to this form.
 std::string documentBytes(std::string_view text);
+// The same bytes straight from the UTF-16 units of a guest text.
+std::string documentBytes(std::u16string_view text);
 
 }  // namespace vesk::formats

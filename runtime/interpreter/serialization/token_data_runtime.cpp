@@ -148,8 +148,9 @@ class ShapeReader {
   ShapeReader(const TokenDataRuntime& runtime, formats::TokenReader& tokens, const ExecutionState& state)
       : runtime_(runtime), tokens_(tokens), state_(state) {}
 
-  Value read(ShapePtr shape, int depth) {
-    shape = resolve(std::move(shape));
+  Value read(const ShapePtr& declared, int depth) {
+    ShapePtr hold;
+    const Shape* shape = &settled(declared, hold);
     requireDepth(depth);
     rejectNativeMetadata();
     if (const auto* nullable = shape->as<NullableShape>()) {
@@ -202,7 +203,10 @@ class ShapeReader {
   Value scalar(const ScalarShape& shape) {
     const TokenKind kind = tokens_.kind();
     switch (shape.scalar()) {
-      case ScalarKind::STRING: return Value::string(string());
+      case ScalarKind::STRING: {
+        const std::string_view text = string();
+        return Value(textOf(text, tokens_.textUtf16Length()));
+      }
       case ScalarKind::BOOLEAN:
         if (kind != TokenKind::ValueTrue && kind != TokenKind::ValueFalse)
           failAt("TYPE", "expected boolean", path_.text());
@@ -563,7 +567,7 @@ const TokenDataRuntime& TokenDataRuntime::yaml() {
 Value TokenDataRuntime::decode(const values::GuestString& source, const ShapePtr& shape, const ExecutionState& state,
                                const RuntimeLocation* node) const {
   try {
-    const std::string bytes = formats::documentBytes(source.toUtf8());
+    const std::string bytes = formats::documentBytes(source.view());
     std::unique_ptr<formats::TokenReader> tokens;
     if (format_ == Format::JSON) {
       tokens = std::make_unique<formats::JsonLexer>(bytes);
