@@ -48,6 +48,16 @@ ObjectValue::ObjectValue(AggregateInfoPtr info, core::ir::CoreTypePtr type, Ref<
       configuration_(std::move(configuration)) {}
 
 Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePtr type) {
+  if (!info) throw core::NullPointerFailure();
+  if (!currentStateTransaction()) {
+    // Outside a transaction the puts below land in the new state's only
+    // view, whose schema has the info's fields in order: its cells can start
+    // present and absent.
+    std::vector<std::pair<FieldKey, Value>> fields;
+    fields.reserve(info->fields().size());
+    for (const FieldPlan& plan : info->fields()) fields.emplace_back(plan.key(), Value());
+    return create(std::move(info), std::move(type), fields, ConfigurationMap());
+  }
   Ref<ObjectValue> object = create(info, type, {}, ConfigurationMap());
   ViewMapPtr view = object->cells();
   for (const FieldPlan& plan : object->info_->fields()) {
@@ -114,6 +124,15 @@ void ObjectValue::ensureLayout(const AggregateInfoPtr& info, const ExecutionStat
   if (StateTransactionAccess* transaction = currentStateTransaction()) {
     transaction->prepare(*this, info);
     return;
+  }
+  // Laid out already, the common case: the published view belongs to `info`,
+  // the info that applies to this object, and has every field. Its schema is
+  // then the one of `info` at the object's current type, which the general
+  // test below would find.
+  if (const ViewMap* published = state_->published().view.get();
+      published && published->schema()->belongsTo(info.get()) && published->complete()) {
+    const ExecutionState* running = currentExecutionState();
+    if ((running ? this->info(running) : published->schema()->info()) == info) return;
   }
   core::ir::CoreTypePtr current = type();
   if (state_->schemaMatches(info, current)) {
