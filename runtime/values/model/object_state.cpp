@@ -264,6 +264,22 @@ Ref<RuntimeObjectState> RuntimeObjectState::create(const AggregateInfoPtr& info,
   return state;
 }
 
+Ref<RuntimeObjectState> RuntimeObjectState::createPresent(const AggregateInfoPtr& info, const CoreTypePtr& type) {
+  core::requireNonNull(info, "info");
+  Ref<RuntimeObjectState> state(new RuntimeObjectState());
+  StateSchemaPtr schema = StateSchema::of(info, type);
+  std::vector<std::pair<FieldKey, StateCellPtr>> cells;
+  cells.reserve(schema->fieldTypes().size());
+  for (const auto& [key, fieldType] : schema->fieldTypes()) {
+    cells.emplace_back(key, std::make_shared<StateCell>(fieldType, CellValue{true, Value()}));
+  }
+  auto view = std::make_shared<ViewMap>(*state, schema, std::move(cells));
+  state->views_.emplace_back(schema, view);
+  state->published_ = Published{view, info};
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  return state;
+}
+
 RuntimeObjectState::~RuntimeObjectState() {
   for (auto& [schema, weak] : views_) {
     if (ViewMapPtr view = weak.lock()) view->owner_ = nullptr;

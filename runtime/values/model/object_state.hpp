@@ -187,6 +187,9 @@ class RuntimeObjectState final : public HeapObject {
   // (initial values bypass the write check; keys outside the schema are ignored).
   static Ref<RuntimeObjectState> create(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type,
                                         const std::vector<std::pair<FieldKey, Value>>& initial);
+  // One cell per field of the schema, each present and absent: a new object
+  // before its constructor stores anything.
+  static Ref<RuntimeObjectState> createPresent(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type);
   ~RuntimeObjectState() override;
 
   const Published& published() const noexcept { return published_; }

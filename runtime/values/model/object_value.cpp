@@ -51,12 +51,11 @@ Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePt
   if (!info) throw core::NullPointerFailure();
   if (!currentStateTransaction()) {
     // Outside a transaction the puts below land in the new state's only
-    // view, whose schema has the info's fields in order: its cells can start
-    // present and absent.
-    std::vector<std::pair<FieldKey, Value>> fields;
-    fields.reserve(info->fields().size());
-    for (const FieldPlan& plan : info->fields()) fields.emplace_back(plan.key(), Value());
-    return create(std::move(info), std::move(type), fields, ConfigurationMap());
+    // view, whose schema has the info's fields: its cells can start present
+    // and absent.
+    core::requireNonNull(type, "type");
+    Ref<RuntimeObjectState> state = RuntimeObjectState::createPresent(info, type);
+    return Ref<ObjectValue>(new ObjectValue(std::move(info), std::move(type), std::move(state), ConfigurationMap()));
   }
   Ref<ObjectValue> object = create(info, type, {}, ConfigurationMap());
   ViewMapPtr view = object->cells();
@@ -236,11 +235,11 @@ Value ObjectValue::rawField() const {
 
 void ObjectValue::writeRawField(const FieldKey& key, Value value, const AggregateInfoPtr& info) {
   ViewMapPtr view = state_->view(info, type());
-  view->checkWrite(key, value);
   if (configurationFor(info).find(key)) {
+    view->checkWrite(key, value);
     stateStorage(configuration_).put(key, std::move(value));
   } else {
-    view->put(key, std::move(value));
+    view->put(key, std::move(value));  // checks the write first
   }
 }
 
