@@ -1,5 +1,9 @@
 #include "runtime/formats/format_token.hpp"
 
+#include <cstring>
+
+#include "runtime/core/base/utf16.hpp"
+
 namespace vesk::formats {
 
 std::string_view tokenKindName(TokenKind kind) noexcept {
@@ -21,11 +25,27 @@ std::string_view tokenKindName(TokenKind kind) noexcept {
   return "not_available";
 }
 
+void TokenWriter::utf16String(std::u16string_view text) { string(core::toUtf8(text)); }
+
 std::size_t utf16Units(std::string_view utf8) noexcept {
   // Every byte that is not a continuation starts one unit; a four-byte
-  // sequence (F0..F4) stands for a surrogate pair.
+  // sequence (F0..F4) stands for a surrogate pair. Runs of ASCII go eight
+  // bytes at a time.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t size = utf8.size();
   std::size_t units = 0;
-  for (unsigned char byte : utf8) {
+  std::size_t pos = 0;
+  while (pos < size) {
+    if (pos + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + pos, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        units += 8;
+        pos += 8;
+        continue;
+      }
+    }
+    const unsigned char byte = bytes[pos++];
     units += (byte & 0xC0) != 0x80;
     units += byte >= 0xF0;
   }
@@ -41,6 +61,45 @@ std::string documentBytes(std::string_view text) {
     if (surrogate) out.replace(pos, 3, "?");
     pos += 1;
   }
+  return out;
+}
+
+std::string documentBytes(std::u16string_view text) {
+  // At most three bytes per unit: a pair of units makes four.
+  std::string out(3 * text.size(), '\0');
+  char* at = out.data();
+  const std::size_t size = text.size();
+  for (std::size_t pos = 0; pos < size;) {
+    if (pos + 4 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + pos, sizeof word);
+      if ((word & 0xFF80FF80FF80FF80ULL) == 0) {
+        for (int i = 0; i < 4; ++i) *at++ = static_cast<char>(text[pos + i]);
+        pos += 4;
+        continue;
+      }
+    }
+    const char16_t unit = text[pos++];
+    if (unit < 0x80) {
+      *at++ = static_cast<char>(unit);
+    } else if (unit < 0x800) {
+      *at++ = static_cast<char>(0xC0 | (unit >> 6));
+      *at++ = static_cast<char>(0x80 | (unit & 0x3F));
+    } else if (!core::isSurrogate(unit)) {
+      *at++ = static_cast<char>(0xE0 | (unit >> 12));
+      *at++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (unit & 0x3F));
+    } else if (core::isHighSurrogate(unit) && pos < size && core::isLowSurrogate(text[pos])) {
+      const char32_t codePoint = core::joinSurrogates(unit, text[pos++]);
+      *at++ = static_cast<char>(0xF0 | (codePoint >> 18));
+      *at++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+      *at++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+      *at++ = '?';
+    }
+  }
+  out.resize(static_cast<std::size_t>(at - out.data()));
   return out;
 }
 

@@ -105,6 +105,8 @@ class TokenWriter {
   virtual void endArray() = 0;
   virtual void name(std::string_view text) = 0;
   virtual void string(std::string_view text) = 0;
+  // A string given as UTF-16 units (a guest text); lone surrogates are kept.
+  virtual void utf16String(std::u16string_view text);
   virtual void boolean(bool value) = 0;
   virtual void null() = 0;
   virtual void number(std::int32_t value) = 0;
@@ -124,5 +126,7 @@ std::size_t utf16Units(std::string_view utf8) noexcept;
 // surrogate (generalised form) turned into '?', since UTF-8 cannot hold one.
 // The byte limit applies to this form.
 std::string documentBytes(std::string_view text);
+// The same bytes straight from the UTF-16 units of a guest text.
+std::string documentBytes(std::u16string_view text);
 
 }  // namespace vesk::formats

@@ -54,6 +54,11 @@ void JsonWriter::string(std::string_view text) {
   quoted(text);
 }
 
+void JsonWriter::utf16String(std::u16string_view text) {
+  separate();
+  quotedUtf16(text);
+}
+
 void JsonWriter::boolean(bool value) {
   separate();
   out_ += value ? "true" : "false";
@@ -121,6 +126,67 @@ void JsonWriter::quoted(std::string_view text) {
   }
   out_.append(text.substr(plain));
   out_ += '"';
+}
+
+// The same bytes as quoted(text's UTF-8), written straight from the units.
+void JsonWriter::quotedUtf16(std::u16string_view text) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  // Three bytes per unit hold every character and the short escapes; a
+  // \uXXXX escape (six bytes for one unit) makes room for itself.
+  std::size_t at = out_.size();
+  out_.resize(at + 2 + 3 * text.size());
+  out_[at++] = '"';
+  for (std::size_t i = 0; i < text.size();) {
+    const char16_t unit = text[i++];
+    if (unit < 0x80) {
+      char escape = 0;
+      switch (unit) {
+        case '"': escape = '"'; break;
+        case '\\': escape = '\\'; break;
+        case '\b': escape = 'b'; break;
+        case '\t': escape = 't'; break;
+        case '\n': escape = 'n'; break;
+        case '\f': escape = 'f'; break;
+        case '\r': escape = 'r'; break;
+        default:
+          if (unit >= 0x20) {
+            out_[at++] = static_cast<char>(unit);
+            continue;
+          }
+      }
+      if (escape != 0) {
+        out_[at++] = '\\';
+        out_[at++] = escape;
+        continue;
+      }
+    } else if (unit < 0x800) {
+      out_[at++] = static_cast<char>(0xC0 | (unit >> 6));
+      out_[at++] = static_cast<char>(0x80 | (unit & 0x3F));
+      continue;
+    } else if (!core::isSurrogate(unit)) {
+      out_[at++] = static_cast<char>(0xE0 | (unit >> 12));
+      out_[at++] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      out_[at++] = static_cast<char>(0x80 | (unit & 0x3F));
+      continue;
+    } else if (core::isHighSurrogate(unit) && i < text.size() && core::isLowSurrogate(text[i])) {
+      const char32_t codePoint = core::joinSurrogates(unit, text[i++]);
+      out_[at++] = static_cast<char>(0xF0 | (codePoint >> 18));
+      out_[at++] = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+      out_[at++] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+      out_[at++] = static_cast<char>(0x80 | (codePoint & 0x3F));
+      continue;
+    }
+    // A control below U+0020 without a short escape, or a lone surrogate.
+    out_.resize(out_.size() + 3);
+    out_[at++] = '\\';
+    out_[at++] = 'u';
+    out_[at++] = kHex[(unit >> 12) & 0xF];
+    out_[at++] = kHex[(unit >> 8) & 0xF];
+    out_[at++] = kHex[(unit >> 4) & 0xF];
+    out_[at++] = kHex[unit & 0xF];
+  }
+  out_[at++] = '"';
+  out_.resize(at);
 }
 
 }  // namespace vesk::formats

@@ -23,6 +23,7 @@ class JsonWriter final : public TokenWriter {
   void endArray() override;
   void name(std::string_view text) override;
   void string(std::string_view text) override;
+  void utf16String(std::u16string_view text) override;
   void boolean(bool value) override;
   void null() override;
   void number(std::int32_t value) override;
@@ -36,9 +37,10 @@ class JsonWriter final : public TokenWriter {
   void separate();
   void open(char bracket);
   void quoted(std::string_view text);
+  void quotedUtf16(std::u16string_view text);
 
   std::string out_;
-  std::vector<bool> first_;  // per open container: no member or element written yet
+  std::vector<char> first_;  // per open container: no member or element written yet
   bool afterName_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/base/utf16.hpp"
 #include "runtime/formats/tests/token_lines.hpp"
 
 namespace vesk::formats {
@@ -127,6 +128,27 @@ TEST(DocumentBytes, LoneSurrogatesBecomeQuestionMarks) {
   JsonLexer lexer(document);
   ASSERT_TRUE(lexer.next());
   EXPECT_EQ(lexer.text(), "?");
+}
+
+TEST(DocumentBytes, UnitsGiveTheBytesOfTheirUtf8) {
+  // Runs of ASCII long enough for the word-wide path, broken by every width
+  // of character and by lone surrogates at the start, inside and at the end.
+  const std::u16string texts[] = {
+      u"",
+      u"plain ascii text that is long",
+      u"caf\u00e9 au lait, na\u00efve r\u00e9sum\u00e9",
+      u"\u20ac\uffff\ud7ff\ue000 and more ascii",
+      u"emoji \U0001F600 inside, \U0001F600",
+      u"\xD800lone high first",
+      u"lone low \xDC00 inside",
+      u"reversed \xDC00\xD800 pair",
+      u"ends with a high \xD83D",
+      u"abc\x0001\x001F\x007F\x0080",
+  };
+  for (const std::u16string& text : texts) {
+    SCOPED_TRACE(core::toUtf8(text));
+    EXPECT_EQ(documentBytes(std::u16string_view(text)), documentBytes(core::toUtf8(text)));
+  }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
+#include "runtime/core/base/utf16.hpp"
 #include "runtime/formats/json_lexer.hpp"
 
 namespace vesk::formats {
@@ -74,6 +76,36 @@ TEST(JsonWriter, LoneSurrogatesAreEscapedAndReadBack) {
   JsonLexer lexer(text);
   ASSERT_TRUE(lexer.next());
   EXPECT_EQ(lexer.text(), lone);
+}
+
+// Guest texts are written from their UTF-16 units: the bytes must be those of
+// the UTF-8 path, escapes (and the extra room a \uXXXX escape takes) included.
+TEST(JsonWriter, Utf16StringsWriteTheBytesOfTheirUtf8) {
+  const std::u16string texts[] = {
+      u"",
+      u"plain",
+      u"\"\\\t\x1F/\u00e9\b\f\n\r\x01\x7F\U0001F600\ud7ff\ue000\uffff",
+      u"\x01\x02\x03\x04\x05\x06\x07\x0B\x0E\x0F",  // every unit escaped at six bytes
+      u"a\xD83D"
+      u"b\xDE00",
+      u"\xDE00\xD83D",
+      u"ends high \xD83D",
+      u"\u20ac\u0800\u07ff\u0080",
+  };
+  for (const std::u16string& text : texts) {
+    SCOPED_TRACE(core::toUtf8(text));
+    JsonWriter units;
+    units.beginArray();
+    units.utf16String(text);
+    units.utf16String(text);
+    units.endArray();
+    JsonWriter bytes;
+    bytes.beginArray();
+    bytes.string(core::toUtf8(text));
+    bytes.string(core::toUtf8(text));
+    bytes.endArray();
+    EXPECT_EQ(units.take(), bytes.take());
+  }
 }
 
 TEST(JsonWriter, NestingOverTheLimitFails) {

@@ -8,6 +8,15 @@ void FieldSiteCache::learn(const values::ObjectValue& object, const values::Fiel
   const values::ViewMap* view = object.state().published().view.get();
   if (!view) return;
   const values::StateSchemaPtr& schema = view->schema();
+  const values::AnnotationRuntime* annotations = state ? state->annotations() : nullptr;
+  // Known already: the general path served a value the direct one leaves to
+  // it (a heap value, a value of a kind the cell's type does not take).
+  const values::AggregateInfo* own = object.info().get();
+  if (cache_.find([&](const FieldSiteEntry& e) {
+        return e.own == own && e.annotations == annotations && e.schema == schema.get();
+      })) {
+    return;
+  }
   values::AggregateInfoPtr info = object.info(state);
   if (!info || !schema->belongsTo(info.get())) return;
   const auto& fields = schema->fieldTypes();
@@ -21,7 +30,6 @@ void FieldSiteCache::learn(const values::ObjectValue& object, const values::Fiel
   } catch (...) {
     return;  // the general path keeps checking every store
   }
-  const values::AnnotationRuntime* annotations = state ? state->annotations() : nullptr;
   auto entry = std::make_unique<const FieldSiteEntry>(
       FieldSiteEntry{object.info().get(), annotations, schema.get(), object.info(), std::move(info), schema, position,
                      declared && declared->category() == core::ir::CoreValueCategory::VALUE, accepted});

@@ -42,10 +42,14 @@ Value enumeration(const EnumShape& shape, const std::string& variant) {
                                    {}, shape.annotations()));
 }
 
-std::vector<MapEntry> map(const MapShape& shape, const Value& value) {
+const values::MapContents& mapContents(const MapShape& shape, const Value& value) {
   const auto* guestMap = value.as<values::MapValue>();
   if (!guestMap || !sameType(guestMap->type(), shape.type())) expected("Map");
-  const values::MapContents& contents = guestMap->view();
+  return guestMap->view();
+}
+
+std::vector<MapEntry> map(const MapShape& shape, const Value& value) {
+  const values::MapContents& contents = mapContents(shape, value);
   std::vector<MapEntry> entries;
   entries.reserve(contents.size());
   for (const auto& [key, stored] : contents.entries()) entries.push_back(MapEntry{key, stored});

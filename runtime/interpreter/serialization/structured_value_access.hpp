@@ -54,6 +54,8 @@ const std::string& enumVariant(const EnumShape& shape, const Value& value);
 Value enumeration(const EnumShape& shape, const std::string& variant);
 // The entries of a map of exactly the shape's type, in its order; "expected Map".
 std::vector<MapEntry> map(const MapShape& shape, const Value& value);
+// The same entries as they are stored, without copying them.
+const values::MapContents& mapContents(const MapShape& shape, const Value& value);
 // The elements of an array (ARRAY) or list (LIST) of exactly the shape's
 // type; "expected Array" or "expected List".
 const values::ListContents& sequence(const SequenceShape& shape, const Value& value);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/core/base/utf16.hpp"
 #include "runtime/formats/json_lexer.hpp"
 #include "runtime/formats/json_writer.hpp"
 #include "runtime/formats/yaml_emitter.hpp"
@@ -85,14 +88,69 @@ char32_t nextCodePoint(std::string_view text, std::size_t& pos) {
   return value;
 }
 
+// The guest text of `units` UTF-16 units that UTF-8 in generalised form
+// (a token's text, a writer's output) stands for, decoded in one pass; text
+// that is not well-formed takes the general conversion.
+values::GuestString textOf(std::string_view utf8, std::size_t units) {
+  bool wellFormed = true;
+  values::GuestString text = values::GuestString::build(units, [&](char16_t* out) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t size = utf8.size();
+    char16_t* const limit = out + units;
+    for (std::size_t pos = 0; pos < size;) {
+      if (pos + 8 <= size && out + 8 <= limit) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + pos, sizeof word);
+        if ((word & 0x8080808080808080ULL) == 0) {
+          for (int i = 0; i < 8; ++i) out[i] = bytes[pos + i];
+          out += 8;
+          pos += 8;
+          continue;
+        }
+      }
+      const unsigned lead = bytes[pos];
+      if (lead < 0x80) {
+        *out++ = static_cast<char16_t>(lead);
+        ++pos;
+        continue;
+      }
+      const std::size_t width = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+      if (pos + width > size || out + (width == 4 ? 2 : 1) > limit) {
+        wellFormed = false;
+        return;
+      }
+      std::size_t at = pos;
+      const char32_t codePoint = core::decodeUtf8(utf8, at);
+      if (at != pos + width || codePoint == 0xFFFD) {
+        wellFormed = false;
+        return;
+      }
+      out += core::encodeUtf16(codePoint, out);
+      pos += width;
+    }
+    wellFormed = wellFormed && out == limit;
+  });
+  return wellFormed ? text : values::GuestString::fromUtf8(utf8);
+}
+
+values::GuestString textOf(std::string_view utf8) { return textOf(utf8, formats::utf16Units(utf8)); }
+
+// The shape itself, or the one a deferred shape stands for (held in `hold`).
+const Shape& settled(const ShapePtr& shape, ShapePtr& hold) {
+  if (shape->kind() != Shape::Kind::DEFERRED) return *shape;
+  hold = resolve(shape);
+  return *hold;
+}
+
 // Reads one document along a shape.
 class ShapeReader {
  public:
   ShapeReader(const TokenDataRuntime& runtime, formats::TokenReader& tokens, const ExecutionState& state)
       : runtime_(runtime), tokens_(tokens), state_(state) {}
 
-  Value read(ShapePtr shape, int depth) {
-    shape = resolve(std::move(shape));
+  Value read(const ShapePtr& declared, int depth) {
+    ShapePtr hold;
+    const Shape* shape = &settled(declared, hold);
     requireDepth(depth);
     rejectNativeMetadata();
     if (const auto* nullable = shape->as<NullableShape>()) {
@@ -151,7 +209,10 @@ class ShapeReader {
   Value scalar(const ScalarShape& shape) {
     const TokenKind kind = tokens_.kind();
     switch (shape.scalar()) {
-      case ScalarKind::STRING: return Value::string(string());
+      case ScalarKind::STRING: {
+        const std::string_view text = string();
+        return Value(textOf(text, tokens_.textUtf16Length()));
+      }
       case ScalarKind::BOOLEAN:
         if (kind != TokenKind::ValueTrue && kind != TokenKind::ValueFalse)
           failAt("TYPE", "expected boolean", path_.text());
@@ -299,14 +360,27 @@ class ShapeReader {
   Path path_;
 };
 
+// Where the fields of an aggregate shape sit in objects laid out under one
+// published schema, learned from the first such object a write meets. An
+// object of the same aggregate published under the same schema is then of
+// the shape's type, and while ObjectValue::publishedCell serves it (no
+// transaction, observers or configuration values) its fields are its cells.
+struct PublishedLayout {
+  const AggregateShape* shape;
+  const values::AggregateInfo* own;
+  values::StateSchemaPtr schema;
+  std::vector<std::size_t> positions;  // per field of the shape; unused for ignored fields
+};
+
 // Writes one value along a shape.
 class ShapeWriter {
  public:
   ShapeWriter(const TokenDataRuntime& runtime, formats::TokenWriter& tokens, const ExecutionState& state)
       : runtime_(runtime), tokens_(tokens), state_(state) {}
 
-  void write(ShapePtr shape, const Value& value, int depth) {
-    shape = resolve(std::move(shape));
+  void write(const ShapePtr& declared, const Value& value, int depth) {
+    ShapePtr hold;
+    const Shape* shape = &settled(declared, hold);
     if (depth > kMaxValueDepth) failAt("LIMIT", runtime_.name() + " nesting exceeds the depth limit", path_.text());
     if (const auto* nullable = shape->as<NullableShape>()) {
       if (value.isNull()) {
@@ -344,7 +418,7 @@ class ShapeWriter {
         if (text.size() > formats::kMaxStringUnits) {
           failAt("LIMIT", runtime_.name() + " string exceeds the length limit", path_.text());
         }
-        tokens_.string(text.toUtf8());
+        tokens_.utf16String(text.view());
         return;
       }
       case ScalarKind::BOOLEAN:
@@ -373,7 +447,7 @@ class ShapeWriter {
         return;
       case ScalarKind::CODE_POINT:
         if (!value.isCodePoint()) failAt("TYPE", "expected CodePoint", path_.text());
-        tokens_.string(values::GuestString::ofCodePoint(static_cast<char32_t>(value.asCodePoint())).toUtf8());
+        tokens_.utf16String(values::GuestString::ofCodePoint(static_cast<char32_t>(value.asCodePoint())).view());
         return;
     }
   }
@@ -390,40 +464,93 @@ class ShapeWriter {
   }
 
   void map(const MapShape& shape, const Value& value, int depth) {
-    ShapePtr key = resolve(shape.key());
-    const auto* keyScalar = key->as<ScalarShape>();
+    ShapePtr hold;
+    const auto* keyScalar = settled(shape.key(), hold).as<ScalarShape>();
     if (!keyScalar || keyScalar->scalar() != ScalarKind::STRING) {
       failAt("MAP-KEY", runtime_.name() + " mapping key must be String", path_.text());
     }
-    const std::vector<MapEntry> entries = access::map(shape, value);
+    const values::MapContents& entries = access::mapContents(shape, value);
     requireElements(entries.size());
     tokens_.beginObject();
-    for (const MapEntry& entry : entries) {
-      if (!entry.key.isString()) failAt("MAP-KEY", runtime_.name() + " mapping key must be String", path_.text());
-      const std::string name = entry.key.asString().toUtf8();
+    for (const auto& [key, entry] : entries.entries()) {
+      if (!key.isString()) failAt("MAP-KEY", runtime_.name() + " mapping key must be String", path_.text());
+      const std::string name = key.asString().toUtf8();
       tokens_.name(name);
       Path::Step step(path_, name);
-      write(shape.value(), entry.value, depth + 1);
+      write(shape.value(), entry, depth + 1);
     }
     tokens_.endObject();
   }
 
   void aggregate(const AggregateShape& shape, const Value& value, int depth) {
-    const AggregateValue object = access::aggregate(shape, value);
+    auto* object = value.as<values::ObjectValue>();
+    const PublishedLayout* layout = object ? published(shape, *object) : nullptr;
+    if (!layout) {
+      const AggregateValue checked = access::aggregate(shape, value);
+      layout = learn(shape, checked.object());
+    }
     tokens_.beginObject();
-    for (const FieldShape& field : shape.fields()) {
+    const auto& fields = shape.fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const FieldShape& field = fields[i];
       if (field.ignored) continue;
       tokens_.name(field.name);
       Path::Step step(path_, field.name);
-      write(field.shape, object.field(field.ordinal, &state_), depth + 1);
+      const values::StateCell* cell =
+          layout ? object->publishedCell(layout->schema.get(), layout->positions[i]) : nullptr;
+      if (cell && !cell->stored().value.isAbsent()) {
+        write(field.shape, cell->stored().value, depth + 1);
+      } else {
+        write(field.shape, AggregateValue(*object, shape).field(field.ordinal, &state_), depth + 1);
+      }
     }
     tokens_.endObject();
+  }
+
+  // The layout learned for objects like `object`, when they may be read through it.
+  const PublishedLayout* published(const AggregateShape& shape, const values::ObjectValue& object) const noexcept {
+    if (values::currentStateTransaction() || values::currentExecutionState() != &state_) return nullptr;
+    const values::AggregateInfo* own = object.info().get();
+    const values::StateSchema* schema = object.publishedSchema();
+    for (const PublishedLayout& layout : layouts_) {
+      if (layout.shape == &shape && layout.own == own && layout.schema.get() == schema) return &layout;
+    }
+    return nullptr;
+  }
+
+  // Remembers where `object`, just checked to be of the shape's type, keeps
+  // the shape's fields; nullptr (and nothing learned) when its state does not
+  // publish its cells for the shape's layout.
+  const PublishedLayout* learn(const AggregateShape& shape, const values::ObjectValue& object) {
+    if (values::currentStateTransaction() || values::currentExecutionState() != &state_) return nullptr;
+    const values::ViewMap* view = object.state().published().view.get();
+    if (!view || !view->complete()) return nullptr;
+    const values::StateSchemaPtr& schema = view->schema();
+    const values::AggregateInfoPtr& info = shape.info();
+    if (!schema->belongsTo(info.get()) || object.info(&state_) != info) return nullptr;
+    const core::ir::CoreTypePtr& type = schema->type();
+    if (!type || !(type == shape.type() || *type == *shape.type())) return nullptr;
+    PublishedLayout layout{&shape, object.info().get(), schema, {}};
+    const auto& cells = schema->fieldTypes();
+    for (const FieldShape& field : shape.fields()) {
+      std::size_t position = 0;
+      if (!field.ignored) {
+        const values::FieldKey key = info->fields().at(static_cast<std::size_t>(field.ordinal)).key();
+        while (position < cells.size() && !(cells[position].first == key)) ++position;
+        if (position == cells.size()) return nullptr;
+      }
+      layout.positions.push_back(position);
+    }
+    layouts_.push_back(std::move(layout));
+    return &layouts_.back();
   }
 
   const TokenDataRuntime& runtime_;
   formats::TokenWriter& tokens_;
   const ExecutionState& state_;
   Path path_;
+  // Few types per document: a short list searched in order.
+  std::deque<PublishedLayout> layouts_;
 };
 
 }  // namespace
@@ -446,7 +573,7 @@ const TokenDataRuntime& TokenDataRuntime::yaml() {
 Value TokenDataRuntime::decode(const values::GuestString& source, const ShapePtr& shape, const ExecutionState& state,
                                const RuntimeLocation* node) const {
   try {
-    const std::string bytes = formats::documentBytes(source.toUtf8());
+    const std::string bytes = formats::documentBytes(source.view());
     std::unique_ptr<formats::TokenReader> tokens;
     if (format_ == Format::JSON) {
       tokens = std::make_unique<formats::JsonLexer>(bytes);
@@ -477,7 +604,8 @@ Value TokenDataRuntime::encode(const Value& value, const ShapePtr& shape, const 
       tokens = std::make_unique<formats::YamlEmitter>();
     }
     ShapeWriter(*this, *tokens, state).write(shape, value, 0);
-    return Value::string(tokens->take());
+    const std::string text = tokens->take();
+    return Value(textOf(text));
   } catch (const FormatFailure& failed) {
     failure(failed, state, node).raise();
   }

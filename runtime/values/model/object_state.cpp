@@ -81,6 +81,11 @@ const TypeFingerprint* StateSchema::fingerprint(const FieldKey& key) const {
   return found == positions_.end() ? nullptr : fingerprints_[found->second].get();
 }
 
+std::size_t StateSchema::positionOf(const FieldKey& key) const {
+  auto found = positions_.find(key);
+  return found == positions_.end() ? fieldTypes_.size() : found->second;
+}
+
 bool StateSchema::requiresTypePlan(const StateSchema& other) const { return !(*type_ == *other.type_); }
 
 std::uint32_t StateSchema::acceptedScalarTags(std::size_t position) const {
@@ -131,7 +136,10 @@ std::string StateSchema::toString() const {
 
 ViewMap::ViewMap(RuntimeObjectState& owner, StateSchemaPtr schema, std::vector<std::pair<FieldKey, StateCellPtr>> cells)
     : owner_(&owner), schema_(std::move(schema)), cells_(std::move(cells)) {
-  for (std::size_t i = 0; i < cells_.size(); ++i) positions_.emplace(cells_[i].first, i);
+  const auto& fields = schema_->fieldTypes();
+  bool ordered = cells_.size() == fields.size();
+  for (std::size_t i = 0; ordered && i < cells_.size(); ++i) ordered = cells_[i].first == fields[i].first;
+  if (!ordered) throw core::IllegalStateFailure("runtime state view cells are not in schema order");
 }
 
 ViewMap::~ViewMap() {
@@ -147,8 +155,8 @@ bool ViewMap::verifyComplete(std::uint64_t epoch) const noexcept {
 }
 
 StateCell* ViewMap::cell(const FieldKey& key) const {
-  auto found = positions_.find(key);
-  return found == positions_.end() ? nullptr : cells_[found->second].second.get();
+  const std::size_t position = schema_->positionOf(key);
+  return position < cells_.size() ? cells_[position].second.get() : nullptr;
 }
 
 Value ViewMap::get(const FieldKey& key) const {
@@ -232,15 +240,38 @@ Ref<RuntimeObjectState> RuntimeObjectState::create(const AggregateInfoPtr& info,
   StateSchemaPtr schema = StateSchema::of(info, type);
   std::vector<std::pair<FieldKey, StateCellPtr>> cells;
   cells.reserve(schema->fieldTypes().size());
-  for (const auto& [key, fieldType] : schema->fieldTypes()) {
+  const auto& fields = schema->fieldTypes();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const auto& [key, fieldType] = fields[i];
     CellValue value;
-    for (const auto& [initialKey, initialValue] : initial) {
-      if (initialKey == key) {
-        value = CellValue{true, initialValue};
-        break;
+    // Initial values usually come in field order.
+    if (i < initial.size() && initial[i].first == key) {
+      value = CellValue{true, initial[i].second};
+    } else {
+      for (const auto& [initialKey, initialValue] : initial) {
+        if (initialKey == key) {
+          value = CellValue{true, initialValue};
+          break;
+        }
       }
     }
     cells.emplace_back(key, std::make_shared<StateCell>(fieldType, std::move(value)));
+  }
+  auto view = std::make_shared<ViewMap>(*state, schema, std::move(cells));
+  state->views_.emplace_back(schema, view);
+  state->published_ = Published{view, info};
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  return state;
+}
+
+Ref<RuntimeObjectState> RuntimeObjectState::createPresent(const AggregateInfoPtr& info, const CoreTypePtr& type) {
+  core::requireNonNull(info, "info");
+  Ref<RuntimeObjectState> state(new RuntimeObjectState());
+  StateSchemaPtr schema = StateSchema::of(info, type);
+  std::vector<std::pair<FieldKey, StateCellPtr>> cells;
+  cells.reserve(schema->fieldTypes().size());
+  for (const auto& [key, fieldType] : schema->fieldTypes()) {
+    cells.emplace_back(key, std::make_shared<StateCell>(fieldType, CellValue{true, Value()}));
   }
   auto view = std::make_shared<ViewMap>(*state, schema, std::move(cells));
   state->views_.emplace_back(schema, view);

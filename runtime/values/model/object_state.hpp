@@ -99,6 +99,8 @@ class StateSchema {
   const std::vector<std::pair<FieldKey, core::ir::CoreTypePtr>>& fieldTypes() const noexcept { return fieldTypes_; }
   const core::ir::CoreTypePtr* fieldType(const FieldKey& key) const;
   const TypeFingerprint* fingerprint(const FieldKey& key) const;
+  // The field's position in fieldTypes(), or fieldTypes().size() when it has none.
+  std::size_t positionOf(const FieldKey& key) const;
   // Whether moving from this schema to `other` needs a type plan (the types differ).
   bool requiresTypePlan(const StateSchema& other) const;
   // The scalar kinds (one bit per Value::Tag: absent, null and the scalar
@@ -123,7 +125,8 @@ class StateSchema {
 
 class RuntimeObjectState;
 
-// An object's fields under one schema: one cell per field, in field order.
+// An object's fields under one schema: one cell per field, in the schema's
+// field order, so the schema's positions are the view's.
 class ViewMap : public std::enable_shared_from_this<ViewMap> {
  public:
   ViewMap(RuntimeObjectState& owner, StateSchemaPtr schema, std::vector<std::pair<FieldKey, StateCellPtr>> cells);
@@ -163,7 +166,6 @@ class ViewMap : public std::enable_shared_from_this<ViewMap> {
   Ref<RuntimeObjectState> keepAlive_;
   StateSchemaPtr schema_;
   std::vector<std::pair<FieldKey, StateCellPtr>> cells_;
-  std::unordered_map<FieldKey, std::size_t, FieldKeyHash> positions_;
 };
 using ViewMapPtr = std::shared_ptr<ViewMap>;
 
@@ -185,6 +187,9 @@ class RuntimeObjectState final : public HeapObject {
   // (initial values bypass the write check; keys outside the schema are ignored).
   static Ref<RuntimeObjectState> create(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type,
                                         const std::vector<std::pair<FieldKey, Value>>& initial);
+  // One cell per field of the schema, each present and absent: a new object
+  // before its constructor stores anything.
+  static Ref<RuntimeObjectState> createPresent(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type);
   ~RuntimeObjectState() override;
 
   const Published& published() const noexcept { return published_; }

@@ -48,6 +48,15 @@ ObjectValue::ObjectValue(AggregateInfoPtr info, core::ir::CoreTypePtr type, Ref<
       configuration_(std::move(configuration)) {}
 
 Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePtr type) {
+  if (!info) throw core::NullPointerFailure();
+  if (!currentStateTransaction()) {
+    // Outside a transaction the puts below land in the new state's only
+    // view, whose schema has the info's fields: its cells can start present
+    // and absent.
+    core::requireNonNull(type, "type");
+    Ref<RuntimeObjectState> state = RuntimeObjectState::createPresent(info, type);
+    return Ref<ObjectValue>(new ObjectValue(std::move(info), std::move(type), std::move(state), ConfigurationMap()));
+  }
   Ref<ObjectValue> object = create(info, type, {}, ConfigurationMap());
   ViewMapPtr view = object->cells();
   for (const FieldPlan& plan : object->info_->fields()) {
@@ -114,6 +123,15 @@ void ObjectValue::ensureLayout(const AggregateInfoPtr& info, const ExecutionStat
   if (StateTransactionAccess* transaction = currentStateTransaction()) {
     transaction->prepare(*this, info);
     return;
+  }
+  // Laid out already, the common case: the published view belongs to `info`,
+  // the info that applies to this object, and has every field. Its schema is
+  // then the one of `info` at the object's current type, which the general
+  // test below would find.
+  if (const ViewMap* published = state_->published().view.get();
+      published && published->schema()->belongsTo(info.get()) && published->complete()) {
+    const ExecutionState* running = currentExecutionState();
+    if ((running ? this->info(running) : published->schema()->info()) == info) return;
   }
   core::ir::CoreTypePtr current = type();
   if (state_->schemaMatches(info, current)) {
@@ -217,11 +235,11 @@ Value ObjectValue::rawField() const {
 
 void ObjectValue::writeRawField(const FieldKey& key, Value value, const AggregateInfoPtr& info) {
   ViewMapPtr view = state_->view(info, type());
-  view->checkWrite(key, value);
   if (configurationFor(info).find(key)) {
+    view->checkWrite(key, value);
     stateStorage(configuration_).put(key, std::move(value));
   } else {
-    view->put(key, std::move(value));
+    view->put(key, std::move(value));  // checks the write first
   }
 }
 
