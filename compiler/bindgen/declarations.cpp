@@ -422,14 +422,8 @@ DeclarationFile parseDeclarations(std::string_view text, std::string name,
   std::map<std::string, PendingClass*> byName;
   std::vector<std::pair<std::string, int>> importLines;
   int number = 0;
-  for (std::size_t start = 0; start <= text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view content = text.substr(start, end - start);
-    ++number;
-    if (auto hash = content.find('#'); hash != std::string_view::npos) content = content.substr(0, hash);
-    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
-    Line line(content, file.name, number);
+  eachLine(text, file.name, [&](Line& line, int lineNumber) {
+    number = lineNumber;
     if (!line.atEnd()) {
       const std::string keyword = line.name();
       if (keyword == "module") {
@@ -545,8 +539,7 @@ DeclarationFile parseDeclarations(std::string_view text, std::string name,
         line.fail("unknown line " + keyword);
       }
     }
-    start = end + 1;
-  }
+  });
   if (file.module.empty()) Line("", file.name, number).fail("the file has no module line");
   // A file that lists shells only declares no guest source of its own.
   const bool shellsOnly = pending.empty() && importLines.empty() && !file.shells.empty();
