@@ -39,6 +39,7 @@ extern "C" {
 #include "runtime/interpreter/callback_scheduler.hpp"
 #include "runtime/interpreter/program/program_execution.hpp"
 #include "runtime/interpreter/program/testing/ir_builder.hpp"
+#include "runtime/interpreter/program/testing/run_support.hpp"
 
 namespace {
 
@@ -96,26 +97,6 @@ double median(std::vector<double> values) {
 // ---- A run to call from: its state made by the execution thread, which then
 // waits serving callbacks as `main` does in a host call.
 
-class NoValues final : public interpreter::GuestValueFactory {
- public:
-  void throwAsGuest(const interpreter::ExecutionState&, const core::Failure& failure,
-                    const values::RuntimeLocation*) const override {
-    failure.raise();
-  }
-  values::Value enumValue(const interpreter::ExecutionState&, const t::CoreTypePtr&, std::string_view) const override {
-    return values::Value::null();
-  }
-  values::Value invokeHost(const interpreter::ExecutionState&, const values::HostObject&, const values::Value&,
-                           const std::string&, std::span<const values::Value>, const t::CoreTypePtr&,
-                           std::span<const t::CoreTypePtr>) const override {
-    throw core::UnsupportedOperationFailure("no host members in the benchmark");
-  }
-  void writeHostField(const interpreter::ExecutionState&, const values::HostObject&, const std::string&,
-                      const values::Value&) const override {
-    throw core::UnsupportedOperationFailure("no host members in the benchmark");
-  }
-};
-
 std::shared_ptr<const interpreter::PreparedProgram> emptyProgram() {
   t::IrProgram program;
   auto main = t::DefinitionId(
@@ -129,7 +110,7 @@ std::shared_ptr<const interpreter::PreparedProgram> emptyProgram() {
 template <class Body>
 void asCallback(Body&& body) {
   interpreter::ExecutableProgram::Setup setup;
-  setup.values = std::make_shared<const NoValues>();
+  setup.values = std::make_shared<const interpreter::testing::PlainValues>();
   setup.entryPackage = "bench";
   setup.entryFunction = "main";
   const interpreter::ExecutableProgram executable(emptyProgram(), std::move(setup));

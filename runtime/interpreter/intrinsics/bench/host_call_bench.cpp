@@ -36,6 +36,7 @@
 #include "runtime/interpreter/intrinsics/standard_intrinsics.hpp"
 #include "runtime/interpreter/program/program_execution.hpp"
 #include "runtime/interpreter/program/testing/ir_builder.hpp"
+#include "runtime/interpreter/program/testing/run_support.hpp"
 
 namespace {
 
@@ -122,27 +123,6 @@ std::shared_ptr<binding::JvmJarBindingRuntime> linkedRuntime() {
 
 // ---- The guest side.
 
-// Host failures stay host failures: nothing here makes guest exceptions.
-class PlainValues final : public interpreter::GuestValueFactory {
- public:
-  void throwAsGuest(const interpreter::ExecutionState&, const core::Failure& failure,
-                    const values::RuntimeLocation*) const override {
-    failure.raise();
-  }
-  values::Value enumValue(const interpreter::ExecutionState&, const t::CoreTypePtr&, std::string_view) const override {
-    return values::Value::null();
-  }
-  values::Value invokeHost(const interpreter::ExecutionState&, const values::HostObject&, const values::Value&,
-                           const std::string&, std::span<const values::Value>, const t::CoreTypePtr&,
-                           std::span<const t::CoreTypePtr>) const override {
-    throw core::UnsupportedOperationFailure("no host members in the benchmarks");
-  }
-  void writeHostField(const interpreter::ExecutionState&, const values::HostObject&, const std::string&,
-                      const values::Value&) const override {
-    throw core::UnsupportedOperationFailure("no host members in the benchmarks");
-  }
-};
-
 t::CoreExpressionPtr hostCall(const char* key, std::vector<t::CoreExpressionPtr> values, t::CoreTypePtr result) {
   values.insert(values.begin(), t::text(key));
   std::vector<ir::CoreArgument> arguments = t::arguments(std::move(values));
@@ -199,7 +179,7 @@ std::shared_ptr<const interpreter::PreparedProgram> foldProgram(std::int32_t cou
 std::int32_t runProgram(const std::shared_ptr<const interpreter::PreparedProgram>& program,
                         const std::shared_ptr<binding::JvmJarBindingRuntime>& runtime) {
   interpreter::ExecutableProgram::Setup setup;
-  setup.values = std::make_shared<const PlainValues>();
+  setup.values = std::make_shared<const interpreter::testing::PlainValues>();
   setup.entryPackage = "bench";
   setup.entryFunction = "main";
   interpreter::ExecutableProgram executable(program, std::move(setup));
