@@ -7,16 +7,18 @@
 // for guest calls and field writes on objects that have a host value; the
 // value conversion of host calls calls toJava and fromJava. Every entry
 // point finds the handler installed for a class loader and hands the request
-// on, with its argument list copied. The bridge knows nothing of guest
-// programs: the handler (the run's application dispatch) does the work on
-// the execution lock.
+// on, with its argument list copied (a method call's is lent for the call).
+// The bridge knows nothing of guest programs: the handler (the run's
+// application dispatch) does the work on the execution lock.
 //
 // The registry maps class loaders (compared by identity) to handlers. It
 // never keeps a handler alive: the party that installed one holds it, and an
 // entry whose handler is gone counts as absent. Loaders are held weakly too,
 // and an entry is found only while its loader is alive, so a freed loader's
 // address taken by a new one finds nothing. One lock guards the registry,
-// held only for the map access; no handler runs under it.
+// held only for the map access; no handler runs under it. A shell's calls
+// reuse their thread's last answer for the same class while the registry is
+// unchanged and that answer's loader and handler are alive.
 //
 // Failures:
 //   a null loader                       NullPointerFailure "loader"
@@ -149,7 +151,7 @@ class JavaApplicationBridge {
   JavaApplicationBridge() = delete;
 
   // The operations of the guest side, in the order of the entry points.
-  // Array arguments arrive copied.
+  // Array arguments arrive copied, except those of invoke.
   class Handler {
    public:
     virtual ~Handler() = default;
@@ -161,9 +163,10 @@ class JavaApplicationBridge {
     // binds it to `shell`; answers the shell's handle.
     virtual HostObjectPtr allocate(const std::string& typeIdentity, const HostObjectPtr& shell) = 0;
     // Calls the guest member on the receiver's guest object; the result as
-    // a host value.
-    virtual HostValue invoke(const std::string& memberIdentity, HostObject* receiver,
-                             std::vector<HostValue> arguments) = 0;
+    // a host value. The arguments are the caller's, read during the call
+    // only (the hot path of every shell method copies nothing).
+    virtual HostValue invoke(std::string_view memberIdentity, HostObject* receiver,
+                             std::span<const HostValue> arguments) = 0;
     // A guest call of a member on an instance of a host class derived from a
     // shell, through the member's application stub.
     virtual values::Value invokeHost(const std::string& memberIdentity, const HostObjectPtr& receiver,
