@@ -145,6 +145,7 @@ values::Value JavaApplicationObject::readState() const {
 }
 
 void JavaApplicationObject::writeState(values::Value value) {
+  mirrored_.forget();
   auto* object = value.as<values::ObjectValue>();
   if (object && object->host().get() == static_cast<const HostObject*>(this)) {
     owner_ = object;

@@ -41,6 +41,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -94,6 +95,27 @@ class JavaApplicationObject : public virtual HostObject {
   // The field of that name, or nullptr.
   const Field* publicField(std::string_view name) const noexcept;
 
+  // What the dispatch last made equal on both sides for the public fields of
+  // the guest object `object` under its field layout `info`: per field of
+  // that layout, the host value then read, or nothing. A field whose host
+  // value is still the one kept needs no mirroring into the guest object,
+  // since every guest write of a public field also writes the host field (and
+  // forgets what was kept here). Touched only on the execution lock.
+  struct MirroredFields {
+    const void* object = nullptr;
+    const void* info = nullptr;
+    std::vector<std::optional<HostValue>> values;
+
+    // Starts over when the object or its layout is another one.
+    void use(const void* guest, const void* layout, std::size_t fields) {
+      if (object == guest && info == layout && values.size() == fields) return;
+      object = guest;
+      info = layout;
+      values.assign(fields, std::nullopt);
+    }
+    void forget() noexcept { object = nullptr; }
+  };
+
  protected:
   JavaApplicationObject() = default;
   // A function proxy keeps its state elsewhere (an atomic slot of its own)
@@ -105,6 +127,7 @@ class JavaApplicationObject : public virtual HostObject {
   friend class JavaApplicationState;
   // The guest object that owns this shell, uncounted; or nothing.
   values::ObjectValue* owner_ = nullptr;
+  MirroredFields mirrored_;
   // Any other state, counted.
   values::Value state_;
 };
@@ -144,6 +167,10 @@ class JavaApplicationState {
   static HostObjectPtr handle(const HostObjectPtr& object);
   // The JavaApplicationObject inside `object`, or nullptr.
   static JavaApplicationObject* of(const HostObject& object) noexcept;
+  // What was last mirrored of its public fields.
+  static JavaApplicationObject::MirroredFields& mirrored(JavaApplicationObject& object) noexcept {
+    return object.mirrored_;
+  }
 };
 
 class JavaApplicationBridge {
