@@ -1,6 +1,8 @@
 #include "runtime/bridge/application_bridge.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 
@@ -29,6 +31,9 @@ struct Entry {
 struct Registry {
   std::mutex lock;
   std::vector<Entry> entries;
+  // Bumped under the lock by every change of the entries, so that an answer
+  // remembered outside the lock is known to be out of date.
+  std::atomic<std::uint64_t> generation{1};
 
   static Registry& instance() {
     static Registry registry;
@@ -59,15 +64,38 @@ bool sameHandler(const std::weak_ptr<JavaApplicationBridge::Handler>& a,
   return !a.owner_before(b) && !b.owner_before(a);
 }
 
+bool sameOwner(const std::weak_ptr<const core::execution::HostClass>& a, const HostClassPtr& b) noexcept {
+  return !a.owner_before(b) && !b.owner_before(a);
+}
+
+// The last answer of handlerOfClass on this thread, held weakly like the
+// registry's entries: it stands while the registry has not changed since,
+// and its class, loader and handler are still alive (a loader's classes
+// never change), which is what the search would find again.
+struct ClassHandlerMemo {
+  std::uint64_t generation = 0;
+  std::weak_ptr<const core::execution::HostClass> type;
+  std::weak_ptr<const core::execution::ClassRegistry> loader;
+  std::weak_ptr<JavaApplicationBridge::Handler> handler;
+};
+
 // The handler of the installed loader that holds the very class `type`.
 std::shared_ptr<JavaApplicationBridge::Handler> handlerOfClass(const HostClassPtr& type) {
   if (!type) throw core::NullPointerFailure();
   Registry& registry = Registry::instance();
+  thread_local ClassHandlerMemo memo;
+  if (memo.generation == registry.generation.load(std::memory_order_acquire) && sameOwner(memo.type, type) &&
+      !memo.loader.expired()) {
+    if (std::shared_ptr<JavaApplicationBridge::Handler> handler = memo.handler.lock()) return handler;
+  }
   std::lock_guard<std::mutex> guard(registry.lock);
   for (const Entry& entry : registry.entries) {
     std::shared_ptr<const core::execution::ClassRegistry> loader = entry.loader.lock();
     if (!loader || loader->find(type->binaryName()) != type) continue;
-    if (std::shared_ptr<JavaApplicationBridge::Handler> handler = entry.handler.lock()) return handler;
+    if (std::shared_ptr<JavaApplicationBridge::Handler> handler = entry.handler.lock()) {
+      memo = ClassHandlerMemo{registry.generation.load(std::memory_order_relaxed), type, loader, handler};
+      return handler;
+    }
   }
   notInstalled();
 }
@@ -84,7 +112,10 @@ class LoaderRegistration final : public JavaApplicationBridge::Registration {
     auto found = std::find_if(registry.entries.begin(), registry.entries.end(), [&](const Entry& entry) {
       return entry.key == key_ && !entry.loader.owner_before(loader_) && !loader_.owner_before(entry.loader);
     });
-    if (found != registry.entries.end() && sameHandler(found->handler, handler_)) registry.entries.erase(found);
+    if (found != registry.entries.end() && sameHandler(found->handler, handler_)) {
+      registry.entries.erase(found);
+      registry.generation.fetch_add(1, std::memory_order_release);
+    }
   }
 
  private:
@@ -117,6 +148,7 @@ values::Value JavaApplicationObject::readState() const {
 }
 
 void JavaApplicationObject::writeState(values::Value value) {
+  mirrored_.forget();
   auto* object = value.as<values::ObjectValue>();
   if (object && object->host().get() == static_cast<const HostObject*>(this)) {
     owner_ = object;
@@ -190,6 +222,7 @@ std::unique_ptr<JavaApplicationBridge::Registration> JavaApplicationBridge::inst
   {
     std::lock_guard<std::mutex> guard(registry.lock);
     registry.prune();
+    registry.generation.fetch_add(1, std::memory_order_release);
     Entry* entry = registry.find(loader.get());
     if (entry && !entry->handler.expired()) {
       throw core::IllegalStateFailure(std::string("Vesk Java application bridge is already installed"));
@@ -241,8 +274,7 @@ HostObjectPtr JavaApplicationBridge::construct(const HostClassPtr& type, const H
 HostValue JavaApplicationBridge::invoke(const HostClassPtr& type, HostObject* receiver, std::string_view memberIdentity,
                                         std::span<const HostValue> arguments) {
   std::shared_ptr<Handler> target = handlerOfClass(type);
-  return target->invoke(std::string(memberIdentity), receiver,
-                        std::vector<HostValue>(arguments.begin(), arguments.end()));
+  return target->invoke(memberIdentity, receiver, arguments);
 }
 
 values::Value JavaApplicationBridge::invokeHost(const ClassRegistryPtr& loader, const HostObjectPtr& receiver,

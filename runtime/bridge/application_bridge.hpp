@@ -7,16 +7,18 @@
 // for guest calls and field writes on objects that have a host value; the
 // value conversion of host calls calls toJava and fromJava. Every entry
 // point finds the handler installed for a class loader and hands the request
-// on, with its argument list copied. The bridge knows nothing of guest
-// programs: the handler (the run's application dispatch) does the work on
-// the execution lock.
+// on, with its argument list copied (a method call's is lent for the call).
+// The bridge knows nothing of guest programs: the handler (the run's
+// application dispatch) does the work on the execution lock.
 //
 // The registry maps class loaders (compared by identity) to handlers. It
 // never keeps a handler alive: the party that installed one holds it, and an
 // entry whose handler is gone counts as absent. Loaders are held weakly too,
 // and an entry is found only while its loader is alive, so a freed loader's
 // address taken by a new one finds nothing. One lock guards the registry,
-// held only for the map access; no handler runs under it.
+// held only for the map access; no handler runs under it. A shell's calls
+// reuse their thread's last answer for the same class while the registry is
+// unchanged and that answer's loader and handler are alive.
 //
 // Failures:
 //   a null loader                       NullPointerFailure "loader"
@@ -39,6 +41,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -92,6 +95,27 @@ class JavaApplicationObject : public virtual HostObject {
   // The field of that name, or nullptr.
   const Field* publicField(std::string_view name) const noexcept;
 
+  // What the dispatch last made equal on both sides for the public fields of
+  // the guest object `object` under its field layout `info`: per field of
+  // that layout, the host value then read, or nothing. A field whose host
+  // value is still the one kept needs no mirroring into the guest object,
+  // since every guest write of a public field also writes the host field (and
+  // forgets what was kept here). Touched only on the execution lock.
+  struct MirroredFields {
+    const void* object = nullptr;
+    const void* info = nullptr;
+    std::vector<std::optional<HostValue>> values;
+
+    // Starts over when the object or its layout is another one.
+    void use(const void* guest, const void* layout, std::size_t fields) {
+      if (object == guest && info == layout && values.size() == fields) return;
+      object = guest;
+      info = layout;
+      values.assign(fields, std::nullopt);
+    }
+    void forget() noexcept { object = nullptr; }
+  };
+
  protected:
   JavaApplicationObject() = default;
   // A function proxy keeps its state elsewhere (an atomic slot of its own)
@@ -103,6 +127,7 @@ class JavaApplicationObject : public virtual HostObject {
   friend class JavaApplicationState;
   // The guest object that owns this shell, uncounted; or nothing.
   values::ObjectValue* owner_ = nullptr;
+  MirroredFields mirrored_;
   // Any other state, counted.
   values::Value state_;
 };
@@ -145,6 +170,10 @@ class JavaApplicationState {
   static values::ObjectValue* anchoredObject(const HostObjectPtr& handle) noexcept;
   // The JavaApplicationObject inside `object`, or nullptr.
   static JavaApplicationObject* of(const HostObject& object) noexcept;
+  // What was last mirrored of its public fields.
+  static JavaApplicationObject::MirroredFields& mirrored(JavaApplicationObject& object) noexcept {
+    return object.mirrored_;
+  }
 };
 
 class JavaApplicationBridge {
@@ -152,7 +181,7 @@ class JavaApplicationBridge {
   JavaApplicationBridge() = delete;
 
   // The operations of the guest side, in the order of the entry points.
-  // Array arguments arrive copied.
+  // Array arguments arrive copied, except those of invoke.
   class Handler {
    public:
     virtual ~Handler() = default;
@@ -164,9 +193,10 @@ class JavaApplicationBridge {
     // binds it to `shell`; answers the shell's handle.
     virtual HostObjectPtr allocate(const std::string& typeIdentity, const HostObjectPtr& shell) = 0;
     // Calls the guest member on the receiver's guest object; the result as
-    // a host value.
-    virtual HostValue invoke(const std::string& memberIdentity, HostObject* receiver,
-                             std::vector<HostValue> arguments) = 0;
+    // a host value. The arguments are the caller's, read during the call
+    // only (the hot path of every shell method copies nothing).
+    virtual HostValue invoke(std::string_view memberIdentity, HostObject* receiver,
+                             std::span<const HostValue> arguments) = 0;
     // A guest call of a member on an instance of a host class derived from a
     // shell, through the member's application stub.
     virtual values::Value invokeHost(const std::string& memberIdentity, const HostObjectPtr& receiver,

@@ -107,7 +107,7 @@ HostObjectPtr JavaApplicationDispatch::construct(const std::string& constructorI
     if (target.receiverTypeParameterCount() != 0) invalid("Java constructors require concrete receiver types");
     const Value object = execution_.values()->allocate(*target.receiverType());
     Crossing crossing;
-    (void)invokeGuest(id, target, object, arguments, true, crossing);
+    (void)invokeGuest(id, target, bridgeTarget(id), object, arguments, true, crossing);
     object.as<values::ObjectValue>()->initializeUnsetFields(&execution_);
     HostObjectPtr handle = attach(shell, object);
     if (JavaApplicationObject* bound = JavaApplicationState::of(*shell)) {
@@ -117,12 +117,14 @@ HostObjectPtr JavaApplicationDispatch::construct(const std::string& constructorI
   });
 }
 
-HostValue JavaApplicationDispatch::invoke(const std::string& memberIdentity, HostObject* receiver,
-                                          std::vector<HostValue> arguments) {
+HostValue JavaApplicationDispatch::invoke(std::string_view memberIdentity, HostObject* receiver,
+                                          std::span<const HostValue> arguments) {
   try {
     return dispatch([&] {
-      const DefinitionId id = parsedIdentity(memberIdentity);
-      const RuntimeProgram::Callable target = callable(id);
+      Member& member = resolvedMember(memberIdentity);
+      const DefinitionId& id = member.id;
+      if (!member.callable) invalid("Java application target is not callable");
+      const RuntimeProgram::Callable& target = *member.callable;
       requireJavaCallable(target, arguments.size());
       Crossing crossing;
       Value object;
@@ -133,7 +135,7 @@ HostValue JavaApplicationDispatch::invoke(const std::string& memberIdentity, Hos
         if (!guest) illegal("Java application receiver has no Vesk object");
         synchronizeFromHost(*shell, *guest, crossing);
       }
-      const Value result = invokeGuest(id, target, object, arguments, false, crossing);
+      const Value result = invokeGuest(id, target, member.target, object, arguments, false, crossing, &member.view);
       return javaResult(result, crossing);
     });
   } catch (const interpreter::VeskThrownException& thrown) {
@@ -169,10 +171,27 @@ void JavaApplicationDispatch::writeField(const HostObjectPtr& receiver, const st
 
 // ---- Guest calls
 
-const DefinitionId& JavaApplicationDispatch::parsedIdentity(const std::string& text) {
+JavaApplicationDispatch::Member& JavaApplicationDispatch::member(std::string_view text) {
   if (auto known = identities_.find(text); known != identities_.end()) return known->second;
-  // A malformed text fails here and is not kept: it fails again next time.
-  return identities_.emplace(text, DefinitionId::parse(text)).first->second;
+  const std::string key(text);
+  return identities_.emplace(key, Member{DefinitionId::parse(key), false, std::nullopt, nullptr, ReceiverView{}})
+      .first->second;
+}
+
+JavaApplicationDispatch::Member& JavaApplicationDispatch::resolvedMember(std::string_view text) {
+  Member& found = member(text);
+  if (!found.resolved) {
+    found.callable = program_.program()->callable(found.id);
+    found.target = bridgeTarget(found.id);
+    found.resolved = true;
+  }
+  return found;
+}
+
+const interpreter::TracedRoot* JavaApplicationDispatch::bridgeTarget(const DefinitionId& id) const {
+  const auto& targets = program_.bridgeTargets();
+  auto target = targets.find(program_.identity().sourceMember(id));
+  return target == targets.end() ? nullptr : target->second.get();
 }
 
 RuntimeProgram::Callable JavaApplicationDispatch::callable(const DefinitionId& id) const {
@@ -201,40 +220,57 @@ std::vector<CoreTypePtr> JavaApplicationDispatch::receiverTypeArguments(const Co
 }
 
 Value JavaApplicationDispatch::invokeGuest(const DefinitionId& id, const RuntimeProgram::Callable& callable,
-                                           const Value& receiver, const std::vector<HostValue>& arguments,
-                                           bool construct, Crossing& crossing) {
-  std::vector<CoreTypePtr> typeArguments;
+                                           const interpreter::TracedRoot* target, const Value& receiver,
+                                           std::span<const HostValue> arguments, bool construct, Crossing& crossing,
+                                           ReceiverView* view) {
+  std::vector<CoreTypePtr> computed;
+  const std::vector<CoreTypePtr>* typeArguments = &computed;
   const auto* object = receiver.as<values::ObjectValue>();
   if (object && callable.receiverType()) {
-    typeArguments = receiverTypeArguments(*callable.receiverType(), object->type(), id);
+    CoreTypePtr actual = object->type();
+    if (view && view->actual && view->actual.get() == actual.get()) {
+      typeArguments = &view->arguments;
+    } else {
+      computed = receiverTypeArguments(*callable.receiverType(), actual, id);
+      if (view) {
+        view->arguments = computed;
+        view->actual = std::move(actual);
+      }
+    }
   }
-  const core::ir::CoreTypeSubstitutions substitutions = core::ir::openListSubstitutions(typeArguments);
-  std::vector<Value> converted;
-  converted.reserve(arguments.size());
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
+  std::optional<core::ir::CoreTypeSubstitutions> substitutions;
+  if (!typeArguments->empty()) substitutions = core::ir::openListSubstitutions(*typeArguments);
+  auto parameterType = [&](std::size_t i) {
     CoreTypePtr declared = callable.parameters()[i].type();
-    if (!typeArguments.empty()) declared = declared->substitute(substitutions);
-    converted.push_back(javaValue(declared, arguments[i], crossing));
-  }
-  const auto& targets = program_.bridgeTargets();
-  auto target = targets.find(program_.identity().sourceMember(id));
-  if (target == targets.end()) illegal("Vesk application callable is absent");
+    return substitutions ? declared->substitute(*substitutions) : declared;
+  };
 
   values::FrameArguments frame;
-  frame.emplace_back(static_cast<const values::ExecutionState*>(&execution_));
   if (construct) {
+    std::vector<Value> converted;
+    converted.reserve(arguments.size());
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+      converted.push_back(javaValue(parameterType(i), arguments[i], crossing));
+    if (!target) illegal("Vesk application callable is absent");
     std::vector<std::int32_t> indices;
     for (std::size_t i = 0; i < converted.size(); ++i) indices.push_back(static_cast<std::int32_t>(i));
+    frame.emplace_back(static_cast<const values::ExecutionState*>(&execution_));
     frame.emplace_back(receiver);
     frame.emplace_back(values::ConstructionArguments::supplied(static_cast<std::int32_t>(callable.parameters().size()),
-                                                               indices, std::move(converted), typeArguments));
-    (void)target->second->call(frame);
+                                                               indices, std::move(converted), *typeArguments));
+    (void)target->call(frame);
     return Value();
   }
+  // The frame is the state, the receiver, the arguments and the receiver's
+  // type arguments, made in one allocation.
+  frame.reserve(2 + arguments.size() + typeArguments->size());
+  frame.emplace_back(static_cast<const values::ExecutionState*>(&execution_));
   if (object) frame.emplace_back(receiver);
-  for (Value& value : converted) frame.emplace_back(std::move(value));
-  for (const CoreTypePtr& type : typeArguments) frame.emplace_back(type);
-  return target->second->call(frame);
+  for (std::size_t i = 0; i < arguments.size(); ++i)
+    frame.emplace_back(javaValue(parameterType(i), arguments[i], crossing));
+  if (!target) illegal("Vesk application callable is absent");
+  for (const CoreTypePtr& type : *typeArguments) frame.emplace_back(type);
+  return target->call(frame);
 }
 
 Value JavaApplicationDispatch::invokeHostMethod(const std::string& memberIdentity, const HostObjectPtr& receiver,

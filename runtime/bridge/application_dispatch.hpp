@@ -111,7 +111,8 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
   HostObjectPtr construct(const std::string& constructorIdentity, std::vector<HostValue> arguments,
                           const HostObjectPtr& shell) override;
   HostObjectPtr allocate(const std::string& typeIdentity, const HostObjectPtr& shell) override;
-  HostValue invoke(const std::string& memberIdentity, HostObject* receiver, std::vector<HostValue> arguments) override;
+  HostValue invoke(std::string_view memberIdentity, HostObject* receiver,
+                   std::span<const HostValue> arguments) override;
   values::Value invokeHost(const std::string& memberIdentity, const HostObjectPtr& receiver,
                            std::vector<values::Value> arguments, const core::ir::CoreTypePtr& receiverType,
                            std::vector<core::ir::CoreTypePtr> typeArguments) override;
@@ -148,14 +149,40 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
   }
 
   // ---- Guest calls
-  // The identity a text names, parsed on its first request in the run: the
-  // shells and stubs pass the same constant texts on every call.
-  const core::ids::DefinitionId& parsedIdentity(const std::string& text);
+  // What an identity text names in this run, parsed and looked up on its
+  // first request: the shells and stubs pass the same constant texts on every
+  // call. The lookups are kept as found (absent or not) and fail where a
+  // request needs them, so a failure stays the same on every call.
+  // The type arguments of the member's owner as seen from the last receiver
+  // type it was called on (the run's type relations answer the same for the
+  // same type).
+  struct ReceiverView {
+    core::ir::CoreTypePtr actual;
+    std::vector<core::ir::CoreTypePtr> arguments;
+  };
+  struct Member {
+    core::ids::DefinitionId id;
+    bool resolved = false;
+    std::optional<interpreter::RuntimeProgram::Callable> callable;
+    const interpreter::TracedRoot* target = nullptr;
+    ReceiverView view;
+  };
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
+  };
+  // A malformed text fails here and is not kept: it fails again next time.
+  Member& member(std::string_view text);
+  const core::ids::DefinitionId& parsedIdentity(std::string_view text) { return member(text).id; }
+  // The member with its callable and bridge target looked up.
+  Member& resolvedMember(std::string_view text);
   interpreter::RuntimeProgram::Callable callable(const core::ids::DefinitionId& id) const;
   static void requireJavaCallable(const interpreter::RuntimeProgram::Callable& callable, std::size_t arguments);
   values::Value invokeGuest(const core::ids::DefinitionId& id, const interpreter::RuntimeProgram::Callable& callable,
-                            const values::Value& receiver, const std::vector<HostValue>& arguments, bool construct,
-                            Crossing& crossing);
+                            const interpreter::TracedRoot* target, const values::Value& receiver,
+                            std::span<const HostValue> arguments, bool construct, Crossing& crossing,
+                            ReceiverView* view = nullptr);
+  const interpreter::TracedRoot* bridgeTarget(const core::ids::DefinitionId& id) const;
   std::vector<core::ir::CoreTypePtr> receiverTypeArguments(const core::ir::CoreTypePtr& receiverType,
                                                            const core::ir::CoreTypePtr& actualType,
                                                            const core::ids::DefinitionId& id) const;
@@ -216,8 +243,8 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
     values::Value value;
   };
   std::unordered_map<const HostObject*, HostEntry> hostObjects_;
-  // Identity text -> its parsed identity, touched only on the execution lock.
-  std::unordered_map<std::string, core::ids::DefinitionId> identities_;
+  // Identity text -> what it names, touched only on the execution lock.
+  std::unordered_map<std::string, Member, TextHash, std::equal_to<>> identities_;
   std::size_t sweepAt_ = 64;
 };
 

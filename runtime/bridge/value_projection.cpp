@@ -21,6 +21,7 @@
 #include "runtime/values/model/contents.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/records.hpp"
+#include "runtime/values/model/state_access.hpp"
 #include "runtime/values/text/guest_string.hpp"
 
 namespace vesk::bridge {
@@ -53,6 +54,20 @@ bool isUserDeclared(const CoreTypePtr& type) {
 }
 
 HostValue unchanged(const Value& value) { return HostValue(std::make_shared<GuestValueHost>(value)); }
+
+// Whether a public field's host value may be kept as mirrored: a scalar or
+// text, or an enum constant (made once, standing for one variant). Any other
+// object may have changed inside and is mirrored every time.
+bool keepsMirrored(const HostValue& value) {
+  if (!value.isObject()) return true;
+  const HostObjectPtr object = value.object();
+  return dynamic_cast<const JavaApplicationEnumConstant*>(object.get()) != nullptr;
+}
+
+bool sameAsMirrored(const std::optional<HostValue>& kept, const HostValue& value) {
+  if (!kept || kept->isObject() != value.isObject()) return false;
+  return value.isObject() ? kept->object().get() == value.object().get() : *kept == value;
+}
 
 }  // namespace
 
@@ -310,19 +325,33 @@ void JavaApplicationDispatch::synchronizeFromHost(JavaApplicationObject& shell, 
   if (!crossing.fromHost.insert(&object).second) return;
   const values::AggregateInfoPtr info = object.hostInfo();
   if (!info || shell.publicFields().empty()) return;
-  object.ensureLayout(info, &execution_);
-  for (const values::FieldPlan& plan : info->fields()) {
+  // Inside a state transaction a guest write may be undone, or its host
+  // write still be waiting: every field is mirrored then, and nothing kept.
+  const bool keep = !values::currentStateTransaction();
+  JavaApplicationObject::MirroredFields& mirrored = JavaApplicationState::mirrored(shell);
+  mirrored.use(&object, info.get(), info->fields().size());
+  bool laidOut = false;
+  for (std::size_t index = 0; index < info->fields().size(); ++index) {
+    const values::FieldPlan& plan = info->fields()[index];
     const JavaApplicationObject::Field* field = shell.publicField(plan.name());
     if (!field) continue;
-    const values::FieldKey key = plan.key();
-    Value previous = object.rawField(key, info);
     HostValue host;
     try {
       host = field->get(shell);
     } catch (const core::Failure& failure) {
       illegalWithCause("Vesk application field cannot be read", failure.clone());
     }
+    std::optional<HostValue>& kept = mirrored.values[index];
+    if (keep && sameAsMirrored(kept, host)) continue;
+    kept.reset();
+    if (!laidOut) {
+      object.ensureLayout(info, &execution_);
+      laidOut = true;
+    }
+    const values::FieldKey key = plan.key();
+    Value previous = object.rawField(key, info);
     Value next = javaValue(plan.type(), host, crossing);
+    if (keep && keepsMirrored(host)) kept = host;
     if (values::equal(previous, next)) continue;
     object.writeRawField(key, next, info);
     object.fieldChanged(key, info, std::move(previous));
@@ -334,6 +363,7 @@ void JavaApplicationDispatch::synchronizeToHost(values::ObjectValue& object, Jav
   if (!crossing.toHost.insert(&object).second) return;
   const values::AggregateInfoPtr info = object.hostInfo();
   if (!info || shell.publicFields().empty()) return;
+  JavaApplicationState::mirrored(shell).forget();
   object.ensureLayout(info, &execution_);
   const values::AggregateInfoPtr current = object.info(&execution_);
   const CoreTypePtr type = object.type();
@@ -357,6 +387,8 @@ void JavaApplicationDispatch::mirrorField(const HostObjectPtr& receiver, const s
   Value state = shell ? JavaApplicationState::get(*receiver) : Value();
   auto* object = state.as<values::ObjectValue>();
   if (!object) illegal("Java application receiver has no Vesk object");
+  // The guest field changed, whether or not its host field follows.
+  JavaApplicationState::mirrored(*shell).forget();
   const values::AggregateInfoPtr info = object->hostInfo();
   if (!info) return;
   for (const values::FieldPlan& plan : info->fields()) {

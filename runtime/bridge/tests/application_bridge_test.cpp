@@ -65,9 +65,9 @@ class RecordingHandler final : public JavaApplicationBridge::Handler {
     calls.push_back("allocate " + identity);
     return shell;
   }
-  HostValue invoke(const std::string& identity, HostObject* receiver, std::vector<HostValue> arguments) override {
-    calls.push_back("invoke " + identity + " " + receiver->hostClassName());
-    lastArguments = std::move(arguments);
+  HostValue invoke(std::string_view identity, HostObject* receiver, std::span<const HostValue> arguments) override {
+    calls.push_back("invoke " + std::string(identity) + " " + receiver->hostClassName());
+    lastArguments.assign(arguments.begin(), arguments.end());
     return HostValue(std::int32_t{7});
   }
   values::Value invokeHost(const std::string& identity, const HostObjectPtr&, std::vector<values::Value>,

@@ -400,6 +400,14 @@ TEST_F(DispatchFixture, HostFieldsAndGuestFieldsFollowEachOther) {
   shell.label = "renamed";
   EXPECT_EQ(shell.labelText(), "renamed");
   EXPECT_EQ(fieldOf(object, "label").asString().toUtf8(), "renamed");
+  // An unchanged host field is not mirrored again, but a guest write ends
+  // that: the host value from before the guest's write, written back by host
+  // code, reaches the guest object.
+  EXPECT_EQ(shell.add(1), 2);
+  EXPECT_EQ(shell.count, 2);
+  shell.count = 1;
+  EXPECT_EQ(shell.add(0), 1);
+  EXPECT_EQ(fieldOf(object, "count").asInteger(), 1);
 
   // A guest write is mirrored into the shell.
   JavaApplicationBridge::writeField(loader, handle, "count", values::Value::integer(42));
