@@ -6,6 +6,8 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -55,7 +57,11 @@ class StackPool {
  public:
   static StackPool& instance() {
     // Never destroyed: detached threads may give stacks back during exit.
-    static StackPool& pool = *new StackPool;
+    static StackPool& pool = []() -> StackPool& {
+      auto* made = new StackPool;
+      std::atexit([] { instance().joinOrphansAtExit(); });
+      return *made;
+    }();
     return pool;
   }
 
@@ -125,6 +131,29 @@ class StackPool {
     if (mincore(probe, pageSize(), &resident) != 0 || (resident & 1) == 0) return;
     char* low = static_cast<char*>(stackLow(stack));
     madvise(low, static_cast<std::size_t>(probe - low), MADV_DONTNEED);
+  }
+
+  // At exit, the threads let go that end within a moment are joined too, so
+  // that no ended thread is left behind unjoined; one still running then
+  // keeps its stack.
+  void joinOrphansAtExit() {
+    static constexpr long kGraceNanoseconds = 200'000'000;
+    std::lock_guard guard(mutex_);
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_nsec += kGraceNanoseconds;
+    if (deadline.tv_nsec >= 1'000'000'000) {
+      deadline.tv_sec += 1;
+      deadline.tv_nsec -= 1'000'000'000;
+    }
+    for (auto orphan = orphans_.begin(); orphan != orphans_.end();) {
+      if (pthread_timedjoin_np((*orphan)->thread, nullptr, &deadline) != 0) {
+        ++orphan;
+        continue;
+      }
+      keep((*orphan)->stack);
+      orphan = orphans_.erase(orphan);
+    }
   }
 
   void reapEnded() {
