@@ -20,6 +20,7 @@
 #include "runtime/interpreter/intrinsics/task_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/values/heap.hpp"
 #include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/records.hpp"
 
@@ -59,9 +60,14 @@ Value taskWork(std::function<Value()> body) {
                                      std::nullopt, false, Value(), {}, {}, {}, type, nullptr));
 }
 
+// Task threads drop their copies of the work's closure once the lock is let
+// go, as in a run, so the heap's lock discipline is on as a run has it: a
+// release off the lock is queued, and the queue is drained once every task
+// thread has ended.
 struct TaskIntrinsicRun {
   TaskIntrinsicRun()
-      : context(ExecutionContext::Builder().build()),
+      : discipline((values::GuestHeap::setLockDiscipline(true), true)),
+        context(ExecutionContext::Builder().build()),
         scheduler(std::make_shared<GuestCallbackScheduler>()),
         resources(ResourceScope::create()),
         state(context, nullptr, std::make_shared<const TaskValues>(), resources, scheduler,
@@ -69,12 +75,14 @@ struct TaskIntrinsicRun {
   ~TaskIntrinsicRun() {
     resources->close();
     scheduler->close();
+    values::GuestHeap::drainReleases();
   }
 
   Value run(IntrinsicId id, const std::vector<Value>& arguments) {
     return call(id, Value(), arguments, ir::WellKnownTypes::anyType(), &state);
   }
 
+  bool discipline;
   std::shared_ptr<const ExecutionContext> context;
   std::shared_ptr<GuestCallbackScheduler> scheduler;
   std::shared_ptr<ResourceScope> resources;
