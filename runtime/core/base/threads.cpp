@@ -146,19 +146,18 @@ class StackPool {
       deadline.tv_sec += 1;
       deadline.tv_nsec -= 1'000'000'000;
     }
-    for (auto orphan = orphans_.begin(); orphan != orphans_.end();) {
-      if (pthread_timedjoin_np((*orphan)->thread, nullptr, &deadline) != 0) {
-        ++orphan;
-        continue;
-      }
-      keep((*orphan)->stack);
-      orphan = orphans_.erase(orphan);
-    }
+    reapOrphans([&deadline](pthread_t thread) { return pthread_timedjoin_np(thread, nullptr, &deadline) == 0; });
   }
 
   void reapEnded() {
+    reapOrphans([](pthread_t thread) { return pthread_tryjoin_np(thread, nullptr) == 0; });
+  }
+
+  // Takes back the stack of every orphan that `joined` joins.
+  template <class Join>
+  void reapOrphans(Join joined) {
     for (auto orphan = orphans_.begin(); orphan != orphans_.end();) {
-      if (pthread_tryjoin_np((*orphan)->thread, nullptr) != 0) {
+      if (!joined((*orphan)->thread)) {
         ++orphan;
         continue;
       }
