@@ -9,6 +9,25 @@
 
 namespace vesk::formats {
 
+namespace {
+
+// The letter of a character's two-character escape ("\\n" for a line feed),
+// or 0 when it has none.
+char shortEscape(char32_t character) noexcept {
+  switch (character) {
+    case '"': return '"';
+    case '\\': return '\\';
+    case '\b': return 'b';
+    case '\t': return 't';
+    case '\n': return 'n';
+    case '\f': return 'f';
+    case '\r': return 'r';
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 void JsonWriter::separate() {
   if (afterName_) {
     afterName_ = false;
@@ -113,15 +132,11 @@ void JsonWriter::quoted(std::string_view text) {
     if (byte == 0xED && !core::isSurrogate(codePoint)) continue;  // U+D000..U+D7FF
     out_.append(text.substr(plain, at - plain));
     plain = pos;
-    switch (codePoint) {
-      case '"': out_ += "\\\""; break;
-      case '\\': out_ += "\\\\"; break;
-      case '\b': out_ += "\\b"; break;
-      case '\t': out_ += "\\t"; break;
-      case '\n': out_ += "\\n"; break;
-      case '\f': out_ += "\\f"; break;
-      case '\r': out_ += "\\r"; break;
-      default: core::appendUnicodeEscape(out_, codePoint); break;
+    if (const char letter = shortEscape(codePoint)) {
+      out_ += '\\';
+      out_ += letter;
+    } else {
+      core::appendUnicodeEscape(out_, codePoint);
     }
   }
   out_.append(text.substr(plain));
@@ -139,24 +154,13 @@ void JsonWriter::quotedUtf16(std::u16string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const char16_t unit = text[i++];
     if (unit < 0x80) {
-      char escape = 0;
-      switch (unit) {
-        case '"': escape = '"'; break;
-        case '\\': escape = '\\'; break;
-        case '\b': escape = 'b'; break;
-        case '\t': escape = 't'; break;
-        case '\n': escape = 'n'; break;
-        case '\f': escape = 'f'; break;
-        case '\r': escape = 'r'; break;
-        default:
-          if (unit >= 0x20) {
-            out_[at++] = static_cast<char>(unit);
-            continue;
-          }
-      }
-      if (escape != 0) {
+      if (const char letter = shortEscape(unit)) {
         out_[at++] = '\\';
-        out_[at++] = escape;
+        out_[at++] = letter;
+        continue;
+      }
+      if (unit >= 0x20) {
+        out_[at++] = static_cast<char>(unit);
         continue;
       }
     } else if (unit < 0x800) {
