@@ -71,7 +71,7 @@ Signature signatureOf(const ProgramAnnotationRuntime& annotations, const values:
 std::vector<Value> readArguments(const Signature& signature, const values::GuestString& source,
                                  const ExecutionState& state) {
   const TokenDataRuntime& json = TokenDataRuntime::json();
-  const std::string bytes = formats::documentBytes(source.toUtf8());
+  const std::string bytes = formats::documentBytes(source.view());
   formats::JsonLexer tokens(bytes);
   if (!tokens.next()) failAt("SYNTAX", "expected a JSON value", "$");
   if (tokens.kind() != TokenKind::StartObject) {

@@ -225,7 +225,7 @@ Value parseJsonTree(const ProgramAnnotationRuntime& annotations, const CoreTypeP
                     const values::GuestString& source, const ExecutionState& state, const RuntimeLocation* node) {
   const TreeTypes types = treeTypesOf(annotations, treeType);
   try {
-    const std::string bytes = formats::documentBytes(source.toUtf8());
+    const std::string bytes = formats::documentBytes(source.view());
     formats::JsonLexer tokens(bytes);
     if (!tokens.next()) failAt("SYNTAX", "expected a JSON value", "$");
     Value tree = TreeReader(types, tokens, annotations).read(0);
