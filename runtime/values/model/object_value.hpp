@@ -84,6 +84,10 @@ class ObjectValue final : public HeapValue {
   // The info for a run: what its annotation runtime holds for the
   // definition, else the one the object was made with.
   AggregateInfoPtr info(const ExecutionState* execution) const;
+  // The same without a count taken where the run's annotation runtime keeps
+  // the answer (valid while this object and that runtime live); otherwise
+  // the answer is kept in `held`, which then owns it.
+  const AggregateInfo* info(const ExecutionState* execution, AggregateInfoPtr& held) const;
   AggregateInfoPtr selectedInfo() const;
   // The current declared type (the applicable schema's type).
   core::ir::CoreTypePtr type() const;

@@ -255,8 +255,8 @@ bool isValueObject(const ObjectValue& object) {
   // Every object passed by value asks this: where type() would answer the
   // published schema's type, it is read in place.
   if (const ExecutionState* execution = currentExecutionState()) {
-    AggregateInfoPtr info = object.info(execution);
-    if (const CoreTypePtr* published = object.publishedType(info.get(), execution)) {
+    AggregateInfoPtr held;
+    if (const CoreTypePtr* published = object.publishedType(object.info(execution, held), execution)) {
       return ofValueCategory(**published);
     }
   }
