@@ -67,6 +67,8 @@ class ObjectValue final : public HeapValue {
   const AggregateInfoPtr& info() const noexcept { return info_; }
   const core::ir::CoreTypePtr& declaredType() const noexcept { return type_; }
   RuntimeObjectState& state() const noexcept { return *state_; }
+  // The state, or nullptr once the collector has taken the object apart.
+  const RuntimeObjectState* stateOrNull() const noexcept { return state_.get(); }
   const ConfigurationMap& configuration() const noexcept { return configuration_; }
   // The host instance: the object's shell, or what host code made it for.
   const HostObject& host() const noexcept { return host_; }

@@ -318,5 +318,23 @@ TEST(ObjectValueTest, RunInfoKeptOrComputed) {
   EXPECT_EQ(held, nullptr);
 }
 
+TEST(ObjectValueTest, APublishedValueLayoutMakesAClassObjectCopyAsAValue) {
+  auto id = testing::definition(7);
+  auto info = testing::aggregate(id, "Point", {{"x", WellKnownTypes::integerType()}});
+  auto object = ObjectValue::create(info, testing::userType(id, CoreValueCategory::IDENTITY));
+  FieldKey x = info->fields()[0].key();
+  object->writeRawField(x, Value::integer(1));
+  Value shared(object);
+  EXPECT_TRUE(copy(shared).sameInstance(shared));
+
+  // A layout at the value type (a program update that made the class a
+  // value type) becomes the one the object answers its type from.
+  object->state().publish(object->state().stageView(info, testing::userType(id, CoreValueCategory::VALUE)));
+  EXPECT_TRUE(isValueObject(*object));
+  Value copied = copy(shared);
+  EXPECT_FALSE(copied.sameInstance(shared));
+  EXPECT_EQ(copied.as<ObjectValue>()->rawField(x).asInteger(), 1);
+}
+
 }  // namespace
 }  // namespace vesk::values
