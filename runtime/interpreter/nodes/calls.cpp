@@ -336,11 +336,19 @@ namespace {
   }
 }
 
-// Writes the evaluated type arguments into the parameter slots from `next` on.
+// Writes the evaluated type arguments into the parameter slots from `next`
+// on; a type its descriptor keeps is copied straight from there.
 [[gnu::always_inline]] inline std::size_t writeTypeArguments(Frame& callee, const std::vector<FrameBinding>& parameters,
                                                              std::size_t next, const TypeExpressions& types,
                                                              Frame& frame) {
-  for (const auto& type : types) writeSlot(callee, parameters[next++], FrameArgument(type->evaluateType(frame)));
+  for (const auto& type : types) {
+    const FrameBinding& binding = parameters[next++];
+    if (const CoreTypePtr* kept = type->peekType(frame)) {
+      writeType(callee, binding, *kept);
+    } else {
+      writeType(callee, binding, type->evaluateType(frame));
+    }
+  }
   return next;
 }
 
@@ -678,16 +686,24 @@ Closure::Closure(NodePlace place, bool unbound, const values::AnnotationRuntime*
 }
 
 Value Closure::execute(Frame& frame) const {
+  // Most closures capture nothing and take no type arguments: their lists
+  // stay empty without a call.
   std::vector<Value> captures;
-  captures.reserve(captures_.size());
-  for (const auto& capture : captures_) captures.push_back(values::copy(capture->execute(frame)));
+  if (!captures_.empty()) {
+    captures.reserve(captures_.size());
+    for (const auto& capture : captures_) captures.push_back(values::copy(capture->execute(frame)));
+  }
   std::vector<CoreTypePtr> reified;
-  reified.reserve(reifiedArguments_.size());
-  for (const auto& type : reifiedArguments_) reified.push_back(type->evaluateType(frame));
+  if (!reifiedArguments_.empty()) {
+    reified.reserve(reifiedArguments_.size());
+    for (const auto& type : reifiedArguments_) reified.push_back(type->evaluateType(frame));
+  }
   Value receiver = receiver_ ? receiver_->execute(frame) : Value();
   std::vector<CoreTypePtr> receiverTypes;
-  receiverTypes.reserve(receiverTypeArguments_.size());
-  for (const auto& type : receiverTypeArguments_) receiverTypes.push_back(type->evaluateType(frame));
+  if (!receiverTypeArguments_.empty()) {
+    receiverTypes.reserve(receiverTypeArguments_.size());
+    for (const auto& type : receiverTypeArguments_) receiverTypes.push_back(type->evaluateType(frame));
+  }
   CoreTypePtr functionType = functionType_->evaluateType(frame);
   std::optional<bool> layout;
   if (annotations_) {

@@ -177,6 +177,22 @@ void writeSlot(const Frame& frame, const FrameBinding& binding, FrameArgument va
     slot.value.emplace<Value>(std::move(value));
   }
 }
+// Writes a type argument: Object slots take it in place, other kinds fail
+// through writeSlot.
+[[gnu::always_inline]] inline void writeType(const Frame& frame, const FrameBinding& binding,
+                                             const core::ir::CoreTypePtr& type) {
+  if (binding.kind() != SlotKind::Object) {
+    writeSlot(frame, binding, FrameArgument(type));  // fails
+    return;
+  }
+  FrameSlot& slot = frame.slot(binding.slot());
+  slot.tag = slotTag(binding.kind());
+  if (auto* held = std::get_if<core::ir::CoreTypePtr>(&slot.value)) {
+    *held = type;
+  } else {
+    slot.value.emplace<core::ir::CoreTypePtr>(type);
+  }
+}
 // The primitive slot kinds whose scalars nodes read and write unboxed.
 template <class T>
 constexpr SlotKind scalarKind() noexcept {

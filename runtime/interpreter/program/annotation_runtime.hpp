@@ -260,6 +260,11 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // Once the tables are complete, an info seen before is answered by its
   // address.
   values::AggregateInfoPtr aggregateInfoOf(const values::AggregateInfoPtr& info) const override;
+  // The answer aggregateInfoOf remembered for the info (its cache never
+  // frees an entry before the runtime goes).
+  const values::AggregateInfoPtr* keptAggregateInfo(const values::AggregateInfo& info) const noexcept override {
+    return infosIndexed_ ? knownInfos_.find(&info) : nullptr;
+  }
   // The runtime identity an external reference names; a recursive-member
   // reference fails as an invalid cast.
   DefinitionId resolveExternal(const core::ids::CoreDefinitionLinkPtr& reference) const;

@@ -259,6 +259,7 @@ Ref<RuntimeObjectState> RuntimeObjectState::create(const AggregateInfoPtr& info,
   }
   auto view = std::make_shared<ViewMap>(*state, schema, std::move(cells));
   state->views_.emplace_back(schema, view);
+  state->noteRegistered(*schema);
   state->published_ = Published{view, info};
   std::atomic_thread_fence(std::memory_order_seq_cst);
   return state;
@@ -275,6 +276,7 @@ Ref<RuntimeObjectState> RuntimeObjectState::createPresent(const AggregateInfoPtr
   }
   auto view = std::make_shared<ViewMap>(*state, schema, std::move(cells));
   state->views_.emplace_back(schema, view);
+  state->noteRegistered(*schema);
   state->published_ = Published{view, info};
   std::atomic_thread_fence(std::memory_order_seq_cst);
   return state;
@@ -285,6 +287,13 @@ RuntimeObjectState::~RuntimeObjectState() {
     if (ViewMapPtr view = weak.lock()) view->owner_ = nullptr;
   }
   if (published_.view) published_.view->owner_ = nullptr;
+}
+
+void RuntimeObjectState::noteRegistered(const StateSchema& schema) noexcept {
+  const auto* declared = schema.type()->as<CoreType::Declared>();
+  if (declared && declared->category() == core::ir::CoreValueCategory::VALUE) {
+    registeredValueType_.store(true, std::memory_order_relaxed);
+  }
 }
 
 void RuntimeObjectState::forget(const ViewMap*) noexcept {
@@ -398,6 +407,7 @@ void RuntimeObjectState::publish(const ViewMapPtr& view) {
     }
   }
   if (!replaced) views_.emplace_back(view->schema(), view);
+  noteRegistered(*view->schema());
   // The state now holds the new view; the old one keeps the state alive
   // from the retired set of its aggregate.
   Ref<RuntimeObjectState> self = std::move(view->keepAlive_);

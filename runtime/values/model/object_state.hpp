@@ -193,6 +193,11 @@ class RuntimeObjectState final : public HeapObject {
   ~RuntimeObjectState() override;
 
   const Published& published() const noexcept { return published_; }
+  // Whether a schema with a value type was ever registered here (the
+  // published one among them). Outside a transaction the schemas registered
+  // are the ones the state answers types from, so when this is false none of
+  // them is a value type.
+  bool registeredValueType() const noexcept { return registeredValueType_.load(std::memory_order_relaxed); }
   // The published view, or the open transaction's staged view.
   ViewMapPtr visibleView() const;
 
@@ -221,10 +226,14 @@ class RuntimeObjectState final : public HeapObject {
   friend class ViewMap;
   void forget(const ViewMap* view) noexcept;
   ViewMapPtr registered(const StateSchema& schema) const;
+  void noteRegistered(const StateSchema& schema) noexcept;
 
   Published published_;
   // Every registered view by schema, held weakly.
   std::vector<std::pair<StateSchemaPtr, std::weak_ptr<ViewMap>>> views_;
+  // Set once a schema of views_ has a value type; never cleared, so a
+  // schema that left views_ may leave it set (the answer stays safe).
+  std::atomic<bool> registeredValueType_{false};
 };
 
 }  // namespace vesk::values

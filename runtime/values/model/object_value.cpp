@@ -78,9 +78,21 @@ Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePt
 }
 
 AggregateInfoPtr ObjectValue::info(const ExecutionState* execution) const {
-  if (!execution || !execution->annotations()) return info_;
-  AggregateInfoPtr found = execution->annotations()->aggregateInfoOf(info_);
+  const AnnotationRuntime* annotations = execution ? execution->annotations() : nullptr;
+  if (!annotations) return info_;
+  if (const AggregateInfoPtr* kept = annotations->keptAggregateInfo(*info_)) return *kept ? *kept : info_;
+  AggregateInfoPtr found = annotations->aggregateInfoOf(info_);
   return found ? found : info_;
+}
+
+const AggregateInfo* ObjectValue::info(const ExecutionState* execution, AggregateInfoPtr& held) const {
+  const AnnotationRuntime* annotations = execution ? execution->annotations() : nullptr;
+  if (!annotations) return info_.get();
+  // The runtime keeps what it answers for as long as it lives, and the run
+  // whose state `execution` is holds the runtime.
+  if (const AggregateInfoPtr* kept = annotations->keptAggregateInfo(*info_)) return *kept ? kept->get() : info_.get();
+  held = annotations->aggregateInfoOf(info_);
+  return held ? held.get() : info_.get();
 }
 
 AggregateInfoPtr ObjectValue::selectedInfo() const {

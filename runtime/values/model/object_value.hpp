@@ -67,6 +67,8 @@ class ObjectValue final : public HeapValue {
   const AggregateInfoPtr& info() const noexcept { return info_; }
   const core::ir::CoreTypePtr& declaredType() const noexcept { return type_; }
   RuntimeObjectState& state() const noexcept { return *state_; }
+  // The state, or nullptr once the collector has taken the object apart.
+  const RuntimeObjectState* stateOrNull() const noexcept { return state_.get(); }
   const ConfigurationMap& configuration() const noexcept { return configuration_; }
   // The host instance: the object's shell, or what host code made it for.
   const HostObject& host() const noexcept { return host_; }
@@ -84,6 +86,10 @@ class ObjectValue final : public HeapValue {
   // The info for a run: what its annotation runtime holds for the
   // definition, else the one the object was made with.
   AggregateInfoPtr info(const ExecutionState* execution) const;
+  // The same without a count taken where the run's annotation runtime keeps
+  // the answer (valid while this object and that runtime live); otherwise
+  // the answer is kept in `held`, which then owns it.
+  const AggregateInfo* info(const ExecutionState* execution, AggregateInfoPtr& held) const;
   AggregateInfoPtr selectedInfo() const;
   // The current declared type (the applicable schema's type).
   core::ir::CoreTypePtr type() const;

@@ -120,6 +120,15 @@ class AnnotationRuntime {
   // aggregateInfo of the info's definition ("info" when absent). An
   // implementation may answer an info it has seen before by its address.
   virtual AggregateInfoPtr aggregateInfoOf(const AggregateInfoPtr& info) const;
+  // What aggregateInfoOf answers for `info`, when the runtime keeps that
+  // answer itself: a pointer to it (null when the runtime has no info for the
+  // definition) that stays valid for as long as the runtime lives, so a
+  // caller reads it without taking a count. nullptr when the runtime keeps
+  // no answer for it (yet): aggregateInfoOf then gives it.
+  virtual const AggregateInfoPtr* keptAggregateInfo(const AggregateInfo& info) const noexcept {
+    (void)info;
+    return nullptr;
+  }
   // The parameter layout of a constructor occurrence, or nothing.
   virtual std::optional<core::ir::CoreConstructorParameters> constructorParameters(
       const core::ids::DefinitionOccurrenceId& occurrence) const = 0;

@@ -252,11 +252,21 @@ bool isValueObject(const ObjectValue& object) {
     auto* declared = type.as<CoreType::Declared>();
     return declared && declared->category() == CoreValueCategory::VALUE;
   };
-  // Every object passed by value asks this: where type() would answer the
-  // published schema's type, it is read in place.
+  // Every object passed by value asks this. Outside a transaction type()
+  // answers the type of a schema the state registers (the published one or
+  // another one of the applicable info) or, for an info without one, the
+  // declared type: when none of those is a value type, the object is not a
+  // value object, whatever info applies.
+  const RuntimeObjectState* state = object.stateOrNull();
+  if (state && !state->registeredValueType() && !ofValueCategory(*object.declaredType()) &&
+      !currentStateTransaction()) {
+    return false;
+  }
+  // Else, where type() would answer the published schema's type, it is read
+  // in place.
   if (const ExecutionState* execution = currentExecutionState()) {
-    AggregateInfoPtr info = object.info(execution);
-    if (const CoreTypePtr* published = object.publishedType(info.get(), execution)) {
+    AggregateInfoPtr held;
+    if (const CoreTypePtr* published = object.publishedType(object.info(execution, held), execution)) {
       return ofValueCategory(**published);
     }
   }

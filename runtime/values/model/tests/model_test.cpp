@@ -249,5 +249,92 @@ TEST(ObjectValueTest, FieldsPresenceAndMessages) {
   EXPECT_EQ(modelFailureText([&] { point->attachHost(nullptr); }), "java.lang.NullPointerException: value");
 }
 
+// A program's table that answers one info for every definition, and may
+// keep that answer so that callers read it without taking a count.
+class SwappedInfoTable final : public AnnotationRuntime {
+ public:
+  AggregateInfoPtr answer;
+  bool keeps = false;
+  mutable int computed = 0;
+  AggregateInfoPtr aggregateInfo(const core::ids::DefinitionId&) const override {
+    ++computed;
+    return answer;
+  }
+  const AggregateInfoPtr* keptAggregateInfo(const AggregateInfo&) const noexcept override {
+    return keeps ? &answer : nullptr;
+  }
+  std::optional<core::ir::CoreConstructorParameters> constructorParameters(
+      const core::ids::DefinitionOccurrenceId&) const override {
+    return std::nullopt;
+  }
+  std::string displayName(const core::ir::CoreTypePtr&) const override { return "T"; }
+  TypeFingerprintPtr typeFingerprint(const core::ir::CoreTypePtr& type) const override {
+    return std::make_shared<BareTypeFingerprint>(type);
+  }
+  const core::identity::CoreTypeRelations* typeRelations() const noexcept override { return nullptr; }
+};
+
+class SwappedInfoState final : public ExecutionState {
+ public:
+  explicit SwappedInfoState(const AnnotationRuntime* annotations) : annotations_(annotations) {}
+  const AnnotationRuntime* annotations() const noexcept override { return annotations_; }
+  const void* callbackScheduler() const noexcept override { return this; }
+
+ private:
+  const AnnotationRuntime* annotations_;
+};
+
+TEST(ObjectValueTest, RunInfoKeptOrComputed) {
+  auto id = testing::definition(6);
+  auto own = testing::aggregate(id, "Point", {{"x", WellKnownTypes::integerType()}});
+  auto updated = testing::aggregate(id, "Point", {{"x", WellKnownTypes::integerType()}});
+  auto point = ObjectValue::create(own, testing::userType(id, CoreValueCategory::IDENTITY));
+
+  // The run's info is the table's answer, else the object's own; a kept
+  // answer is read in place, a computed one is held by the caller.
+  struct Case {
+    bool keeps;
+    bool answers;
+    const AggregateInfo* expected;
+    bool heldByCaller;
+  };
+  for (const Case& c : {Case{false, true, updated.get(), true}, Case{true, true, updated.get(), false},
+                        Case{false, false, own.get(), false}, Case{true, false, own.get(), false}}) {
+    SCOPED_TRACE(::testing::Message() << "keeps " << c.keeps << ", answers " << c.answers);
+    SwappedInfoTable table;
+    table.keeps = c.keeps;
+    if (c.answers) table.answer = updated;
+    SwappedInfoState state(&table);
+    AggregateInfoPtr held;
+    EXPECT_EQ(point->info(&state, held), c.expected);
+    EXPECT_EQ(held.get(), c.heldByCaller ? c.expected : nullptr);
+    EXPECT_EQ(table.computed, c.keeps ? 0 : 1);
+    EXPECT_EQ(point->info(&state).get(), c.expected);
+  }
+  AggregateInfoPtr held;
+  EXPECT_EQ(point->info(nullptr, held), own.get());
+  SwappedInfoState withoutProgram(nullptr);
+  EXPECT_EQ(point->info(&withoutProgram, held), own.get());
+  EXPECT_EQ(held, nullptr);
+}
+
+TEST(ObjectValueTest, APublishedValueLayoutMakesAClassObjectCopyAsAValue) {
+  auto id = testing::definition(7);
+  auto info = testing::aggregate(id, "Point", {{"x", WellKnownTypes::integerType()}});
+  auto object = ObjectValue::create(info, testing::userType(id, CoreValueCategory::IDENTITY));
+  FieldKey x = info->fields()[0].key();
+  object->writeRawField(x, Value::integer(1));
+  Value shared(object);
+  EXPECT_TRUE(copy(shared).sameInstance(shared));
+
+  // A layout at the value type (a program update that made the class a
+  // value type) becomes the one the object answers its type from.
+  object->state().publish(object->state().stageView(info, testing::userType(id, CoreValueCategory::VALUE)));
+  EXPECT_TRUE(isValueObject(*object));
+  Value copied = copy(shared);
+  EXPECT_FALSE(copied.sameInstance(shared));
+  EXPECT_EQ(copied.as<ObjectValue>()->rawField(x).asInteger(), 1);
+}
+
 }  // namespace
 }  // namespace vesk::values
