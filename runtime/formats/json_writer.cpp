@@ -1,9 +1,11 @@
 #include "runtime/formats/json_writer.hpp"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
-#include "runtime/core/base/text_form.hpp"
+#include "runtime/core/base/number_text.hpp"
 #include "runtime/core/base/unicode_escape.hpp"
 #include "runtime/core/base/utf16.hpp"
 
@@ -99,12 +101,12 @@ void JsonWriter::number(std::int64_t value) {
 
 void JsonWriter::number(float value) {
   separate();
-  out_ += core::javaFloatText(value);
+  core::appendJavaFloatText(out_, value);
 }
 
 void JsonWriter::number(double value) {
   separate();
-  out_ += core::javaDoubleText(value);
+  core::appendJavaDoubleText(out_, value);
 }
 
 void JsonWriter::numberText(std::string_view text) {
