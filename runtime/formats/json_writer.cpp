@@ -28,6 +28,15 @@ char shortEscape(char32_t character) noexcept {
   }
 }
 
+// The bytes quoted() looks at: controls, '"', '\\' and the lead byte of a
+// surrogate's generalised form.
+constexpr auto kMayNeedEscape = [] {
+  std::array<bool, 256> care{};
+  for (int c = 0; c < 0x20; ++c) care[c] = true;
+  care['"'] = care['\\'] = care[0xED] = true;
+  return care;
+}();
+
 }  // namespace
 
 void JsonWriter::separate() {
@@ -121,9 +130,21 @@ std::string JsonWriter::take() {
 }
 
 void JsonWriter::quoted(std::string_view text) {
+  // Most texts (member names above all) need no escape: one copy.
+  std::size_t pos = 0;
+  while (pos < text.size() && !kMayNeedEscape[static_cast<unsigned char>(text[pos])]) ++pos;
+  if (pos == text.size()) {
+    const std::size_t at = out_.size();
+    out_.resize(at + text.size() + 2);
+    char* const to = out_.data() + at;
+    to[0] = '"';
+    std::memcpy(to + 1, text.data(), text.size());
+    to[text.size() + 1] = '"';
+    return;
+  }
   out_ += '"';
   std::size_t plain = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
+  while (pos < text.size()) {
     const auto byte = static_cast<unsigned char>(text[pos]);
     if (byte >= 0x20 && byte != '"' && byte != '\\' && byte != 0xED) {
       ++pos;

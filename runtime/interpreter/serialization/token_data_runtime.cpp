@@ -474,9 +474,9 @@ class ShapeWriter {
     tokens_.beginObject();
     for (const auto& [key, entry] : entries.entries()) {
       if (!key.isString()) failAt("MAP-KEY", runtime_.name() + " mapping key must be String", path_.text());
-      const std::string name = key.asString().toUtf8();
-      tokens_.name(name);
-      Path::Step step(path_, name);
+      // The key's UTF-8 is made once, on the path, and written from there.
+      Path::Step step(path_, key.asString().view());
+      tokens_.name(step.name());
       write(shape.value(), entry, depth + 1);
     }
     tokens_.endObject();
