@@ -1,6 +1,7 @@
 #include "runtime/interpreter/serialization/token_data_runtime.hpp"
 
 #include <locale.h>
+#include <array>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -10,10 +11,15 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/core/base/utf16.hpp"
 #include "runtime/formats/json_lexer.hpp"
@@ -98,6 +104,20 @@ values::GuestString textOf(std::string_view utf8, std::size_t units) {
     const std::size_t size = utf8.size();
     char16_t* const limit = out + units;
     for (std::size_t pos = 0; pos < size;) {
+#if defined(__SSE2__)
+      // Sixteen ASCII bytes at a time, widened to units.
+      if (pos + 16 <= size && out + 16 <= limit) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
+        if (_mm_movemask_epi8(sixteen) == 0) {
+          const __m128i zero = _mm_setzero_si128();
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(sixteen, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(sixteen, zero));
+          out += 16;
+          pos += 16;
+          continue;
+        }
+      }
+#endif
       if (pos + 8 <= size && out + 8 <= limit) {
         std::uint64_t word;
         std::memcpy(&word, bytes + pos, sizeof word);
