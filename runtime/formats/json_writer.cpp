@@ -72,10 +72,42 @@ void JsonWriter::endArray() {
   out_ += ']';
 }
 
+// Whether the token to come takes a ',' before it; moves on as separate() does.
+bool JsonWriter::comma() {
+  if (afterName_) {
+    afterName_ = false;
+    return false;
+  }
+  if (first_.empty()) return false;
+  const bool after = !first_.back();
+  first_.back() = false;
+  return after;
+}
+
+// `text` quoted with what goes before and after it, in one write; for text
+// that needs no escape. `Unit` is char (UTF-8) or char16_t (ASCII units).
+template <class Unit>
+void JsonWriter::plainQuoted(std::basic_string_view<Unit> text, bool separator, bool colon) {
+  const std::size_t at = out_.size();
+  out_.resize(at + separator + text.size() + 2 + colon);
+  char* to = out_.data() + at;
+  if (separator) *to++ = ',';
+  *to++ = '"';
+  for (const Unit unit : text) *to++ = static_cast<char>(unit);
+  *to++ = '"';
+  if (colon) *to = ':';
+}
+
 void JsonWriter::name(std::string_view text) {
-  separate();
-  quoted(text);
-  out_ += ':';
+  std::size_t pos = 0;
+  while (pos < text.size() && !kMayNeedEscape[static_cast<unsigned char>(text[pos])]) ++pos;
+  if (pos == text.size()) {
+    plainQuoted(text, comma(), true);
+  } else {
+    separate();
+    quoted(text);
+    out_ += ':';
+  }
   afterName_ = true;
 }
 
@@ -85,6 +117,12 @@ void JsonWriter::string(std::string_view text) {
 }
 
 void JsonWriter::utf16String(std::u16string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size() && text[pos] < 0x80 && !kMayNeedEscape[text[pos]]) ++pos;
+  if (pos == text.size()) {
+    plainQuoted(text, comma(), false);
+    return;
+  }
   separate();
   quotedUtf16(text);
 }
