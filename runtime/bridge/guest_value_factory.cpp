@@ -281,6 +281,8 @@ Value GuestValues::construct(const interpreter::ExecutionState& state, const Agg
 
   std::vector<std::int32_t> positions;
   std::vector<Value> copies;
+  positions.reserve(arguments.size());
+  copies.reserve(arguments.size());
   for (std::int32_t i = 0; i < provided; ++i) {
     positions.push_back(i);
     copies.push_back(values::copy(arguments[static_cast<std::size_t>(i)]));

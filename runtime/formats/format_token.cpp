@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "runtime/core/base/utf16.hpp"
 
 namespace vesk::formats {
@@ -64,12 +68,76 @@ std::string documentBytes(std::string_view text) {
   return out;
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Whether the sixteen units at `units` are all ASCII; if so `*bytes` holds them.
+bool asciiSixteen(const char16_t* units, __m128i* bytes) noexcept {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8));
+  const __m128i wide = _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(static_cast<short>(0xFF80)));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, _mm_setzero_si128())) != 0xFFFF) return false;
+  *bytes = _mm_packus_epi16(low, high);
+  return true;
+}
+#endif
+
+// The length of documentBytes(text), counted first so that the text is
+// written once into storage of its own size.
+std::size_t documentLength(std::u16string_view text) noexcept {
+  const std::size_t size = text.size();
+  std::size_t length = 0;
+  for (std::size_t pos = 0; pos < size;) {
+#if defined(__SSE2__)
+    __m128i bytes;
+    if (pos + 16 <= size && asciiSixteen(text.data() + pos, &bytes)) {
+      length += 16;
+      pos += 16;
+      continue;
+    }
+#endif
+    if (pos + 4 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + pos, sizeof word);
+      if ((word & 0xFF80FF80FF80FF80ULL) == 0) {
+        length += 4;
+        pos += 4;
+        continue;
+      }
+    }
+    const char16_t unit = text[pos++];
+    if (unit < 0x80) {
+      length += 1;
+    } else if (unit < 0x800) {
+      length += 2;
+    } else if (!core::isSurrogate(unit)) {
+      length += 3;
+    } else if (core::isHighSurrogate(unit) && pos < size && core::isLowSurrogate(text[pos])) {
+      ++pos;
+      length += 4;
+    } else {
+      length += 1;
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
 std::string documentBytes(std::u16string_view text) {
-  // At most three bytes per unit: a pair of units makes four.
-  std::string out(3 * text.size(), '\0');
+  std::string out(documentLength(text), '\0');
   char* at = out.data();
   const std::size_t size = text.size();
   for (std::size_t pos = 0; pos < size;) {
+#if defined(__SSE2__)
+    __m128i bytes;
+    if (pos + 16 <= size && asciiSixteen(text.data() + pos, &bytes)) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+      at += 16;
+      pos += 16;
+      continue;
+    }
+#endif
     if (pos + 4 <= size) {
       std::uint64_t word;
       std::memcpy(&word, text.data() + pos, sizeof word);
@@ -99,7 +167,6 @@ std::string documentBytes(std::u16string_view text) {
       *at++ = '?';
     }
   }
-  out.resize(static_cast<std::size_t>(at - out.data()));
   return out;
 }
 

@@ -84,7 +84,8 @@ void JsonLexer::skipWhitespace() noexcept {
 
 bool JsonLexer::next() {
   for (;;) {
-    skipWhitespace();
+    // Compact text has no white space between tokens: one test then.
+    if (pos_ >= input_.size() || static_cast<unsigned char>(input_[pos_]) <= ' ') skipWhitespace();
     tokenLocation_ = here();
     switch (state_) {
       case State::Root:

@@ -1,9 +1,11 @@
 #include "runtime/formats/json_writer.hpp"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
-#include "runtime/core/base/text_form.hpp"
+#include "runtime/core/base/number_text.hpp"
 #include "runtime/core/base/unicode_escape.hpp"
 #include "runtime/core/base/utf16.hpp"
 
@@ -25,6 +27,15 @@ char shortEscape(char32_t character) noexcept {
     default: return 0;
   }
 }
+
+// The bytes quoted() looks at: controls, '"', '\\' and the lead byte of a
+// surrogate's generalised form.
+constexpr auto kMayNeedEscape = [] {
+  std::array<bool, 256> care{};
+  for (int c = 0; c < 0x20; ++c) care[c] = true;
+  care['"'] = care['\\'] = care[0xED] = true;
+  return care;
+}();
 
 }  // namespace
 
@@ -61,10 +72,42 @@ void JsonWriter::endArray() {
   out_ += ']';
 }
 
+// Whether the token to come takes a ',' before it; moves on as separate() does.
+bool JsonWriter::comma() {
+  if (afterName_) {
+    afterName_ = false;
+    return false;
+  }
+  if (first_.empty()) return false;
+  const bool after = !first_.back();
+  first_.back() = false;
+  return after;
+}
+
+// `text` quoted with what goes before and after it, in one write; for text
+// that needs no escape. `Unit` is char (UTF-8) or char16_t (ASCII units).
+template <class Unit>
+void JsonWriter::plainQuoted(std::basic_string_view<Unit> text, bool separator, bool colon) {
+  const std::size_t at = out_.size();
+  out_.resize(at + separator + text.size() + 2 + colon);
+  char* to = out_.data() + at;
+  if (separator) *to++ = ',';
+  *to++ = '"';
+  for (const Unit unit : text) *to++ = static_cast<char>(unit);
+  *to++ = '"';
+  if (colon) *to = ':';
+}
+
 void JsonWriter::name(std::string_view text) {
-  separate();
-  quoted(text);
-  out_ += ':';
+  std::size_t pos = 0;
+  while (pos < text.size() && !kMayNeedEscape[static_cast<unsigned char>(text[pos])]) ++pos;
+  if (pos == text.size()) {
+    plainQuoted(text, comma(), true);
+  } else {
+    separate();
+    quoted(text);
+    out_ += ':';
+  }
   afterName_ = true;
 }
 
@@ -74,6 +117,12 @@ void JsonWriter::string(std::string_view text) {
 }
 
 void JsonWriter::utf16String(std::u16string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size() && text[pos] < 0x80 && !kMayNeedEscape[text[pos]]) ++pos;
+  if (pos == text.size()) {
+    plainQuoted(text, comma(), false);
+    return;
+  }
   separate();
   quotedUtf16(text);
 }
@@ -99,12 +148,12 @@ void JsonWriter::number(std::int64_t value) {
 
 void JsonWriter::number(float value) {
   separate();
-  out_ += core::javaFloatText(value);
+  core::appendJavaFloatText(out_, value);
 }
 
 void JsonWriter::number(double value) {
   separate();
-  out_ += core::javaDoubleText(value);
+  core::appendJavaDoubleText(out_, value);
 }
 
 void JsonWriter::numberText(std::string_view text) {
@@ -119,9 +168,21 @@ std::string JsonWriter::take() {
 }
 
 void JsonWriter::quoted(std::string_view text) {
+  // Most texts (member names above all) need no escape: one copy.
+  std::size_t pos = 0;
+  while (pos < text.size() && !kMayNeedEscape[static_cast<unsigned char>(text[pos])]) ++pos;
+  if (pos == text.size()) {
+    const std::size_t at = out_.size();
+    out_.resize(at + text.size() + 2);
+    char* const to = out_.data() + at;
+    to[0] = '"';
+    std::memcpy(to + 1, text.data(), text.size());
+    to[text.size() + 1] = '"';
+    return;
+  }
   out_ += '"';
   std::size_t plain = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
+  while (pos < text.size()) {
     const auto byte = static_cast<unsigned char>(text[pos]);
     if (byte >= 0x20 && byte != '"' && byte != '\\' && byte != 0xED) {
       ++pos;

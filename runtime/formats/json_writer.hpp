@@ -35,6 +35,9 @@ class JsonWriter final : public TokenWriter {
 
  private:
   void separate();
+  bool comma();
+  template <class Unit>
+  void plainQuoted(std::basic_string_view<Unit> text, bool separator, bool colon);
   void open(char bracket);
   void quoted(std::string_view text);
   void quotedUtf16(std::u16string_view text);

@@ -144,6 +144,13 @@ TEST(DocumentBytes, UnitsGiveTheBytesOfTheirUtf8) {
       u"reversed \xDC00\xD800 pair",
       u"ends with a high \xD83D",
       u"abc\x0001\x001F\x007F\x0080",
+      // Sixteen-unit blocks: ASCII throughout, then a unit above 0x7F at
+      // the block's last place, one whose low byte alone looks ASCII, and
+      // a pair across two blocks.
+      u"0123456789abcdef0123456789abcdef",
+      u"0123456789abcde\x0080 and the rest",
+      u"0123456789abcde\x0100f then ascii",
+      u"0123456789abcdefghijklmnopqrstu\U0001F600 after thirty-one",
   };
   for (const std::u16string& text : texts) {
     SCOPED_TRACE(core::toUtf8(text));

@@ -4,10 +4,12 @@
 // unless a failure needs it; and the limits and failures every walk of a
 // document shares.
 
+#include <charconv>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "runtime/core/base/utf16.hpp"
 #include "runtime/formats/format_token.hpp"
 
 namespace vesk::interpreter::serialization {
@@ -32,14 +34,25 @@ class Path {
       path.text_ += '.';
       path.text_ += name;
     }
+    // A name given as UTF-16 units, appended as their UTF-8.
+    Step(Path& path, std::u16string_view name) : path_(path), mark_(path.text_.size()) {
+      path.text_ += '.';
+      for (std::size_t i = 0; i < name.size();) core::appendUtf8(path.text_, core::decodeUtf16(name, i));
+    }
     Step(Path& path, std::size_t index) : path_(path), mark_(path.text_.size()) {
+      char digits[24];
       path.text_ += '[';
-      path.text_ += std::to_string(index);
+      path.text_.append(digits, std::to_chars(digits, digits + sizeof digits, index).ptr);
       path.text_ += ']';
     }
     Step(const Step&) = delete;
     Step& operator=(const Step&) = delete;
     ~Step() { path_.text_.resize(mark_); }
+    // The name this step appended (empty for an index), valid while it lasts.
+    std::string_view name() const noexcept {
+      const std::string_view text = path_.text_;
+      return text[mark_] == '.' ? text.substr(mark_ + 1) : std::string_view();
+    }
 
    private:
     Path& path_;

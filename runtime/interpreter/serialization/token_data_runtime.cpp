@@ -1,6 +1,7 @@
 #include "runtime/interpreter/serialization/token_data_runtime.hpp"
 
 #include <locale.h>
+#include <array>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -10,10 +11,15 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/core/base/utf16.hpp"
 #include "runtime/formats/json_lexer.hpp"
@@ -98,6 +104,20 @@ values::GuestString textOf(std::string_view utf8, std::size_t units) {
     const std::size_t size = utf8.size();
     char16_t* const limit = out + units;
     for (std::size_t pos = 0; pos < size;) {
+#if defined(__SSE2__)
+      // Sixteen ASCII bytes at a time, widened to units.
+      if (pos + 16 <= size && out + 16 <= limit) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
+        if (_mm_movemask_epi8(sixteen) == 0) {
+          const __m128i zero = _mm_setzero_si128();
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(sixteen, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(sixteen, zero));
+          out += 16;
+          pos += 16;
+          continue;
+        }
+      }
+#endif
       if (pos + 8 <= size && out + 8 <= limit) {
         std::uint64_t word;
         std::memcpy(&word, bytes + pos, sizeof word);
@@ -141,6 +161,9 @@ const Shape& settled(const ShapePtr& shape, ShapePtr& hold) {
   hold = resolve(shape);
   return *hold;
 }
+
+// Aggregates of at most this many fields are read without a heap buffer.
+constexpr std::size_t kInlineFields = 16;
 
 // Reads one document along a shape.
 class ShapeReader {
@@ -280,7 +303,10 @@ class ShapeReader {
   Value map(const MapShape& shape, int depth) {
     requireStringMapKey(shape);
     requireToken(TokenKind::StartObject);
-    auto result = values::makeRef<values::MapValue>(shape.type());
+    // The entries are built here and handed to the new map whole: no one
+    // else holds the new keys and values, so they go in without the copies
+    // a guest put makes.
+    values::MapContents entries;
     std::size_t count = 0;
     for (;;) {
       advance();
@@ -288,14 +314,14 @@ class ShapeReader {
       requireElements(++count);
       requireToken(TokenKind::FieldName);
       rejectNativeMetadata();
-      Value key = Value::string(tokens_.text());
+      Value key(textOf(tokens_.text(), tokens_.textUtf16Length()));
       Path::Step step(path_, tokens_.text());
-      if (values::mapContains(*result, key)) failAt("DUPLICATE-KEY", "duplicate mapping key", path_.text());
+      if (entries.containsKey(key)) failAt("DUPLICATE-KEY", "duplicate mapping key", path_.text());
       advance();
       Value value = read(shape.value(), depth + 1);
-      values::mapPut(*result, key, value);
+      entries.put(std::move(key), std::move(value));
     }
-    return Value(std::move(result));
+    return Value(values::makeRef<values::MapValue>(shape.type(), std::move(entries)));
   }
 
   Value enumeration(const EnumShape& shape) {
@@ -309,25 +335,44 @@ class ShapeReader {
   Value aggregate(const AggregateShape& shape, int depth) {
     requireToken(TokenKind::StartObject);
     const auto& fields = shape.fields();
-    std::vector<Value> slots(fields.size());
-    std::vector<bool> seen(fields.size(), false);
-    // Fields by ordinal: the layout position of each field shape.
+    // The slots of the usual small value type live on the stack.
+    std::array<Value, kInlineFields> inlineSlots;
+    std::array<bool, kInlineFields> inlineSeen{};
+    std::vector<Value> moreSlots;
+    std::unique_ptr<bool[]> moreSeen;
+    if (fields.size() > kInlineFields) {
+      moreSlots.resize(fields.size());
+      moreSeen = std::make_unique<bool[]>(fields.size());
+    }
+    const std::span<Value> slots =
+        moreSlots.empty() ? std::span<Value>(inlineSlots.data(), fields.size()) : std::span<Value>(moreSlots);
+    bool* const seen = moreSeen ? moreSeen.get() : inlineSeen.data();
+    // Fields by ordinal: the layout position of each field shape. Members
+    // mostly come in field order, so the field after the last one read is
+    // tried before the name table.
     std::size_t count = 0;
+    std::size_t next = 0;
     for (;;) {
       advance();
       if (tokens_.kind() == TokenKind::EndObject) break;
       requireElements(++count);
       requireToken(TokenKind::FieldName);
       rejectNativeMetadata();
-      const std::string name(tokens_.text());
+      const std::string_view name = tokens_.text();
       Path::Step step(path_, name);
-      auto found = shape.names().find(name);
-      if (found == shape.names().end()) failAt("UNKNOWN-FIELD", "unknown field '" + name + "'", path_.text());
-      const std::size_t position = positionOf(shape, found->second);
-      if (seen[position]) failAt("DUPLICATE-FIELD", "duplicate field '" + name + "'", path_.text());
+      std::size_t position = next;
+      if (position >= fields.size() || fields[position].ignored || fields[position].name != name) {
+        auto found = shape.names().find(std::string(name));
+        if (found == shape.names().end()) {
+          failAt("UNKNOWN-FIELD", "unknown field '" + std::string(name) + "'", path_.text());
+        }
+        position = positionOf(shape, found->second);
+      }
+      if (seen[position]) failAt("DUPLICATE-FIELD", "duplicate field '" + std::string(name) + "'", path_.text());
       advance();
       slots[position] = read(fields[position].shape, depth + 1);
       seen[position] = true;
+      next = position + 1;
     }
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (fields[i].ignored) {
@@ -474,9 +519,9 @@ class ShapeWriter {
     tokens_.beginObject();
     for (const auto& [key, entry] : entries.entries()) {
       if (!key.isString()) failAt("MAP-KEY", runtime_.name() + " mapping key must be String", path_.text());
-      const std::string name = key.asString().toUtf8();
-      tokens_.name(name);
-      Path::Step step(path_, name);
+      // The key's UTF-8 is made once, on the path, and written from there.
+      Path::Step step(path_, key.asString().view());
+      tokens_.name(step.name());
       write(shape.value(), entry, depth + 1);
     }
     tokens_.endObject();

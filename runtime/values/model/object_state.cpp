@@ -5,6 +5,7 @@
 #include "runtime/core/base/checks.hpp"
 #include "runtime/core/base/text_form.hpp"
 #include "runtime/core/identity/type_relations.hpp"
+#include "runtime/values/model/cell_block.hpp"
 #include "runtime/values/model/records.hpp"
 #include "runtime/values/model/semantics.hpp"
 #include "runtime/values/model/state_access.hpp"
@@ -270,9 +271,19 @@ Ref<RuntimeObjectState> RuntimeObjectState::createPresent(const AggregateInfoPtr
   Ref<RuntimeObjectState> state(new RuntimeObjectState());
   StateSchemaPtr schema = StateSchema::of(info, type);
   std::vector<std::pair<FieldKey, StateCellPtr>> cells;
-  cells.reserve(schema->fieldTypes().size());
+  const std::size_t count = schema->fieldTypes().size();
+  cells.reserve(count);
+  // The cells and their counts in one allocation (room for each count's
+  // header; a cell that does not fit is allocated alone).
+  struct Hold {
+    CellBlock* block;
+    ~Hold() {
+      if (block) block->release();
+    }
+  } hold{count ? CellBlock::create(count * (sizeof(StateCell) + 4 * sizeof(void*))) : nullptr};
   for (const auto& [key, fieldType] : schema->fieldTypes()) {
-    cells.emplace_back(key, std::make_shared<StateCell>(fieldType, CellValue{true, Value()}));
+    cells.emplace_back(key, std::allocate_shared<StateCell>(CellAllocator<StateCell>(hold.block), fieldType,
+                                                            CellValue{true, Value()}));
   }
   auto view = std::make_shared<ViewMap>(*state, schema, std::move(cells));
   state->views_.emplace_back(schema, view);

@@ -64,6 +64,12 @@ TEST(TextForm, HostDoubleAndFloatTexts) {
       {std::nan(""), "NaN"},
       {-std::numeric_limits<double>::infinity(), "-Infinity"},
       {2.0E22, "2.0E22"},
+      // Whole numbers of sixteenths on both sides of the plain range.
+      {0.0625, "0.0625"},
+      {-2.75, "-2.75"},
+      {9999999.9375, "9999999.9375"},
+      {10000000.5, "1.00000005E7"},
+      {0.5e-3, "5.0E-4"},
   };
   for (const auto& [value, expected] : doubles) EXPECT_EQ(javaDoubleText(value), expected) << expected;
   EXPECT_EQ(javaFloatText(1.1f), "1.1");

@@ -4,6 +4,7 @@
 
 #include "runtime/values/heap.hpp"
 #include "runtime/values/model/closure.hpp"
+#include "runtime/values/model/object_state.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/semantics.hpp"
 #include "runtime/values/model/tests/test_support.hpp"
@@ -90,6 +91,33 @@ TEST(GuestHeapTest, CollectorKeepsWhatIsStillHeldFromOutside) {
   other = Value();
   list = Value();
   GuestHeap::collectCycles();
+  EXPECT_EQ(GuestHeap::liveObjects(), baseline);
+}
+
+TEST(GuestHeapTest, ACellKeptPastItsObjectHoldsOnlyItsOwnValue) {
+  // A new object's cells share one allocation; a cell that outlives the
+  // object must keep its value, and its siblings' values must still go.
+  GuestHeap::collectCycles();
+  const std::int64_t baseline = GuestHeap::liveObjects();
+  std::int64_t oneList = 0;
+  {
+    Value probe = newList(testing::listType(), {Value::integer(0)});
+    oneList = GuestHeap::liveObjects() - baseline;
+  }
+  auto type = testing::userType(testing::definition(8), CoreValueCategory::IDENTITY);
+  auto info = testing::aggregate(testing::definition(8), "Pair",
+                                 {{"first", WellKnownTypes::dynamicType()}, {"second", WellKnownTypes::dynamicType()}});
+  StateCellPtr kept;
+  {
+    Ref<ObjectValue> object = ObjectValue::create(info, type);
+    object->writeRawField(info->fields()[0].key(), Value(newList(testing::listType(), {Value::integer(1)})));
+    object->writeRawField(info->fields()[1].key(), Value(newList(testing::listType(), {Value::integer(2)})));
+    kept = object->cells()->cells()[0].second;
+  }
+  EXPECT_EQ(GuestHeap::liveObjects(), baseline + oneList);
+  ASSERT_TRUE(kept->stored().value.isHeap(HeapKind::LIST));
+  EXPECT_EQ(kept->stored().value.as<ListValue>()->view()[0].asInteger(), 1);
+  kept.reset();
   EXPECT_EQ(GuestHeap::liveObjects(), baseline);
 }
 

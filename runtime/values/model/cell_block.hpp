@@ -1,0 +1,90 @@
+#pragma once
+// One allocation for the cells a new object's state starts with. Each cell
+// is still a shared pointer of its own, counted and destroyed on its own
+// (a view that keeps one cell keeps no other cell's value alive); only its
+// bytes come from the block, which is freed when the last cell carved from
+// it goes. A cell that does not fit is allocated on its own.
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace vesk::values {
+
+class CellBlock {
+ public:
+  static constexpr std::size_t kAlignment = alignof(std::max_align_t);
+
+  // A block of `bytes`, held by the caller until it calls release().
+  static CellBlock* create(std::size_t bytes) {
+    void* raw = ::operator new(sizeof(CellBlock) + bytes);
+    return new (raw) CellBlock(bytes);
+  }
+  CellBlock(const CellBlock&) = delete;
+  CellBlock& operator=(const CellBlock&) = delete;
+
+  // `size` bytes of the block, each piece holding it; nullptr when full.
+  // Only the thread filling a new state takes pieces.
+  void* take(std::size_t size) noexcept {
+    size = (size + kAlignment - 1) & ~(kAlignment - 1);
+    if (size > capacity_ - used_) return nullptr;
+    void* at = bytes() + used_;
+    used_ += size;
+    holders_.fetch_add(1, std::memory_order_relaxed);
+    return at;
+  }
+  bool owns(const void* at) const noexcept {
+    const char* byte = static_cast<const char*>(at);
+    return byte >= bytes() && byte < bytes() + capacity_;
+  }
+  // Lets go of one hold (the creator's, or a piece's).
+  void release() noexcept {
+    if (holders_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      this->~CellBlock();
+      ::operator delete(static_cast<void*>(this));
+    }
+  }
+
+ private:
+  explicit CellBlock(std::size_t capacity) noexcept : capacity_(capacity) {}
+  char* bytes() const noexcept { return const_cast<char*>(reinterpret_cast<const char*>(this)) + sizeof(CellBlock); }
+
+  alignas(kAlignment) std::atomic<std::size_t> holders_{1};
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+};
+
+// The allocator that std::allocate_shared carves cells with.
+template <class T>
+class CellAllocator {
+ public:
+  using value_type = T;
+  explicit CellAllocator(CellBlock* block) noexcept : block_(block) {}
+  template <class U>
+  CellAllocator(const CellAllocator<U>& other) noexcept : block_(other.block()) {}
+
+  T* allocate(std::size_t count) {
+    static_assert(alignof(T) <= CellBlock::kAlignment);
+    if (void* at = block_->take(count * sizeof(T))) return static_cast<T*>(at);
+    return static_cast<T*>(::operator new(count * sizeof(T)));
+  }
+  void deallocate(T* at, std::size_t count) noexcept {
+    if (block_->owns(at)) {
+      block_->release();
+    } else {
+      ::operator delete(static_cast<void*>(at), count * sizeof(T));
+    }
+  }
+  CellBlock* block() const noexcept { return block_; }
+  template <class U>
+  bool operator==(const CellAllocator<U>& other) const noexcept {
+    return block_ == other.block();
+  }
+
+ private:
+  CellBlock* block_;
+};
+
+}  // namespace vesk::values
