@@ -2,8 +2,9 @@
 // One allocation for the cells a new object's state starts with. Each cell
 // is still a shared pointer of its own, counted and destroyed on its own
 // (a view that keeps one cell keeps no other cell's value alive); only its
-// bytes come from the block, which is freed when the last cell carved from
-// it goes. A cell that does not fit is allocated on its own.
+// bytes come from the block, which is freed when the last cell made through
+// it goes. A cell that does not fit is allocated on its own and still holds
+// the block, since its deallocation asks the block whether it owns the cell.
 
 #include <atomic>
 #include <cstddef>
@@ -35,6 +36,8 @@ class CellBlock {
     holders_.fetch_add(1, std::memory_order_relaxed);
     return at;
   }
+  // One more hold, for a cell allocated outside the block.
+  void hold() noexcept { holders_.fetch_add(1, std::memory_order_relaxed); }
   bool owns(const void* at) const noexcept {
     const char* byte = static_cast<const char*>(at);
     return byte >= bytes() && byte < bytes() + capacity_;
@@ -68,14 +71,13 @@ class CellAllocator {
   T* allocate(std::size_t count) {
     static_assert(alignof(T) <= CellBlock::kAlignment);
     if (void* at = block_->take(count * sizeof(T))) return static_cast<T*>(at);
-    return static_cast<T*>(::operator new(count * sizeof(T)));
+    T* alone = static_cast<T*>(::operator new(count * sizeof(T)));
+    block_->hold();
+    return alone;
   }
   void deallocate(T* at, std::size_t count) noexcept {
-    if (block_->owns(at)) {
-      block_->release();
-    } else {
-      ::operator delete(static_cast<void*>(at), count * sizeof(T));
-    }
+    if (!block_->owns(at)) ::operator delete(static_cast<void*>(at), count * sizeof(T));
+    block_->release();
   }
   CellBlock* block() const noexcept { return block_; }
   template <class U>

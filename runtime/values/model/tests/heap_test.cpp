@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "runtime/values/heap.hpp"
+#include "runtime/values/model/cell_block.hpp"
 #include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/object_state.hpp"
 #include "runtime/values/model/object_value.hpp"
@@ -119,6 +120,24 @@ TEST(GuestHeapTest, ACellKeptPastItsObjectHoldsOnlyItsOwnValue) {
   EXPECT_EQ(kept->stored().value.as<ListValue>()->view()[0].asInteger(), 1);
   kept.reset();
   EXPECT_EQ(GuestHeap::liveObjects(), baseline);
+}
+
+TEST(GuestHeapTest, ACellAllocatedOutsideItsBlockOutlivesTheBlocksOwnCells) {
+  // The block has room for one cell only: the second is allocated alone,
+  // and its deallocation, after every cell of the block and the creator's
+  // hold are gone, must still find the block alive (the address sanitizer
+  // reports the read otherwise).
+  CellBlock* block = CellBlock::create(sizeof(StateCell) + 4 * sizeof(void*));
+  auto inBlock = std::allocate_shared<StateCell>(CellAllocator<StateCell>(block), WellKnownTypes::dynamicType(),
+                                                 CellValue{true, Value::integer(1)});
+  auto alone = std::allocate_shared<StateCell>(CellAllocator<StateCell>(block), WellKnownTypes::dynamicType(),
+                                               CellValue{true, Value::integer(2)});
+  EXPECT_TRUE(block->owns(inBlock.get()));
+  EXPECT_FALSE(block->owns(alone.get()));
+  block->release();
+  inBlock.reset();
+  EXPECT_EQ(alone->stored().value.asInteger(), 2);
+  alone.reset();
 }
 
 TEST(GuestHeapTest, ReleasesFromAThreadWithoutTheLockAreQueued) {
