@@ -113,11 +113,11 @@ JvmJarBindingRuntime::JvmJarBindingRuntime(const std::function<LinkedCalls()>& c
     ContextClassLoaderScope scope(loader_);
     catalog_ = std::make_shared<ClassCatalog>(loader_, classes());
     LinkedCalls table = calls();
+    callIndex_.reserve(table.size());
     calls_.reserve(table.size());
     for (const auto& entry : table) {
-      if (!calls_.emplace(entry.key, bind(link(entry))).second) {
-        throw core::InvalidArgumentFailure("duplicate JAR binding call " + entry.key);
-      }
+      if (!callIndex_.add(entry.key)) throw core::InvalidArgumentFailure("duplicate JAR binding call " + entry.key);
+      calls_.push_back(bind(link(entry)));
     }
     auto linkage = std::make_shared<const JavaApplicationLinkage>(applicationCalls());
     {
@@ -185,11 +185,16 @@ std::set<std::string> JvmJarBindingRuntime::applicationTypes() const {
   return linkage_->types();
 }
 
+const JvmJarBindingRuntime::BoundCall* JvmJarBindingRuntime::boundCall(std::string_view key) const noexcept {
+  const std::size_t position = callIndex_.find(key);
+  return position == LinkedCallIndex::kAbsent ? nullptr : &calls_[position];
+}
+
 bool JvmJarBindingRuntime::closesResource(std::string_view key) const {
   applicationClassLoader();
-  auto found = calls_.find(key);
-  if (found == calls_.end()) refuseJarBinding("Unknown JAR binding call: " + std::string(key));
-  return found->second.call.closesResource();
+  const BoundCall* found = boundCall(key);
+  if (!found) refuseJarBinding("Unknown JAR binding call: " + std::string(key));
+  return found->call.closesResource();
 }
 
 JarBindingResultPtr JvmJarBindingRuntime::referenceResult(const HostValue& value) const {
@@ -209,9 +214,9 @@ HostClassPtr JvmJarBindingRuntime::arrayClass(const JavaBindingCallable& declara
 }
 
 JarBindingResultPtr JvmJarBindingRuntime::invoke(std::string_view key, std::span<const HostValue> arguments) {
-  auto found = closed_.load(std::memory_order_acquire) ? calls_.end() : calls_.find(key);
-  if (found == calls_.end()) refuseJarBinding("unknown JAR binding call " + std::string(key));
-  const LinkedCall& call = found->second.call;
+  const BoundCall* found = closed_.load(std::memory_order_acquire) ? nullptr : boundCall(key);
+  if (!found) refuseJarBinding("unknown JAR binding call " + std::string(key));
+  const LinkedCall& call = found->call;
   const JavaBindingCallable& declaration = call.declaration();
   const std::size_t offset = call.receiver() ? 1 : 0;
   const std::size_t expected = call.parameters().size() + offset;
@@ -226,7 +231,7 @@ JarBindingResultPtr JvmJarBindingRuntime::invoke(std::string_view key, std::span
   try {
     Slots slots(expected);
     if (offset == 1) {
-      const HostClassPtr& known = found->second.targetClass;
+      const HostClassPtr& known = found->targetClass;
       HostClassPtr targetClass = known                           ? known
                                  : isArrayKind(declaration.kind) ? arrayClass(declaration, catalog.loader())
                                                                  : catalog.load(declaration.owner);
