@@ -25,9 +25,18 @@ using core::execution::RuntimeErrorCode;
 namespace host_classes = core::execution::host_classes;
 
 HostValue ArgumentAdapter::apply(ClassCatalog& catalog, const HostValue& value) const {
-  HostValue resolved = catalog.argument(value);
-  if (resolved.isNull()) return resolved;
-  return adapt(catalog, resolved);
+  if (ClassCatalog::resolves(value)) {
+    HostValue resolved = catalog.argument(value);
+    if (resolved.isNull()) return resolved;
+    return adapt(catalog, resolved);
+  }
+  if (value.isNull()) return {};
+  return adapt(catalog, value);
+}
+
+bool ArgumentAdapter::passes(ClassCatalog& catalog, const HostValue& value) const {
+  if (ClassCatalog::resolves(value)) return false;
+  return value.isNull() || passesAsIs(catalog, value);
 }
 
 JarBindingResultPtr ResultAdapter::apply(ClassCatalog& catalog, const HostValue& value) const {
@@ -128,6 +137,10 @@ class ReferenceArgument final : public ArgumentAdapter {
     compatible(*catalog.load(className_), value);
     return value;
   }
+  bool passesAsIs(ClassCatalog& catalog, const HostValue& value) const override {
+    compatible(*catalog.load(className_), value);
+    return true;
+  }
 
  private:
   std::string className_;
@@ -139,6 +152,21 @@ class PrimitiveArgument final : public ArgumentAdapter {
 
  protected:
   HostValue adapt(ClassCatalog&, const HostValue& value) const override { return adaptPrimitive(type_, value); }
+  // A box of the declared type already.
+  bool passesAsIs(ClassCatalog&, const HostValue& value) const override {
+    switch (type_) {
+      case JavaPrimitive::Boolean:
+      case JavaPrimitive::Void: return true;
+      case JavaPrimitive::Byte: return value.getIf<std::int8_t>() != nullptr;
+      case JavaPrimitive::Short: return value.getIf<std::int16_t>() != nullptr;
+      case JavaPrimitive::Int: return value.getIf<std::int32_t>() != nullptr;
+      case JavaPrimitive::Long: return value.getIf<std::int64_t>() != nullptr;
+      case JavaPrimitive::Float: return value.getIf<float>() != nullptr;
+      case JavaPrimitive::Double: return value.getIf<double>() != nullptr;
+      case JavaPrimitive::Char: return false;  // a character is no number: apply refuses it
+    }
+    return false;
+  }
 
  private:
   JavaPrimitive type_;
@@ -147,6 +175,7 @@ class PrimitiveArgument final : public ArgumentAdapter {
 class TypeVariableArgument final : public ArgumentAdapter {
  protected:
   HostValue adapt(ClassCatalog&, const HostValue& value) const override { return value; }
+  bool passesAsIs(ClassCatalog&, const HostValue&) const override { return true; }
 };
 
 // ---- Result adapters.
@@ -278,7 +307,9 @@ HostValue adaptPrimitive(JavaPrimitive type, const HostValue& value) {
       if (narrowed < -32768 || narrowed > 32767) refuseJarBinding("JAR short argument is out of range");
       return static_cast<std::int16_t>(narrowed);
     }
-    case JavaPrimitive::Int: return numberOf(value).intValue();
+    case JavaPrimitive::Int:
+      if (const auto* held = value.getIf<std::int32_t>()) return *held;
+      return numberOf(value).intValue();
     case JavaPrimitive::Long: return numberOf(value).longValue();
     case JavaPrimitive::Float: return static_cast<float>(numberOf(value).doubleValue());
     case JavaPrimitive::Double: return numberOf(value).doubleValue();
