@@ -236,7 +236,7 @@ JarBindingResultPtr JvmJarBindingRuntime::invoke(std::string_view key, std::span
   }
   // Closed since the lookup: the close published closed_ before it let the loader go.
   if (closed_.load(std::memory_order_acquire)) refuseClosed();
-  ContextClassLoaderScope scope(registry_);
+  ContextClassLoaderScope scope(registry_, ContextClassLoaderScope::Borrowed{});
   ClassCatalog& catalog = *catalog_;
   try {
     // The stub takes the caller's arguments themselves while every one passes
