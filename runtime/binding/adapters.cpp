@@ -8,6 +8,7 @@
 
 #include "runtime/binding/binding_failure.hpp"
 #include "runtime/binding/callback_proxies.hpp"
+#include "runtime/binding/recycled_blocks.hpp"
 #include "runtime/binding/stub_support.hpp"
 #include "runtime/core/execution/host_call_failures.hpp"
 #include "runtime/core/execution/host_objects.hpp"
@@ -74,6 +75,13 @@ void compatible(const HostClass& expected, const HostValue& value) {
 }
 
 namespace {
+
+// Made and dropped for every scalar a call or callback passes: the blocks are
+// recycled per thread.
+JarBindingResultPtr scalarResult(HostValue value) {
+  return std::allocate_shared<const JarBindingResult::Scalar>(RecycledAllocator<JarBindingResult::Scalar>(),
+                                                              std::move(value));
+}
 
 std::int32_t saturated(double value) noexcept {
   if (std::isnan(value)) return 0;
@@ -196,9 +204,7 @@ class ScalarResult final : public ResultAdapter {
   ScalarResult() : ResultAdapter(false) {}
 
  protected:
-  JarBindingResultPtr classify(ClassCatalog&, const HostValue& value) const override {
-    return std::make_shared<const JarBindingResult::Scalar>(value);
-  }
+  JarBindingResultPtr classify(ClassCatalog&, const HostValue& value) const override { return scalarResult(value); }
 };
 
 class ReferenceResult final : public ResultAdapter {
@@ -323,19 +329,18 @@ HostValue adaptPrimitive(JavaPrimitive type, const HostValue& value) {
 }
 
 JarBindingResultPtr boxedResult(JavaPrimitive type, const HostValue& value) {
-  auto scalar = [](HostValue held) { return std::make_shared<const JarBindingResult::Scalar>(std::move(held)); };
   switch (type) {
     case JavaPrimitive::Byte:
-      if (const auto* held = value.getIf<std::int8_t>()) return scalar(static_cast<std::int32_t>(*held));
+      if (const auto* held = value.getIf<std::int8_t>()) return scalarResult(static_cast<std::int32_t>(*held));
       failCast(value, *host_classes::boxOf('B'));
     case JavaPrimitive::Short:
-      if (const auto* held = value.getIf<std::int16_t>()) return scalar(static_cast<std::int32_t>(*held));
+      if (const auto* held = value.getIf<std::int16_t>()) return scalarResult(static_cast<std::int32_t>(*held));
       failCast(value, *host_classes::boxOf('S'));
     case JavaPrimitive::Char:
-      if (const auto* held = value.getIf<char16_t>()) return scalar(static_cast<std::int32_t>(*held));
+      if (const auto* held = value.getIf<char16_t>()) return scalarResult(static_cast<std::int32_t>(*held));
       failCast(value, *host_classes::boxOf('C'));
     case JavaPrimitive::Void: throw core::IllegalStateFailure("Void cannot be boxed");
-    default: return scalar(value);
+    default: return scalarResult(value);
   }
 }
 
@@ -354,12 +359,12 @@ JarBindingResultPtr dynamicResult(ClassCatalog& catalog, const HostValue& value)
                                                                catalog.nominalReferences(type));
   }
   if (const auto* held = value.getIf<std::int8_t>()) {
-    return std::make_shared<const JarBindingResult::Scalar>(static_cast<std::int32_t>(*held));
+    return scalarResult(static_cast<std::int32_t>(*held));
   }
   if (const auto* held = value.getIf<std::int16_t>()) {
-    return std::make_shared<const JarBindingResult::Scalar>(static_cast<std::int32_t>(*held));
+    return scalarResult(static_cast<std::int32_t>(*held));
   }
-  if (value.isScalar()) return std::make_shared<const JarBindingResult::Scalar>(value);
+  if (value.isScalar()) return scalarResult(value);
   // A guest-side value has no host class: HostValue::hostClass refuses it.
   return std::make_shared<const JarBindingResult::Reference>(value, value.hostClassName(),
                                                              catalog.nominalReferences(value.hostClass()));
