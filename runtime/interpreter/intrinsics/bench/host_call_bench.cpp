@@ -14,7 +14,9 @@
 //
 // Each round times ours and then the peers back to back, so that a machine
 // whose load changes during the run slows both sides of a pair alike; the
-// Python peer runs one round per process, after a warm-up round. Each
+// Python peer runs in a process per round, timed once it is warm (the fold:
+// the median of three after two warm-up runs, as a fresh process's first
+// runs are slower than CPython's steady state). Each
 // benchmark reports the medians and ratio_* counters (median over median);
 // a run whose guest result is wrong is an error, not a fast time.
 
@@ -279,8 +281,8 @@ void CallbackViaProxy(benchmark::State& state) {
       "    start = time.perf_counter()\n"
       "    functools.reduce(lambda a, b: a + b, range(10**6))\n"
       "    return time.perf_counter() - start\n"
-      "round()\n"
-      "print(round())\n";
+      "round(); round()\n"
+      "print(sorted(round() for _ in range(3))[1])\n";
   auto runtime = linkedRuntime();
   const auto program = foldProgram(kCalls);
   // The sum of 0 .. 10^6-1 wraps as a 32-bit Integer.
