@@ -8,6 +8,7 @@
 
 #include "runtime/binding/binding_failure.hpp"
 #include "runtime/binding/callback_proxies.hpp"
+#include "runtime/binding/recycled_blocks.hpp"
 #include "runtime/binding/stub_support.hpp"
 #include "runtime/core/execution/host_call_failures.hpp"
 #include "runtime/core/execution/host_objects.hpp"
@@ -25,9 +26,18 @@ using core::execution::RuntimeErrorCode;
 namespace host_classes = core::execution::host_classes;
 
 HostValue ArgumentAdapter::apply(ClassCatalog& catalog, const HostValue& value) const {
-  HostValue resolved = catalog.argument(value);
-  if (resolved.isNull()) return resolved;
-  return adapt(catalog, resolved);
+  if (ClassCatalog::resolves(value)) {
+    HostValue resolved = catalog.argument(value);
+    if (resolved.isNull()) return resolved;
+    return adapt(catalog, resolved);
+  }
+  if (value.isNull()) return {};
+  return adapt(catalog, value);
+}
+
+bool ArgumentAdapter::passes(ClassCatalog& catalog, const HostValue& value) const {
+  if (ClassCatalog::resolves(value)) return false;
+  return value.isNull() || passesAsIs(catalog, value);
 }
 
 JarBindingResultPtr ResultAdapter::apply(ClassCatalog& catalog, const HostValue& value) const {
@@ -65,6 +75,13 @@ void compatible(const HostClass& expected, const HostValue& value) {
 }
 
 namespace {
+
+// Made and dropped for every scalar a call or callback passes: the blocks are
+// recycled per thread.
+JarBindingResultPtr scalarResult(HostValue value) {
+  return std::allocate_shared<const JarBindingResult::Scalar>(RecycledAllocator<JarBindingResult::Scalar>(),
+                                                              std::move(value));
+}
 
 std::int32_t saturated(double value) noexcept {
   if (std::isnan(value)) return 0;
@@ -128,6 +145,10 @@ class ReferenceArgument final : public ArgumentAdapter {
     compatible(*catalog.load(className_), value);
     return value;
   }
+  bool passesAsIs(ClassCatalog& catalog, const HostValue& value) const override {
+    compatible(*catalog.load(className_), value);
+    return true;
+  }
 
  private:
   std::string className_;
@@ -139,6 +160,21 @@ class PrimitiveArgument final : public ArgumentAdapter {
 
  protected:
   HostValue adapt(ClassCatalog&, const HostValue& value) const override { return adaptPrimitive(type_, value); }
+  // A box of the declared type already.
+  bool passesAsIs(ClassCatalog&, const HostValue& value) const override {
+    switch (type_) {
+      case JavaPrimitive::Boolean:
+      case JavaPrimitive::Void: return true;
+      case JavaPrimitive::Byte: return value.getIf<std::int8_t>() != nullptr;
+      case JavaPrimitive::Short: return value.getIf<std::int16_t>() != nullptr;
+      case JavaPrimitive::Int: return value.getIf<std::int32_t>() != nullptr;
+      case JavaPrimitive::Long: return value.getIf<std::int64_t>() != nullptr;
+      case JavaPrimitive::Float: return value.getIf<float>() != nullptr;
+      case JavaPrimitive::Double: return value.getIf<double>() != nullptr;
+      case JavaPrimitive::Char: return false;  // a character is no number: apply refuses it
+    }
+    return false;
+  }
 
  private:
   JavaPrimitive type_;
@@ -147,6 +183,7 @@ class PrimitiveArgument final : public ArgumentAdapter {
 class TypeVariableArgument final : public ArgumentAdapter {
  protected:
   HostValue adapt(ClassCatalog&, const HostValue& value) const override { return value; }
+  bool passesAsIs(ClassCatalog&, const HostValue&) const override { return true; }
 };
 
 // ---- Result adapters.
@@ -167,9 +204,7 @@ class ScalarResult final : public ResultAdapter {
   ScalarResult() : ResultAdapter(false) {}
 
  protected:
-  JarBindingResultPtr classify(ClassCatalog&, const HostValue& value) const override {
-    return std::make_shared<const JarBindingResult::Scalar>(value);
-  }
+  JarBindingResultPtr classify(ClassCatalog&, const HostValue& value) const override { return scalarResult(value); }
 };
 
 class ReferenceResult final : public ResultAdapter {
@@ -278,7 +313,9 @@ HostValue adaptPrimitive(JavaPrimitive type, const HostValue& value) {
       if (narrowed < -32768 || narrowed > 32767) refuseJarBinding("JAR short argument is out of range");
       return static_cast<std::int16_t>(narrowed);
     }
-    case JavaPrimitive::Int: return numberOf(value).intValue();
+    case JavaPrimitive::Int:
+      if (const auto* held = value.getIf<std::int32_t>()) return *held;
+      return numberOf(value).intValue();
     case JavaPrimitive::Long: return numberOf(value).longValue();
     case JavaPrimitive::Float: return static_cast<float>(numberOf(value).doubleValue());
     case JavaPrimitive::Double: return numberOf(value).doubleValue();
@@ -292,19 +329,18 @@ HostValue adaptPrimitive(JavaPrimitive type, const HostValue& value) {
 }
 
 JarBindingResultPtr boxedResult(JavaPrimitive type, const HostValue& value) {
-  auto scalar = [](HostValue held) { return std::make_shared<const JarBindingResult::Scalar>(std::move(held)); };
   switch (type) {
     case JavaPrimitive::Byte:
-      if (const auto* held = value.getIf<std::int8_t>()) return scalar(static_cast<std::int32_t>(*held));
+      if (const auto* held = value.getIf<std::int8_t>()) return scalarResult(static_cast<std::int32_t>(*held));
       failCast(value, *host_classes::boxOf('B'));
     case JavaPrimitive::Short:
-      if (const auto* held = value.getIf<std::int16_t>()) return scalar(static_cast<std::int32_t>(*held));
+      if (const auto* held = value.getIf<std::int16_t>()) return scalarResult(static_cast<std::int32_t>(*held));
       failCast(value, *host_classes::boxOf('S'));
     case JavaPrimitive::Char:
-      if (const auto* held = value.getIf<char16_t>()) return scalar(static_cast<std::int32_t>(*held));
+      if (const auto* held = value.getIf<char16_t>()) return scalarResult(static_cast<std::int32_t>(*held));
       failCast(value, *host_classes::boxOf('C'));
     case JavaPrimitive::Void: throw core::IllegalStateFailure("Void cannot be boxed");
-    default: return scalar(value);
+    default: return scalarResult(value);
   }
 }
 
@@ -323,12 +359,12 @@ JarBindingResultPtr dynamicResult(ClassCatalog& catalog, const HostValue& value)
                                                                catalog.nominalReferences(type));
   }
   if (const auto* held = value.getIf<std::int8_t>()) {
-    return std::make_shared<const JarBindingResult::Scalar>(static_cast<std::int32_t>(*held));
+    return scalarResult(static_cast<std::int32_t>(*held));
   }
   if (const auto* held = value.getIf<std::int16_t>()) {
-    return std::make_shared<const JarBindingResult::Scalar>(static_cast<std::int32_t>(*held));
+    return scalarResult(static_cast<std::int32_t>(*held));
   }
-  if (value.isScalar()) return std::make_shared<const JarBindingResult::Scalar>(value);
+  if (value.isScalar()) return scalarResult(value);
   // A guest-side value has no host class: HostValue::hostClass refuses it.
   return std::make_shared<const JarBindingResult::Reference>(value, value.hostClassName(),
                                                              catalog.nominalReferences(value.hostClass()));

@@ -48,6 +48,11 @@ class ClassCatalog : public std::enable_shared_from_this<ClassCatalog> {
   // A class reference becomes its host class object, an enum value its host
   // constant; every other value, the null included, is returned unchanged.
   core::execution::HostValue argument(const core::execution::HostValue& value);
+  // Whether argument would change `value`: a class reference or an enum value.
+  static bool resolves(const core::execution::HostValue& value) noexcept {
+    return value.getIf<core::execution::HostValue::ClassReference>() ||
+           value.getIf<core::execution::HostValue::EnumValue>();
+  }
 
   // The guest references of exactly this class, in table order; a class
   // without any fails with "Java class has no Vesk mapping: " and its type name.

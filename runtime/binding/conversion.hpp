@@ -19,10 +19,16 @@ class ArgumentAdapter {
   // Resolves class references and enum values through the catalog; the host
   // null passes unchanged without reaching adapt.
   core::execution::HostValue apply(ClassCatalog& catalog, const core::execution::HostValue& value) const;
+  // Whether the stub takes `value` as it is, so that a call need not copy it:
+  // true after the checks apply would make, when apply would answer `value`
+  // itself; false, before any check, when only apply can tell.
+  bool passes(ClassCatalog& catalog, const core::execution::HostValue& value) const;
 
  protected:
   // `value` is resolved and not null.
   virtual core::execution::HostValue adapt(ClassCatalog& catalog, const core::execution::HostValue& value) const = 0;
+  // passes for a resolved value that is not null; by default false.
+  virtual bool passesAsIs(ClassCatalog&, const core::execution::HostValue&) const { return false; }
 };
 
 // Classifies a host result for the guest.

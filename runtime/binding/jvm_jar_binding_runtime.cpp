@@ -42,33 +42,43 @@ namespace host_classes = core::execution::host_classes;
 namespace {
 
 // The argument array of one call, on the stack for as many values as the
-// binding intrinsics pass (at most seven); only the values in use are made.
+// binding intrinsics pass (at most seven); the values are made in place, in
+// order, and only those made are destroyed.
 class Slots {
  public:
   static constexpr std::size_t kInline = 8;
 
-  explicit Slots(std::size_t count) : count_(count) {
-    if (count_ > kInline) {
-      spilled_.resize(count_);
-      values_ = spilled_.data();
+  explicit Slots(std::size_t count) {
+    if (count > kInline) {
+      spilled_.reserve(count);
     } else {
-      values_ = std::uninitialized_value_construct_n(reinterpret_cast<HostValue*>(storage_), count_) - count_;
+      values_ = reinterpret_cast<HostValue*>(storage_);
     }
   }
   ~Slots() {
-    if (count_ <= kInline) std::destroy_n(values_, count_);
+    if (values_) std::destroy_n(values_, made_);
   }
   Slots(const Slots&) = delete;
   Slots& operator=(const Slots&) = delete;
 
-  HostValue& operator[](std::size_t index) noexcept { return values_[index]; }
-  std::span<const HostValue> view() const noexcept { return {values_, count_}; }
+  template <class Value>
+  void push(Value&& value) {
+    if (!values_) {
+      spilled_.emplace_back(std::forward<Value>(value));
+      return;
+    }
+    std::construct_at(values_ + made_, std::forward<Value>(value));
+    ++made_;
+  }
+  std::span<const HostValue> view() const noexcept {
+    return values_ ? std::span<const HostValue>(values_, made_) : std::span<const HostValue>(spilled_);
+  }
 
  private:
   alignas(HostValue) unsigned char storage_[kInline * sizeof(HostValue)];
   std::vector<HostValue> spilled_;
-  HostValue* values_ = nullptr;
-  std::size_t count_;
+  HostValue* values_ = nullptr;  // the inline storage when used
+  std::size_t made_ = 0;
 };
 
 [[noreturn]] void refuseClosed() { refuseJarBinding("JAR binding runtime is closed"); }
@@ -113,11 +123,11 @@ JvmJarBindingRuntime::JvmJarBindingRuntime(const std::function<LinkedCalls()>& c
     ContextClassLoaderScope scope(loader_);
     catalog_ = std::make_shared<ClassCatalog>(loader_, classes());
     LinkedCalls table = calls();
+    callIndex_.reserve(table.size());
     calls_.reserve(table.size());
     for (const auto& entry : table) {
-      if (!calls_.emplace(entry.key, bind(link(entry))).second) {
-        throw core::InvalidArgumentFailure("duplicate JAR binding call " + entry.key);
-      }
+      if (!callIndex_.add(entry.key)) throw core::InvalidArgumentFailure("duplicate JAR binding call " + entry.key);
+      calls_.push_back(bind(link(entry)));
     }
     auto linkage = std::make_shared<const JavaApplicationLinkage>(applicationCalls());
     {
@@ -185,11 +195,16 @@ std::set<std::string> JvmJarBindingRuntime::applicationTypes() const {
   return linkage_->types();
 }
 
+const JvmJarBindingRuntime::BoundCall* JvmJarBindingRuntime::boundCall(std::string_view key) const noexcept {
+  const std::size_t position = callIndex_.find(key);
+  return position == LinkedCallIndex::kAbsent ? nullptr : &calls_[position];
+}
+
 bool JvmJarBindingRuntime::closesResource(std::string_view key) const {
   applicationClassLoader();
-  auto found = calls_.find(key);
-  if (found == calls_.end()) refuseJarBinding("Unknown JAR binding call: " + std::string(key));
-  return found->second.call.closesResource();
+  const BoundCall* found = boundCall(key);
+  if (!found) refuseJarBinding("Unknown JAR binding call: " + std::string(key));
+  return found->call.closesResource();
 }
 
 JarBindingResultPtr JvmJarBindingRuntime::referenceResult(const HostValue& value) const {
@@ -209,9 +224,9 @@ HostClassPtr JvmJarBindingRuntime::arrayClass(const JavaBindingCallable& declara
 }
 
 JarBindingResultPtr JvmJarBindingRuntime::invoke(std::string_view key, std::span<const HostValue> arguments) {
-  auto found = closed_.load(std::memory_order_acquire) ? calls_.end() : calls_.find(key);
-  if (found == calls_.end()) refuseJarBinding("unknown JAR binding call " + std::string(key));
-  const LinkedCall& call = found->second.call;
+  const BoundCall* found = closed_.load(std::memory_order_acquire) ? nullptr : boundCall(key);
+  if (!found) refuseJarBinding("unknown JAR binding call " + std::string(key));
+  const LinkedCall& call = found->call;
   const JavaBindingCallable& declaration = call.declaration();
   const std::size_t offset = call.receiver() ? 1 : 0;
   const std::size_t expected = call.parameters().size() + offset;
@@ -221,24 +236,53 @@ JarBindingResultPtr JvmJarBindingRuntime::invoke(std::string_view key, std::span
   }
   // Closed since the lookup: the close published closed_ before it let the loader go.
   if (closed_.load(std::memory_order_acquire)) refuseClosed();
-  ContextClassLoaderScope scope(registry_);
+  ContextClassLoaderScope scope(registry_, ContextClassLoaderScope::Borrowed{});
   ClassCatalog& catalog = *catalog_;
   try {
+    // The stub takes the caller's arguments themselves while every one passes
+    // as it is; the first that must change moves the call to its own copies.
     Slots slots(expected);
+    bool copied = false;
+    auto place = [&](std::size_t index, HostValue* changed) {
+      if (!copied && !changed) return;
+      if (!copied) {
+        copied = true;
+        for (std::size_t i = 0; i < index; ++i) slots.push(arguments[i]);
+      }
+      if (changed) {
+        slots.push(std::move(*changed));
+      } else {
+        slots.push(arguments[index]);
+      }
+    };
     if (offset == 1) {
-      const HostClassPtr& known = found->second.targetClass;
-      HostClassPtr targetClass = known                           ? known
-                                 : isArrayKind(declaration.kind) ? arrayClass(declaration, catalog.loader())
-                                                                 : catalog.load(declaration.owner);
-      HostValue target = catalog.argument(arguments[0]);
-      compatible(*targetClass, target);
-      slots[0] = std::move(target);
+      HostClassPtr looked;
+      if (!found->targetClass) {
+        looked =
+            isArrayKind(declaration.kind) ? arrayClass(declaration, catalog.loader()) : catalog.load(declaration.owner);
+      }
+      const core::execution::HostClass& targetClass = found->targetClass ? *found->targetClass : *looked;
+      if (ClassCatalog::resolves(arguments[0])) {
+        HostValue target = catalog.argument(arguments[0]);
+        compatible(targetClass, target);
+        place(0, &target);
+      } else {
+        compatible(targetClass, arguments[0]);
+      }
     }
     for (std::size_t i = 0; i < call.parameters().size(); ++i) {
-      slots[offset + i] = call.parameters()[i]->apply(catalog, arguments[offset + i]);
+      const ArgumentAdapter& adapter = *call.parameters()[i];
+      const HostValue& given = arguments[offset + i];
+      if (adapter.passes(catalog, given)) {
+        place(offset + i, nullptr);
+      } else {
+        HostValue adapted = adapter.apply(catalog, given);
+        place(offset + i, &adapted);
+      }
     }
-    const bool closesTarget = call.closesResource() && closable(slots[0]);
-    HostValue hostResult = call.target()->invoke(slots.view());
+    const std::span<const HostValue> passed = copied ? slots.view() : arguments;
+    const bool closesTarget = call.closesResource() && closable(passed[0]);
+    HostValue hostResult = call.target()->invoke(passed);
     if (closesTarget) return JarBindingResult::ResourceClosed::instance();
     JarBindingResultPtr result = call.result()->apply(catalog, hostResult);
     const auto kind = result->kind();

@@ -26,11 +26,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "runtime/binding/class_catalog.hpp"
 #include "runtime/binding/linked_call.hpp"
+#include "runtime/binding/linked_call_index.hpp"
 #include "runtime/binding/linked_calls.hpp"
 #include "runtime/binding/linked_classes.hpp"
 #include "runtime/core/execution/host_class.hpp"
@@ -97,11 +97,6 @@ class JvmJarBindingRuntime final : public core::execution::JarBindingRuntime {
                                                   const core::execution::ClassRegistryPtr& loader);
 
  private:
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
-  };
-
   // A linked call and the class of its target, found once: the class
   // registry never changes, so neither does the class a name finds. Absent
   // for a call without a target, and when the registry has no such class
@@ -121,9 +116,12 @@ class JvmJarBindingRuntime final : public core::execution::JarBindingRuntime {
   // instead of taking stateLock_.
   const core::execution::ClassRegistryPtr registry_;
   std::shared_ptr<const core::execution::JavaApplicationLinkage> linkage_;
-  // Filled once by the constructor, then only read; a closed runtime answers
-  // as if it had no entries.
-  std::unordered_map<std::string, BoundCall, KeyHash, std::equal_to<>> calls_;
+  // The bound calls at the positions of their keys in callIndex_. Filled once
+  // by the constructor, then only read; a closed runtime answers as if it had
+  // no entries.
+  const BoundCall* boundCall(std::string_view key) const noexcept;
+  LinkedCallIndex callIndex_;
+  std::vector<BoundCall> calls_;
   std::atomic<bool> closed_{false};
   std::shared_ptr<ClassCatalog> catalog_;
   std::vector<JavaApplicationResourcePtr> resources_;

@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/execution/host_call_value.hpp"
@@ -45,14 +46,21 @@ void checkArrayLength(std::int32_t length);
 [[noreturn]] void failCast(std::string_view valueClass, std::string_view targetClass);
 
 // The object of `value` as its facade `T` when it is an instance of `target`;
-// the host null gives null; anything else fails with the cast failure.
+// the host null gives null; anything else fails with the cast failure. An
+// object whose dynamic type is `T` itself needs no search of the C++ bases.
 template <class T>
 std::shared_ptr<T> objectArgument(const core::execution::HostValue& value, const core::execution::HostClass& target) {
   if (value.isNull()) return nullptr;
   if (!target.isInstance(value)) failCast(value, target);
-  auto facade = std::dynamic_pointer_cast<T>(value.object());
+  const auto* object = value.getIf<core::execution::HostObjectPtr>();
+  if (!object) failCast(value, target);
+  core::execution::HostObject& held = **object;
+  if constexpr (requires { static_cast<T*>(&held); }) {
+    if (typeid(held) == typeid(T)) return std::shared_ptr<T>(*object, static_cast<T*>(&held));
+  }
+  T* facade = dynamic_cast<T*>(&held);
   if (!facade) failCast(value, target);
-  return facade;
+  return std::shared_ptr<T>(*object, facade);
 }
 
 // The receiver of an instance member: as objectArgument, but the host null

@@ -1,5 +1,8 @@
 #include "runtime/bridge/guest_function_callback.hpp"
 
+#include <algorithm>
+#include <array>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,11 +61,17 @@ HostValue GuestFunctionCallback::call(std::size_t count, Argument&& argument) co
     throw core::IllegalStateFailure("JAR callback expected " + std::to_string(parameters.size()) +
                                     " arguments but received " + std::to_string(count));
   }
-  std::vector<values::Value> guestArguments;
-  guestArguments.reserve(count);
+  // Host interfaces pass a few arguments: those take no allocation.
+  constexpr std::size_t kInline = 4;
+  std::array<values::Value, kInline> inlineArguments;
+  std::vector<values::Value> spilled;
+  std::span<values::Value> guestArguments(inlineArguments.data(), std::min(count, kInline));
+  if (count > kInline) {
+    spilled.resize(count);
+    guestArguments = spilled;
+  }
   for (std::size_t index = 0; index < count; ++index) {
-    guestArguments.push_back(
-        jarBindingValue(parameters[index], argument(index), annotations_, state_, values::Value()));
+    guestArguments[index] = jarBindingValue(parameters[index], argument(index), annotations_, state_, values::Value());
   }
   values::Value result = values::RuntimeInvocation::invoke(state_, function_.get(), guestArguments);
   return jarArgument(result, state_, annotations_);

@@ -1,8 +1,5 @@
 #include "runtime/interpreter/callback_scheduler.hpp"
 
-#include <algorithm>
-#include <vector>
-
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/interruption.hpp"
 #include "runtime/values/text/guest_failure.hpp"
@@ -16,12 +13,12 @@ constexpr const char* kNotOwner = "Vesk callbacks must run on the execution thre
 constexpr const char* kMigrating = "Asynchronous guest callbacks are not allowed during state migration";
 constexpr const char* kWaitInterrupted = "Vesk callback wait was interrupted";
 
-// Per thread, the host-call depth with each scheduler it is inside a host call
-// of. An entry exists only while its depth is above 0, so a scheduler that is
-// gone leaves nothing behind.
-thread_local std::vector<std::pair<const GuestCallbackScheduler*, int>> hostCallDepths;
-
 }  // namespace
+
+// A plain pointer, so reaching it costs no initialisation check; a thread
+// outside every host call has none, and nothing is left behind by a
+// scheduler that is gone.
+constinit thread_local GuestCallbackScheduler::HostCallToken* GuestCallbackScheduler::innermostHostCall_ = nullptr;
 
 MigrationScope::~MigrationScope() {
   if (closed_ || scheduler_ == nullptr) return;
@@ -100,40 +97,28 @@ void GuestCallbackScheduler::notifyWaiters() noexcept {
 }
 
 int GuestCallbackScheduler::hostCallDepth() const {
-  for (const auto& [scheduler, depth] : hostCallDepths) {
-    if (scheduler == this) return depth;
+  for (const HostCallToken* call = innermostHostCall_; call != nullptr; call = call->outer) {
+    if (call->scheduler == this) return call->depth;
   }
   return 0;
 }
 
-void GuestCallbackScheduler::setHostCallDepth(int depth) const {
-  auto entry = std::find_if(hostCallDepths.begin(), hostCallDepths.end(),
-                            [this](const auto& item) { return item.first == this; });
-  if (depth == 0) {
-    if (entry != hostCallDepths.end()) hostCallDepths.erase(entry);
-  } else if (entry != hostCallDepths.end()) {
-    entry->second = depth;
-  } else {
-    hostCallDepths.emplace_back(this, depth);
-  }
-}
-
-GuestCallbackScheduler::HostCallToken GuestCallbackScheduler::beginHostCall() {
+void GuestCallbackScheduler::beginHostCall(HostCallToken& token) {
   requireOwner();
-  HostCallToken token{0, 0, std::nullopt};
   if (bindings_.migrating && bindings_.migrating(this)) token.scope.emplace(migrationScope());
+  token.scheduler = this;
   token.holds = lock_.holdCount();
-  token.depth = hostCallDepth();
-  setHostCallDepth(token.depth + 1);
+  token.depth = hostCallDepth() + 1;
   if (bindings_.holdReleased) {
     for (int i = 0; i < token.holds; ++i) bindings_.holdReleased();
   }
+  token.outer = innermostHostCall_;
+  innermostHostCall_ = &token;
   lock_.unlockAll();
-  return token;
 }
 
 void GuestCallbackScheduler::restoreHostCall(HostCallToken& token) noexcept {
-  setHostCallDepth(token.depth);
+  innermostHostCall_ = token.outer;
   lock_.lock(token.holds);
   if (bindings_.holdTaken) {
     for (int i = 0; i < token.holds; ++i) bindings_.holdTaken();

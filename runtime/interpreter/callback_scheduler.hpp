@@ -119,7 +119,8 @@ class GuestCallbackScheduler {
   std::invoke_result_t<Operation&> hostCall(Operation&& operation) {
     using Result = std::invoke_result_t<Operation&>;
     static_assert(!std::is_reference_v<Result>, "a host call answers a value");
-    HostCallToken token = beginHostCall();
+    HostCallToken token;
+    beginHostCall(token);
     if constexpr (std::is_void_v<Result>) {
       try {
         std::invoke(operation);
@@ -186,9 +187,14 @@ class GuestCallbackScheduler {
     ~CallbackExit() { scheduler.leave(); }
   };
 
+  // One open host call of a thread. The open calls of a thread nest strictly
+  // (a host call returns before the one it was made inside), so they form a
+  // stack through `outer`, innermost first, that lives in the callers' frames.
   struct HostCallToken {
-    int holds;
-    int depth;
+    const GuestCallbackScheduler* scheduler = nullptr;
+    int holds = 0;
+    int depth = 0;  // this scheduler's host-call depth inside the call
+    HostCallToken* outer = nullptr;
     std::optional<MigrationScope> scope;
   };
 
@@ -196,14 +202,17 @@ class GuestCallbackScheduler {
   // `failWhenClosed` is false.
   bool enter(bool failWhenClosed);
   void leave() noexcept;
-  HostCallToken beginHostCall();
+  // The calling thread's innermost open host call with any scheduler.
+  static thread_local HostCallToken* innermostHostCall_;
+
+  // Opens `token`, which stays in place until endHostCall or failHostCall.
+  void beginHostCall(HostCallToken& token);
   void restoreHostCall(HostCallToken& token) noexcept;
   void endHostCall(HostCallToken& token);
   [[noreturn]] void failHostCall(HostCallToken& token, std::exception_ptr failure);
 
   void takeHolds(int holds);
   void releaseOneHold();
-  void setHostCallDepth(int depth) const;
   void notifyActivity() noexcept;
   void notifyWaiters() noexcept;
   // A host call waiting until `condition` holds, woken by changes of `counter`.

@@ -77,6 +77,31 @@ TEST_F(BindingRuntimeTest, LongAndFloatMembersTakeAndAnswerTheirOwnBoxes) {
   }
 }
 
+// Arguments of the declared box reach the stub as given, the others
+// converted; a call mixing both in either order must hand the stub all of
+// them at their places.
+TEST_F(BindingRuntimeTest, MixesArgumentsGivenAsTheyAreWithConvertedOnes) {
+  struct Case {
+    std::vector<HostValue> arguments;
+    std::int32_t sum;
+  };
+  const std::vector<Case> cases = {
+      {{1, 2}, 3},
+      {{1, std::int64_t{20}}, 21},
+      {{2.9, 100}, 102},
+      {{std::int8_t{4}, std::int16_t{5}}, 9},
+  };
+  for (const auto& c : cases) {
+    auto result = call(keys::sum, c.arguments);
+    ASSERT_EQ(result->kind(), JarBindingResult::Kind::Scalar);
+    EXPECT_EQ(static_cast<const JarBindingResult::Scalar&>(*result).value(), HostValue(c.sum))
+        << c.arguments[0].toString() << ", " << c.arguments[1].toString();
+  }
+  // The receiver as given, then an int as given and a converted long.
+  call(keys::add, {object(counter), 1, std::int64_t{2}});
+  EXPECT_EQ(static_cast<const JarBindingResult::Scalar&>(*call(keys::total, {object(counter)})).value(), HostValue(3));
+}
+
 TEST_F(BindingRuntimeTest, RefusesUnknownKeysAndWrongArgumentCounts) {
   struct Case {
     const char* key;

@@ -253,14 +253,20 @@ HostClassPtr ClassRegistry::find(std::string_view binaryName) const {
 }
 
 namespace {
-thread_local ClassRegistryPtr currentContextLoader;
+// The loader of the thread's innermost scope, which that scope or its caller
+// holds; a plain pointer, so a scope costs no reference count and no
+// initialisation check of the thread's slot.
+constinit thread_local const ClassRegistryPtr* currentContextLoader = nullptr;
 }  // namespace
 
-ClassRegistryPtr contextClassLoader() noexcept { return currentContextLoader; }
+ClassRegistryPtr contextClassLoader() noexcept { return currentContextLoader ? *currentContextLoader : nullptr; }
 
 ContextClassLoaderScope::ContextClassLoaderScope(ClassRegistryPtr loader) noexcept
-    : previous_(std::exchange(currentContextLoader, std::move(loader))) {}
+    : owned_(std::move(loader)), previous_(std::exchange(currentContextLoader, &owned_)) {}
 
-ContextClassLoaderScope::~ContextClassLoaderScope() { currentContextLoader = std::move(previous_); }
+ContextClassLoaderScope::ContextClassLoaderScope(const ClassRegistryPtr& loader, Borrowed) noexcept
+    : previous_(std::exchange(currentContextLoader, &loader)) {}
+
+ContextClassLoaderScope::~ContextClassLoaderScope() { currentContextLoader = previous_; }
 
 }  // namespace vesk::core::execution

@@ -177,13 +177,21 @@ ClassRegistryPtr contextClassLoader() noexcept;
 // that made it.
 class ContextClassLoaderScope {
  public:
+  // The scope keeps its own reference to `loader`.
   explicit ContextClassLoaderScope(ClassRegistryPtr loader) noexcept;
+  // The scope sets the caller's `loader` itself and takes no reference of its
+  // own: the caller keeps it, unchanged, for as long as the scope lasts (a
+  // host call's scope over a registry its runtime holds for good).
+  struct Borrowed {};
+  ContextClassLoaderScope(const ClassRegistryPtr& loader, Borrowed) noexcept;
+  ContextClassLoaderScope(ClassRegistryPtr&& loader, Borrowed) = delete;
   ~ContextClassLoaderScope();
   ContextClassLoaderScope(const ContextClassLoaderScope&) = delete;
   ContextClassLoaderScope& operator=(const ContextClassLoaderScope&) = delete;
 
  private:
-  ClassRegistryPtr previous_;
+  ClassRegistryPtr owned_;
+  const ClassRegistryPtr* previous_;
 };
 
 }  // namespace vesk::core::execution

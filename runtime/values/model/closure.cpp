@@ -140,10 +140,10 @@ void Closure::dropChildren() {
 std::string Closure::toString() const { return "Function"; }
 
 PreparedInvocation RuntimeInvocation::prepareInvocation(const ExecutionState* state, const Closure* closure,
-                                                        const std::vector<Value>& arguments) {
+                                                        std::span<const Value> arguments) {
   if (!closure) throw core::NullPointerFailure();
   const Value* receiver = &closure->receiver_;
-  std::span<const Value> remaining(arguments);
+  std::span<const Value> remaining = arguments;
   if (closure->unbound_) {
     if (arguments.empty() || !arguments.front().isHeap(HeapKind::OBJECT)) {
       throw core::InvalidArgumentFailure("unbound method requires an object receiver");
@@ -179,8 +179,7 @@ PreparedInvocation RuntimeInvocation::prepareInvocation(const ExecutionState* st
   return prepared;
 }
 
-Value RuntimeInvocation::invoke(const ExecutionState* state, const Closure* closure,
-                                const std::vector<Value>& arguments) {
+Value RuntimeInvocation::invoke(const ExecutionState* state, const Closure* closure, std::span<const Value> arguments) {
   // A bound closure with few frame arguments lays them out on the stack;
   // unbound ones and constructor layouts take the general path.
   constexpr std::size_t kInline = 8;

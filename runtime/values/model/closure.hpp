@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -150,8 +151,14 @@ class RuntimeInvocation {
  public:
   // Lays out the frame arguments of one call; nothing is copied.
   static PreparedInvocation prepareInvocation(const ExecutionState* state, const Closure* closure,
-                                              const std::vector<Value>& arguments);
-  static Value invoke(const ExecutionState* state, const Closure* closure, const std::vector<Value>& arguments);
+                                              std::span<const Value> arguments);
+  // Calls the function with `arguments`, which the caller keeps for the
+  // call: a vector, or an array on the caller's stack.
+  static Value invoke(const ExecutionState* state, const Closure* closure, std::span<const Value> arguments);
+  // The same for a list written at the call ({}, {a, b}).
+  static Value invoke(const ExecutionState* state, const Closure* closure, std::initializer_list<Value> arguments) {
+    return invoke(state, closure, std::span<const Value>(arguments.begin(), arguments.size()));
+  }
 };
 
 // The thread's current execution state, one slot per thread, kept as a

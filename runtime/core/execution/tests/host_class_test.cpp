@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include "runtime/core/base/failure.hpp"
@@ -171,6 +172,22 @@ TEST(ContextClassLoader, ScopesNestPerThread) {
       ClassRegistryPtr seenElsewhere = outer;
       std::thread([&] { seenElsewhere = contextClassLoader(); }).join();
       EXPECT_EQ(seenElsewhere, nullptr);
+      {
+        // A borrowed loader is the caller's own; an owned one lives as long
+        // as its scope, though nobody else holds it.
+        ContextClassLoaderScope borrowed(outer, ContextClassLoaderScope::Borrowed{});
+        EXPECT_EQ(contextClassLoader(), outer);
+        std::weak_ptr<const ClassRegistry> temporary;
+        {
+          ContextClassLoaderScope owned(ClassRegistry::Builder().build());
+          temporary = contextClassLoader();
+          EXPECT_FALSE(temporary.expired());
+          EXPECT_NE(contextClassLoader(), outer);
+        }
+        EXPECT_TRUE(temporary.expired());
+        EXPECT_EQ(contextClassLoader(), outer);
+      }
+      EXPECT_EQ(contextClassLoader(), inner);
     }
     EXPECT_EQ(contextClassLoader(), outer);
   }

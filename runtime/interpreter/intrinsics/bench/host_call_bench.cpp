@@ -12,8 +12,13 @@
 //                      against CPython's functools.reduce calling a lambda
 //                      over range(10**6). Target: <= 4x CPython.
 //
-// Each reports its medians and ratio_* counters; a run whose guest result is
-// wrong is an error, not a fast time.
+// Each round times ours and then the peers back to back, so that a machine
+// whose load changes during the run slows both sides of a pair alike; the
+// Python peer runs in a process per round, timed once it is warm (the fold:
+// the median of three after two warm-up runs, as a fresh process's first
+// runs are slower than CPython's steady state). Each
+// benchmark reports the medians and ratio_* counters (median over median);
+// a run whose guest result is wrong is an error, not a fast time.
 
 #include <benchmark/benchmark.h>
 #include <pthread.h>
@@ -205,9 +210,9 @@ bool bareThread() {
   return started;
 }
 
-// Runs `script` with the peer interpreter; it prints one number, the median
-// seconds of one operation. Answers 0 when it could not be run.
-double pythonMedian(const std::string& script) {
+// Runs `script` with the peer interpreter; it prints one number, the seconds
+// of one operation in its timed round. Answers 0 when it could not be run.
+double pythonRound(const std::string& script) {
   const std::string command = std::string(kPeerPython) + " -c '" + script + "'";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return 0;
@@ -221,9 +226,19 @@ double pythonMedian(const std::string& script) {
 void HostCallFromMain(benchmark::State& state) {
   constexpr std::int32_t kCalls = 200;
   constexpr int kRounds = 21;
+  const std::string pythonScript =
+      "import threading, time\n"
+      "def nothing(): pass\n"
+      "def round():\n"
+      "    start = time.perf_counter()\n"
+      "    for _ in range(200):\n"
+      "        thread = threading.Thread(target=nothing); thread.start(); thread.join()\n"
+      "    return (time.perf_counter() - start) / 200\n"
+      "round()\n"
+      "print(round())\n";
   auto runtime = linkedRuntime();
   const auto program = hostCallsProgram(kCalls);
-  std::vector<double> ours, bare;
+  std::vector<double> ours, bare, python;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
       auto start = Clock::now();
@@ -240,37 +255,40 @@ void HostCallFromMain(benchmark::State& state) {
         }
       }
       bare.push_back(secondsSince(start) / kCalls);
+      const double peer = pythonRound(pythonScript);
+      if (peer <= 0) {
+        state.SkipWithError("the Python peer could not be run");
+        return;
+      }
+      python.push_back(peer);
     }
   }
-  const double python = pythonMedian(
-      "import threading, time, statistics\n"
-      "def nothing(): pass\n"
-      "rounds = []\n"
-      "for _ in range(21):\n"
-      "    start = time.perf_counter()\n"
-      "    for _ in range(200):\n"
-      "        thread = threading.Thread(target=nothing); thread.start(); thread.join()\n"
-      "    rounds.append((time.perf_counter() - start) / 200)\n"
-      "print(statistics.median(rounds))\n");
-  if (python <= 0) state.SkipWithError("the Python peer could not be run");
   runtime->close();
   state.counters["us_per_call"] = median(ours) * 1e6;
   state.counters["bare_thread_us"] = median(bare) * 1e6;
-  state.counters["python_thread_us"] = python * 1e6;
+  state.counters["python_thread_us"] = median(python) * 1e6;
   state.counters["ratio_bare_max_1.3"] = median(ours) / std::max(median(bare), 1e-12);
-  state.counters["ratio_python_max_1"] = median(ours) / std::max(python, 1e-12);
+  state.counters["ratio_python_max_1"] = median(ours) / std::max(median(python), 1e-12);
 }
 BENCHMARK(HostCallFromMain)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void CallbackViaProxy(benchmark::State& state) {
   constexpr std::int32_t kCalls = 1'000'000;
-  constexpr int kRounds = 5;
+  constexpr int kRounds = 7;
+  const std::string pythonScript =
+      "import functools, time\n"
+      "def round():\n"
+      "    start = time.perf_counter()\n"
+      "    functools.reduce(lambda a, b: a + b, range(10**6))\n"
+      "    return time.perf_counter() - start\n"
+      "round(); round()\n"
+      "print(sorted(round() for _ in range(3))[1])\n";
   auto runtime = linkedRuntime();
   const auto program = foldProgram(kCalls);
   // The sum of 0 .. 10^6-1 wraps as a 32-bit Integer.
   const auto expected =
       static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(kCalls) * (kCalls - 1) / 2));
-  std::vector<double> ours;
+  std::vector<double> ours, python;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
       const auto start = Clock::now();
@@ -279,21 +297,18 @@ void CallbackViaProxy(benchmark::State& state) {
         return;
       }
       ours.push_back(secondsSince(start));
+      const double peer = pythonRound(pythonScript);
+      if (peer <= 0) {
+        state.SkipWithError("the Python peer could not be run");
+        return;
+      }
+      python.push_back(peer);
     }
   }
-  const double python = pythonMedian(
-      "import functools, time, statistics\n"
-      "rounds = []\n"
-      "for _ in range(5):\n"
-      "    start = time.perf_counter()\n"
-      "    functools.reduce(lambda a, b: a + b, range(10**6))\n"
-      "    rounds.append(time.perf_counter() - start)\n"
-      "print(statistics.median(rounds))\n");
-  if (python <= 0) state.SkipWithError("the Python peer could not be run");
   runtime->close();
   state.counters["ms_per_1e6"] = median(ours) * 1e3;
-  state.counters["python_ms_per_1e6"] = python * 1e3;
-  state.counters["ratio_python_max_4"] = median(ours) / std::max(python, 1e-12);
+  state.counters["python_ms_per_1e6"] = median(python) * 1e3;
+  state.counters["ratio_python_max_4"] = median(ours) / std::max(median(python), 1e-12);
 }
 BENCHMARK(CallbackViaProxy)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
