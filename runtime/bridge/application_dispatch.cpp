@@ -117,11 +117,11 @@ HostObjectPtr JavaApplicationDispatch::construct(const std::string& constructorI
   });
 }
 
-HostValue JavaApplicationDispatch::invoke(std::string_view memberIdentity, HostObject* receiver,
+HostValue JavaApplicationDispatch::invoke(const ShellMember& shellMember, JavaApplicationObject* receiver,
                                           std::span<const HostValue> arguments) {
   try {
     return dispatch([&] {
-      Member& member = resolvedMember(memberIdentity);
+      Member& member = resolvedMember(shellMember);
       const DefinitionId& id = member.id;
       if (!member.callable) invalid("Java application target is not callable");
       const RuntimeProgram::Callable& target = *member.callable;
@@ -129,11 +129,10 @@ HostValue JavaApplicationDispatch::invoke(std::string_view memberIdentity, HostO
       Crossing crossing;
       Value object;
       if (target.receiverType()) {
-        JavaApplicationObject* shell = receiver ? JavaApplicationState::of(*receiver) : nullptr;
-        if (shell) object = JavaApplicationState::get(*receiver);
+        if (receiver) object = JavaApplicationState::get(*receiver);
         auto* guest = object.as<values::ObjectValue>();
         if (!guest) illegal("Java application receiver has no Vesk object");
-        synchronizeFromHost(*shell, *guest, crossing);
+        synchronizeFromHost(*receiver, *guest, crossing);
       }
       const Value result = invokeGuest(id, target, member.target, object, arguments, false, crossing, &member.view);
       return javaResult(result, crossing);
@@ -178,12 +177,18 @@ JavaApplicationDispatch::Member& JavaApplicationDispatch::member(std::string_vie
       .first->second;
 }
 
-JavaApplicationDispatch::Member& JavaApplicationDispatch::resolvedMember(std::string_view text) {
-  Member& found = member(text);
+JavaApplicationDispatch::Member& JavaApplicationDispatch::resolvedMember(const ShellMember& shellMember) {
+  const std::size_t number = shellMember.number();
+  if (number != 0 && number < numbered_.size() && numbered_[number]) return *numbered_[number];
+  Member& found = member(shellMember.identity());
   if (!found.resolved) {
     found.callable = program_.program()->callable(found.id);
     found.target = bridgeTarget(found.id);
     found.resolved = true;
+  }
+  if (number != 0) {
+    if (numbered_.size() <= number) numbered_.resize(number + 1, nullptr);
+    numbered_[number] = &found;
   }
   return found;
 }

@@ -111,7 +111,7 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
   HostObjectPtr construct(const std::string& constructorIdentity, std::vector<HostValue> arguments,
                           const HostObjectPtr& shell) override;
   HostObjectPtr allocate(const std::string& typeIdentity, const HostObjectPtr& shell) override;
-  HostValue invoke(std::string_view memberIdentity, HostObject* receiver,
+  HostValue invoke(const ShellMember& member, JavaApplicationObject* receiver,
                    std::span<const HostValue> arguments) override;
   values::Value invokeHost(const std::string& memberIdentity, const HostObjectPtr& receiver,
                            std::vector<values::Value> arguments, const core::ir::CoreTypePtr& receiverType,
@@ -174,8 +174,9 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
   // A malformed text fails here and is not kept: it fails again next time.
   Member& member(std::string_view text);
   const core::ids::DefinitionId& parsedIdentity(std::string_view text) { return member(text).id; }
-  // The member with its callable and bridge target looked up.
-  Member& resolvedMember(std::string_view text);
+  // The member with its callable and bridge target looked up; a numbered
+  // shell constant finds it by its number after the first call.
+  Member& resolvedMember(const ShellMember& shellMember);
   interpreter::RuntimeProgram::Callable callable(const core::ids::DefinitionId& id) const;
   static void requireJavaCallable(const interpreter::RuntimeProgram::Callable& callable, std::size_t arguments);
   values::Value invokeGuest(const core::ids::DefinitionId& id, const interpreter::RuntimeProgram::Callable& callable,
@@ -245,6 +246,9 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
   std::unordered_map<const HostObject*, HostEntry> hostObjects_;
   // Identity text -> what it names, touched only on the execution lock.
   std::unordered_map<std::string, Member, TextHash, std::equal_to<>> identities_;
+  // By the number of a shell's member constant: what its text names (the
+  // map's entries never move), or nullptr before its first call in this run.
+  std::vector<Member*> numbered_;
   std::size_t sweepAt_ = 64;
 };
 
