@@ -1,5 +1,6 @@
 #include "runtime/bridge/application_dispatch.hpp"
 
+#include <array>
 #include <exception>
 #include <utility>
 
@@ -193,6 +194,20 @@ JavaApplicationDispatch::Member& JavaApplicationDispatch::resolvedMember(const S
   return found;
 }
 
+bool JavaApplicationDispatch::Visited::insert(const values::HeapValue* object) {
+  for (std::size_t i = 0; i < count_ && i < kInPlace; ++i) {
+    if (inPlace_[i] == object) return false;
+  }
+  if (count_ < kInPlace) {
+    inPlace_[count_++] = object;
+    return true;
+  }
+  if (!spilled_) spilled_ = std::make_unique<std::unordered_set<const values::HeapValue*>>();
+  if (!spilled_->insert(object).second) return false;
+  ++count_;
+  return true;
+}
+
 const interpreter::TracedRoot* JavaApplicationDispatch::bridgeTarget(const DefinitionId& id) const {
   const auto& targets = program_.bridgeTargets();
   auto target = targets.find(program_.identity().sourceMember(id));
@@ -232,15 +247,22 @@ Value JavaApplicationDispatch::invokeGuest(const DefinitionId& id, const Runtime
   const std::vector<CoreTypePtr>* typeArguments = &computed;
   const auto* object = receiver.as<values::ObjectValue>();
   if (object && callable.receiverType()) {
-    CoreTypePtr actual = object->type();
-    if (view && view->actual && view->actual.get() == actual.get()) {
-      typeArguments = &view->arguments;
+    if (callable.receiverTypeParameterCount() == 0 && view && view->declared &&
+        view->declared.get() == object->declaredType().get()) {
+      // An owner without type parameters has none to see, and whether the
+      // receiver's class implements it was answered for this type already.
     } else {
-      computed = receiverTypeArguments(*callable.receiverType(), actual, id);
-      if (view) {
-        view->arguments = computed;
-        view->actual = std::move(actual);
+      CoreTypePtr actual = object->type();
+      if (view && view->actual && view->actual.get() == actual.get()) {
+        typeArguments = &view->arguments;
+      } else {
+        computed = receiverTypeArguments(*callable.receiverType(), actual, id);
+        if (view) {
+          view->arguments = computed;
+          view->actual = std::move(actual);
+        }
       }
+      if (view && callable.receiverTypeParameterCount() == 0) view->declared = object->declaredType();
     }
   }
   std::optional<core::ir::CoreTypeSubstitutions> substitutions;
@@ -267,15 +289,21 @@ Value JavaApplicationDispatch::invokeGuest(const DefinitionId& id, const Runtime
     return Value();
   }
   // The frame is the state, the receiver, the arguments and the receiver's
-  // type arguments, made in one allocation.
-  frame.reserve(2 + arguments.size() + typeArguments->size());
-  frame.emplace_back(static_cast<const values::ExecutionState*>(&execution_));
-  if (object) frame.emplace_back(receiver);
+  // type arguments: on the stack for the usual few, else in one allocation.
+  const std::size_t size = 1 + (object ? 1 : 0) + arguments.size() + typeArguments->size();
+  constexpr std::size_t kInPlace = 8;
+  std::array<values::FrameArgument, kInPlace> inPlace;
+  if (size > kInPlace) frame.resize(size);
+  const std::span<values::FrameArgument> slots =
+      size > kInPlace ? std::span<values::FrameArgument>(frame) : std::span<values::FrameArgument>(inPlace).first(size);
+  std::size_t next = 0;
+  slots[next++] = static_cast<const values::ExecutionState*>(&execution_);
+  if (object) slots[next++] = receiver;
   for (std::size_t i = 0; i < arguments.size(); ++i)
-    frame.emplace_back(javaValue(parameterType(i), arguments[i], crossing));
+    slots[next++] = javaValue(parameterType(i), arguments[i], crossing);
   if (!target) illegal("Vesk application callable is absent");
-  for (const CoreTypePtr& type : *typeArguments) frame.emplace_back(type);
-  return target->call(frame);
+  for (const CoreTypePtr& type : *typeArguments) slots[next++] = type;
+  return target->call(slots);
 }
 
 Value JavaApplicationDispatch::invokeHostMethod(const std::string& memberIdentity, const HostObjectPtr& receiver,

@@ -126,12 +126,26 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
   static std::string binaryName(const core::ir::CoreNominalTypeKey& nominal);
 
  private:
+  // The guest objects whose fields were already mirrored one way in a
+  // crossing. Most crossings meet a few objects (a receiver, an argument), so
+  // the first few are kept in place and a set is made only past them.
+  class Visited {
+   public:
+    // True when `object` was not in it yet.
+    bool insert(const values::HeapValue* object);
+
+   private:
+    static constexpr std::size_t kInPlace = 4;
+    const values::HeapValue* inPlace_[kInPlace] = {};
+    std::size_t count_ = 0;
+    std::unique_ptr<std::unordered_set<const values::HeapValue*>> spilled_;
+  };
   // One crossing of values between the two sides: the guest objects whose
   // fields were already mirrored in it, so a cycle of shells linked through
   // their public fields is mirrored once and ends.
   struct Crossing {
-    std::unordered_set<const values::HeapValue*> toHost;
-    std::unordered_set<const values::HeapValue*> fromHost;
+    Visited toHost;
+    Visited fromHost;
   };
   // A payload-free guest enum whose shell exists.
   struct ProjectedEnum {
@@ -155,10 +169,13 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
   // request needs them, so a failure stays the same on every call.
   // The type arguments of the member's owner as seen from the last receiver
   // type it was called on (the run's type relations answer the same for the
-  // same type).
+  // same type). For an owner without type parameters, also the declared type
+  // of the last receiver found to implement it: a receiver of that very type
+  // needs no look at its current type (its class is the same).
   struct ReceiverView {
     core::ir::CoreTypePtr actual;
     std::vector<core::ir::CoreTypePtr> arguments;
+    core::ir::CoreTypePtr declared;
   };
   struct Member {
     core::ids::DefinitionId id;

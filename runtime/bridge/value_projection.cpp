@@ -347,7 +347,7 @@ HostValue readPublicField(const JavaApplicationObject& shell, std::size_t slot) 
 
 void JavaApplicationDispatch::synchronizeFromHost(JavaApplicationObject& shell, values::ObjectValue& object,
                                                   Crossing& crossing) {
-  if (shell.publicFields().empty() || !crossing.fromHost.insert(&object).second) return;
+  if (shell.publicFields().empty() || !crossing.fromHost.insert(&object)) return;
   const values::AggregateInfoPtr& info = object.hostInfo();
   if (!info) return;
   // Inside a state transaction a guest write may be undone, or its host
@@ -380,7 +380,7 @@ void JavaApplicationDispatch::synchronizeFromHost(JavaApplicationObject& shell, 
 
 void JavaApplicationDispatch::synchronizeToHost(values::ObjectValue& object, JavaApplicationObject& shell,
                                                 Crossing& crossing) {
-  if (shell.publicFields().empty() || !crossing.toHost.insert(&object).second) return;
+  if (shell.publicFields().empty() || !crossing.toHost.insert(&object)) return;
   const values::AggregateInfoPtr info = object.hostInfo();
   if (!info) return;
   JavaApplicationState::mirrored(shell).forget();
