@@ -153,9 +153,9 @@ class Generator {
   Generator(std::vector<Type> types, std::string manifestName)
       : types_(std::move(types)), manifestName_(std::move(manifestName)) {
     for (const Type& type : types_) byName_.emplace(type.binaryName, &type);
-    static const std::set<std::string, std::less<>> reserved{"create",     "constructShell",   "allocateShell",
-                                                             "javaClass",  "hostClass",        "publicFields",
-                                                             "fieldTable", "publicFieldValue", "setPublicFieldValue"};
+    static const std::set<std::string, std::less<>> reserved{
+        "create",       "constructShell", "allocateShell",    "javaClass",           "hostClass",
+        "publicFields", "fieldTable",     "publicFieldValue", "setPublicFieldValue", "publicFieldHolds"};
     std::set<std::string> identities;
     for (const Type& type : types_) {
       for (const Member& member : type.members) {
@@ -411,6 +411,7 @@ class Generator {
       if (!type.fields.empty()) {
         out += "  ::vesk::core::execution::HostValue publicFieldValue(std::size_t) const override;\n";
         out += "  void setPublicFieldValue(std::size_t, const ::vesk::core::execution::HostValue&) override;\n";
+        out += "  bool publicFieldHolds(std::size_t, const ::vesk::core::execution::HostValue&) const override;\n";
       }
     }
     for (const Member& member : type.members) {
@@ -507,6 +508,7 @@ class Generator {
       std::string rows;
       std::string reads;
       std::string writes;
+      std::string compares;
       for (std::size_t i = 0; i < type.fields.size(); ++i) {
         const Field& field = type.fields[i];
         const std::string slot = std::to_string(inherited + i);
@@ -520,6 +522,8 @@ class Generator {
         reads += "    case " + slot + ":\n      return " + toHost(field.type, cppName(field.name)) + ";\n";
         writes += "    case " + slot + ":\n      " + cppName(field.name) + " = " + fromHost(field.type, value) +
                   ";\n      return;\n";
+        compares += "    case " + slot + ":\n      return ::vesk::bridge::shells::holds(" + value + ", " +
+                    cppName(field.name) + ");\n";
       }
       const std::string above =
           parent ? qualified(*parent) + "::" : std::string("::vesk::bridge::JavaApplicationObject::");
@@ -530,6 +534,10 @@ class Generator {
         out += "inline void " + self + "::setPublicFieldValue(std::size_t " + index +
                ", const ::vesk::core::execution::HostValue& " + value + ") {\n  switch (" + index + ") {\n" + writes +
                "    default:\n      " + above + "setPublicFieldValue(" + index + ", " + value + ");\n  }\n}\n\n";
+        out += "inline bool " + self + "::publicFieldHolds(std::size_t " + index +
+               ", const ::vesk::core::execution::HostValue& " + value + ") const {\n  switch (" + index + ") {\n" +
+               compares + "    default:\n      return " + above + "publicFieldHolds(" + index + ", " + value +
+               ");\n  }\n}\n\n";
       }
       out += "inline const std::vector<::vesk::bridge::JavaApplicationObject::Field>& " + self +
              "::fieldTable() {\n  static const std::vector<Field> fields = [] {\n    std::vector<Field> all" +

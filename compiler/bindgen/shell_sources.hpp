@@ -10,9 +10,10 @@
 //                       (or its shell superclass), public virtual Interface...
 //                         public fields as typed members, their {name, get,
 //                         set} table (publicFields, the superclass's first),
-//                         read and written by position through
-//                         publicFieldValue and setPublicFieldValue, which
-//                         reach the members without a cast;
+//                         read, written and compared by position through
+//                         publicFieldValue, setPublicFieldValue and
+//                         publicFieldHolds, which reach the members without a
+//                         cast;
 //                         explicit Name(JavaApplicationBridge::SuperCall): the
 //                         token constructor, which makes no guest object;
 //                         static create(...) per constructor and per shorter
@@ -62,8 +63,8 @@ struct ShellSources {
 // Fails with InvalidArgumentFailure "MANIFEST:LINE: MESSAGE" for a malformed
 // manifest, and "MANIFEST: MESSAGE" for a guest member whose name a shell's
 // own operations take (create, constructShell, allocateShell, javaClass,
-// hostClass, publicFields, fieldTable, publicFieldValue, setPublicFieldValue)
-// or two members of one identity.
+// hostClass, publicFields, fieldTable, publicFieldValue, setPublicFieldValue,
+// publicFieldHolds) or two members of one identity.
 ShellSources generateShellSources(const std::string& manifest, const std::string& manifestName,
                                   const std::string& headerName);
 

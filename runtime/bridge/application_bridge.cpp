@@ -180,6 +180,12 @@ void JavaApplicationObject::setPublicFieldValue(std::size_t index, const HostVal
   publicFields()[index].set(*this, value);
 }
 
+bool JavaApplicationObject::publicFieldHolds(std::size_t index, const HostValue& value) const {
+  const HostValue held = publicFieldValue(index);
+  if (held.isObject() != value.isObject()) return false;
+  return value.isObject() ? held.getIf<HostObjectPtr>()->get() == value.getIf<HostObjectPtr>()->get() : held == value;
+}
+
 std::size_t ShellMember::nextNumber() noexcept {
   static std::atomic<std::size_t> last{0};
   return last.fetch_add(1, std::memory_order_relaxed) + 1;

@@ -103,6 +103,11 @@ class JavaApplicationObject : public virtual HostObject {
   // base); the default goes through the table's get and set.
   virtual HostValue publicFieldValue(std::size_t index) const;
   virtual void setPublicFieldValue(std::size_t index, const HostValue& value);
+  // Whether that field holds `value`, compared as mirroring compares: an
+  // object by identity, anything else by value. A generated shell compares
+  // its typed member without making a host value of it; the default reads
+  // the field.
+  virtual bool publicFieldHolds(std::size_t index, const HostValue& value) const;
 
   // What the dispatch last made equal on both sides for the public fields of
   // the guest object `object` under its field layout `info`: per field of

@@ -299,8 +299,11 @@ Value JavaApplicationDispatch::invokeGuest(const DefinitionId& id, const Runtime
   std::size_t next = 0;
   slots[next++] = static_cast<const values::ExecutionState*>(&execution_);
   if (object) slots[next++] = receiver;
-  for (std::size_t i = 0; i < arguments.size(); ++i)
-    slots[next++] = javaValue(parameterType(i), arguments[i], crossing);
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const CoreTypePtr& declared = callable.parameters()[i].type();
+    slots[next++] = substitutions ? javaValue(declared->substitute(*substitutions), arguments[i], crossing)
+                                  : javaValue(declared, arguments[i], crossing);
+  }
   if (!target) illegal("Vesk application callable is absent");
   for (const CoreTypePtr& type : *typeArguments) slots[next++] = type;
   return target->call(slots);

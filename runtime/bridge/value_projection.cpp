@@ -59,14 +59,8 @@ HostValue unchanged(const Value& value) { return HostValue(std::make_shared<Gues
 // text, or an enum constant (made once, standing for one variant). Any other
 // object may have changed inside and is mirrored every time.
 bool keepsMirrored(const HostValue& value) {
-  if (!value.isObject()) return true;
-  const HostObjectPtr object = value.object();
-  return dynamic_cast<const JavaApplicationEnumConstant*>(object.get()) != nullptr;
-}
-
-bool sameAsMirrored(const std::optional<HostValue>& kept, const HostValue& value) {
-  if (!kept || kept->isObject() != value.isObject()) return false;
-  return value.isObject() ? kept->object().get() == value.object().get() : *kept == value;
+  const HostObjectPtr* object = value.getIf<HostObjectPtr>();
+  return !object || dynamic_cast<const JavaApplicationEnumConstant*>(object->get()) != nullptr;
 }
 
 }  // namespace
@@ -335,6 +329,14 @@ const std::vector<std::ptrdiff_t>& fieldSlots(JavaApplicationObject& shell, cons
   return mirrored.slots;
 }
 
+bool publicFieldStillHolds(const JavaApplicationObject& shell, std::size_t slot, const HostValue& kept) {
+  try {
+    return shell.publicFieldHolds(slot, kept);
+  } catch (const core::Failure& failure) {
+    illegalWithCause("Vesk application field cannot be read", failure.clone());
+  }
+}
+
 HostValue readPublicField(const JavaApplicationObject& shell, std::size_t slot) {
   try {
     return shell.publicFieldValue(slot);
@@ -360,9 +362,10 @@ void JavaApplicationDispatch::synchronizeFromHost(JavaApplicationObject& shell, 
   for (std::size_t index = 0; index < info->fields().size(); ++index) {
     if (slots[index] < 0) continue;
     const values::FieldPlan& plan = info->fields()[index];
-    const HostValue host = readPublicField(shell, static_cast<std::size_t>(slots[index]));
+    const auto slot = static_cast<std::size_t>(slots[index]);
     std::optional<HostValue>& kept = mirrored.values[index];
-    if (keep && sameAsMirrored(kept, host)) continue;
+    if (keep && kept && publicFieldStillHolds(shell, slot, *kept)) continue;
+    const HostValue host = readPublicField(shell, slot);
     kept.reset();
     if (!laidOut) {
       object.ensureLayout(info, &execution_);
