@@ -1,7 +1,8 @@
 #include "runtime/bridge/application_dispatch.hpp"
 
-#include <array>
+#include <cstddef>
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "runtime/binding/jvm_jar_binding_runtime.hpp"
@@ -42,6 +43,42 @@ core::FailurePtr carriedRuntimeFailure(const interpreter::VeskThrownException& t
   if (!carried || !dynamic_cast<const core::RuntimeFailure*>(carried->failure().get())) return nullptr;
   return carried->failure();
 }
+
+// A call's frame arguments, built in order: the first few in place (only
+// those pushed are constructed), more in a vector.
+class FrameBuilder {
+ public:
+  explicit FrameBuilder(std::size_t size) {
+    if (size > kInPlace) spilled_.reserve(size);
+  }
+  ~FrameBuilder() {
+    for (std::size_t i = count_; i-- > 0;) std::destroy_at(&inPlace()[i]);
+  }
+  FrameBuilder(const FrameBuilder&) = delete;
+  FrameBuilder& operator=(const FrameBuilder&) = delete;
+
+  template <class Argument>
+  void push(Argument&& argument) {
+    if (spilled_.capacity() > 0) {
+      spilled_.emplace_back(std::forward<Argument>(argument));
+    } else {
+      new (&inPlace()[count_]) values::FrameArgument(std::forward<Argument>(argument));
+      ++count_;
+    }
+  }
+  std::span<const values::FrameArgument> view() const noexcept {
+    if (spilled_.capacity() > 0) return spilled_;
+    return {std::launder(reinterpret_cast<const values::FrameArgument*>(storage_)), count_};
+  }
+
+ private:
+  static constexpr std::size_t kInPlace = 8;
+  values::FrameArgument* inPlace() noexcept { return std::launder(reinterpret_cast<values::FrameArgument*>(storage_)); }
+
+  alignas(values::FrameArgument) std::byte storage_[kInPlace * sizeof(values::FrameArgument)];
+  std::size_t count_ = 0;
+  values::FrameArguments spilled_;
+};
 
 }  // namespace
 
@@ -272,8 +309,8 @@ Value JavaApplicationDispatch::invokeGuest(const DefinitionId& id, const Runtime
     return substitutions ? declared->substitute(*substitutions) : declared;
   };
 
-  values::FrameArguments frame;
   if (construct) {
+    values::FrameArguments frame;
     std::vector<Value> converted;
     converted.reserve(arguments.size());
     for (std::size_t i = 0; i < arguments.size(); ++i)
@@ -290,23 +327,17 @@ Value JavaApplicationDispatch::invokeGuest(const DefinitionId& id, const Runtime
   }
   // The frame is the state, the receiver, the arguments and the receiver's
   // type arguments: on the stack for the usual few, else in one allocation.
-  const std::size_t size = 1 + (object ? 1 : 0) + arguments.size() + typeArguments->size();
-  constexpr std::size_t kInPlace = 8;
-  std::array<values::FrameArgument, kInPlace> inPlace;
-  if (size > kInPlace) frame.resize(size);
-  const std::span<values::FrameArgument> slots =
-      size > kInPlace ? std::span<values::FrameArgument>(frame) : std::span<values::FrameArgument>(inPlace).first(size);
-  std::size_t next = 0;
-  slots[next++] = static_cast<const values::ExecutionState*>(&execution_);
-  if (object) slots[next++] = receiver;
+  FrameBuilder slots(1 + (object ? 1 : 0) + arguments.size() + typeArguments->size());
+  slots.push(static_cast<const values::ExecutionState*>(&execution_));
+  if (object) slots.push(receiver);
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const CoreTypePtr& declared = callable.parameters()[i].type();
-    slots[next++] = substitutions ? javaValue(declared->substitute(*substitutions), arguments[i], crossing)
-                                  : javaValue(declared, arguments[i], crossing);
+    slots.push(substitutions ? javaValue(declared->substitute(*substitutions), arguments[i], crossing)
+                             : javaValue(declared, arguments[i], crossing));
   }
   if (!target) illegal("Vesk application callable is absent");
-  for (const CoreTypePtr& type : *typeArguments) slots[next++] = type;
-  return target->call(slots);
+  for (const CoreTypePtr& type : *typeArguments) slots.push(type);
+  return target->call(slots.view());
 }
 
 Value JavaApplicationDispatch::invokeHostMethod(const std::string& memberIdentity, const HostObjectPtr& receiver,
