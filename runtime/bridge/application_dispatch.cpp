@@ -172,7 +172,8 @@ HostValue JavaApplicationDispatch::invoke(const ShellMember& shellMember, JavaAp
         if (!guest) illegal("Java application receiver has no Vesk object");
         synchronizeFromHost(*receiver, *guest, crossing);
       }
-      const Value result = invokeGuest(id, target, member.target, object, arguments, false, crossing, &member.view);
+      const Value result =
+          invokeGuest(id, target, member.target, std::move(object), arguments, false, crossing, &member.view);
       return javaResult(result, crossing);
     });
   } catch (const interpreter::VeskThrownException& thrown) {
@@ -277,7 +278,7 @@ std::vector<CoreTypePtr> JavaApplicationDispatch::receiverTypeArguments(const Co
 }
 
 Value JavaApplicationDispatch::invokeGuest(const DefinitionId& id, const RuntimeProgram::Callable& callable,
-                                           const interpreter::TracedRoot* target, const Value& receiver,
+                                           const interpreter::TracedRoot* target, Value receiver,
                                            std::span<const HostValue> arguments, bool construct, Crossing& crossing,
                                            ReceiverView* view) {
   std::vector<CoreTypePtr> computed;
@@ -329,7 +330,7 @@ Value JavaApplicationDispatch::invokeGuest(const DefinitionId& id, const Runtime
   // type arguments: on the stack for the usual few, else in one allocation.
   FrameBuilder slots(1 + (object ? 1 : 0) + arguments.size() + typeArguments->size());
   slots.push(static_cast<const values::ExecutionState*>(&execution_));
-  if (object) slots.push(receiver);
+  if (object) slots.push(std::move(receiver));
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const CoreTypePtr& declared = callable.parameters()[i].type();
     slots.push(substitutions ? javaValue(declared->substitute(*substitutions), arguments[i], crossing)

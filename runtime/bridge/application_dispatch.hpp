@@ -63,6 +63,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -156,7 +157,9 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
   template <class Request>
   auto dispatch(Request&& request) -> decltype(request()) {
     return callbacks_->invoke([&]() -> decltype(request()) {
-      core::execution::ContextClassLoaderScope loader(links_.loader);
+      // A request from inside a host call of this run finds the loader set.
+      std::optional<core::execution::ContextClassLoaderScope> loader;
+      if (!core::execution::isContextClassLoader(links_.loader.get())) loader.emplace(links_.loader);
       values::RuntimeValueExecution::Scope current = values::RuntimeValueExecution::enter(&execution_);
       return request();
     });
@@ -197,7 +200,7 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
   interpreter::RuntimeProgram::Callable callable(const core::ids::DefinitionId& id) const;
   static void requireJavaCallable(const interpreter::RuntimeProgram::Callable& callable, std::size_t arguments);
   values::Value invokeGuest(const core::ids::DefinitionId& id, const interpreter::RuntimeProgram::Callable& callable,
-                            const interpreter::TracedRoot* target, const values::Value& receiver,
+                            const interpreter::TracedRoot* target, values::Value receiver,
                             std::span<const HostValue> arguments, bool construct, Crossing& crossing,
                             ReceiverView* view = nullptr);
   const interpreter::TracedRoot* bridgeTarget(const core::ids::DefinitionId& id) const;

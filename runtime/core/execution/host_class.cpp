@@ -258,6 +258,8 @@ thread_local ClassRegistryPtr currentContextLoader;
 
 ClassRegistryPtr contextClassLoader() noexcept { return currentContextLoader; }
 
+bool isContextClassLoader(const ClassRegistry* loader) noexcept { return currentContextLoader.get() == loader; }
+
 ContextClassLoaderScope::ContextClassLoaderScope(ClassRegistryPtr loader) noexcept
     : previous_(std::exchange(currentContextLoader, std::move(loader))) {}
 
