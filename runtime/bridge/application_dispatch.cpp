@@ -35,6 +35,13 @@ const DefinitionId* externalDefinitionOf(const CoreTypePtr& type) {
   return &static_cast<const core::ids::DefinitionReference::External&>(*user->definition()).definition();
 }
 
+// Whether `type` is the builtin Integer (of either nullability).
+bool isIntegerType(const CoreTypePtr& type) {
+  const auto* declared = type ? type->as<CoreType::Declared>() : nullptr;
+  const auto* builtin = declared ? declared->constructor()->as<core::ir::CoreTypeConstructor::Builtin>() : nullptr;
+  return builtin && builtin->id().value() == "std.core.Integer";
+}
+
 // The host run-time failure a thrown guest exception carries, or nullptr.
 core::FailurePtr carriedRuntimeFailure(const interpreter::VeskThrownException& thrown) {
   const auto* object = thrown.value().as<values::ObjectValue>();
@@ -174,6 +181,7 @@ HostValue JavaApplicationDispatch::invoke(const ShellMember& shellMember, JavaAp
       }
       const Value result =
           invokeGuest(id, target, member.target, std::move(object), arguments, false, crossing, &member.view);
+      if (result.tag() == Value::Tag::INTEGER) return HostValue(result.asInteger());
       return javaResult(result, crossing);
     });
   } catch (const interpreter::VeskThrownException& thrown) {
@@ -331,7 +339,19 @@ Value JavaApplicationDispatch::invokeGuest(const DefinitionId& id, const Runtime
   FrameBuilder slots(1 + (object ? 1 : 0) + arguments.size() + typeArguments->size());
   slots.push(static_cast<const values::ExecutionState*>(&execution_));
   if (object) slots.push(std::move(receiver));
+  if (view && view->integerParameters.size() != arguments.size()) {
+    view->integerParameters.clear();
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      view->integerParameters.push_back(isIntegerType(callable.parameters()[i].type()));
+    }
+  }
   for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (view && view->integerParameters[i]) {
+      if (const auto* integer = arguments[i].getIf<std::int32_t>()) {
+        slots.push(Value::integer(*integer));
+        continue;
+      }
+    }
     const CoreTypePtr& declared = callable.parameters()[i].type();
     slots.push(substitutions ? javaValue(declared->substitute(*substitutions), arguments[i], crossing)
                              : javaValue(declared, arguments[i], crossing));

@@ -175,10 +175,15 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
   // same type). For an owner without type parameters, also the declared type
   // of the last receiver found to implement it: a receiver of that very type
   // needs no look at its current type (its class is the same).
+  //
+  // Also which parameters are declared Integer (learned on the first call):
+  // a host int passed to one becomes the guest Integer without the general
+  // conversion, which would find the same.
   struct ReceiverView {
     core::ir::CoreTypePtr actual;
     std::vector<core::ir::CoreTypePtr> arguments;
     core::ir::CoreTypePtr declared;
+    std::vector<bool> integerParameters;
   };
   struct Member {
     core::ids::DefinitionId id;
