@@ -137,7 +137,9 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
 
    private:
     static constexpr std::size_t kInPlace = 4;
-    const values::HeapValue* inPlace_[kInPlace] = {};
+    // Only the first count_ are set: clearing them all made every call
+    // clear a block of the stack.
+    const values::HeapValue* inPlace_[kInPlace];
     std::size_t count_ = 0;
     std::unique_ptr<std::unordered_set<const values::HeapValue*>> spilled_;
   };
