@@ -142,13 +142,20 @@ std::string cppName(const std::string& name) { return cppKeyword(name) ? name + 
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// `name`, with "_" appended until it is none of `taken`.
+std::string freeName(std::string name, const std::set<std::string>& taken) {
+  while (taken.contains(name)) name += "_";
+  return name;
+}
+
 class Generator {
  public:
   Generator(std::vector<Type> types, std::string manifestName)
       : types_(std::move(types)), manifestName_(std::move(manifestName)) {
     for (const Type& type : types_) byName_.emplace(type.binaryName, &type);
     static const std::set<std::string, std::less<>> reserved{
-        "create", "constructShell", "allocateShell", "javaClass", "hostClass", "publicFields", "fieldTable"};
+        "create",       "constructShell", "allocateShell",    "javaClass",           "hostClass",
+        "publicFields", "fieldTable",     "publicFieldValue", "setPublicFieldValue", "publicFieldHolds"};
     std::set<std::string> identities;
     for (const Type& type : types_) {
       for (const Member& member : type.members) {
@@ -401,6 +408,11 @@ class Generator {
       if (allocates(type)) out += "  static std::shared_ptr<" + name + "> create();\n";
       out += "  std::span<const Field> publicFields() const noexcept override;\n";
       out += "  static const std::vector<Field>& fieldTable();\n";
+      if (!type.fields.empty()) {
+        out += "  ::vesk::core::execution::HostValue publicFieldValue(std::size_t) const override;\n";
+        out += "  void setPublicFieldValue(std::size_t, const ::vesk::core::execution::HostValue&) override;\n";
+        out += "  bool publicFieldHolds(std::size_t, const ::vesk::core::execution::HostValue&) const override;\n";
+      }
     }
     for (const Member& member : type.members) {
       out += "  virtual " + cppType(member.result) + " " + cppName(member.name) + "(" +
@@ -482,16 +494,50 @@ class Generator {
                name + ">(allocateShell(std::make_shared<" + name +
                ">(::vesk::bridge::JavaApplicationBridge::SuperCall{})));\n}\n\n";
       }
+      // The fields of the shell superclasses come first in the table. The
+      // accessors' parameters take names that no field of the chain has.
+      std::size_t inherited = 0;
+      std::set<std::string> taken;
+      for (const Field& field : type.fields) taken.insert(cppName(field.name));
+      for (const Type* above = parent; above; above = shell(above->superclass)) {
+        inherited += above->fields.size();
+        for (const Field& field : above->fields) taken.insert(cppName(field.name));
+      }
+      const std::string index = freeName("index", taken);
+      const std::string value = freeName("value", taken);
       std::string rows;
-      for (const Field& field : type.fields) {
-        const std::string member = "dynamic_cast<const " + name + "&>(shell)." + cppName(field.name);
-        const std::string target = "dynamic_cast<" + name + "&>(shell)." + cppName(field.name);
+      std::string reads;
+      std::string writes;
+      std::string compares;
+      for (std::size_t i = 0; i < type.fields.size(); ++i) {
+        const Field& field = type.fields[i];
+        const std::string slot = std::to_string(inherited + i);
         rows += "        {" + quoted(field.name) +
-                ",\n         [](const ::vesk::bridge::JavaApplicationObject& shell) { return " +
-                toHost(field.type, member) +
-                "; },\n         [](::vesk::bridge::JavaApplicationObject& shell, const "
-                "::vesk::core::execution::HostValue& value) { " +
-                target + " = " + fromHost(field.type, "value") + "; }},\n";
+                ",\n         [](const ::vesk::bridge::JavaApplicationObject& shell) { return "
+                "shell.publicFieldValue(" +
+                slot +
+                "); },\n         [](::vesk::bridge::JavaApplicationObject& shell, const "
+                "::vesk::core::execution::HostValue& value) { shell.setPublicFieldValue(" +
+                slot + ", value); }},\n";
+        reads += "    case " + slot + ":\n      return " + toHost(field.type, cppName(field.name)) + ";\n";
+        writes += "    case " + slot + ":\n      " + cppName(field.name) + " = " + fromHost(field.type, value) +
+                  ";\n      return;\n";
+        compares += "    case " + slot + ":\n      return ::vesk::bridge::shells::holds(" + value + ", " +
+                    cppName(field.name) + ");\n";
+      }
+      const std::string above =
+          parent ? qualified(*parent) + "::" : std::string("::vesk::bridge::JavaApplicationObject::");
+      if (!type.fields.empty()) {
+        out += "inline ::vesk::core::execution::HostValue " + self + "::publicFieldValue(std::size_t " + index +
+               ") const {\n  switch (" + index + ") {\n" + reads + "    default:\n      return " + above +
+               "publicFieldValue(" + index + ");\n  }\n}\n\n";
+        out += "inline void " + self + "::setPublicFieldValue(std::size_t " + index +
+               ", const ::vesk::core::execution::HostValue& " + value + ") {\n  switch (" + index + ") {\n" + writes +
+               "    default:\n      " + above + "setPublicFieldValue(" + index + ", " + value + ");\n  }\n}\n\n";
+        out += "inline bool " + self + "::publicFieldHolds(std::size_t " + index +
+               ", const ::vesk::core::execution::HostValue& " + value + ") const {\n  switch (" + index + ") {\n" +
+               compares + "    default:\n      return " + above + "publicFieldHolds(" + index + ", " + value +
+               ");\n  }\n}\n\n";
       }
       out += "inline const std::vector<::vesk::bridge::JavaApplicationObject::Field>& " + self +
              "::fieldTable() {\n  static const std::vector<Field> fields = [] {\n    std::vector<Field> all" +
@@ -506,7 +552,7 @@ class Generator {
       if (member.kind == "abstract") continue;
       out += "inline " + cppType(member.result) + " " + self + "::" + cppName(member.name) + "(" +
              parameterList(member.parameters, member.parameters.size()) + ") {\n" +
-             "  static constexpr std::string_view identity = " + quoted(member.identity) + ";\n" +
+             "  static const ::vesk::bridge::ShellMember identity(" + quoted(member.identity) + ");\n" +
              argumentArray(member.parameters, member.parameters.size(), "  ");
       const std::string call = "::vesk::bridge::JavaApplicationBridge::invoke(javaClass(), this, identity, arguments)";
       if (member.result == "void") {

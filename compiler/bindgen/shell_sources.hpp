@@ -9,7 +9,11 @@
 //   a class or value    class Name : public virtual bridge::JavaApplicationObject
 //                       (or its shell superclass), public virtual Interface...
 //                         public fields as typed members, their {name, get,
-//                         set} table (publicFields, the superclass's first);
+//                         set} table (publicFields, the superclass's first),
+//                         read, written and compared by position through
+//                         publicFieldValue, setPublicFieldValue and
+//                         publicFieldHolds, which reach the members without a
+//                         cast;
 //                         explicit Name(JavaApplicationBridge::SuperCall): the
 //                         token constructor, which makes no guest object;
 //                         static create(...) per constructor and per shorter
@@ -21,7 +25,7 @@
 //                         allocateShell(shell), the same for a host subclass's
 //                         own object;
 //                         virtual methods forwarding to the bridge with their
-//                         identities
+//                         identities, each a ShellMember constant
 //   an interface        class Name : public virtual bridge::JavaApplicationObject
 //                       (and its parent interfaces): a pure virtual operation
 //                       per member without a body, a forwarding one per member
@@ -59,7 +63,8 @@ struct ShellSources {
 // Fails with InvalidArgumentFailure "MANIFEST:LINE: MESSAGE" for a malformed
 // manifest, and "MANIFEST: MESSAGE" for a guest member whose name a shell's
 // own operations take (create, constructShell, allocateShell, javaClass,
-// hostClass, publicFields, fieldTable) or two members of one identity.
+// hostClass, publicFields, fieldTable, publicFieldValue, setPublicFieldValue,
+// publicFieldHolds) or two members of one identity.
 ShellSources generateShellSources(const std::string& manifest, const std::string& manifestName,
                                   const std::string& headerName);
 

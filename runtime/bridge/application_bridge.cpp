@@ -166,6 +166,31 @@ const JavaApplicationObject::Field* JavaApplicationObject::publicField(std::stri
   return nullptr;
 }
 
+std::ptrdiff_t JavaApplicationObject::publicFieldIndex(std::string_view name) const noexcept {
+  const std::span<const Field> fields = publicFields();
+  for (std::size_t index = 0; index < fields.size(); ++index) {
+    if (fields[index].name == name) return static_cast<std::ptrdiff_t>(index);
+  }
+  return -1;
+}
+
+HostValue JavaApplicationObject::publicFieldValue(std::size_t index) const { return publicFields()[index].get(*this); }
+
+void JavaApplicationObject::setPublicFieldValue(std::size_t index, const HostValue& value) {
+  publicFields()[index].set(*this, value);
+}
+
+bool JavaApplicationObject::publicFieldHolds(std::size_t index, const HostValue& value) const {
+  const HostValue held = publicFieldValue(index);
+  if (held.isObject() != value.isObject()) return false;
+  return value.isObject() ? held.getIf<HostObjectPtr>()->get() == value.getIf<HostObjectPtr>()->get() : held == value;
+}
+
+std::size_t ShellMember::nextNumber() noexcept {
+  static std::atomic<std::size_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 JavaApplicationObject* JavaApplicationState::of(const HostObject& object) noexcept {
   return dynamic_cast<JavaApplicationObject*>(const_cast<HostObject*>(&object));
 }
@@ -271,10 +296,17 @@ HostObjectPtr JavaApplicationBridge::construct(const HostClassPtr& type, const H
                            shell);
 }
 
+HostValue JavaApplicationBridge::invoke(const HostClassPtr& type, JavaApplicationObject* receiver,
+                                        const ShellMember& member, std::span<const HostValue> arguments) {
+  std::shared_ptr<Handler> target = handlerOfClass(type);
+  return target->invoke(member, receiver, arguments);
+}
+
 HostValue JavaApplicationBridge::invoke(const HostClassPtr& type, HostObject* receiver, std::string_view memberIdentity,
                                         std::span<const HostValue> arguments) {
   std::shared_ptr<Handler> target = handlerOfClass(type);
-  return target->invoke(memberIdentity, receiver, arguments);
+  return target->invoke(ShellMember::unnumbered(memberIdentity),
+                        receiver ? JavaApplicationState::of(*receiver) : nullptr, arguments);
 }
 
 values::Value JavaApplicationBridge::invokeHost(const ClassRegistryPtr& loader, const HostObjectPtr& receiver,

@@ -39,6 +39,7 @@
 // the shell's loader: the loader of a class is the installed loader that
 // holds that very class.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -94,6 +95,19 @@ class JavaApplicationObject : public virtual HostObject {
   virtual std::span<const Field> publicFields() const noexcept { return {}; }
   // The field of that name, or nullptr.
   const Field* publicField(std::string_view name) const noexcept;
+  // The position of that field in publicFields(), or -1.
+  std::ptrdiff_t publicFieldIndex(std::string_view name) const noexcept;
+  // Reads and writes the field at `index` of publicFields() (which must be
+  // one). A generated shell reaches its typed members here directly (a
+  // table function would first have to cast the shell down from this virtual
+  // base); the default goes through the table's get and set.
+  virtual HostValue publicFieldValue(std::size_t index) const;
+  virtual void setPublicFieldValue(std::size_t index, const HostValue& value);
+  // Whether that field holds `value`, compared as mirroring compares: an
+  // object by identity, anything else by value. A generated shell compares
+  // its typed member without making a host value of it; the default reads
+  // the field.
+  virtual bool publicFieldHolds(std::size_t index, const HostValue& value) const;
 
   // What the dispatch last made equal on both sides for the public fields of
   // the guest object `object` under its field layout `info`: per field of
@@ -101,10 +115,16 @@ class JavaApplicationObject : public virtual HostObject {
   // value is still the one kept needs no mirroring into the guest object,
   // since every guest write of a public field also writes the host field (and
   // forgets what was kept here). Touched only on the execution lock.
+  //
+  // With them, per field of the layout, the position of the public shell
+  // field of its name (-1 for none), found once per layout rather than by
+  // name on every crossing.
   struct MirroredFields {
     const void* object = nullptr;
     const void* info = nullptr;
     std::vector<std::optional<HostValue>> values;
+    values::AggregateInfoPtr slotsInfo;
+    std::vector<std::ptrdiff_t> slots;
 
     // Starts over when the object or its layout is another one.
     void use(const void* guest, const void* layout, std::size_t fields) {
@@ -150,6 +170,28 @@ class JavaApplicationEnumConstant final : public JavaApplicationObject {
   std::int32_t ordinal_;
 };
 
+// A member identity that a generated shell passes on every call of the
+// member: a constant of the shell, numbered once per process, so that a run's
+// dispatch keeps what the text names in a table by that number instead of
+// looking the text up on each call. Number 0 is an unnumbered identity (a
+// text that is not such a constant), looked up by its text.
+class ShellMember {
+ public:
+  // `identity` must outlive the member (generated shells pass literals).
+  explicit ShellMember(std::string_view identity) noexcept : identity_(identity), number_(nextNumber()) {}
+  static ShellMember unnumbered(std::string_view identity) noexcept { return ShellMember(identity, 0); }
+
+  std::string_view identity() const noexcept { return identity_; }
+  std::size_t number() const noexcept { return number_; }
+
+ private:
+  ShellMember(std::string_view identity, std::size_t number) noexcept : identity_(identity), number_(number) {}
+  static std::size_t nextNumber() noexcept;
+
+  std::string_view identity_;
+  std::size_t number_;
+};
+
 // Reads and replaces the guest value behind a JavaApplicationObject. Callers
 // hold the execution lock.
 class JavaApplicationState {
@@ -159,6 +201,7 @@ class JavaApplicationState {
   // that is no JavaApplicationObject fails with IllegalStateFailure
   // "Missing application state: " and its host class name.
   static values::Value get(const HostObject& object);
+  static values::Value get(const JavaApplicationObject& object) { return object.readState(); }
   // Replaces it. A guest object whose host value is this very object is
   // kept uncounted (it owns the object); anything else is counted.
   static void set(HostObject& object, const values::Value& value);
@@ -194,8 +237,9 @@ class JavaApplicationBridge {
     virtual HostObjectPtr allocate(const std::string& typeIdentity, const HostObjectPtr& shell) = 0;
     // Calls the guest member on the receiver's guest object; the result as
     // a host value. The arguments are the caller's, read during the call
-    // only (the hot path of every shell method copies nothing).
-    virtual HostValue invoke(std::string_view memberIdentity, HostObject* receiver,
+    // only (the hot path of every shell method copies nothing). A null
+    // receiver stands for one without application state.
+    virtual HostValue invoke(const ShellMember& member, JavaApplicationObject* receiver,
                              std::span<const HostValue> arguments) = 0;
     // A guest call of a member on an instance of a host class derived from a
     // shell, through the member's application stub.
@@ -228,6 +272,10 @@ class JavaApplicationBridge {
   static HostObjectPtr allocate(const HostClassPtr& type, const HostObjectPtr& shell, std::string_view typeIdentity);
   static HostObjectPtr construct(const HostClassPtr& type, const HostObjectPtr& shell,
                                  std::string_view constructorIdentity, std::span<const HostValue> arguments);
+  static HostValue invoke(const HostClassPtr& type, JavaApplicationObject* receiver, const ShellMember& member,
+                          std::span<const HostValue> arguments);
+  // The same for a receiver that may be any host object and an identity
+  // text that is no shell constant.
   static HostValue invoke(const HostClassPtr& type, HostObject* receiver, std::string_view memberIdentity,
                           std::span<const HostValue> arguments);
 

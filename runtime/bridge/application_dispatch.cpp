@@ -1,6 +1,8 @@
 #include "runtime/bridge/application_dispatch.hpp"
 
+#include <cstddef>
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "runtime/binding/jvm_jar_binding_runtime.hpp"
@@ -33,6 +35,13 @@ const DefinitionId* externalDefinitionOf(const CoreTypePtr& type) {
   return &static_cast<const core::ids::DefinitionReference::External&>(*user->definition()).definition();
 }
 
+// Whether `type` is the builtin Integer (of either nullability).
+bool isIntegerType(const CoreTypePtr& type) {
+  const auto* declared = type ? type->as<CoreType::Declared>() : nullptr;
+  const auto* builtin = declared ? declared->constructor()->as<core::ir::CoreTypeConstructor::Builtin>() : nullptr;
+  return builtin && builtin->id().value() == "std.core.Integer";
+}
+
 // The host run-time failure a thrown guest exception carries, or nullptr.
 core::FailurePtr carriedRuntimeFailure(const interpreter::VeskThrownException& thrown) {
   const auto* object = thrown.value().as<values::ObjectValue>();
@@ -41,6 +50,42 @@ core::FailurePtr carriedRuntimeFailure(const interpreter::VeskThrownException& t
   if (!carried || !dynamic_cast<const core::RuntimeFailure*>(carried->failure().get())) return nullptr;
   return carried->failure();
 }
+
+// A call's frame arguments, built in order: the first few in place (only
+// those pushed are constructed), more in a vector.
+class FrameBuilder {
+ public:
+  explicit FrameBuilder(std::size_t size) {
+    if (size > kInPlace) spilled_.reserve(size);
+  }
+  ~FrameBuilder() {
+    for (std::size_t i = count_; i-- > 0;) std::destroy_at(&inPlace()[i]);
+  }
+  FrameBuilder(const FrameBuilder&) = delete;
+  FrameBuilder& operator=(const FrameBuilder&) = delete;
+
+  template <class Argument>
+  void push(Argument&& argument) {
+    if (spilled_.capacity() > 0) {
+      spilled_.emplace_back(std::forward<Argument>(argument));
+    } else {
+      new (&inPlace()[count_]) values::FrameArgument(std::forward<Argument>(argument));
+      ++count_;
+    }
+  }
+  std::span<const values::FrameArgument> view() const noexcept {
+    if (spilled_.capacity() > 0) return spilled_;
+    return {std::launder(reinterpret_cast<const values::FrameArgument*>(storage_)), count_};
+  }
+
+ private:
+  static constexpr std::size_t kInPlace = 8;
+  values::FrameArgument* inPlace() noexcept { return std::launder(reinterpret_cast<values::FrameArgument*>(storage_)); }
+
+  alignas(values::FrameArgument) std::byte storage_[kInPlace * sizeof(values::FrameArgument)];
+  std::size_t count_ = 0;
+  values::FrameArguments spilled_;
+};
 
 }  // namespace
 
@@ -117,11 +162,11 @@ HostObjectPtr JavaApplicationDispatch::construct(const std::string& constructorI
   });
 }
 
-HostValue JavaApplicationDispatch::invoke(std::string_view memberIdentity, HostObject* receiver,
+HostValue JavaApplicationDispatch::invoke(const ShellMember& shellMember, JavaApplicationObject* receiver,
                                           std::span<const HostValue> arguments) {
   try {
     return dispatch([&] {
-      Member& member = resolvedMember(memberIdentity);
+      Member& member = resolvedMember(shellMember);
       const DefinitionId& id = member.id;
       if (!member.callable) invalid("Java application target is not callable");
       const RuntimeProgram::Callable& target = *member.callable;
@@ -129,13 +174,14 @@ HostValue JavaApplicationDispatch::invoke(std::string_view memberIdentity, HostO
       Crossing crossing;
       Value object;
       if (target.receiverType()) {
-        JavaApplicationObject* shell = receiver ? JavaApplicationState::of(*receiver) : nullptr;
-        if (shell) object = JavaApplicationState::get(*receiver);
+        if (receiver) object = JavaApplicationState::get(*receiver);
         auto* guest = object.as<values::ObjectValue>();
         if (!guest) illegal("Java application receiver has no Vesk object");
-        synchronizeFromHost(*shell, *guest, crossing);
+        synchronizeFromHost(*receiver, *guest, crossing);
       }
-      const Value result = invokeGuest(id, target, member.target, object, arguments, false, crossing, &member.view);
+      const Value result =
+          invokeGuest(id, target, member.target, std::move(object), arguments, false, crossing, &member.view);
+      if (result.tag() == Value::Tag::INTEGER) return HostValue(result.asInteger());
       return javaResult(result, crossing);
     });
   } catch (const interpreter::VeskThrownException& thrown) {
@@ -178,14 +224,34 @@ JavaApplicationDispatch::Member& JavaApplicationDispatch::member(std::string_vie
       .first->second;
 }
 
-JavaApplicationDispatch::Member& JavaApplicationDispatch::resolvedMember(std::string_view text) {
-  Member& found = member(text);
+JavaApplicationDispatch::Member& JavaApplicationDispatch::resolvedMember(const ShellMember& shellMember) {
+  const std::size_t number = shellMember.number();
+  if (number != 0 && number < numbered_.size() && numbered_[number]) return *numbered_[number];
+  Member& found = member(shellMember.identity());
   if (!found.resolved) {
     found.callable = program_.program()->callable(found.id);
     found.target = bridgeTarget(found.id);
     found.resolved = true;
   }
+  if (number != 0) {
+    if (numbered_.size() <= number) numbered_.resize(number + 1, nullptr);
+    numbered_[number] = &found;
+  }
   return found;
+}
+
+bool JavaApplicationDispatch::Visited::insert(const values::HeapValue* object) {
+  for (std::size_t i = 0; i < count_ && i < kInPlace; ++i) {
+    if (inPlace_[i] == object) return false;
+  }
+  if (count_ < kInPlace) {
+    inPlace_[count_++] = object;
+    return true;
+  }
+  if (!spilled_) spilled_ = std::make_unique<std::unordered_set<const values::HeapValue*>>();
+  if (!spilled_->insert(object).second) return false;
+  ++count_;
+  return true;
 }
 
 const interpreter::TracedRoot* JavaApplicationDispatch::bridgeTarget(const DefinitionId& id) const {
@@ -220,22 +286,29 @@ std::vector<CoreTypePtr> JavaApplicationDispatch::receiverTypeArguments(const Co
 }
 
 Value JavaApplicationDispatch::invokeGuest(const DefinitionId& id, const RuntimeProgram::Callable& callable,
-                                           const interpreter::TracedRoot* target, const Value& receiver,
+                                           const interpreter::TracedRoot* target, Value receiver,
                                            std::span<const HostValue> arguments, bool construct, Crossing& crossing,
                                            ReceiverView* view) {
   std::vector<CoreTypePtr> computed;
   const std::vector<CoreTypePtr>* typeArguments = &computed;
   const auto* object = receiver.as<values::ObjectValue>();
   if (object && callable.receiverType()) {
-    CoreTypePtr actual = object->type();
-    if (view && view->actual && view->actual.get() == actual.get()) {
-      typeArguments = &view->arguments;
+    if (callable.receiverTypeParameterCount() == 0 && view && view->declared &&
+        view->declared.get() == object->declaredType().get()) {
+      // An owner without type parameters has none to see, and whether the
+      // receiver's class implements it was answered for this type already.
     } else {
-      computed = receiverTypeArguments(*callable.receiverType(), actual, id);
-      if (view) {
-        view->arguments = computed;
-        view->actual = std::move(actual);
+      CoreTypePtr actual = object->type();
+      if (view && view->actual && view->actual.get() == actual.get()) {
+        typeArguments = &view->arguments;
+      } else {
+        computed = receiverTypeArguments(*callable.receiverType(), actual, id);
+        if (view) {
+          view->arguments = computed;
+          view->actual = std::move(actual);
+        }
       }
+      if (view && callable.receiverTypeParameterCount() == 0) view->declared = object->declaredType();
     }
   }
   std::optional<core::ir::CoreTypeSubstitutions> substitutions;
@@ -245,8 +318,8 @@ Value JavaApplicationDispatch::invokeGuest(const DefinitionId& id, const Runtime
     return substitutions ? declared->substitute(*substitutions) : declared;
   };
 
-  values::FrameArguments frame;
   if (construct) {
+    values::FrameArguments frame;
     std::vector<Value> converted;
     converted.reserve(arguments.size());
     for (std::size_t i = 0; i < arguments.size(); ++i)
@@ -262,15 +335,30 @@ Value JavaApplicationDispatch::invokeGuest(const DefinitionId& id, const Runtime
     return Value();
   }
   // The frame is the state, the receiver, the arguments and the receiver's
-  // type arguments, made in one allocation.
-  frame.reserve(2 + arguments.size() + typeArguments->size());
-  frame.emplace_back(static_cast<const values::ExecutionState*>(&execution_));
-  if (object) frame.emplace_back(receiver);
-  for (std::size_t i = 0; i < arguments.size(); ++i)
-    frame.emplace_back(javaValue(parameterType(i), arguments[i], crossing));
+  // type arguments: on the stack for the usual few, else in one allocation.
+  FrameBuilder slots(1 + (object ? 1 : 0) + arguments.size() + typeArguments->size());
+  slots.push(static_cast<const values::ExecutionState*>(&execution_));
+  if (object) slots.push(std::move(receiver));
+  if (view && view->integerParameters.size() != arguments.size()) {
+    view->integerParameters.clear();
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      view->integerParameters.push_back(isIntegerType(callable.parameters()[i].type()));
+    }
+  }
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (view && view->integerParameters[i]) {
+      if (const auto* integer = arguments[i].getIf<std::int32_t>()) {
+        slots.push(Value::integer(*integer));
+        continue;
+      }
+    }
+    const CoreTypePtr& declared = callable.parameters()[i].type();
+    slots.push(substitutions ? javaValue(declared->substitute(*substitutions), arguments[i], crossing)
+                             : javaValue(declared, arguments[i], crossing));
+  }
   if (!target) illegal("Vesk application callable is absent");
-  for (const CoreTypePtr& type : *typeArguments) frame.emplace_back(type);
-  return target->call(frame);
+  for (const CoreTypePtr& type : *typeArguments) slots.push(type);
+  return target->call(slots.view());
 }
 
 Value JavaApplicationDispatch::invokeHostMethod(const std::string& memberIdentity, const HostObjectPtr& receiver,

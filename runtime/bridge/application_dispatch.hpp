@@ -63,6 +63,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -111,7 +112,7 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
   HostObjectPtr construct(const std::string& constructorIdentity, std::vector<HostValue> arguments,
                           const HostObjectPtr& shell) override;
   HostObjectPtr allocate(const std::string& typeIdentity, const HostObjectPtr& shell) override;
-  HostValue invoke(std::string_view memberIdentity, HostObject* receiver,
+  HostValue invoke(const ShellMember& member, JavaApplicationObject* receiver,
                    std::span<const HostValue> arguments) override;
   values::Value invokeHost(const std::string& memberIdentity, const HostObjectPtr& receiver,
                            std::vector<values::Value> arguments, const core::ir::CoreTypePtr& receiverType,
@@ -126,12 +127,28 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
   static std::string binaryName(const core::ir::CoreNominalTypeKey& nominal);
 
  private:
+  // The guest objects whose fields were already mirrored one way in a
+  // crossing. Most crossings meet a few objects (a receiver, an argument), so
+  // the first few are kept in place and a set is made only past them.
+  class Visited {
+   public:
+    // True when `object` was not in it yet.
+    bool insert(const values::HeapValue* object);
+
+   private:
+    static constexpr std::size_t kInPlace = 4;
+    // Only the first count_ are set: clearing them all made every call
+    // clear a block of the stack.
+    const values::HeapValue* inPlace_[kInPlace];
+    std::size_t count_ = 0;
+    std::unique_ptr<std::unordered_set<const values::HeapValue*>> spilled_;
+  };
   // One crossing of values between the two sides: the guest objects whose
   // fields were already mirrored in it, so a cycle of shells linked through
   // their public fields is mirrored once and ends.
   struct Crossing {
-    std::unordered_set<const values::HeapValue*> toHost;
-    std::unordered_set<const values::HeapValue*> fromHost;
+    Visited toHost;
+    Visited fromHost;
   };
   // A payload-free guest enum whose shell exists.
   struct ProjectedEnum {
@@ -142,7 +159,9 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
   template <class Request>
   auto dispatch(Request&& request) -> decltype(request()) {
     return callbacks_->invoke([&]() -> decltype(request()) {
-      core::execution::ContextClassLoaderScope loader(links_.loader);
+      // A request from inside a host call of this run finds the loader set.
+      std::optional<core::execution::ContextClassLoaderScope> loader;
+      if (!core::execution::isContextClassLoader(links_.loader.get())) loader.emplace(links_.loader);
       values::RuntimeValueExecution::Scope current = values::RuntimeValueExecution::enter(&execution_);
       return request();
     });
@@ -155,10 +174,18 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
   // request needs them, so a failure stays the same on every call.
   // The type arguments of the member's owner as seen from the last receiver
   // type it was called on (the run's type relations answer the same for the
-  // same type).
+  // same type). For an owner without type parameters, also the declared type
+  // of the last receiver found to implement it: a receiver of that very type
+  // needs no look at its current type (its class is the same).
+  //
+  // Also which parameters are declared Integer (learned on the first call):
+  // a host int passed to one becomes the guest Integer without the general
+  // conversion, which would find the same.
   struct ReceiverView {
     core::ir::CoreTypePtr actual;
     std::vector<core::ir::CoreTypePtr> arguments;
+    core::ir::CoreTypePtr declared;
+    std::vector<bool> integerParameters;
   };
   struct Member {
     core::ids::DefinitionId id;
@@ -174,12 +201,13 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
   // A malformed text fails here and is not kept: it fails again next time.
   Member& member(std::string_view text);
   const core::ids::DefinitionId& parsedIdentity(std::string_view text) { return member(text).id; }
-  // The member with its callable and bridge target looked up.
-  Member& resolvedMember(std::string_view text);
+  // The member with its callable and bridge target looked up; a numbered
+  // shell constant finds it by its number after the first call.
+  Member& resolvedMember(const ShellMember& shellMember);
   interpreter::RuntimeProgram::Callable callable(const core::ids::DefinitionId& id) const;
   static void requireJavaCallable(const interpreter::RuntimeProgram::Callable& callable, std::size_t arguments);
   values::Value invokeGuest(const core::ids::DefinitionId& id, const interpreter::RuntimeProgram::Callable& callable,
-                            const interpreter::TracedRoot* target, const values::Value& receiver,
+                            const interpreter::TracedRoot* target, values::Value receiver,
                             std::span<const HostValue> arguments, bool construct, Crossing& crossing,
                             ReceiverView* view = nullptr);
   const interpreter::TracedRoot* bridgeTarget(const core::ids::DefinitionId& id) const;
@@ -245,6 +273,9 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
   std::unordered_map<const HostObject*, HostEntry> hostObjects_;
   // Identity text -> what it names, touched only on the execution lock.
   std::unordered_map<std::string, Member, TextHash, std::equal_to<>> identities_;
+  // By the number of a shell's member constant: what its text names (the
+  // map's entries never move), or nullptr before its first call in this run.
+  std::vector<Member*> numbered_;
   std::size_t sweepAt_ = 64;
 };
 

@@ -30,6 +30,46 @@ const HostValue& checked(const HostValue& value, const core::execution::HostClas
 // must be of that class (else the cast failure).
 HostObjectPtr constantOf(const HostValue& value, const core::execution::HostClass& type);
 
+// Whether `value` is what a shell member's host form would be, compared as
+// mirroring compares (JavaApplicationObject::publicFieldHolds): an object by
+// identity, anything else by value. No host value of the member is made.
+inline bool holds(const HostValue& value, bool member) {
+  const bool* held = value.getIf<bool>();
+  return held && *held == member;
+}
+inline bool holds(const HostValue& value, std::int32_t member) {
+  const std::int32_t* held = value.getIf<std::int32_t>();
+  return held && *held == member;
+}
+inline bool holds(const HostValue& value, std::int64_t member) {
+  const std::int64_t* held = value.getIf<std::int64_t>();
+  return held && *held == member;
+}
+inline bool holds(const HostValue& value, float member) {
+  const float* held = value.getIf<float>();
+  return held && *held == member;
+}
+inline bool holds(const HostValue& value, double member) {
+  const double* held = value.getIf<double>();
+  return held && *held == member;
+}
+inline bool holds(const HostValue& value, const std::optional<std::string>& member) {
+  if (!member) return value.isNull();
+  const std::string* held = value.getIf<std::string>();
+  return held && *held == *member;
+}
+template <class Object>
+bool holds(const HostValue& value, const std::shared_ptr<Object>& member) {
+  if (!member) return value.isNull();
+  const HostObjectPtr* held = value.getIf<HostObjectPtr>();
+  return held && held->get() == static_cast<const HostObject*>(member.get());
+}
+inline bool holds(const HostValue& value, const HostValue& member) {
+  if (value.isObject() != member.isObject()) return false;
+  return value.isObject() ? value.getIf<HostObjectPtr>()->get() == member.getIf<HostObjectPtr>()->get()
+                          : value == member;
+}
+
 // The constants of an enum shell, in ordinal order (the order of the class's
 // constant names).
 class ShellEnumConstants {

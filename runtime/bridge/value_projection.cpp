@@ -59,14 +59,8 @@ HostValue unchanged(const Value& value) { return HostValue(std::make_shared<Gues
 // text, or an enum constant (made once, standing for one variant). Any other
 // object may have changed inside and is mirrored every time.
 bool keepsMirrored(const HostValue& value) {
-  if (!value.isObject()) return true;
-  const HostObjectPtr object = value.object();
-  return dynamic_cast<const JavaApplicationEnumConstant*>(object.get()) != nullptr;
-}
-
-bool sameAsMirrored(const std::optional<HostValue>& kept, const HostValue& value) {
-  if (!kept || kept->isObject() != value.isObject()) return false;
-  return value.isObject() ? kept->object().get() == value.object().get() : *kept == value;
+  const HostObjectPtr* object = value.getIf<HostObjectPtr>();
+  return !object || dynamic_cast<const JavaApplicationEnumConstant*>(object->get()) != nullptr;
 }
 
 }  // namespace
@@ -320,29 +314,58 @@ void JavaApplicationDispatch::sweepHostObjects() {
 
 // ---- Mirroring of public fields
 
+namespace {
+
+// Per field of the layout `info`, the position of the shell's public field
+// of its name, or -1; kept with the shell for its last layout.
+const std::vector<std::ptrdiff_t>& fieldSlots(JavaApplicationObject& shell, const values::AggregateInfoPtr& info) {
+  JavaApplicationObject::MirroredFields& mirrored = JavaApplicationState::mirrored(shell);
+  if (mirrored.slotsInfo != info) {
+    mirrored.slots.clear();
+    mirrored.slots.reserve(info->fields().size());
+    for (const values::FieldPlan& plan : info->fields()) mirrored.slots.push_back(shell.publicFieldIndex(plan.name()));
+    mirrored.slotsInfo = info;
+  }
+  return mirrored.slots;
+}
+
+bool publicFieldStillHolds(const JavaApplicationObject& shell, std::size_t slot, const HostValue& kept) {
+  try {
+    return shell.publicFieldHolds(slot, kept);
+  } catch (const core::Failure& failure) {
+    illegalWithCause("Vesk application field cannot be read", failure.clone());
+  }
+}
+
+HostValue readPublicField(const JavaApplicationObject& shell, std::size_t slot) {
+  try {
+    return shell.publicFieldValue(slot);
+  } catch (const core::Failure& failure) {
+    illegalWithCause("Vesk application field cannot be read", failure.clone());
+  }
+}
+
+}  // namespace
+
 void JavaApplicationDispatch::synchronizeFromHost(JavaApplicationObject& shell, values::ObjectValue& object,
                                                   Crossing& crossing) {
-  if (!crossing.fromHost.insert(&object).second) return;
-  const values::AggregateInfoPtr info = object.hostInfo();
-  if (!info || shell.publicFields().empty()) return;
+  if (shell.publicFields().empty() || !crossing.fromHost.insert(&object)) return;
+  const values::AggregateInfoPtr& info = object.hostInfo();
+  if (!info) return;
   // Inside a state transaction a guest write may be undone, or its host
   // write still be waiting: every field is mirrored then, and nothing kept.
   const bool keep = !values::currentStateTransaction();
+  const std::vector<std::ptrdiff_t>& slots = fieldSlots(shell, info);
   JavaApplicationObject::MirroredFields& mirrored = JavaApplicationState::mirrored(shell);
   mirrored.use(&object, info.get(), info->fields().size());
   bool laidOut = false;
   for (std::size_t index = 0; index < info->fields().size(); ++index) {
+    if (slots[index] < 0) continue;
     const values::FieldPlan& plan = info->fields()[index];
-    const JavaApplicationObject::Field* field = shell.publicField(plan.name());
-    if (!field) continue;
-    HostValue host;
-    try {
-      host = field->get(shell);
-    } catch (const core::Failure& failure) {
-      illegalWithCause("Vesk application field cannot be read", failure.clone());
-    }
+    const auto slot = static_cast<std::size_t>(slots[index]);
     std::optional<HostValue>& kept = mirrored.values[index];
-    if (keep && sameAsMirrored(kept, host)) continue;
+    if (keep && kept && publicFieldStillHolds(shell, slot, *kept)) continue;
+    const HostValue host = readPublicField(shell, slot);
     kept.reset();
     if (!laidOut) {
       object.ensureLayout(info, &execution_);
@@ -360,21 +383,21 @@ void JavaApplicationDispatch::synchronizeFromHost(JavaApplicationObject& shell, 
 
 void JavaApplicationDispatch::synchronizeToHost(values::ObjectValue& object, JavaApplicationObject& shell,
                                                 Crossing& crossing) {
-  if (!crossing.toHost.insert(&object).second) return;
+  if (shell.publicFields().empty() || !crossing.toHost.insert(&object)) return;
   const values::AggregateInfoPtr info = object.hostInfo();
-  if (!info || shell.publicFields().empty()) return;
+  if (!info) return;
   JavaApplicationState::mirrored(shell).forget();
+  const std::vector<std::ptrdiff_t>& slots = fieldSlots(shell, info);
   object.ensureLayout(info, &execution_);
   const values::AggregateInfoPtr current = object.info(&execution_);
   const CoreTypePtr type = object.type();
-  for (const values::FieldPlan& plan : info->fields()) {
-    const JavaApplicationObject::Field* field = shell.publicField(plan.name());
-    if (!field) continue;
-    const values::FieldKey key = plan.key();
+  for (std::size_t index = 0; index < info->fields().size(); ++index) {
+    if (slots[index] < 0) continue;
+    const values::FieldKey key = info->fields()[index].key();
     if (!object.state().sameLocation(info, current, type, key)) continue;
     HostValue host = javaResult(object.rawField(key, info), crossing);
     try {
-      field->set(shell, host);
+      shell.setPublicFieldValue(static_cast<std::size_t>(slots[index]), host);
     } catch (const core::Failure& failure) {
       illegalWithCause("Vesk application field cannot be written", failure.clone());
     }
@@ -384,7 +407,7 @@ void JavaApplicationDispatch::synchronizeToHost(values::ObjectValue& object, Jav
 void JavaApplicationDispatch::mirrorField(const HostObjectPtr& receiver, const std::string& fieldName,
                                           const Value& value) {
   JavaApplicationObject* shell = JavaApplicationState::of(*receiver);
-  Value state = shell ? JavaApplicationState::get(*receiver) : Value();
+  Value state = shell ? JavaApplicationState::get(*shell) : Value();
   auto* object = state.as<values::ObjectValue>();
   if (!object) illegal("Java application receiver has no Vesk object");
   // The guest field changed, whether or not its host field follows.
@@ -393,12 +416,12 @@ void JavaApplicationDispatch::mirrorField(const HostObjectPtr& receiver, const s
   if (!info) return;
   for (const values::FieldPlan& plan : info->fields()) {
     if (plan.name() != fieldName) continue;
-    const JavaApplicationObject::Field* field = shell->publicField(fieldName);
-    if (!field || !object->state().sameLocation(info, object->info(&execution_), object->type(), plan.key())) return;
+    const std::ptrdiff_t slot = shell->publicFieldIndex(fieldName);
+    if (slot < 0 || !object->state().sameLocation(info, object->info(&execution_), object->type(), plan.key())) return;
     Crossing crossing;
     HostValue host = javaResult(value, crossing);
     try {
-      field->set(*shell, host);
+      shell->setPublicFieldValue(static_cast<std::size_t>(slot), host);
     } catch (const core::Failure& failure) {
       illegalWithCause("Vesk application field cannot be written", failure.clone());
     }
@@ -471,7 +494,9 @@ class ShellReferences final : public values::HostReferences {
     if (!shell) return;
     ShellHoldings holdings;
     try {
-      for (const JavaApplicationObject::Field& field : shell->publicFields()) holdings.add(field.get(*shell));
+      for (std::size_t index = 0; index < shell->publicFields().size(); ++index) {
+        holdings.add(shell->publicFieldValue(index));
+      }
     } catch (...) {
       // A field that cannot be read: the shell is seen as holding nothing,
       // which keeps what it holds alive.

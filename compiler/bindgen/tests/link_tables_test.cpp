@@ -234,6 +234,29 @@ TEST(ShellSources, ApplicationStubsFollowTheIdentityOrderAndARerunGivesTheSameBy
   EXPECT_NE(links.find("  registry.add(::vesk::shells::fixture_app::Tint::javaClass());\n"), std::string::npos);
 }
 
+TEST(ShellSources, AShellSubclassReachesItsFieldsByPositionAfterTheInheritedOnes) {
+  // The fields are named like the accessors' parameters, which then take
+  // other names; the subclass's own field comes after the inherited one.
+  const std::string manifest = "vesk-shell-manifest 1\ntype class a.Base " + std::string(64, 'a') +
+                               ":0\nfield value int\nend\ntype class a.Sub " + std::string(64, 'b') +
+                               ":0\nextends a.Base\nfield index java.lang.String\nend\n";
+  const ShellSources shells = generateShellSources(manifest, "program.shells", "h.hpp");
+  for (const std::string& text : {
+           std::string("inline ::vesk::core::execution::HostValue Base::publicFieldValue(std::size_t index) const {\n"
+                       "  switch (index) {\n    case 0:\n      return ::vesk::core::execution::HostValue(value);\n"),
+           std::string("inline void Base::setPublicFieldValue(std::size_t index, const "
+                       "::vesk::core::execution::HostValue& value_) {\n  switch (index) {\n    case 0:\n"
+                       "      value = ::vesk::binding::unboxInt(value_);\n"),
+           std::string("inline ::vesk::core::execution::HostValue Sub::publicFieldValue(std::size_t index_) const {\n"
+                       "  switch (index_) {\n    case 1:\n      return ::vesk::bridge::shells::text(index);\n"
+                       "    default:\n      return ::vesk::shells::a::Base::publicFieldValue(index_);\n"),
+           std::string("{\"index\",\n         [](const ::vesk::bridge::JavaApplicationObject& shell) { return "
+                       "shell.publicFieldValue(1); },"),
+       }) {
+    EXPECT_NE(shells.header.find(text), std::string::npos) << text;
+  }
+}
+
 TEST(ShellSources, RefusesAManifestItCannotWriteShellsFrom) {
   const std::string identity = std::string(64, 'a') + ":0";
   struct Case {
@@ -247,6 +270,8 @@ TEST(ShellSources, RefusesAManifestItCannotWriteShellsFrom) {
       {"vesk-shell-manifest 1\ntype record a.B " + identity + "\nend\n", "program.shells:2: unknown type kind record"},
       {"vesk-shell-manifest 1\ntype class a.B " + identity + "\nmethod " + identity + " create void\nend\n",
        "program.shells: guest member a.B.create takes the name of a shell operation"},
+      {"vesk-shell-manifest 1\ntype class a.B " + identity + "\nfield publicFieldValue int\nend\n",
+       "program.shells: guest field a.B.publicFieldValue takes the name of a shell operation"},
       {"vesk-shell-manifest 1\ntype class a.B " + identity + "\nmethod " + identity + " f void\nmethod " + identity +
            " g void\nend\n",
        "program.shells: two members of identity " + identity},

@@ -65,8 +65,9 @@ class RecordingHandler final : public JavaApplicationBridge::Handler {
     calls.push_back("allocate " + identity);
     return shell;
   }
-  HostValue invoke(std::string_view identity, HostObject* receiver, std::span<const HostValue> arguments) override {
-    calls.push_back("invoke " + std::string(identity) + " " + receiver->hostClassName());
+  HostValue invoke(const ShellMember& member, JavaApplicationObject* receiver,
+                   std::span<const HostValue> arguments) override {
+    calls.push_back("invoke " + std::string(member.identity()) + " " + receiver->hostClassName());
     lastArguments.assign(arguments.begin(), arguments.end());
     return HostValue(std::int32_t{7});
   }

@@ -424,6 +424,22 @@ TEST_F(DispatchFixture, HostFieldsAndGuestFieldsFollowEachOther) {
   EXPECT_TRUE(fieldOf(otherObject, "next").sameInstance(object));
   const HostValue back = JavaApplicationBridge::toJava(loader, object);
   EXPECT_EQ(dynamic_cast<CounterShell&>(*back.object()).next.get(), other.get());
+
+  // A longer ring, past the few objects a crossing keeps in place, ends too,
+  // both ways.
+  std::vector<HostObjectPtr> ring;
+  for (std::int32_t i = 0; i < 6; ++i) ring.push_back(CounterShell::create(i));
+  auto linked = [&](std::size_t i) -> CounterShell& { return dynamic_cast<CounterShell&>(*ring[i % ring.size()]); };
+  for (std::size_t i = 0; i < ring.size(); ++i) linked(i).next = ring[(i + 1) % ring.size()];
+  EXPECT_EQ(linked(0).add(0), 0);
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    EXPECT_TRUE(
+        fieldOf(JavaApplicationState::get(linked(i)), "next").sameInstance(JavaApplicationState::get(linked(i + 1))))
+        << i;
+  }
+  const HostValue ringBack = JavaApplicationBridge::toJava(loader, JavaApplicationState::get(linked(0)));
+  EXPECT_EQ(dynamic_cast<CounterShell&>(*ringBack.object()).next.get(), ring[1].get());
+  for (std::size_t i = 0; i < ring.size(); ++i) linked(i).next = nullptr;
 }
 
 // Cycles that run through host objects: two counters whose shells refer to

@@ -139,5 +139,55 @@ TEST(ShellStubs, MakersAndEnumShells) {
   EXPECT_THROW((void)shells::std_core::Unit::valueOf(std::nullopt), core::NullPointerFailure);
 }
 
+TEST(ShellStubs, AShellsPublicFieldsAreReadWrittenAndComparedByPosition) {
+  using shells::fixture_shells::Colour;
+  using shells::fixture_shells::Counter;
+  auto counter = std::make_shared<Counter>(bridge::JavaApplicationBridge::SuperCall{});
+  bridge::JavaApplicationObject& shell = *counter;
+  ASSERT_EQ(shell.publicFields().size(), 3u);
+  const std::vector<std::string> names{std::string(shell.publicFields()[0].name),
+                                       std::string(shell.publicFields()[1].name),
+                                       std::string(shell.publicFields()[2].name)};
+  EXPECT_EQ(names, (std::vector<std::string>{"count", "label", "colour"}));
+
+  const core::execution::HostObjectPtr red = Colour::constant("Red");
+  const core::execution::HostObjectPtr green = Colour::constant("Green");
+  shell.setPublicFieldValue(0, HostValue(std::int32_t{4}));
+  shell.publicFields()[1].set(shell, HostValue("four"));
+  shell.setPublicFieldValue(2, HostValue(red));
+  EXPECT_EQ(counter->count, 4);
+  EXPECT_EQ(counter->label, std::optional<std::string>("four"));
+  EXPECT_EQ(counter->colour, red);
+  EXPECT_EQ(shell.publicFieldValue(0), HostValue(std::int32_t{4}));
+  EXPECT_EQ(shell.publicFields()[1].get(shell), HostValue("four"));
+
+  // Held: the same scalar of the same kind, an equal text, the very constant.
+  struct Case {
+    std::size_t slot;
+    HostValue value;
+    bool held;
+  };
+  const std::vector<Case> cases{
+      {0, HostValue(std::int32_t{4}), true},
+      {0, HostValue(std::int32_t{5}), false},
+      {0, HostValue(std::int64_t{4}), false},
+      {0, HostValue(), false},
+      {1, HostValue("four"), true},
+      {1, HostValue("fou"), false},
+      {1, HostValue(), false},
+      {2, HostValue(red), true},
+      {2, HostValue(green), false},
+      {2, HostValue(), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shell.publicFieldHolds(c.slot, c.value), c.held) << c.slot << " " << c.value.toString();
+  }
+  counter->label.reset();
+  counter->colour = nullptr;
+  EXPECT_TRUE(shell.publicFieldHolds(1, HostValue()));
+  EXPECT_TRUE(shell.publicFieldHolds(2, HostValue()));
+  EXPECT_THROW(shell.setPublicFieldValue(0, HostValue("x")), core::ClassCastFailure);
+}
+
 }  // namespace
 }  // namespace vesk::runner::shellfixture

@@ -33,6 +33,10 @@ const core::execution::HostClassPtr& ShellCallBench::javaClass() {
   return made;
 }
 
+std::int64_t ShellCallBench::nanoTime() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
 std::optional<std::string> ShellCallBench::run(const core::execution::HostValue& counter, std::int32_t calls,
                                                std::int32_t rounds) {
   auto shell = std::dynamic_pointer_cast<shells::fixture_shells::Counter>(counter.object());

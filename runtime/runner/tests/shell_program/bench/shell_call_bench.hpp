@@ -2,7 +2,7 @@
 // The shell-call benchmark's host side: calls the generated Counter shell's
 // next (a guest member answering its argument + 1) from the calling host
 // thread, and a Lua function doing the same through lua_call, in alternating
-// rounds, and reports the medians per call.
+// rounds, and reports the medians per call; and gives the guest a clock.
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +22,9 @@ class ShellCallBench final : public core::execution::HostObject {
   // `calls` calls each (medians); "not a counter" for another value.
   static std::optional<std::string> run(const core::execution::HostValue& counter, std::int32_t calls,
                                         std::int32_t rounds);
+  // The steady clock in nanoseconds, for the guest's own timing of guest
+  // calls of the same member (the floor of a shell call).
+  static std::int64_t nanoTime();
 };
 
 }  // namespace vesk::runner::shellbench
