@@ -82,15 +82,22 @@ bool asciiSixteen(const char16_t* units, __m128i* bytes) noexcept {
 }
 #endif
 
-// The length of documentBytes(text), counted first so that the text is
-// written once into storage of its own size.
-std::size_t documentLength(std::u16string_view text) noexcept {
+// Converts `text` as documentBytes does. Without kWrite it only counts the
+// bytes (`at` is unused), so that the text is then written once into storage
+// of its own size.
+template <bool kWrite>
+std::size_t convertDocument(std::u16string_view text, char* at) noexcept {
   const std::size_t size = text.size();
   std::size_t length = 0;
+  const auto put = [&](unsigned value) {
+    if constexpr (kWrite) at[length] = static_cast<char>(value);
+    ++length;
+  };
   for (std::size_t pos = 0; pos < size;) {
 #if defined(__SSE2__)
     __m128i bytes;
     if (pos + 16 <= size && asciiSixteen(text.data() + pos, &bytes)) {
+      if constexpr (kWrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(at + length), bytes);
       length += 16;
       pos += 16;
       continue;
@@ -100,23 +107,29 @@ std::size_t documentLength(std::u16string_view text) noexcept {
       std::uint64_t word;
       std::memcpy(&word, text.data() + pos, sizeof word);
       if ((word & 0xFF80FF80FF80FF80ULL) == 0) {
-        length += 4;
+        for (int i = 0; i < 4; ++i) put(text[pos + i]);
         pos += 4;
         continue;
       }
     }
     const char16_t unit = text[pos++];
     if (unit < 0x80) {
-      length += 1;
+      put(unit);
     } else if (unit < 0x800) {
-      length += 2;
+      put(0xC0 | (unit >> 6));
+      put(0x80 | (unit & 0x3F));
     } else if (!core::isSurrogate(unit)) {
-      length += 3;
+      put(0xE0 | (unit >> 12));
+      put(0x80 | ((unit >> 6) & 0x3F));
+      put(0x80 | (unit & 0x3F));
     } else if (core::isHighSurrogate(unit) && pos < size && core::isLowSurrogate(text[pos])) {
-      ++pos;
-      length += 4;
+      const char32_t codePoint = core::joinSurrogates(unit, text[pos++]);
+      put(0xF0 | (codePoint >> 18));
+      put(0x80 | ((codePoint >> 12) & 0x3F));
+      put(0x80 | ((codePoint >> 6) & 0x3F));
+      put(0x80 | (codePoint & 0x3F));
     } else {
-      length += 1;
+      put('?');
     }
   }
   return length;
@@ -125,48 +138,8 @@ std::size_t documentLength(std::u16string_view text) noexcept {
 }  // namespace
 
 std::string documentBytes(std::u16string_view text) {
-  std::string out(documentLength(text), '\0');
-  char* at = out.data();
-  const std::size_t size = text.size();
-  for (std::size_t pos = 0; pos < size;) {
-#if defined(__SSE2__)
-    __m128i bytes;
-    if (pos + 16 <= size && asciiSixteen(text.data() + pos, &bytes)) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
-      at += 16;
-      pos += 16;
-      continue;
-    }
-#endif
-    if (pos + 4 <= size) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + pos, sizeof word);
-      if ((word & 0xFF80FF80FF80FF80ULL) == 0) {
-        for (int i = 0; i < 4; ++i) *at++ = static_cast<char>(text[pos + i]);
-        pos += 4;
-        continue;
-      }
-    }
-    const char16_t unit = text[pos++];
-    if (unit < 0x80) {
-      *at++ = static_cast<char>(unit);
-    } else if (unit < 0x800) {
-      *at++ = static_cast<char>(0xC0 | (unit >> 6));
-      *at++ = static_cast<char>(0x80 | (unit & 0x3F));
-    } else if (!core::isSurrogate(unit)) {
-      *at++ = static_cast<char>(0xE0 | (unit >> 12));
-      *at++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-      *at++ = static_cast<char>(0x80 | (unit & 0x3F));
-    } else if (core::isHighSurrogate(unit) && pos < size && core::isLowSurrogate(text[pos])) {
-      const char32_t codePoint = core::joinSurrogates(unit, text[pos++]);
-      *at++ = static_cast<char>(0xF0 | (codePoint >> 18));
-      *at++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-      *at++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-      *at++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-      *at++ = '?';
-    }
-  }
+  std::string out(convertDocument<false>(text, nullptr), '\0');
+  convertDocument<true>(text, out.data());
   return out;
 }
 
