@@ -75,8 +75,8 @@ class CellAllocator {
     block_->hold();
     return alone;
   }
-  void deallocate(T* at, std::size_t count) noexcept {
-    if (!block_->owns(at)) ::operator delete(static_cast<void*>(at), count * sizeof(T));
+  void deallocate(T* at, std::size_t) noexcept {
+    if (!block_->owns(at)) ::operator delete(static_cast<void*>(at));
     block_->release();
   }
   CellBlock* block() const noexcept { return block_; }
