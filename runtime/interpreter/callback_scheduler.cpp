@@ -56,8 +56,8 @@ void GuestCallbackScheduler::releaseOneHold() {
 
 bool GuestCallbackScheduler::enter(bool failWhenClosed) {
   requireMigrationOwner();
-  notifyActivity();
   takeHolds(1);
+  notifyActivity();
   try {
     requireMigrationOwner();
   } catch (...) {
@@ -78,9 +78,32 @@ void GuestCallbackScheduler::leave() noexcept {
   notifyActivity();
 }
 
+// Called by a callback thread that holds the lock or gave it up a moment ago,
+// never before it first took it. A wait registers in activityWaiters_ while
+// its thread still holds the lock, before its host call lets the lock go (see
+// serveUntil). So for any callback and any wait of runUntil, one of two holds:
+//
+//  - The callback took the lock after the wait let it go. Then the
+//    registration happens before the callback's hold, and so before this
+//    load, which therefore sees it (the wait's own count stays in until the
+//    wait has ended). The counter is raised and the waiters are woken; a wait
+//    that reads the raised counter (an acquire of a release sequence) sees
+//    all the callback did before it, and one that read it earlier finds it
+//    changed under the mutex.
+//  - The callback's hold ended before the wait's thread took the lock back
+//    for the last time before the wait. Then all it did happens before the
+//    wait's first look at its condition, and there is nothing to wake it for.
+//
+// Holds cannot overlap, so there is no third case. With no wait registered,
+// a callback therefore costs one load here instead of an atomic increment.
+// wake() is different: it may come from any thread without the lock, so it
+// always raises the counter first and relies on the sequentially consistent
+// order of that increment and its look at the waiters, against the wait's
+// registration and its read of the counter.
 void GuestCallbackScheduler::notifyActivity() noexcept {
+  if (activityWaiters_.load(std::memory_order_acquire) == 0) return;
   activity_.fetch_add(1);
-  if (activityWaiters_.load() > 0) notifyWaiters();
+  notifyWaiters();
 }
 
 void GuestCallbackScheduler::wake() noexcept {
@@ -156,12 +179,15 @@ void GuestCallbackScheduler::runUntilWoken(const std::function<bool()>& conditio
 
 void GuestCallbackScheduler::serveUntil(const std::function<bool()>& condition, std::atomic<std::uint64_t>& counter,
                                         std::atomic<int>& waiters) {
+  // Registered while this thread still holds the lock (see notifyActivity),
+  // and only taken out once it holds it again: a look too many is harmless.
+  requireOwner();
+  waiters.fetch_add(1);
+  struct Leave {
+    std::atomic<int>& waiters;
+    ~Leave() { waiters.fetch_sub(1); }
+  } leave{waiters};
   hostCall([&] {
-    waiters.fetch_add(1);
-    struct Leave {
-      std::atomic<int>& waiters;
-      ~Leave() { waiters.fetch_sub(1); }
-    } leave{waiters};
     while (true) {
       std::uint64_t seen = counter.load();
       if (condition()) return;

@@ -9,8 +9,8 @@
 //  - Every other thread runs guest code only inside invoke or tryInvoke, which
 //    take the lock first, in arrival order. Callbacks of several threads are
 //    therefore served first come, first served.
-//  - A thread waiting in runUntil is woken whenever a callback arrives or has
-//    run, or when wake is called, so a condition that a callback or a waker
+//  - A thread waiting in runUntil is woken whenever a callback starts (has
+//    taken the lock) or has run, or when wake is called, so a condition that a callback or a waker
 //    made true is seen at once; the 10 ms poll only bounds how late any other
 //    change is noticed.
 //  - After close, invoke fails with "Vesk execution is closed" and tryInvoke

@@ -330,6 +330,41 @@ TEST(GuestCallbackScheduler, AWaitIsWokenByACallbackOrAWakerNotByThePoll) {
   }
 }
 
+// A callback that has taken the lock wakes the wait before it ends: the wait
+// sees what the callback's thread did before it called in while the callback
+// still runs.
+TEST(GuestCallbackScheduler, AWaitLooksAgainWhenACallbackStarts) {
+  GuestCallbackScheduler scheduler({}, std::chrono::hours(1));
+  std::atomic<bool> arrived{false};
+  std::atomic<bool> seenWhileRunning{false};
+  std::atomic<bool> finished{false};
+  std::atomic<int> looks{0};
+  core::InterruptHandle owner = core::currentInterruptHandle();
+  std::thread caller([&] {
+    EXPECT_TRUE(eventuallyTrue([&] { return looks.load() >= 1; }));
+    arrived = true;
+    scheduler.invoke([&] { seenWhileRunning = eventuallyTrue([&] { return looks.load() >= 2; }); });
+  });
+  std::atomic<bool> watchdogFired{false};
+  std::thread watchdog([&] {
+    if (!eventuallyTrue([&] { return finished.load(); })) {
+      watchdogFired = true;
+      owner.interrupt();
+    }
+  });
+  EXPECT_NO_THROW(scheduler.runUntil([&] {
+    ++looks;
+    return arrived.load();
+  }));
+  finished = true;
+  caller.join();
+  watchdog.join();
+  if (watchdogFired) core::interruption::testAndClear();
+  EXPECT_FALSE(watchdogFired) << "the wait was not woken";
+  EXPECT_TRUE(seenWhileRunning) << "the wait looked again only after the callback ended";
+  EXPECT_EQ(scheduler.holdCount(), 1);
+}
+
 // The wait of a host call's result serves callbacks without looking at its
 // condition for each of them; only the waker makes it look again.
 TEST(GuestCallbackScheduler, AWokenWaitServesCallbacksWithoutWaking) {
