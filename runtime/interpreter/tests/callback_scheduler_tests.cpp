@@ -31,6 +31,27 @@ bool eventuallyTrue(Done done) {
   return true;
 }
 
+// Runs `wait` on this thread; should a wake-up be missed, a watchdog
+// interrupts it after eventuallyTrue's bound so the test fails instead of
+// hanging. True when the watchdog had to fire (its interrupt is cleared).
+template <class Wait>
+bool waitFiredWatchdog(Wait wait) {
+  std::atomic<bool> finished{false};
+  std::atomic<bool> fired{false};
+  core::InterruptHandle owner = core::currentInterruptHandle();
+  std::thread watchdog([&] {
+    if (!eventuallyTrue([&] { return finished.load(); })) {
+      fired = true;
+      owner.interrupt();
+    }
+  });
+  wait();
+  finished = true;
+  watchdog.join();
+  if (fired) core::interruption::testAndClear();
+  return fired;
+}
+
 template <class Body>
 std::string failureMessage(Body body) {
   core::FailurePtr failure = core::failureOf(body);
@@ -301,31 +322,20 @@ TEST(GuestCallbackScheduler, AWaitIsWokenByACallbackOrAWakerNotByThePoll) {
     // A poll period far beyond the test's patience: only the waker can end the wait.
     GuestCallbackScheduler scheduler({}, std::chrono::hours(1));
     std::atomic<bool> done{false};
-    std::atomic<bool> finished{false};
     std::atomic<int> looks{0};
-    core::InterruptHandle owner = core::currentInterruptHandle();
     std::thread waker([&] {
       EXPECT_TRUE(eventuallyTrue([&] { return looks.load() >= 1; }));
       c.finish(scheduler, done);
     });
-    // Should the wake-up be missed, the watchdog interrupts the wait so the test fails instead of hanging.
-    std::atomic<bool> watchdogFired{false};
-    std::thread watchdog([&] {
-      if (!eventuallyTrue([&] { return finished.load(); })) {
-        watchdogFired = true;
-        owner.interrupt();
-      }
+    const bool fired = waitFiredWatchdog([&] {
+      EXPECT_NO_THROW(scheduler.runUntil([&] {
+        ++looks;
+        return done.load();
+      }));
     });
-    EXPECT_NO_THROW(scheduler.runUntil([&] {
-      ++looks;
-      return done.load();
-    }));
-    finished = true;
     waker.join();
-    watchdog.join();
     EXPECT_TRUE(done);
-    EXPECT_FALSE(watchdogFired) << "the wait was not woken";
-    if (watchdogFired) core::interruption::testAndClear();
+    EXPECT_FALSE(fired) << "the wait was not woken";
     EXPECT_EQ(scheduler.holdCount(), 1);
   }
 }
@@ -337,30 +347,20 @@ TEST(GuestCallbackScheduler, AWaitLooksAgainWhenACallbackStarts) {
   GuestCallbackScheduler scheduler({}, std::chrono::hours(1));
   std::atomic<bool> arrived{false};
   std::atomic<bool> seenWhileRunning{false};
-  std::atomic<bool> finished{false};
   std::atomic<int> looks{0};
-  core::InterruptHandle owner = core::currentInterruptHandle();
   std::thread caller([&] {
     EXPECT_TRUE(eventuallyTrue([&] { return looks.load() >= 1; }));
     arrived = true;
     scheduler.invoke([&] { seenWhileRunning = eventuallyTrue([&] { return looks.load() >= 2; }); });
   });
-  std::atomic<bool> watchdogFired{false};
-  std::thread watchdog([&] {
-    if (!eventuallyTrue([&] { return finished.load(); })) {
-      watchdogFired = true;
-      owner.interrupt();
-    }
+  const bool fired = waitFiredWatchdog([&] {
+    EXPECT_NO_THROW(scheduler.runUntil([&] {
+      ++looks;
+      return arrived.load();
+    }));
   });
-  EXPECT_NO_THROW(scheduler.runUntil([&] {
-    ++looks;
-    return arrived.load();
-  }));
-  finished = true;
   caller.join();
-  watchdog.join();
-  if (watchdogFired) core::interruption::testAndClear();
-  EXPECT_FALSE(watchdogFired) << "the wait was not woken";
+  EXPECT_FALSE(fired) << "the wait was not woken";
   EXPECT_TRUE(seenWhileRunning) << "the wait looked again only after the callback ended";
   EXPECT_EQ(scheduler.holdCount(), 1);
 }
@@ -370,32 +370,22 @@ TEST(GuestCallbackScheduler, AWaitLooksAgainWhenACallbackStarts) {
 TEST(GuestCallbackScheduler, AWokenWaitServesCallbacksWithoutWaking) {
   GuestCallbackScheduler scheduler({}, std::chrono::hours(1));
   std::atomic<bool> done{false};
-  std::atomic<bool> finished{false};
   std::atomic<int> looks{0};
   int served = 0;
-  core::InterruptHandle owner = core::currentInterruptHandle();
   std::thread host([&] {
     EXPECT_TRUE(eventuallyTrue([&] { return looks.load() >= 1; }));
     for (int i = 0; i < 50; ++i) scheduler.invoke([&] { ++served; });
     done = true;
     scheduler.wake();
   });
-  std::atomic<bool> watchdogFired{false};
-  std::thread watchdog([&] {
-    if (!eventuallyTrue([&] { return finished.load(); })) {
-      watchdogFired = true;
-      owner.interrupt();
-    }
+  const bool fired = waitFiredWatchdog([&] {
+    EXPECT_NO_THROW(scheduler.runUntilWoken([&] {
+      ++looks;
+      return done.load();
+    }));
   });
-  EXPECT_NO_THROW(scheduler.runUntilWoken([&] {
-    ++looks;
-    return done.load();
-  }));
-  finished = true;
   host.join();
-  watchdog.join();
-  EXPECT_FALSE(watchdogFired) << "the waker did not end the wait";
-  if (watchdogFired) core::interruption::testAndClear();
+  EXPECT_FALSE(fired) << "the waker did not end the wait";
   EXPECT_EQ(served, 50);
   EXPECT_EQ(looks.load(), 2) << "once at the start, once for the waker";
   EXPECT_EQ(scheduler.holdCount(), 1);
