@@ -159,9 +159,9 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
   template <class Request>
   auto dispatch(Request&& request) -> decltype(request()) {
     return callbacks_->invoke([&]() -> decltype(request()) {
-      // A request from inside a host call of this run finds the loader set.
-      std::optional<core::execution::ContextClassLoaderScope> loader;
-      if (!core::execution::isContextClassLoader(links_.loader.get())) loader.emplace(links_.loader);
+      // The dispatch holds its loader, unchanged, for as long as it serves.
+      core::execution::ContextClassLoaderScope loader(links_.loader,
+                                                      core::execution::ContextClassLoaderScope::Borrowed{});
       values::RuntimeValueExecution::Scope current = values::RuntimeValueExecution::enter(&execution_);
       return request();
     });

@@ -261,10 +261,6 @@ constinit thread_local const ClassRegistryPtr* currentContextLoader = nullptr;
 
 ClassRegistryPtr contextClassLoader() noexcept { return currentContextLoader ? *currentContextLoader : nullptr; }
 
-bool isContextClassLoader(const ClassRegistry* loader) noexcept {
-  return (currentContextLoader ? currentContextLoader->get() : nullptr) == loader;
-}
-
 ContextClassLoaderScope::ContextClassLoaderScope(ClassRegistryPtr loader) noexcept
     : owned_(std::move(loader)), previous_(std::exchange(currentContextLoader, &owned_)) {}
 

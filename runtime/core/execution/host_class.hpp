@@ -171,9 +171,6 @@ using ClassRegistryPtr = std::shared_ptr<const ClassRegistry>;
 // The current thread's context class loader, the registry host libraries
 // consult when they look classes up on their own; absent unless a scope set it.
 ClassRegistryPtr contextClassLoader() noexcept;
-// Whether that loader is `loader` (compared by identity), without taking a
-// count of it.
-bool isContextClassLoader(const ClassRegistry* loader) noexcept;
 
 // Sets the current thread's context class loader for its lifetime and puts
 // the previous one back when it ends. Scopes nest; each belongs to the thread
