@@ -1,11 +1,12 @@
 #include "runtime/binding/callback_proxies.hpp"
 
-#include <array>
+#include <algorithm>
 
 #include "runtime/binding/adapters.hpp"
 #include "runtime/binding/binding_failure.hpp"
 #include "runtime/binding/class_catalog.hpp"
 #include "runtime/binding/stub_support.hpp"
+#include "runtime/core/base/inline_sequence.hpp"
 #include "runtime/core/execution/host_call_failures.hpp"
 
 namespace vesk::binding {
@@ -141,15 +142,9 @@ HostValue CallbackHandler::invoke(std::span<const HostValue> arguments) const {
                      std::to_string(arguments.size()));
   }
   // The host interfaces take at most two arguments: no allocation for the list.
-  std::array<core::execution::JarBindingResultPtr, kInlineArguments> held;
-  std::vector<core::execution::JarBindingResultPtr> spilled;
-  std::span<core::execution::JarBindingResultPtr> converted(held.data(), arguments.size());
-  if (arguments.size() > held.size()) {
-    spilled.resize(arguments.size());
-    converted = spilled;
-  }
-  for (std::size_t i = 0; i < arguments.size(); ++i) converted[i] = parameters_[i]->apply(*catalog_, arguments[i]);
-  HostValue result = callback_->invokeClassified(converted);
+  core::InlineSequence<core::execution::JarBindingResultPtr, kInlineArguments> converted(arguments.size());
+  for (std::size_t i = 0; i < arguments.size(); ++i) converted.push(parameters_[i]->apply(*catalog_, arguments[i]));
+  HostValue result = callback_->invokeClassified(converted.view());
   if (returnsVoid_) return {};
   return returned_->apply(*catalog_, result);
 }

@@ -21,6 +21,7 @@
 #include "runtime/binding/adapters.hpp"
 #include "runtime/binding/binding_failure.hpp"
 #include "runtime/binding/stub_support.hpp"
+#include "runtime/core/base/inline_sequence.hpp"
 #include "runtime/core/execution/host_call_failures.hpp"
 
 namespace vesk::binding {
@@ -41,45 +42,9 @@ namespace host_classes = core::execution::host_classes;
 
 namespace {
 
-// The argument array of one call, on the stack for as many values as the
-// binding intrinsics pass (at most seven); the values are made in place, in
-// order, and only those made are destroyed.
-class Slots {
- public:
-  static constexpr std::size_t kInline = 8;
-
-  explicit Slots(std::size_t count) {
-    if (count > kInline) {
-      spilled_.reserve(count);
-    } else {
-      values_ = reinterpret_cast<HostValue*>(storage_);
-    }
-  }
-  ~Slots() {
-    if (values_) std::destroy_n(values_, made_);
-  }
-  Slots(const Slots&) = delete;
-  Slots& operator=(const Slots&) = delete;
-
-  template <class Value>
-  void push(Value&& value) {
-    if (!values_) {
-      spilled_.emplace_back(std::forward<Value>(value));
-      return;
-    }
-    std::construct_at(values_ + made_, std::forward<Value>(value));
-    ++made_;
-  }
-  std::span<const HostValue> view() const noexcept {
-    return values_ ? std::span<const HostValue>(values_, made_) : std::span<const HostValue>(spilled_);
-  }
-
- private:
-  alignas(HostValue) unsigned char storage_[kInline * sizeof(HostValue)];
-  std::vector<HostValue> spilled_;
-  HostValue* values_ = nullptr;  // the inline storage when used
-  std::size_t made_ = 0;
-};
+// The argument array of one call: in place for as many values as the
+// binding intrinsics pass (at most seven).
+using Slots = core::InlineSequence<HostValue, 8>;
 
 [[noreturn]] void refuseClosed() { refuseJarBinding("JAR binding runtime is closed"); }
 

@@ -2,13 +2,13 @@
 
 #include <cstddef>
 #include <exception>
-#include <new>
 #include <utility>
 
 #include "runtime/binding/jvm_jar_binding_runtime.hpp"
 #include "runtime/binding/stub_support.hpp"
 #include "runtime/bridge/java_value_adapter.hpp"
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/base/inline_sequence.hpp"
 #include "runtime/core/execution/host_failure.hpp"
 #include "runtime/values/model/closure.hpp"
 
@@ -51,41 +51,8 @@ core::FailurePtr carriedRuntimeFailure(const interpreter::VeskThrownException& t
   return carried->failure();
 }
 
-// A call's frame arguments, built in order: the first few in place (only
-// those pushed are constructed), more in a vector.
-class FrameBuilder {
- public:
-  explicit FrameBuilder(std::size_t size) {
-    if (size > kInPlace) spilled_.reserve(size);
-  }
-  ~FrameBuilder() {
-    for (std::size_t i = count_; i-- > 0;) std::destroy_at(&inPlace()[i]);
-  }
-  FrameBuilder(const FrameBuilder&) = delete;
-  FrameBuilder& operator=(const FrameBuilder&) = delete;
-
-  template <class Argument>
-  void push(Argument&& argument) {
-    if (spilled_.capacity() > 0) {
-      spilled_.emplace_back(std::forward<Argument>(argument));
-    } else {
-      new (&inPlace()[count_]) values::FrameArgument(std::forward<Argument>(argument));
-      ++count_;
-    }
-  }
-  std::span<const values::FrameArgument> view() const noexcept {
-    if (spilled_.capacity() > 0) return spilled_;
-    return {std::launder(reinterpret_cast<const values::FrameArgument*>(storage_)), count_};
-  }
-
- private:
-  static constexpr std::size_t kInPlace = 8;
-  values::FrameArgument* inPlace() noexcept { return std::launder(reinterpret_cast<values::FrameArgument*>(storage_)); }
-
-  alignas(values::FrameArgument) std::byte storage_[kInPlace * sizeof(values::FrameArgument)];
-  std::size_t count_ = 0;
-  values::FrameArguments spilled_;
-};
+// A call's frame arguments, built in order: the first few in place.
+using FrameBuilder = core::InlineSequence<values::FrameArgument, 8>;
 
 }  // namespace
 

@@ -1,7 +1,5 @@
 #include "runtime/bridge/guest_function_callback.hpp"
 
-#include <algorithm>
-#include <array>
 #include <span>
 #include <string>
 #include <utility>
@@ -9,6 +7,7 @@
 
 #include "runtime/bridge/java_value_adapter.hpp"
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/base/inline_sequence.hpp"
 #include "runtime/core/execution/host_call_failures.hpp"
 #include "runtime/core/ir/core_type.hpp"
 
@@ -62,18 +61,11 @@ HostValue GuestFunctionCallback::call(std::size_t count, Argument&& argument) co
                                     " arguments but received " + std::to_string(count));
   }
   // Host interfaces pass a few arguments: those take no allocation.
-  constexpr std::size_t kInline = 4;
-  std::array<values::Value, kInline> inlineArguments;
-  std::vector<values::Value> spilled;
-  std::span<values::Value> guestArguments(inlineArguments.data(), std::min(count, kInline));
-  if (count > kInline) {
-    spilled.resize(count);
-    guestArguments = spilled;
-  }
+  core::InlineSequence<values::Value, 4> guestArguments(count);
   for (std::size_t index = 0; index < count; ++index) {
-    guestArguments[index] = jarBindingValue(parameters[index], argument(index), annotations_, state_, values::Value());
+    guestArguments.push(jarBindingValue(parameters[index], argument(index), annotations_, state_, values::Value()));
   }
-  values::Value result = values::RuntimeInvocation::invoke(state_, function_.get(), guestArguments);
+  values::Value result = values::RuntimeInvocation::invoke(state_, function_.get(), guestArguments.view());
   return jarArgument(result, state_, annotations_);
 }
 
