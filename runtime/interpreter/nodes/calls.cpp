@@ -246,9 +246,14 @@ template <class Copied>
 
 // An operand's value as an argument takes it: a copy, made straight from a
 // literal or local in place (no count taken for a read and dropped again).
+// A computed result whose copy is itself (a class object, a class value, a
+// function, a string) is handed on as it is, not counted once more for the
+// copy while the result is dropped.
 [[gnu::always_inline]] inline Value copiedOperand(const FastOperand& operand, Frame& frame) {
   if (const Value* value = operand.peek(frame)) return values::copy(*value);
-  return values::copy(operand.evaluate(frame));
+  Value result = operand.evaluate(frame);
+  if (!result.isHeap() || values::copiesAsItself(result)) return result;
+  return values::copy(result);
 }
 
 }  // namespace
