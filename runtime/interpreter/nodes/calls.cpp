@@ -552,6 +552,12 @@ bool Intrinsic::assignsNoLocal(const ExpressionNode& node) {
   const Value& receiver = *place;
   if (nullSafe_ && receiver.isNull()) return Value::null();
   const std::size_t count = arguments_.size();
+  if (count == 0) {
+    // No arguments (a class literal, say): nothing to hold or evaluate.
+    CoreTypePtr evaluatedType;
+    const CoreTypePtr& type = typeInPlace(type_, frame, evaluatedType);
+    return call_->execute(receiver, {}, type, this, frame.state());
+  }
   if (count <= kInlineArguments) {
     // Few arguments (nearly every site): held right here, not on the
     // thread's value stack.
