@@ -36,13 +36,27 @@ class JsonWriter final : public TokenWriter {
  private:
   void separate();
   bool comma();
-  template <class Unit>
-  void plainQuoted(std::basic_string_view<Unit> text, bool separator, bool colon);
   void open(char bracket);
   void quoted(std::string_view text);
-  void quotedUtf16(std::u16string_view text);
+  void quotedUtf16(std::u16string_view text, bool separator);
 
+  // Room for `bytes` more bytes at the end of the text; valid until the next call.
+  char* room(std::size_t bytes) {
+    if (out_.size() - size_ < bytes) grow(bytes);
+    return out_.data() + size_;
+  }
+  void grow(std::size_t bytes);
+  void put(char byte) {
+    *room(1) = byte;
+    ++size_;
+  }
+  void put(std::string_view bytes);
+
+  // The text written so far is out_[0, size_); out_ is kept longer, so that
+  // tokens are stored without growing a string byte by byte.
   std::string out_;
+  std::size_t size_ = 0;
+  std::string number_;       // the text of one floating-point number
   std::vector<char> first_;  // per open container: no member or element written yet
   bool afterName_ = false;
 };

@@ -91,6 +91,8 @@ TEST(JsonWriter, Utf16StringsWriteTheBytesOfTheirUtf8) {
       u"\xDE00\xD83D",
       u"ends high \xD83D",
       u"\u20ac\u0800\u07ff\u0080",
+      // Longer than the writer's first storage, escapes far apart and close together.
+      std::u16string(300, u'a') + u"\x01" + std::u16string(300, u'\u00e9') + std::u16string(300, u'\x1F'),
   };
   for (const std::u16string& text : texts) {
     SCOPED_TRACE(core::toUtf8(text));
