@@ -53,7 +53,9 @@ char* unicodeEscape(char* to, char32_t unit) noexcept {
 }  // namespace
 
 void JsonWriter::grow(std::size_t bytes) {
-  // Doubling keeps the growth of a large document to a few copies.
+  // Doubling keeps the growth of a large document to a few copies, and a
+  // small one written into storage handed on from a large one touches only
+  // what it needs of it.
   out_.resize(std::max(out_.size() * 2, size_ + bytes + 256));
 }
 

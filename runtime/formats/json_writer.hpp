@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/formats/format_token.hpp"
@@ -17,6 +18,12 @@ namespace vesk::formats {
 
 class JsonWriter final : public TokenWriter {
  public:
+  JsonWriter() = default;
+  // Writes into the storage of `buffer` (whose text is dropped), so that a
+  // caller that writes one document after another can hand the storage that
+  // take() gave it back to the next writer.
+  explicit JsonWriter(std::string buffer) noexcept : out_(std::move(buffer)) { out_.clear(); }
+
   void beginObject() override;
   void endObject() override;
   void beginArray() override;

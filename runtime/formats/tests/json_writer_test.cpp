@@ -110,6 +110,22 @@ TEST(JsonWriter, Utf16StringsWriteTheBytesOfTheirUtf8) {
   }
 }
 
+// A writer handed the storage of an earlier document writes only its own.
+TEST(JsonWriter, StorageHandedOnKeepsNoEarlierText) {
+  JsonWriter first;
+  first.beginArray();
+  for (int i = 0; i < 1000; ++i) first.string("earlier");
+  first.endArray();
+  std::string storage = first.take();
+  ASSERT_GT(storage.size(), 1000u);
+  JsonWriter second(std::move(storage));
+  second.beginObject();
+  second.name("a");
+  second.number(std::int32_t{1});
+  second.endObject();
+  EXPECT_EQ(second.take(), R"({"a":1})");
+}
+
 TEST(JsonWriter, NestingOverTheLimitFails) {
   JsonWriter w;
   for (int i = 0; i < kMaxNestingDepth; ++i) w.beginArray();

@@ -711,9 +711,16 @@ Value TokenDataRuntime::encode(const Value& value, const ShapePtr& shape, const 
                                const RuntimeLocation* node) const {
   try {
     if (format_ == Format::JSON) {
-      formats::JsonWriter tokens;
+      // The storage of the last document written on this thread is written
+      // into again: a large document then takes no new memory to grow in.
+      static constexpr std::size_t kSpareBytes = 2 * formats::kMaxDocumentBytes;
+      thread_local std::string spare;
+      formats::JsonWriter tokens(std::move(spare));
       ShapeWriter<formats::JsonWriter>(*this, tokens, state).write(shape, value, 0);
-      return Value(textOf(tokens.take()));
+      std::string text = tokens.take();
+      Value result(textOf(text));
+      if (text.capacity() <= kSpareBytes) spare = std::move(text);
+      return result;
     }
     formats::YamlEmitter tokens;
     ShapeWriter<formats::TokenWriter>(*this, tokens, state).write(shape, value, 0);
