@@ -131,6 +131,13 @@ void JsonWriter::name(std::string_view text) {
   afterName_ = true;
 }
 
+void JsonWriter::name(std::u16string_view text) {
+  const bool separator = comma();
+  quotedUtf16(text, separator);
+  put(':');
+  afterName_ = true;
+}
+
 void JsonWriter::string(std::string_view text) {
   separate();
   quoted(text);

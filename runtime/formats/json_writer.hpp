@@ -29,6 +29,8 @@ class JsonWriter final : public TokenWriter {
   void beginArray() override;
   void endArray() override;
   void name(std::string_view text) override;
+  // A member name given as UTF-16 units: the bytes name() writes for their UTF-8.
+  void name(std::u16string_view text);
   void string(std::string_view text) override;
   void utf16String(std::u16string_view text) override;
   void boolean(bool value) override;

@@ -78,8 +78,9 @@ TEST(JsonWriter, LoneSurrogatesAreEscapedAndReadBack) {
   EXPECT_EQ(lexer.text(), lone);
 }
 
-// Guest texts are written from their UTF-16 units: the bytes must be those of
-// the UTF-8 path, escapes (and the extra room a \uXXXX escape takes) included.
+// Guest texts (strings and member names) are written from their UTF-16
+// units: the bytes must be those of the UTF-8 path, escapes (and the extra
+// room a \uXXXX escape takes) included.
 TEST(JsonWriter, Utf16StringsWriteTheBytesOfTheirUtf8) {
   const std::u16string texts[] = {
       u"",
@@ -100,11 +101,23 @@ TEST(JsonWriter, Utf16StringsWriteTheBytesOfTheirUtf8) {
     units.beginArray();
     units.utf16String(text);
     units.utf16String(text);
+    units.beginObject();
+    units.name(text);
+    units.utf16String(text);
+    units.name(text);
+    units.null();
+    units.endObject();
     units.endArray();
     JsonWriter bytes;
     bytes.beginArray();
     bytes.string(core::toUtf8(text));
     bytes.string(core::toUtf8(text));
+    bytes.beginObject();
+    bytes.name(core::toUtf8(text));
+    bytes.string(core::toUtf8(text));
+    bytes.name(core::toUtf8(text));
+    bytes.null();
+    bytes.endObject();
     bytes.endArray();
     EXPECT_EQ(units.take(), bytes.take());
   }

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -585,9 +586,13 @@ class ShapeWriter {
     for (const auto& [key, entry] : entries.entries()) {
       if (!key.isString()) failAt("MAP-KEY", runtime_.name() + " mapping key must be String", path_.text());
       const std::u16string_view units = key.asString().view();
-      key_.clear();
-      for (std::size_t i = 0; i < units.size();) core::appendUtf8(key_, core::decodeUtf16(units, i));
-      tokens_.name(key_);
+      if constexpr (std::is_same_v<Tokens, formats::JsonWriter>) {
+        tokens_.name(units);
+      } else {
+        key_.clear();
+        for (std::size_t i = 0; i < units.size();) core::appendUtf8(key_, core::decodeUtf16(units, i));
+        tokens_.name(key_);
+      }
       WritePath::Step step(path_, units);
       write(shape.value(), entry, depth + 1);
     }
@@ -661,7 +666,7 @@ class ShapeWriter {
   Tokens& tokens_;
   const ExecutionState& state_;
   WritePath path_;
-  std::string key_;  // the UTF-8 of the map key being written
+  std::string key_;  // the UTF-8 of the map key being written, for token writers that take it
   // Few types per document: a short list searched in order.
   std::deque<PublishedLayout> layouts_;
 };
