@@ -315,14 +315,33 @@ class ShapeReader {
       requireElements(++count);
       requireToken(TokenKind::FieldName);
       rejectNativeMetadata();
-      Value key(textOf(tokens_.text(), tokens_.textUtf16Length()));
       Path::Step step(path_, tokens_.text());
-      if (entries.containsKey(key)) failAt("DUPLICATE-KEY", "duplicate mapping key", path_.text());
+      Value* slot = entries.putNew(Value(keyText(tokens_.text(), tokens_.textUtf16Length())));
+      if (!slot) failAt("DUPLICATE-KEY", "duplicate mapping key", path_.text());
       advance();
-      Value value = read(shape.value(), depth + 1);
-      entries.put(std::move(key), std::move(value));
+      *slot = read(shape.value(), depth + 1);
     }
     return Value(values::makeRef<values::MapValue>(shape.type(), std::move(entries)));
+  }
+
+  // The guest text of a map key. The maps of one document mostly repeat the
+  // same few keys, so the texts of the last short keys are kept and shared
+  // (a text is immutable; sharing one is sharing its value).
+  values::GuestString keyText(std::string_view utf8, std::size_t units) {
+    if (utf8.size() > kKeptKeyBytes) return textOf(utf8, units);
+    for (const KeptKey& kept : keptKeys_) {
+      if (kept.size == utf8.size() && std::memcmp(kept.bytes.data(), utf8.data(), utf8.size()) == 0 &&
+          !kept.text.empty()) {
+        return kept.text;
+      }
+    }
+    values::GuestString text = textOf(utf8, units);
+    KeptKey& kept = keptKeys_[nextKept_];
+    nextKept_ = (nextKept_ + 1) % keptKeys_.size();
+    std::memcpy(kept.bytes.data(), utf8.data(), utf8.size());
+    kept.size = utf8.size();
+    kept.text = text;
+    return text;
   }
 
   Value enumeration(const EnumShape& shape) {
@@ -400,10 +419,19 @@ class ShapeReader {
     throw core::IllegalStateFailure(std::string("serialization field ordinal is unknown"));
   }
 
+  static constexpr std::size_t kKeptKeyBytes = 24;
+  struct KeptKey {
+    std::array<char, kKeptKeyBytes> bytes;
+    std::size_t size = 0;
+    values::GuestString text;  // empty until kept (the empty key is never kept)
+  };
+
   const TokenDataRuntime& runtime_;
   formats::TokenReader& tokens_;
   const ExecutionState& state_;
   Path path_;
+  std::array<KeptKey, 8> keptKeys_;
+  std::size_t nextKept_ = 0;
 };
 
 // Where the fields of an aggregate shape sit in objects laid out under one
