@@ -10,8 +10,6 @@
 #include <cmath>
 #include <cstring>
 
-#include <openssl/rand.h>
-
 #include "qorvex/runtime/desktop/browser_and_clipboard.hpp"
 #include "qorvex/runtime/mcp/connection_prompt.hpp"
 #include "qorvex/runtime/mcp/tool_server_call.hpp"
@@ -449,7 +447,7 @@ std::string McpService::key() {
     }
   }
   std::uint8_t raw[32];
-  if (RAND_bytes(raw, sizeof raw) != 1) throw IllegalStateFailure(std::string("the random source failed"));
+  if (!fillRandom(raw)) throw IllegalStateFailure(std::string("the random source failed"));
   std::string text = base64Encode(raw);
   wipe(std::span<std::uint8_t>(raw));
   Bytes plain(text.begin(), text.end());

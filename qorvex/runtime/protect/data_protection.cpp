@@ -4,8 +4,8 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <stdio.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,7 +108,7 @@ void syncFolder(const fs::path& folder) {
 }
 
 void randomBytes(std::uint8_t* out, std::size_t count) {
-  if (RAND_bytes(out, static_cast<int>(count)) != 1) unavailable("the random source failed");
+  if (!fillRandom(std::span<std::uint8_t>(out, count))) unavailable("the random source failed");
 }
 
 // Reads the key, making it first when there is none.
@@ -263,6 +263,21 @@ Bytes FileKeyDataProtection::unprotect(std::span<const std::uint8_t> data) const
     unreadable("authentication failed");
   }
   return clear;
+}
+
+bool fillRandom(std::span<std::uint8_t> out) noexcept {
+  // Not OpenSSL's generator: it keeps a generator per thread, freed only when
+  // that thread ends before the process's OpenSSL clean-up.
+  std::size_t filled = 0;
+  while (filled < out.size()) {
+    const ssize_t got = ::getrandom(out.data() + filled, out.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  return true;
 }
 
 void wipe(std::span<std::uint8_t> bytes) noexcept {

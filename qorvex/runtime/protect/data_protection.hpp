@@ -62,6 +62,11 @@ class FileKeyDataProtection final : public DataProtection {
   std::filesystem::path keyFile_;
 };
 
+// Fills `out` from the system's random source (the kernel's generator, read
+// straight, so that no thread keeps generator state of its own); false when
+// the source fails.
+bool fillRandom(std::span<std::uint8_t> out) noexcept;
+
 // Overwrites the bytes with zeros in a way the compiler keeps.
 void wipe(std::span<std::uint8_t> bytes) noexcept;
 void wipe(std::string& text) noexcept;
