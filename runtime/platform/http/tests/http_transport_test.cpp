@@ -159,10 +159,16 @@ TEST(HttpTransportResponse, ReadSizesAreBounded) {
   }
 }
 
+// A body of `size` bytes in which no run of a few bytes repeats nearby.
+std::string patternedBody(std::size_t size) {
+  std::string body(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>((i * 31 + i / 7) & 0xFF);
+  return body;
+}
+
 TEST(HttpTransportResponse, LargeBodyStreamsIntactThroughTheBoundedBuffer) {
   // Bigger than the client's buffer many times over, read slowly in small pieces.
-  std::string body(3 * 1024 * 1024 + 17, '\0');
-  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 31 + i / 7) & 0xFF);
+  const std::string body = patternedBody(3 * 1024 * 1024 + 17);
   TestHttpServer server([&](const RecordedRequest&, testing::tcp::socket& socket, TestHttpServer&) {
     TestHttpServer::writeResponse(socket, 200, "OK", {}, body);
     return true;
@@ -178,8 +184,7 @@ TEST(HttpTransportResponse, LargeBodyStreamsIntactThroughTheBoundedBuffer) {
 // a second area is refused while the first still holds unread bytes, and
 // once taken starts with the buffered rest.
 TEST(HttpTransportResponse, LentAreasHandOutTheBodyInOrderWhereverItIsRead) {
-  std::string body(3 * 1024 * 1024 + 17, '\0');
-  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 31 + i / 7) & 0xFF);
+  const std::string body = patternedBody(3 * 1024 * 1024 + 17);
   TestHttpServer server([&](const RecordedRequest&, testing::tcp::socket& socket, TestHttpServer&) {
     TestHttpServer::writeResponse(socket, 200, "OK", {}, body);
     return true;
@@ -202,7 +207,7 @@ TEST(HttpTransportResponse, LentAreasHandOutTheBodyInOrderWhereverItIsRead) {
   while (at < 512 * 1024) readAt(*first, at, 65536);
   // By now the area is full and more waits in the buffer, so the area holds
   // unread bytes.
-  std::this_thread::sleep_for(300ms);
+  std::this_thread::sleep_for(1s);
   EXPECT_FALSE(response->lend(*second, second));
   for (int i = 0; i < 3; ++i) {
     ByteArray elsewhere(1000);
