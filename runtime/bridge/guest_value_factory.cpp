@@ -296,13 +296,9 @@ Value GuestValues::constructFrom(const interpreter::ExecutionState& state, const
   }
   if (!chosen) illegal("runtime aggregate constructor is not uniquely identified by parameter count");
 
-  std::vector<std::int32_t> positions;
-  positions.reserve(copies.size());
-  for (std::int32_t i = 0; i < provided; ++i) positions.push_back(i);
   const auto* declared = type->as<CoreType::Declared>();
-  auto supplied =
-      values::ConstructionArguments::supplied(chosen->parameters.count(), positions, std::move(copies),
-                                              declared ? declared->arguments() : std::vector<CoreTypePtr>{});
+  auto supplied = values::ConstructionArguments::leading(chosen->parameters.count(), std::move(copies),
+                                                         declared ? declared->arguments() : std::vector<CoreTypePtr>{});
   const values::FrameArgument frame[3] = {values::FrameArgument(static_cast<const values::ExecutionState*>(&state)),
                                           values::FrameArgument(object), values::FrameArgument(std::move(supplied))};
   (void)chosen->target->call(frame);
