@@ -262,13 +262,30 @@ Value GuestValues::construct(const interpreter::ExecutionState& state, const Key
   return construct(state, plan, plan.type, arguments);
 }
 
+Value GuestValues::constructReleasing(const interpreter::ExecutionState& state, const CoreTypePtr& type,
+                                      std::span<Value> arguments) const {
+  const AggregatePlan& plan = requireAggregate(type);
+  std::vector<Value> copies;
+  copies.reserve(arguments.size());
+  for (Value& argument : arguments) copies.push_back(values::copyReleased(std::move(argument)));
+  return constructFrom(state, plan, type, std::move(copies));
+}
+
 Value GuestValues::construct(const interpreter::ExecutionState& state, const AggregatePlan& plan,
                              const CoreTypePtr& type, std::span<const Value> arguments) const {
+  std::vector<Value> copies;
+  copies.reserve(arguments.size());
+  for (const Value& argument : arguments) copies.push_back(values::copy(argument));
+  return constructFrom(state, plan, type, std::move(copies));
+}
+
+Value GuestValues::constructFrom(const interpreter::ExecutionState& state, const AggregatePlan& plan,
+                                 const CoreTypePtr& type, std::vector<Value> copies) const {
   Value object(values::ObjectValue::create(plan.info, type));
   if (argumentCount(type) != static_cast<std::size_t>(plan.reifiedTypeCount)) {
     illegal("runtime aggregate type argument count is inconsistent");
   }
-  const auto provided = static_cast<std::int32_t>(arguments.size());
+  const auto provided = static_cast<std::int32_t>(copies.size());
   const Initializer* chosen = nullptr;
   for (const Initializer& initializer : plan.initializers) {
     const bool fits = initializer.parameters.count() == provided ||
@@ -279,18 +296,9 @@ Value GuestValues::construct(const interpreter::ExecutionState& state, const Agg
   }
   if (!chosen) illegal("runtime aggregate constructor is not uniquely identified by parameter count");
 
-  std::vector<std::int32_t> positions;
-  std::vector<Value> copies;
-  positions.reserve(arguments.size());
-  copies.reserve(arguments.size());
-  for (std::int32_t i = 0; i < provided; ++i) {
-    positions.push_back(i);
-    copies.push_back(values::copy(arguments[static_cast<std::size_t>(i)]));
-  }
   const auto* declared = type->as<CoreType::Declared>();
-  auto supplied =
-      values::ConstructionArguments::supplied(chosen->parameters.count(), positions, std::move(copies),
-                                              declared ? declared->arguments() : std::vector<CoreTypePtr>{});
+  auto supplied = values::ConstructionArguments::leading(chosen->parameters.count(), std::move(copies),
+                                                         declared ? declared->arguments() : std::vector<CoreTypePtr>{});
   const values::FrameArgument frame[3] = {values::FrameArgument(static_cast<const values::ExecutionState*>(&state)),
                                           values::FrameArgument(object), values::FrameArgument(std::move(supplied))};
   (void)chosen->target->call(frame);

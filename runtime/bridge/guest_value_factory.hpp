@@ -156,6 +156,8 @@ class GuestValues : public interpreter::GuestValueFactory {
                   std::span<const Value> arguments) const override;
   Value construct(const interpreter::ExecutionState& state, const Key& key,
                   std::span<const Value> arguments) const override;
+  Value constructReleasing(const interpreter::ExecutionState& state, const CoreTypePtr& type,
+                           std::span<Value> arguments) const override;
   Value enumValue(const CoreTypePtr& type, std::string_view variant, std::span<const Value> payload) const override;
   Value enumValue(const Key& key, std::string_view variant) const override;
   Value opaque(const CoreTypePtr& type, values::HostObject value, std::string displayName) const override;
@@ -208,6 +210,9 @@ class GuestValues : public interpreter::GuestValueFactory {
 
   Value construct(const interpreter::ExecutionState& state, const AggregatePlan& plan, const CoreTypePtr& type,
                   std::span<const Value> arguments) const;
+  // The construction with the arguments' copies already taken.
+  Value constructFrom(const interpreter::ExecutionState& state, const AggregatePlan& plan, const CoreTypePtr& type,
+                      std::vector<Value> copies) const;
   // The parts of a typed platform exception, before they are guest values.
   struct PlatformParts {
     std::string code;

@@ -35,6 +35,10 @@ Value GuestValueFactory::construct(const ExecutionState&, const CoreTypePtr&, st
 Value GuestValueFactory::construct(const ExecutionState&, const Key&, std::span<const Value>) const {
   unsupported("construct");
 }
+Value GuestValueFactory::constructReleasing(const ExecutionState& state, const CoreTypePtr& type,
+                                            std::span<Value> arguments) const {
+  return construct(state, type, std::span<const Value>(arguments.data(), arguments.size()));
+}
 Value GuestValueFactory::enumValue(const CoreTypePtr&, std::string_view, std::span<const Value>) const {
   unsupported("enumValue");
 }

@@ -82,6 +82,11 @@ class GuestValueFactory {
   virtual Value construct(const ExecutionState& state, const CoreTypePtr& type, std::span<const Value> arguments) const;
   // The same for the type named by `key`, at the type's own declared type.
   virtual Value construct(const ExecutionState& state, const Key& key, std::span<const Value> arguments) const;
+  // construct(state, type, arguments) for arguments the caller gives up: they
+  // are left moved from or null. By default the arguments are copied as
+  // construct copies them.
+  virtual Value constructReleasing(const ExecutionState& state, const CoreTypePtr& type,
+                                   std::span<Value> arguments) const;
   // A value of one variant of a user enum type, with its payload.
   virtual Value enumValue(const CoreTypePtr& type, std::string_view variant, std::span<const Value> payload) const;
   // A payload-free variant of the enum named by `key`.

@@ -405,7 +405,8 @@ class ShapeReader {
         slots[i] = Value::null();
       }
     }
-    return state_.values()->construct(state_, shape.type(), slots);
+    // The slots hold the values just read, which nothing else holds.
+    return state_.values()->constructReleasing(state_, shape.type(), slots);
   }
 
   static std::size_t positionOf(const AggregateShape& shape, std::int32_t ordinal) {

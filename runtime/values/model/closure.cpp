@@ -49,6 +49,23 @@ ConstructionArgumentsPtr ConstructionArguments::supplied(std::int32_t count, con
   return record;
 }
 
+ConstructionArgumentsPtr ConstructionArguments::leading(std::int32_t count, std::vector<Value> values,
+                                                        std::vector<core::ir::CoreTypePtr> typeArguments) {
+  if (count < 0) throw core::InvalidArgumentFailure("invalid constructor argument layout");
+  if (values.size() > static_cast<std::size_t>(count)) {
+    throw core::InvalidArgumentFailure("invalid provided constructor parameter");
+  }
+  struct Made : ConstructionArguments {};
+  auto record = std::make_shared<Made>();
+  const std::size_t provided = values.size();
+  record->values_ = std::move(values);
+  record->values_.resize(static_cast<std::size_t>(count));
+  record->provided_.assign(static_cast<std::size_t>(count), false);
+  std::fill_n(record->provided_.begin(), provided, true);
+  record->typeArguments_ = std::move(typeArguments);
+  return record;
+}
+
 bool ConstructionArguments::isProvided(std::int32_t index) const {
   if (index < 0 || index >= count()) throw core::InvalidArgumentFailure("constructor parameter is outside its binding");
   return provided_[static_cast<std::size_t>(index)];

@@ -42,6 +42,10 @@ class ConstructionArguments {
   // parameter" for a position outside the count or given twice.
   static ConstructionArgumentsPtr supplied(std::int32_t count, const std::vector<std::int32_t>& indices,
                                            std::vector<Value> values, std::vector<core::ir::CoreTypePtr> typeArguments);
+  // supplied() with `values` at the leading positions 0, 1, ..., in one
+  // allocation with the values' own buffer; the same failures.
+  static ConstructionArgumentsPtr leading(std::int32_t count, std::vector<Value> values,
+                                          std::vector<core::ir::CoreTypePtr> typeArguments);
 
   std::int32_t count() const noexcept { return static_cast<std::int32_t>(values_.size()); }
   const std::vector<Value>& values() const noexcept { return values_; }

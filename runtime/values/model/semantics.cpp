@@ -201,6 +201,23 @@ Value copyHeapValue(const Value& value) {
   }
 }
 
+Value copyReleased(Value&& value) {
+  HeapValue* heap = value.heap();
+  if (!heap) return std::move(value);
+  if (heap->referenceCount() == 1 && !currentStateTransaction()) {
+    switch (heap->heapKind()) {
+      case HeapKind::LIST:
+        if (!static_cast<ListValue*>(heap)->observations()) return std::move(value);
+        break;
+      case HeapKind::MAP:
+        if (!static_cast<MapValue*>(heap)->observations()) return std::move(value);
+        break;
+      default: break;
+    }
+  }
+  return copyHeapValue(value);
+}
+
 bool copiesAsItself(const Value& value) { return copyIsSelf(value); }
 
 ListContents copyElements(const ListContents& contents) {

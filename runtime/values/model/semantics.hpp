@@ -33,6 +33,12 @@ inline Value copy(const Value& value) {
   if (!value.isHeap()) return value;
   return copyHeapValue(value);
 }
+// The copy of a value its holder gives up. A list or map that no one else
+// holds is its own copy wherever a copy would share its buffer (outside a
+// state transaction, unobserved): the copy would be a second container over
+// the same buffer, and the original would die with the holder's reference.
+// Every other value is copied.
+Value copyReleased(Value&& value);
 std::vector<Value> copyList(const std::vector<Value>& values);
 template <class Sequence>
 std::vector<Value> copyList(const Sequence& values) {

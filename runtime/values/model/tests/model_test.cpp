@@ -183,6 +183,22 @@ TEST(ClosureTest, ConstructionArgumentLayoutChecks) {
             "java.lang.IllegalArgumentException: constructor parameter is outside its binding");
 }
 
+TEST(ClosureTest, LeadingConstructionArgumentsAreTheSuppliedPrefix) {
+  auto record = ConstructionArguments::leading(3, {Value::integer(7), Value::integer(8)}, {});
+  ASSERT_EQ(record->count(), 3);
+  EXPECT_TRUE(record->isProvided(0));
+  EXPECT_TRUE(record->isProvided(1));
+  EXPECT_FALSE(record->isProvided(2));
+  EXPECT_EQ(record->values()[1].asInteger(), 8);
+  EXPECT_TRUE(record->values()[2].isAbsent());
+  EXPECT_EQ(modelFailureText([] { ConstructionArguments::leading(-1, {}, {}); }),
+            "java.lang.IllegalArgumentException: invalid constructor argument layout");
+  EXPECT_EQ(modelFailureText([] {
+              ConstructionArguments::leading(1, {Value(), Value()}, {});
+            }),
+            "java.lang.IllegalArgumentException: invalid provided constructor parameter");
+}
+
 class FakeState final : public ExecutionState {
  public:
   const AnnotationRuntime* annotations() const noexcept override { return nullptr; }

@@ -189,6 +189,34 @@ TEST(ValueSemanticsTest, NestedCopiesShareUntilEitherSideChanges) {
   EXPECT_EQ(textForm(Value(pair)), "([], 0)");
 }
 
+TEST(ValueSemanticsTest, AReleasedContainerIsTakenOnlyWhenNothingElseHoldsIt) {
+  // Held only by the caller: the list and the map are their own copies.
+  auto list = sequence<ListValue>("std.core.List", {Value::integer(1)});
+  HeapValue* listObject = list.get();
+  Value taken = copyReleased(Value(std::move(list)));
+  EXPECT_EQ(taken.heap(), listObject);
+  auto map = mapOf({{Value::string("k"), Value::integer(1)}});
+  HeapValue* mapObject = map.get();
+  EXPECT_EQ(copyReleased(Value(std::move(map))).heap(), mapObject);
+
+  // Held elsewhere too: a copy, which the other holder does not see change.
+  auto kept = sequence<ListValue>("std.core.List", {Value::integer(1)});
+  Value copied = copyReleased(Value(kept));
+  EXPECT_NE(copied.heap(), kept.get());
+  copied.as<ListValue>()->write().push_back(Value::integer(2));
+  EXPECT_EQ(textForm(Value(kept)), "[1]");
+  EXPECT_EQ(textForm(copied), "[1, 2]");
+  auto keptMap = mapOf({{Value::string("k"), Value::integer(1)}});
+  Value copiedMap = copyReleased(Value(keptMap));
+  mapPut(*copiedMap.as<MapValue>(), Value::string("j"), Value::integer(2));
+  EXPECT_EQ(textForm(Value(keptMap)), "{k=1}");
+
+  // Other kinds are copied as copy() copies them.
+  auto pair = newPair(seqType("std.core.Pair"), Value::integer(1), Value::integer(0));
+  HeapValue* pairObject = pair.get();
+  EXPECT_NE(copyReleased(Value(std::move(pair))).heap(), pairObject);
+}
+
 TEST(ValueSemanticsTest, TypesAndSizes) {
   EXPECT_EQ(*runtimeType(Value::integer(1)), *WellKnownTypes::integerType());
   EXPECT_EQ(*runtimeType(Value::longValue(1)), *WellKnownTypes::longType());
