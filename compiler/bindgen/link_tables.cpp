@@ -476,7 +476,9 @@ class Writer {
             "    objectArgument<core::execution::HostObject>(self, *" +
             cpp + "::javaClass());\n";
       } else {
-        body += "    auto self = objectArgument<" + cpp + ">(argumentAt(arguments, 0), *" + cpp + "::javaClass());\n";
+        // The argument array holds the receiver for the whole call.
+        body += "    " + cpp + "* self = borrowedObject<" + cpp + ">(argumentAt(arguments, 0), *" + cpp +
+                "::javaClass());\n";
       }
       index = 1;
     }

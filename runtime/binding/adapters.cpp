@@ -53,9 +53,9 @@ void compatible(const HostClass& expected, const HostValue& value) {
   // The value's class is asked once (a guest-side value, which has none,
   // fails there); an instance of exactly the expected class, the common case,
   // costs no search of its ancestors.
-  HostClassPtr start = value.hostClass();
-  if (start.get() == &expected || expected.isAssignableFrom(*start)) return;
-  std::deque<const HostClass*> queue{start.get()};
+  const HostClass& start = value.knownClass();
+  if (&start == &expected || expected.isAssignableFrom(start)) return;
+  std::deque<const HostClass*> queue{&start};
   std::unordered_set<const HostClass*> visited;
   while (!queue.empty()) {
     const HostClass* next = queue.front();
@@ -71,7 +71,7 @@ void compatible(const HostClass& expected, const HostValue& value) {
     for (const auto& implemented : next->interfaces()) queue.push_back(implemented.get());
   }
   throw JarBindingRuntimeException(RuntimeErrorCode::JAR_BINDING, "Java argument expected " + expected.typeName() +
-                                                                      " but received " + start->typeName());
+                                                                      " but received " + start.typeName());
 }
 
 namespace {
@@ -131,7 +131,7 @@ Number numberOf(const HostValue& value) {
 }
 
 bool closable(const HostValue& value) {
-  return value.isObject() && host_classes::autoCloseable()->isAssignableFrom(*value.hostClass());
+  return value.isObject() && host_classes::autoCloseable()->isAssignableFrom(value.knownClass());
 }
 
 // ---- Argument adapters.

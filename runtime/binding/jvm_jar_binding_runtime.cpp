@@ -59,7 +59,7 @@ bool isArrayKind(JavaCallableKind kind) noexcept {
 }
 
 bool closable(const HostValue& value) {
-  return value.isObject() && host_classes::autoCloseable()->isAssignableFrom(*value.hostClass());
+  return value.isObject() && host_classes::autoCloseable()->isAssignableFrom(value.knownClass());
 }
 
 // A result that the guest holds for itself, re-made with the same components.

@@ -44,11 +44,11 @@ const T& unboxed(const HostValue& value, char box) {
 
 }  // namespace
 
-bool unboxBoolean(const HostValue& value) { return unboxed<bool>(value, 'Z'); }
-std::int32_t unboxInt(const HostValue& value) { return unboxed<std::int32_t>(value, 'I'); }
-std::int64_t unboxLong(const HostValue& value) { return unboxed<std::int64_t>(value, 'J'); }
-float unboxFloat(const HostValue& value) { return unboxed<float>(value, 'F'); }
-double unboxDouble(const HostValue& value) { return unboxed<double>(value, 'D'); }
+bool unboxedBoolean(const HostValue& value) { return unboxed<bool>(value, 'Z'); }
+std::int32_t unboxedInt(const HostValue& value) { return unboxed<std::int32_t>(value, 'I'); }
+std::int64_t unboxedLong(const HostValue& value) { return unboxed<std::int64_t>(value, 'J'); }
+float unboxedFloat(const HostValue& value) { return unboxed<float>(value, 'F'); }
+double unboxedDouble(const HostValue& value) { return unboxed<double>(value, 'D'); }
 
 const std::string* textArgument(const HostValue& value) {
   if (value.isNull()) return nullptr;

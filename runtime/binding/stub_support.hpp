@@ -9,7 +9,8 @@
 //   checkArrayLength   NegativeArraySizeFailure with the length ("-1")
 //   objectArgument     the object, cast to its C++ facade; a value of another
 //                      class fails "class X cannot be cast to class Y"
-//   receiver           the same for argument 0, which must not be null
+//   borrowedObject     the same without a count, for the receiver of a member
+//   receiver           borrowedObject for argument 0, which must not be null
 //   ClassInitialisation a host class's one-time initialisation in one run
 
 #include <atomic>
@@ -45,40 +46,72 @@ void checkArrayLength(std::int32_t length);
 [[noreturn]] void failCast(const core::execution::HostValue& value, const core::execution::HostClass& target);
 [[noreturn]] void failCast(std::string_view valueClass, std::string_view targetClass);
 
-// The object of `value` as its facade `T` when it is an instance of `target`;
-// the host null gives null; anything else fails with the cast failure. An
-// object whose dynamic type is `T` itself needs no search of the C++ bases.
+// The object of `value` as its facade `T` when it is an instance of `target`,
+// borrowed from `value`, which keeps it alive (a stub's argument array holds
+// its values for the whole call); the host null gives null; anything else
+// fails with the cast failure. An object whose dynamic type is `T` itself
+// needs no search of the C++ bases.
 template <class T>
-std::shared_ptr<T> objectArgument(const core::execution::HostValue& value, const core::execution::HostClass& target) {
+T* borrowedObject(const core::execution::HostValue& value, const core::execution::HostClass& target) {
   if (value.isNull()) return nullptr;
-  if (!target.isInstance(value)) failCast(value, target);
+  // Only an object can be cast to a facade: a scalar or a guest-side value
+  // fails as a value that is no instance does.
   const auto* object = value.getIf<core::execution::HostObjectPtr>();
-  if (!object) failCast(value, target);
+  if (!object || !target.isAssignableFrom((*object)->knownClass())) failCast(value, target);
   core::execution::HostObject& held = **object;
   if constexpr (requires { static_cast<T*>(&held); }) {
-    if (typeid(held) == typeid(T)) return std::shared_ptr<T>(*object, static_cast<T*>(&held));
+    if (typeid(held) == typeid(T)) return static_cast<T*>(&held);
   }
   T* facade = dynamic_cast<T*>(&held);
   if (!facade) failCast(value, target);
-  return std::shared_ptr<T>(*object, facade);
+  return facade;
 }
 
-// The receiver of an instance member: as objectArgument, but the host null
+// The same object with a count of its own, for a member that keeps it.
+template <class T>
+std::shared_ptr<T> objectArgument(const core::execution::HostValue& value, const core::execution::HostClass& target) {
+  T* facade = borrowedObject<T>(value, target);
+  if (!facade) return nullptr;
+  return std::shared_ptr<T>(*value.getIf<core::execution::HostObjectPtr>(), facade);
+}
+
+// The receiver of an instance member: as borrowedObject, but the host null
 // fails with a message-less NullPointerFailure.
 template <class T>
-std::shared_ptr<T> receiver(const core::execution::HostValue& value, const core::execution::HostClass& target) {
+T* receiver(const core::execution::HostValue& value, const core::execution::HostClass& target) {
   if (value.isNull()) throw ::vesk::core::NullPointerFailure();
-  return objectArgument<T>(value, target);
+  return borrowedObject<T>(value, target);
 }
 
 // The unboxing of a primitive argument: the value must be of the box class
 // exactly (the host null fails with a message-less NullPointerFailure, any
 // other class with the cast failure).
-bool unboxBoolean(const core::execution::HostValue& value);
-std::int32_t unboxInt(const core::execution::HostValue& value);
-std::int64_t unboxLong(const core::execution::HostValue& value);
-float unboxFloat(const core::execution::HostValue& value);
-double unboxDouble(const core::execution::HostValue& value);
+// A box of the right class is read in place; the failures are out of line.
+bool unboxedBoolean(const core::execution::HostValue& value);
+std::int32_t unboxedInt(const core::execution::HostValue& value);
+std::int64_t unboxedLong(const core::execution::HostValue& value);
+float unboxedFloat(const core::execution::HostValue& value);
+double unboxedDouble(const core::execution::HostValue& value);
+inline bool unboxBoolean(const core::execution::HostValue& value) {
+  const bool* held = value.getIf<bool>();
+  return held ? *held : unboxedBoolean(value);
+}
+inline std::int32_t unboxInt(const core::execution::HostValue& value) {
+  const std::int32_t* held = value.getIf<std::int32_t>();
+  return held ? *held : unboxedInt(value);
+}
+inline std::int64_t unboxLong(const core::execution::HostValue& value) {
+  const std::int64_t* held = value.getIf<std::int64_t>();
+  return held ? *held : unboxedLong(value);
+}
+inline float unboxFloat(const core::execution::HostValue& value) {
+  const float* held = value.getIf<float>();
+  return held ? *held : unboxedFloat(value);
+}
+inline double unboxDouble(const core::execution::HostValue& value) {
+  const double* held = value.getIf<double>();
+  return held ? *held : unboxedDouble(value);
+}
 
 // A text argument: null stays absent; a value of another class fails with the cast failure.
 const std::string* textArgument(const core::execution::HostValue& value);

@@ -1,12 +1,12 @@
 #include "runtime/formats/json_writer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
 #include <utility>
 
 #include "runtime/core/base/number_text.hpp"
-#include "runtime/core/base/unicode_escape.hpp"
 #include "runtime/core/base/utf16.hpp"
 
 namespace vesk::formats {
@@ -37,7 +37,32 @@ constexpr auto kMayNeedEscape = [] {
   return care;
 }();
 
+// Writes "\u" and the four upper-case hexadecimal digits of `unit` (at most
+// U+FFFF) at `to`; answers the end.
+char* unicodeEscape(char* to, char32_t unit) noexcept {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  to[0] = '\\';
+  to[1] = 'u';
+  to[2] = kHex[(unit >> 12) & 0xF];
+  to[3] = kHex[(unit >> 8) & 0xF];
+  to[4] = kHex[(unit >> 4) & 0xF];
+  to[5] = kHex[unit & 0xF];
+  return to + 6;
+}
+
 }  // namespace
+
+void JsonWriter::grow(std::size_t bytes) {
+  // Doubling keeps the growth of a large document to a few copies, and a
+  // small one written into storage handed on from a large one touches only
+  // what it needs of it.
+  out_.resize(std::max(out_.size() * 2, size_ + bytes + 256));
+}
+
+void JsonWriter::put(std::string_view bytes) {
+  std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+  size_ += bytes.size();
+}
 
 void JsonWriter::separate() {
   if (afterName_) {
@@ -45,7 +70,7 @@ void JsonWriter::separate() {
     return;
   }
   if (!first_.empty()) {
-    if (!first_.back()) out_ += ',';
+    if (!first_.back()) put(',');
     first_.back() = false;
   }
 }
@@ -55,7 +80,7 @@ void JsonWriter::open(char bracket) {
     throw FormatFailure("WRITE", "JSON nesting depth exceeds the maximum of 128");
   }
   separate();
-  out_ += bracket;
+  put(bracket);
   first_.push_back(true);
 }
 
@@ -64,12 +89,12 @@ void JsonWriter::beginArray() { open('['); }
 
 void JsonWriter::endObject() {
   first_.pop_back();
-  out_ += '}';
+  put('}');
 }
 
 void JsonWriter::endArray() {
   first_.pop_back();
-  out_ += ']';
+  put(']');
 }
 
 // Whether the token to come takes a ',' before it; moves on as separate() does.
@@ -84,30 +109,32 @@ bool JsonWriter::comma() {
   return after;
 }
 
-// `text` quoted with what goes before and after it, in one write; for text
-// that needs no escape. `Unit` is char (UTF-8) or char16_t (ASCII units).
-template <class Unit>
-void JsonWriter::plainQuoted(std::basic_string_view<Unit> text, bool separator, bool colon) {
-  const std::size_t at = out_.size();
-  out_.resize(at + separator + text.size() + 2 + colon);
-  char* to = out_.data() + at;
-  if (separator) *to++ = ',';
-  *to++ = '"';
-  for (const Unit unit : text) *to++ = static_cast<char>(unit);
-  *to++ = '"';
-  if (colon) *to = ':';
-}
-
 void JsonWriter::name(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size() && !kMayNeedEscape[static_cast<unsigned char>(text[pos])]) ++pos;
   if (pos == text.size()) {
-    plainQuoted(text, comma(), true);
+    // Most names need no escape: the separator, the quoted name and the colon in one write.
+    const bool separator = comma();
+    char* to = room(text.size() + 4);
+    if (separator) *to++ = ',';
+    *to++ = '"';
+    std::memcpy(to, text.data(), text.size());
+    to += text.size();
+    *to++ = '"';
+    *to++ = ':';
+    size_ = static_cast<std::size_t>(to - out_.data());
   } else {
     separate();
     quoted(text);
-    out_ += ':';
+    put(':');
   }
+  afterName_ = true;
+}
+
+void JsonWriter::name(std::u16string_view text) {
+  const bool separator = comma();
+  quotedUtf16(text, separator);
+  put(':');
   afterName_ = true;
 }
 
@@ -117,53 +144,52 @@ void JsonWriter::string(std::string_view text) {
 }
 
 void JsonWriter::utf16String(std::u16string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size() && text[pos] < 0x80 && !kMayNeedEscape[text[pos]]) ++pos;
-  if (pos == text.size()) {
-    plainQuoted(text, comma(), false);
-    return;
-  }
-  separate();
-  quotedUtf16(text);
+  const bool separator = comma();
+  quotedUtf16(text, separator);
 }
 
 void JsonWriter::boolean(bool value) {
   separate();
-  out_ += value ? "true" : "false";
+  put(value ? std::string_view("true") : std::string_view("false"));
 }
 
 void JsonWriter::null() {
   separate();
-  out_ += "null";
+  put("null");
 }
 
 void JsonWriter::number(std::int32_t value) { number(static_cast<std::int64_t>(value)); }
 
 void JsonWriter::number(std::int64_t value) {
   separate();
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out_.append(digits, end);
+  constexpr std::size_t kDigits = 24;
+  char* const to = room(kDigits);
+  size_ += static_cast<std::size_t>(std::to_chars(to, to + kDigits, value).ptr - to);
 }
 
 void JsonWriter::number(float value) {
   separate();
-  core::appendJavaFloatText(out_, value);
+  number_.clear();
+  core::appendJavaFloatText(number_, value);
+  put(number_);
 }
 
 void JsonWriter::number(double value) {
   separate();
-  core::appendJavaDoubleText(out_, value);
+  number_.clear();
+  core::appendJavaDoubleText(number_, value);
+  put(number_);
 }
 
 void JsonWriter::numberText(std::string_view text) {
   separate();
-  out_ += text;
+  put(text);
 }
 
 std::string JsonWriter::take() {
   first_.clear();
   afterName_ = false;
+  out_.resize(std::exchange(size_, 0));
   return std::exchange(out_, {});
 }
 
@@ -172,15 +198,14 @@ void JsonWriter::quoted(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size() && !kMayNeedEscape[static_cast<unsigned char>(text[pos])]) ++pos;
   if (pos == text.size()) {
-    const std::size_t at = out_.size();
-    out_.resize(at + text.size() + 2);
-    char* const to = out_.data() + at;
+    char* const to = room(text.size() + 2);
     to[0] = '"';
     std::memcpy(to + 1, text.data(), text.size());
     to[text.size() + 1] = '"';
+    size_ += text.size() + 2;
     return;
   }
-  out_ += '"';
+  put('"');
   std::size_t plain = 0;
   while (pos < text.size()) {
     const auto byte = static_cast<unsigned char>(text[pos]);
@@ -191,67 +216,65 @@ void JsonWriter::quoted(std::string_view text) {
     const std::size_t at = pos;
     const char32_t codePoint = byte == 0xED ? core::decodeUtf8(text, pos) : (++pos, byte);
     if (byte == 0xED && !core::isSurrogate(codePoint)) continue;  // U+D000..U+D7FF
-    out_.append(text.substr(plain, at - plain));
+    put(text.substr(plain, at - plain));
     plain = pos;
     if (const char letter = shortEscape(codePoint)) {
-      out_ += '\\';
-      out_ += letter;
+      char* const to = room(2);
+      to[0] = '\\';
+      to[1] = letter;
+      size_ += 2;
     } else {
-      core::appendUnicodeEscape(out_, codePoint);
+      size_ = static_cast<std::size_t>(unicodeEscape(room(6), codePoint) - out_.data());
     }
   }
-  out_.append(text.substr(plain));
-  out_ += '"';
+  put(text.substr(plain));
+  put('"');
 }
 
-// The same bytes as quoted(text's UTF-8), written straight from the units.
-void JsonWriter::quotedUtf16(std::u16string_view text) {
-  constexpr char kHex[] = "0123456789ABCDEF";
+// The same bytes as quoted(text's UTF-8), written straight from the units,
+// after a ',' when `separator` is set.
+void JsonWriter::quotedUtf16(std::u16string_view text, bool separator) {
   // Three bytes per unit hold every character and the short escapes; a
   // \uXXXX escape (six bytes for one unit) makes room for itself.
-  std::size_t at = out_.size();
-  out_.resize(at + 2 + 3 * text.size());
-  out_[at++] = '"';
+  char* to = room(3 + 3 * text.size());
+  if (separator) *to++ = ',';
+  *to++ = '"';
   for (std::size_t i = 0; i < text.size();) {
     const char16_t unit = text[i++];
     if (unit < 0x80) {
-      if (const char letter = shortEscape(unit)) {
-        out_[at++] = '\\';
-        out_[at++] = letter;
+      if (!kMayNeedEscape[unit]) {
+        *to++ = static_cast<char>(unit);
         continue;
       }
-      if (unit >= 0x20) {
-        out_[at++] = static_cast<char>(unit);
+      if (const char letter = shortEscape(unit)) {
+        *to++ = '\\';
+        *to++ = letter;
         continue;
       }
     } else if (unit < 0x800) {
-      out_[at++] = static_cast<char>(0xC0 | (unit >> 6));
-      out_[at++] = static_cast<char>(0x80 | (unit & 0x3F));
+      *to++ = static_cast<char>(0xC0 | (unit >> 6));
+      *to++ = static_cast<char>(0x80 | (unit & 0x3F));
       continue;
     } else if (!core::isSurrogate(unit)) {
-      out_[at++] = static_cast<char>(0xE0 | (unit >> 12));
-      out_[at++] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-      out_[at++] = static_cast<char>(0x80 | (unit & 0x3F));
+      *to++ = static_cast<char>(0xE0 | (unit >> 12));
+      *to++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      *to++ = static_cast<char>(0x80 | (unit & 0x3F));
       continue;
     } else if (core::isHighSurrogate(unit) && i < text.size() && core::isLowSurrogate(text[i])) {
       const char32_t codePoint = core::joinSurrogates(unit, text[i++]);
-      out_[at++] = static_cast<char>(0xF0 | (codePoint >> 18));
-      out_[at++] = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-      out_[at++] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-      out_[at++] = static_cast<char>(0x80 | (codePoint & 0x3F));
+      *to++ = static_cast<char>(0xF0 | (codePoint >> 18));
+      *to++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+      *to++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+      *to++ = static_cast<char>(0x80 | (codePoint & 0x3F));
       continue;
     }
-    // A control below U+0020 without a short escape, or a lone surrogate.
-    out_.resize(out_.size() + 3);
-    out_[at++] = '\\';
-    out_[at++] = 'u';
-    out_[at++] = kHex[(unit >> 12) & 0xF];
-    out_[at++] = kHex[(unit >> 8) & 0xF];
-    out_[at++] = kHex[(unit >> 4) & 0xF];
-    out_[at++] = kHex[unit & 0xF];
+    // A control below U+0020 without a short escape, or a lone surrogate:
+    // room for its escape, the units after it and the closing quotation mark.
+    size_ = static_cast<std::size_t>(to - out_.data());
+    to = unicodeEscape(room(7 + 3 * (text.size() - i)), unit);
   }
-  out_[at++] = '"';
-  out_.resize(at);
+  *to++ = '"';
+  size_ = static_cast<std::size_t>(to - out_.data());
 }
 
 }  // namespace vesk::formats

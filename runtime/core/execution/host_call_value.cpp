@@ -33,7 +33,13 @@ Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
-std::string HostObject::hostClassName() const { return hostClass()->binaryName(); }
+std::string HostObject::hostClassName() const { return knownClass().binaryName(); }
+
+const HostClass& HostObject::learnClass() const {
+  const HostClassPtr type = hostClass();
+  knownClass_.store(type.get(), std::memory_order_relaxed);
+  return *type;
+}
 
 std::size_t HostObject::hashCode() const noexcept { return std::hash<const void*>{}(this); }
 
@@ -67,7 +73,30 @@ HostClassPtr HostValue::hostClass() const {
       storage_);
 }
 
-std::string HostValue::hostClassName() const { return hostClass()->binaryName(); }
+const HostClass& HostValue::knownClass() const {
+  // Objects first: the receiver of every instance call asks.
+  if (const auto* object = std::get_if<HostObjectPtr>(&storage_)) return (*object)->knownClass();
+  // The box and text classes live for the whole process.
+  return std::visit(Overloaded{
+                        [](std::monostate) -> const HostClass& { throw NullPointerFailure(); },
+                        [](bool) -> const HostClass& { return *host_classes::boxOf('Z'); },
+                        [](char16_t) -> const HostClass& { return *host_classes::boxOf('C'); },
+                        [](std::int8_t) -> const HostClass& { return *host_classes::boxOf('B'); },
+                        [](std::int16_t) -> const HostClass& { return *host_classes::boxOf('S'); },
+                        [](std::int32_t) -> const HostClass& { return *host_classes::boxOf('I'); },
+                        [](std::int64_t) -> const HostClass& { return *host_classes::boxOf('J'); },
+                        [](float) -> const HostClass& { return *host_classes::boxOf('F'); },
+                        [](double) -> const HostClass& { return *host_classes::boxOf('D'); },
+                        [](const std::string&) -> const HostClass& { return *host_classes::string(); },
+                        [](const HostObjectPtr& object) -> const HostClass& { return object->knownClass(); },
+                        [](const auto&) -> const HostClass& {
+                          throw IllegalStateFailure(std::string("guest value has no host class"));
+                        },
+                    },
+                    storage_);
+}
+
+std::string HostValue::hostClassName() const { return knownClass().binaryName(); }
 
 std::string HostValue::toString() const {
   return std::visit(Overloaded{

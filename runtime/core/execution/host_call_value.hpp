@@ -12,6 +12,7 @@
 // binding runtime turns into host values: guest class references, guest enum
 // values and guest callbacks.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,9 +31,22 @@ class JarBindingCallback;
 // An object on the host side of a call.
 class HostObject {
  public:
+  HostObject() noexcept = default;
+  // A copy is an object of its own and learns its class again.
+  HostObject(const HostObject&) noexcept {}
+  HostObject& operator=(const HostObject&) noexcept { return *this; }
   virtual ~HostObject() = default;
-  // The host class the object belongs to; never absent.
+  // The host class the object belongs to; never absent. It answers the same
+  // class for the object's whole life, a class that lives at least as long
+  // as the object (a class of the program, of the runtime, or one the object
+  // holds itself).
   virtual HostClassPtr hostClass() const = 0;
+  // That class without a count: hostClass is asked once, and the class is
+  // kept by whatever kept it alive there.
+  const HostClass& knownClass() const {
+    if (const HostClass* known = knownClass_.load(std::memory_order_relaxed)) return *known;
+    return learnClass();
+  }
   // The binary name of that class.
   std::string hostClassName() const;
   // Host equality; by default an object is equal only to itself.
@@ -40,6 +54,11 @@ class HostObject {
   virtual std::size_t hashCode() const noexcept;
   // By default the class name, "@" and the hash code in hexadecimal.
   virtual std::string toString() const;
+
+ private:
+  const HostClass& learnClass() const;
+  // hostClass, once asked; every thread that asks stores the same class.
+  mutable std::atomic<const HostClass*> knownClass_{nullptr};
 };
 
 using HostObjectPtr = std::shared_ptr<HostObject>;
@@ -91,6 +110,9 @@ class HostValue {
   // guest-side value has none either: IllegalStateFailure
   // "guest value has no host class".
   HostClassPtr hostClass() const;
+  // The same class without a count, and with the same failures: a scalar's
+  // box class, the text class, or the object's knownClass.
+  const HostClass& knownClass() const;
   std::string hostClassName() const;
 
   // The host's text form: "null", "true", "1", "1.0", the character or text

@@ -112,7 +112,7 @@ bool HostClass::isAssignableFrom(const HostClass& other) const noexcept {
 
 bool HostClass::isInstance(const HostValue& value) const {
   if (value.isNull() || value.isGuestSide()) return false;
-  return isAssignableFrom(*value.hostClass());
+  return isAssignableFrom(value.knownClass());
 }
 
 std::string HostClass::typeName() const {

@@ -148,22 +148,34 @@ std::string JarBindingResult::EnumReference::toString() const {
 
 std::size_t JarBindingResult::EnumReference::hash() const noexcept { return hashAll(kind(), value_); }
 
+namespace {
+
+// A singleton result handed out on every host call of its kind: a pointer
+// without an owner, so that copying and dropping it counts nothing. The
+// object is never destroyed, so it outlives every copy.
+template <class Result>
+std::shared_ptr<const Result> uncounted(const Result* made) {
+  return std::shared_ptr<const Result>(std::shared_ptr<const Result>{}, made);
+}
+
+}  // namespace
+
 const std::shared_ptr<const JarBindingResult::Null>& JarBindingResult::Null::instance() {
-  static const std::shared_ptr<const Null> value(new Null());
+  static const std::shared_ptr<const Null> value = uncounted<Null>(new Null());
   return value;
 }
 
 std::size_t JarBindingResult::Null::hash() const noexcept { return hashAll(kind()); }
 
 const std::shared_ptr<const JarBindingResult::Void>& JarBindingResult::Void::instance() {
-  static const std::shared_ptr<const Void> value(new Void());
+  static const std::shared_ptr<const Void> value = uncounted<Void>(new Void());
   return value;
 }
 
 std::size_t JarBindingResult::Void::hash() const noexcept { return hashAll(kind()); }
 
 const std::shared_ptr<const JarBindingResult::ResourceClosed>& JarBindingResult::ResourceClosed::instance() {
-  static const std::shared_ptr<const ResourceClosed> value(new ResourceClosed());
+  static const std::shared_ptr<const ResourceClosed> value = uncounted<ResourceClosed>(new ResourceClosed());
   return value;
 }
 

@@ -258,4 +258,6 @@ std::optional<std::size_t> PlatformHttpResponse::readInto(std::span<std::uint8_t
   return data->bytes().size();
 }
 
+bool PlatformHttpResponse::lend(std::span<std::uint8_t>, std::shared_ptr<const void>) { return false; }
+
 }  // namespace vesk::core::execution

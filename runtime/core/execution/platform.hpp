@@ -187,6 +187,15 @@ class PlatformHttpResponse {
   // byte has arrived yet. An empty `out` is an invalid-argument failure. The
   // default waits through read and copies.
   virtual std::optional<std::size_t> readInto(std::span<std::uint8_t> out, bool wait);
+  // Offers `area`, which `owner` keeps alive, to receive the next body bytes
+  // straight from the network as they arrive, ahead of the reads that hand
+  // them out: a readInto whose `out` begins where the area's unread bytes
+  // begin finds them in place and copies nothing; any other read copies them
+  // as usual, so the bytes come out in order either way. The transport
+  // writes no area byte that a read has handed out. Lending the same area
+  // again, longer, extends it: its bytes stay and more follow them. Answers
+  // whether the area was taken; the default takes none.
+  virtual bool lend(std::span<std::uint8_t> area, std::shared_ptr<const void> owner);
   // Closes the body; a second close does nothing. Fails as PlatformHttpException (CLOSE).
   virtual void close() = 0;
 };

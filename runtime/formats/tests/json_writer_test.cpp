@@ -78,8 +78,9 @@ TEST(JsonWriter, LoneSurrogatesAreEscapedAndReadBack) {
   EXPECT_EQ(lexer.text(), lone);
 }
 
-// Guest texts are written from their UTF-16 units: the bytes must be those of
-// the UTF-8 path, escapes (and the extra room a \uXXXX escape takes) included.
+// Guest texts (strings and member names) are written from their UTF-16
+// units: the bytes must be those of the UTF-8 path, escapes (and the extra
+// room a \uXXXX escape takes) included.
 TEST(JsonWriter, Utf16StringsWriteTheBytesOfTheirUtf8) {
   const std::u16string texts[] = {
       u"",
@@ -91,6 +92,8 @@ TEST(JsonWriter, Utf16StringsWriteTheBytesOfTheirUtf8) {
       u"\xDE00\xD83D",
       u"ends high \xD83D",
       u"\u20ac\u0800\u07ff\u0080",
+      // Longer than the writer's first storage, escapes far apart and close together.
+      std::u16string(300, u'a') + u"\x01" + std::u16string(300, u'\u00e9') + std::u16string(300, u'\x1F'),
   };
   for (const std::u16string& text : texts) {
     SCOPED_TRACE(core::toUtf8(text));
@@ -98,14 +101,42 @@ TEST(JsonWriter, Utf16StringsWriteTheBytesOfTheirUtf8) {
     units.beginArray();
     units.utf16String(text);
     units.utf16String(text);
+    units.beginObject();
+    units.name(text);
+    units.utf16String(text);
+    units.name(text);
+    units.null();
+    units.endObject();
     units.endArray();
     JsonWriter bytes;
     bytes.beginArray();
     bytes.string(core::toUtf8(text));
     bytes.string(core::toUtf8(text));
+    bytes.beginObject();
+    bytes.name(core::toUtf8(text));
+    bytes.string(core::toUtf8(text));
+    bytes.name(core::toUtf8(text));
+    bytes.null();
+    bytes.endObject();
     bytes.endArray();
     EXPECT_EQ(units.take(), bytes.take());
   }
+}
+
+// A writer handed the storage of an earlier document writes only its own.
+TEST(JsonWriter, StorageHandedOnKeepsNoEarlierText) {
+  JsonWriter first;
+  first.beginArray();
+  for (int i = 0; i < 1000; ++i) first.string("earlier");
+  first.endArray();
+  std::string storage = first.take();
+  ASSERT_GT(storage.size(), 1000u);
+  JsonWriter second(std::move(storage));
+  second.beginObject();
+  second.name("a");
+  second.number(std::int32_t{1});
+  second.endObject();
+  EXPECT_EQ(second.take(), R"({"a":1})");
 }
 
 TEST(JsonWriter, NestingOverTheLimitFails) {

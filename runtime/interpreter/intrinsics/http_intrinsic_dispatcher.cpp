@@ -39,9 +39,9 @@ std::size_t receive(PlatformHttpResponse& response, std::span<std::uint8_t> out,
   return scheduler.hostCall([&] { return *response.readInto(out, true); });
 }
 
-// A zeroed storage of `size` bytes. A large one asks for large pages: the
-// body is written once from end to end, and a fault per 4 KiB page would
-// cost more than copying the bytes.
+// An empty storage with room for `size` bytes. A large one asks for large
+// pages: the body is written once from end to end, and a fault per 4 KiB page
+// would cost more than copying the bytes.
 std::shared_ptr<values::ByteSequence::Storage> bodyStorage(std::size_t size) {
   auto storage = std::make_shared<values::ByteSequence::Storage>();
   storage->reserve(size);
@@ -53,7 +53,6 @@ std::shared_ptr<values::ByteSequence::Storage> bodyStorage(std::size_t size) {
   // Advice only: a refusal leaves ordinary pages.
   if (end > first) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 #endif
-  storage->resize(size);
   return storage;
 }
 
@@ -61,9 +60,15 @@ std::shared_ptr<values::ByteSequence::Storage> bodyStorage(std::size_t size) {
 //
 // Large reads land in a body storage that later reads go on filling: their
 // Bytes are adjacent views of one storage, which readAll then joins without
-// a copy. The storage is made at its full size and only its unread tail is
-// ever written, by one read at a time (a read that meets another one still
-// waiting reads into a storage of its own), so no viewed byte changes.
+// a copy. The storage is lent to the transport, which copies body bytes
+// into it as they arrive, so a read mostly finds its bytes there already.
+// Its memory is reserved at once and zeroed a step per read (the zeroing,
+// and the page faults with it, then overlap the transfer instead of delaying
+// its first read); the lent area grows with it. Only the unread tail is ever
+// written, by the transport and by one read at a time (a read that meets
+// another one still waiting reads into a storage of its own), so no viewed
+// byte changes; the storage's memory never moves, since it grows within its
+// reservation.
 class HttpResponseHost final : public HostResource {
  public:
   explicit HttpResponseHost(std::shared_ptr<PlatformHttpResponse> response)
@@ -77,13 +82,20 @@ class HttpResponseHost final : public HostResource {
     // A smaller read goes on filling a body storage that has room, as
     // readAll's last read of an announced body does: a storage of its own
     // would end the run of adjacent views, and the join would copy the body.
-    const bool hasRoom = body_ && filled_ < body_->size();
+    const bool hasRoom = body_ && filled_ < bodySize_;
     if (reading_ || remaining_ == 0 || (maximumBytes < kLargeRead && !hasRoom)) {
       return readAlone(maximumBytes, scheduler);
     }
     if (!hasRoom) {
-      body_ = bodyStorage(nextBodySize());
+      bodySize_ = nextBodySize();
+      body_ = bodyStorage(bodySize_);
       filled_ = 0;
+    }
+    if (body_->size() < bodySize_) {
+      body_->resize(std::min(bodySize_, body_->size() + kZeroedStep));
+      // The transport fills it straight from the network, and the reads
+      // below find their bytes in place.
+      response_->lend(std::span<std::uint8_t>(*body_), body_);
     }
     const std::size_t room =
         std::min({body_->size() - filled_, static_cast<std::size_t>(maximumBytes), std::size_t{kLargeRead}});
@@ -112,6 +124,8 @@ class HttpResponseHost final : public HostResource {
   static constexpr std::size_t kLargestBody = std::size_t{8} << 20;
   // The first body storage of a body of unknown length; each next one doubles.
   static constexpr std::size_t kFirstUnknownBody = std::size_t{256} << 10;
+  // How much more of a body storage each read zeroes and lends.
+  static constexpr std::size_t kZeroedStep = std::size_t{1} << 20;
 
   struct ReadingFlag {
     bool& flag;
@@ -155,6 +169,7 @@ class HttpResponseHost final : public HostResource {
   std::shared_ptr<PlatformHttpResponse> response_;
   std::int64_t remaining_;  // announced body bytes not yet read, or -1
   std::shared_ptr<values::ByteSequence::Storage> body_;
+  std::size_t bodySize_ = 0;  // the size body_ grows to
   std::size_t filled_ = 0;
   std::size_t unknownSize_ = 0;
   bool reading_ = false;

@@ -158,9 +158,16 @@ Value fieldCopy(const IntrinsicInvocation& call) {
 }
 
 // The field runtime's refusals of bad receivers and contents reach guest
-// code as exceptions it may catch.
-void throwArgumentFailures(const core::Failure& failure, const IntrinsicInvocation& call) {
-  if (dynamic_cast<const core::InvalidArgumentFailure*>(&failure)) call.run().throwAsGuest(failure, call.node());
+// code as exceptions it may catch; every other failure passes unchanged.
+// Mapped inside the operation itself, so that the calls of a hot loop go
+// through one operation object, not a wrapper and its inner operation.
+template <DirectIntrinsic::Implementation implementation>
+Value mappingArgumentFailures(const IntrinsicInvocation& call) {
+  try {
+    return implementation(call);
+  } catch (const core::InvalidArgumentFailure& failure) {
+    call.run().throwAsGuest(failure, call.node());
+  }
 }
 
 DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
@@ -171,8 +178,8 @@ DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
     case IntrinsicId::CLASS_FIELDS: return &classFields;
     case IntrinsicId::FIELD_IS_PUBLIC: return &fieldIsPublic;
     case IntrinsicId::FIELD_HAS_ANNOTATION: return &fieldHasAnnotation;
-    case IntrinsicId::FIELD_IDENTITY: return &fieldIdentity;
-    case IntrinsicId::FIELD_COPY: return &fieldCopy;
+    case IntrinsicId::FIELD_IDENTITY: return &mappingArgumentFailures<&fieldIdentity>;
+    case IntrinsicId::FIELD_COPY: return &mappingArgumentFailures<&fieldCopy>;
     default: return nullptr;
   }
 }
@@ -182,11 +189,7 @@ DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
 IntrinsicCallPtr ReflectionIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
   DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
   if (!implementation) return nullptr;
-  IntrinsicCallPtr operation = std::make_shared<const DirectIntrinsic>(intrinsic, implementation);
-  if (intrinsic == IntrinsicId::FIELD_IDENTITY || intrinsic == IntrinsicId::FIELD_COPY) {
-    operation = std::make_shared<const FailureMappingIntrinsic>(std::move(operation), &throwArgumentFailures);
-  }
-  return operation;
+  return std::make_shared<const DirectIntrinsic>(intrinsic, implementation);
 }
 
 void ReflectionIntrinsicDispatcher::registerAll(IntrinsicTable& table) {

@@ -246,9 +246,14 @@ template <class Copied>
 
 // An operand's value as an argument takes it: a copy, made straight from a
 // literal or local in place (no count taken for a read and dropped again).
+// A computed result whose copy is itself (a class object, a class value, a
+// function, a string) is handed on as it is, not counted once more for the
+// copy while the result is dropped.
 [[gnu::always_inline]] inline Value copiedOperand(const FastOperand& operand, Frame& frame) {
   if (const Value* value = operand.peek(frame)) return values::copy(*value);
-  return values::copy(operand.evaluate(frame));
+  Value result = operand.evaluate(frame);
+  if (!result.isHeap() || values::copiesAsItself(result)) return result;
+  return values::copy(result);
 }
 
 }  // namespace
@@ -547,6 +552,12 @@ bool Intrinsic::assignsNoLocal(const ExpressionNode& node) {
   const Value& receiver = *place;
   if (nullSafe_ && receiver.isNull()) return Value::null();
   const std::size_t count = arguments_.size();
+  if (count == 0) {
+    // No arguments (a class literal, say): nothing to hold or evaluate.
+    CoreTypePtr evaluatedType;
+    const CoreTypePtr& type = typeInPlace(type_, frame, evaluatedType);
+    return call_->execute(receiver, {}, type, this, frame.state());
+  }
   if (count <= kInlineArguments) {
     // Few arguments (nearly every site): held right here, not on the
     // thread's value stack.

@@ -1,5 +1,7 @@
 #include "runtime/interpreter/nodes/field_cache.hpp"
 
+#include "runtime/core/identity/type_relations.hpp"
+
 namespace vesk::interpreter {
 
 void FieldSiteCache::learn(const values::ObjectValue& object, const values::FieldKey& field,
@@ -25,14 +27,23 @@ void FieldSiteCache::learn(const values::ObjectValue& object, const values::Fiel
   if (position == fields.size()) return;
   const auto* declared = schema->type() ? schema->type()->as<core::ir::CoreType::Declared>() : nullptr;
   std::uint32_t accepted = 0;
+  core::ir::CoreTypePtr containerType;
   try {
     accepted = schema->acceptedScalarTags(position);
+    // The schema check of a container asks whether the cell's type takes
+    // the container's; of a container of the cell's very type it answers
+    // what the relation says of that type with itself.
+    const core::ir::CoreTypePtr& cellType = fields[position].second;
+    values::AggregateInfoPtr owner = schema->info();
+    const core::identity::CoreTypeRelations* relations =
+        owner && owner->annotations() ? owner->annotations()->typeRelations() : nullptr;
+    if (cellType && (!relations || relations->isAssignable(cellType, cellType))) containerType = cellType;
   } catch (...) {
     return;  // the general path keeps checking every store
   }
-  auto entry = std::make_unique<const FieldSiteEntry>(
-      FieldSiteEntry{object.info().get(), annotations, schema.get(), object.info(), std::move(info), schema, position,
-                     declared && declared->category() == core::ir::CoreValueCategory::VALUE, accepted});
+  auto entry = std::make_unique<const FieldSiteEntry>(FieldSiteEntry{
+      object.info().get(), annotations, schema.get(), object.info(), std::move(info), schema, position,
+      declared && declared->category() == core::ir::CoreValueCategory::VALUE, accepted, std::move(containerType)});
   (void)cache_.add(std::move(entry));
 }
 

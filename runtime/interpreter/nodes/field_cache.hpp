@@ -13,6 +13,7 @@
 #include "runtime/interpreter/nodes/inline_cache.hpp"
 #include "runtime/values/model/object_state.hpp"
 #include "runtime/values/model/object_value.hpp"
+#include "runtime/values/model/records.hpp"
 
 namespace vesk::interpreter {
 
@@ -26,9 +27,20 @@ struct FieldSiteEntry {
   std::size_t position;
   bool copyOnRead;
   std::uint32_t acceptedTags;
+  // The cell's type when the schema check takes a container of exactly that
+  // type (the type relation holds of it with itself); else nullptr.
+  core::ir::CoreTypePtr containerType;
 
   bool accepts(const values::Value& value) const noexcept {
     return value.tag() < values::Value::Tag::HEAP && ((acceptedTags >> static_cast<unsigned>(value.tag())) & 1u);
+  }
+  // A container whose own type is the cell's: the schema check takes it.
+  bool acceptsContainer(const values::Value& value) const {
+    if (!containerType) return false;
+    const values::ContainerValue* container = values::ContainerValue::of(value);
+    if (!container) return false;
+    const core::ir::CoreTypePtr& type = container->type();
+    return type && (type == containerType || *type == *containerType);
   }
 };
 

@@ -13,20 +13,25 @@ void FieldWriteNode::execute(values::ObjectValue& object, const values::FieldKey
   // direct path: the copy of such a value is the value, the layout is
   // current and the cell's type takes it. Field observers, if any, are told
   // at once (no transaction is open on this path).
+  // A container of the cell's own type takes the same path with its copy.
   const FieldSiteEntry* entry = nullptr;
   if (!object.host()) {
     const bool observed = object.observations() != nullptr;
-    if (values::StateCell* cell = cache_.cell(object, state, &entry, observed); cell && entry->accepts(value)) {
-      if (!observed) {
-        cell->store(values::CellValue{true, value});
+    if (values::StateCell* cell = cache_.cell(object, state, &entry, observed)) {
+      const bool scalar = entry->accepts(value);
+      if (scalar || entry->acceptsContainer(value)) {
+        Value stored = scalar ? value : values::copy(value);
+        if (!observed) {
+          cell->store(values::CellValue{true, std::move(stored)});
+          return;
+        }
+        // The observers learn of it as from the general path: the cell's
+        // layout is the run's info for the object, and no transaction is open.
+        values::Value previous = cell->stored().value;
+        cell->store(values::CellValue{true, std::move(stored)});
+        object.fieldChanged(field, entry->info, std::move(previous));
         return;
       }
-      // The observers learn of it as from the general path: the cell's
-      // layout is the run's info for the object, and no transaction is open.
-      values::Value previous = cell->stored().value;
-      cell->store(values::CellValue{true, value});
-      object.fieldChanged(field, entry->info, std::move(previous));
-      return;
     }
   }
   execute(object, field, value, state, object.info(state));

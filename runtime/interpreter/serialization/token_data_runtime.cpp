@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -314,14 +315,33 @@ class ShapeReader {
       requireElements(++count);
       requireToken(TokenKind::FieldName);
       rejectNativeMetadata();
-      Value key(textOf(tokens_.text(), tokens_.textUtf16Length()));
       Path::Step step(path_, tokens_.text());
-      if (entries.containsKey(key)) failAt("DUPLICATE-KEY", "duplicate mapping key", path_.text());
+      Value* slot = entries.putNew(Value(keyText(tokens_.text(), tokens_.textUtf16Length())));
+      if (!slot) failAt("DUPLICATE-KEY", "duplicate mapping key", path_.text());
       advance();
-      Value value = read(shape.value(), depth + 1);
-      entries.put(std::move(key), std::move(value));
+      *slot = read(shape.value(), depth + 1);
     }
     return Value(values::makeRef<values::MapValue>(shape.type(), std::move(entries)));
+  }
+
+  // The guest text of a map key. The maps of one document mostly repeat the
+  // same few keys, so the texts of the last short keys are kept and shared
+  // (a text is immutable; sharing one is sharing its value).
+  values::GuestString keyText(std::string_view utf8, std::size_t units) {
+    if (utf8.size() > kKeptKeyBytes) return textOf(utf8, units);
+    for (const KeptKey& kept : keptKeys_) {
+      if (kept.size == utf8.size() && std::memcmp(kept.bytes.data(), utf8.data(), utf8.size()) == 0 &&
+          !kept.text.empty()) {
+        return kept.text;
+      }
+    }
+    values::GuestString text = textOf(utf8, units);
+    KeptKey& kept = keptKeys_[nextKept_];
+    nextKept_ = (nextKept_ + 1) % keptKeys_.size();
+    std::memcpy(kept.bytes.data(), utf8.data(), utf8.size());
+    kept.size = utf8.size();
+    kept.text = text;
+    return text;
   }
 
   Value enumeration(const EnumShape& shape) {
@@ -399,10 +419,19 @@ class ShapeReader {
     throw core::IllegalStateFailure(std::string("serialization field ordinal is unknown"));
   }
 
+  static constexpr std::size_t kKeptKeyBytes = 24;
+  struct KeptKey {
+    std::array<char, kKeptKeyBytes> bytes;
+    std::size_t size = 0;
+    values::GuestString text;  // empty until kept (the empty key is never kept)
+  };
+
   const TokenDataRuntime& runtime_;
   formats::TokenReader& tokens_;
   const ExecutionState& state_;
   Path path_;
+  std::array<KeptKey, 8> keptKeys_;
+  std::size_t nextKept_ = 0;
 };
 
 // Where the fields of an aggregate shape sit in objects laid out under one
@@ -417,10 +446,74 @@ struct PublishedLayout {
   std::vector<std::size_t> positions;  // per field of the shape; unused for ignored fields
 };
 
-// Writes one value along a shape.
+// The path of the value being written, kept as the steps that lead to it
+// and spelled out (as Path spells it) only when a failure needs it, so that
+// a walk without failures builds no text.
+class WritePath {
+  enum class Kind : std::uint8_t { NAME, KEY, INDEX };
+
+ public:
+  std::string text() const {
+    std::string text = "$";
+    for (const Entry& entry : steps_) {
+      switch (entry.kind) {
+        case Kind::NAME:
+          text += '.';
+          text.append(static_cast<const char*>(entry.data), entry.size);
+          break;
+        case Kind::KEY: {
+          text += '.';
+          const std::u16string_view key(static_cast<const char16_t*>(entry.data), entry.size);
+          for (std::size_t i = 0; i < key.size();) core::appendUtf8(text, core::decodeUtf16(key, i));
+          break;
+        }
+        case Kind::INDEX: {
+          char digits[24];
+          text += '[';
+          text.append(digits, std::to_chars(digits, digits + sizeof digits, entry.size).ptr);
+          text += ']';
+          break;
+        }
+      }
+    }
+    return text;
+  }
+
+  // A step for the duration of a scope. The texts it names must outlive it.
+  class Step {
+   public:
+    Step(WritePath& path, std::string_view name) : Step(path, Kind::NAME, name.data(), name.size()) {}
+    Step(WritePath& path, std::u16string_view key) : Step(path, Kind::KEY, key.data(), key.size()) {}
+    // The elements of a sequence: one step, moved on with at().
+    explicit Step(WritePath& path) : Step(path, Kind::INDEX, nullptr, 0) {}
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+    ~Step() { path_.steps_.pop_back(); }
+    void at(std::size_t index) noexcept { path_.steps_[slot_].size = index; }
+
+   private:
+    Step(WritePath& path, Kind kind, const void* data, std::size_t size) : path_(path), slot_(path.steps_.size()) {
+      path.steps_.push_back(Entry{kind, data, size});
+    }
+    WritePath& path_;
+    std::size_t slot_;
+  };
+
+ private:
+  struct Entry {
+    Kind kind;
+    const void* data;  // the name's bytes or the key's units
+    std::size_t size;  // their count, or the index
+  };
+  std::vector<Entry> steps_;
+};
+
+// Writes one value along a shape into `Tokens`: the JSON writer itself (its
+// calls bound at compile time) or any token writer.
+template <class Tokens>
 class ShapeWriter {
  public:
-  ShapeWriter(const TokenDataRuntime& runtime, formats::TokenWriter& tokens, const ExecutionState& state)
+  ShapeWriter(const TokenDataRuntime& runtime, Tokens& tokens, const ExecutionState& state)
       : runtime_(runtime), tokens_(tokens), state_(state) {}
 
   void write(const ShapePtr& declared, const Value& value, int depth) {
@@ -501,8 +594,9 @@ class ShapeWriter {
     const values::ListContents& elements = access::sequence(shape, value);
     requireElements(elements.size());
     tokens_.beginArray();
+    WritePath::Step step(path_);
     for (std::size_t i = 0; i < elements.size(); ++i) {
-      Path::Step step(path_, i);
+      step.at(i);
       write(shape.element(), elements[i], depth + 1);
     }
     tokens_.endArray();
@@ -519,9 +613,15 @@ class ShapeWriter {
     tokens_.beginObject();
     for (const auto& [key, entry] : entries.entries()) {
       if (!key.isString()) failAt("MAP-KEY", runtime_.name() + " mapping key must be String", path_.text());
-      // The key's UTF-8 is made once, on the path, and written from there.
-      Path::Step step(path_, key.asString().view());
-      tokens_.name(step.name());
+      const std::u16string_view units = key.asString().view();
+      if constexpr (std::is_same_v<Tokens, formats::JsonWriter>) {
+        tokens_.name(units);
+      } else {
+        key_.clear();
+        for (std::size_t i = 0; i < units.size();) core::appendUtf8(key_, core::decodeUtf16(units, i));
+        tokens_.name(key_);
+      }
+      WritePath::Step step(path_, units);
       write(shape.value(), entry, depth + 1);
     }
     tokens_.endObject();
@@ -540,7 +640,7 @@ class ShapeWriter {
       const FieldShape& field = fields[i];
       if (field.ignored) continue;
       tokens_.name(field.name);
-      Path::Step step(path_, field.name);
+      WritePath::Step step(path_, field.name);
       const values::StateCell* cell =
           layout ? object->publishedCell(layout->schema.get(), layout->positions[i]) : nullptr;
       if (cell && !cell->stored().value.isAbsent()) {
@@ -591,9 +691,10 @@ class ShapeWriter {
   }
 
   const TokenDataRuntime& runtime_;
-  formats::TokenWriter& tokens_;
+  Tokens& tokens_;
   const ExecutionState& state_;
-  Path path_;
+  WritePath path_;
+  std::string key_;  // the UTF-8 of the map key being written, for token writers that take it
   // Few types per document: a short list searched in order.
   std::deque<PublishedLayout> layouts_;
 };
@@ -642,15 +743,21 @@ Value TokenDataRuntime::readMember(formats::TokenReader& tokens, std::string_vie
 Value TokenDataRuntime::encode(const Value& value, const ShapePtr& shape, const ExecutionState& state,
                                const RuntimeLocation* node) const {
   try {
-    std::unique_ptr<formats::TokenWriter> tokens;
     if (format_ == Format::JSON) {
-      tokens = std::make_unique<formats::JsonWriter>();
-    } else {
-      tokens = std::make_unique<formats::YamlEmitter>();
+      // The storage of the last document written on this thread is written
+      // into again: a large document then takes no new memory to grow in.
+      static constexpr std::size_t kSpareBytes = 2 * formats::kMaxDocumentBytes;
+      thread_local std::string spare;
+      formats::JsonWriter tokens(std::move(spare));
+      ShapeWriter<formats::JsonWriter>(*this, tokens, state).write(shape, value, 0);
+      std::string text = tokens.take();
+      Value result(textOf(text));
+      if (text.capacity() <= kSpareBytes) spare = std::move(text);
+      return result;
     }
-    ShapeWriter(*this, *tokens, state).write(shape, value, 0);
-    const std::string text = tokens->take();
-    return Value(textOf(text));
+    formats::YamlEmitter tokens;
+    ShapeWriter<formats::TokenWriter>(*this, tokens, state).write(shape, value, 0);
+    return Value(textOf(tokens.take()));
   } catch (const FormatFailure& failed) {
     failure(failed, state, node).raise();
   }

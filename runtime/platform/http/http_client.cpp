@@ -159,26 +159,20 @@ HttpExchange::ReadResult HttpExchange::read(std::uint8_t* out, std::size_t capac
     std::unique_lock lock(mutex_);
     if (slice > std::chrono::nanoseconds::zero()) {
       core::interruption::waitFor(changed_, lock, slice, [this] {
-        return bufferHead_ < buffer_.size() || (state_ != State::Sending && state_ != State::Receiving);
+        return lentTaken_ < lentFilled_ || bufferHead_ < buffer_.size() ||
+               (state_ != State::Sending && state_ != State::Receiving);
       });
     }
-    std::size_t available = buffer_.size() - bufferHead_;
-    if (available > 0) {
-      std::size_t count = std::min(available, capacity);
-      std::memcpy(out, buffer_.data() + bufferHead_, count);
-      bufferHead_ += count;
-      if (bufferHead_ == buffer_.size()) {
-        buffer_.clear();
-        bufferHead_ = 0;
-      } else if (bufferHead_ >= buffer_.size() / 2) {
-        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(bufferHead_));
-        bufferHead_ = 0;
-      }
-      if (paused_ && !resumeRequested_ && buffer_.size() - bufferHead_ < bufferLimit_) {
-        resumeRequested_ = true;
-        resume = true;
-      }
+    if (lentTaken_ < lentFilled_) {
+      const std::size_t count = std::min(lentFilled_ - lentTaken_, capacity);
+      const std::uint8_t* from = lent_ + lentTaken_;
+      // A reader that reads into the area where the bytes already are takes
+      // them as they lie; `out` may overlap the area otherwise.
+      if (from != out) std::memmove(out, from, count);
+      lentTaken_ += count;
       result = {ReadResult::Kind::Data, count, nullptr};
+    } else if (bufferHead_ < buffer_.size()) {
+      result = {ReadResult::Kind::Data, takeBuffered(out, capacity, resume), nullptr};
     } else if (state_ == State::Complete) {
       result = {ReadResult::Kind::Eof, 0, nullptr};
     } else if (state_ == State::Failed) {
@@ -191,6 +185,49 @@ HttpExchange::ReadResult HttpExchange::read(std::uint8_t* out, std::size_t capac
     if (auto client = client_.lock()) client->resume(shared_from_this());
   }
   return result;
+}
+
+std::size_t HttpExchange::takeBuffered(std::uint8_t* out, std::size_t capacity, bool& resume) {
+  const std::size_t count = std::min(buffer_.size() - bufferHead_, capacity);
+  std::memcpy(out, buffer_.data() + bufferHead_, count);
+  bufferHead_ += count;
+  if (bufferHead_ == buffer_.size()) {
+    buffer_.clear();
+    bufferHead_ = 0;
+  } else if (bufferHead_ >= buffer_.size() / 2) {
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(bufferHead_));
+    bufferHead_ = 0;
+  }
+  if (paused_ && !resumeRequested_ && buffer_.size() - bufferHead_ < bufferLimit_) {
+    resumeRequested_ = true;
+    resume = true;
+  }
+  return count;
+}
+
+bool HttpExchange::lend(std::uint8_t* area, std::size_t capacity, std::shared_ptr<const void> owner) {
+  bool resume = false;
+  {
+    std::lock_guard guard(mutex_);
+    if (area == lent_ && capacity >= lentCapacity_) {
+      // The same area, longer: what it holds stays, and it goes on after that.
+      lentCapacity_ = capacity;
+    } else {
+      if (lentTaken_ < lentFilled_) return false;
+      lent_ = area;
+      lentCapacity_ = capacity;
+      lentTaken_ = 0;
+      lentFilled_ = 0;
+    }
+    lentOwner_ = std::move(owner);
+    if (lentFilled_ < lentCapacity_ && bufferHead_ < buffer_.size()) {
+      lentFilled_ += takeBuffered(lent_ + lentFilled_, lentCapacity_ - lentFilled_, resume);
+    }
+  }
+  if (resume) {
+    if (auto client = client_.lock()) client->resume(shared_from_this());
+  }
+  return true;
 }
 
 bool HttpExchange::headersReceived() const {
@@ -253,7 +290,8 @@ void HttpExchange::headerLine(const char* data, std::size_t size) {
 
 std::size_t HttpExchange::bodyData(const char* data, std::size_t size) {
   std::lock_guard guard(mutex_);
-  if (buffer_.size() - bufferHead_ >= bufferLimit_) {
+  const std::size_t room = lentCapacity_ - lentFilled_;
+  if (room == 0 && buffer_.size() - bufferHead_ >= bufferLimit_) {
     paused_ = true;
     resumeRequested_ = false;
     return CURL_WRITEFUNC_PAUSE;
@@ -267,7 +305,14 @@ std::size_t HttpExchange::bodyData(const char* data, std::size_t size) {
     headersReceived_ = true;
   }
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-  buffer_.insert(buffer_.end(), bytes, bytes + size);  // same element type: one memmove, not a loop
+  // Into the lent area while it has room (then the buffer is empty), the
+  // rest into the buffer.
+  const std::size_t direct = std::min(room, size);
+  if (direct > 0) {
+    std::memcpy(lent_ + lentFilled_, bytes, direct);
+    lentFilled_ += direct;
+  }
+  if (direct < size) buffer_.insert(buffer_.end(), bytes + direct, bytes + size);  // one memmove, not a loop
   changed_.notify_all();
   return size;
 }

@@ -76,6 +76,13 @@ class HttpExchange : public std::enable_shared_from_this<HttpExchange> {
   // `slice` for some to arrive (a zero slice does not wait). Interruption as
   // for awaitHeaders.
   ReadResult read(std::uint8_t* out, std::size_t capacity, std::chrono::nanoseconds slice);
+  // Lends the exchange `area` (kept alive by `owner`) for the I/O thread to
+  // copy the next body bytes into as they arrive, instead of into the
+  // buffer; bytes already buffered move into it at once. A read whose `out`
+  // is where the area's unread bytes start takes them without a copy.
+  // Lending the current area again, longer, extends it. Another area is
+  // refused (false) while the current one still holds unread bytes.
+  bool lend(std::uint8_t* area, std::size_t capacity, std::shared_ptr<const void> owner);
 
   // Valid once the state has left Sending.
   std::int32_t status() const;
@@ -95,6 +102,9 @@ class HttpExchange : public std::enable_shared_from_this<HttpExchange> {
   static std::size_t bodyCallback(char* data, std::size_t size, std::size_t count, void* user);
   void headerLine(const char* data, std::size_t size);
   std::size_t bodyData(const char* data, std::size_t size);
+  // Moves up to `capacity` buffered bytes to `out` (mutex held); sets
+  // `resume` when a paused transfer may go on.
+  std::size_t takeBuffered(std::uint8_t* out, std::size_t capacity, bool& resume);
   void finish(State state, core::FailurePtr failure);
 
   mutable std::mutex mutex_;
@@ -106,6 +116,13 @@ class HttpExchange : public std::enable_shared_from_this<HttpExchange> {
   std::vector<PlatformHttpHeader> headers_;     // final, grouped
   std::vector<std::uint8_t> buffer_;
   std::size_t bufferHead_ = 0;
+  // The lent area: its bytes [lentTaken_, lentFilled_) come before those of
+  // the buffer, which holds bytes only once the area is full.
+  std::uint8_t* lent_ = nullptr;
+  std::size_t lentCapacity_ = 0;
+  std::size_t lentFilled_ = 0;
+  std::size_t lentTaken_ = 0;
+  std::shared_ptr<const void> lentOwner_;
   std::size_t bufferLimit_ = 0;
   bool paused_ = false;
   bool resumeRequested_ = false;

@@ -191,6 +191,11 @@ std::optional<std::size_t> JdkHttpTransport::JdkHttpResponse::readInto(std::span
   return receive(out.data(), out.size(), wait);
 }
 
+bool JdkHttpTransport::JdkHttpResponse::lend(std::span<std::uint8_t> area, std::shared_ptr<const void> owner) {
+  if (closed_.load()) return false;
+  return exchange_->lend(area.data(), area.size(), std::move(owner));
+}
+
 std::optional<std::size_t> JdkHttpTransport::JdkHttpResponse::receive(std::uint8_t* out, std::size_t capacity,
                                                                       bool wait) {
   if (closed_.load()) {

@@ -72,6 +72,8 @@ class JdkHttpTransport::JdkHttpResponse final : public PlatformHttpResponse {
   const std::vector<PlatformHttpHeader>& headers() const noexcept override { return headers_; }
   std::shared_ptr<const core::execution::PlatformRead> read(std::int32_t maximumBytes) override;
   std::optional<std::size_t> readInto(std::span<std::uint8_t> out, bool wait) override;
+  // Refused once the response is closed.
+  bool lend(std::span<std::uint8_t> area, std::shared_ptr<const void> owner) override;
   void close() override;
   bool closed() const noexcept { return closed_.load(); }
 

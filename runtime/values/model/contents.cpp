@@ -32,6 +32,17 @@ Value OrderedMap::put(Value key, Value value) {
   return Value();
 }
 
+Value* OrderedMap::putNew(Value key) {
+  // One lookup: the entry goes in first and leaves again for an equal key.
+  entries_.emplace_back(std::move(key), Value());
+  auto last = std::prev(entries_.end());
+  if (!index_.emplace(KeyRef{&last->first}, last).second) {
+    entries_.pop_back();
+    return nullptr;
+  }
+  return &last->second;
+}
+
 Value OrderedMap::remove(const Value& key) {
   auto found = index_.find(KeyRef{&key});
   if (found == index_.end()) return Value();

@@ -69,6 +69,9 @@ class OrderedMap {
   bool containsKey(const Value& key) const { return get(key) != nullptr; }
   // Answers the previous value, or the absent value for a new key (which goes last).
   Value put(Value key, Value value);
+  // Adds a new key last, holding the absent value until the caller sets the
+  // slot answered; nullptr (and nothing added) when an equal key is present.
+  Value* putNew(Value key);
   Value remove(const Value& key);
   // The same for a key that a cursor took from this map's own entries: the
   // entry of the very same key, found even when that key is unequal to itself

@@ -61,11 +61,18 @@ TEST(HostValue, KindsClassNamesAndTextForms) {
     EXPECT_TRUE(c.value.isScalar() || c.value.isObject());
     EXPECT_EQ(c.value.hostClassName(), c.className);
     EXPECT_EQ(c.value.toString(), c.text);
+    // The uncounted class is the very class hostClass hands out, asked again too.
+    EXPECT_EQ(&c.value.knownClass(), c.value.hostClass().get()) << c.className;
+    EXPECT_EQ(&c.value.knownClass(), c.value.hostClass().get()) << c.className;
   }
   HostValue null;
   EXPECT_TRUE(null.isNull());
   EXPECT_EQ(null.toString(), "null");
   EXPECT_THROW(null.hostClassName(), NullPointerFailure);
+  EXPECT_THROW(null.knownClass(), NullPointerFailure);
+  const HostValue guestSide(std::make_shared<const JarBindingEnumValue>(nominal("ui", "Tone"), "Ok"));
+  EXPECT_THROW(guestSide.hostClass(), IllegalStateFailure);
+  EXPECT_THROW(guestSide.knownClass(), IllegalStateFailure);
   EXPECT_TRUE(HostValue(HostObjectPtr()).isNull()) << "an absent object is the host null";
 }
 

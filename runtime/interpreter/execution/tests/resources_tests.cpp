@@ -196,7 +196,7 @@ TEST_F(ResourceScopeTest, HostValueFollowsTheHostObjectsLifetime) {
   auto lent = make("lent");
   auto borrowed = scope->borrow("lent", lent, owner);
   EXPECT_EQ(borrowed->host(), lent);
-  EXPECT_EQ(borrowed->hostValue().get(), static_cast<void*>(static_cast<HostResource*>(lent.get())));
+  EXPECT_EQ(borrowed->hostValue(), core::execution::HostObjectPtr(lent));
   lent.reset();
   EXPECT_EQ(failureMessage([&] { borrowed->host(); }), "closed resource is unavailable");
 

@@ -77,6 +77,19 @@ TEST_F(TokenDataRuntimeTest, NullWhereTheShapeForbidsItIsRefusedAtItsPath) {
   EXPECT_EQ(failure.offset, 0);
   EXPECT_EQ(failure.line, 1);
   EXPECT_EQ(failure.column, 1);
+
+  // Deeper down, the path names every index and map key on the way; a key
+  // in UTF-8, a lone surrogate in its generalised form.
+  const CoreTypePtr texts = listOf(textType());
+  const CoreTypePtr mapType = builtinOf("std.core.Map", {textType(), texts});
+  values::MapContents entries;
+  entries.put(Value::string("k"), Value(values::newList(texts, {Value::string("x")})));
+  entries.put(Value(values::GuestString(u"\u00e9\xD800")),
+              Value(values::newList(texts, {Value::string("y"), Value::null()})));
+  const CoreTypePtr maps = listOf(mapType);
+  Value nested(values::newList(maps, {Value(values::makeRef<values::MapValue>(mapType)),
+                                      Value(values::makeRef<values::MapValue>(mapType, std::move(entries)))}));
+  EXPECT_EQ(encodeFailure(maps, nested).path, "$[1].\xC3\xA9\xED\xA0\x80[1]");
 }
 
 TEST_F(TokenDataRuntimeTest, ValuesOfAnotherKindAreTypeOrKeyFailures) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -168,6 +169,55 @@ TEST(HttpTransportResponse, LargeBodyStreamsIntactThroughTheBoundedBuffer) {
   });
   auto response = newTransport()->send(get(server.url()), controlFor(20s));
   EXPECT_EQ(readAll(*response, 4096), body);
+}
+
+// A lent area takes the body as it arrives and what does not fit waits in the
+// client's buffer, until the area is lent again longer. Reads into the area
+// where its unread bytes start, reads elsewhere, and reads into the area
+// behind them (after other reads took some) all hand out the body in order;
+// a second area is refused while the first still holds unread bytes, and
+// once taken starts with the buffered rest.
+TEST(HttpTransportResponse, LentAreasHandOutTheBodyInOrderWhereverItIsRead) {
+  std::string body(3 * 1024 * 1024 + 17, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 31 + i / 7) & 0xFF);
+  TestHttpServer server([&](const RecordedRequest&, testing::tcp::socket& socket, TestHttpServer&) {
+    TestHttpServer::writeResponse(socket, 200, "OK", {}, body);
+    return true;
+  });
+  auto response = newTransport()->send(get(server.url()), controlFor(20s));
+  auto first = std::make_shared<ByteArray>(1024 * 1024);
+  auto second = std::make_shared<ByteArray>(1024 * 1024);
+  ASSERT_TRUE(response->lend(std::span(*first).first(256 * 1024), first));
+  std::string received;
+  // Reads `count` bytes at most into `area` at `at`, keeping what they gave.
+  auto readAt = [&](ByteArray& area, std::size_t& at, std::size_t count) {
+    const std::size_t got = *response->readInto(std::span(area).subspan(at, count), true);
+    received.append(reinterpret_cast<const char*>(area.data() + at), got);
+    at += got;
+  };
+  std::size_t at = 0;
+  while (at < 128 * 1024) readAt(*first, at, 65536);
+  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(response->lend(*first, first));
+  while (at < 512 * 1024) readAt(*first, at, 65536);
+  // By now the area is full and more waits in the buffer, so the area holds
+  // unread bytes.
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(response->lend(*second, second));
+  for (int i = 0; i < 3; ++i) {
+    ByteArray elsewhere(1000);
+    std::size_t none = 0;
+    readAt(elsewhere, none, elsewhere.size());
+  }
+  while (at < first->size()) readAt(*first, at, std::min<std::size_t>(65536, first->size() - at));
+  ASSERT_TRUE(response->lend(*second, second));
+  at = 0;
+  while (at < second->size()) readAt(*second, at, std::min<std::size_t>(65536, second->size() - at));
+  received += readAll(*response);
+  EXPECT_EQ(received.size(), body.size());
+  EXPECT_TRUE(received == body);
+  response->close();
+  EXPECT_FALSE(response->lend(*first, first));
 }
 
 TEST(HttpTransportResponse, HeadAsksForNoBody) {
