@@ -15,6 +15,8 @@ using core::execution::HostClassPtr;
 using core::execution::HostObjectPtr;
 using core::execution::HostValue;
 using core::execution::JarBindingCallback;
+using core::execution::JarBindingResult;
+using core::execution::JarBindingResultPtr;
 using core::execution::JarBindingRuntimeException;
 using core::execution::RuntimeErrorCode;
 
@@ -141,9 +143,20 @@ HostValue CallbackHandler::invoke(std::span<const HostValue> arguments) const {
     refuseJarBinding("Java callback expected " + std::to_string(parameters_.size()) + " arguments but received " +
                      std::to_string(arguments.size()));
   }
-  // The host interfaces take at most two arguments: no allocation for the list.
-  core::InlineSequence<core::execution::JarBindingResultPtr, kInlineArguments> converted(arguments.size());
-  for (std::size_t i = 0; i < arguments.size(); ++i) converted.push(parameters_[i]->apply(*catalog_, arguments[i]));
+  // The host interfaces take at most two arguments: no allocation for the
+  // list. A scalar that its adapter keeps as it is, nearly every argument, is
+  // lent from here for the call instead of made on the heap and counted.
+  core::InlineSequence<JarBindingResult::Scalar, kInlineArguments> lent(arguments.size());
+  core::InlineSequence<JarBindingResultPtr, kInlineArguments> converted(arguments.size());
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const ResultAdapter& adapter = *parameters_[i];
+    if (adapter.scalarAsIs(arguments[i])) {
+      lent.push(arguments[i]);
+      converted.push(JarBindingResultPtr(JarBindingResultPtr(), &lent.view().back()));
+    } else {
+      converted.push(adapter.apply(*catalog_, arguments[i]));
+    }
+  }
   HostValue result = callback_->invokeClassified(converted.view());
   if (returnsVoid_) return {};
   return returned_->apply(*catalog_, result);
