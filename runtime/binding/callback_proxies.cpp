@@ -159,6 +159,8 @@ HostValue CallbackHandler::invoke(std::span<const HostValue> arguments) const {
   }
   HostValue result = callback_->invokeClassified(converted.view());
   if (returnsVoid_) return {};
+  // A result the declared type takes as it is leaves as it came, not copied.
+  if (returned_->passes(*catalog_, result)) return result;
   return returned_->apply(*catalog_, result);
 }
 
