@@ -205,6 +205,7 @@ class ScalarResult final : public ResultAdapter {
 
  protected:
   JarBindingResultPtr classify(ClassCatalog&, const HostValue& value) const override { return scalarResult(value); }
+  bool classifiesAsScalar(const HostValue&) const override { return true; }
 };
 
 class ReferenceResult final : public ResultAdapter {
@@ -260,6 +261,10 @@ class TypeVariableResult final : public ResultAdapter {
     }
     return dynamicResult(catalog, value);
   }
+  // dynamicResult keeps a scalar as it is but for a byte or short, which it widens.
+  bool classifiesAsScalar(const HostValue& value) const override {
+    return value.isScalar() && !value.getIf<std::int8_t>() && !value.getIf<std::int16_t>();
+  }
 
  private:
   std::string name_;
@@ -286,6 +291,15 @@ class BoxedResult final : public ResultAdapter {
  protected:
   JarBindingResultPtr classify(ClassCatalog&, const HostValue& value) const override {
     return boxedResult(primitive_, value);
+  }
+  bool classifiesAsScalar(const HostValue&) const override {
+    switch (primitive_) {
+      case JavaPrimitive::Byte:
+      case JavaPrimitive::Short:
+      case JavaPrimitive::Char:
+      case JavaPrimitive::Void: return false;
+      default: return true;
+    }
   }
 
  private:

@@ -15,6 +15,8 @@ using core::execution::HostClassPtr;
 using core::execution::HostObjectPtr;
 using core::execution::HostValue;
 using core::execution::JarBindingCallback;
+using core::execution::JarBindingResult;
+using core::execution::JarBindingResultPtr;
 using core::execution::JarBindingRuntimeException;
 using core::execution::RuntimeErrorCode;
 
@@ -27,7 +29,7 @@ constexpr std::size_t kInlineArguments = 4;
 class RunnableProxy final : public CallbackProxy, public HostRunnable {
  public:
   using CallbackProxy::CallbackProxy;
-  void run() override { call({}); }
+  void run() override { call(std::span<const HostValue>()); }
 };
 
 class ConsumerProxy final : public CallbackProxy, public HostConsumer {
@@ -46,7 +48,7 @@ class BiFunctionProxy final : public CallbackProxy, public HostBiFunction {
  public:
   using CallbackProxy::CallbackProxy;
   HostValue apply(const HostValue& first, const HostValue& second) override {
-    const HostValue arguments[] = {first, second};
+    const HostValue* const arguments[] = {&first, &second};
     return call(arguments);
   }
 };
@@ -55,7 +57,7 @@ class ComparatorProxy final : public CallbackProxy, public HostComparator {
  public:
   using CallbackProxy::CallbackProxy;
   std::int32_t compare(const HostValue& left, const HostValue& right) override {
-    const HostValue arguments[] = {left, right};
+    const HostValue* const arguments[] = {&left, &right};
     return unboxInt(call(arguments));
   }
 };
@@ -136,16 +138,39 @@ CallbackHandler::CallbackHandler(std::string interfaceName, std::vector<ResultAd
       callback_(std::move(callback)) {}
 
 HostValue CallbackHandler::invoke(std::span<const HostValue> arguments) const {
+  return invokeWith(arguments.size(), [&](std::size_t i) -> const HostValue& { return arguments[i]; });
+}
+
+HostValue CallbackHandler::invoke(std::span<const HostValue* const> arguments) const {
+  return invokeWith(arguments.size(), [&](std::size_t i) -> const HostValue& { return *arguments[i]; });
+}
+
+template <class Argument>
+HostValue CallbackHandler::invokeWith(std::size_t count, Argument&& argument) const {
   if (catalog_->cleared()) refuseJarBinding("JAR binding runtime is closed");
-  if (arguments.size() != parameters_.size()) {
+  if (count != parameters_.size()) {
     refuseJarBinding("Java callback expected " + std::to_string(parameters_.size()) + " arguments but received " +
-                     std::to_string(arguments.size()));
+                     std::to_string(count));
   }
-  // The host interfaces take at most two arguments: no allocation for the list.
-  core::InlineSequence<core::execution::JarBindingResultPtr, kInlineArguments> converted(arguments.size());
-  for (std::size_t i = 0; i < arguments.size(); ++i) converted.push(parameters_[i]->apply(*catalog_, arguments[i]));
+  // The host interfaces take at most two arguments: no allocation for the
+  // list. A scalar that its adapter keeps as it is, nearly every argument, is
+  // lent from here for the call instead of made on the heap and counted.
+  core::InlineSequence<JarBindingResult::Scalar, kInlineArguments> lent(count);
+  core::InlineSequence<JarBindingResultPtr, kInlineArguments> converted(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const HostValue& value = argument(i);
+    const ResultAdapter& adapter = *parameters_[i];
+    if (adapter.scalarAsIs(value)) {
+      lent.push(value);
+      converted.push(JarBindingResultPtr(JarBindingResultPtr(), &lent.view().back()));
+    } else {
+      converted.push(adapter.apply(*catalog_, value));
+    }
+  }
   HostValue result = callback_->invokeClassified(converted.view());
   if (returnsVoid_) return {};
+  // A result the declared type takes as it is leaves as it came, not copied.
+  if (returned_->passes(*catalog_, result)) return result;
   return returned_->apply(*catalog_, result);
 }
 

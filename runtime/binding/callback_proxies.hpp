@@ -98,9 +98,16 @@ class CallbackHandler {
   // and with "Java callback expected N arguments but received M" when the
   // host operation passes another number of arguments than declared.
   core::execution::HostValue invoke(std::span<const core::execution::HostValue> arguments) const;
+  // The same for arguments that lie apart (an operation's parameters), so
+  // that they need not be copied into one sequence first.
+  core::execution::HostValue invoke(std::span<const core::execution::HostValue* const> arguments) const;
   const std::string& interfaceName() const noexcept { return interfaceName_; }
 
  private:
+  // The body of both: `argument(i)` is the i-th of `count` arguments.
+  template <class Argument>
+  core::execution::HostValue invokeWith(std::size_t count, Argument&& argument) const;
+
   std::string interfaceName_;
   std::vector<ResultAdapterPtr> parameters_;
   ArgumentAdapterPtr returned_;
@@ -121,6 +128,9 @@ class CallbackProxy : public core::execution::HostObject {
 
  protected:
   core::execution::HostValue call(std::span<const core::execution::HostValue> arguments) const {
+    return handler_->invoke(arguments);
+  }
+  core::execution::HostValue call(std::span<const core::execution::HostValue* const> arguments) const {
     return handler_->invoke(arguments);
   }
 

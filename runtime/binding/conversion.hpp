@@ -38,11 +38,18 @@ class ResultAdapter {
   virtual ~ResultAdapter() = default;
   // The host null is Void for a member without result and Null otherwise.
   core::execution::JarBindingResultPtr apply(ClassCatalog& catalog, const core::execution::HostValue& value) const;
+  // Whether apply would answer a Scalar of `value` itself, so that a caller
+  // that keeps such a Scalar for as long as it is used may lend it instead.
+  bool scalarAsIs(const core::execution::HostValue& value) const {
+    return !value.isNull() && classifiesAsScalar(value);
+  }
 
  protected:
   // `value` is not null.
   virtual core::execution::JarBindingResultPtr classify(ClassCatalog& catalog,
                                                         const core::execution::HostValue& value) const = 0;
+  // scalarAsIs for a value that is not null; by default false.
+  virtual bool classifiesAsScalar(const core::execution::HostValue&) const { return false; }
 
  private:
   bool returnsVoid_;

@@ -1,5 +1,6 @@
 #include "runtime/bridge/guest_function_callback.hpp"
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <utility>
@@ -19,6 +20,20 @@ using core::execution::HostValue;
 using core::execution::JarBindingResult;
 using core::execution::JarBindingResultPtr;
 
+// Whether `type` is the builtin Integer, of either nullability: the builtin
+// decides how a scalar argument becomes a guest value.
+bool isIntegerType(const interpreter::CoreTypePtr& type) {
+  const auto* declared = type ? type->as<core::ir::CoreType::Declared>() : nullptr;
+  const auto* builtin = declared ? declared->constructor()->as<core::ir::CoreTypeConstructor::Builtin>() : nullptr;
+  return builtin && builtin->id().value() == "std.core.Integer";
+}
+
+// The host int a classified argument carries as a scalar, or nullptr.
+const std::int32_t* scalarInt(const JarBindingResultPtr& result) {
+  if (!result || result->kind() != JarBindingResult::Kind::Scalar) return nullptr;
+  return static_cast<const JarBindingResult::Scalar&>(*result).value().getIf<std::int32_t>();
+}
+
 }  // namespace
 
 GuestFunctionCallback::GuestFunctionCallback(values::Ref<values::Closure> function,
@@ -35,6 +50,10 @@ GuestFunctionCallback::GuestFunctionCallback(values::Ref<values::Closure> functi
   if (!scheduler_) throw core::IllegalStateFailure(std::string("JAR callback execution is unavailable"));
   if (!functionType_ || !functionType_->as<core::ir::CoreType::Function>()) {
     throw core::IllegalStateFailure(std::string("JAR callback value has no function type"));
+  }
+  const auto& parameters = functionType_->as<core::ir::CoreType::Function>()->parameterTypes();
+  for (std::size_t index = 0; index < parameters.size() && index < kIntegerParameters; ++index) {
+    if (isIntegerType(parameters[index])) integerParameters_ |= std::uint32_t{1} << index;
   }
 }
 
@@ -53,8 +72,8 @@ HostValue GuestFunctionCallback::locked(Body&& body) {
   });
 }
 
-template <class Argument>
-HostValue GuestFunctionCallback::call(std::size_t count, Argument&& argument) const {
+template <class Argument, class Int>
+HostValue GuestFunctionCallback::call(std::size_t count, Argument&& argument, Int&& hostInt) const {
   const auto& parameters = functionType_->as<core::ir::CoreType::Function>()->parameterTypes();
   if (parameters.size() != count) {
     throw core::IllegalStateFailure("JAR callback expected " + std::to_string(parameters.size()) +
@@ -63,21 +82,35 @@ HostValue GuestFunctionCallback::call(std::size_t count, Argument&& argument) co
   // Host interfaces pass a few arguments: those take no allocation.
   core::InlineSequence<values::Value, 4> guestArguments(count);
   for (std::size_t index = 0; index < count; ++index) {
+    // A host int for an Integer parameter is that Integer, which the general
+    // conversion would find too.
+    if (index < kIntegerParameters && (integerParameters_ >> index & 1) != 0) {
+      if (const std::int32_t* integer = hostInt(index)) {
+        guestArguments.push(values::Value::integer(*integer));
+        continue;
+      }
+    }
     guestArguments.push(jarBindingValue(parameters[index], argument(index), annotations_, state_, values::Value()));
   }
   values::Value result = values::RuntimeInvocation::invoke(state_, function_.get(), guestArguments.view());
+  // An Integer result is the host int (as jarArgument makes it).
+  if (result.tag() == values::Value::Tag::INTEGER) return HostValue(result.asInteger());
   return jarArgument(result, state_, annotations_);
 }
 
 HostValue GuestFunctionCallback::invoke(std::span<const HostValue> arguments) {
   return locked([&] {
-    return call(arguments.size(), [&](std::size_t index) { return callbackArgument(arguments[index], *state_); });
+    return call(
+        arguments.size(), [&](std::size_t index) { return callbackArgument(arguments[index], *state_); },
+        [&](std::size_t index) { return arguments[index].getIf<std::int32_t>(); });
   });
 }
 
 HostValue GuestFunctionCallback::invokeClassified(std::span<const JarBindingResultPtr> arguments) {
   return locked([&] {
-    return call(arguments.size(), [&](std::size_t index) -> const JarBindingResultPtr& { return arguments[index]; });
+    return call(
+        arguments.size(), [&](std::size_t index) -> const JarBindingResultPtr& { return arguments[index]; },
+        [&](std::size_t index) { return scalarInt(arguments[index]); });
   });
 }
 

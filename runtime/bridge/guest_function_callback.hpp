@@ -14,6 +14,7 @@
 // so that the binding runtime can raise the guest failure itself at the
 // host call; fatal errors (memory, stack depth) leave unchanged.
 
+#include <cstdint>
 #include <memory>
 #include <span>
 
@@ -54,9 +55,13 @@ class GuestFunctionCallback final : public core::execution::JarBindingCallback {
   // Runs `body` under the execution lock with the failures wrapped as the header says.
   template <class Body>
   core::execution::HostValue locked(Body&& body);
-  // The guest call itself, under the lock; `argument(i)` classifies argument i.
-  template <class Argument>
-  core::execution::HostValue call(std::size_t count, Argument&& argument) const;
+  // The guest call itself, under the lock; `argument(i)` classifies argument
+  // i, `hostInt(i)` is the host int it holds (or nullptr).
+  template <class Argument, class Int>
+  core::execution::HostValue call(std::size_t count, Argument&& argument, Int&& hostInt) const;
+
+  // Which of the first parameters are declared Integer, one bit each.
+  static constexpr std::size_t kIntegerParameters = 32;
 
   values::Ref<values::Closure> function_;
   const void* identity_;
@@ -64,6 +69,7 @@ class GuestFunctionCallback final : public core::execution::JarBindingCallback {
   std::shared_ptr<interpreter::GuestCallbackScheduler> scheduler_;
   interpreter::CoreTypePtr functionType_;
   const interpreter::ProgramAnnotationRuntime* annotations_;
+  std::uint32_t integerParameters_ = 0;
 };
 
 // A host argument of a callback as the binding result that describes it:

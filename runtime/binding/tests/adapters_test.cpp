@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/binding/adapters.hpp"
+#include "runtime/binding/class_catalog.hpp"
 #include "runtime/binding/tests/test_classes.hpp"
 
 namespace vesk::binding {
@@ -60,6 +61,56 @@ TEST(BoxedResultTest, WidensSmallBoxesToInt) {
   EXPECT_EQ(*boxedResult(JavaPrimitive::Int, 4), JarBindingResult::Scalar(HostValue(4)));
   EXPECT_THROW(boxedResult(JavaPrimitive::Short, 4), core::ClassCastFailure);
   EXPECT_THROW(boxedResult(JavaPrimitive::Void, 4), core::IllegalStateFailure);
+}
+
+// A caller may lend a Scalar of the value itself only where apply would make
+// exactly that Scalar: every result adapter, over every kind of host value.
+TEST(ResultAdapterTest, LendsOnlyTheScalarsApplyKeepsAsTheyAre) {
+  using testing::classes;
+  ClassCatalog catalog(classes().registry, testing::linkedClasses());
+  const auto variable = java_types::variable("T", java_types::reference("java.lang.Object", JavaReferenceKind::Opaque));
+  const JavaTypePtr types[] = {
+      variable,
+      java_types::primitive(JavaPrimitive::Int),
+      java_types::primitive(JavaPrimitive::Void),
+      java_types::reference("java.lang.String", JavaReferenceKind::String),
+      java_types::reference("test.Counter", JavaReferenceKind::Opaque),
+      java_types::reference("test.Color", JavaReferenceKind::Enum),
+      java_types::boxed("java.lang.Byte", JavaPrimitive::Byte),
+      java_types::boxed("java.lang.Character", JavaPrimitive::Char),
+      java_types::boxed("java.lang.Long", JavaPrimitive::Long),
+  };
+  const HostValue values[] = {
+      HostValue(),
+      HostValue(true),
+      HostValue(char16_t{'a'}),
+      HostValue(std::int8_t{-3}),
+      HostValue(std::int16_t{300}),
+      HostValue(7),
+      HostValue(std::int64_t{1} << 40),
+      HostValue(2.5f),
+      HostValue(-0.0),
+      HostValue("text"),
+      testing::object(std::make_shared<testing::Counter>()),
+  };
+  int lent = 0;
+  for (const auto& type : types) {
+    const ResultAdapterPtr adapter = resultAdapter(type, "test.Owner.member()");
+    for (const HostValue& value : values) {
+      SCOPED_TRACE(type->toString() + " of " + value.toString());
+      if (!adapter->scalarAsIs(value)) continue;
+      ++lent;
+      const core::execution::JarBindingResultPtr made = adapter->apply(catalog, value);
+      ASSERT_EQ(made->kind(), JarBindingResult::Kind::Scalar);
+      EXPECT_EQ(static_cast<const JarBindingResult::Scalar&>(*made).value(), value);
+    }
+  }
+  EXPECT_GT(lent, 0);
+  // The type variable widens a byte or short box, so those are made, not lent.
+  const ResultAdapterPtr widening = resultAdapter(variable, "test.Owner.member()");
+  EXPECT_FALSE(widening->scalarAsIs(HostValue(std::int16_t{300})));
+  EXPECT_TRUE(widening->scalarAsIs(HostValue(7)));
+  EXPECT_FALSE(widening->scalarAsIs(HostValue()));
 }
 
 }  // namespace

@@ -289,7 +289,16 @@ HostObjectPtr takeRemembered() {
 }
 
 HostValue RecordingCallback::invokeClassified(std::span<const core::execution::JarBindingResultPtr> arguments) {
-  classified.emplace_back(arguments.begin(), arguments.end());
+  // The results are lent for the call: a scalar lent without a count is kept as a copy.
+  std::vector<core::execution::JarBindingResultPtr> kept;
+  for (const auto& argument : arguments) {
+    const bool lent = argument && argument.use_count() == 0;
+    kept.push_back(lent && argument->kind() == core::execution::JarBindingResult::Kind::Scalar
+                       ? std::make_shared<const core::execution::JarBindingResult::Scalar>(
+                             static_cast<const core::execution::JarBindingResult::Scalar&>(*argument).value())
+                       : argument);
+  }
+  classified.push_back(std::move(kept));
   return JarBindingCallback::invokeClassified(arguments);
 }
 

@@ -303,5 +303,47 @@ TEST_F(ValueAdapter, ClassifiedCallbackArgumentsKeepTheirKind) {
             "java.lang.IllegalStateException: JAR callback expected 1 arguments but received 0");
 }
 
+// Scalars reach each parameter as its declared builtin makes them, by
+// position: a host int only becomes an Integer where one is declared, other
+// numbers narrow into an Integer, and null stays null; both call forms agree.
+TEST_F(ValueAdapter, CallbackScalarsFollowEachParameterType) {
+  std::vector<Value> seen;
+  const Value keep = function(
+      3,
+      [&](std::vector<Value> arguments) {
+        seen = arguments;
+        return arguments.at(1);
+      },
+      functionType({builtin("std.core.Long"), integerType(), nullable(integerType())}, integerType()));
+  auto callback = *jarArgument(keep, &state(), annotations()).getIf<HostValue::Callback>();
+  struct Case {
+    HostValue first, second, third;
+    Value long0, integer1;
+  };
+  const Case cases[] = {
+      {HostValue(std::int32_t{7}), HostValue(std::int32_t{-3}), HostValue(), Value::longValue(7), Value::integer(-3)},
+      {HostValue(std::int64_t{1} << 40), HostValue((std::int64_t{1} << 32) + 5), HostValue(std::int32_t{9}),
+       Value::longValue(std::int64_t{1} << 40), Value::integer(5)},
+      {HostValue(std::int16_t{2}), HostValue(2.9), HostValue(std::int32_t{1}), Value::longValue(2), Value::integer(2)},
+  };
+  for (const Case& c : cases) {
+    const HostValue plain[] = {c.first, c.second, c.third};
+    const JarBindingResultPtr classified[] = {
+        std::make_shared<const JarBindingResult::Scalar>(c.first),
+        std::make_shared<const JarBindingResult::Scalar>(c.second),
+        c.third.isNull() ? JarBindingResultPtr(JarBindingResult::Null::instance())
+                         : std::make_shared<const JarBindingResult::Scalar>(c.third),
+    };
+    for (bool classifiedForm : {false, true}) {
+      const HostValue result = classifiedForm ? callback->invokeClassified(classified) : callback->invoke(plain);
+      ASSERT_EQ(seen.size(), 3u);
+      EXPECT_TRUE(seen[0].sameInstance(c.long0)) << static_cast<int>(seen[0].tag());
+      EXPECT_TRUE(seen[1].sameInstance(c.integer1)) << static_cast<int>(seen[1].tag());
+      EXPECT_TRUE(c.third.isNull() ? seen[2].isNull() : seen[2].tag() == Value::Tag::INTEGER);
+      EXPECT_EQ(result, HostValue(c.integer1.asInteger()));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vesk::bridge::testing

@@ -30,10 +30,12 @@ class InlineSequence {
   InlineSequence(const InlineSequence&) = delete;
   InlineSequence& operator=(const InlineSequence&) = delete;
 
+  // Inlined into the caller; the vector's growth path stays out of line, so
+  // that a push in place costs a store and no call with saved registers.
   template <class... Arguments>
-  void push(Arguments&&... arguments) {
-    if (!inPlace_) {
-      spilled_.emplace_back(std::forward<Arguments>(arguments)...);
+  [[gnu::always_inline]] void push(Arguments&&... arguments) {
+    if (!inPlace_) [[unlikely]] {
+      pushSpilled(std::forward<Arguments>(arguments)...);
       return;
     }
     std::construct_at(inPlace_ + made_, std::forward<Arguments>(arguments)...);
@@ -46,6 +48,11 @@ class InlineSequence {
   }
 
  private:
+  template <class... Arguments>
+  [[gnu::noinline]] void pushSpilled(Arguments&&... arguments) {
+    spilled_.emplace_back(std::forward<Arguments>(arguments)...);
+  }
+
   alignas(T) std::byte storage_[N * sizeof(T)];
   T* inPlace_ = nullptr;  // the storage above, when the elements fit in it
   std::size_t made_ = 0;

@@ -107,7 +107,9 @@ class JarBindingCallback {
   // adapters of a declared callback type, as a proxy calls it: the guest
   // function then sees an owned resource as a resource, an object under its
   // declared display name, and so on. By default the classified host values
-  // go to invoke (a class reference as its first candidate).
+  // go to invoke (a class reference as its first candidate). The results are
+  // lent for the call: a proxy may hand a scalar it owns none of (no count to
+  // share), so a callee that keeps one past its return keeps a copy.
   virtual HostValue invokeClassified(std::span<const JarBindingResultPtr> arguments);
 
   // The identity of what the callback stands for: two callbacks made for one

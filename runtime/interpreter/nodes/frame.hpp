@@ -239,13 +239,24 @@ template <class T>
     ::new (held) Value(Value::doubleValue(scalar));
 }
 
-// Binds one frame argument of a call to its parameter slot.
-inline void bindArgument(const Frame& frame, const FrameBinding& binding, const FrameArgument& argument) {
+// Binds one frame argument of a call to its parameter slot. A value is
+// copied into the slot in place (no temporary to move from and drop); what
+// does not fit the slot's kind fails in writeSlot as any other write does.
+[[gnu::always_inline]] inline void bindArgument(const Frame& frame, const FrameBinding& binding,
+                                                const FrameArgument& argument) {
   if (const Value* value = std::get_if<Value>(&argument)) {
-    writeValue(frame, binding, *value);
-  } else {
-    writeSlot(frame, binding, argument);
+    FrameSlot& slot = frame.slot(binding.slot());
+    if (fitsSlot(binding.kind(), *value)) [[likely]] {
+      slot.tag = slotTag(binding.kind());
+      if (Value* held = std::get_if<Value>(&slot.value)) {
+        *held = *value;
+      } else {
+        slot.value.emplace<Value>(*value);
+      }
+      return;
+    }
   }
+  writeSlot(frame, binding, argument);
 }
 // Leaves the slot unset.
 void clearSlot(const Frame& frame, const FrameBinding& binding);

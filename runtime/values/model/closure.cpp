@@ -4,6 +4,7 @@
 
 #include "runtime/core/base/checks.hpp"
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/base/inline_sequence.hpp"
 #include "runtime/values/model/contents.hpp"
 #include "runtime/values/model/object_value.hpp"
 
@@ -205,17 +206,18 @@ Value RuntimeInvocation::invoke(const ExecutionState* state, const Closure* clos
     const std::size_t count = 1 + (hasReceiver ? 1 : 0) + closure->captures_.size() + arguments.size() +
                               closure->receiverTypeArguments_.size() + closure->reifiedArguments_.size();
     if (count <= kInline) {
-      FrameArgument laid[kInline];
-      std::size_t at = 0;
-      laid[at++] = state;
-      if (hasReceiver) laid[at++] = closure->receiver_;
-      for (const auto& capture : closure->captures_) laid[at++] = capture;
-      for (const auto& argument : arguments) laid[at++] = argument;
-      for (const auto& type : closure->receiverTypeArguments_) laid[at++] = type;
-      for (const auto& type : closure->reifiedArguments_) laid[at++] = type;
+      // Only the arguments laid out are made and destroyed: a full array of
+      // frame arguments would be cleared and torn down on every call.
+      core::InlineSequence<FrameArgument, kInline> laid(count);
+      laid.push(state);
+      if (hasReceiver) laid.push(closure->receiver_);
+      for (const auto& capture : closure->captures_) laid.push(capture);
+      for (const auto& argument : arguments) laid.push(argument);
+      for (const auto& type : closure->receiverTypeArguments_) laid.push(type);
+      for (const auto& type : closure->reifiedArguments_) laid.push(type);
       // Held for the call: the call may drop the last other reference to the closure.
       CallTargetPtr target = closure->target_;
-      return target->call(std::span<const FrameArgument>(laid, count));
+      return target->call(laid.view());
     }
   }
   PreparedInvocation prepared = prepareInvocation(state, closure, arguments);

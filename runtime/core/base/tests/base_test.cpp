@@ -3,10 +3,13 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/base/inline_sequence.hpp"
 #include "runtime/core/base/text_form.hpp"
 #include "runtime/core/base/utf16.hpp"
 
@@ -151,6 +154,24 @@ TEST(Utf16, SurrogatesJoinOnlyInPairs) {
     std::size_t at = 0;
     EXPECT_EQ(decodeUtf16(std::u16string_view(encoded, count), at), codePoint);
     EXPECT_EQ(at, static_cast<std::size_t>(count));
+  }
+}
+
+// In place up to its room and in one allocation beyond, a sequence keeps
+// the pushed order and destroys each element once.
+TEST(InlineSequence, KeepsOrderInPlaceAndBeyond) {
+  for (std::size_t count : {std::size_t{0}, std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
+    SCOPED_TRACE(count);
+    auto owner = std::make_shared<int>(0);
+    std::vector<int> values(count);
+    {
+      InlineSequence<std::shared_ptr<int>, 3> sequence(count);
+      for (std::size_t i = 0; i < count; ++i) sequence.push(std::shared_ptr<int>(owner, &values[i]));
+      ASSERT_EQ(sequence.view().size(), count);
+      for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(sequence.view()[i].get(), &values[i]);
+      EXPECT_EQ(owner.use_count(), 1 + static_cast<long>(count));
+    }
+    EXPECT_EQ(owner.use_count(), 1);
   }
 }
 
