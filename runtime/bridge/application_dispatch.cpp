@@ -35,13 +35,6 @@ const DefinitionId* externalDefinitionOf(const CoreTypePtr& type) {
   return &static_cast<const core::ids::DefinitionReference::External&>(*user->definition()).definition();
 }
 
-// Whether `type` is the builtin Integer (of either nullability).
-bool isIntegerType(const CoreTypePtr& type) {
-  const auto* declared = type ? type->as<CoreType::Declared>() : nullptr;
-  const auto* builtin = declared ? declared->constructor()->as<core::ir::CoreTypeConstructor::Builtin>() : nullptr;
-  return builtin && builtin->id().value() == "std.core.Integer";
-}
-
 // The host run-time failure a thrown guest exception carries, or nullptr.
 core::FailurePtr carriedRuntimeFailure(const interpreter::VeskThrownException& thrown) {
   const auto* object = thrown.value().as<values::ObjectValue>();

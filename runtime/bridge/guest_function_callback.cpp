@@ -20,14 +20,6 @@ using core::execution::HostValue;
 using core::execution::JarBindingResult;
 using core::execution::JarBindingResultPtr;
 
-// Whether `type` is the builtin Integer, of either nullability: the builtin
-// decides how a scalar argument becomes a guest value.
-bool isIntegerType(const interpreter::CoreTypePtr& type) {
-  const auto* declared = type ? type->as<core::ir::CoreType::Declared>() : nullptr;
-  const auto* builtin = declared ? declared->constructor()->as<core::ir::CoreTypeConstructor::Builtin>() : nullptr;
-  return builtin && builtin->id().value() == "std.core.Integer";
-}
-
 // The host int a classified argument carries as a scalar, or nullptr.
 const std::int32_t* scalarInt(const JarBindingResultPtr& result) {
   if (!result || result->kind() != JarBindingResult::Kind::Scalar) return nullptr;

@@ -175,6 +175,12 @@ const interpreter::ProgramAnnotationRuntime* programAnnotations(const interprete
   return state ? static_cast<const interpreter::ProgramAnnotationRuntime*>(state->annotations()) : nullptr;
 }
 
+bool isIntegerType(const CoreTypePtr& type) {
+  const auto* declared = type ? type->as<CoreType::Declared>() : nullptr;
+  const auto* builtin = declared ? declared->constructor()->as<core::ir::CoreTypeConstructor::Builtin>() : nullptr;
+  return builtin && builtin->id().value() == "std.core.Integer";
+}
+
 CoreTypePtr nonNullable(const CoreTypePtr& type) {
   if (!type) throw core::NullPointerFailure(std::string("type"));
   return GuestValues::nonNullable(type);

@@ -110,6 +110,10 @@ std::optional<core::execution::HostValue> scalarHostValue(const values::Value& v
 // counterparts; the absent value without a run or under another runtime.
 values::Value mappedGuest(const core::execution::HostValue& value, const interpreter::ExecutionState* state);
 
+// Whether `type` is the builtin Integer, of either nullability: a host int
+// passed for it, or an Integer result, needs none of the general conversion.
+bool isIntegerType(const interpreter::CoreTypePtr& type);
+
 // Declared, function and parameter types made non-null; others unchanged.
 // An absent type is a null-pointer failure "type".
 interpreter::CoreTypePtr nonNullable(const interpreter::CoreTypePtr& type);
