@@ -74,6 +74,10 @@ void compatible(const HostClass& expected, const HostValue& value) {
                                                                       " but received " + start.typeName());
 }
 
+bool closable(const HostValue& value) {
+  return value.isObject() && host_classes::autoCloseable()->isAssignableFrom(value.knownClass());
+}
+
 namespace {
 
 // Made and dropped for every scalar a call or callback passes: the blocks are
@@ -128,10 +132,6 @@ Number numberOf(const HostValue& value) {
         }
       },
       value.storage());
-}
-
-bool closable(const HostValue& value) {
-  return value.isObject() && host_classes::autoCloseable()->isAssignableFrom(value.knownClass());
 }
 
 // ---- Argument adapters.

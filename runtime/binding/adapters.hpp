@@ -40,6 +40,9 @@ namespace vesk::binding {
 // any other value with "Java argument expected Y but received X" (JAR_BINDING).
 void compatible(const core::execution::HostClass& expected, const core::execution::HostValue& value);
 
+// Whether `value` is a host object whose class implements AutoCloseable.
+bool closable(const core::execution::HostValue& value);
+
 // The primitive argument adapter's body. A number is narrowed as the host
 // narrows it (a wider integer keeps its low 32 bits, a floating value is
 // truncated toward zero and saturated); byte, short and char check the range

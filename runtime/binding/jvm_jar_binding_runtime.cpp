@@ -38,7 +38,6 @@ using core::execution::JarBindingResultPtr;
 using core::execution::JarBindingRuntimeException;
 using core::execution::JavaApplicationLinkage;
 using core::execution::RuntimeErrorCode;
-namespace host_classes = core::execution::host_classes;
 
 namespace {
 
@@ -56,10 +55,6 @@ std::shared_ptr<const JavaApplicationLinkage> emptyLinkage() {
 bool isArrayKind(JavaCallableKind kind) noexcept {
   return kind == JavaCallableKind::ArrayLength || kind == JavaCallableKind::ArrayGet ||
          kind == JavaCallableKind::ArraySet;
-}
-
-bool closable(const HostValue& value) {
-  return value.isObject() && host_classes::autoCloseable()->isAssignableFrom(value.knownClass());
 }
 
 // A result that the guest holds for itself, re-made with the same components.
