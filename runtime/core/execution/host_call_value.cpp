@@ -54,46 +54,41 @@ HostObjectPtr HostValue::object() const noexcept {
   return nullptr;
 }
 
+namespace {
+
+// The class of a value that is no host object: a box or the text class, both
+// living for the whole process; the host null and guest-side values have none.
+template <class Storage>
+const HostClassPtr& valueClass(const Storage& storage) {
+  return std::visit(Overloaded{
+                        [](std::monostate) -> const HostClassPtr& { throw NullPointerFailure(); },
+                        [](bool) -> const HostClassPtr& { return host_classes::boxOf('Z'); },
+                        [](char16_t) -> const HostClassPtr& { return host_classes::boxOf('C'); },
+                        [](std::int8_t) -> const HostClassPtr& { return host_classes::boxOf('B'); },
+                        [](std::int16_t) -> const HostClassPtr& { return host_classes::boxOf('S'); },
+                        [](std::int32_t) -> const HostClassPtr& { return host_classes::boxOf('I'); },
+                        [](std::int64_t) -> const HostClassPtr& { return host_classes::boxOf('J'); },
+                        [](float) -> const HostClassPtr& { return host_classes::boxOf('F'); },
+                        [](double) -> const HostClassPtr& { return host_classes::boxOf('D'); },
+                        [](const std::string&) -> const HostClassPtr& { return host_classes::string(); },
+                        [](const auto&) -> const HostClassPtr& {
+                          throw IllegalStateFailure(std::string("guest value has no host class"));
+                        },
+                    },
+                    storage);
+}
+
+}  // namespace
+
 HostClassPtr HostValue::hostClass() const {
-  return std::visit(
-      Overloaded{
-          [](std::monostate) -> HostClassPtr { throw NullPointerFailure(); },
-          [](bool) { return host_classes::boxOf('Z'); },
-          [](char16_t) { return host_classes::boxOf('C'); },
-          [](std::int8_t) { return host_classes::boxOf('B'); },
-          [](std::int16_t) { return host_classes::boxOf('S'); },
-          [](std::int32_t) { return host_classes::boxOf('I'); },
-          [](std::int64_t) { return host_classes::boxOf('J'); },
-          [](float) { return host_classes::boxOf('F'); },
-          [](double) { return host_classes::boxOf('D'); },
-          [](const std::string&) { return host_classes::string(); },
-          [](const HostObjectPtr& object) { return object->hostClass(); },
-          [](const auto&) -> HostClassPtr { throw IllegalStateFailure(std::string("guest value has no host class")); },
-      },
-      storage_);
+  if (const auto* object = std::get_if<HostObjectPtr>(&storage_)) return (*object)->hostClass();
+  return valueClass(storage_);
 }
 
 const HostClass& HostValue::knownClass() const {
   // Objects first: the receiver of every instance call asks.
   if (const auto* object = std::get_if<HostObjectPtr>(&storage_)) return (*object)->knownClass();
-  // The box and text classes live for the whole process.
-  return std::visit(Overloaded{
-                        [](std::monostate) -> const HostClass& { throw NullPointerFailure(); },
-                        [](bool) -> const HostClass& { return *host_classes::boxOf('Z'); },
-                        [](char16_t) -> const HostClass& { return *host_classes::boxOf('C'); },
-                        [](std::int8_t) -> const HostClass& { return *host_classes::boxOf('B'); },
-                        [](std::int16_t) -> const HostClass& { return *host_classes::boxOf('S'); },
-                        [](std::int32_t) -> const HostClass& { return *host_classes::boxOf('I'); },
-                        [](std::int64_t) -> const HostClass& { return *host_classes::boxOf('J'); },
-                        [](float) -> const HostClass& { return *host_classes::boxOf('F'); },
-                        [](double) -> const HostClass& { return *host_classes::boxOf('D'); },
-                        [](const std::string&) -> const HostClass& { return *host_classes::string(); },
-                        [](const HostObjectPtr& object) -> const HostClass& { return object->knownClass(); },
-                        [](const auto&) -> const HostClass& {
-                          throw IllegalStateFailure(std::string("guest value has no host class"));
-                        },
-                    },
-                    storage_);
+  return *valueClass(storage_);
 }
 
 std::string HostValue::hostClassName() const { return knownClass().binaryName(); }
