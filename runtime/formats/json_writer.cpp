@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "runtime/core/base/number_text.hpp"
+#include "runtime/core/base/unicode_escape.hpp"
 #include "runtime/core/base/utf16.hpp"
 
 namespace vesk::formats {
@@ -36,19 +37,6 @@ constexpr auto kMayNeedEscape = [] {
   care['"'] = care['\\'] = care[0xED] = true;
   return care;
 }();
-
-// Writes "\u" and the four upper-case hexadecimal digits of `unit` (at most
-// U+FFFF) at `to`; answers the end.
-char* unicodeEscape(char* to, char32_t unit) noexcept {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  to[0] = '\\';
-  to[1] = 'u';
-  to[2] = kHex[(unit >> 12) & 0xF];
-  to[3] = kHex[(unit >> 8) & 0xF];
-  to[4] = kHex[(unit >> 4) & 0xF];
-  to[5] = kHex[unit & 0xF];
-  return to + 6;
-}
 
 }  // namespace
 
@@ -224,7 +212,7 @@ void JsonWriter::quoted(std::string_view text) {
       to[1] = letter;
       size_ += 2;
     } else {
-      size_ = static_cast<std::size_t>(unicodeEscape(room(6), codePoint) - out_.data());
+      size_ = static_cast<std::size_t>(core::writeUnicodeEscape(room(6), codePoint) - out_.data());
     }
   }
   put(text.substr(plain));
@@ -271,7 +259,7 @@ void JsonWriter::quotedUtf16(std::u16string_view text, bool separator) {
     // A control below U+0020 without a short escape, or a lone surrogate:
     // room for its escape, the units after it and the closing quotation mark.
     size_ = static_cast<std::size_t>(to - out_.data());
-    to = unicodeEscape(room(7 + 3 * (text.size() - i)), unit);
+    to = core::writeUnicodeEscape(room(7 + 3 * (text.size() - i)), unit);
   }
   *to++ = '"';
   size_ = static_cast<std::size_t>(to - out_.data());
