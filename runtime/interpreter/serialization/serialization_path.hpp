@@ -6,8 +6,10 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/core/base/utf16.hpp"
 #include "runtime/formats/format_token.hpp"
@@ -23,6 +25,25 @@ inline constexpr std::size_t kMaxElements = 1000000;
   throw formats::FormatFailure(suffix, message, formats::Location{}, path);
 }
 
+// The steps of a path as text: ".name" (a name given as UTF-16 units as
+// their UTF-8) and "[index]".
+inline void appendPathName(std::string& text, std::string_view name) {
+  text += '.';
+  text += name;
+}
+inline void appendPathName(std::string& text, std::u16string_view name) {
+  text += '.';
+  for (std::size_t i = 0; i < name.size();) core::appendUtf8(text, core::decodeUtf16(name, i));
+}
+inline void appendPathIndex(std::string& text, std::size_t index) {
+  char digits[24];
+  text += '[';
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, index).ptr);
+  text += ']';
+}
+
+// A path kept as text, for a walk that reads: a step appends, and its end
+// cuts the text back.
 class Path {
  public:
   Path() : text_("$") {}
@@ -31,28 +52,12 @@ class Path {
   class Step {
    public:
     Step(Path& path, std::string_view name) : path_(path), mark_(path.text_.size()) {
-      path.text_ += '.';
-      path.text_ += name;
+      appendPathName(path.text_, name);
     }
-    // A name given as UTF-16 units, appended as their UTF-8.
-    Step(Path& path, std::u16string_view name) : path_(path), mark_(path.text_.size()) {
-      path.text_ += '.';
-      for (std::size_t i = 0; i < name.size();) core::appendUtf8(path.text_, core::decodeUtf16(name, i));
-    }
-    Step(Path& path, std::size_t index) : path_(path), mark_(path.text_.size()) {
-      char digits[24];
-      path.text_ += '[';
-      path.text_.append(digits, std::to_chars(digits, digits + sizeof digits, index).ptr);
-      path.text_ += ']';
-    }
+    Step(Path& path, std::size_t index) : path_(path), mark_(path.text_.size()) { appendPathIndex(path.text_, index); }
     Step(const Step&) = delete;
     Step& operator=(const Step&) = delete;
     ~Step() { path_.text_.resize(mark_); }
-    // The name this step appended (empty for an index), valid while it lasts.
-    std::string_view name() const noexcept {
-      const std::string_view text = path_.text_;
-      return text[mark_] == '.' ? text.substr(mark_ + 1) : std::string_view();
-    }
 
    private:
     Path& path_;
@@ -61,6 +66,58 @@ class Path {
 
  private:
   std::string text_;
+};
+
+// A path kept as the steps that lead to the value, for a walk that writes:
+// it is spelled out, as Path spells it, only when a failure needs it, so that
+// a walk without failures builds no text.
+class WritePath {
+  enum class Kind : std::uint8_t { NAME, KEY, INDEX };
+
+ public:
+  std::string text() const {
+    std::string text = "$";
+    for (const Entry& entry : steps_) {
+      switch (entry.kind) {
+        case Kind::NAME:
+          appendPathName(text, std::string_view(static_cast<const char*>(entry.data), entry.size));
+          break;
+        case Kind::KEY:
+          appendPathName(text, std::u16string_view(static_cast<const char16_t*>(entry.data), entry.size));
+          break;
+        case Kind::INDEX: appendPathIndex(text, entry.size); break;
+      }
+    }
+    return text;
+  }
+
+  // A step for the duration of a scope. The texts it names must outlive it.
+  class Step {
+   public:
+    Step(WritePath& path, std::string_view name) : Step(path, Kind::NAME, name.data(), name.size()) {}
+    Step(WritePath& path, std::u16string_view key) : Step(path, Kind::KEY, key.data(), key.size()) {}
+    // The elements of a sequence: one step, moved on with at().
+    explicit Step(WritePath& path) : Step(path, Kind::INDEX, nullptr, 0) {}
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+    ~Step() { path_.steps_.pop_back(); }
+    void at(std::size_t index) noexcept { path_.steps_[slot_].size = index; }
+
+   private:
+    Step(WritePath& path, Kind kind, const void* data, std::size_t size) : path_(path), slot_(path.steps_.size()) {
+      path.steps_.push_back(Entry{kind, data, size});
+    }
+    WritePath& path_;
+    std::size_t slot_;
+  };
+
+ private:
+  struct Entry {
+    Kind kind;
+    const void* data;  // the name's bytes or the key's units
+    std::size_t size;  // their count, or the index
+  };
+  std::vector<Entry> steps_;
 };
 
 }  // namespace vesk::interpreter::serialization

@@ -447,68 +447,6 @@ struct PublishedLayout {
   std::vector<std::size_t> positions;  // per field of the shape; unused for ignored fields
 };
 
-// The path of the value being written, kept as the steps that lead to it
-// and spelled out (as Path spells it) only when a failure needs it, so that
-// a walk without failures builds no text.
-class WritePath {
-  enum class Kind : std::uint8_t { NAME, KEY, INDEX };
-
- public:
-  std::string text() const {
-    std::string text = "$";
-    for (const Entry& entry : steps_) {
-      switch (entry.kind) {
-        case Kind::NAME:
-          text += '.';
-          text.append(static_cast<const char*>(entry.data), entry.size);
-          break;
-        case Kind::KEY: {
-          text += '.';
-          const std::u16string_view key(static_cast<const char16_t*>(entry.data), entry.size);
-          for (std::size_t i = 0; i < key.size();) core::appendUtf8(text, core::decodeUtf16(key, i));
-          break;
-        }
-        case Kind::INDEX: {
-          char digits[24];
-          text += '[';
-          text.append(digits, std::to_chars(digits, digits + sizeof digits, entry.size).ptr);
-          text += ']';
-          break;
-        }
-      }
-    }
-    return text;
-  }
-
-  // A step for the duration of a scope. The texts it names must outlive it.
-  class Step {
-   public:
-    Step(WritePath& path, std::string_view name) : Step(path, Kind::NAME, name.data(), name.size()) {}
-    Step(WritePath& path, std::u16string_view key) : Step(path, Kind::KEY, key.data(), key.size()) {}
-    // The elements of a sequence: one step, moved on with at().
-    explicit Step(WritePath& path) : Step(path, Kind::INDEX, nullptr, 0) {}
-    Step(const Step&) = delete;
-    Step& operator=(const Step&) = delete;
-    ~Step() { path_.steps_.pop_back(); }
-    void at(std::size_t index) noexcept { path_.steps_[slot_].size = index; }
-
-   private:
-    Step(WritePath& path, Kind kind, const void* data, std::size_t size) : path_(path), slot_(path.steps_.size()) {
-      path.steps_.push_back(Entry{kind, data, size});
-    }
-    WritePath& path_;
-    std::size_t slot_;
-  };
-
- private:
-  struct Entry {
-    Kind kind;
-    const void* data;  // the name's bytes or the key's units
-    std::size_t size;  // their count, or the index
-  };
-  std::vector<Entry> steps_;
-};
-
 // Writes one value along a shape into `Tokens`: the JSON writer itself (its
 // calls bound at compile time) or any token writer.
 template <class Tokens>
@@ -618,9 +556,7 @@ class ShapeWriter {
       if constexpr (std::is_same_v<Tokens, formats::JsonWriter>) {
         tokens_.name(units);
       } else {
-        key_.clear();
-        for (std::size_t i = 0; i < units.size();) core::appendUtf8(key_, core::decodeUtf16(units, i));
-        tokens_.name(key_);
+        tokens_.name(core::toUtf8(units));
       }
       WritePath::Step step(path_, units);
       write(shape.value(), entry, depth + 1);
@@ -695,7 +631,6 @@ class ShapeWriter {
   Tokens& tokens_;
   const ExecutionState& state_;
   WritePath path_;
-  std::string key_;  // the UTF-8 of the map key being written, for token writers that take it
   // Few types per document: a short list searched in order.
   std::deque<PublishedLayout> layouts_;
 };
