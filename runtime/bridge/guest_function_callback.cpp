@@ -64,8 +64,8 @@ HostValue GuestFunctionCallback::locked(Body&& body) {
   });
 }
 
-template <class Argument, class Int>
-HostValue GuestFunctionCallback::call(std::size_t count, Argument&& argument, Int&& hostInt) const {
+template <class Convert, class Int>
+HostValue GuestFunctionCallback::call(std::size_t count, Convert&& convert, Int&& hostInt) const {
   const auto& parameters = functionType_->as<core::ir::CoreType::Function>()->parameterTypes();
   if (parameters.size() != count) {
     throw core::IllegalStateFailure("JAR callback expected " + std::to_string(parameters.size()) +
@@ -82,7 +82,7 @@ HostValue GuestFunctionCallback::call(std::size_t count, Argument&& argument, In
         continue;
       }
     }
-    guestArguments.push(jarBindingValue(parameters[index], argument(index), annotations_, state_, values::Value()));
+    guestArguments.push(convert(index, parameters[index]));
   }
   values::Value result = values::RuntimeInvocation::invoke(state_, function_.get(), guestArguments.view());
   // An Integer result is the host int (as jarArgument makes it).
@@ -93,7 +93,11 @@ HostValue GuestFunctionCallback::call(std::size_t count, Argument&& argument, In
 HostValue GuestFunctionCallback::invoke(std::span<const HostValue> arguments) {
   return locked([&] {
     return call(
-        arguments.size(), [&](std::size_t index) { return callbackArgument(arguments[index], *state_); },
+        arguments.size(),
+        [&](std::size_t index, const interpreter::CoreTypePtr& type) {
+          return jarBindingValue(type, callbackArgument(arguments[index], *state_), annotations_, state_,
+                                 values::Value());
+        },
         [&](std::size_t index) { return arguments[index].getIf<std::int32_t>(); });
   });
 }
@@ -101,8 +105,25 @@ HostValue GuestFunctionCallback::invoke(std::span<const HostValue> arguments) {
 HostValue GuestFunctionCallback::invokeClassified(std::span<const JarBindingResultPtr> arguments) {
   return locked([&] {
     return call(
-        arguments.size(), [&](std::size_t index) -> const JarBindingResultPtr& { return arguments[index]; },
+        arguments.size(),
+        [&](std::size_t index, const interpreter::CoreTypePtr& type) {
+          return jarBindingValue(type, arguments[index], annotations_, state_, values::Value());
+        },
         [&](std::size_t index) { return scalarInt(arguments[index]); });
+  });
+}
+
+HostValue GuestFunctionCallback::invokeScalars(std::span<const HostValue* const> arguments) {
+  return locked([&] {
+    return call(
+        arguments.size(),
+        [&](std::size_t index, const interpreter::CoreTypePtr& type) {
+          // Lent for the conversion, as a proxy lends the Scalars it classifies.
+          const JarBindingResult::Scalar scalar(*arguments[index]);
+          return jarBindingValue(type, JarBindingResultPtr(JarBindingResultPtr(), &scalar), annotations_, state_,
+                                 values::Value());
+        },
+        [&](std::size_t index) { return arguments[index]->getIf<std::int32_t>(); });
   });
 }
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <span>
 
+#include "runtime/binding/callback_proxies.hpp"
 #include "runtime/core/execution/host_call_value.hpp"
 #include "runtime/core/execution/jar_binding_runtime.hpp"
 #include "runtime/interpreter/program/annotation_runtime.hpp"
@@ -26,7 +27,8 @@
 
 namespace vesk::bridge {
 
-class GuestFunctionCallback final : public core::execution::JarBindingCallback {
+class GuestFunctionCallback final : public core::execution::JarBindingCallback,
+                                    public binding::ScalarArgumentsCallback {
  public:
   // `functionType` is the function's type in its non-null form and must be a
   // function type. The run's state is reached only under its execution lock,
@@ -42,6 +44,8 @@ class GuestFunctionCallback final : public core::execution::JarBindingCallback {
   // of the parameter types as host-call results do: an owned resource as a
   // resource value, an object under its declared display name.
   core::execution::HostValue invokeClassified(std::span<const core::execution::JarBindingResultPtr> arguments) override;
+  // invokeClassified with a Scalar of each argument.
+  core::execution::HostValue invokeScalars(std::span<const core::execution::HostValue* const> arguments) override;
 
   // The guest function's heap identity: every callback made for one function
   // value answers the same.
@@ -55,10 +59,11 @@ class GuestFunctionCallback final : public core::execution::JarBindingCallback {
   // Runs `body` under the execution lock with the failures wrapped as the header says.
   template <class Body>
   core::execution::HostValue locked(Body&& body);
-  // The guest call itself, under the lock; `argument(i)` classifies argument
-  // i, `hostInt(i)` is the host int it holds (or nullptr).
-  template <class Argument, class Int>
-  core::execution::HostValue call(std::size_t count, Argument&& argument, Int&& hostInt) const;
+  // The guest call itself, under the lock; `convert(i, type)` is argument i
+  // as a guest value of the parameter type, `hostInt(i)` the host int it
+  // holds (or nullptr).
+  template <class Convert, class Int>
+  core::execution::HostValue call(std::size_t count, Convert&& convert, Int&& hostInt) const;
 
   // Which of the first parameters are declared Integer, one bit each.
   static constexpr std::size_t kIntegerParameters = 32;
