@@ -49,6 +49,26 @@ GuestFunctionCallback::GuestFunctionCallback(values::Ref<values::Closure> functi
   }
 }
 
+// A plain function value of a guest root (bound, not a constructor, no
+// receiver, captures or type arguments: its frame is the state and the
+// arguments) is entered at its root with the arguments as they are, as the
+// general invocation would lay them out. The function value is held for the
+// callback's life, and with it its root.
+const interpreter::FunctionRootNode* GuestFunctionCallback::directRoot() const {
+  rootKnown_ = true;
+  root_ = nullptr;
+  const values::Closure& function = *function_;
+  if (function.unbound() || function.constructs()) return nullptr;
+  const auto* traced = dynamic_cast<const interpreter::TracedRoot*>(function.target().get());
+  if (!traced) return nullptr;
+  const interpreter::FunctionRootNode& root = traced->root();
+  const auto& parameters = functionType_->as<core::ir::CoreType::Function>()->parameterTypes();
+  if (root.constructor() || root.parameters().size() != parameters.size()) return nullptr;
+  if (values::RuntimeInvocation::prepareInvocation(state_, &function, {}).arguments.size() != 1) return nullptr;
+  root_ = &root;
+  return root_;
+}
+
 template <class Body>
 HostValue GuestFunctionCallback::locked(Body&& body) {
   return scheduler_->invoke([&]() -> HostValue {
@@ -84,7 +104,9 @@ HostValue GuestFunctionCallback::call(std::size_t count, Convert&& convert, Int&
     }
     guestArguments.push(convert(index, parameters[index]));
   }
-  values::Value result = values::RuntimeInvocation::invoke(state_, function_.get(), guestArguments.view());
+  const interpreter::FunctionRootNode* root = rootKnown_ ? root_ : directRoot();
+  values::Value result = root ? root->callWithValues(state_, guestArguments.view())
+                              : values::RuntimeInvocation::invoke(state_, function_.get(), guestArguments.view());
   // An Integer result is the host int (as jarArgument makes it).
   if (result.tag() == values::Value::Tag::INTEGER) return HostValue(result.asInteger());
   return jarArgument(result, state_, annotations_);

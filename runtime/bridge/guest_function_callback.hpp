@@ -23,6 +23,7 @@
 #include "runtime/core/execution/jar_binding_runtime.hpp"
 #include "runtime/interpreter/program/annotation_runtime.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/interpreter/program/guest_trace.hpp"
 #include "runtime/values/model/closure.hpp"
 
 namespace vesk::bridge {
@@ -65,6 +66,10 @@ class GuestFunctionCallback final : public core::execution::JarBindingCallback,
   template <class Convert, class Int>
   core::execution::HostValue call(std::size_t count, Convert&& convert, Int&& hostInt) const;
 
+  // The root to enter with the arguments alone, or nullptr for the general
+  // invocation; asked at the first call (under the lock).
+  const interpreter::FunctionRootNode* directRoot() const;
+
   // Which of the first parameters are declared Integer, one bit each.
   static constexpr std::size_t kIntegerParameters = 32;
 
@@ -75,6 +80,9 @@ class GuestFunctionCallback final : public core::execution::JarBindingCallback,
   interpreter::CoreTypePtr functionType_;
   const interpreter::ProgramAnnotationRuntime* annotations_;
   std::uint32_t integerParameters_ = 0;
+  // directRoot once asked; touched under the execution lock only.
+  mutable bool rootKnown_ = false;
+  mutable const interpreter::FunctionRootNode* root_ = nullptr;
 };
 
 // A host argument of a callback as the binding result that describes it:
