@@ -153,8 +153,10 @@ HostValue CallbackHandler::invokeWith(std::size_t count, Argument&& argument) co
     refuseJarBinding("Java callback expected " + std::to_string(parameters_.size()) + " arguments but received " +
                      std::to_string(count));
   }
-  HostValue result;
-  if (!invokeScalars(count, argument, result)) result = invokeClassified(count, argument);
+  const HostValue* scalars[kInlineArguments];
+  HostValue result = takesScalars(count, argument, scalars)
+                         ? scalars_->invokeScalars(std::span<const HostValue* const>(scalars, count))
+                         : invokeClassified(count, argument);
   if (returnsVoid_) return {};
   // A result the declared type takes as it is leaves as it came, not copied.
   if (returned_->passes(*catalog_, result)) return result;
@@ -162,15 +164,13 @@ HostValue CallbackHandler::invokeWith(std::size_t count, Argument&& argument) co
 }
 
 template <class Argument>
-bool CallbackHandler::invokeScalars(std::size_t count, Argument& argument, HostValue& result) const {
+bool CallbackHandler::takesScalars(std::size_t count, Argument& argument, const HostValue** scalars) const {
   if (!scalars_ || count > kInlineArguments) return false;
-  const HostValue* scalars[kInlineArguments];
   for (std::size_t i = 0; i < count; ++i) {
     const HostValue& value = argument(i);
     if (!parameters_[i]->scalarAsIs(value)) return false;
     scalars[i] = &value;
   }
-  result = scalars_->invokeScalars(std::span<const HostValue* const>(scalars, count));
   return true;
 }
 

@@ -120,10 +120,11 @@ class CallbackHandler {
   // The body of both: `argument(i)` is the i-th of `count` arguments.
   template <class Argument>
   core::execution::HostValue invokeWith(std::size_t count, Argument&& argument) const;
-  // Hands the arguments to scalars_ when it takes them and every one is a
-  // scalar its adapter keeps as it is; false (nothing called) otherwise.
+  // Whether the arguments go to scalars_: it is there and every argument is
+  // a scalar its adapter keeps as it is. Their addresses are then in
+  // `scalars`, which has room for four.
   template <class Argument>
-  bool invokeScalars(std::size_t count, Argument& argument, core::execution::HostValue& result) const;
+  bool takesScalars(std::size_t count, Argument& argument, const core::execution::HostValue** scalars) const;
   // Classifies every argument with its adapter and calls invokeClassified.
   template <class Argument>
   core::execution::HostValue invokeClassified(std::size_t count, Argument& argument) const;
