@@ -135,7 +135,8 @@ CallbackHandler::CallbackHandler(std::string interfaceName, std::vector<ResultAd
       returned_(std::move(returned)),
       returnsVoid_(returnsVoid),
       catalog_(std::move(catalog)),
-      callback_(std::move(callback)) {}
+      callback_(std::move(callback)),
+      scalars_(dynamic_cast<ScalarArgumentsCallback*>(callback_.get())) {}
 
 HostValue CallbackHandler::invoke(std::span<const HostValue> arguments) const {
   return invokeWith(arguments.size(), [&](std::size_t i) -> const HostValue& { return arguments[i]; });
@@ -152,6 +153,29 @@ HostValue CallbackHandler::invokeWith(std::size_t count, Argument&& argument) co
     refuseJarBinding("Java callback expected " + std::to_string(parameters_.size()) + " arguments but received " +
                      std::to_string(count));
   }
+  const HostValue* scalars[kInlineArguments];
+  HostValue result = takesScalars(count, argument, scalars)
+                         ? scalars_->invokeScalars(std::span<const HostValue* const>(scalars, count))
+                         : invokeClassified(count, argument);
+  if (returnsVoid_) return {};
+  // A result the declared type takes as it is leaves as it came, not copied.
+  if (returned_->passes(*catalog_, result)) return result;
+  return returned_->apply(*catalog_, result);
+}
+
+template <class Argument>
+bool CallbackHandler::takesScalars(std::size_t count, Argument& argument, const HostValue** scalars) const {
+  if (!scalars_ || count > kInlineArguments) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const HostValue& value = argument(i);
+    if (!parameters_[i]->scalarAsIs(value)) return false;
+    scalars[i] = &value;
+  }
+  return true;
+}
+
+template <class Argument>
+HostValue CallbackHandler::invokeClassified(std::size_t count, Argument& argument) const {
   // The host interfaces take at most two arguments: no allocation for the
   // list. A scalar that its adapter keeps as it is, nearly every argument, is
   // lent from here for the call instead of made on the heap and counted.
@@ -167,11 +191,7 @@ HostValue CallbackHandler::invokeWith(std::size_t count, Argument&& argument) co
       converted.push(adapter.apply(*catalog_, value));
     }
   }
-  HostValue result = callback_->invokeClassified(converted.view());
-  if (returnsVoid_) return {};
-  // A result the declared type takes as it is leaves as it came, not copied.
-  if (returned_->passes(*catalog_, result)) return result;
-  return returned_->apply(*catalog_, result);
+  return callback_->invokeClassified(converted.view());
 }
 
 HostObjectPtr CallbackCache::proxyFor(const void* identity, const JavaTypePtr& type,

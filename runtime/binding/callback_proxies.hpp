@@ -87,6 +87,19 @@ class HostInvalidationListener {
 
 class ClassCatalog;
 
+// A callback that also takes host scalars as they are. A proxy whose every
+// argument of a call its result adapter keeps as a scalar (nearly every call
+// of a comparator, a fold or a listener of numbers) hands them over this way
+// instead of classifying each as a Scalar result first; the callback answers
+// and fails as invokeClassified would with those Scalars.
+class ScalarArgumentsCallback {
+ public:
+  virtual core::execution::HostValue invokeScalars(std::span<const core::execution::HostValue* const> arguments) = 0;
+
+ protected:
+  ~ScalarArgumentsCallback() = default;
+};
+
 // What every call of a proxy does, fixed when the proxy is made.
 class CallbackHandler {
  public:
@@ -107,6 +120,14 @@ class CallbackHandler {
   // The body of both: `argument(i)` is the i-th of `count` arguments.
   template <class Argument>
   core::execution::HostValue invokeWith(std::size_t count, Argument&& argument) const;
+  // Whether the arguments go to scalars_: it is there and every argument is
+  // a scalar its adapter keeps as it is. Their addresses are then in
+  // `scalars`, which has room for four.
+  template <class Argument>
+  bool takesScalars(std::size_t count, Argument& argument, const core::execution::HostValue** scalars) const;
+  // Classifies every argument with its adapter and calls invokeClassified.
+  template <class Argument>
+  core::execution::HostValue invokeClassified(std::size_t count, Argument& argument) const;
 
   std::string interfaceName_;
   std::vector<ResultAdapterPtr> parameters_;
@@ -114,6 +135,8 @@ class CallbackHandler {
   bool returnsVoid_;
   std::shared_ptr<ClassCatalog> catalog_;
   std::shared_ptr<core::execution::JarBindingCallback> callback_;
+  // callback_ when it takes scalars as they are, else nullptr.
+  ScalarArgumentsCallback* scalars_;
 };
 
 // The host object of a guest function for one host interface. Equal only to

@@ -49,6 +49,26 @@ GuestFunctionCallback::GuestFunctionCallback(values::Ref<values::Closure> functi
   }
 }
 
+// A plain function value of a guest root (bound, not a constructor, no
+// receiver, captures or type arguments: its frame is the state and the
+// arguments) is entered at its root with the arguments as they are, as the
+// general invocation would lay them out. The function value is held for the
+// callback's life, and with it its root.
+const interpreter::FunctionRootNode* GuestFunctionCallback::directRoot() const {
+  rootKnown_ = true;
+  root_ = nullptr;
+  const values::Closure& function = *function_;
+  if (function.unbound() || function.constructs()) return nullptr;
+  const auto* traced = dynamic_cast<const interpreter::TracedRoot*>(function.target().get());
+  if (!traced) return nullptr;
+  const interpreter::FunctionRootNode& root = traced->root();
+  const auto& parameters = functionType_->as<core::ir::CoreType::Function>()->parameterTypes();
+  if (root.constructor() || root.parameters().size() != parameters.size()) return nullptr;
+  if (values::RuntimeInvocation::prepareInvocation(state_, &function, {}).arguments.size() != 1) return nullptr;
+  root_ = &root;
+  return root_;
+}
+
 template <class Body>
 HostValue GuestFunctionCallback::locked(Body&& body) {
   return scheduler_->invoke([&]() -> HostValue {
@@ -64,8 +84,8 @@ HostValue GuestFunctionCallback::locked(Body&& body) {
   });
 }
 
-template <class Argument, class Int>
-HostValue GuestFunctionCallback::call(std::size_t count, Argument&& argument, Int&& hostInt) const {
+template <class Convert, class Int>
+HostValue GuestFunctionCallback::call(std::size_t count, Convert&& convert, Int&& hostInt) const {
   const auto& parameters = functionType_->as<core::ir::CoreType::Function>()->parameterTypes();
   if (parameters.size() != count) {
     throw core::IllegalStateFailure("JAR callback expected " + std::to_string(parameters.size()) +
@@ -82,9 +102,11 @@ HostValue GuestFunctionCallback::call(std::size_t count, Argument&& argument, In
         continue;
       }
     }
-    guestArguments.push(jarBindingValue(parameters[index], argument(index), annotations_, state_, values::Value()));
+    guestArguments.push(convert(index, parameters[index]));
   }
-  values::Value result = values::RuntimeInvocation::invoke(state_, function_.get(), guestArguments.view());
+  const interpreter::FunctionRootNode* root = rootKnown_ ? root_ : directRoot();
+  values::Value result = root ? root->callWithValues(state_, guestArguments.view())
+                              : values::RuntimeInvocation::invoke(state_, function_.get(), guestArguments.view());
   // An Integer result is the host int (as jarArgument makes it).
   if (result.tag() == values::Value::Tag::INTEGER) return HostValue(result.asInteger());
   return jarArgument(result, state_, annotations_);
@@ -93,7 +115,11 @@ HostValue GuestFunctionCallback::call(std::size_t count, Argument&& argument, In
 HostValue GuestFunctionCallback::invoke(std::span<const HostValue> arguments) {
   return locked([&] {
     return call(
-        arguments.size(), [&](std::size_t index) { return callbackArgument(arguments[index], *state_); },
+        arguments.size(),
+        [&](std::size_t index, const interpreter::CoreTypePtr& type) {
+          return jarBindingValue(type, callbackArgument(arguments[index], *state_), annotations_, state_,
+                                 values::Value());
+        },
         [&](std::size_t index) { return arguments[index].getIf<std::int32_t>(); });
   });
 }
@@ -101,8 +127,25 @@ HostValue GuestFunctionCallback::invoke(std::span<const HostValue> arguments) {
 HostValue GuestFunctionCallback::invokeClassified(std::span<const JarBindingResultPtr> arguments) {
   return locked([&] {
     return call(
-        arguments.size(), [&](std::size_t index) -> const JarBindingResultPtr& { return arguments[index]; },
+        arguments.size(),
+        [&](std::size_t index, const interpreter::CoreTypePtr& type) {
+          return jarBindingValue(type, arguments[index], annotations_, state_, values::Value());
+        },
         [&](std::size_t index) { return scalarInt(arguments[index]); });
+  });
+}
+
+HostValue GuestFunctionCallback::invokeScalars(std::span<const HostValue* const> arguments) {
+  return locked([&] {
+    return call(
+        arguments.size(),
+        [&](std::size_t index, const interpreter::CoreTypePtr& type) {
+          // Lent for the conversion, as a proxy lends the Scalars it classifies.
+          const JarBindingResult::Scalar scalar(*arguments[index]);
+          return jarBindingValue(type, JarBindingResultPtr(JarBindingResultPtr(), &scalar), annotations_, state_,
+                                 values::Value());
+        },
+        [&](std::size_t index) { return arguments[index]->getIf<std::int32_t>(); });
   });
 }
 

@@ -18,15 +18,18 @@
 #include <memory>
 #include <span>
 
+#include "runtime/binding/callback_proxies.hpp"
 #include "runtime/core/execution/host_call_value.hpp"
 #include "runtime/core/execution/jar_binding_runtime.hpp"
 #include "runtime/interpreter/program/annotation_runtime.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/interpreter/program/guest_trace.hpp"
 #include "runtime/values/model/closure.hpp"
 
 namespace vesk::bridge {
 
-class GuestFunctionCallback final : public core::execution::JarBindingCallback {
+class GuestFunctionCallback final : public core::execution::JarBindingCallback,
+                                    public binding::ScalarArgumentsCallback {
  public:
   // `functionType` is the function's type in its non-null form and must be a
   // function type. The run's state is reached only under its execution lock,
@@ -42,6 +45,8 @@ class GuestFunctionCallback final : public core::execution::JarBindingCallback {
   // of the parameter types as host-call results do: an owned resource as a
   // resource value, an object under its declared display name.
   core::execution::HostValue invokeClassified(std::span<const core::execution::JarBindingResultPtr> arguments) override;
+  // invokeClassified with a Scalar of each argument.
+  core::execution::HostValue invokeScalars(std::span<const core::execution::HostValue* const> arguments) override;
 
   // The guest function's heap identity: every callback made for one function
   // value answers the same.
@@ -55,10 +60,15 @@ class GuestFunctionCallback final : public core::execution::JarBindingCallback {
   // Runs `body` under the execution lock with the failures wrapped as the header says.
   template <class Body>
   core::execution::HostValue locked(Body&& body);
-  // The guest call itself, under the lock; `argument(i)` classifies argument
-  // i, `hostInt(i)` is the host int it holds (or nullptr).
-  template <class Argument, class Int>
-  core::execution::HostValue call(std::size_t count, Argument&& argument, Int&& hostInt) const;
+  // The guest call itself, under the lock; `convert(i, type)` is argument i
+  // as a guest value of the parameter type, `hostInt(i)` the host int it
+  // holds (or nullptr).
+  template <class Convert, class Int>
+  core::execution::HostValue call(std::size_t count, Convert&& convert, Int&& hostInt) const;
+
+  // The root to enter with the arguments alone, or nullptr for the general
+  // invocation; asked at the first call (under the lock).
+  const interpreter::FunctionRootNode* directRoot() const;
 
   // Which of the first parameters are declared Integer, one bit each.
   static constexpr std::size_t kIntegerParameters = 32;
@@ -70,6 +80,9 @@ class GuestFunctionCallback final : public core::execution::JarBindingCallback {
   interpreter::CoreTypePtr functionType_;
   const interpreter::ProgramAnnotationRuntime* annotations_;
   std::uint32_t integerParameters_ = 0;
+  // directRoot once asked; touched under the execution lock only.
+  mutable bool rootKnown_ = false;
+  mutable const interpreter::FunctionRootNode* root_ = nullptr;
 };
 
 // A host argument of a callback as the binding result that describes it:

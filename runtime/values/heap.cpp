@@ -23,11 +23,17 @@ namespace {
 // static destruction (held by a detached thread or another static) still
 // finds them when it is released, and what the buffer of possible roots holds
 // at exit (dead objects waiting for the next collection among them) stays
-// reachable instead of being dropped with the buffer.
-HeapState& state() {
-  static HeapState& heap = *new HeapState;
-  return heap;
-}
+// reachable instead of being dropped with the buffer. They are constant
+// initialised, so the safe points on every take and release of the
+// execution lock reach them without a guard.
+union HeapStorage {
+  HeapState heap;
+  constexpr HeapStorage() : heap() {}
+  ~HeapStorage() {}  // never destroys the records
+};
+constinit HeapStorage storage;
+
+HeapState& state() { return storage.heap; }
 
 std::atomic<std::int64_t> liveCount{0};
 std::atomic<bool> discipline{false};

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "runtime/binding/callback_proxies.hpp"
@@ -60,6 +62,51 @@ TEST_F(CallbackProxyTest, CallbacksRunTheGuestFunctionAndItsFailureReachesTheCal
             "JAR callback argument is not a Vesk function");
   EXPECT_EQ(refusal([&] { call(keys::misshapen, {callbackValue(consumer)}); }).messageText(),
             "Java callback expected 1 arguments but received 0");
+}
+
+TEST_F(CallbackProxyTest, ACallbackThatTakesScalarsGetsThemAsTheyAreAndAnythingElseClassified) {
+  // Records how each call came: as the host scalars themselves, or
+  // classified (a Scalar's value, or the kind's number for anything else).
+  class ScalarTaking final : public core::execution::JarBindingCallback, public ScalarArgumentsCallback {
+   public:
+    HostValue invoke(std::span<const HostValue>) override {
+      ADD_FAILURE() << "a proxy classifies its arguments";
+      return {};
+    }
+    HostValue invokeClassified(std::span<const core::execution::JarBindingResultPtr> arguments) override {
+      std::vector<HostValue> seen;
+      for (const auto& argument : arguments) {
+        seen.push_back(argument->kind() == JarBindingResult::Kind::Scalar
+                           ? static_cast<const JarBindingResult::Scalar&>(*argument).value()
+                           : HostValue(static_cast<std::int32_t>(argument->kind())));
+      }
+      calls.emplace_back("classified", std::move(seen));
+      return result;
+    }
+    HostValue invokeScalars(std::span<const HostValue* const> arguments) override {
+      std::vector<HostValue> seen;
+      for (const HostValue* argument : arguments) seen.push_back(*argument);
+      calls.emplace_back("scalars", std::move(seen));
+      return result;
+    }
+    std::vector<std::pair<std::string, std::vector<HostValue>>> calls;
+    HostValue result;
+  };
+  using Call = std::pair<std::string, std::vector<HostValue>>;
+  auto consumer = std::make_shared<ScalarTaking>();
+  call(keys::each, {HostValue(HostValue::Callback(consumer))});
+  // A text as it is; a closable object and a short box, which the adapter
+  // widens, classified.
+  EXPECT_EQ(consumer->calls,
+            (std::vector<Call>{
+                {"scalars", {HostValue("text")}},
+                {"classified", {HostValue(static_cast<std::int32_t>(JarBindingResult::Kind::ResourceReference))}},
+                {"classified", {HostValue(7)}}}));
+
+  auto comparator = std::make_shared<ScalarTaking>();
+  comparator->result = std::int64_t{-3};
+  EXPECT_EQ(*call(keys::order, {HostValue(HostValue::Callback(comparator))}), JarBindingResult::Scalar(HostValue(-3)));
+  EXPECT_EQ(comparator->calls, (std::vector<Call>{{"scalars", {HostValue("a"), HostValue("b")}}}));
 }
 
 TEST_F(CallbackProxyTest, OneGuestFunctionGetsOneProxyWhileItLives) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "runtime/core/base/inline_sequence.hpp"
+
 #include "runtime/interpreter/nodes/expressions.hpp"
 #include "runtime/interpreter/nodes/statements.hpp"
 
@@ -124,6 +126,37 @@ Value FunctionRootNode::call(std::span<const FrameArgument> arguments) const {
   } else {
     if (arguments.size() < parameters_.size() + 1) internalError("frame has fewer arguments than parameters");
     for (std::size_t i = 0; i < parameters_.size(); ++i) bindArgument(frame, parameters_[i], arguments[i + 1]);
+  }
+  return enter(frame);
+}
+
+Value FunctionRootNode::callWithValues(const values::ExecutionState* state, std::span<const Value> arguments) const {
+  if (!body_) internalError("function root has no body");
+  if (!state) throw core::IllegalStateFailure("execution state argument is absent");
+  if (constructor_) {
+    // A constructor takes its arguments as a record: the general entry.
+    core::InlineSequence<FrameArgument, 8> frame(1 + arguments.size());
+    frame.push(state);
+    for (const Value& argument : arguments) frame.push(argument);
+    return call(frame.view());
+  }
+  if (arguments.size() < parameters_.size()) internalError("frame has fewer arguments than parameters");
+  StackBlock<FrameSlot> slots(static_cast<std::size_t>(slotCount_));
+  Frame frame(state, slots.items());
+  for (std::size_t i = 0; i < parameters_.size(); ++i) {
+    const FrameBinding& binding = parameters_[i];
+    const Value& value = arguments[i];
+    if (!fitsSlot(binding.kind(), value)) [[unlikely]] {
+      writeSlot(frame, binding, FrameArgument(value));  // fails
+      continue;
+    }
+    FrameSlot& slot = frame.slot(binding.slot());
+    slot.tag = slotTag(binding.kind());
+    if (Value* held = std::get_if<Value>(&slot.value)) {
+      *held = value;
+    } else {
+      slot.value.emplace<Value>(value);
+    }
   }
   return enter(frame);
 }

@@ -72,6 +72,10 @@ class FunctionRootNode final : public values::CallTarget, public PlacedNode {
   // answers a copy of its value (absent for a bare return). A guest failure
   // that leaves the root records the root's frame in its trace.
   Value call(std::span<const FrameArgument> arguments) const override;
+  // call with the frame [state, arguments...], for a caller that holds its
+  // arguments as guest values: each is copied straight into its parameter
+  // slot, with the same checks, failures and result.
+  Value callWithValues(const values::ExecutionState* state, std::span<const Value> arguments) const;
 
   std::int32_t slotCount() const noexcept { return slotCount_; }
 

@@ -35,6 +35,13 @@ void Counter::later(const std::shared_ptr<binding::HostRunnable>& task) {
   if (task) task->run();
 }
 
+std::optional<std::string> Counter::order(const std::string* first, const std::string* second,
+                                          const std::shared_ptr<binding::HostComparator>& comparator) {
+  if (!first || !second || !comparator) throw core::NullPointerFailure();
+  if (comparator->compare(*first, *second) > 0) return *second + "," + *first;
+  return *first + "," + *second;
+}
+
 std::atomic<std::int32_t> Gate::preparations_{0};
 std::mutex Gate::refusalLock_;
 std::optional<std::string> Gate::refusal_;

@@ -34,6 +34,10 @@ class Counter final : public core::execution::HostObject {
   static std::optional<std::string> threadLabel();
   // Runs the task once, on the calling thread.
   static void later(const std::shared_ptr<binding::HostRunnable>& task);
+  // "first,second" in the comparator's order: `first` goes after `second`
+  // when the comparator answers a positive number for (first, second).
+  static std::optional<std::string> order(const std::string* first, const std::string* second,
+                                          const std::shared_ptr<binding::HostComparator>& comparator);
   static void unused() {}
 
  private:
