@@ -46,7 +46,20 @@ std::size_t receive(PlatformHttpResponse& response, std::span<std::uint8_t> out,
 struct BodyStorage {
   std::shared_ptr<std::uint8_t> owner;
   std::span<std::uint8_t> bytes;
+  std::size_t largePage = 0;  // the size of the large pages it is aligned to, or 0
 };
+
+// Makes the memory of `size` bytes from `from` present, as writing them
+// would, without writing them: bytes already written stay as they are, so
+// the transport may be filling them meanwhile. Advice only.
+void makePresent(std::uint8_t* from, std::size_t size) noexcept {
+#ifdef MADV_POPULATE_WRITE
+  (void)::madvise(from, size, MADV_POPULATE_WRITE);
+#else
+  (void)from;
+  (void)size;
+#endif
+}
 
 // A storage of `size` bytes. A large one is aligned to large pages and
 // advised to use them: the body is written once from end to end, and on this
@@ -54,21 +67,23 @@ struct BodyStorage {
 // more than the copy that touches it. The memory comes from the heap, so a
 // later body may reuse what an earlier one gave back, faults and all.
 BodyStorage bodyStorage(std::size_t size) {
-  std::size_t alignment = alignof(std::max_align_t);
+  std::size_t largePage = 0;
 #ifdef MADV_HUGEPAGE
   constexpr std::size_t kLargePage = std::size_t{2} << 20;
-  if (size >= kLargePage) alignment = kLargePage;
+  if (size >= kLargePage) largePage = kLargePage;
 #endif
   void* memory = nullptr;
-  if (::posix_memalign(&memory, alignment, size) != 0) throw std::bad_alloc();
+  if (::posix_memalign(&memory, largePage != 0 ? largePage : alignof(std::max_align_t), size) != 0) {
+    throw std::bad_alloc();
+  }
   auto* area = static_cast<std::uint8_t*>(memory);
 #ifdef MADV_HUGEPAGE
   // Advice only, for the whole large pages of the storage: a refusal leaves
   // ordinary pages.
-  if (alignment == kLargePage) (void)::madvise(area, size & ~(kLargePage - 1), MADV_HUGEPAGE);
+  if (largePage != 0) (void)::madvise(area, size & ~(largePage - 1), MADV_HUGEPAGE);
 #endif
   return {std::shared_ptr<std::uint8_t>(area, [](std::uint8_t* storage) { std::free(storage); }),
-          std::span<std::uint8_t>(area, size)};
+          std::span<std::uint8_t>(area, size), largePage};
 }
 
 // The host object of a guest HttpResponseValue.
@@ -102,6 +117,17 @@ class HttpResponseHost final : public HostResource {
       body_ = bodyStorage(nextBodySize());
       filled_ = 0;
       lent_ = 0;
+      unprepared_ = body_.largePage == 0 ? 0 : body_.bytes.size() & ~(body_.largePage - 1);
+    }
+    if (body_.largePage != 0 && lent_ == body_.bytes.size() && unprepared_ >= filled_ + 2 * body_.largePage) {
+      // Once all of it is lent, its large pages are made present here from
+      // the end, one per read, while the transport fills them from the start
+      // and takes the first-touch faults of those it reaches first. The
+      // faults of a fresh storage, which on a loaded machine cost up to
+      // milliseconds a page, then fall on two threads at once, and this one
+      // would only wait otherwise.
+      unprepared_ -= body_.largePage;
+      makePresent(body_.bytes.data() + unprepared_, body_.largePage);
     }
     if (lent_ < body_.bytes.size()) {
       lent_ = std::min(body_.bytes.size(), lent_ + kLentStep);
@@ -181,7 +207,8 @@ class HttpResponseHost final : public HostResource {
   std::shared_ptr<PlatformHttpResponse> response_;
   std::int64_t remaining_;  // announced body bytes not yet read, or -1
   BodyStorage body_;
-  std::size_t lent_ = 0;  // the part of body_ lent to the transport
+  std::size_t lent_ = 0;        // the part of body_ lent to the transport
+  std::size_t unprepared_ = 0;  // where the large pages not yet made present here end
   std::size_t filled_ = 0;
   std::size_t unknownSize_ = 0;
   bool reading_ = false;
