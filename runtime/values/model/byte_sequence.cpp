@@ -29,9 +29,14 @@ std::int32_t contentHashOf(const HostObject& value) {
 }  // namespace
 
 ByteSequence::ByteSequence(std::shared_ptr<const Storage> storage, std::int32_t offset, std::int32_t length)
-    : storage_(std::move(storage)), offset_(offset), length_(length) {
-  if (!storage_) throw core::NullPointerFailure(std::string("storage"));
-  const auto available = static_cast<std::int64_t>(storage_->size());
+    : ByteSequence(storage, storage ? std::span<const std::uint8_t>(*storage) : std::span<const std::uint8_t>(), offset,
+                   length) {}
+
+ByteSequence::ByteSequence(std::shared_ptr<const void> owner, std::span<const std::uint8_t> storage,
+                           std::int32_t offset, std::int32_t length)
+    : owner_(std::move(owner)), storage_(storage), offset_(offset), length_(length) {
+  if (!owner_) throw core::NullPointerFailure(std::string("storage"));
+  const auto available = static_cast<std::int64_t>(storage_.size());
   if (offset < 0 || length < 0 || static_cast<std::int64_t>(offset) + length > available) {
     throw core::IndexOutOfRangeFailure("Range [" + std::to_string(offset) + ", " + std::to_string(offset) + " + " +
                                        std::to_string(length) + ") out of bounds for length " +
@@ -48,7 +53,7 @@ std::shared_ptr<ByteSequence> ByteSequence::of(Storage bytes) {
 }
 
 std::shared_ptr<ByteSequence> ByteSequence::slice(std::int32_t start, std::int32_t length) const {
-  return std::make_shared<ByteSequence>(storage_, offset_ + start, length);
+  return std::make_shared<ByteSequence>(owner_, storage_, offset_ + start, length);
 }
 
 bool ByteSequence::sameBytes(const ByteSequence& other) const noexcept {

@@ -255,6 +255,12 @@ TEST(HttpIntrinsics, BodiesReadWhateverTheirAnnouncedLength) {
   for (const auto& each : cases) {
     EXPECT_EQ(readWholeBody(each.headers, body, each.step).bytes, body) << each.label;
   }
+  // A storage of more than a large page whose end is no page boundary.
+  std::vector<std::uint8_t> large((std::size_t{3} << 20) + 7);
+  for (std::size_t index = 0; index < large.size(); ++index) large[index] = static_cast<std::uint8_t>(index % 249);
+  const WholeBody whole = readWholeBody({{"Content-Length", std::to_string(large.size())}}, large, 65536);
+  EXPECT_EQ(whole.bytes, large);
+  EXPECT_TRUE(whole.viewOfFirstChunk);
 }
 
 // An announced body read to a limit of exactly its length ends with reads
