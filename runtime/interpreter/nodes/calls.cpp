@@ -526,12 +526,12 @@ Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationP
       type_(std::move(type)) {
   checkIndices(arguments_, parameterIndices_);
   operands_ = operandsOf(arguments_);
+  argumentsInPlace_ = std::all_of(arguments_.begin(), arguments_.end(), [](const ExpressionPtr& argument) {
+    return ExpressionNodes::OperandAccess(*argument).pure() || assignsNoLocal(*argument);
+  });
   if (receiver_) {
     receiverAccess_ = ExpressionNodes::OperandAccess(*receiver_);
-    receiverInPlace_ =
-        receiverAccess_.pure() && std::all_of(arguments_.begin(), arguments_.end(), [](const ExpressionPtr& argument) {
-          return ExpressionNodes::OperandAccess(*argument).pure() || assignsNoLocal(*argument);
-        });
+    receiverInPlace_ = receiverAccess_.pure() && argumentsInPlace_;
   }
 }
 
@@ -541,6 +541,59 @@ bool Intrinsic::assignsNoLocal(const ExpressionNode& node) {
   const auto* intrinsic = dynamic_cast<const Intrinsic*>(&node);
   return intrinsic && !intrinsic->receiver_ && intrinsic->arguments_.empty();
 }
+
+namespace {
+
+// The arguments of an intrinsic call held right at the site, some of them
+// uncounted handles on the locals and literals they were read from: those
+// are given up, never released, when the call is over.
+class HeldArguments {
+ public:
+  explicit HeldArguments(std::size_t count) noexcept : count_(count) {}
+  HeldArguments(const HeldArguments&) = delete;
+  HeldArguments& operator=(const HeldArguments&) = delete;
+  ~HeldArguments() {
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (borrowed_ & (1u << i)) values_[i].forget();
+    }
+  }
+
+  std::span<Value> items() noexcept { return {values_, count_}; }
+  // The arguments of a site whose arguments cannot assign a local: a value
+  // read in place whose copy is itself is handed on as an uncounted handle
+  // (the local or literal holds it for the whole call: the operation cannot
+  // reach the caller's frame), any other as its copy.
+  void evaluateInPlace(const Operands& operands, const std::vector<std::int32_t>& parameterIndices, Frame& frame) {
+    for (std::size_t i = 0; i < count_; ++i) {
+      const auto position = static_cast<std::size_t>(parameterIndices[i]);
+      if (parameterIndices[i] < 0 || position >= count_) {
+        internalError("argument position is outside the argument array");
+      }
+      const Value* value = operands[i].peek(frame);
+      if (value && value->tag() >= Value::Tag::STRING && values::copiesAsItself(*value)) {
+        if (borrowed_ & (1u << position)) values_[position].forget();
+        values_[position] = Value::uncounted(*value);
+        borrowed_ |= 1u << position;
+        continue;
+      }
+      Value copied = value ? values::copy(*value) : copiedOperand(operands[i], frame);
+      if (borrowed_ & (1u << position)) {
+        values_[position].forget();
+        borrowed_ &= ~(1u << position);
+      }
+      values_[position] = std::move(copied);
+    }
+  }
+
+  static constexpr std::size_t kCapacity = 3;
+
+ private:
+  std::size_t count_;
+  std::uint32_t borrowed_ = 0;
+  Value values_[kCapacity];
+};
+
+}  // namespace
 
 [[gnu::always_inline]] inline Value Intrinsic::run(Frame& frame) const {
   Value evaluated;
@@ -552,25 +605,27 @@ bool Intrinsic::assignsNoLocal(const ExpressionNode& node) {
   const Value& receiver = *place;
   if (nullSafe_ && receiver.isNull()) return Value::null();
   const std::size_t count = arguments_.size();
+  CoreTypePtr evaluatedType;
   if (count == 0) {
     // No arguments (a class literal, say): nothing to hold or evaluate.
-    CoreTypePtr evaluatedType;
     const CoreTypePtr& type = typeInPlace(type_, frame, evaluatedType);
     return call_->execute(receiver, {}, type, this, frame.state());
   }
   if (count <= kInlineArguments) {
     // Few arguments (nearly every site): held right here, not on the
     // thread's value stack.
-    Value held[kInlineArguments];
-    std::span<Value> arguments(held, count);
-    evaluateArguments(operands_, parameterIndices_, frame, arguments);
-    CoreTypePtr evaluatedType;
+    static_assert(kInlineArguments <= HeldArguments::kCapacity);
+    HeldArguments held(count);
+    if (argumentsInPlace_) {
+      held.evaluateInPlace(operands_, parameterIndices_, frame);
+    } else {
+      evaluateArguments(operands_, parameterIndices_, frame, held.items());
+    }
     const CoreTypePtr& type = typeInPlace(type_, frame, evaluatedType);
-    return call_->execute(receiver, arguments, type, this, frame.state());
+    return call_->execute(receiver, held.items(), type, this, frame.state());
   }
   StackBlock<Value> arguments(count);
   evaluateArguments(operands_, parameterIndices_, frame, arguments.items());
-  CoreTypePtr evaluatedType;
   const CoreTypePtr& type = typeInPlace(type_, frame, evaluatedType);
   return call_->execute(receiver, arguments.items(), type, this, frame.state());
 }

@@ -263,6 +263,9 @@ class Intrinsic final : public ExpressionNode {
   // assign a local (literals, local reads, operations without operands).
   ExpressionNodes::OperandAccess receiverAccess_;
   bool receiverInPlace_ = false;
+  // No argument can assign a local: then a local or literal argument whose
+  // copy is itself is handed on as it is held, without a count of its own.
+  bool argumentsInPlace_ = false;
 };
 
 class Construct final : public ExpressionNode {
