@@ -533,6 +533,7 @@ Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationP
     receiverAccess_ = ExpressionNodes::OperandAccess(*receiver_);
     receiverInPlace_ = receiverAccess_.pure() && argumentsInPlace_;
   }
+  readsType_ = call_->readsTypeArgument();
 }
 
 bool Intrinsic::assignsNoLocal(const ExpressionNode& node) {
@@ -605,10 +606,11 @@ class HeldArguments {
   const Value& receiver = *place;
   if (nullSafe_ && receiver.isNull()) return Value::null();
   const std::size_t count = arguments_.size();
+  static const CoreTypePtr noType;
   CoreTypePtr evaluatedType;
   if (count == 0) {
     // No arguments (a class literal, say): nothing to hold or evaluate.
-    const CoreTypePtr& type = typeInPlace(type_, frame, evaluatedType);
+    const CoreTypePtr& type = readsType_ ? typeInPlace(type_, frame, evaluatedType) : noType;
     return call_->execute(receiver, {}, type, this, frame.state());
   }
   if (count <= kInlineArguments) {
@@ -621,12 +623,12 @@ class HeldArguments {
     } else {
       evaluateArguments(operands_, parameterIndices_, frame, held.items());
     }
-    const CoreTypePtr& type = typeInPlace(type_, frame, evaluatedType);
+    const CoreTypePtr& type = readsType_ ? typeInPlace(type_, frame, evaluatedType) : noType;
     return call_->execute(receiver, held.items(), type, this, frame.state());
   }
   StackBlock<Value> arguments(count);
   evaluateArguments(operands_, parameterIndices_, frame, arguments.items());
-  const CoreTypePtr& type = typeInPlace(type_, frame, evaluatedType);
+  const CoreTypePtr& type = readsType_ ? typeInPlace(type_, frame, evaluatedType) : noType;
   return call_->execute(receiver, arguments.items(), type, this, frame.state());
 }
 

@@ -266,6 +266,8 @@ class Intrinsic final : public ExpressionNode {
   // No argument can assign a local: then a local or literal argument whose
   // copy is itself is handed on as it is held, without a count of its own.
   bool argumentsInPlace_ = false;
+  // Whether the operation reads the site's type argument.
+  bool readsType_ = true;
 };
 
 class Construct final : public ExpressionNode {
