@@ -1,6 +1,7 @@
 #include "runtime/interpreter/nodes/calls.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <map>
 
 #include "runtime/interpreter/nodes/expressions.hpp"
@@ -526,13 +527,23 @@ Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationP
       type_(std::move(type)) {
   checkIndices(arguments_, parameterIndices_);
   operands_ = operandsOf(arguments_);
-  argumentsInPlace_ = std::all_of(arguments_.begin(), arguments_.end(), [](const ExpressionPtr& argument) {
+  const bool assignNoLocal = std::all_of(arguments_.begin(), arguments_.end(), [](const ExpressionPtr& argument) {
     return ExpressionNodes::OperandAccess(*argument).pure() || assignsNoLocal(*argument);
   });
   if (receiver_) {
     receiverAccess_ = ExpressionNodes::OperandAccess(*receiver_);
-    receiverInPlace_ = receiverAccess_.pure() && argumentsInPlace_;
+    receiverInPlace_ = receiverAccess_.pure() && assignNoLocal;
   }
+  // Each position once: an argument never lands on another one's place.
+  std::vector<bool> taken(parameterIndices_.size());
+  bool permutation = parameterIndices_.size() <= kInlineArguments;
+  for (std::int32_t position : parameterIndices_) {
+    if (!permutation) break;
+    const auto at = static_cast<std::size_t>(position);
+    permutation = position >= 0 && at < taken.size() && !taken[at];
+    if (permutation) taken[at] = true;
+  }
+  argumentsInPlace_ = assignNoLocal && permutation;
   readsType_ = call_->readsTypeArgument();
 }
 
@@ -550,49 +561,44 @@ namespace {
 // are given up, never released, when the call is over.
 class HeldArguments {
  public:
+  static constexpr std::size_t kCapacity = 3;
+
   explicit HeldArguments(std::size_t count) noexcept : count_(count) {}
   HeldArguments(const HeldArguments&) = delete;
   HeldArguments& operator=(const HeldArguments&) = delete;
   ~HeldArguments() {
-    for (std::size_t i = 0; i < count_; ++i) {
-      if (borrowed_ & (1u << i)) values_[i].forget();
-    }
+    for (std::uint32_t left = borrowed_; left != 0; left &= left - 1) values_[std::countr_zero(left)].forget();
   }
 
   std::span<Value> items() noexcept { return {values_, count_}; }
-  // The arguments of a site whose arguments cannot assign a local: a value
-  // read in place whose copy is itself is handed on as an uncounted handle
-  // (the local or literal holds it for the whole call: the operation cannot
-  // reach the caller's frame), any other as its copy.
+  // The arguments of a site whose arguments cannot assign a local and whose
+  // parameter positions are a permutation of the arguments: a value read in
+  // place whose copy is itself is handed on as an uncounted handle (the
+  // local or literal holds it for the whole call: the operation cannot reach
+  // the caller's frame), any other as its copy.
   void evaluateInPlace(const Operands& operands, const std::vector<std::int32_t>& parameterIndices, Frame& frame) {
     for (std::size_t i = 0; i < count_; ++i) {
       const auto position = static_cast<std::size_t>(parameterIndices[i]);
-      if (parameterIndices[i] < 0 || position >= count_) {
-        internalError("argument position is outside the argument array");
-      }
       const Value* value = operands[i].peek(frame);
-      if (value && value->tag() >= Value::Tag::STRING && values::copiesAsItself(*value)) {
-        if (borrowed_ & (1u << position)) values_[position].forget();
+      if (!value) {
+        values_[position] = copiedOperand(operands[i], frame);
+      } else if (value->tag() >= Value::Tag::STRING && values::copiesAsItself(*value)) {
         values_[position] = Value::uncounted(*value);
         borrowed_ |= 1u << position;
-        continue;
+      } else {
+        values_[position] = values::copy(*value);
       }
-      Value copied = value ? values::copy(*value) : copiedOperand(operands[i], frame);
-      if (borrowed_ & (1u << position)) {
-        values_[position].forget();
-        borrowed_ &= ~(1u << position);
-      }
-      values_[position] = std::move(copied);
     }
   }
-
-  static constexpr std::size_t kCapacity = 3;
 
  private:
   std::size_t count_;
   std::uint32_t borrowed_ = 0;
   Value values_[kCapacity];
 };
+
+// What a site without a type argument, or whose operation reads none, hands on.
+const CoreTypePtr kNoType;
 
 }  // namespace
 
@@ -606,11 +612,10 @@ class HeldArguments {
   const Value& receiver = *place;
   if (nullSafe_ && receiver.isNull()) return Value::null();
   const std::size_t count = arguments_.size();
-  static const CoreTypePtr noType;
   CoreTypePtr evaluatedType;
   if (count == 0) {
     // No arguments (a class literal, say): nothing to hold or evaluate.
-    const CoreTypePtr& type = readsType_ ? typeInPlace(type_, frame, evaluatedType) : noType;
+    const CoreTypePtr& type = readsType_ ? typeInPlace(type_, frame, evaluatedType) : kNoType;
     return call_->execute(receiver, {}, type, this, frame.state());
   }
   if (count <= kInlineArguments) {
@@ -623,12 +628,12 @@ class HeldArguments {
     } else {
       evaluateArguments(operands_, parameterIndices_, frame, held.items());
     }
-    const CoreTypePtr& type = readsType_ ? typeInPlace(type_, frame, evaluatedType) : noType;
+    const CoreTypePtr& type = readsType_ ? typeInPlace(type_, frame, evaluatedType) : kNoType;
     return call_->execute(receiver, held.items(), type, this, frame.state());
   }
   StackBlock<Value> arguments(count);
   evaluateArguments(operands_, parameterIndices_, frame, arguments.items());
-  const CoreTypePtr& type = readsType_ ? typeInPlace(type_, frame, evaluatedType) : noType;
+  const CoreTypePtr& type = readsType_ ? typeInPlace(type_, frame, evaluatedType) : kNoType;
   return call_->execute(receiver, arguments.items(), type, this, frame.state());
 }
 
