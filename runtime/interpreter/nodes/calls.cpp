@@ -556,6 +556,13 @@ bool Intrinsic::assignsNoLocal(const ExpressionNode& node) {
 
 namespace {
 
+// values::copiesAsItself, with the common case of a class object asked
+// straight away.
+[[gnu::always_inline]] inline bool sharesItsCopy(const Value& value) {
+  if (const auto* object = value.as<values::ObjectValue>()) return !values::isValueObject(*object);
+  return values::copiesAsItself(value);
+}
+
 // The arguments of an intrinsic call held right at the site, some of them
 // uncounted handles on the locals and literals they were read from: those
 // are given up, never released, when the call is over.
@@ -582,7 +589,7 @@ class HeldArguments {
       const Value* value = operands[i].peek(frame);
       if (!value) {
         values_[position] = copiedOperand(operands[i], frame);
-      } else if (value->tag() >= Value::Tag::STRING && values::copiesAsItself(*value)) {
+      } else if (value->tag() >= Value::Tag::STRING && sharesItsCopy(*value)) {
         values_[position] = Value::uncounted(*value);
         borrowed_ |= 1u << position;
       } else {
