@@ -146,6 +146,20 @@ class Value {
   static Value string(std::string_view utf8);
   static Value string(GuestString text) noexcept { return Value(std::move(text)); }
 
+  // A second handle on `other`'s payload that takes no count of its own:
+  // only for a holder that `other` outlives, which gives the handle up with
+  // forget() before it is destroyed or assigned.
+  static Value uncounted(const Value& other) noexcept {
+    Value v(other.tag_);
+    v.bits_ = other.bits_;
+    return v;
+  }
+  // Drops the payload without releasing it (the end of an uncounted handle).
+  void forget() noexcept {
+    tag_ = Tag::ABSENT;
+    bits_.l = 0;
+  }
+
   Tag tag() const noexcept { return tag_; }
   bool isAbsent() const noexcept { return tag_ == Tag::ABSENT; }
   bool isNull() const noexcept { return tag_ == Tag::NULL_VALUE; }

@@ -138,7 +138,9 @@ IntrinsicCallPtr CoreIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
   if (isHostStream(intrinsic)) return std::make_shared<const IdHoldingIntrinsic>(intrinsic, &forwardHostStream);
   DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
   if (!implementation) return nullptr;
-  return std::make_shared<const DirectIntrinsic>(intrinsic, implementation);
+  // The contexts find their type through the Class value they are given.
+  const bool readsType = intrinsic != IntrinsicId::CONTEXT_CURRENT && intrinsic != IntrinsicId::CONTEXT_WITH;
+  return std::make_shared<const DirectIntrinsic>(intrinsic, implementation, readsType);
 }
 
 void CoreIntrinsicDispatcher::registerAll(IntrinsicTable& table) { registerServed(table, kServed, &resolve, "core"); }

@@ -98,18 +98,23 @@ T& heap(const Value& value, const char* what) {
 class DirectIntrinsic final : public IntrinsicCall {
  public:
   using Implementation = Value (*)(const IntrinsicInvocation& invocation);
-  DirectIntrinsic(core::abi::IntrinsicId intrinsic, Implementation implementation) noexcept
-      : intrinsic_(intrinsic), implementation_(implementation) {}
+  // `readsTypeArgument` false: `implementation` never asks for the site's
+  // type argument, so the site need not evaluate it.
+  DirectIntrinsic(core::abi::IntrinsicId intrinsic, Implementation implementation,
+                  bool readsTypeArgument = true) noexcept
+      : intrinsic_(intrinsic), implementation_(implementation), readsTypeArgument_(readsTypeArgument) {}
 
   core::abi::IntrinsicId intrinsic() const noexcept { return intrinsic_; }
   Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
                 const RuntimeLocation* node, const values::ExecutionState* state) const override {
     return implementation_(IntrinsicInvocation(receiver, arguments, typeArgument, node, state));
   }
+  bool readsTypeArgument() const noexcept override { return readsTypeArgument_; }
 
  private:
   core::abi::IntrinsicId intrinsic_;
   Implementation implementation_;
+  bool readsTypeArgument_;
 };
 
 // One implementation for a family of ids; the operation keeps its site's id.

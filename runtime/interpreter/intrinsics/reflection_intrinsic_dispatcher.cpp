@@ -184,12 +184,23 @@ DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
   }
 }
 
+// The members whose answer does not depend on the site's type.
+bool readsTypeArgument(IntrinsicId intrinsic) {
+  switch (intrinsic) {
+    case IntrinsicId::CLASS_IS_VALUE:
+    case IntrinsicId::FIELD_IS_PUBLIC:
+    case IntrinsicId::FIELD_HAS_ANNOTATION:
+    case IntrinsicId::FIELD_COPY: return false;
+    default: return true;
+  }
+}
+
 }  // namespace
 
 IntrinsicCallPtr ReflectionIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
   DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
   if (!implementation) return nullptr;
-  return std::make_shared<const DirectIntrinsic>(intrinsic, implementation);
+  return std::make_shared<const DirectIntrinsic>(intrinsic, implementation, readsTypeArgument(intrinsic));
 }
 
 void ReflectionIntrinsicDispatcher::registerAll(IntrinsicTable& table) {

@@ -1,6 +1,7 @@
 #include "runtime/interpreter/nodes/calls.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <map>
 
 #include "runtime/core/base/inline_sequence.hpp"
@@ -559,13 +560,24 @@ Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationP
       type_(std::move(type)) {
   checkIndices(arguments_, parameterIndices_);
   operands_ = operandsOf(arguments_);
+  const bool assignNoLocal = std::all_of(arguments_.begin(), arguments_.end(), [](const ExpressionPtr& argument) {
+    return ExpressionNodes::OperandAccess(*argument).pure() || assignsNoLocal(*argument);
+  });
   if (receiver_) {
     receiverAccess_ = ExpressionNodes::OperandAccess(*receiver_);
-    receiverInPlace_ =
-        receiverAccess_.pure() && std::all_of(arguments_.begin(), arguments_.end(), [](const ExpressionPtr& argument) {
-          return ExpressionNodes::OperandAccess(*argument).pure() || assignsNoLocal(*argument);
-        });
+    receiverInPlace_ = receiverAccess_.pure() && assignNoLocal;
   }
+  // Each position once: an argument never lands on another one's place.
+  std::vector<bool> taken(parameterIndices_.size());
+  bool permutation = parameterIndices_.size() <= kInlineArguments;
+  for (std::int32_t position : parameterIndices_) {
+    if (!permutation) break;
+    const auto at = static_cast<std::size_t>(position);
+    permutation = position >= 0 && at < taken.size() && !taken[at];
+    if (permutation) taken[at] = true;
+  }
+  argumentsInPlace_ = assignNoLocal && permutation;
+  readsType_ = call_->readsTypeArgument();
 }
 
 bool Intrinsic::assignsNoLocal(const ExpressionNode& node) {
@@ -574,6 +586,61 @@ bool Intrinsic::assignsNoLocal(const ExpressionNode& node) {
   const auto* intrinsic = dynamic_cast<const Intrinsic*>(&node);
   return intrinsic && !intrinsic->receiver_ && intrinsic->arguments_.empty();
 }
+
+namespace {
+
+// values::copiesAsItself, with the common case of a class object asked
+// straight away.
+[[gnu::always_inline]] inline bool sharesItsCopy(const Value& value) {
+  if (const auto* object = value.as<values::ObjectValue>()) return !values::isValueObject(*object);
+  return values::copiesAsItself(value);
+}
+
+// The arguments of an intrinsic call held right at the site, some of them
+// uncounted handles on the locals and literals they were read from: those
+// are given up, never released, when the call is over.
+class HeldArguments {
+ public:
+  static constexpr std::size_t kCapacity = 3;
+
+  explicit HeldArguments(std::size_t count) noexcept : count_(count) {}
+  HeldArguments(const HeldArguments&) = delete;
+  HeldArguments& operator=(const HeldArguments&) = delete;
+  ~HeldArguments() {
+    for (std::uint32_t left = borrowed_; left != 0; left &= left - 1) values_[std::countr_zero(left)].forget();
+  }
+
+  std::span<Value> items() noexcept { return {values_, count_}; }
+  // The arguments of a site whose arguments cannot assign a local and whose
+  // parameter positions are a permutation of the arguments: a value read in
+  // place whose copy is itself is handed on as an uncounted handle (the
+  // local or literal holds it for the whole call: the operation cannot reach
+  // the caller's frame), any other as its copy.
+  void evaluateInPlace(const Operands& operands, const std::vector<std::int32_t>& parameterIndices, Frame& frame) {
+    for (std::size_t i = 0; i < count_; ++i) {
+      const auto position = static_cast<std::size_t>(parameterIndices[i]);
+      const Value* value = operands[i].peek(frame);
+      if (!value) {
+        values_[position] = copiedOperand(operands[i], frame);
+      } else if (value->tag() >= Value::Tag::STRING && sharesItsCopy(*value)) {
+        values_[position] = Value::uncounted(*value);
+        borrowed_ |= 1u << position;
+      } else {
+        values_[position] = values::copy(*value);
+      }
+    }
+  }
+
+ private:
+  std::size_t count_;
+  std::uint32_t borrowed_ = 0;
+  Value values_[kCapacity];
+};
+
+// What a site without a type argument, or whose operation reads none, hands on.
+const CoreTypePtr kNoType;
+
+}  // namespace
 
 [[gnu::always_inline]] inline Value Intrinsic::run(Frame& frame) const {
   Value evaluated;
@@ -585,26 +652,28 @@ bool Intrinsic::assignsNoLocal(const ExpressionNode& node) {
   const Value& receiver = *place;
   if (nullSafe_ && receiver.isNull()) return Value::null();
   const std::size_t count = arguments_.size();
+  CoreTypePtr evaluatedType;
   if (count == 0) {
     // No arguments (a class literal, say): nothing to hold or evaluate.
-    CoreTypePtr evaluatedType;
-    const CoreTypePtr& type = typeInPlace(type_, frame, evaluatedType);
+    const CoreTypePtr& type = readsType_ ? typeInPlace(type_, frame, evaluatedType) : kNoType;
     return call_->execute(receiver, {}, type, this, frame.state());
   }
   if (count <= kInlineArguments) {
     // Few arguments (nearly every site): held right here, not on the
     // thread's value stack.
-    Value held[kInlineArguments];
-    std::span<Value> arguments(held, count);
-    evaluateArguments(operands_, parameterIndices_, frame, arguments);
-    CoreTypePtr evaluatedType;
-    const CoreTypePtr& type = typeInPlace(type_, frame, evaluatedType);
-    return call_->execute(receiver, arguments, type, this, frame.state());
+    static_assert(kInlineArguments <= HeldArguments::kCapacity);
+    HeldArguments held(count);
+    if (argumentsInPlace_) {
+      held.evaluateInPlace(operands_, parameterIndices_, frame);
+    } else {
+      evaluateArguments(operands_, parameterIndices_, frame, held.items());
+    }
+    const CoreTypePtr& type = readsType_ ? typeInPlace(type_, frame, evaluatedType) : kNoType;
+    return call_->execute(receiver, held.items(), type, this, frame.state());
   }
   StackBlock<Value> arguments(count);
   evaluateArguments(operands_, parameterIndices_, frame, arguments.items());
-  CoreTypePtr evaluatedType;
-  const CoreTypePtr& type = typeInPlace(type_, frame, evaluatedType);
+  const CoreTypePtr& type = readsType_ ? typeInPlace(type_, frame, evaluatedType) : kNoType;
   return call_->execute(receiver, arguments.items(), type, this, frame.state());
 }
 

@@ -267,6 +267,12 @@ class Intrinsic final : public ExpressionNode {
   // assign a local (literals, local reads, operations without operands).
   ExpressionNodes::OperandAccess receiverAccess_;
   bool receiverInPlace_ = false;
+  // No argument can assign a local and each has a position of its own: then
+  // a local or literal argument whose copy is itself is handed on as it is
+  // held, without a count of its own.
+  bool argumentsInPlace_ = false;
+  // Whether the operation reads the site's type argument.
+  bool readsType_ = true;
 };
 
 class Construct final : public ExpressionNode {

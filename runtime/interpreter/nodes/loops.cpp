@@ -114,7 +114,11 @@ Completion IterationLoopNode::run(Frame& frame, IterationState& state,
   while (true) {
     readCancellation(cancellation, location_);
     if (!hasNext()) break;
-    writeValue(frame, variableBinding_, values::copy(next()));
+    // The element as the variable takes it: its copy, or the element itself
+    // when that is its copy (no second count taken and the first dropped).
+    Value element = next();
+    if (element.isHeap() && !values::copiesAsItself(element)) element = values::copy(element);
+    writeValue(frame, variableBinding_, std::move(element));
     if (indexBinding_) writeValue(frame, *indexBinding_, Value::integer(state.index()));
     state.advance();
     Completion completion;

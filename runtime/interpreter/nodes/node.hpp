@@ -182,6 +182,10 @@ class IntrinsicCall : public values::IntrinsicOperation {
   // asks the iterator itself, without two operation calls per element.
   enum class IteratorStep : std::uint8_t { NONE, HAS_NEXT, NEXT };
   virtual IteratorStep iteratorStep() const noexcept { return IteratorStep::NONE; }
+
+  // Whether the operation reads the site's type argument; a site whose
+  // operation does not hands it none and spares its evaluation.
+  virtual bool readsTypeArgument() const noexcept { return true; }
 };
 using IntrinsicCallPtr = std::shared_ptr<const IntrinsicCall>;
 // The operation as an IntrinsicCall; an internal error for any other.

@@ -242,8 +242,13 @@ const ExecutionState& ExecutionContextAccess::state(std::span<const FrameArgumen
 }
 
 const Value* ExecutionState::classLiteral(const void* site, const core::ir::CoreType* reflected) const {
-  auto found = classLiterals_.find(ClassLiteralSite{site, reflected});
-  return found == classLiterals_.end() ? nullptr : &found->second;
+  const ClassLiteralSite key{site, reflected};
+  KnownClassLiteral& known = knownClassLiterals_[(reinterpret_cast<std::uintptr_t>(site) >> 4) % kKnownClassLiterals];
+  if (known.key == key) return known.value;
+  auto found = classLiterals_.find(key);
+  if (found == classLiterals_.end()) return nullptr;
+  known = KnownClassLiteral{key, &found->second};
+  return &found->second;
 }
 
 void ExecutionState::rememberClassLiteral(const void* site, const core::ir::CoreType* reflected,

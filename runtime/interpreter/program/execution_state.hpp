@@ -252,6 +252,9 @@ class ExecutionState final : public InterpreterState {
                  std::shared_ptr<ResourceScope> resources, std::shared_ptr<GuestCallbackScheduler> callbacks,
                  std::shared_ptr<ExecutionContexts> contexts, std::shared_ptr<ApplicationLogSession> logs,
                  ProgramServices services = {});
+  // Its look-up caches point into its own tables.
+  ExecutionState(const ExecutionState&) = delete;
+  ExecutionState& operator=(const ExecutionState&) = delete;
 
   const std::shared_ptr<const core::execution::ExecutionContext>& executionContext() const noexcept { return context_; }
   const std::shared_ptr<const GuestValueFactory>& values() const noexcept { return values_; }
@@ -341,6 +344,15 @@ class ExecutionState final : public InterpreterState {
   static constexpr std::size_t kRememberedClassLiterals = 4096;
   // The value keeps its reflected type alive, so the address stays its own.
   mutable std::unordered_map<ClassLiteralSite, Value, ClassLiteralSiteHash> classLiterals_;
+  // The class literals found last, one per slot of a site's address: a site
+  // met again finds its value without hashing. The entries point into
+  // classLiterals_, which never lets go of a value.
+  struct KnownClassLiteral {
+    ClassLiteralSite key{nullptr, nullptr};
+    const Value* value = nullptr;
+  };
+  static constexpr std::size_t kKnownClassLiterals = 16;
+  mutable KnownClassLiteral knownClassLiterals_[kKnownClassLiterals];
   struct ReflectedFieldsKey {
     const void* source;
     const core::ir::CoreType* reflected;

@@ -183,6 +183,50 @@ TEST(FunctionCalls, EveryCallNodeRecordsItsCallSiteInTheRunsTrace) {
   }
 }
 
+// Locals and literals whose copy is themselves reach an operation as the
+// very values the frame holds, without a count of their own; a collection
+// still arrives as a copy. Afterwards, also when the operation fails, every
+// local holds its value with the count it had.
+TEST(IntrinsicCalls, ArgumentsReadInPlaceKeepTheirCountsAndCollectionsAreCopied) {
+  FakeState state;
+  Value object(values::ObjectValue::create(aggregate(definition(44), "Thing", {}),
+                                           userType(definition(44), core::ir::CoreValueCategory::IDENTITY)));
+  Value list(values::newList(intListType(), {Value::integer(1)}));
+  const auto objectCount = object.heap()->referenceCount();
+  const auto listCount = list.heap()->referenceCount();
+  std::vector<std::string> seen;
+  auto operation = intrinsic([&](const Value& receiver, std::span<const Value> arguments) -> Value {
+    seen.push_back(std::to_string(arguments.size()));
+    for (const Value& argument : arguments) {
+      if (argument.isHeap(values::HeapKind::LIST)) {
+        seen.push_back(argument.sameInstance(list) ? "same list" : "list copy");
+        argument.as<values::ListValue>()->write().push_back(Value::integer(2));
+      } else {
+        seen.push_back(argument.sameInstance(object) ? "object" : values::textForm(argument));
+      }
+    }
+    if (receiver.isString()) throw core::IllegalStateFailure("refused");
+    return Value::integer(7);
+  });
+  // op(o, o, l) with the arguments in parameter order 2, 0, 1 and a string
+  // literal receiver for the failing run.
+  auto site = [&](ExpressionPtr receiver) {
+    return std::make_unique<Intrinsic>(at(0), false, operation, std::vector<std::int32_t>{1, 0, 2}, std::move(receiver),
+                                       expressions(local(0), local(0), local(1)), nullptr);
+  };
+  auto calls = root("c", 2, 2, ret(site(nullptr)));
+  EXPECT_EQ(callWith(*calls, state, {object, list}).asInteger(), 7);
+  auto fails = root("f", 2, 2, ret(site(str("x"))));
+  EXPECT_THROW(callWith(*fails, state, {object, list}), core::IllegalStateFailure);
+  const std::vector<std::string> once{"3", "object", "object", "list copy"};
+  std::vector<std::string> twice(once);
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_EQ(seen, twice);
+  EXPECT_EQ(list.as<values::ListValue>()->view().size(), 1u);
+  EXPECT_EQ(object.heap()->referenceCount(), objectCount);
+  EXPECT_EQ(list.heap()->referenceCount(), listCount);
+}
+
 TEST(CallDepth, RunawayRecursionIsAHostFailureThatFinallyStillSees) {
   FakeState state;
   auto loop =
