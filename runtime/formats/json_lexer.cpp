@@ -118,7 +118,7 @@ bool JsonLexer::next() {
         state_ = State::Value;
         continue;
       case State::AfterValue: {
-        const bool object = objects_.back();
+        const bool object = objects_.back() != 0;
         const char c = pos_ < input_.size() ? input_[pos_] : '\0';
         if (c == ',') {
           ++pos_;
@@ -155,7 +155,7 @@ void JsonLexer::open(TokenKind kind, bool object) {
     throw FormatFailure("LIMIT", "JSON nesting depth exceeds the maximum of 128", here());
   }
   ++pos_;
-  objects_.push_back(object);
+  objects_.push_back(object ? 1 : 0);
   kind_ = kind;
   text_ = {};
   textUnits_ = 0;

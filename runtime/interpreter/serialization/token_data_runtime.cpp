@@ -166,10 +166,12 @@ const Shape& settled(const ShapePtr& shape, ShapePtr& hold) {
 // Aggregates of at most this many fields are read without a heap buffer.
 constexpr std::size_t kInlineFields = 16;
 
-// Reads one document along a shape.
+// Reads one document along a shape from `Tokens`: the JSON lexer itself
+// (its calls bound at compile time) or any token reader.
+template <class Tokens>
 class ShapeReader {
  public:
-  ShapeReader(const TokenDataRuntime& runtime, formats::TokenReader& tokens, const ExecutionState& state)
+  ShapeReader(const TokenDataRuntime& runtime, Tokens& tokens, const ExecutionState& state)
       : runtime_(runtime), tokens_(tokens), state_(state) {}
 
   Value read(const ShapePtr& declared, int depth) {
@@ -428,12 +430,22 @@ class ShapeReader {
   };
 
   const TokenDataRuntime& runtime_;
-  formats::TokenReader& tokens_;
+  Tokens& tokens_;
   const ExecutionState& state_;
   Path path_;
   std::array<KeptKey, 8> keptKeys_;
   std::size_t nextKept_ = 0;
 };
+
+// One document: its first token, the value and nothing after it.
+template <class Tokens>
+Value readDocument(const TokenDataRuntime& runtime, Tokens& tokens, const ShapePtr& shape,
+                   const ExecutionState& state) {
+  if (!tokens.next()) failAt("SYNTAX", "expected a " + runtime.name() + " value", "$");
+  Value value = ShapeReader<Tokens>(runtime, tokens, state).read(shape, 0);
+  if (tokens.next()) failAt("SYNTAX", "multiple " + runtime.name() + " documents are not allowed", "$");
+  return value;
+}
 
 // Where the fields of an aggregate shape sit in objects laid out under one
 // published schema, learned from the first such object a write meets. An
@@ -656,16 +668,12 @@ Value TokenDataRuntime::decode(const values::GuestString& source, const ShapePtr
                                const RuntimeLocation* node) const {
   try {
     const std::string bytes = formats::documentBytes(source.view());
-    std::unique_ptr<formats::TokenReader> tokens;
     if (format_ == Format::JSON) {
-      tokens = std::make_unique<formats::JsonLexer>(bytes);
-    } else {
-      tokens = std::make_unique<formats::YamlReader>(bytes);
+      formats::JsonLexer tokens(bytes);
+      return readDocument(*this, tokens, shape, state);
     }
-    if (!tokens->next()) failAt("SYNTAX", "expected a " + name_ + " value", "$");
-    Value value = ShapeReader(*this, *tokens, state).read(shape, 0);
-    if (tokens->next()) failAt("SYNTAX", "multiple " + name_ + " documents are not allowed", "$");
-    return value;
+    formats::YamlReader tokens(bytes);
+    return readDocument<formats::TokenReader>(*this, tokens, shape, state);
   } catch (const FormatFailure& failed) {
     failure(failed, state, node).raise();
   }
@@ -673,7 +681,7 @@ Value TokenDataRuntime::decode(const values::GuestString& source, const ShapePtr
 
 Value TokenDataRuntime::readMember(formats::TokenReader& tokens, std::string_view name, const ShapePtr& shape,
                                    const ExecutionState& state) const {
-  return ShapeReader(*this, tokens, state).readMember(name, shape);
+  return ShapeReader<formats::TokenReader>(*this, tokens, state).readMember(name, shape);
 }
 
 Value TokenDataRuntime::encode(const Value& value, const ShapePtr& shape, const ExecutionState& state,
