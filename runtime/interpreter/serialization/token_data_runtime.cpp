@@ -171,8 +171,11 @@ constexpr std::size_t kInlineFields = 16;
 template <class Tokens>
 class ShapeReader {
  public:
-  ShapeReader(const TokenDataRuntime& runtime, Tokens& tokens, const ExecutionState& state)
-      : runtime_(runtime), tokens_(tokens), state_(state) {}
+  // `document`: the text the tokens are read from, which outlives the reader
+  // (empty when unknown).
+  ShapeReader(const TokenDataRuntime& runtime, Tokens& tokens, const ExecutionState& state,
+              std::string_view document = {})
+      : runtime_(runtime), tokens_(tokens), state_(state), document_(document) {}
 
   Value read(const ShapePtr& declared, int depth) {
     ShapePtr hold;
@@ -195,11 +198,18 @@ class ShapeReader {
 
   // The value of the member `name` of the root object.
   Value readMember(std::string_view name, const ShapePtr& shape) {
-    Path::Step step(path_, name);
+    ReadPath::Step step(path_, name, false);
     return read(shape, 1);
   }
 
  private:
+  // Whether `text` lies in the document, so that it stays valid while the
+  // document is read.
+  bool inDocument(std::string_view text) const noexcept {
+    const auto begin = reinterpret_cast<std::uintptr_t>(document_.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+    return !document_.empty() && at >= begin && at + text.size() <= begin + document_.size();
+  }
   void requireDepth(int depth) {
     if (depth > kMaxValueDepth) failAt("LIMIT", runtime_.name() + " nesting exceeds the depth limit", path_.text());
   }
@@ -289,7 +299,7 @@ class ShapeReader {
       advance();
       if (tokens_.kind() == TokenKind::EndArray) break;
       requireElements(elements.size() + 1);
-      Path::Step step(path_, elements.size());
+      ReadPath::Step step(path_, elements.size());
       elements.push_back(read(shape.element(), depth + 1));
     }
     return access::sequence(shape, std::move(elements));
@@ -317,7 +327,7 @@ class ShapeReader {
       requireElements(++count);
       requireToken(TokenKind::FieldName);
       rejectNativeMetadata();
-      Path::Step step(path_, tokens_.text());
+      ReadPath::Step step(path_, tokens_.text(), inDocument(tokens_.text()));
       Value* slot = entries.putNew(Value(keyText(tokens_.text(), tokens_.textUtf16Length())));
       if (!slot) failAt("DUPLICATE-KEY", "duplicate mapping key", path_.text());
       advance();
@@ -381,7 +391,7 @@ class ShapeReader {
       requireToken(TokenKind::FieldName);
       rejectNativeMetadata();
       const std::string_view name = tokens_.text();
-      Path::Step step(path_, name);
+      ReadPath::Step step(path_, name, inDocument(name));
       std::size_t position = next;
       if (position >= fields.size() || fields[position].ignored || fields[position].name != name) {
         auto found = shape.names().find(std::string(name));
@@ -401,7 +411,7 @@ class ShapeReader {
         slots[i] = Value::null();
       } else if (!seen[i]) {
         if (resolve(fields[i].shape)->kind() != Shape::Kind::NULLABLE) {
-          Path::Step step(path_, fields[i].name);
+          ReadPath::Step step(path_, fields[i].name, true);
           failAt("MISSING-FIELD", "required field is missing", path_.text());
         }
         slots[i] = Value::null();
@@ -432,17 +442,18 @@ class ShapeReader {
   const TokenDataRuntime& runtime_;
   Tokens& tokens_;
   const ExecutionState& state_;
-  Path path_;
+  std::string_view document_;
+  ReadPath path_;
   std::array<KeptKey, 8> keptKeys_;
   std::size_t nextKept_ = 0;
 };
 
 // One document: its first token, the value and nothing after it.
 template <class Tokens>
-Value readDocument(const TokenDataRuntime& runtime, Tokens& tokens, const ShapePtr& shape,
+Value readDocument(const TokenDataRuntime& runtime, Tokens& tokens, std::string_view document, const ShapePtr& shape,
                    const ExecutionState& state) {
   if (!tokens.next()) failAt("SYNTAX", "expected a " + runtime.name() + " value", "$");
-  Value value = ShapeReader<Tokens>(runtime, tokens, state).read(shape, 0);
+  Value value = ShapeReader<Tokens>(runtime, tokens, state, document).read(shape, 0);
   if (tokens.next()) failAt("SYNTAX", "multiple " + runtime.name() + " documents are not allowed", "$");
   return value;
 }
@@ -670,10 +681,10 @@ Value TokenDataRuntime::decode(const values::GuestString& source, const ShapePtr
     const std::string bytes = formats::documentBytes(source.view());
     if (format_ == Format::JSON) {
       formats::JsonLexer tokens(bytes);
-      return readDocument(*this, tokens, shape, state);
+      return readDocument(*this, tokens, bytes, shape, state);
     }
     formats::YamlReader tokens(bytes);
-    return readDocument<formats::TokenReader>(*this, tokens, shape, state);
+    return readDocument<formats::TokenReader>(*this, tokens, bytes, shape, state);
   } catch (const FormatFailure& failed) {
     failure(failed, state, node).raise();
   }
