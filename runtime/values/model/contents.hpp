@@ -68,7 +68,10 @@ class OrderedMap {
     using pointer = const Entry*;
     using reference = const Entry&;
     Iterator() noexcept = default;
-    Iterator(const Entry* at, const Entry* end) noexcept : at_(at), end_(end) { skipHoles(); }
+    // `holes`: whether the entries may hold holes to pass by.
+    Iterator(const Entry* at, const Entry* end, bool holes) noexcept : at_(at), end_(end), holes_(holes) {
+      skipHoles();
+    }
     reference operator*() const noexcept { return *at_; }
     pointer operator->() const noexcept { return at_; }
     Iterator& operator++() noexcept {
@@ -85,21 +88,23 @@ class OrderedMap {
 
    private:
     void skipHoles() noexcept {
+      if (!holes_) return;
       while (at_ != end_ && isHole(at_->first)) ++at_;
     }
     const Entry* at_ = nullptr;
     const Entry* end_ = nullptr;
+    bool holes_ = false;
   };
   class Entries {
    public:
     explicit Entries(const OrderedMap& map) noexcept : map_(&map) {}
     Iterator begin() const noexcept {
       const Entry* first = map_->entries_.data();
-      return Iterator(first, first + map_->entries_.size());
+      return Iterator(first, first + map_->entries_.size(), map_->entries_.size() != map_->size_);
     }
     Iterator end() const noexcept {
       const Entry* last = map_->entries_.data() + map_->entries_.size();
-      return Iterator(last, last);
+      return Iterator(last, last, false);
     }
     std::size_t size() const noexcept { return map_->size(); }
     bool empty() const noexcept { return map_->empty(); }
