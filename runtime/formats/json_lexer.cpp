@@ -3,6 +3,10 @@
 #include <array>
 #include <cstdio>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "runtime/core/base/utf16.hpp"
 
 namespace vesk::formats {
@@ -47,6 +51,31 @@ constexpr auto kPlainInString = [] {
   for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
   return plain;
 }();
+
+// The end of the run of bytes that stand for themselves inside a string,
+// from `pos` on.
+std::size_t plainRunEnd(std::string_view input, std::size_t pos) noexcept {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
+  const std::size_t size = input.size();
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a signed compare below 0x20 finds the control
+  // characters and every byte of a non-ASCII character at once.
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  while (pos + 16 <= size) {
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
+    const __m128i stops =
+        _mm_or_si128(_mm_cmplt_epi8(sixteen, space),
+                     _mm_or_si128(_mm_cmpeq_epi8(sixteen, quote), _mm_cmpeq_epi8(sixteen, backslash)));
+    const int mask = _mm_movemask_epi8(stops);
+    if (mask != 0) return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    pos += 16;
+  }
+#endif
+  while (pos < size && kPlainInString[bytes[pos]]) ++pos;
+  return pos;
+}
 
 }  // namespace
 
@@ -118,7 +147,7 @@ bool JsonLexer::next() {
         state_ = State::Value;
         continue;
       case State::AfterValue: {
-        const bool object = objects_.back();
+        const bool object = objects_.back() != 0;
         const char c = pos_ < input_.size() ? input_[pos_] : '\0';
         if (c == ',') {
           ++pos_;
@@ -155,7 +184,7 @@ void JsonLexer::open(TokenKind kind, bool object) {
     throw FormatFailure("LIMIT", "JSON nesting depth exceeds the maximum of 128", here());
   }
   ++pos_;
-  objects_.push_back(object);
+  objects_.push_back(object ? 1 : 0);
   kind_ = kind;
   text_ = {};
   textUnits_ = 0;
@@ -253,9 +282,7 @@ void JsonLexer::readString(bool isName) {
     if (c < 0x20) unexpected("in a string (control characters must be escaped)");
     if (kPlainInString[c]) {
       const std::size_t run = pos_;
-      const auto* bytes = reinterpret_cast<const unsigned char*>(input_.data());
-      while (++pos_ < input_.size() && kPlainInString[bytes[pos_]]) {
-      }
+      pos_ = plainRunEnd(input_, pos_ + 1);
       units += pos_ - run;
       continue;
     }

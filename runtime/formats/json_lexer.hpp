@@ -52,7 +52,7 @@ class JsonLexer final : public TokenReader {
   std::size_t line_ = 1;
   std::size_t lineStart_ = 0;
   State state_ = State::Root;
-  std::vector<bool> objects_;  // open containers, innermost last: true for an object
+  std::vector<std::uint8_t> objects_;  // open containers, innermost last: 1 for an object
   TokenKind kind_ = TokenKind::NotAvailable;
   std::string_view text_;
   std::size_t textUnits_ = 0;

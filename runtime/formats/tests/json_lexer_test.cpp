@@ -50,6 +50,32 @@ TEST(JsonLexer, DecodesEscapesAndKeepsLoneSurrogates) {
   }
 }
 
+TEST(JsonLexer, LongStringsStopAtEverySpecialByteWhereverItSits) {
+  // Runs of plain bytes are scanned many at a time: each special byte is
+  // found at every offset of a long string.
+  struct Special {
+    std::string written;
+    std::string read;  // empty: the string is refused
+  };
+  const Special specials[] = {{"\\n", "\n"}, {"\xC3\xA9", "\xC3\xA9"}, {"\x7F", "\x7F"}, {"\x01", ""}};
+  for (const Special& special : specials) {
+    for (std::size_t at = 0; at <= 40; ++at) {
+      const std::string before(at, 'a');
+      const std::string after(40 - at, 'b');
+      const std::string input = "\"" + before + special.written + after + "\"";
+      if (special.read.empty()) {
+        EXPECT_EQ(failureOf(input).rfind("SYNTAX unexpected byte 0x01 in a string", 0), 0u) << at;
+        EXPECT_NE(failureOf(input).find("@" + std::to_string(at + 1) + ":1:"), std::string::npos) << at;
+        continue;
+      }
+      JsonLexer lexer(input);
+      ASSERT_TRUE(lexer.next()) << at;
+      EXPECT_EQ(lexer.text(), before + special.read + after) << at;
+      EXPECT_EQ(lexer.textUtf16Length(), 41u) << at;
+    }
+  }
+}
+
 TEST(JsonLexer, RefusesWhatStrictJsonRefuses) {
   const char* cases[] = {
       "// c\n1",  "/* c */ 1",   "'a'",        "{a:1}", "{'a':1}",   "NaN",      "Infinity", "-Infinity",

@@ -68,6 +68,63 @@ class Path {
   std::string text_;
 };
 
+// A path kept as the steps that lead to the value, for a walk that reads
+// typed values: spelled out, as Path spells it, only when a failure needs
+// it. A name that outlives its step is referred to; any other (a token's
+// text that the next token replaces) is kept in the path's own storage.
+class ReadPath {
+  enum class Kind : std::uint8_t { NAME, KEPT, INDEX };
+
+ public:
+  std::string text() const {
+    std::string text = "$";
+    for (const Entry& entry : steps_) {
+      switch (entry.kind) {
+        case Kind::NAME: appendPathName(text, std::string_view(entry.data, entry.size)); break;
+        case Kind::KEPT: appendPathName(text, std::string_view(kept_.data() + entry.offset, entry.size)); break;
+        case Kind::INDEX: appendPathIndex(text, entry.size); break;
+      }
+    }
+    return text;
+  }
+
+  class Step {
+   public:
+    // `outlives`: whether `name` stays valid until the step ends.
+    Step(ReadPath& path, std::string_view name, bool outlives) : path_(path) {
+      if (outlives) {
+        path.steps_.push_back(Entry{Kind::NAME, name.data(), name.size(), 0});
+      } else {
+        path.steps_.push_back(Entry{Kind::KEPT, nullptr, name.size(), path.kept_.size()});
+        path.kept_.append(name);
+      }
+    }
+    Step(ReadPath& path, std::size_t index) : path_(path) {
+      path.steps_.push_back(Entry{Kind::INDEX, nullptr, index, 0});
+    }
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+    ~Step() {
+      const Entry& last = path_.steps_.back();
+      if (last.kind == Kind::KEPT) path_.kept_.resize(last.offset);
+      path_.steps_.pop_back();
+    }
+
+   private:
+    ReadPath& path_;
+  };
+
+ private:
+  struct Entry {
+    Kind kind;
+    const char* data;    // a NAME's bytes
+    std::size_t size;    // the name's byte count, or the index
+    std::size_t offset;  // where a KEPT name starts in kept_
+  };
+  std::vector<Entry> steps_;
+  std::string kept_;
+};
+
 // A path kept as the steps that lead to the value, for a walk that writes:
 // it is spelled out, as Path spells it, only when a failure needs it, so that
 // a walk without failures builds no text.

@@ -166,11 +166,16 @@ const Shape& settled(const ShapePtr& shape, ShapePtr& hold) {
 // Aggregates of at most this many fields are read without a heap buffer.
 constexpr std::size_t kInlineFields = 16;
 
-// Reads one document along a shape.
+// Reads one document along a shape from `Tokens`: the JSON lexer itself
+// (its calls bound at compile time) or any token reader.
+template <class Tokens>
 class ShapeReader {
  public:
-  ShapeReader(const TokenDataRuntime& runtime, formats::TokenReader& tokens, const ExecutionState& state)
-      : runtime_(runtime), tokens_(tokens), state_(state) {}
+  // `document`: the text the tokens are read from, which outlives the reader
+  // (empty when unknown).
+  ShapeReader(const TokenDataRuntime& runtime, Tokens& tokens, const ExecutionState& state,
+              std::string_view document = {})
+      : runtime_(runtime), tokens_(tokens), state_(state), document_(document) {}
 
   Value read(const ShapePtr& declared, int depth) {
     ShapePtr hold;
@@ -193,11 +198,18 @@ class ShapeReader {
 
   // The value of the member `name` of the root object.
   Value readMember(std::string_view name, const ShapePtr& shape) {
-    Path::Step step(path_, name);
+    ReadPath::Step step(path_, name, false);
     return read(shape, 1);
   }
 
  private:
+  // Whether `text` lies in the document, so that it stays valid while the
+  // document is read.
+  bool inDocument(std::string_view text) const noexcept {
+    const auto begin = reinterpret_cast<std::uintptr_t>(document_.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+    return !document_.empty() && at >= begin && at + text.size() <= begin + document_.size();
+  }
   void requireDepth(int depth) {
     if (depth > kMaxValueDepth) failAt("LIMIT", runtime_.name() + " nesting exceeds the depth limit", path_.text());
   }
@@ -287,7 +299,7 @@ class ShapeReader {
       advance();
       if (tokens_.kind() == TokenKind::EndArray) break;
       requireElements(elements.size() + 1);
-      Path::Step step(path_, elements.size());
+      ReadPath::Step step(path_, elements.size());
       elements.push_back(read(shape.element(), depth + 1));
     }
     return access::sequence(shape, std::move(elements));
@@ -315,7 +327,7 @@ class ShapeReader {
       requireElements(++count);
       requireToken(TokenKind::FieldName);
       rejectNativeMetadata();
-      Path::Step step(path_, tokens_.text());
+      ReadPath::Step step(path_, tokens_.text(), inDocument(tokens_.text()));
       Value* slot = entries.putNew(Value(keyText(tokens_.text(), tokens_.textUtf16Length())));
       if (!slot) failAt("DUPLICATE-KEY", "duplicate mapping key", path_.text());
       advance();
@@ -379,7 +391,7 @@ class ShapeReader {
       requireToken(TokenKind::FieldName);
       rejectNativeMetadata();
       const std::string_view name = tokens_.text();
-      Path::Step step(path_, name);
+      ReadPath::Step step(path_, name, inDocument(name));
       std::size_t position = next;
       if (position >= fields.size() || fields[position].ignored || fields[position].name != name) {
         auto found = shape.names().find(std::string(name));
@@ -399,7 +411,7 @@ class ShapeReader {
         slots[i] = Value::null();
       } else if (!seen[i]) {
         if (resolve(fields[i].shape)->kind() != Shape::Kind::NULLABLE) {
-          Path::Step step(path_, fields[i].name);
+          ReadPath::Step step(path_, fields[i].name, true);
           failAt("MISSING-FIELD", "required field is missing", path_.text());
         }
         slots[i] = Value::null();
@@ -428,12 +440,23 @@ class ShapeReader {
   };
 
   const TokenDataRuntime& runtime_;
-  formats::TokenReader& tokens_;
+  Tokens& tokens_;
   const ExecutionState& state_;
-  Path path_;
+  std::string_view document_;
+  ReadPath path_;
   std::array<KeptKey, 8> keptKeys_;
   std::size_t nextKept_ = 0;
 };
+
+// One document: its first token, the value and nothing after it.
+template <class Tokens>
+Value readDocument(const TokenDataRuntime& runtime, Tokens& tokens, std::string_view document, const ShapePtr& shape,
+                   const ExecutionState& state) {
+  if (!tokens.next()) failAt("SYNTAX", "expected a " + runtime.name() + " value", "$");
+  Value value = ShapeReader<Tokens>(runtime, tokens, state, document).read(shape, 0);
+  if (tokens.next()) failAt("SYNTAX", "multiple " + runtime.name() + " documents are not allowed", "$");
+  return value;
+}
 
 // Where the fields of an aggregate shape sit in objects laid out under one
 // published schema, learned from the first such object a write meets. An
@@ -656,16 +679,12 @@ Value TokenDataRuntime::decode(const values::GuestString& source, const ShapePtr
                                const RuntimeLocation* node) const {
   try {
     const std::string bytes = formats::documentBytes(source.view());
-    std::unique_ptr<formats::TokenReader> tokens;
     if (format_ == Format::JSON) {
-      tokens = std::make_unique<formats::JsonLexer>(bytes);
-    } else {
-      tokens = std::make_unique<formats::YamlReader>(bytes);
+      formats::JsonLexer tokens(bytes);
+      return readDocument(*this, tokens, bytes, shape, state);
     }
-    if (!tokens->next()) failAt("SYNTAX", "expected a " + name_ + " value", "$");
-    Value value = ShapeReader(*this, *tokens, state).read(shape, 0);
-    if (tokens->next()) failAt("SYNTAX", "multiple " + name_ + " documents are not allowed", "$");
-    return value;
+    formats::YamlReader tokens(bytes);
+    return readDocument<formats::TokenReader>(*this, tokens, bytes, shape, state);
   } catch (const FormatFailure& failed) {
     failure(failed, state, node).raise();
   }
@@ -673,7 +692,7 @@ Value TokenDataRuntime::decode(const values::GuestString& source, const ShapePtr
 
 Value TokenDataRuntime::readMember(formats::TokenReader& tokens, std::string_view name, const ShapePtr& shape,
                                    const ExecutionState& state) const {
-  return ShapeReader(*this, tokens, state).readMember(name, shape);
+  return ShapeReader<formats::TokenReader>(*this, tokens, state).readMember(name, shape);
 }
 
 Value TokenDataRuntime::encode(const Value& value, const ShapePtr& shape, const ExecutionState& state,

@@ -1,15 +1,18 @@
 #pragma once
-// One allocation for the cells a new object's state starts with. Each cell
+// One allocation for what a new object's state starts with: its cells, its
+// view and the view's cell list, and the state's list of views. Each cell
 // is still a shared pointer of its own, counted and destroyed on its own
 // (a view that keeps one cell keeps no other cell's value alive); only its
-// bytes come from the block, which is freed when the last cell made through
-// it goes. A cell that does not fit is allocated on its own and still holds
-// the block, since its deallocation asks the block whether it owns the cell.
+// bytes come from the block, which is freed when the last piece made
+// through it goes. A piece that does not fit is allocated on its own and
+// still holds the block, since its deallocation asks the block whether it
+// owns the piece.
 
 #include <atomic>
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace vesk::values {
@@ -59,25 +62,30 @@ class CellBlock {
   std::size_t used_ = 0;
 };
 
-// The allocator that std::allocate_shared carves cells with.
+// The allocator that carves pieces out of a block; without a block it is
+// the plain heap. Containers that use it keep their allocator when moved.
 template <class T>
 class CellAllocator {
  public:
   using value_type = T;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+  CellAllocator() noexcept = default;
   explicit CellAllocator(CellBlock* block) noexcept : block_(block) {}
   template <class U>
   CellAllocator(const CellAllocator<U>& other) noexcept : block_(other.block()) {}
 
   T* allocate(std::size_t count) {
     static_assert(alignof(T) <= CellBlock::kAlignment);
+    if (!block_) return static_cast<T*>(::operator new(count * sizeof(T)));
     if (void* at = block_->take(count * sizeof(T))) return static_cast<T*>(at);
     T* alone = static_cast<T*>(::operator new(count * sizeof(T)));
     block_->hold();
     return alone;
   }
   void deallocate(T* at, std::size_t) noexcept {
-    if (!block_->owns(at)) ::operator delete(static_cast<void*>(at));
-    block_->release();
+    if (!block_ || !block_->owns(at)) ::operator delete(static_cast<void*>(at));
+    if (block_) block_->release();
   }
   CellBlock* block() const noexcept { return block_; }
   template <class U>
@@ -86,7 +94,7 @@ class CellAllocator {
   }
 
  private:
-  CellBlock* block_;
+  CellBlock* block_ = nullptr;
 };
 
 }  // namespace vesk::values

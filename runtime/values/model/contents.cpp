@@ -1,55 +1,152 @@
 #include "runtime/values/model/contents.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vesk::values {
 
 using contents_detail::KeyRef;
 
+const Value& OrderedMap::hole() noexcept {
+  static const Value& marker = *new Value(GuestString::fromUtf8("\x01hole"));
+  return marker;
+}
+
 OrderedMap& OrderedMap::operator=(const OrderedMap& other) {
   if (this == &other) return *this;
-  clear();
-  index_.reserve(other.size());
-  for (const auto& [key, value] : other.entries_) {
-    entries_.emplace_back(key, value);
-    auto last = std::prev(entries_.end());
-    index_.emplace(KeyRef{&last->first}, last);
+  if (other.entries_.size() == other.size_) {
+    entries_ = other.entries_;
+    index_ = other.index_;
+    size_ = other.size_;
+    return *this;
   }
+  clear();
+  entries_.reserve(other.size_);
+  for (const Entry& entry : other.entries()) entries_.push_back(entry);
+  size_ = entries_.size();
+  if (size_ > kLinearEntries) rebuildIndex(other.index_.size());
   return *this;
 }
 
+std::size_t OrderedMap::find(const Value& key, std::uint32_t& hashCode, bool& hashed) const {
+  if (index_.empty()) {
+    hashed = false;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      const Value& stored = entries_[i].first;
+      if (!isHole(stored) && equal(stored, key)) return i;
+    }
+    return kAbsent;
+  }
+  hashCode = static_cast<std::uint32_t>(hash(key));
+  hashed = true;
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t at = hashCode & mask;; at = (at + 1) & mask) {
+    const Slot& slot = index_[at];
+    if (slot.position == 0) return kAbsent;
+    if (slot.hash != hashCode) continue;
+    const Value& stored = entries_[slot.position - 1].first;
+    if (!isHole(stored) && equal(stored, key)) return slot.position - 1;
+  }
+}
+
+void OrderedMap::indexPosition(std::size_t position, std::uint32_t hashCode) noexcept {
+  const std::size_t mask = index_.size() - 1;
+  std::size_t at = hashCode & mask;
+  while (index_[at].position != 0) at = (at + 1) & mask;
+  index_[at] = Slot{static_cast<std::uint32_t>(position + 1), hashCode};
+}
+
+void OrderedMap::rebuildIndex(std::size_t capacity) {
+  // Every position of the array (holes too) may take a slot.
+  std::size_t wanted = 16;
+  while (wanted < 2 * (entries_.size() + 1)) wanted *= 2;
+  capacity = std::max(capacity, wanted);
+  std::vector<Slot> old;
+  old.swap(index_);
+  index_.assign(capacity, Slot{0, 0});
+  if (!old.empty()) {
+    // The hashes are known: only the live positions move to the new slots.
+    for (const Slot& slot : old) {
+      if (slot.position != 0 && !isHole(entries_[slot.position - 1].first)) {
+        indexPosition(slot.position - 1, slot.hash);
+      }
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!isHole(entries_[i].first)) indexPosition(i, static_cast<std::uint32_t>(hash(entries_[i].first)));
+  }
+}
+
+Value* OrderedMap::append(Value key, Value value, std::uint32_t hashCode, bool hashed) {
+  if (entries_.empty()) entries_.reserve(4);
+  entries_.emplace_back(std::move(key), std::move(value));
+  ++size_;
+  const std::size_t position = entries_.size() - 1;
+  if (!index_.empty()) {
+    if (!hashed) hashCode = static_cast<std::uint32_t>(hash(entries_[position].first));
+    // A larger index takes the slots of the old one, which lacks this position.
+    if (2 * entries_.size() > index_.size()) rebuildIndex(2 * index_.size());
+    indexPosition(position, hashCode);
+  } else if (entries_.size() > kLinearEntries) {
+    rebuildIndex(0);
+  }
+  return &entries_[position].second;
+}
+
+void OrderedMap::erase(std::size_t position) noexcept {
+  entries_[position].first = hole();
+  entries_[position].second = Value();
+  --size_;
+  if (size_ == 0) {
+    clear();
+  } else if (entries_.size() >= 2 * kLinearEntries && 2 * size_ < entries_.size()) {
+    closeHoles();
+  }
+}
+
+void OrderedMap::closeHoles() {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (isHole(entries_[i].first)) continue;
+    if (kept != i) entries_[kept] = std::move(entries_[i]);
+    ++kept;
+  }
+  entries_.resize(kept);
+  index_.clear();
+  if (kept > kLinearEntries) rebuildIndex(0);
+}
+
 const Value* OrderedMap::get(const Value& key) const {
-  auto found = index_.find(KeyRef{&key});
-  return found == index_.end() ? nullptr : &found->second->second;
+  std::uint32_t hashCode = 0;
+  bool hashed = false;
+  const std::size_t found = find(key, hashCode, hashed);
+  return found == kAbsent ? nullptr : &entries_[found].second;
 }
 
 Value OrderedMap::put(Value key, Value value) {
-  auto found = index_.find(KeyRef{&key});
-  if (found != index_.end()) return std::exchange(found->second->second, std::move(value));
-  entries_.emplace_back(std::move(key), std::move(value));
-  auto last = std::prev(entries_.end());
-  index_.emplace(KeyRef{&last->first}, last);
+  std::uint32_t hashCode = 0;
+  bool hashed = false;
+  const std::size_t found = find(key, hashCode, hashed);
+  if (found != kAbsent) return std::exchange(entries_[found].second, std::move(value));
+  append(std::move(key), std::move(value), hashCode, hashed);
   return Value();
 }
 
 Value* OrderedMap::putNew(Value key) {
-  // One lookup: the entry goes in first and leaves again for an equal key.
-  entries_.emplace_back(std::move(key), Value());
-  auto last = std::prev(entries_.end());
-  if (!index_.emplace(KeyRef{&last->first}, last).second) {
-    entries_.pop_back();
-    return nullptr;
-  }
-  return &last->second;
+  std::uint32_t hashCode = 0;
+  bool hashed = false;
+  if (find(key, hashCode, hashed) != kAbsent) return nullptr;
+  return append(std::move(key), Value(), hashCode, hashed);
 }
 
 Value OrderedMap::remove(const Value& key) {
-  auto found = index_.find(KeyRef{&key});
-  if (found == index_.end()) return Value();
-  auto entry = found->second;
-  index_.erase(found);
-  Value previous = std::move(entry->second);
-  entries_.erase(entry);
+  std::uint32_t hashCode = 0;
+  bool hashed = false;
+  const std::size_t found = find(key, hashCode, hashed);
+  if (found == kAbsent) return Value();
+  Value previous = std::move(entries_[found].second);
+  erase(found);
   return previous;
 }
 
@@ -92,26 +189,40 @@ std::size_t storedOccurrence(const std::vector<Value>& keys, std::size_t positio
   return rank;
 }
 
+namespace {
+
+// The array position of the stored key that `key` was taken from, found by
+// identity (bit pattern for a NaN), holes skipped; `entries.size()` when
+// there is none.
+std::size_t findSameEntry(const std::vector<OrderedMap::Entry>& entries, const Value& key, std::size_t occurrence) {
+  // A hole's key is an instance no guest key shares, so the walk passes holes by.
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].first.sameInstance(key) && occurrence-- == 0) return i;
+  }
+  return entries.size();
+}
+
+}  // namespace
+
 const Value* OrderedMap::getStored(const Value& key, std::size_t occurrence) const {
   if (const Value* found = get(key)) return found;
-  auto same = findSame(entries_, key, occurrence, [](const Entry& entry) -> const Value& { return entry.first; });
-  return same == entries_.end() ? nullptr : &same->second;
+  const std::size_t same = findSameEntry(entries_, key, occurrence);
+  return same == entries_.size() ? nullptr : &entries_[same].second;
 }
 
 Value OrderedMap::putStored(Value key, std::size_t occurrence, Value value) {
   if (get(key)) return put(std::move(key), std::move(value));
-  auto same = findSame(entries_, key, occurrence, [](const Entry& entry) -> const Value& { return entry.first; });
-  if (same == entries_.end()) return put(std::move(key), std::move(value));
-  return std::exchange(const_cast<Entry&>(*same).second, std::move(value));
+  const std::size_t same = findSameEntry(entries_, key, occurrence);
+  if (same == entries_.size()) return put(std::move(key), std::move(value));
+  return std::exchange(entries_[same].second, std::move(value));
 }
 
 Value OrderedMap::removeStored(const Value& key, std::size_t occurrence) {
   if (get(key)) return remove(key);
-  auto same = findSame(entries_, key, occurrence, [](const Entry& entry) -> const Value& { return entry.first; });
-  if (same == entries_.end()) return Value();
-  eraseIndexed(index_, same);
-  Value previous = same->second;
-  entries_.erase(same);
+  const std::size_t same = findSameEntry(entries_, key, occurrence);
+  if (same == entries_.size()) return Value();
+  Value previous = entries_[same].second;
+  erase(same);
   return previous;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <unordered_map>
 #include <utility>
@@ -49,28 +50,92 @@ struct KeyRefEqual {
 };
 }  // namespace contents_detail
 
-// An insertion-ordered hash map from guest key to guest value.
+// An insertion-ordered hash map from guest key to guest value. The entries
+// sit in one array in insertion order; a removed entry leaves a hole there
+// until holes make up half of the array, when the array is closed up.
+// Small maps are searched in order; past kLinearEntries a hash index of
+// array positions is kept beside the array.
 class OrderedMap {
  public:
   using Entry = std::pair<Value, Value>;
+
+  // The entries in order (holes skipped).
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Entry;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Entry*;
+    using reference = const Entry&;
+    Iterator() noexcept = default;
+    // `holes`: whether the entries may hold holes to pass by.
+    Iterator(const Entry* at, const Entry* end, bool holes) noexcept : at_(at), end_(end), holes_(holes) {
+      skipHoles();
+    }
+    reference operator*() const noexcept { return *at_; }
+    pointer operator->() const noexcept { return at_; }
+    Iterator& operator++() noexcept {
+      ++at_;
+      skipHoles();
+      return *this;
+    }
+    Iterator operator++(int) noexcept {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const Iterator& other) const noexcept { return at_ == other.at_; }
+
+   private:
+    void skipHoles() noexcept {
+      if (!holes_) return;
+      while (at_ != end_ && isHole(at_->first)) ++at_;
+    }
+    const Entry* at_ = nullptr;
+    const Entry* end_ = nullptr;
+    bool holes_ = false;
+  };
+  class Entries {
+   public:
+    explicit Entries(const OrderedMap& map) noexcept : map_(&map) {}
+    Iterator begin() const noexcept {
+      const Entry* first = map_->entries_.data();
+      return Iterator(first, first + map_->entries_.size(), map_->entries_.size() != map_->size_);
+    }
+    Iterator end() const noexcept {
+      const Entry* last = map_->entries_.data() + map_->entries_.size();
+      return Iterator(last, last, false);
+    }
+    std::size_t size() const noexcept { return map_->size(); }
+    bool empty() const noexcept { return map_->empty(); }
+
+   private:
+    const OrderedMap* map_;
+  };
+
   OrderedMap() = default;
   OrderedMap(const OrderedMap& other) { *this = other; }
   OrderedMap& operator=(const OrderedMap& other);
-  OrderedMap(OrderedMap&&) = default;
-  OrderedMap& operator=(OrderedMap&&) = default;
+  OrderedMap(OrderedMap&& other) noexcept { swap(other); }
+  OrderedMap& operator=(OrderedMap&& other) noexcept {
+    OrderedMap(std::move(other)).swap(*this);
+    return *this;
+  }
   void swap(OrderedMap& other) noexcept {
     entries_.swap(other.entries_);
     index_.swap(other.index_);
+    std::swap(size_, other.size_);
   }
 
-  std::size_t size() const noexcept { return entries_.size(); }
-  bool empty() const noexcept { return entries_.empty(); }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
   const Value* get(const Value& key) const;
   bool containsKey(const Value& key) const { return get(key) != nullptr; }
   // Answers the previous value, or the absent value for a new key (which goes last).
   Value put(Value key, Value value);
   // Adds a new key last, holding the absent value until the caller sets the
-  // slot answered; nullptr (and nothing added) when an equal key is present.
+  // slot answered (valid until the map next changes); nullptr (and nothing
+  // added) when an equal key is present.
   Value* putNew(Value key);
   Value remove(const Value& key);
   // The same for a key that a cursor took from this map's own entries: the
@@ -83,14 +148,37 @@ class OrderedMap {
   void clear() noexcept {
     index_.clear();
     entries_.clear();
+    size_ = 0;
   }
-  const std::list<Entry>& entries() const noexcept { return entries_; }
+  Entries entries() const noexcept { return Entries(*this); }
+
+  static constexpr std::size_t kLinearEntries = 8;
 
  private:
-  std::list<Entry> entries_;
-  std::unordered_map<contents_detail::KeyRef, std::list<Entry>::iterator, contents_detail::KeyRefHash,
-                     contents_detail::KeyRefEqual>
-      index_;
+  // A slot of the index: 0 when free, else the array position plus one
+  // (possibly a hole's), with the hash of the key put there.
+  struct Slot {
+    std::uint32_t position;
+    std::uint32_t hash;
+  };
+  static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+  // The key of a hole: a text of its own that no guest value ever holds.
+  static const Value& hole() noexcept;
+  static bool isHole(const Value& key) noexcept { return key.isString() && key.sameInstance(hole()); }
+
+  // The position of the entry whose key equals `key`, or kAbsent; `hash`
+  // receives the key's hash when the index was asked.
+  std::size_t find(const Value& key, std::uint32_t& hash, bool& hashed) const;
+  // Appends a new entry (the key known to be absent).
+  Value* append(Value key, Value value, std::uint32_t hash, bool hashed);
+  void erase(std::size_t position) noexcept;
+  void indexPosition(std::size_t position, std::uint32_t hash) noexcept;
+  void rebuildIndex(std::size_t capacity);
+  void closeHoles();
+
+  std::vector<Entry> entries_;
+  std::vector<Slot> index_;  // empty, or a power of two slots at most half in use
+  std::size_t size_ = 0;
 };
 
 // An insertion-ordered hash set of guest values.

@@ -135,12 +135,11 @@ std::string StateSchema::toString() const {
 // ---------------------------------------------------------------------------
 // Views
 
-ViewMap::ViewMap(RuntimeObjectState& owner, StateSchemaPtr schema, std::vector<std::pair<FieldKey, StateCellPtr>> cells)
+ViewMap::ViewMap(RuntimeObjectState& owner, StateSchemaPtr schema, StateCells cells)
     : owner_(&owner), schema_(std::move(schema)), cells_(std::move(cells)) {
-  const auto& fields = schema_->fieldTypes();
-  bool ordered = cells_.size() == fields.size();
-  for (std::size_t i = 0; ordered && i < cells_.size(); ++i) ordered = cells_[i].first == fields[i].first;
-  if (!ordered) throw core::IllegalStateFailure("runtime state view cells are not in schema order");
+  if (cells_.size() != schema_->fieldTypes().size()) {
+    throw core::IllegalStateFailure("runtime state view cells are not in schema order");
+  }
 }
 
 ViewMap::~ViewMap() {
@@ -148,8 +147,8 @@ ViewMap::~ViewMap() {
 }
 
 bool ViewMap::verifyComplete(std::uint64_t epoch) const noexcept {
-  for (const auto& entry : cells_) {
-    if (!entry.second->stored().present) return false;
+  for (const auto& cell : cells_) {
+    if (!cell->stored().present) return false;
   }
   completeEpoch_.store(epoch, std::memory_order_relaxed);
   return true;
@@ -157,7 +156,7 @@ bool ViewMap::verifyComplete(std::uint64_t epoch) const noexcept {
 
 StateCell* ViewMap::cell(const FieldKey& key) const {
   const std::size_t position = schema_->positionOf(key);
-  return position < cells_.size() ? cells_[position].second.get() : nullptr;
+  return position < cells_.size() ? cells_[position].get() : nullptr;
 }
 
 Value ViewMap::get(const FieldKey& key) const {
@@ -207,16 +206,16 @@ void ViewMap::checkWrite(const FieldKey& key, const Value& value) const {
 
 std::vector<std::pair<FieldKey, Value>> ViewMap::entrySet() const {
   std::vector<std::pair<FieldKey, Value>> entries;
-  for (const auto& [key, target] : cells_) {
-    CellValue current = stateCellView(*target);
-    if (current.present) entries.emplace_back(key, current.value);
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    CellValue current = stateCellView(*cells_[i]);
+    if (current.present) entries.emplace_back(key(i), current.value);
   }
   return entries;
 }
 
 std::size_t ViewMap::size() const {
   std::size_t count = 0;
-  for (const auto& entry : cells_) count += stateCellView(*entry.second).present ? 1 : 0;
+  for (const auto& cell : cells_) count += stateCellView(*cell).present ? 1 : 0;
   return count;
 }
 
@@ -234,31 +233,34 @@ std::string ViewMap::toString() const {
 // ---------------------------------------------------------------------------
 // Object state
 
-Ref<RuntimeObjectState> RuntimeObjectState::create(const AggregateInfoPtr& info, const CoreTypePtr& type,
-                                                   const std::vector<std::pair<FieldKey, Value>>& initial) {
-  core::requireNonNull(info, "info");
-  Ref<RuntimeObjectState> state(new RuntimeObjectState());
+template <class Initial>
+Ref<RuntimeObjectState> RuntimeObjectState::build(const AggregateInfoPtr& info, const CoreTypePtr& type,
+                                                  const Initial& initial) {
   StateSchemaPtr schema = StateSchema::of(info, type);
-  std::vector<std::pair<FieldKey, StateCellPtr>> cells;
-  cells.reserve(schema->fieldTypes().size());
   const auto& fields = schema->fieldTypes();
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const auto& [key, fieldType] = fields[i];
-    CellValue value;
-    // Initial values usually come in field order.
-    if (i < initial.size() && initial[i].first == key) {
-      value = CellValue{true, initial[i].second};
-    } else {
-      for (const auto& [initialKey, initialValue] : initial) {
-        if (initialKey == key) {
-          value = CellValue{true, initialValue};
-          break;
-        }
-      }
+  const std::size_t count = fields.size();
+  // The cells and their counts, the view and its count, the view's cell list
+  // and the state's first view entry in one allocation (room for each
+  // count's header and each piece's rounding; a piece that does not fit is
+  // allocated alone).
+  constexpr std::size_t kPieceHeader = 4 * sizeof(void*) + CellBlock::kAlignment;
+  struct Hold {
+    CellBlock* block;
+    ~Hold() {
+      if (block) block->release();
     }
-    cells.emplace_back(key, std::make_shared<StateCell>(fieldType, std::move(value)));
+  } hold{count ? CellBlock::create(count * (sizeof(StateCell) + kPieceHeader) + sizeof(ViewMap) + kPieceHeader +
+                                   count * sizeof(StateCellPtr) + sizeof(ViewEntry) + 2 * CellBlock::kAlignment)
+               : nullptr};
+  Ref<RuntimeObjectState> state(new RuntimeObjectState(hold.block));
+  StateCells cells{CellAllocator<StateCellPtr>(hold.block)};
+  cells.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    cells.push_back(std::allocate_shared<StateCell>(CellAllocator<StateCell>(hold.block), fields[i].second,
+                                                    initial(i, fields[i].first)));
   }
-  auto view = std::make_shared<ViewMap>(*state, schema, std::move(cells));
+  auto view = std::allocate_shared<ViewMap>(CellAllocator<ViewMap>(hold.block), *state, schema, std::move(cells));
+  state->views_.reserve(1);
   state->views_.emplace_back(schema, view);
   state->noteRegistered(*schema);
   state->published_ = Published{view, info};
@@ -266,31 +268,22 @@ Ref<RuntimeObjectState> RuntimeObjectState::create(const AggregateInfoPtr& info,
   return state;
 }
 
+Ref<RuntimeObjectState> RuntimeObjectState::create(const AggregateInfoPtr& info, const CoreTypePtr& type,
+                                                   const std::vector<std::pair<FieldKey, Value>>& initial) {
+  core::requireNonNull(info, "info");
+  return build(info, type, [&](std::size_t i, const FieldKey& key) {
+    // Initial values usually come in field order.
+    if (i < initial.size() && initial[i].first == key) return CellValue{true, initial[i].second};
+    for (const auto& [initialKey, initialValue] : initial) {
+      if (initialKey == key) return CellValue{true, initialValue};
+    }
+    return CellValue{};
+  });
+}
+
 Ref<RuntimeObjectState> RuntimeObjectState::createPresent(const AggregateInfoPtr& info, const CoreTypePtr& type) {
   core::requireNonNull(info, "info");
-  Ref<RuntimeObjectState> state(new RuntimeObjectState());
-  StateSchemaPtr schema = StateSchema::of(info, type);
-  std::vector<std::pair<FieldKey, StateCellPtr>> cells;
-  const std::size_t count = schema->fieldTypes().size();
-  cells.reserve(count);
-  // The cells and their counts in one allocation (room for each count's
-  // header; a cell that does not fit is allocated alone).
-  struct Hold {
-    CellBlock* block;
-    ~Hold() {
-      if (block) block->release();
-    }
-  } hold{count ? CellBlock::create(count * (sizeof(StateCell) + 4 * sizeof(void*))) : nullptr};
-  for (const auto& [key, fieldType] : schema->fieldTypes()) {
-    cells.emplace_back(key, std::allocate_shared<StateCell>(CellAllocator<StateCell>(hold.block), fieldType,
-                                                            CellValue{true, Value()}));
-  }
-  auto view = std::make_shared<ViewMap>(*state, schema, std::move(cells));
-  state->views_.emplace_back(schema, view);
-  state->noteRegistered(*schema);
-  state->published_ = Published{view, info};
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-  return state;
+  return build(info, type, [](std::size_t, const FieldKey&) { return CellValue{true, Value()}; });
 }
 
 RuntimeObjectState::~RuntimeObjectState() {
@@ -384,20 +377,20 @@ bool RuntimeObjectState::sameFieldType(const AggregateInfoPtr& first, const Aggr
 ViewMapPtr RuntimeObjectState::stageView(const AggregateInfoPtr& info, const CoreTypePtr& type) const {
   ViewMapPtr current = visibleView();
   StateSchemaPtr target = StateSchema::of(info, type);
-  std::vector<std::pair<FieldKey, StateCellPtr>> cells;
+  StateCells cells;
   for (const auto& [key, newType] : target->fieldTypes()) {
     const TypeFingerprint* old = current->schema()->fingerprint(key);
     StateCell* oldCell = current->cell(key);
     if (old && oldCell && old->equals(*target->fingerprint(key))) {
-      for (const auto& entry : current->cells()) {
-        if (entry.second.get() == oldCell) cells.emplace_back(key, entry.second);
+      for (const auto& cell : current->cells()) {
+        if (cell.get() == oldCell) cells.push_back(cell);
       }
       continue;
     }
     CellValue seeded;
     const CoreTypePtr* oldType = current->schema()->fieldType(key);
     if (oldType && **oldType == *newType) seeded = CellValue{current->containsKey(key), copy(current->get(key))};
-    cells.emplace_back(key, std::make_shared<StateCell>(newType, std::move(seeded)));
+    cells.push_back(std::make_shared<StateCell>(newType, std::move(seeded)));
   }
   auto staged = std::make_shared<ViewMap>(const_cast<RuntimeObjectState&>(*this), target, std::move(cells));
   staged->keepAlive_ = Ref<RuntimeObjectState>(const_cast<RuntimeObjectState*>(this));
@@ -445,13 +438,13 @@ CopySource RuntimeObjectState::copySource(const AggregateInfoPtr& info, const Co
 void RuntimeObjectState::forEachChild(const ChildVisitor& visit) const {
   // One count per cell, however many views share it.
   if (views_.size() <= 1 && published_.view) {
-    for (const auto& entry : published_.view->cells()) visitValue(entry.second->stored().value, visit);
+    for (const auto& cell : published_.view->cells()) visitValue(cell->stored().value, visit);
     return;
   }
   std::unordered_set<const StateCell*> seen;
   auto visitView = [&](const ViewMap& view) {
-    for (const auto& entry : view.cells()) {
-      if (seen.insert(entry.second.get()).second) visitValue(entry.second->stored().value, visit);
+    for (const auto& cell : view.cells()) {
+      if (seen.insert(cell.get()).second) visitValue(cell->stored().value, visit);
     }
   };
   if (published_.view) visitView(*published_.view);
@@ -463,8 +456,8 @@ void RuntimeObjectState::forEachChild(const ChildVisitor& visit) const {
 void RuntimeObjectState::dropChildren() {
   std::unordered_set<StateCell*> seen;
   auto dropView = [&](const ViewMap& view) {
-    for (const auto& entry : view.cells()) {
-      if (seen.insert(entry.second.get()).second) entry.second->store(CellValue{});
+    for (const auto& cell : view.cells()) {
+      if (seen.insert(cell.get()).second) cell->store(CellValue{});
     }
   };
   if (published_.view) dropView(*published_.view);

@@ -20,6 +20,7 @@
 
 #include "runtime/core/ir/core_type.hpp"
 #include "runtime/values/heap.hpp"
+#include "runtime/values/model/cell_block.hpp"
 #include "runtime/values/model/metadata.hpp"
 #include "runtime/values/model/runtime_interfaces.hpp"
 #include "runtime/values/value.hpp"
@@ -82,6 +83,8 @@ class StateCell {
   CellValue value_;
 };
 using StateCellPtr = std::shared_ptr<StateCell>;
+// A view's cells, in its schema's field order.
+using StateCells = std::vector<StateCellPtr, CellAllocator<StateCellPtr>>;
 
 // The layout of an aggregate at one concrete type.
 class StateSchema {
@@ -126,15 +129,19 @@ class StateSchema {
 class RuntimeObjectState;
 
 // An object's fields under one schema: one cell per field, in the schema's
-// field order, so the schema's positions are the view's.
+// field order, so the schema's positions (and keys) are the view's.
 class ViewMap : public std::enable_shared_from_this<ViewMap> {
  public:
-  ViewMap(RuntimeObjectState& owner, StateSchemaPtr schema, std::vector<std::pair<FieldKey, StateCellPtr>> cells);
+  // "runtime state view cells are not in schema order" unless there is one
+  // cell per field of the schema.
+  ViewMap(RuntimeObjectState& owner, StateSchemaPtr schema, StateCells cells);
   ~ViewMap();
 
   RuntimeObjectState& owner() const noexcept { return *owner_; }
   const StateSchemaPtr& schema() const noexcept { return schema_; }
-  const std::vector<std::pair<FieldKey, StateCellPtr>>& cells() const noexcept { return cells_; }
+  const StateCells& cells() const noexcept { return cells_; }
+  // The field key of the cell at `position`.
+  const FieldKey& key(std::size_t position) const noexcept { return schema_->fieldTypes()[position].first; }
   StateCell* cell(const FieldKey& key) const;
 
   // The field's visible value, or the absent value.
@@ -165,7 +172,7 @@ class ViewMap : public std::enable_shared_from_this<ViewMap> {
   // Set while the state does not hold this view (retired or staged).
   Ref<RuntimeObjectState> keepAlive_;
   StateSchemaPtr schema_;
-  std::vector<std::pair<FieldKey, StateCellPtr>> cells_;
+  StateCells cells_;
 };
 using ViewMapPtr = std::shared_ptr<ViewMap>;
 
@@ -222,7 +229,14 @@ class RuntimeObjectState final : public HeapObject {
   void dropChildren() override;
 
  private:
-  RuntimeObjectState() = default;
+  using ViewEntry = std::pair<StateSchemaPtr, std::weak_ptr<ViewMap>>;
+  // The list of views takes its storage from `block` when there is one.
+  explicit RuntimeObjectState(CellBlock* block = nullptr) : views_(CellAllocator<ViewEntry>(block)) {}
+  // A new state with one published view of `info` at `type`, whose cell at
+  // each position starts with `initial(position, key)`, all in one block.
+  template <class Initial>
+  static Ref<RuntimeObjectState> build(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type,
+                                       const Initial& initial);
   friend class ViewMap;
   void forget(const ViewMap* view) noexcept;
   ViewMapPtr registered(const StateSchema& schema) const;
@@ -230,7 +244,7 @@ class RuntimeObjectState final : public HeapObject {
 
   Published published_;
   // Every registered view by schema, held weakly.
-  std::vector<std::pair<StateSchemaPtr, std::weak_ptr<ViewMap>>> views_;
+  std::vector<ViewEntry, CellAllocator<ViewEntry>> views_;
   // Set once a schema of views_ has a value type; never cleared, so a
   // schema that left views_ may leave it set (the answer stays safe).
   std::atomic<bool> registeredValueType_{false};

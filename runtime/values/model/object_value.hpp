@@ -143,7 +143,7 @@ class ObjectValue final : public HeapValue {
     if (!configuration_.empty() || currentStateTransaction()) return nullptr;
     const ViewMap* view = state_->published().view.get();
     if (!view || view->schema().get() != schema || !view->complete()) return nullptr;
-    return view->cells()[position].second.get();
+    return view->cells()[position].get();
   }
   // The published view's schema (what publishedCell compares), or nullptr.
   const StateSchema* publishedSchema() const noexcept {

@@ -151,7 +151,7 @@ Ref<SetValue> copySet(const SetValue& source) {
 
 std::int32_t sortedObjectHash(const ObjectValue& object) {
   std::vector<FieldKey> keys;
-  for (const auto& entry : object.cells()->cells()) keys.push_back(entry.first);
+  for (const auto& [key, type] : object.cells()->schema()->fieldTypes()) keys.push_back(key);
   std::sort(keys.begin(), keys.end(), [](const FieldKey& a, const FieldKey& b) {
     int owner = core::compareUtf16(a.owner().toString(), b.owner().toString());
     if (owner != 0) return owner < 0;

@@ -124,5 +124,32 @@ TEST_F(TokenDataRuntimeTest, ReadingFailuresCarryTheTokenLayersPlace) {
   }
 }
 
+TEST_F(TokenDataRuntimeTest, ReadingFailuresNameEscapedKeysAsRead) {
+  // Keys written with escapes, the outer one read before the inner ones
+  // replace the lexer's text: the path spells each as read.
+  const CoreTypePtr counts = builtinOf("std.core.Map", {textType(), integerType()});
+  const CoreTypePtr outer = builtinOf("std.core.Map", {textType(), listOf(counts)});
+  ShapePtr shape = engine.serialization().shape(outer);
+  struct Case {
+    const char* text;
+    const char* code;
+    const char* path;
+  };
+  const Case cases[] = {
+      {R"({"a\u0062":[{"x":1},{"x\u0079":"s"}]})", "VESK-JSON-TYPE", "$.ab[1].xy"},
+      {R"({"a\u0062":[{"\u00e9":1,"\u00e9":2}]})", "VESK-JSON-DUPLICATE-KEY", "$.ab[0].\xC3\xA9"},
+      {R"({"plain":[{"k":1}],"q\"":[{"z":true}]})", "VESK-JSON-TYPE", "$.q\"[0].z"},
+  };
+  for (const Case& c : cases) {
+    try {
+      TokenDataRuntime::json().decode(values::GuestString::fromUtf8(c.text), shape, state, nullptr);
+      ADD_FAILURE() << c.text << " was read";
+    } catch (const Refused& refused) {
+      EXPECT_EQ(refused.failure.code, c.code) << c.text;
+      EXPECT_EQ(refused.failure.path, c.path) << c.text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vesk::interpreter::serialization

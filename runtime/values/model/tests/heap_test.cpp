@@ -113,7 +113,7 @@ TEST(GuestHeapTest, ACellKeptPastItsObjectHoldsOnlyItsOwnValue) {
     Ref<ObjectValue> object = ObjectValue::create(info, type);
     object->writeRawField(info->fields()[0].key(), Value(newList(testing::listType(), {Value::integer(1)})));
     object->writeRawField(info->fields()[1].key(), Value(newList(testing::listType(), {Value::integer(2)})));
-    kept = object->cells()->cells()[0].second;
+    kept = object->cells()->cells()[0];
   }
   EXPECT_EQ(GuestHeap::liveObjects(), baseline + oneList);
   ASSERT_TRUE(kept->stored().value.isHeap(HeapKind::LIST));
