@@ -205,7 +205,10 @@ Value await(const IntrinsicInvocation& call) {
   std::shared_ptr<TaskRegistration> task = taskOf(call.argument(0));
   const ExecutionState& state = call.run();
   try {
-    runCallbacksUntil(schedulerOf(state), call.context().cancellation(), [&] { return task->completed(); });
+    // Only the task's end wakes the wait (its registration wakes the
+    // scheduler then): callbacks that run meanwhile, the task's own guest
+    // work among them, take the lock on their own threads without waking it.
+    runCallbacksUntilWoken(schedulerOf(state), call.context().cancellation(), [&] { return task->completed(); });
   } catch (const core::IllegalStateFailure& failure) {
     // The wait was interrupted (the thread's flag is set again by then).
     if (!dynamic_cast<const core::InterruptionFailure*>(failure.cause().get())) throw;
