@@ -144,21 +144,7 @@ Value FunctionRootNode::callWithValues(const values::ExecutionState* state, std:
   if (arguments.size() < parameters_.size()) internalError("frame has fewer arguments than parameters");
   StackBlock<FrameSlot> slots(static_cast<std::size_t>(slotCount_));
   Frame frame(state, slots.items());
-  for (std::size_t i = 0; i < parameters_.size(); ++i) {
-    const FrameBinding& binding = parameters_[i];
-    const Value& value = arguments[i];
-    if (!fitsSlot(binding.kind(), value)) [[unlikely]] {
-      writeSlot(frame, binding, FrameArgument(value));  // fails
-      continue;
-    }
-    FrameSlot& slot = frame.slot(binding.slot());
-    slot.tag = slotTag(binding.kind());
-    if (Value* held = std::get_if<Value>(&slot.value)) {
-      *held = value;
-    } else {
-      slot.value.emplace<Value>(value);
-    }
-  }
+  for (std::size_t i = 0; i < parameters_.size(); ++i) writeValue(frame, parameters_[i], arguments[i]);
   return enter(frame);
 }
 

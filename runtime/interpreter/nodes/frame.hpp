@@ -164,17 +164,22 @@ Value readValueSlow(const Frame& frame, const FrameBinding& binding);
 }
 // Writes a slot: primitive kinds need a value of exactly their kind.
 void writeSlot(const Frame& frame, const FrameBinding& binding, FrameArgument value);
-[[gnu::always_inline]] inline void writeValue(const Frame& frame, const FrameBinding& binding, Value value) {
-  FrameSlot& slot = frame.slot(binding.slot());
-  if (!fitsSlot(binding.kind(), value)) {
-    writeSlot(frame, binding, FrameArgument(std::move(value)));  // fails
+// Writes a value into its slot in place: copied from an lvalue (no
+// temporary to move from and drop), moved from an rvalue; what does not fit
+// the slot's kind fails in writeSlot as any other write does.
+template <class V>
+[[gnu::always_inline]] inline void writeValue(const Frame& frame, const FrameBinding& binding, V&& value) {
+  static_assert(std::is_same_v<std::remove_cvref_t<V>, Value>);
+  if (!fitsSlot(binding.kind(), value)) [[unlikely]] {
+    writeSlot(frame, binding, FrameArgument(std::forward<V>(value)));  // fails
     return;
   }
+  FrameSlot& slot = frame.slot(binding.slot());
   slot.tag = slotTag(binding.kind());
   if (Value* held = std::get_if<Value>(&slot.value)) {
-    *held = std::move(value);
+    *held = std::forward<V>(value);
   } else {
-    slot.value.emplace<Value>(std::move(value));
+    slot.value.emplace<Value>(std::forward<V>(value));
   }
 }
 // Writes a type argument: Object slots take it in place, other kinds fail
@@ -239,22 +244,13 @@ template <class T>
     ::new (held) Value(Value::doubleValue(scalar));
 }
 
-// Binds one frame argument of a call to its parameter slot. A value is
-// copied into the slot in place (no temporary to move from and drop); what
-// does not fit the slot's kind fails in writeSlot as any other write does.
+// Binds one frame argument of a call to its parameter slot: a value is
+// copied into the slot in place, as writeValue does.
 [[gnu::always_inline]] inline void bindArgument(const Frame& frame, const FrameBinding& binding,
                                                 const FrameArgument& argument) {
   if (const Value* value = std::get_if<Value>(&argument)) {
-    FrameSlot& slot = frame.slot(binding.slot());
-    if (fitsSlot(binding.kind(), *value)) [[likely]] {
-      slot.tag = slotTag(binding.kind());
-      if (Value* held = std::get_if<Value>(&slot.value)) {
-        *held = *value;
-      } else {
-        slot.value.emplace<Value>(*value);
-      }
-      return;
-    }
+    writeValue(frame, binding, *value);
+    return;
   }
   writeSlot(frame, binding, argument);
 }
