@@ -196,10 +196,9 @@ namespace {
 // there is none.
 std::size_t findSameEntry(const std::vector<OrderedMap::Entry>& entries, const Value& key, std::size_t occurrence) {
   // A hole's key is an instance no guest key shares, so the walk passes holes by.
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].first.sameInstance(key) && occurrence-- == 0) return i;
-  }
-  return entries.size();
+  auto same =
+      findSame(entries, key, occurrence, [](const OrderedMap::Entry& entry) -> const Value& { return entry.first; });
+  return static_cast<std::size_t>(same - entries.begin());
 }
 
 }  // namespace
