@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -13,6 +14,10 @@
 #include "runtime/core/base/interruption.hpp"
 #include "runtime/core/base/threads.hpp"
 #include "runtime/platform/platform_failures.hpp"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace vesk::platform::http {
 
@@ -62,6 +67,42 @@ std::vector<PlatformHttpHeader> grouped(const std::vector<PlatformHttpHeader>& r
   }
   return headers;
 }
+
+// Copies body bytes into a large lent area: memory written once here and
+// read, if at all, on another thread, mostly long after these stores' cache
+// lines would have left the cache. The bulk goes with streaming stores,
+// which do not read the destination's lines in before overwriting them, as
+// ordinary stores must. A fence ends the streamed part, so that the bytes
+// are there for whoever takes the exchange's lock after this thread.
+void copyStreamed(std::uint8_t* to, const std::uint8_t* from, std::size_t size) noexcept {
+#ifdef __SSE2__
+  const std::size_t head = std::min(size, (16 - reinterpret_cast<std::uintptr_t>(to) % 16) % 16);
+  std::memcpy(to, from, head);
+  to += head;
+  from += head;
+  size -= head;
+  const std::size_t bulk = size & ~std::size_t{63};
+  for (std::size_t at = 0; at < bulk; at += 64) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + 48));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + at), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + at + 16), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + at + 32), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + at + 48), d);
+  }
+  _mm_sfence();
+  to += bulk;
+  from += bulk;
+  size -= bulk;
+#endif
+  std::memcpy(to, from, size);
+}
+
+// Lent areas at least this large take their bytes streamed; smaller ones,
+// whose bytes a reader is likely to use soon, through the cache.
+constexpr std::size_t kStreamedArea = std::size_t{1} << 20;
 
 // The failure a finished transfer reports, as one of the kinds the
 // transport's classification knows.
@@ -309,7 +350,11 @@ std::size_t HttpExchange::bodyData(const char* data, std::size_t size) {
   // rest into the buffer.
   const std::size_t direct = std::min(room, size);
   if (direct > 0) {
-    std::memcpy(lent_ + lentFilled_, bytes, direct);
+    if (lentCapacity_ >= kStreamedArea) {
+      copyStreamed(lent_ + lentFilled_, bytes, direct);
+    } else {
+      std::memcpy(lent_ + lentFilled_, bytes, direct);
+    }
     lentFilled_ += direct;
   }
   if (direct < size) buffer_.insert(buffer_.end(), bytes + direct, bytes + size);  // one memmove, not a loop

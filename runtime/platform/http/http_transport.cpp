@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/base/interruption.hpp"
@@ -83,6 +84,23 @@ JdkHttpTransport::JdkHttpTransport(HttpClientFactory clientFactory) : clientFact
 
 HttpClientFactory JdkHttpTransport::defaultClientFactory() {
   return [] { return http::HttpClient::create(); };
+}
+
+HttpClientFactory JdkHttpTransport::startedClientFactory() {
+  struct Started {
+    std::mutex lock;
+    std::shared_ptr<http::HttpClient> client;
+  };
+  auto started = std::make_shared<Started>();
+  // A failure here is the first call's to report.
+  (void)core::failureOf([&] { started->client = http::HttpClient::create(); });
+  return [started] {
+    {
+      std::lock_guard guard(started->lock);
+      if (started->client) return std::exchange(started->client, nullptr);
+    }
+    return http::HttpClient::create();
+  };
 }
 
 std::shared_ptr<http::HttpClient> JdkHttpTransport::client() const {

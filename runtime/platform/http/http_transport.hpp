@@ -49,6 +49,11 @@ class JdkHttpTransport final : public HttpTransport {
 
   // Makes a new client with the default settings (no redirects followed).
   static HttpClientFactory defaultClientFactory();
+  // The same, except that its first client is made at once and handed out by
+  // its first call: the client's I/O thread is then running before the first
+  // request needs it. When that client cannot be made, the first call makes
+  // it (and fails) as the default factory does.
+  static HttpClientFactory startedClientFactory();
 
  private:
   // The client, made from the factory on first use and kept; a factory that

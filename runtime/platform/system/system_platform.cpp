@@ -92,7 +92,6 @@ std::string JdkSystemPlatform::JdkFileSystem::toString() const {
 JdkSystemPlatform::Builder::Builder()
     : workingDirectory_(currentDirectory()),
       clock_(JdkSystemClock::systemUtc()),
-      clientFactory_(JdkHttpTransport::defaultClientFactory()),
       webSocketClientFactory_(JdkWebSocketTransport::standardClientFactory()) {}
 
 JdkSystemPlatform::Builder& JdkSystemPlatform::Builder::workingDirectory(std::filesystem::path directory) {
@@ -107,6 +106,7 @@ JdkSystemPlatform::Builder& JdkSystemPlatform::Builder::clock(InstantSource cloc
 
 JdkSystemPlatform::Builder& JdkSystemPlatform::Builder::clientFactory(HttpClientFactory factory) {
   clientFactory_ = std::move(factory);
+  defaultClient_ = false;
   return *this;
 }
 
@@ -123,7 +123,8 @@ std::shared_ptr<JdkSystemPlatform> JdkSystemPlatform::Builder::build() const {
 JdkSystemPlatform::JdkSystemPlatform(const Builder& builder)
     : fileSystem_(std::make_shared<const JdkFileSystem>(builder.workingDirectory_)),
       clock_(std::make_shared<const JdkSystemClock>(builder.clock_)),
-      httpTransport_(std::make_shared<const JdkHttpTransport>(builder.clientFactory_)),
+      httpTransport_(std::make_shared<const JdkHttpTransport>(
+          builder.defaultClient_ ? JdkHttpTransport::startedClientFactory() : builder.clientFactory_)),
       webSocketTransport_(std::make_shared<const JdkWebSocketTransport>(builder.webSocketClientFactory_)) {}
 
 std::shared_ptr<JdkSystemPlatform> JdkSystemPlatform::standard() { return Builder().build(); }

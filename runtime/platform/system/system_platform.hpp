@@ -82,7 +82,9 @@ class JdkSystemPlatform::Builder {
  public:
   // Defaults: the process's current directory (absolute, dot elements
   // resolved), the system clock in UTC, and clients with their default
-  // settings, which never follow redirects.
+  // settings, which never follow redirects. The default HTTP transport's
+  // first client is made when the platform is built, so that the run's first
+  // request does not wait for its I/O thread to start.
   Builder();
 
   Builder& workingDirectory(std::filesystem::path directory);
@@ -98,7 +100,8 @@ class JdkSystemPlatform::Builder {
   friend class JdkSystemPlatform;
   std::filesystem::path workingDirectory_;
   InstantSource clock_;
-  HttpClientFactory clientFactory_;
+  HttpClientFactory clientFactory_;  // used unless defaultClient_
+  bool defaultClient_ = true;
   JdkWebSocketTransport::ClientFactory webSocketClientFactory_;
 };
 

@@ -632,6 +632,22 @@ TEST(HttpTransportClient, FactoryIsAskedOnceAndMustAnswerAClient) {
   }
 }
 
+TEST(HttpTransportClient, StartedFactoryHandsItsFirstClientOutOnceAndWorksAsTheDefault) {
+  TestHttpServer server(okHandler);
+  HttpClientFactory factory = JdkHttpTransport::startedClientFactory();
+  std::shared_ptr<http::HttpClient> first = factory();
+  std::shared_ptr<http::HttpClient> second = factory();
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first, second);
+  // Each serves requests of its own transport.
+  for (auto& client : {first, second}) {
+    JdkHttpTransport transport([client] { return client; });
+    auto response = transport.send(get(server.url()), controlFor(5s));
+    EXPECT_EQ(response->status(), 200);
+    response->close();
+  }
+}
+
 // ---- Classification of client failures.
 
 TEST(HttpFailureClassification, FirstKnownElementOfTheChainDecides) {
