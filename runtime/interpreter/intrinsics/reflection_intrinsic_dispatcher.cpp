@@ -44,8 +44,16 @@ const ProgramAnnotationRuntime& select(const std::optional<values::ReflectionBin
   return *program;
 }
 
+// A field that a program's runtime listed, not frozen and still bound to
+// that runtime, answers with it: the runtime listed the fields of the
+// field's owner type, which is what makes forType choose it.
 const ProgramAnnotationRuntime& fieldSource(const values::FieldValue& field) {
-  return select(field.binding(), field.ownerType());
+  const auto& binding = field.binding();
+  if (binding && !binding->frozen()) {
+    const auto* program = programOf(binding->annotations());
+    if (program && program->listed(field)) return *program;
+  }
+  return select(binding, field.ownerType());
 }
 
 // The Class type of a reflected type, from the builtin contract of Class:

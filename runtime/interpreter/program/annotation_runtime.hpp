@@ -31,6 +31,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -358,6 +359,10 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // declaring aggregate replaced by the arguments `ownerType` gives them.
   CoreTypePtr reflectedFieldType(const values::FieldPlan& plan, const CoreTypePtr& ownerType) const;
   bool publicField(const values::FieldValue& field) const;
+  // Whether this runtime listed the field. Such a field's owner type is one
+  // whose fields this runtime listed, so the runtime answers for it
+  // (forType would choose it).
+  bool listed(const values::FieldValue& field) const noexcept { return recordOf(field) != nullptr; }
   // The receiver as an object whose type, seen as the field's owner, is the
   // owner type the field was listed for; "field receiver does not match its
   // declaring type" otherwise.
@@ -457,7 +462,13 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
     mutable std::atomic<const Answer*> answers_{nullptr};
   };
   // The record of a field value when this runtime listed it, else nullptr.
-  const ReflectedField* recordOf(const values::FieldValue& field) const noexcept;
+  const ReflectedField* recordOf(const values::FieldValue& field) const noexcept {
+    const values::FieldRecord* record = field.record();
+    // The class is final, so comparing the dynamic type is enough.
+    if (!record || typeid(*record) != typeid(ReflectedField)) return nullptr;
+    const auto* reflected = static_cast<const ReflectedField*>(record);
+    return reflected->runtime() == this ? reflected : nullptr;
+  }
 
   // What reflection learns about one reflected type: its aggregate info, the
   // type and the record of each field seen from it, in layout order, and the

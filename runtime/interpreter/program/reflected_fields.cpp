@@ -323,15 +323,6 @@ void ProgramAnnotationRuntime::ReflectedField::rememberAnswer(const CoreTypePtr&
   }
 }
 
-const ProgramAnnotationRuntime::ReflectedField* ProgramAnnotationRuntime::recordOf(
-    const values::FieldValue& field) const noexcept {
-  const values::FieldRecord* record = field.record();
-  // The class is final, so comparing the dynamic type is enough.
-  if (!record || typeid(*record) != typeid(ReflectedField)) return nullptr;
-  const auto* reflected = static_cast<const ReflectedField*>(record);
-  return reflected->runtime() == this ? reflected : nullptr;
-}
-
 const ProgramAnnotationRuntime::FieldCell* ProgramAnnotationRuntime::fieldCell(
     const values::FieldValue& field, const values::ObjectValue& object) const {
   const values::StateSchema* schema = object.publishedSchema();
