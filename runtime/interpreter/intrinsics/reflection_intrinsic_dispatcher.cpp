@@ -98,6 +98,22 @@ Value classLiteral(const IntrinsicInvocation& call) {
   return made;
 }
 
+// The class literal's operation: what the run remembers for a site is kept
+// until the run ends (a class value is its own copy), so a site that takes
+// the literal as an argument may hand it on as the run holds it.
+class ClassLiteralIntrinsic final : public IntrinsicCall {
+ public:
+  Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
+                const RuntimeLocation* node, const values::ExecutionState* state) const override {
+    return classLiteral(IntrinsicInvocation(receiver, arguments, typeArgument, node, state));
+  }
+  const Value* kept(const CoreTypePtr& type, const RuntimeLocation* node,
+                    const values::ExecutionState* state) const noexcept override {
+    if (!type || !node || !state || typeid(*state) != typeid(ExecutionState) || !state->annotations()) return nullptr;
+    return static_cast<const ExecutionState*>(state)->classLiteral(node, type.get());
+  }
+};
+
 Value classIsValue(const IntrinsicInvocation& call) {
   const auto& reflected = take::heap<values::ClassValue>(call.receiver(), "class receiver").reflectedType();
   const auto* declared = reflected->as<ir::CoreType::Declared>();
@@ -206,6 +222,7 @@ bool readsTypeArgument(IntrinsicId intrinsic) {
 }  // namespace
 
 IntrinsicCallPtr ReflectionIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
+  if (intrinsic == IntrinsicId::CLASS_LITERAL) return std::make_shared<const ClassLiteralIntrinsic>();
   DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
   if (!implementation) return nullptr;
   return std::make_shared<const DirectIntrinsic>(intrinsic, implementation, readsTypeArgument(intrinsic));

@@ -250,6 +250,9 @@ class Intrinsic final : public ExpressionNode {
             std::vector<std::int32_t> parameterIndices, ExpressionPtr receiver, Expressions arguments,
             TypeExpressionPtr type);
   Value execute(Frame& frame) const override;
+  // For a site without receiver and arguments: its answer as the run keeps
+  // it (IntrinsicCall::kept), or nullptr, and then it must be executed.
+  const Value* keptAnswer(Frame& frame) const;
 
  private:
   Value run(Frame& frame) const;
@@ -273,6 +276,10 @@ class Intrinsic final : public ExpressionNode {
   bool argumentsInPlace_ = false;
   // Whether the operation reads the site's type argument.
   bool readsType_ = true;
+  // Per argument, the site it is when that site has neither receiver nor
+  // arguments (a class literal, say): its kept answer is handed on in
+  // place. Read only with argumentsInPlace_.
+  const Intrinsic* keptArguments_[kInlineArguments] = {};
 };
 
 class Construct final : public ExpressionNode {
