@@ -109,7 +109,8 @@ class ClassLiteralIntrinsic final : public IntrinsicCall {
   }
   const Value* kept(const CoreTypePtr& type, const RuntimeLocation* node,
                     const values::ExecutionState* state) const noexcept override {
-    if (!type || !node || !state || typeid(*state) != typeid(ExecutionState) || !state->annotations()) return nullptr;
+    // Only a run's state holds class literals, and only for a site and type it met.
+    if (!type || !node || !state || typeid(*state) != typeid(ExecutionState)) return nullptr;
     return static_cast<const ExecutionState*>(state)->classLiteral(node, type.get());
   }
 };

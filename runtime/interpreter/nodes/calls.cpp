@@ -646,6 +646,10 @@ const CoreTypePtr kNoType;
 }  // namespace
 
 const Value* Intrinsic::keptAnswer(Frame& frame) const {
+  if (!readsType_) return call_->kept(kNoType, this, frame.state());
+  if (const CoreTypePtr* constant = type_ ? type_->constantType() : &kNoType) {
+    return call_->kept(*constant, this, frame.state());
+  }
   CoreTypePtr evaluatedType;
   const CoreTypePtr& type = readsType_ ? typeInPlace(type_, frame, evaluatedType) : kNoType;
   return call_->kept(type, this, frame.state());

@@ -114,6 +114,8 @@ class TypeDescriptor final : public ExpressionNode {
   // The type as this descriptor keeps it (constant, or substituted before
   // for the types the frame holds), or nullptr: then evaluateType.
   const CoreTypePtr* peekType(const Frame& frame) const noexcept;
+  // The type when it binds nothing of the frame, else nullptr.
+  const CoreTypePtr* constantType() const noexcept { return bindings_.empty() ? &template_ : nullptr; }
   Value execute(Frame& frame) const override;
   static CoreTypePtr substitute(const CoreTypePtr& templateType, const std::vector<std::int32_t>& parameterIndices,
                                 const std::vector<CoreTypePtr>& types);

@@ -316,7 +316,13 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // Whether the field carries an application of RUNTIME retention whose
   // annotation type, seen as the requested one, equals it; false at once for
   // a builtin type or a type parameter.
-  bool hasFieldAnnotation(const values::FieldValue& field, const CoreTypePtr& annotationType) const;
+  // A field this runtime listed answers a type object asked before in place.
+  bool hasFieldAnnotation(const values::FieldValue& field, const CoreTypePtr& annotationType) const {
+    if (const ReflectedField* record = annotationType ? recordOf(field) : nullptr) {
+      if (const bool* known = record->answer(annotationType.get())) return *known;
+    }
+    return findFieldAnnotation(field, annotationType);
+  }
   // The definition of an annotation type; "annotation definition is invalid"
   // for any other definition.
   const core::ir::CoreDefinition::Aggregate& annotationDefinition(const DefinitionId& annotation) const;
@@ -446,7 +452,12 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
     // Keeps a copy of `cell` unless every slot is taken.
     void rememberCell(const FieldCell& cell) const;
     // The answer remembered for exactly this type object, or nullptr.
-    const bool* answer(const core::ir::CoreType* annotationType) const noexcept;
+    const bool* answer(const core::ir::CoreType* annotationType) const noexcept {
+      for (const Answer* answer = answers_.load(std::memory_order_acquire); answer; answer = answer->next) {
+        if (answer->type.get() == annotationType) return &answer->carried;
+      }
+      return nullptr;
+    }
     void rememberAnswer(const CoreTypePtr& annotationType, bool carried) const;
 
    private:
@@ -597,6 +608,9 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // Past this many answers each new question is worked out every time.
   static constexpr std::size_t kRememberedFieldAnnotations = 4096;
   bool fieldAnnotationOf(const values::FieldValue& field, const CoreTypePtr& annotationType) const;
+  // hasFieldAnnotation past the record's answers: the runtime's table, then
+  // the applications themselves.
+  bool findFieldAnnotation(const values::FieldValue& field, const CoreTypePtr& annotationType) const;
 
   // Indexes the aggregate infos by every id `aggregateInfo` accepts, so that
   // a lookup is one probe; the program builder calls it once it has added

@@ -303,13 +303,6 @@ void ProgramAnnotationRuntime::ReflectedField::rememberCell(const FieldCell& cel
   }
 }
 
-const bool* ProgramAnnotationRuntime::ReflectedField::answer(const ir::CoreType* annotationType) const noexcept {
-  for (const Answer* answer = answers_.load(std::memory_order_acquire); answer; answer = answer->next) {
-    if (answer->type.get() == annotationType) return &answer->carried;
-  }
-  return nullptr;
-}
-
 void ProgramAnnotationRuntime::ReflectedField::rememberAnswer(const CoreTypePtr& annotationType, bool carried) const {
   if (!annotationType) return;
   const Answer* head = answers_.load(std::memory_order_acquire);
