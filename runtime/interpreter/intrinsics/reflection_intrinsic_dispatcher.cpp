@@ -47,7 +47,7 @@ const ProgramAnnotationRuntime& select(const std::optional<values::ReflectionBin
 // A field that a program's runtime listed, not frozen and still bound to
 // that runtime, answers with it: the runtime listed the fields of the
 // field's owner type, which is what makes forType choose it.
-const ProgramAnnotationRuntime& fieldSource(const values::FieldValue& field) {
+[[gnu::always_inline]] inline const ProgramAnnotationRuntime& fieldSource(const values::FieldValue& field) {
   const auto& binding = field.binding();
   if (binding && !binding->frozen()) {
     const auto* program = programOf(binding->annotations());
@@ -222,8 +222,32 @@ bool readsTypeArgument(IntrinsicId intrinsic) {
 
 }  // namespace
 
+// Field.copy, called once per field when a widget takes over its
+// replacement's fields: the operation itself, without the indirection of a
+// DirectIntrinsic, and with the two arguments every site passes read in
+// place.
+class FieldCopyIntrinsic final : public IntrinsicCall {
+ public:
+  Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
+                const RuntimeLocation* node, const values::ExecutionState* state) const override {
+    if (arguments.size() != 2 || !state || typeid(*state) != typeid(ExecutionState)) [[unlikely]] {
+      return mappingArgumentFailures<&fieldCopy>(IntrinsicInvocation(receiver, arguments, typeArgument, node, state));
+    }
+    const auto& run = static_cast<const ExecutionState&>(*state);
+    try {
+      const auto& field = take::heap<values::FieldValue>(receiver, "field receiver");
+      fieldSource(field).copyField(field, arguments[0], arguments[1], run);
+      return Value();
+    } catch (const core::InvalidArgumentFailure& failure) {
+      run.throwAsGuest(failure, node);
+    }
+  }
+  bool readsTypeArgument() const noexcept override { return false; }
+};
+
 IntrinsicCallPtr ReflectionIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
   if (intrinsic == IntrinsicId::CLASS_LITERAL) return std::make_shared<const ClassLiteralIntrinsic>();
+  if (intrinsic == IntrinsicId::FIELD_COPY) return std::make_shared<const FieldCopyIntrinsic>();
   DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
   if (!implementation) return nullptr;
   return std::make_shared<const DirectIntrinsic>(intrinsic, implementation, readsTypeArgument(intrinsic));

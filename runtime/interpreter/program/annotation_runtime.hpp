@@ -554,8 +554,13 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // The reflected fields of a class or value type, checked as `fields`
   // describes; remembered once they pass.
   std::shared_ptr<const ReflectedFields> reflectedFields(const CoreTypePtr& type) const;
-  // The cell of the field in `object` when this run may use it directly.
-  const FieldCell* fieldCell(const values::FieldValue& field, const values::ObjectValue& object) const;
+  // The cell of the field in `object` when this run may use it directly,
+  // asking the field's record (recordOf, nullptr for none) first.
+  const FieldCell* fieldCell(const ReflectedField* record, const values::FieldValue& field,
+                             const values::ObjectValue& object) const;
+  // Past the record: the runtime's table of cells, under its lock.
+  const FieldCell* rememberedFieldCell(const ReflectedField* record, const values::FieldValue& field,
+                                       const values::ObjectValue& object, const values::StateSchema* schema) const;
   // After the general path served `object`: remembers where the field's cell
   // sits when objects of that layout may be served directly next time.
   void learnFieldCell(const values::FieldValue& field, const values::ObjectValue& object,
