@@ -17,7 +17,7 @@ using core::abi::IntrinsicId;
 
 // The annotation source as a program's, or nullptr. The class is final, so
 // comparing the dynamic type is enough (and cheaper than a cast's search).
-const ProgramAnnotationRuntime* programOf(const values::AnnotationRuntime* source) {
+[[gnu::always_inline]] inline const ProgramAnnotationRuntime* programOf(const values::AnnotationRuntime* source) {
   if (!source || typeid(*source) != typeid(ProgramAnnotationRuntime)) return nullptr;
   return static_cast<const ProgramAnnotationRuntime*>(source);
 }
