@@ -584,7 +584,9 @@ namespace {
 // values::copiesAsItself, with the common case of a class object asked
 // straight away.
 [[gnu::always_inline]] inline bool sharesItsCopy(const Value& value) {
-  if (const auto* object = value.as<values::ObjectValue>()) return !values::isValueObject(*object);
+  if (const auto* object = value.as<values::ObjectValue>()) {
+    return object->plainlyNoValueObject() || !values::isValueObject(*object);
+  }
   return values::copiesAsItself(value);
 }
 
