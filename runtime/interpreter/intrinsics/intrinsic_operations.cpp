@@ -51,6 +51,10 @@ bool boolean(const Value& value, const char* what) {
   return value.asBoolean();
 }
 
+void wrongHeapKind(const char* what, values::HeapKind kind) {
+  internalError(std::string(what) + " is not a " + std::string(values::enumName(kind)) + " value");
+}
+
 std::int32_t integer(const Value& value, const char* what) {
   if (!value.isInteger()) wrongKind(what, "an Integer");
   return value.asInteger();

@@ -86,10 +86,12 @@ std::int32_t integer(const Value& value, const char* what);
 std::int64_t longInteger(const Value& value, const char* what);
 std::int32_t codePoint(const Value& value, const char* what);
 const values::Closure& function(const Value& value, const char* what);
+[[noreturn, gnu::cold]] void wrongHeapKind(const char* what, values::HeapKind kind);
 template <class T>
 T& heap(const Value& value, const char* what) {
   T* found = value.as<T>();
-  if (!found) internalError(std::string(what) + " is not a " + std::string(values::enumName(T::kKind)) + " value");
+  if (!found) [[unlikely]]
+    wrongHeapKind(what, T::kKind);
   return *found;
 }
 }  // namespace intrinsic_values

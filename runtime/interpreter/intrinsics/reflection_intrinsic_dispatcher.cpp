@@ -17,7 +17,7 @@ using core::abi::IntrinsicId;
 
 // The annotation source as a program's, or nullptr. The class is final, so
 // comparing the dynamic type is enough (and cheaper than a cast's search).
-const ProgramAnnotationRuntime* programOf(const values::AnnotationRuntime* source) {
+[[gnu::always_inline]] inline const ProgramAnnotationRuntime* programOf(const values::AnnotationRuntime* source) {
   if (!source || typeid(*source) != typeid(ProgramAnnotationRuntime)) return nullptr;
   return static_cast<const ProgramAnnotationRuntime*>(source);
 }
@@ -44,8 +44,16 @@ const ProgramAnnotationRuntime& select(const std::optional<values::ReflectionBin
   return *program;
 }
 
-const ProgramAnnotationRuntime& fieldSource(const values::FieldValue& field) {
-  return select(field.binding(), field.ownerType());
+// A field that a program's runtime listed, not frozen and still bound to
+// that runtime, answers with it: the runtime listed the fields of the
+// field's owner type, which is what makes forType choose it.
+[[gnu::always_inline]] inline const ProgramAnnotationRuntime& fieldSource(const values::FieldValue& field) {
+  const auto& binding = field.binding();
+  if (binding && !binding->frozen()) {
+    const auto* program = programOf(binding->annotations());
+    if (program && program->listed(field)) return *program;
+  }
+  return select(binding, field.ownerType());
 }
 
 // The Class type of a reflected type, from the builtin contract of Class:
@@ -89,6 +97,23 @@ Value classLiteral(const IntrinsicInvocation& call) {
   if (run && call.node()) run->rememberClassLiteral(call.node(), reflected.get(), made);
   return made;
 }
+
+// The class literal's operation: what the run remembers for a site is kept
+// until the run ends (a class value is its own copy), so a site that takes
+// the literal as an argument may hand it on as the run holds it.
+class ClassLiteralIntrinsic final : public IntrinsicCall {
+ public:
+  Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
+                const RuntimeLocation* node, const values::ExecutionState* state) const override {
+    return classLiteral(IntrinsicInvocation(receiver, arguments, typeArgument, node, state));
+  }
+  const Value* kept(const CoreTypePtr& type, const RuntimeLocation* node,
+                    const values::ExecutionState* state) const noexcept override {
+    // Only a run's state holds class literals, and only for a site and type it met.
+    if (!type || !node || !state || typeid(*state) != typeid(ExecutionState)) return nullptr;
+    return static_cast<const ExecutionState*>(state)->classLiteral(node, type.get());
+  }
+};
 
 Value classIsValue(const IntrinsicInvocation& call) {
   const auto& reflected = take::heap<values::ClassValue>(call.receiver(), "class receiver").reflectedType();
@@ -197,7 +222,32 @@ bool readsTypeArgument(IntrinsicId intrinsic) {
 
 }  // namespace
 
+// Field.copy, called once per field when a widget takes over its
+// replacement's fields: the operation itself, without the indirection of a
+// DirectIntrinsic, and with the two arguments every site passes read in
+// place.
+class FieldCopyIntrinsic final : public IntrinsicCall {
+ public:
+  Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
+                const RuntimeLocation* node, const values::ExecutionState* state) const override {
+    if (arguments.size() != 2 || !state || typeid(*state) != typeid(ExecutionState)) [[unlikely]] {
+      return mappingArgumentFailures<&fieldCopy>(IntrinsicInvocation(receiver, arguments, typeArgument, node, state));
+    }
+    const auto& run = static_cast<const ExecutionState&>(*state);
+    try {
+      const auto& field = take::heap<values::FieldValue>(receiver, "field receiver");
+      fieldSource(field).copyField(field, arguments[0], arguments[1], run);
+      return Value();
+    } catch (const core::InvalidArgumentFailure& failure) {
+      run.throwAsGuest(failure, node);
+    }
+  }
+  bool readsTypeArgument() const noexcept override { return false; }
+};
+
 IntrinsicCallPtr ReflectionIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
+  if (intrinsic == IntrinsicId::CLASS_LITERAL) return std::make_shared<const ClassLiteralIntrinsic>();
+  if (intrinsic == IntrinsicId::FIELD_COPY) return std::make_shared<const FieldCopyIntrinsic>();
   DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
   if (!implementation) return nullptr;
   return std::make_shared<const DirectIntrinsic>(intrinsic, implementation, readsTypeArgument(intrinsic));

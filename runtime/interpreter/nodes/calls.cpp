@@ -564,6 +564,12 @@ Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationP
   }
   argumentsInPlace_ = assignNoLocal && permutation;
   readsType_ = call_->readsTypeArgument();
+  if (argumentsInPlace_) {
+    for (std::size_t i = 0; i < arguments_.size(); ++i) {
+      const auto* site = dynamic_cast<const Intrinsic*>(arguments_[i].get());
+      if (site && !site->receiver_ && site->arguments_.empty()) keptArguments_[i] = site;
+    }
+  }
 }
 
 bool Intrinsic::assignsNoLocal(const ExpressionNode& node) {
@@ -578,7 +584,9 @@ namespace {
 // values::copiesAsItself, with the common case of a class object asked
 // straight away.
 [[gnu::always_inline]] inline bool sharesItsCopy(const Value& value) {
-  if (const auto* object = value.as<values::ObjectValue>()) return !values::isValueObject(*object);
+  if (const auto* object = value.as<values::ObjectValue>()) {
+    return object->plainlyNoValueObject() || !values::isValueObject(*object);
+  }
   return values::copiesAsItself(value);
 }
 
@@ -602,10 +610,21 @@ class HeldArguments {
   // place whose copy is itself is handed on as an uncounted handle (the
   // local or literal holds it for the whole call: the operation cannot reach
   // the caller's frame), any other as its copy.
-  void evaluateInPlace(const Operands& operands, const std::vector<std::int32_t>& parameterIndices, Frame& frame) {
+  // An argument that is a site without receiver and arguments whose answer
+  // the run keeps (`kept`, per argument) is handed on as the run holds it.
+  template <class Kept>
+  void evaluateInPlace(const Operands& operands, const std::vector<std::int32_t>& parameterIndices, Frame& frame,
+                       const Kept& kept) {
     for (std::size_t i = 0; i < count_; ++i) {
       const auto position = static_cast<std::size_t>(parameterIndices[i]);
       const Value* value = operands[i].peek(frame);
+      if (!value && kept[i]) {
+        if (const Value* answer = kept[i]->keptAnswer(frame)) {
+          values_[position] = Value::uncounted(*answer);
+          borrowed_ |= 1u << position;
+          continue;
+        }
+      }
       if (!value) {
         values_[position] = copiedOperand(operands[i], frame);
       } else if (value->tag() >= Value::Tag::STRING && sharesItsCopy(*value)) {
@@ -627,6 +646,16 @@ class HeldArguments {
 const CoreTypePtr kNoType;
 
 }  // namespace
+
+const Value* Intrinsic::keptAnswer(Frame& frame) const {
+  if (!readsType_) return call_->kept(kNoType, this, frame.state());
+  if (const CoreTypePtr* constant = type_ ? type_->constantType() : &kNoType) {
+    return call_->kept(*constant, this, frame.state());
+  }
+  CoreTypePtr evaluatedType;
+  const CoreTypePtr& type = readsType_ ? typeInPlace(type_, frame, evaluatedType) : kNoType;
+  return call_->kept(type, this, frame.state());
+}
 
 [[gnu::always_inline]] inline Value Intrinsic::run(Frame& frame) const {
   Value evaluated;
@@ -650,7 +679,7 @@ const CoreTypePtr kNoType;
     static_assert(kInlineArguments <= HeldArguments::kCapacity);
     HeldArguments held(count);
     if (argumentsInPlace_) {
-      held.evaluateInPlace(operands_, parameterIndices_, frame);
+      held.evaluateInPlace(operands_, parameterIndices_, frame, keptArguments_);
     } else {
       evaluateArguments(operands_, parameterIndices_, frame, held.items());
     }

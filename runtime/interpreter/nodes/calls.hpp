@@ -114,6 +114,8 @@ class TypeDescriptor final : public ExpressionNode {
   // The type as this descriptor keeps it (constant, or substituted before
   // for the types the frame holds), or nullptr: then evaluateType.
   const CoreTypePtr* peekType(const Frame& frame) const noexcept;
+  // The type when it binds nothing of the frame, else nullptr.
+  const CoreTypePtr* constantType() const noexcept { return bindings_.empty() ? &template_ : nullptr; }
   Value execute(Frame& frame) const override;
   static CoreTypePtr substitute(const CoreTypePtr& templateType, const std::vector<std::int32_t>& parameterIndices,
                                 const std::vector<CoreTypePtr>& types);
@@ -250,6 +252,9 @@ class Intrinsic final : public ExpressionNode {
             std::vector<std::int32_t> parameterIndices, ExpressionPtr receiver, Expressions arguments,
             TypeExpressionPtr type);
   Value execute(Frame& frame) const override;
+  // For a site without receiver and arguments: its answer as the run keeps
+  // it (IntrinsicCall::kept), or nullptr, and then it must be executed.
+  const Value* keptAnswer(Frame& frame) const;
 
  private:
   Value run(Frame& frame) const;
@@ -273,6 +278,10 @@ class Intrinsic final : public ExpressionNode {
   bool argumentsInPlace_ = false;
   // Whether the operation reads the site's type argument.
   bool readsType_ = true;
+  // Per argument, the site it is when that site has neither receiver nor
+  // arguments (a class literal, say): its kept answer is handed on in
+  // place. Read only with argumentsInPlace_.
+  const Intrinsic* keptArguments_[kInlineArguments] = {};
 };
 
 class Construct final : public ExpressionNode {

@@ -186,6 +186,19 @@ class IntrinsicCall : public values::IntrinsicOperation {
   // Whether the operation reads the site's type argument; a site whose
   // operation does not hands it none and spares its evaluation.
   virtual bool readsTypeArgument() const noexcept { return true; }
+
+  // For an operation without receiver and arguments whose answers the run
+  // keeps until it ends (a class literal): the answer it would give at
+  // `node` for `type` when the run already holds it, or nullptr, and then
+  // the site executes it. A kept answer is its own copy, so a site may hand
+  // it on as the run holds it, without a count of its own.
+  virtual const Value* kept(const CoreTypePtr& type, const RuntimeLocation* node,
+                            const values::ExecutionState* state) const noexcept {
+    (void)type;
+    (void)node;
+    (void)state;
+    return nullptr;
+  }
 };
 using IntrinsicCallPtr = std::shared_ptr<const IntrinsicCall>;
 // The operation as an IntrinsicCall; an internal error for any other.

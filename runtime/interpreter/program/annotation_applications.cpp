@@ -65,14 +65,10 @@ const AnnotationValues* ProgramAnnotationRuntime::fieldAnnotationValues(const De
   return found == applications_.end() ? nullptr : &found->second.values;
 }
 
-bool ProgramAnnotationRuntime::hasFieldAnnotation(const values::FieldValue& field,
-                                                  const CoreTypePtr& annotationType) const {
+bool ProgramAnnotationRuntime::findFieldAnnotation(const values::FieldValue& field,
+                                                   const CoreTypePtr& annotationType) const {
   if (!annotationType) return false;
-  // A field this runtime listed answers a type object asked before itself.
   const ReflectedField* record = recordOf(field);
-  if (record) {
-    if (const bool* known = record->answer(annotationType.get())) return *known;
-  }
   const DefinitionId& owner = field.owner().representative();
   {
     std::lock_guard lock(reflectionLock_);

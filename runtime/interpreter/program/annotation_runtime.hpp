@@ -31,6 +31,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -315,7 +316,13 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // Whether the field carries an application of RUNTIME retention whose
   // annotation type, seen as the requested one, equals it; false at once for
   // a builtin type or a type parameter.
-  bool hasFieldAnnotation(const values::FieldValue& field, const CoreTypePtr& annotationType) const;
+  // A field this runtime listed answers a type object asked before in place.
+  bool hasFieldAnnotation(const values::FieldValue& field, const CoreTypePtr& annotationType) const {
+    if (const ReflectedField* record = annotationType ? recordOf(field) : nullptr) {
+      if (const bool* known = record->answer(annotationType.get())) return *known;
+    }
+    return findFieldAnnotation(field, annotationType);
+  }
   // The definition of an annotation type; "annotation definition is invalid"
   // for any other definition.
   const core::ir::CoreDefinition::Aggregate& annotationDefinition(const DefinitionId& annotation) const;
@@ -358,6 +365,10 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // declaring aggregate replaced by the arguments `ownerType` gives them.
   CoreTypePtr reflectedFieldType(const values::FieldPlan& plan, const CoreTypePtr& ownerType) const;
   bool publicField(const values::FieldValue& field) const;
+  // Whether this runtime listed the field. Such a field's owner type is one
+  // whose fields this runtime listed, so the runtime answers for it
+  // (forType would choose it).
+  bool listed(const values::FieldValue& field) const noexcept { return recordOf(field) != nullptr; }
   // The receiver as an object whose type, seen as the field's owner, is the
   // owner type the field was listed for; "field receiver does not match its
   // declaring type" otherwise.
@@ -441,7 +452,12 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
     // Keeps a copy of `cell` unless every slot is taken.
     void rememberCell(const FieldCell& cell) const;
     // The answer remembered for exactly this type object, or nullptr.
-    const bool* answer(const core::ir::CoreType* annotationType) const noexcept;
+    const bool* answer(const core::ir::CoreType* annotationType) const noexcept {
+      for (const Answer* answer = answers_.load(std::memory_order_acquire); answer; answer = answer->next) {
+        if (answer->type.get() == annotationType) return &answer->carried;
+      }
+      return nullptr;
+    }
     void rememberAnswer(const CoreTypePtr& annotationType, bool carried) const;
 
    private:
@@ -457,7 +473,13 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
     mutable std::atomic<const Answer*> answers_{nullptr};
   };
   // The record of a field value when this runtime listed it, else nullptr.
-  const ReflectedField* recordOf(const values::FieldValue& field) const noexcept;
+  const ReflectedField* recordOf(const values::FieldValue& field) const noexcept {
+    const values::FieldRecord* record = field.record();
+    // The class is final, so comparing the dynamic type is enough.
+    if (!record || typeid(*record) != typeid(ReflectedField)) return nullptr;
+    const auto* reflected = static_cast<const ReflectedField*>(record);
+    return reflected->runtime() == this ? reflected : nullptr;
+  }
 
   // What reflection learns about one reflected type: its aggregate info, the
   // type and the record of each field seen from it, in layout order, and the
@@ -532,8 +554,13 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // The reflected fields of a class or value type, checked as `fields`
   // describes; remembered once they pass.
   std::shared_ptr<const ReflectedFields> reflectedFields(const CoreTypePtr& type) const;
-  // The cell of the field in `object` when this run may use it directly.
-  const FieldCell* fieldCell(const values::FieldValue& field, const values::ObjectValue& object) const;
+  // The cell of the field in `object` when this run may use it directly,
+  // asking the field's record (recordOf, nullptr for none) first.
+  const FieldCell* fieldCell(const ReflectedField* record, const values::FieldValue& field,
+                             const values::ObjectValue& object) const;
+  // Past the record: the runtime's table of cells, under its lock.
+  const FieldCell* rememberedFieldCell(const ReflectedField* record, const values::FieldValue& field,
+                                       const values::ObjectValue& object, const values::StateSchema* schema) const;
   // After the general path served `object`: remembers where the field's cell
   // sits when objects of that layout may be served directly next time.
   void learnFieldCell(const values::FieldValue& field, const values::ObjectValue& object,
@@ -586,6 +613,9 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // Past this many answers each new question is worked out every time.
   static constexpr std::size_t kRememberedFieldAnnotations = 4096;
   bool fieldAnnotationOf(const values::FieldValue& field, const CoreTypePtr& annotationType) const;
+  // hasFieldAnnotation past the record's answers: the runtime's table, then
+  // the applications themselves.
+  bool findFieldAnnotation(const values::FieldValue& field, const CoreTypePtr& annotationType) const;
 
   // Indexes the aggregate infos by every id `aggregateInfo` accepts, so that
   // a lookup is one probe; the program builder calls it once it has added

@@ -241,10 +241,9 @@ const ExecutionState& ExecutionContextAccess::state(std::span<const FrameArgumen
   throw core::IllegalStateFailure("execution state argument is absent");
 }
 
-const Value* ExecutionState::classLiteral(const void* site, const core::ir::CoreType* reflected) const {
+const Value* ExecutionState::findClassLiteral(const void* site, const core::ir::CoreType* reflected) const {
   const ClassLiteralSite key{site, reflected};
-  KnownClassLiteral& known = knownClassLiterals_[(reinterpret_cast<std::uintptr_t>(site) >> 4) % kKnownClassLiterals];
-  if (known.key == key) return known.value;
+  KnownClassLiteral& known = knownClassLiterals_[knownSlot(site)];
   auto found = classLiterals_.find(key);
   if (found == classLiterals_.end()) return nullptr;
   known = KnownClassLiteral{key, &found->second};

@@ -280,7 +280,12 @@ class ExecutionState final : public InterpreterState {
   // object `reflected`, or nullptr. A class value never changes, so a site
   // that names one type answers the same value every time; the values belong
   // to this run (they are guest heap values) and are used under its lock.
-  const Value* classLiteral(const void* site, const core::ir::CoreType* reflected) const;
+  // The site met last in its slot is answered in place.
+  const Value* classLiteral(const void* site, const core::ir::CoreType* reflected) const {
+    const KnownClassLiteral& known = knownClassLiterals_[knownSlot(site)];
+    if (known.key.site == site && known.key.reflected == reflected) return known.value;
+    return findClassLiteral(site, reflected);
+  }
   void rememberClassLiteral(const void* site, const core::ir::CoreType* reflected, const Value& value) const;
 
   // The field list this run made for the type object `reflected`, typed by
@@ -352,7 +357,11 @@ class ExecutionState final : public InterpreterState {
     const Value* value = nullptr;
   };
   static constexpr std::size_t kKnownClassLiterals = 16;
+  static std::size_t knownSlot(const void* site) noexcept {
+    return (reinterpret_cast<std::uintptr_t>(site) >> 4) % kKnownClassLiterals;
+  }
   mutable KnownClassLiteral knownClassLiterals_[kKnownClassLiterals];
+  const Value* findClassLiteral(const void* site, const core::ir::CoreType* reflected) const;
   struct ReflectedFieldsKey {
     const void* source;
     const core::ir::CoreType* reflected;

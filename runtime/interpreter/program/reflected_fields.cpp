@@ -303,13 +303,6 @@ void ProgramAnnotationRuntime::ReflectedField::rememberCell(const FieldCell& cel
   }
 }
 
-const bool* ProgramAnnotationRuntime::ReflectedField::answer(const ir::CoreType* annotationType) const noexcept {
-  for (const Answer* answer = answers_.load(std::memory_order_acquire); answer; answer = answer->next) {
-    if (answer->type.get() == annotationType) return &answer->carried;
-  }
-  return nullptr;
-}
-
 void ProgramAnnotationRuntime::ReflectedField::rememberAnswer(const CoreTypePtr& annotationType, bool carried) const {
   if (!annotationType) return;
   const Answer* head = answers_.load(std::memory_order_acquire);
@@ -323,23 +316,20 @@ void ProgramAnnotationRuntime::ReflectedField::rememberAnswer(const CoreTypePtr&
   }
 }
 
-const ProgramAnnotationRuntime::ReflectedField* ProgramAnnotationRuntime::recordOf(
-    const values::FieldValue& field) const noexcept {
-  const values::FieldRecord* record = field.record();
-  // The class is final, so comparing the dynamic type is enough.
-  if (!record || typeid(*record) != typeid(ReflectedField)) return nullptr;
-  const auto* reflected = static_cast<const ReflectedField*>(record);
-  return reflected->runtime() == this ? reflected : nullptr;
-}
-
-const ProgramAnnotationRuntime::FieldCell* ProgramAnnotationRuntime::fieldCell(
-    const values::FieldValue& field, const values::ObjectValue& object) const {
+[[gnu::always_inline]] inline const ProgramAnnotationRuntime::FieldCell* ProgramAnnotationRuntime::fieldCell(
+    const ReflectedField* record, const values::FieldValue& field, const values::ObjectValue& object) const {
   const values::StateSchema* schema = object.publishedSchema();
   if (!schema) return nullptr;
-  const ReflectedField* record = recordOf(field);
   if (record) {
-    if (const FieldCell* known = record->cell(object.info().get(), schema)) return known;
+    if (const FieldCell* known = record->cell(object.info().get(), schema)) [[likely]]
+      return known;
   }
+  return rememberedFieldCell(record, field, object, schema);
+}
+
+const ProgramAnnotationRuntime::FieldCell* ProgramAnnotationRuntime::rememberedFieldCell(
+    const ReflectedField* record, const values::FieldValue& field, const values::ObjectValue& object,
+    const values::StateSchema* schema) const {
   std::lock_guard lock(reflectionLock_);
   auto found =
       fieldCells_.find(FieldCellKey{object.info().get(), schema, field.ownerType(), field.owner(), field.name()});
@@ -395,14 +385,16 @@ bool ProgramAnnotationRuntime::copyDirectly(const values::FieldValue& field, con
   auto* from = source.as<values::ObjectValue>();
   auto* to = target.as<values::ObjectValue>();
   if (!from || !to || to->host()) return false;
-  const FieldCell* read = fieldCell(field, *from);
+  const ReflectedField* record = recordOf(field);
+  const FieldCell* read = fieldCell(record, field, *from);
   if (!read) return false;
   const values::StateCell* cell = from->publishedCell(read->schema.get(), read->position);
   if (!cell) return false;
   const Value& stored = cell->stored().value;
   if (stored.isAbsent()) return false;
-  const FieldCell* write =
-      to->info().get() == read->own.get() && to->publishedSchema() == read->schema.get() ? read : fieldCell(field, *to);
+  const FieldCell* write = to->info().get() == read->own.get() && to->publishedSchema() == read->schema.get()
+                               ? read
+                               : fieldCell(record, field, *to);
   // The field's type as the cell was learned with decides what the write
   // may skip.
   if (!write || !write->writable(stored) ||

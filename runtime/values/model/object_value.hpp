@@ -69,6 +69,15 @@ class ObjectValue final : public HeapValue {
   RuntimeObjectState& state() const noexcept { return *state_; }
   // The state, or nullptr once the collector has taken the object apart.
   const RuntimeObjectState* stateOrNull() const noexcept { return state_.get(); }
+  // Outside a state transaction, an object whose state registers no value
+  // type and whose declared type is not one is no value object, whatever
+  // info applies: isValueObject's first answer, which callers on a hot path
+  // may ask in place. False means isValueObject must look closer.
+  bool plainlyNoValueObject() const noexcept {
+    if (!state_ || state_->registeredValueType()) return false;
+    const auto* declared = type_->as<core::ir::CoreType::Declared>();
+    return !(declared && declared->category() == core::ir::CoreValueCategory::VALUE) && !currentStateTransaction();
+  }
   const ConfigurationMap& configuration() const noexcept { return configuration_; }
   // The host instance: the object's shell, or what host code made it for.
   const HostObject& host() const noexcept { return host_; }

@@ -1,5 +1,6 @@
 #include "runtime/values/model/records.hpp"
 
+#include <array>
 #include <limits>
 
 #include "runtime/core/base/checks.hpp"
@@ -344,13 +345,30 @@ namespace {
 
 // NativeIterator<element>; the constructor is made once, since every loop
 // over a builtin collection makes an iterator.
+// The types made last on this thread are answered again for the same element
+// type object (a loop run again over one collection makes no new type); each
+// entry holds that object, so its address cannot name another one meanwhile.
 core::ir::CoreTypePtr nativeIteratorType(core::ir::CoreTypePtr elementType) {
+  struct Made {
+    core::ir::CoreTypePtr element;
+    core::ir::CoreTypePtr type;
+  };
+  static constexpr std::size_t kMade = 4;
+  thread_local std::array<Made, kMade> made{};
+  thread_local std::size_t replaced = 0;
+  requireNonNull(elementType, "elementType");
+  for (const Made& entry : made) {
+    if (entry.element == elementType) return entry.type;
+  }
   static const core::ir::CoreTypeConstructorPtr constructor =
       std::make_shared<const core::ir::CoreTypeConstructor::Builtin>(
           core::ids::BuiltinTypeId("std.core.NativeIterator"));
-  return std::make_shared<const core::ir::CoreType::Declared>(
-      constructor, std::vector<core::ir::CoreTypePtr>{requireNonNull(std::move(elementType), "elementType")},
-      core::ir::CoreValueCategory::IDENTITY, core::ir::CoreNullability::NON_NULL);
+  auto type = std::make_shared<const core::ir::CoreType::Declared>(
+      constructor, std::vector<core::ir::CoreTypePtr>{elementType}, core::ir::CoreValueCategory::IDENTITY,
+      core::ir::CoreNullability::NON_NULL);
+  made[replaced] = Made{std::move(elementType), type};
+  replaced = (replaced + 1) % kMade;
+  return type;
 }
 
 }  // namespace

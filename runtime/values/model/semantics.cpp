@@ -274,11 +274,7 @@ bool isValueObject(const ObjectValue& object) {
   // another one of the applicable info) or, for an info without one, the
   // declared type: when none of those is a value type, the object is not a
   // value object, whatever info applies.
-  const RuntimeObjectState* state = object.stateOrNull();
-  if (state && !state->registeredValueType() && !ofValueCategory(*object.declaredType()) &&
-      !currentStateTransaction()) {
-    return false;
-  }
+  if (object.plainlyNoValueObject()) return false;
   // Else, where type() would answer the published schema's type, it is read
   // in place.
   if (const ExecutionState* execution = currentExecutionState()) {

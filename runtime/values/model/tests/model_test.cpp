@@ -92,6 +92,29 @@ std::string layout(const std::vector<FrameArgument>& arguments) {
   return out;
 }
 
+// Iterators made in turn over more element types than a thread remembers
+// each get the NativeIterator type of their own element type.
+TEST(GuestRecordsTest, NativeIteratorsAreTypedByTheirElementType) {
+  struct Empty final : HostIterator {
+    bool hasNext() override { return false; }
+    Value next() override { return Value(); }
+  };
+  std::vector<core::ir::CoreTypePtr> elements{WellKnownTypes::integerType(), WellKnownTypes::longType()};
+  for (const char* name : {"std.core.String", "std.core.Boolean", "std.core.Double", "std.core.Char"}) {
+    elements.push_back(builtinDeclared(name, {}, CoreValueCategory::VALUE));
+  }
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& element : elements) {
+      auto iterator = makeRef<NativeIteratorValue>(element, std::make_unique<Empty>());
+      EXPECT_EQ(*iterator->type(), *builtinDeclared("std.core.NativeIterator", {element}, CoreValueCategory::IDENTITY))
+          << element->toString();
+    }
+  }
+  auto first = makeRef<NativeIteratorValue>(elements[0], std::make_unique<Empty>());
+  auto again = makeRef<NativeIteratorValue>(elements[0], std::make_unique<Empty>());
+  EXPECT_EQ(*first->type(), *again->type());
+}
+
 TEST(ClosureTest, FrameLayouts) {
   auto target = std::make_shared<RecordingTarget>();
   auto fnType = std::make_shared<const core::ir::CoreType::Function>(
