@@ -118,7 +118,8 @@ GuestValues::GuestValues(std::shared_ptr<const interpreter::PreparedProgram> pro
           if (target == program_->bridgeTargets().end()) continue;  // never authored: nothing can run it
           const auto& parameters = target->second->root().constructor();
           if (!parameters) illegal("aggregate constructor is not a constructor: " + constructor.toString());
-          plan->initializers.push_back(Initializer{target->second, *parameters});
+          plan->initializers.push_back(
+              Initializer{target->second, *parameters, interpreter::StoringConstructor::of(target->second->root())});
         }
         aggregatesByKey_.try_emplace(keyOf(plan->nominal), plan.get());
         aggregatesById_.try_emplace(runtimeId, plan.get());
@@ -281,7 +282,6 @@ Value GuestValues::construct(const interpreter::ExecutionState& state, const Agg
 
 Value GuestValues::constructFrom(const interpreter::ExecutionState& state, const AggregatePlan& plan,
                                  const CoreTypePtr& type, std::vector<Value> copies) const {
-  Value object(values::ObjectValue::create(plan.info, type));
   if (argumentCount(type) != static_cast<std::size_t>(plan.reifiedTypeCount)) {
     illegal("runtime aggregate type argument count is inconsistent");
   }
@@ -297,6 +297,14 @@ Value GuestValues::constructFrom(const interpreter::ExecutionState& state, const
   if (!chosen) illegal("runtime aggregate constructor is not uniquely identified by parameter count");
 
   const auto* declared = type->as<CoreType::Declared>();
+  if (chosen->stores && copies.size() == chosen->stores->parameterCount() && argumentCount(type) == 0) {
+    Value made = chosen->stores->construct(state, plan.info, type, copies);
+    if (!made.isAbsent()) {
+      made.as<values::ObjectValue>()->initializeUnsetFields(&state);
+      return made;
+    }
+  }
+  Value object(values::ObjectValue::create(plan.info, type));
   auto supplied = values::ConstructionArguments::leading(chosen->parameters.count(), std::move(copies),
                                                          declared ? declared->arguments() : std::vector<CoreTypePtr>{});
   const values::FrameArgument frame[3] = {values::FrameArgument(static_cast<const values::ExecutionState*>(&state)),

@@ -46,6 +46,7 @@
 #include "runtime/core/ids/definition_id.hpp"
 #include "runtime/core/ir/core_type.hpp"
 #include "runtime/core/ir/definition.hpp"
+#include "runtime/interpreter/nodes/storing_constructor.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/interpreter/program/prepared_program.hpp"
 #include "runtime/values/model/metadata.hpp"
@@ -60,6 +61,9 @@ using Key = interpreter::GuestValueFactory::Key;
 struct Initializer {
   std::shared_ptr<const values::CallTarget> target;
   core::ir::CoreConstructorParameters parameters;
+  // Set when the constructor only stores its parameters: it then builds
+  // what the constructor would make without running it, where it can.
+  std::shared_ptr<const interpreter::StoringConstructor> stores;
 };
 
 struct AggregatePlan {

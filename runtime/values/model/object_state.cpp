@@ -234,9 +234,8 @@ std::string ViewMap::toString() const {
 // Object state
 
 template <class Initial>
-Ref<RuntimeObjectState> RuntimeObjectState::build(const AggregateInfoPtr& info, const CoreTypePtr& type,
+Ref<RuntimeObjectState> RuntimeObjectState::build(const AggregateInfoPtr& info, StateSchemaPtr schema,
                                                   const Initial& initial) {
-  StateSchemaPtr schema = StateSchema::of(info, type);
   const auto& fields = schema->fieldTypes();
   const std::size_t count = fields.size();
   // The cells and their counts, the view and its count, the view's cell list
@@ -271,7 +270,7 @@ Ref<RuntimeObjectState> RuntimeObjectState::build(const AggregateInfoPtr& info, 
 Ref<RuntimeObjectState> RuntimeObjectState::create(const AggregateInfoPtr& info, const CoreTypePtr& type,
                                                    const std::vector<std::pair<FieldKey, Value>>& initial) {
   core::requireNonNull(info, "info");
-  return build(info, type, [&](std::size_t i, const FieldKey& key) {
+  return build(info, StateSchema::of(info, type), [&](std::size_t i, const FieldKey& key) {
     // Initial values usually come in field order.
     if (i < initial.size() && initial[i].first == key) return CellValue{true, initial[i].second};
     for (const auto& [initialKey, initialValue] : initial) {
@@ -283,7 +282,23 @@ Ref<RuntimeObjectState> RuntimeObjectState::create(const AggregateInfoPtr& info,
 
 Ref<RuntimeObjectState> RuntimeObjectState::createPresent(const AggregateInfoPtr& info, const CoreTypePtr& type) {
   core::requireNonNull(info, "info");
-  return build(info, type, [](std::size_t, const FieldKey&) { return CellValue{true, Value()}; });
+  return build(info, StateSchema::of(info, type), [](std::size_t, const FieldKey&) {
+    return CellValue{true, Value()};
+  });
+}
+
+Ref<RuntimeObjectState> RuntimeObjectState::createFilled(const AggregateInfoPtr& info, const StateSchemaPtr& schema,
+                                                         std::span<Value> values,
+                                                         std::span<const std::uint32_t> sources) {
+  core::requireNonNull(info, "info");
+  core::requireNonNull(schema, "schema");
+  if (sources.size() != schema->fieldTypes().size()) {
+    throw core::IllegalStateFailure("runtime state view cells are not in schema order");
+  }
+  return build(info, schema, [&](std::size_t i, const FieldKey&) {
+    const std::uint32_t source = sources[i];
+    return source < values.size() ? CellValue{true, std::move(values[source])} : CellValue{true, Value()};
+  });
 }
 
 RuntimeObjectState::~RuntimeObjectState() {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -197,6 +198,12 @@ class RuntimeObjectState final : public HeapObject {
   // One cell per field of the schema, each present and absent: a new object
   // before its constructor stores anything.
   static Ref<RuntimeObjectState> createPresent(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type);
+  // The same over `schema` (the schema of `info` at that type), except that
+  // the cell at each position p with sources[p] < values.size() starts with
+  // values[sources[p]], moved out of `values`: a new object whose constructor
+  // stored those values.
+  static Ref<RuntimeObjectState> createFilled(const AggregateInfoPtr& info, const StateSchemaPtr& schema,
+                                              std::span<Value> values, std::span<const std::uint32_t> sources);
   ~RuntimeObjectState() override;
 
   const Published& published() const noexcept { return published_; }
@@ -235,8 +242,7 @@ class RuntimeObjectState final : public HeapObject {
   // A new state with one published view of `info` at `type`, whose cell at
   // each position starts with `initial(position, key)`, all in one block.
   template <class Initial>
-  static Ref<RuntimeObjectState> build(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type,
-                                       const Initial& initial);
+  static Ref<RuntimeObjectState> build(const AggregateInfoPtr& info, StateSchemaPtr schema, const Initial& initial);
   friend class ViewMap;
   void forget(const ViewMap* view) noexcept;
   ViewMapPtr registered(const StateSchema& schema) const;

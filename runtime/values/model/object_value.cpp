@@ -66,6 +66,16 @@ Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePt
   return object;
 }
 
+Ref<ObjectValue> ObjectValue::createFilled(AggregateInfoPtr info, core::ir::CoreTypePtr type,
+                                           const StateSchemaPtr& schema, std::span<Value> values,
+                                           std::span<const std::uint32_t> sources) {
+  if (!info) throw core::NullPointerFailure();
+  core::requireNonNull(type, "type");
+  if (currentStateTransaction()) throw core::IllegalStateFailure("filled object inside a state transaction");
+  Ref<RuntimeObjectState> state = RuntimeObjectState::createFilled(info, schema, values, sources);
+  return Ref<ObjectValue>(new ObjectValue(std::move(info), std::move(type), std::move(state), ConfigurationMap()));
+}
+
 Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePtr type,
                                      const std::vector<std::pair<FieldKey, Value>>& fields,
                                      ConfigurationMap configuration, const ViewMapPtr& sharedView) {

@@ -5,6 +5,7 @@
 // its aggregate is laid out anew before a field is touched.
 
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,12 @@ class ObjectValue final : public HeapValue {
   // A new object of `info` at `type` with every field present and absent.
   // An absent info fails with a message-less null-pointer failure.
   static Ref<ObjectValue> create(AggregateInfoPtr info, core::ir::CoreTypePtr type);
+  // A new object outside a state transaction whose cells are those of
+  // RuntimeObjectState::createFilled: what create(info, type) and then one
+  // store of values[sources[p]] into the cell at each position p of `schema`
+  // (the schema of `info` at `type`) would leave.
+  static Ref<ObjectValue> createFilled(AggregateInfoPtr info, core::ir::CoreTypePtr type, const StateSchemaPtr& schema,
+                                       std::span<Value> values, std::span<const std::uint32_t> sources);
   // Over the initial field values, or sharing the state of `sharedView`.
   static Ref<ObjectValue> create(AggregateInfoPtr info, core::ir::CoreTypePtr type,
                                  const std::vector<std::pair<FieldKey, Value>>& fields, ConfigurationMap configuration,
