@@ -214,9 +214,10 @@ class GuestValues : public interpreter::GuestValueFactory {
 
   Value construct(const interpreter::ExecutionState& state, const AggregatePlan& plan, const CoreTypePtr& type,
                   std::span<const Value> arguments) const;
-  // The construction with the arguments' copies already taken.
+  // The construction with the arguments' copies already taken; they are
+  // left moved from.
   Value constructFrom(const interpreter::ExecutionState& state, const AggregatePlan& plan, const CoreTypePtr& type,
-                      std::vector<Value> copies) const;
+                      std::span<Value> copies) const;
   // The parts of a typed platform exception, before they are guest values.
   struct PlatformParts {
     std::string code;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <span>
@@ -294,14 +295,22 @@ class ShapeReader {
 
   Value sequence(const SequenceShape& shape, int depth) {
     requireToken(TokenKind::StartArray);
-    std::vector<Value> elements;
+    // The elements gather on the reader's stack of pending elements (those of
+    // the sequences being read, outermost first) and then move into a list of
+    // their exact size, instead of growing one buffer per sequence.
+    const std::size_t base = pending_.size();
     for (;;) {
       advance();
       if (tokens_.kind() == TokenKind::EndArray) break;
-      requireElements(elements.size() + 1);
-      ReadPath::Step step(path_, elements.size());
-      elements.push_back(read(shape.element(), depth + 1));
+      const std::size_t count = pending_.size() - base;
+      requireElements(count + 1);
+      ReadPath::Step step(path_, count);
+      Value element = read(shape.element(), depth + 1);
+      pending_.push_back(std::move(element));
     }
+    const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(base);
+    std::vector<Value> elements(std::make_move_iterator(first), std::make_move_iterator(pending_.end()));
+    pending_.erase(first, pending_.end());
     return access::sequence(shape, std::move(elements));
   }
 
@@ -446,6 +455,7 @@ class ShapeReader {
   ReadPath path_;
   std::array<KeptKey, 8> keptKeys_;
   std::size_t nextKept_ = 0;
+  std::vector<Value> pending_;
 };
 
 // One document: its first token, the value and nothing after it.
