@@ -688,11 +688,24 @@ const TokenDataRuntime& TokenDataRuntime::yaml() {
 Value TokenDataRuntime::decode(const values::GuestString& source, const ShapePtr& shape, const ExecutionState& state,
                                const RuntimeLocation* node) const {
   try {
-    const std::string bytes = formats::documentBytes(source.view());
     if (format_ == Format::JSON) {
-      formats::JsonLexer tokens(bytes);
-      return readDocument(*this, tokens, bytes, shape, state);
+      // The storage of the last document read on this thread holds the next
+      // one's bytes: a large document then takes no new memory to be read
+      // from. A decode inside this one (a constructor that decodes) finds
+      // it taken and uses storage of its own.
+      static constexpr std::size_t kSpareBytes = 2 * formats::kMaxDocumentBytes;
+      thread_local std::string spare;
+      struct Spared {
+        std::string bytes;
+        ~Spared() {
+          if (bytes.capacity() <= kSpareBytes) spare = std::move(bytes);
+        }
+      } held{std::move(spare)};
+      formats::documentBytes(source.view(), held.bytes);
+      formats::JsonLexer tokens(held.bytes);
+      return readDocument(*this, tokens, held.bytes, shape, state);
     }
+    const std::string bytes = formats::documentBytes(source.view());
     formats::YamlReader tokens(bytes);
     return readDocument<formats::TokenReader>(*this, tokens, bytes, shape, state);
   } catch (const FormatFailure& failed) {
