@@ -248,10 +248,11 @@ Ref<RuntimeObjectState> RuntimeObjectState::build(const AggregateInfoPtr& info, 
     ~Hold() {
       if (block) block->release();
     }
-  } hold{count ? CellBlock::create(count * (sizeof(StateCell) + kPieceHeader) + sizeof(ViewMap) + kPieceHeader +
-                                   count * sizeof(StateCellPtr) + sizeof(ViewEntry) + 2 * CellBlock::kAlignment)
+  } hold{count ? CellBlock::create(sizeof(RuntimeObjectState) + count * (sizeof(StateCell) + kPieceHeader) +
+                                   sizeof(ViewMap) + kPieceHeader + count * sizeof(StateCellPtr) + sizeof(ViewEntry) +
+                                   3 * CellBlock::kAlignment)
                : nullptr};
-  Ref<RuntimeObjectState> state(new RuntimeObjectState(hold.block));
+  Ref<RuntimeObjectState> state(new (hold.block) RuntimeObjectState(hold.block));
   StateCells cells{CellAllocator<StateCellPtr>(hold.block)};
   cells.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -299,6 +300,29 @@ Ref<RuntimeObjectState> RuntimeObjectState::createFilled(const AggregateInfoPtr&
     const std::uint32_t source = sources[i];
     return source < values.size() ? CellValue{true, std::move(values[source])} : CellValue{true, Value()};
   });
+}
+
+void* RuntimeObjectState::operator new(std::size_t size, CellBlock* block) {
+  if (void* at = block ? block->take(size) : nullptr) return at;
+  return ::operator new(size);
+}
+
+void RuntimeObjectState::operator delete(RuntimeObjectState* state, std::destroying_delete_t) {
+  CellBlock* block = state->storage_;
+  state->~RuntimeObjectState();
+  if (block) {
+    block->release();
+  } else {
+    ::operator delete(static_cast<void*>(state));
+  }
+}
+
+void RuntimeObjectState::operator delete(void* at, CellBlock* block) noexcept {
+  if (block && block->owns(at)) {
+    block->release();
+  } else {
+    ::operator delete(at);
+  }
 }
 
 RuntimeObjectState::~RuntimeObjectState() {

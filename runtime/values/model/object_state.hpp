@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -205,6 +206,13 @@ class RuntimeObjectState final : public HeapObject {
   static Ref<RuntimeObjectState> createFilled(const AggregateInfoPtr& info, const StateSchemaPtr& schema,
                                               std::span<Value> values, std::span<const std::uint32_t> sources);
   ~RuntimeObjectState() override;
+  // A state made by build() lives in its cell block when it fits there; it
+  // then gives its piece back when it is deleted.
+  static void* operator new(std::size_t size) { return ::operator new(size); }
+  static void* operator new(std::size_t size, CellBlock* block);
+  static void operator delete(RuntimeObjectState* state, std::destroying_delete_t);
+  // What a throwing constructor gives back.
+  static void operator delete(void* at, CellBlock* block) noexcept;
 
   const Published& published() const noexcept { return published_; }
   // Whether a schema with a value type was ever registered here (the
@@ -238,7 +246,8 @@ class RuntimeObjectState final : public HeapObject {
  private:
   using ViewEntry = std::pair<StateSchemaPtr, std::weak_ptr<ViewMap>>;
   // The list of views takes its storage from `block` when there is one.
-  explicit RuntimeObjectState(CellBlock* block = nullptr) : views_(CellAllocator<ViewEntry>(block)) {}
+  explicit RuntimeObjectState(CellBlock* block = nullptr)
+      : views_(CellAllocator<ViewEntry>(block)), storage_(block && block->owns(this) ? block : nullptr) {}
   // A new state with one published view of `info` at `type`, whose cell at
   // each position starts with `initial(position, key)`, all in one block.
   template <class Initial>
@@ -254,6 +263,8 @@ class RuntimeObjectState final : public HeapObject {
   // Set once a schema of views_ has a value type; never cleared, so a
   // schema that left views_ may leave it set (the answer stays safe).
   std::atomic<bool> registeredValueType_{false};
+  // The block this state's own bytes are a piece of, or nullptr.
+  CellBlock* storage_ = nullptr;
 };
 
 }  // namespace vesk::values
