@@ -198,17 +198,23 @@ class RuntimeObjectState final : public HeapObject {
                                         const std::vector<std::pair<FieldKey, Value>>& initial);
   // One cell per field of the schema, each present and absent: a new object
   // before its constructor stores anything.
-  static Ref<RuntimeObjectState> createPresent(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type);
+  // `roomFor` more bytes of the state's block are kept for the object that
+  // will hold the state (see storage()).
+  static Ref<RuntimeObjectState> createPresent(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type,
+                                               std::size_t roomFor = 0);
   // The same over `schema` (the schema of `info` at that type), except that
   // the cell at each position p with sources[p] < values.size() starts with
   // values[sources[p]], moved out of `values`: a new object whose constructor
   // stored those values.
   static Ref<RuntimeObjectState> createFilled(const AggregateInfoPtr& info, const StateSchemaPtr& schema,
-                                              std::span<Value> values, std::span<const std::uint32_t> sources);
+                                              std::span<Value> values, std::span<const std::uint32_t> sources,
+                                              std::size_t roomFor = 0);
+  // The block this state's bytes are a piece of, or nullptr; the object
+  // made to hold a new state takes its bytes from it too.
+  CellBlock* storage() const noexcept { return storage_; }
   ~RuntimeObjectState() override;
   // A state made by build() lives in its cell block when it fits there; it
   // then gives its piece back when it is deleted.
-  static void* operator new(std::size_t size) { return ::operator new(size); }
   static void* operator new(std::size_t size, CellBlock* block);
   static void operator delete(RuntimeObjectState* state, std::destroying_delete_t);
   // What a throwing constructor gives back.
@@ -251,7 +257,8 @@ class RuntimeObjectState final : public HeapObject {
   // A new state with one published view of `info` at `type`, whose cell at
   // each position starts with `initial(position, key)`, all in one block.
   template <class Initial>
-  static Ref<RuntimeObjectState> build(const AggregateInfoPtr& info, StateSchemaPtr schema, const Initial& initial);
+  static Ref<RuntimeObjectState> build(const AggregateInfoPtr& info, StateSchemaPtr schema, const Initial& initial,
+                                       std::size_t roomFor);
   friend class ViewMap;
   void forget(const ViewMap* view) noexcept;
   ViewMapPtr registered(const StateSchema& schema) const;

@@ -176,7 +176,20 @@ class ObjectValue final : public HeapValue {
 
  private:
   ObjectValue(AggregateInfoPtr info, core::ir::CoreTypePtr type, Ref<RuntimeObjectState> state,
-              ConfigurationMap configuration);
+              ConfigurationMap configuration, CellBlock* block = nullptr);
+  // An object made over a new state lives in that state's cell block when
+  // it fits there (see RuntimeObjectState::storage); it then gives its
+  // piece back when it is deleted.
+  // (Objects made otherwise come from the global operator new.)
+  static void* operator new(std::size_t size, CellBlock* block);
+  static void operator delete(void* at, CellBlock* block) noexcept;
+  // Over a new state made with room for the object.
+  static Ref<ObjectValue> over(AggregateInfoPtr info, core::ir::CoreTypePtr type, Ref<RuntimeObjectState> state);
+
+ public:
+  static void operator delete(ObjectValue* object, std::destroying_delete_t);
+
+ private:
   // Runs the initializer of `plan` when its field is still without a value
   // and its initializer is not running already.
   void initializeField(const FieldPlan& plan, const AggregateInfoPtr& info, const ExecutionState* execution);
@@ -190,6 +203,8 @@ class ObjectValue final : public HeapValue {
   AggregateInfoPtr hostInfo_;
   std::unique_ptr<FieldObservationRecord> observations_;
   bool hostDispatch_ = false;
+  // The block this object's own bytes are a piece of, or nullptr.
+  CellBlock* storage_ = nullptr;
 };
 
 }  // namespace vesk::values
