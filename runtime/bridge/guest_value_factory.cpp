@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <utility>
 
@@ -118,7 +119,8 @@ GuestValues::GuestValues(std::shared_ptr<const interpreter::PreparedProgram> pro
           if (target == program_->bridgeTargets().end()) continue;  // never authored: nothing can run it
           const auto& parameters = target->second->root().constructor();
           if (!parameters) illegal("aggregate constructor is not a constructor: " + constructor.toString());
-          plan->initializers.push_back(Initializer{target->second, *parameters});
+          plan->initializers.push_back(
+              Initializer{target->second, *parameters, interpreter::StoringConstructor::of(target->second->root())});
         }
         aggregatesByKey_.try_emplace(keyOf(plan->nominal), plan.get());
         aggregatesById_.try_emplace(runtimeId, plan.get());
@@ -265,10 +267,9 @@ Value GuestValues::construct(const interpreter::ExecutionState& state, const Key
 Value GuestValues::constructReleasing(const interpreter::ExecutionState& state, const CoreTypePtr& type,
                                       std::span<Value> arguments) const {
   const AggregatePlan& plan = requireAggregate(type);
-  std::vector<Value> copies;
-  copies.reserve(arguments.size());
-  for (Value& argument : arguments) copies.push_back(values::copyReleased(std::move(argument)));
-  return constructFrom(state, plan, type, std::move(copies));
+  // The copies take the arguments' places.
+  for (Value& argument : arguments) argument = values::copyReleased(std::move(argument));
+  return constructFrom(state, plan, type, arguments);
 }
 
 Value GuestValues::construct(const interpreter::ExecutionState& state, const AggregatePlan& plan,
@@ -276,12 +277,11 @@ Value GuestValues::construct(const interpreter::ExecutionState& state, const Agg
   std::vector<Value> copies;
   copies.reserve(arguments.size());
   for (const Value& argument : arguments) copies.push_back(values::copy(argument));
-  return constructFrom(state, plan, type, std::move(copies));
+  return constructFrom(state, plan, type, copies);
 }
 
 Value GuestValues::constructFrom(const interpreter::ExecutionState& state, const AggregatePlan& plan,
-                                 const CoreTypePtr& type, std::vector<Value> copies) const {
-  Value object(values::ObjectValue::create(plan.info, type));
+                                 const CoreTypePtr& type, std::span<Value> copies) const {
   if (argumentCount(type) != static_cast<std::size_t>(plan.reifiedTypeCount)) {
     illegal("runtime aggregate type argument count is inconsistent");
   }
@@ -297,8 +297,18 @@ Value GuestValues::constructFrom(const interpreter::ExecutionState& state, const
   if (!chosen) illegal("runtime aggregate constructor is not uniquely identified by parameter count");
 
   const auto* declared = type->as<CoreType::Declared>();
-  auto supplied = values::ConstructionArguments::leading(chosen->parameters.count(), std::move(copies),
-                                                         declared ? declared->arguments() : std::vector<CoreTypePtr>{});
+  if (chosen->stores && copies.size() == chosen->stores->parameterCount() && argumentCount(type) == 0) {
+    Value made = chosen->stores->construct(state, plan.info, type, copies);
+    if (!made.isAbsent()) {
+      made.as<values::ObjectValue>()->initializeUnsetFields(&state);
+      return made;
+    }
+  }
+  Value object(values::ObjectValue::create(plan.info, type));
+  auto supplied = values::ConstructionArguments::leading(
+      chosen->parameters.count(),
+      std::vector<Value>(std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end())),
+      declared ? declared->arguments() : std::vector<CoreTypePtr>{});
   const values::FrameArgument frame[3] = {values::FrameArgument(static_cast<const values::ExecutionState*>(&state)),
                                           values::FrameArgument(object), values::FrameArgument(std::move(supplied))};
   (void)chosen->target->call(frame);

@@ -46,6 +46,7 @@
 #include "runtime/core/ids/definition_id.hpp"
 #include "runtime/core/ir/core_type.hpp"
 #include "runtime/core/ir/definition.hpp"
+#include "runtime/interpreter/nodes/storing_constructor.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/interpreter/program/prepared_program.hpp"
 #include "runtime/values/model/metadata.hpp"
@@ -60,6 +61,9 @@ using Key = interpreter::GuestValueFactory::Key;
 struct Initializer {
   std::shared_ptr<const values::CallTarget> target;
   core::ir::CoreConstructorParameters parameters;
+  // Set when the constructor only stores its parameters: it then builds
+  // what the constructor would make without running it, where it can.
+  std::shared_ptr<const interpreter::StoringConstructor> stores;
 };
 
 struct AggregatePlan {
@@ -210,9 +214,10 @@ class GuestValues : public interpreter::GuestValueFactory {
 
   Value construct(const interpreter::ExecutionState& state, const AggregatePlan& plan, const CoreTypePtr& type,
                   std::span<const Value> arguments) const;
-  // The construction with the arguments' copies already taken.
+  // The construction with the arguments' copies already taken; they are
+  // left moved from.
   Value constructFrom(const interpreter::ExecutionState& state, const AggregatePlan& plan, const CoreTypePtr& type,
-                      std::vector<Value> copies) const;
+                      std::span<Value> copies) const;
   // The parts of a typed platform exception, before they are guest values.
   struct PlatformParts {
     std::string code;

@@ -138,9 +138,15 @@ std::size_t convertDocument(std::u16string_view text, char* at) noexcept {
 }  // namespace
 
 std::string documentBytes(std::u16string_view text) {
-  std::string out(convertDocument<false>(text, nullptr), '\0');
-  convertDocument<true>(text, out.data());
+  std::string out;
+  documentBytes(text, out);
   return out;
+}
+
+void documentBytes(std::u16string_view text, std::string& out) {
+  // Only bytes beyond the old length are filled before they are written.
+  out.resize(convertDocument<false>(text, nullptr));
+  convertDocument<true>(text, out.data());
 }
 
 }  // namespace vesk::formats

@@ -128,5 +128,7 @@ std::size_t utf16Units(std::string_view utf8) noexcept;
 std::string documentBytes(std::string_view text);
 // The same bytes straight from the UTF-16 units of a guest text.
 std::string documentBytes(std::u16string_view text);
+// The same into `out`, whose storage is written into again.
+void documentBytes(std::u16string_view text, std::string& out);
 
 }  // namespace vesk::formats

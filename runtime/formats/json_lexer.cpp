@@ -54,7 +54,7 @@ constexpr auto kPlainInString = [] {
 
 // The end of the run of bytes that stand for themselves inside a string,
 // from `pos` on.
-std::size_t plainRunEnd(std::string_view input, std::size_t pos) noexcept {
+[[gnu::always_inline]] inline std::size_t plainRunEnd(std::string_view input, std::size_t pos) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
   const std::size_t size = input.size();
 #if defined(__SSE2__)
@@ -263,6 +263,15 @@ void JsonLexer::readNumber() {
 }
 
 void JsonLexer::readString(bool isName) {
+  // Most strings are plain ASCII up to their closing quote: one scan then.
+  if (const std::size_t end = plainRunEnd(input_, pos_ + 1);
+      end < input_.size() && input_[end] == '"' && end - pos_ - 1 <= kMaxStringUnits) {
+    text_ = input_.substr(pos_ + 1, end - pos_ - 1);
+    textUnits_ = text_.size();
+    pos_ = end + 1;
+    kind_ = isName ? TokenKind::FieldName : TokenKind::ValueString;
+    return;
+  }
   const Location startLocation = here();
   ++pos_;
   std::size_t segment = pos_;

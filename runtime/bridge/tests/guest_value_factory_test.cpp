@@ -12,8 +12,12 @@
 #include "runtime/core/execution/host_failure.hpp"
 #include "runtime/core/ids/content_hash.hpp"
 #include "runtime/interpreter/execution/resources.hpp"
+#include "runtime/interpreter/nodes/frame.hpp"
+#include "runtime/interpreter/nodes/storing_constructor.hpp"
+#include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/records.hpp"
+#include "runtime/values/model/semantics.hpp"
 #include "runtime/values/text/guest_string.hpp"
 
 namespace vesk::bridge::testing {
@@ -53,6 +57,14 @@ class GuestValueFactoryTest : public ::testing::Test {
                                  std::nullopt,
                                  0,
                                  ir::CoreValueCategory::VALUE});
+    record = fixture.addClass(
+        {"app",
+         "Entry",
+         {{"name", text_}, {"count", integerType()}, {"tags", listOf(text_)}, {"nick", nullable(text_)}},
+         {{{"name", "count", "tags", "nick"}}},
+         std::nullopt,
+         0,
+         ir::CoreValueCategory::VALUE});
     fixture.prepare({{outputer, {console, file}}});
   }
 
@@ -63,7 +75,7 @@ class GuestValueFactoryTest : public ::testing::Test {
   CoreTypePtr text_;
   DefinitionId defaults = unset(), twins = unset(), box = unset(), exception = unset(), system = unset(),
                operation = unset(), outputer = unset(), defaultsService = unset(), console = unset(), file = unset(),
-               provider = unset();
+               provider = unset(), record = unset();
 };
 
 TEST_F(GuestValueFactoryTest, ConstructRunsTheOneConstructorThatTakesTheArguments) {
@@ -76,6 +88,80 @@ TEST_F(GuestValueFactoryTest, ConstructRunsTheOneConstructorThatTakesTheArgument
   // Both parameters have defaults: no argument at all selects the constructor.
   const Value bare = values().construct(state(), fixture.typeOf(defaults), {});
   EXPECT_EQ(fieldOf(bare, 2).asInteger(), 42);
+}
+
+// A constructor that only stores its parameters builds its object without
+// running where it can: the outcome must be the one running it gives (the
+// object's fields, or the failure), here run by hand as the factory did.
+TEST_F(GuestValueFactoryTest, StoringConstructorsLeaveWhatRunningThemLeaves) {
+  const auto& targets = fixture.prepared()->bridgeTargets();
+  const auto& root = targets.at(ProgramFixture::constructorOf(record, 0));
+  EXPECT_NE(interpreter::StoringConstructor::of(root->root()), nullptr);
+  // Defaults and constants are more than stores of the parameters.
+  EXPECT_EQ(interpreter::StoringConstructor::of(targets.at(ProgramFixture::constructorOf(defaults, 0))->root()),
+            nullptr);
+
+  const CoreTypePtr type = fixture.typeOf(record);
+  const auto list = [](const CoreTypePtr& elements, std::vector<Value> items) {
+    return Value(values::makeRef<values::ListValue>(listOf(elements), std::move(items)));
+  };
+  const auto arguments = [&](Value name, Value count, Value tags, Value nick) {
+    std::vector<Value> all;
+    for (Value* value : {&name, &count, &tags, &nick}) all.push_back(std::move(*value));
+    return all;
+  };
+  // The fields, or the failure.
+  const auto outcome = [&](const std::function<Value()>& make) {
+    Value made;
+    const std::string failure = failureOf([&] { made = make(); });
+    if (made.isAbsent()) return failure;
+    std::string fields;
+    for (std::int32_t i = 0; i < 4; ++i) fields += values::textForm(fieldOf(made, i)) + ";";
+    return fields;
+  };
+  const auto ran = [&](std::vector<Value> given) {
+    return outcome([&] {
+      Value object = values().allocate(type);
+      auto supplied = values::ConstructionArguments::leading(4, std::move(given), {});
+      const values::FrameArgument frame[3] = {
+          values::FrameArgument(static_cast<const values::ExecutionState*>(&state())), values::FrameArgument(object),
+          values::FrameArgument(std::move(supplied))};
+      (void)root->call(frame);
+      return object;
+    });
+  };
+  const auto built = [&](std::vector<Value> given) {
+    return outcome([&] { return values().constructReleasing(state(), type, given); });
+  };
+  struct Case {
+    const char* what;
+    std::function<std::vector<Value>()> given;
+  };
+  const std::vector<Case> cases = {
+      {"all fit", [&] { return arguments(text("a"), Value::integer(1), list(text_, {text("x")}), Value::null()); }},
+      {"nick set", [&] { return arguments(text("a"), Value::integer(1), list(text_, {}), text("n")); }},
+      {"name not a String",
+       [&] { return arguments(Value::integer(2), Value::integer(1), list(text_, {}), Value::null()); }},
+      {"count null", [&] { return arguments(text("a"), Value::null(), list(text_, {}), Value::null()); }},
+      {"count a Long", [&] { return arguments(text("a"), Value::longValue(1), list(text_, {}), Value::null()); }},
+      {"tags of Integer",
+       [&] { return arguments(text("a"), Value::integer(1), list(integerType(), {}), Value::null()); }},
+      {"tags a String", [&] { return arguments(text("a"), Value::integer(1), text("x"), Value::null()); }},
+  };
+  for (const Case& example : cases) {
+    EXPECT_EQ(built(example.given()), ran(example.given())) << example.what;
+  }
+  EXPECT_EQ(outcome([&] { return values().construct(state(), type, cases[0].given()); }), ran(cases[0].given()));
+
+  // At the call-depth limit the construction is refused as the call is.
+  auto& calls = interpreter::detail::callStack;
+  const std::int32_t depth = calls.depth;
+  calls.depth = interpreter::kMaxCallDepth;
+  const std::string refusedBuild = built(cases[0].given());
+  const std::string refusedRun = ran(cases[0].given());
+  calls.depth = depth;
+  EXPECT_EQ(refusedBuild, refusedRun);
+  EXPECT_NE(refusedBuild.find("call depth limit"), std::string::npos) << refusedBuild;
 }
 
 TEST_F(GuestValueFactoryTest, ConstructorChoiceIsByParameterCountAndMustBeUnique) {

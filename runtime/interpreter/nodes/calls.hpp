@@ -78,6 +78,8 @@ class FunctionRootNode final : public values::CallTarget, public PlacedNode {
   Value callWithValues(const values::ExecutionState* state, std::span<const Value> arguments) const;
 
   std::int32_t slotCount() const noexcept { return slotCount_; }
+  // The statements of the body when it is a block (once prepared), else nullptr.
+  const Statements* bodyStatements() const noexcept { return statements_; }
 
  private:
   friend class ExpressionNodes::FunctionCall;

@@ -165,6 +165,9 @@ class WriteField final : public StatementNode {
  public:
   WriteField(NodePlace place, ExpressionPtr receiver, ExpressionPtr value, values::FieldKey field);
   Completion executeVoid(Frame& frame) const override;
+  const ExpressionNode& receiver() const noexcept { return *receiver_; }
+  const ExpressionNode& value() const noexcept { return *value_; }
+  const values::FieldKey& field() const noexcept { return field_; }
 
  private:
   ExpressionPtr receiver_;

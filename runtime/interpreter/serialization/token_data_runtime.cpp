@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <span>
@@ -294,14 +295,22 @@ class ShapeReader {
 
   Value sequence(const SequenceShape& shape, int depth) {
     requireToken(TokenKind::StartArray);
-    std::vector<Value> elements;
+    // The elements gather on the reader's stack of pending elements (those of
+    // the sequences being read, outermost first) and then move into a list of
+    // their exact size, instead of growing one buffer per sequence.
+    const std::size_t base = pending_.size();
     for (;;) {
       advance();
       if (tokens_.kind() == TokenKind::EndArray) break;
-      requireElements(elements.size() + 1);
-      ReadPath::Step step(path_, elements.size());
-      elements.push_back(read(shape.element(), depth + 1));
+      const std::size_t count = pending_.size() - base;
+      requireElements(count + 1);
+      ReadPath::Step step(path_, count);
+      Value element = read(shape.element(), depth + 1);
+      pending_.push_back(std::move(element));
     }
+    const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(base);
+    std::vector<Value> elements(std::make_move_iterator(first), std::make_move_iterator(pending_.end()));
+    pending_.erase(first, pending_.end());
     return access::sequence(shape, std::move(elements));
   }
 
@@ -446,6 +455,7 @@ class ShapeReader {
   ReadPath path_;
   std::array<KeptKey, 8> keptKeys_;
   std::size_t nextKept_ = 0;
+  std::vector<Value> pending_;
 };
 
 // One document: its first token, the value and nothing after it.
@@ -678,11 +688,24 @@ const TokenDataRuntime& TokenDataRuntime::yaml() {
 Value TokenDataRuntime::decode(const values::GuestString& source, const ShapePtr& shape, const ExecutionState& state,
                                const RuntimeLocation* node) const {
   try {
-    const std::string bytes = formats::documentBytes(source.view());
     if (format_ == Format::JSON) {
-      formats::JsonLexer tokens(bytes);
-      return readDocument(*this, tokens, bytes, shape, state);
+      // The storage of the last document read on this thread holds the next
+      // one's bytes: a large document then takes no new memory to be read
+      // from. A decode inside this one (a constructor that decodes) finds
+      // it taken and uses storage of its own.
+      static constexpr std::size_t kSpareBytes = 2 * formats::kMaxDocumentBytes;
+      thread_local std::string spare;
+      struct Spared {
+        std::string bytes;
+        ~Spared() {
+          if (bytes.capacity() <= kSpareBytes) spare = std::move(bytes);
+        }
+      } held{std::move(spare)};
+      formats::documentBytes(source.view(), held.bytes);
+      formats::JsonLexer tokens(held.bytes);
+      return readDocument(*this, tokens, held.bytes, shape, state);
     }
+    const std::string bytes = formats::documentBytes(source.view());
     formats::YamlReader tokens(bytes);
     return readDocument<formats::TokenReader>(*this, tokens, bytes, shape, state);
   } catch (const FormatFailure& failed) {

@@ -234,9 +234,8 @@ std::string ViewMap::toString() const {
 // Object state
 
 template <class Initial>
-Ref<RuntimeObjectState> RuntimeObjectState::build(const AggregateInfoPtr& info, const CoreTypePtr& type,
-                                                  const Initial& initial) {
-  StateSchemaPtr schema = StateSchema::of(info, type);
+Ref<RuntimeObjectState> RuntimeObjectState::build(const AggregateInfoPtr& info, StateSchemaPtr schema,
+                                                  const Initial& initial, std::size_t roomFor) {
   const auto& fields = schema->fieldTypes();
   const std::size_t count = fields.size();
   // The cells and their counts, the view and its count, the view's cell list
@@ -249,10 +248,11 @@ Ref<RuntimeObjectState> RuntimeObjectState::build(const AggregateInfoPtr& info, 
     ~Hold() {
       if (block) block->release();
     }
-  } hold{count ? CellBlock::create(count * (sizeof(StateCell) + kPieceHeader) + sizeof(ViewMap) + kPieceHeader +
-                                   count * sizeof(StateCellPtr) + sizeof(ViewEntry) + 2 * CellBlock::kAlignment)
+  } hold{count ? CellBlock::create(sizeof(RuntimeObjectState) + count * (sizeof(StateCell) + kPieceHeader) +
+                                   sizeof(ViewMap) + kPieceHeader + count * sizeof(StateCellPtr) + sizeof(ViewEntry) +
+                                   roomFor + 4 * CellBlock::kAlignment)
                : nullptr};
-  Ref<RuntimeObjectState> state(new RuntimeObjectState(hold.block));
+  Ref<RuntimeObjectState> state(new (hold.block) RuntimeObjectState(hold.block));
   StateCells cells{CellAllocator<StateCellPtr>(hold.block)};
   cells.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -271,19 +271,68 @@ Ref<RuntimeObjectState> RuntimeObjectState::build(const AggregateInfoPtr& info, 
 Ref<RuntimeObjectState> RuntimeObjectState::create(const AggregateInfoPtr& info, const CoreTypePtr& type,
                                                    const std::vector<std::pair<FieldKey, Value>>& initial) {
   core::requireNonNull(info, "info");
-  return build(info, type, [&](std::size_t i, const FieldKey& key) {
-    // Initial values usually come in field order.
-    if (i < initial.size() && initial[i].first == key) return CellValue{true, initial[i].second};
-    for (const auto& [initialKey, initialValue] : initial) {
-      if (initialKey == key) return CellValue{true, initialValue};
-    }
-    return CellValue{};
-  });
+  return build(
+      info, StateSchema::of(info, type),
+      [&](std::size_t i, const FieldKey& key) {
+        // Initial values usually come in field order.
+        if (i < initial.size() && initial[i].first == key) return CellValue{true, initial[i].second};
+        for (const auto& [initialKey, initialValue] : initial) {
+          if (initialKey == key) return CellValue{true, initialValue};
+        }
+        return CellValue{};
+      },
+      0);
 }
 
-Ref<RuntimeObjectState> RuntimeObjectState::createPresent(const AggregateInfoPtr& info, const CoreTypePtr& type) {
+Ref<RuntimeObjectState> RuntimeObjectState::createPresent(const AggregateInfoPtr& info, const CoreTypePtr& type,
+                                                          std::size_t roomFor) {
   core::requireNonNull(info, "info");
-  return build(info, type, [](std::size_t, const FieldKey&) { return CellValue{true, Value()}; });
+  return build(
+      info, StateSchema::of(info, type),
+      [](std::size_t, const FieldKey&) {
+        return CellValue{true, Value()};
+      },
+      roomFor);
+}
+
+Ref<RuntimeObjectState> RuntimeObjectState::createFilled(const AggregateInfoPtr& info, const StateSchemaPtr& schema,
+                                                         std::span<Value> values,
+                                                         std::span<const std::uint32_t> sources, std::size_t roomFor) {
+  core::requireNonNull(info, "info");
+  core::requireNonNull(schema, "schema");
+  if (sources.size() != schema->fieldTypes().size()) {
+    throw core::IllegalStateFailure("runtime state view cells are not in schema order");
+  }
+  return build(
+      info, schema,
+      [&](std::size_t i, const FieldKey&) {
+        const std::uint32_t source = sources[i];
+        return source < values.size() ? CellValue{true, std::move(values[source])} : CellValue{true, Value()};
+      },
+      roomFor);
+}
+
+void* RuntimeObjectState::operator new(std::size_t size, CellBlock* block) {
+  if (void* at = block ? block->take(size) : nullptr) return at;
+  return ::operator new(size);
+}
+
+void RuntimeObjectState::operator delete(RuntimeObjectState* state, std::destroying_delete_t) {
+  CellBlock* block = state->storage_;
+  state->~RuntimeObjectState();
+  if (block) {
+    block->release();
+  } else {
+    ::operator delete(static_cast<void*>(state));
+  }
+}
+
+void RuntimeObjectState::operator delete(void* at, CellBlock* block) noexcept {
+  if (block && block->owns(at)) {
+    block->release();
+  } else {
+    ::operator delete(at);
+  }
 }
 
 RuntimeObjectState::~RuntimeObjectState() {

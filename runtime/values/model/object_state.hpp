@@ -12,7 +12,9 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -196,8 +198,27 @@ class RuntimeObjectState final : public HeapObject {
                                         const std::vector<std::pair<FieldKey, Value>>& initial);
   // One cell per field of the schema, each present and absent: a new object
   // before its constructor stores anything.
-  static Ref<RuntimeObjectState> createPresent(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type);
+  // `roomFor` more bytes of the state's block are kept for the object that
+  // will hold the state (see storage()).
+  static Ref<RuntimeObjectState> createPresent(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type,
+                                               std::size_t roomFor = 0);
+  // The same over `schema` (the schema of `info` at that type), except that
+  // the cell at each position p with sources[p] < values.size() starts with
+  // values[sources[p]], moved out of `values`: a new object whose constructor
+  // stored those values.
+  static Ref<RuntimeObjectState> createFilled(const AggregateInfoPtr& info, const StateSchemaPtr& schema,
+                                              std::span<Value> values, std::span<const std::uint32_t> sources,
+                                              std::size_t roomFor = 0);
+  // The block this state's bytes are a piece of, or nullptr; the object
+  // made to hold a new state takes its bytes from it too.
+  CellBlock* storage() const noexcept { return storage_; }
   ~RuntimeObjectState() override;
+  // A state made by build() lives in its cell block when it fits there; it
+  // then gives its piece back when it is deleted.
+  static void* operator new(std::size_t size, CellBlock* block);
+  static void operator delete(RuntimeObjectState* state, std::destroying_delete_t);
+  // What a throwing constructor gives back.
+  static void operator delete(void* at, CellBlock* block) noexcept;
 
   const Published& published() const noexcept { return published_; }
   // Whether a schema with a value type was ever registered here (the
@@ -231,12 +252,13 @@ class RuntimeObjectState final : public HeapObject {
  private:
   using ViewEntry = std::pair<StateSchemaPtr, std::weak_ptr<ViewMap>>;
   // The list of views takes its storage from `block` when there is one.
-  explicit RuntimeObjectState(CellBlock* block = nullptr) : views_(CellAllocator<ViewEntry>(block)) {}
+  explicit RuntimeObjectState(CellBlock* block = nullptr)
+      : views_(CellAllocator<ViewEntry>(block)), storage_(block && block->owns(this) ? block : nullptr) {}
   // A new state with one published view of `info` at `type`, whose cell at
   // each position starts with `initial(position, key)`, all in one block.
   template <class Initial>
-  static Ref<RuntimeObjectState> build(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type,
-                                       const Initial& initial);
+  static Ref<RuntimeObjectState> build(const AggregateInfoPtr& info, StateSchemaPtr schema, const Initial& initial,
+                                       std::size_t roomFor);
   friend class ViewMap;
   void forget(const ViewMap* view) noexcept;
   ViewMapPtr registered(const StateSchema& schema) const;
@@ -248,6 +270,8 @@ class RuntimeObjectState final : public HeapObject {
   // Set once a schema of views_ has a value type; never cleared, so a
   // schema that left views_ may leave it set (the answer stays safe).
   std::atomic<bool> registeredValueType_{false};
+  // The block this state's own bytes are a piece of, or nullptr.
+  CellBlock* storage_ = nullptr;
 };
 
 }  // namespace vesk::values

@@ -40,12 +40,42 @@ void ConfigurationMap::put(const FieldKey& key, Value value) {
 }
 
 ObjectValue::ObjectValue(AggregateInfoPtr info, core::ir::CoreTypePtr type, Ref<RuntimeObjectState> state,
-                         ConfigurationMap configuration)
+                         ConfigurationMap configuration, CellBlock* block)
     : HeapValue(kKind),
       info_(std::move(info)),
       type_(std::move(type)),
       state_(std::move(state)),
-      configuration_(std::move(configuration)) {}
+      configuration_(std::move(configuration)),
+      storage_(block && block->owns(this) ? block : nullptr) {}
+
+void* ObjectValue::operator new(std::size_t size, CellBlock* block) {
+  if (void* at = block ? block->take(size) : nullptr) return at;
+  return ::operator new(size);
+}
+
+void ObjectValue::operator delete(void* at, CellBlock* block) noexcept {
+  if (block && block->owns(at)) {
+    block->release();
+  } else {
+    ::operator delete(at);
+  }
+}
+
+void ObjectValue::operator delete(ObjectValue* object, std::destroying_delete_t) {
+  CellBlock* block = object->storage_;
+  object->~ObjectValue();
+  if (block) {
+    block->release();
+  } else {
+    ::operator delete(static_cast<void*>(object));
+  }
+}
+
+Ref<ObjectValue> ObjectValue::over(AggregateInfoPtr info, core::ir::CoreTypePtr type, Ref<RuntimeObjectState> state) {
+  CellBlock* block = state->storage();
+  return Ref<ObjectValue>(
+      new (block) ObjectValue(std::move(info), std::move(type), std::move(state), ConfigurationMap(), block));
+}
 
 Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePtr type) {
   if (!info) throw core::NullPointerFailure();
@@ -54,8 +84,8 @@ Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePt
     // view, whose schema has the info's fields: its cells can start present
     // and absent.
     core::requireNonNull(type, "type");
-    Ref<RuntimeObjectState> state = RuntimeObjectState::createPresent(info, type);
-    return Ref<ObjectValue>(new ObjectValue(std::move(info), std::move(type), std::move(state), ConfigurationMap()));
+    Ref<RuntimeObjectState> state = RuntimeObjectState::createPresent(info, type, sizeof(ObjectValue));
+    return over(std::move(info), std::move(type), std::move(state));
   }
   Ref<ObjectValue> object = create(info, type, {}, ConfigurationMap());
   ViewMapPtr view = object->cells();
@@ -66,6 +96,16 @@ Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePt
   return object;
 }
 
+Ref<ObjectValue> ObjectValue::createFilled(AggregateInfoPtr info, core::ir::CoreTypePtr type,
+                                           const StateSchemaPtr& schema, std::span<Value> values,
+                                           std::span<const std::uint32_t> sources) {
+  if (!info) throw core::NullPointerFailure();
+  core::requireNonNull(type, "type");
+  if (currentStateTransaction()) throw core::IllegalStateFailure("filled object inside a state transaction");
+  Ref<RuntimeObjectState> state = RuntimeObjectState::createFilled(info, schema, values, sources, sizeof(ObjectValue));
+  return over(std::move(info), std::move(type), std::move(state));
+}
+
 Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePtr type,
                                      const std::vector<std::pair<FieldKey, Value>>& fields,
                                      ConfigurationMap configuration, const ViewMapPtr& sharedView) {
@@ -74,7 +114,7 @@ Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePt
   Ref<RuntimeObjectState> state =
       sharedView ? Ref<RuntimeObjectState>(&sharedView->owner()) : RuntimeObjectState::create(info, type, fields);
   return Ref<ObjectValue>(
-      new ObjectValue(std::move(info), std::move(type), std::move(state), std::move(configuration)));
+      ::new ObjectValue(std::move(info), std::move(type), std::move(state), std::move(configuration)));
 }
 
 AggregateInfoPtr ObjectValue::info(const ExecutionState* execution) const {

@@ -5,6 +5,7 @@
 // its aggregate is laid out anew before a field is touched.
 
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,12 @@ class ObjectValue final : public HeapValue {
   // A new object of `info` at `type` with every field present and absent.
   // An absent info fails with a message-less null-pointer failure.
   static Ref<ObjectValue> create(AggregateInfoPtr info, core::ir::CoreTypePtr type);
+  // A new object outside a state transaction whose cells are those of
+  // RuntimeObjectState::createFilled: what create(info, type) and then one
+  // store of values[sources[p]] into the cell at each position p of `schema`
+  // (the schema of `info` at `type`) would leave.
+  static Ref<ObjectValue> createFilled(AggregateInfoPtr info, core::ir::CoreTypePtr type, const StateSchemaPtr& schema,
+                                       std::span<Value> values, std::span<const std::uint32_t> sources);
   // Over the initial field values, or sharing the state of `sharedView`.
   static Ref<ObjectValue> create(AggregateInfoPtr info, core::ir::CoreTypePtr type,
                                  const std::vector<std::pair<FieldKey, Value>>& fields, ConfigurationMap configuration,
@@ -178,7 +185,20 @@ class ObjectValue final : public HeapValue {
 
  private:
   ObjectValue(AggregateInfoPtr info, core::ir::CoreTypePtr type, Ref<RuntimeObjectState> state,
-              ConfigurationMap configuration);
+              ConfigurationMap configuration, CellBlock* block = nullptr);
+  // An object made over a new state lives in that state's cell block when
+  // it fits there (see RuntimeObjectState::storage); it then gives its
+  // piece back when it is deleted.
+  // (Objects made otherwise come from the global operator new.)
+  static void* operator new(std::size_t size, CellBlock* block);
+  static void operator delete(void* at, CellBlock* block) noexcept;
+  // Over a new state made with room for the object.
+  static Ref<ObjectValue> over(AggregateInfoPtr info, core::ir::CoreTypePtr type, Ref<RuntimeObjectState> state);
+
+ public:
+  static void operator delete(ObjectValue* object, std::destroying_delete_t);
+
+ private:
   // Runs the initializer of `plan` when its field is still without a value
   // and its initializer is not running already.
   void initializeField(const FieldPlan& plan, const AggregateInfoPtr& info, const ExecutionState* execution);
@@ -192,6 +212,8 @@ class ObjectValue final : public HeapValue {
   AggregateInfoPtr hostInfo_;
   std::unique_ptr<FieldObservationRecord> observations_;
   bool hostDispatch_ = false;
+  // The block this object's own bytes are a piece of, or nullptr.
+  CellBlock* storage_ = nullptr;
 };
 
 }  // namespace vesk::values

@@ -124,6 +124,31 @@ TEST_F(TokenDataRuntimeTest, ReadingFailuresCarryTheTokenLayersPlace) {
   }
 }
 
+TEST_F(TokenDataRuntimeTest, DocumentsReadInTurnOnOneThreadStayApart) {
+  // Each document is read from bytes of its own length, whatever the one
+  // before it left: a long one, then shorter ones and a longer one again.
+  ShapePtr shape = engine.serialization().shape(listOf(integerType()));
+  const auto read = [&](const std::string& text) {
+    std::string out;
+    try {
+      Value list = TokenDataRuntime::json().decode(values::GuestString::fromUtf8(text), shape, state, nullptr);
+      out = values::textForm(list);
+    } catch (const Refused& refused) {
+      out = refused.failure.code + " @" + std::to_string(refused.failure.offset);
+    }
+    return out;
+  };
+  std::string longest = "[1";
+  for (int i = 0; i < 2000; ++i) longest += ",2";
+  EXPECT_EQ(read(longest + "]").size(), 2 + 3 * 2000 + 1u);
+  EXPECT_EQ(read("[7]"), "[7]");
+  EXPECT_EQ(read("[8"), "VESK-JSON-SYNTAX @2");
+  EXPECT_EQ(read(" [9] "), "[9]");
+  const std::string longer = read(longest + ",3]");
+  EXPECT_EQ(longer.size(), 2 + 3 * 2001 + 1u);
+  EXPECT_TRUE(longer.ends_with(", 2, 3]")) << longer.substr(longer.size() - 10);
+}
+
 TEST_F(TokenDataRuntimeTest, ReadingFailuresNameEscapedKeysAsRead) {
   // Keys written with escapes, the outer one read before the inner ones
   // replace the lexer's text: the path spells each as read.
