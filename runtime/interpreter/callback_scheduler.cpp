@@ -1,5 +1,12 @@
 #include "runtime/interpreter/callback_scheduler.hpp"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <climits>
+#include <ctime>
+
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/interruption.hpp"
 #include "runtime/values/text/guest_failure.hpp"
@@ -12,6 +19,31 @@ constexpr const char* kClosed = "Vesk execution is closed";
 constexpr const char* kNotOwner = "Vesk callbacks must run on the execution thread";
 constexpr const char* kMigrating = "Asynchronous guest callbacks are not allowed during state migration";
 constexpr const char* kWaitInterrupted = "Vesk callback wait was interrupted";
+
+// The waits sleep on their counter itself: a condition variable would make the
+// woken waiter take its mutex back as contended, which costs one more system
+// call for every wake-up.
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+              std::atomic<std::uint32_t>::is_always_lock_free);
+
+std::uint32_t* wordOf(std::atomic<std::uint32_t>& counter) noexcept {
+  return reinterpret_cast<std::uint32_t*>(&counter);
+}
+
+// Sleeps while `counter` still holds `seen`, at most `timeout`; any wake of
+// the counter, a signal or the time-out ends the sleep (the caller looks again).
+void sleepWhile(std::atomic<std::uint32_t>& counter, std::uint32_t seen, std::chrono::nanoseconds timeout) noexcept {
+  if (timeout < std::chrono::nanoseconds::zero()) timeout = std::chrono::nanoseconds::zero();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+  timespec relative{};
+  relative.tv_sec = static_cast<std::time_t>(seconds.count());
+  relative.tv_nsec = static_cast<long>((timeout - seconds).count());
+  syscall(SYS_futex, wordOf(counter), FUTEX_WAIT_PRIVATE, seen, &relative, nullptr, 0);
+}
+
+void wakeAll(std::atomic<std::uint32_t>& counter) noexcept {
+  syscall(SYS_futex, wordOf(counter), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
 
 }  // namespace
 
@@ -89,7 +121,7 @@ void GuestCallbackScheduler::leave() noexcept {
 //    wait has ended). The counter is raised and the waiters are woken; a wait
 //    that reads the raised counter (an acquire of a release sequence) sees
 //    all the callback did before it, and one that read it earlier finds it
-//    changed under the mutex.
+//    changed by the time it sleeps on it, so the sleep does not begin.
 //  - The callback's hold ended before the wait's thread took the lock back
 //    for the last time before the wait. Then all it did happens before the
 //    wait's first look at its condition, and there is nothing to wake it for.
@@ -103,20 +135,17 @@ void GuestCallbackScheduler::leave() noexcept {
 void GuestCallbackScheduler::notifyActivity() noexcept {
   if (activityWaiters_.load(std::memory_order_acquire) == 0) return;
   activity_.fetch_add(1);
-  notifyWaiters();
+  wakeAll(activity_);
 }
 
+// The kernel compares a sleeper's counter with the value it last saw as the
+// sleep begins, and a counter is raised before the wake-up is sent, so a
+// wake-up cannot be lost between a waiter's last look and its sleep.
 void GuestCallbackScheduler::wake() noexcept {
   wakes_.fetch_add(1);
   activity_.fetch_add(1);
-  if (activityWaiters_.load() > 0 || wakeWaiters_.load() > 0) notifyWaiters();
-}
-
-void GuestCallbackScheduler::notifyWaiters() noexcept {
-  // Taking the mutex orders this wake-up after a waiter's last look at its
-  // counter, so it cannot be lost between that look and the wait.
-  { std::lock_guard guard(activityMutex_); }
-  activityChanged_.notify_all();
+  if (wakeWaiters_.load() > 0) wakeAll(wakes_);
+  if (activityWaiters_.load() > 0) wakeAll(activity_);
 }
 
 int GuestCallbackScheduler::hostCallDepth() const {
@@ -177,7 +206,7 @@ void GuestCallbackScheduler::runUntilWoken(const std::function<bool()>& conditio
   serveUntil(condition, wakes_, wakeWaiters_);
 }
 
-void GuestCallbackScheduler::serveUntil(const std::function<bool()>& condition, std::atomic<std::uint64_t>& counter,
+void GuestCallbackScheduler::serveUntil(const std::function<bool()>& condition, std::atomic<std::uint32_t>& counter,
                                         std::atomic<int>& waiters) {
   // Registered while this thread still holds the lock (see notifyActivity),
   // and only taken out once it holds it again: a look too many is harmless.
@@ -189,19 +218,17 @@ void GuestCallbackScheduler::serveUntil(const std::function<bool()>& condition, 
   } leave{waiters};
   hostCall([&] {
     while (true) {
-      std::uint64_t seen = counter.load();
+      std::uint32_t seen = counter.load();
       if (condition()) return;
       try {
-        // A plain condition wait: a callback or an interrupt wakes it, else the
-        // poll period ends it. (The wake-up must outlive the lock below.)
-        core::InterruptWake wake([this] {
-          { std::lock_guard guard(activityMutex_); }
-          activityChanged_.notify_all();
+        // A callback, a waker or an interrupt wakes the sleep, else the poll
+        // period ends it. An interrupt raises the counter too, so that one
+        // arriving before the sleep begins is not lost.
+        core::InterruptWake wake([&counter] {
+          counter.fetch_add(1);
+          wakeAll(counter);
         });
-        std::unique_lock guard(activityMutex_);
-        activityChanged_.wait_until(guard, core::interruption::deadlineAfter(pollPeriod_),
-                                    [&] { return counter.load() != seen || core::interruption::isSet(); });
-        guard.unlock();
+        if (!core::interruption::isSet()) sleepWhile(counter, seen, pollPeriod_);
         core::interruption::throwIfSet();
       } catch (const core::InterruptionFailure&) {
         core::FailurePtr cause = core::currentFailure();

@@ -214,9 +214,8 @@ class GuestCallbackScheduler {
   void takeHolds(int holds);
   void releaseOneHold();
   void notifyActivity() noexcept;
-  void notifyWaiters() noexcept;
   // A host call waiting until `condition` holds, woken by changes of `counter`.
-  void serveUntil(const std::function<bool()>& condition, std::atomic<std::uint64_t>& counter,
+  void serveUntil(const std::function<bool()>& condition, std::atomic<std::uint32_t>& counter,
                   std::atomic<int>& waiters);
   void closeMigrationScope();
   [[noreturn]] void raiseMigrationFailure() const;
@@ -231,12 +230,11 @@ class GuestCallbackScheduler {
 
   // Wakes waits that serve callbacks: activity_ counts callbacks and wakes,
   // wakes_ the wakes alone; each with the number of waits looking at it.
-  std::atomic<std::uint64_t> activity_{0};
+  // The counters wrap around; a wait only asks whether its counter changed.
+  std::atomic<std::uint32_t> activity_{0};
   std::atomic<int> activityWaiters_{0};
-  std::atomic<std::uint64_t> wakes_{0};
+  std::atomic<std::uint32_t> wakes_{0};
   std::atomic<int> wakeWaiters_{0};
-  std::mutex activityMutex_;
-  std::condition_variable activityChanged_;
 };
 
 // The wait of a run that serves callbacks: like runUntil, but the run's

@@ -1,8 +1,25 @@
 #include "runtime/interpreter/execution_lock.hpp"
 
+#include <chrono>
+
 #include "runtime/core/base/failure.hpp"
 
 namespace vesk::interpreter {
+
+namespace {
+
+// How long a thread that finds the lock taken spins before it sleeps.
+constexpr std::chrono::microseconds kSpin{20};
+
+inline void spinPause() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+}  // namespace
 
 // Why the paths without the mutex keep arrival order and lose no wake-up:
 //
@@ -50,8 +67,24 @@ void ExecutionLock::lock(int holds) {
     head_ = &waiter;
   }
   tail_ = &waiter;
+  // The holder is often about to let go (a starter about to wait for what it
+  // started): a short spin then takes the lock without a sleep and a wake.
+  guard.unlock();
+  if (spinUntilGranted(waiter)) return;
+  guard.lock();
   // The releasing thread makes us the holder before it wakes us.
-  waiter.ready.wait(guard, [&waiter] { return waiter.granted; });
+  waiter.ready.wait(guard, [&waiter] { return waiter.granted.load(std::memory_order_acquire); });
+}
+
+bool ExecutionLock::spinUntilGranted(const Waiter& waiter) noexcept {
+  const auto deadline = std::chrono::steady_clock::now() + kSpin;
+  while (true) {
+    for (int i = 0; i < 64; ++i) {
+      if (waiter.granted.load(std::memory_order_acquire)) return true;
+      spinPause();
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+  }
 }
 
 bool ExecutionLock::takeFree(std::thread::id self) noexcept {
@@ -97,10 +130,12 @@ void ExecutionLock::grantHead() noexcept {
   if (head_ == nullptr) tail_ = nullptr;
   queued_.fetch_sub(1);
   holds_ = next->holds;
-  next->granted = true;
-  // Notified under the mutex: the waiter's record lives on its stack and it
-  // cannot return (and drop the record) before we let the mutex go.
+  // Notified under the mutex, so a sleeping waiter cannot look at `granted`
+  // between the two; a spinning one may return (and drop its record, which
+  // lives on its stack) as soon as it sees `granted`, so that is the last
+  // touch of the record.
   next->ready.notify_one();
+  next->granted.store(true, std::memory_order_release);
 }
 
 std::size_t ExecutionLock::queueLength() const { return queued_.load(); }

@@ -3,11 +3,13 @@
 //
 // Fair means strict arrival order: a thread that finds the lock taken joins
 // the end of a queue, and a release hands the lock directly to the head of
-// the queue, so no later arrival can overtake a waiting thread. Re-entrant
-// means the holder may take the lock again; each take adds one hold and needs
-// its own release. A holder may also give up all of its holds at once and take
-// back the same number later in one turn of the queue, which is what a host
-// call does around a blocking operation.
+// the queue, so no later arrival can overtake a waiting thread. A queued
+// thread watches for its turn for a few microseconds before it sleeps, since
+// the holder is often just about to let go; it keeps its place meanwhile.
+// Re-entrant means the holder may take the lock again; each take adds one
+// hold and needs its own release. A holder may also give up all of its holds
+// at once and take back the same number later in one turn of the queue, which
+// is what a host call does around a blocking operation.
 //
 // We keep our own lock instead of std::recursive_mutex: that mutex is neither
 // fair nor able to report or restore a hold count.
@@ -53,7 +55,7 @@ class ExecutionLock {
   struct Waiter {
     std::thread::id thread;
     int holds;
-    bool granted = false;
+    std::atomic<bool> granted{false};
     Waiter* next = nullptr;
     std::condition_variable ready;
   };
@@ -61,6 +63,8 @@ class ExecutionLock {
   // Makes `thread` the holder of a free lock; false when it is held.
   bool takeFree(std::thread::id thread) noexcept;
   void handOff();
+  // Spins a moment for the lock to be handed to `waiter`; true when it was.
+  static bool spinUntilGranted(const Waiter& waiter) noexcept;
   // Under the mutex, with holder_ already the head's thread: dequeues and wakes it.
   void grantHead() noexcept;
 

@@ -344,10 +344,12 @@ class SegmentedStack {
     top_ = 0;
   }
 
-  static constexpr std::size_t kFirstSegmentSize = 256;
+  // Small enough that a thread running one short callback makes and clears
+  // only a few elements; the main thread passes the small segments at once.
+  static constexpr std::size_t kFirstSegmentSize = 32;
   static constexpr std::size_t kSegmentSize = 16384;
   // kFirstSegmentSize << kGrowthSteps == kSegmentSize
-  static constexpr std::size_t kGrowthSteps = 6;
+  static constexpr std::size_t kGrowthSteps = 9;
   static_assert((kFirstSegmentSize << kGrowthSteps) == kSegmentSize);
   std::vector<Segment> segments_;
   std::size_t current_ = 0;

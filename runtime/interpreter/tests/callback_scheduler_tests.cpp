@@ -435,6 +435,60 @@ TEST(GuestCallbackScheduler, InterruptedWaitFailsUnlessTheConditionHolds) {
   }
 }
 
+// Only the interrupt can end these waits in time: their poll is an hour off.
+TEST(GuestCallbackScheduler, AnInterruptEndsAWaitAtOnceWhetherItCameBeforeOrDuringTheSleep) {
+  struct Case {
+    const char* name;
+    bool woken;          // runUntilWoken rather than runUntil
+    bool beforeTheWait;  // the flag is set before the wait begins
+  };
+  const Case cases[] = {
+      {"runUntil, during", false, false},
+      {"runUntil, before", false, true},
+      {"runUntilWoken, during", true, false},
+      {"runUntilWoken, before", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuestCallbackScheduler scheduler({}, std::chrono::hours(1));
+    core::InterruptHandle self = core::currentInterruptHandle();
+    std::atomic<int> looks{0};
+    std::atomic<bool> ended{false};
+    std::atomic<bool> rescued{false};
+    if (c.beforeTheWait) core::interruption::set();
+    std::thread interrupter([&] {
+      if (!c.beforeTheWait) {
+        EXPECT_TRUE(eventuallyTrue([&] { return looks.load() >= 1; }));
+        std::this_thread::sleep_for(5ms);  // most likely asleep by now
+        self.interrupt();
+      }
+      // A lost interrupt fails the test instead of hanging it.
+      if (!eventuallyTrue([&] { return ended.load(); })) {
+        rescued = true;
+        scheduler.wake();
+      }
+    });
+    core::FailurePtr failure = core::failureOf([&] {
+      auto condition = [&] {
+        ++looks;
+        return rescued.load();
+      };
+      if (c.woken) {
+        scheduler.runUntilWoken(condition);
+      } else {
+        scheduler.runUntil(condition);
+      }
+    });
+    ended = true;
+    interrupter.join();
+    EXPECT_FALSE(rescued) << "the interrupt did not end the wait";
+    EXPECT_TRUE(core::interruption::testAndClear()) << "the interrupt flag is set again";
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->messageText(), "Vesk callback wait was interrupted");
+    EXPECT_EQ(scheduler.holdCount(), 1);
+  }
+}
+
 TEST(GuestCallbackScheduler, InterruptWhileTheConditionAlreadyHoldsIsNoFailure) {
   GuestCallbackScheduler scheduler;
   core::interruption::set();
