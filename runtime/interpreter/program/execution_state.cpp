@@ -243,11 +243,21 @@ const ExecutionState& ExecutionContextAccess::state(std::span<const FrameArgumen
 
 const Value* ExecutionState::classLiteral(const void* site, const core::ir::CoreType* reflected) const {
   const ClassLiteralSite key{site, reflected};
-  KnownClassLiteral& known = knownClassLiterals_[(reinterpret_cast<std::uintptr_t>(site) >> 4) % kKnownClassLiterals];
-  if (known.key == key) return known.value;
+  // Two ways per set: two sites whose addresses share a set, met in turn
+  // (say the class literals of two generic functions called one from the
+  // other), both stay known.
+  const std::size_t set = (reinterpret_cast<std::uintptr_t>(site) >> 4) % kKnownClassLiteralSets;
+  KnownClassLiteral* ways = &knownClassLiterals_[set * 2];
+  if (ways[0].key == key) return ways[0].value;
+  if (ways[1].key == key) {
+    std::swap(ways[0], ways[1]);
+    return ways[0].value;
+  }
   auto found = classLiterals_.find(key);
   if (found == classLiterals_.end()) return nullptr;
-  known = KnownClassLiteral{key, &found->second};
+  // The way met last stays first; the other one makes room.
+  ways[1] = ways[0];
+  ways[0] = KnownClassLiteral{key, &found->second};
   return &found->second;
 }
 

@@ -344,15 +344,15 @@ class ExecutionState final : public InterpreterState {
   static constexpr std::size_t kRememberedClassLiterals = 4096;
   // The value keeps its reflected type alive, so the address stays its own.
   mutable std::unordered_map<ClassLiteralSite, Value, ClassLiteralSiteHash> classLiterals_;
-  // The class literals found last, one per slot of a site's address: a site
+  // The class literals found last, two per set of sites' addresses: a site
   // met again finds its value without hashing. The entries point into
   // classLiterals_, which never lets go of a value.
   struct KnownClassLiteral {
     ClassLiteralSite key{nullptr, nullptr};
     const Value* value = nullptr;
   };
-  static constexpr std::size_t kKnownClassLiterals = 16;
-  mutable KnownClassLiteral knownClassLiterals_[kKnownClassLiterals];
+  static constexpr std::size_t kKnownClassLiteralSets = 8;
+  mutable KnownClassLiteral knownClassLiterals_[kKnownClassLiteralSets * 2];
   struct ReflectedFieldsKey {
     const void* source;
     const core::ir::CoreType* reflected;
