@@ -812,6 +812,12 @@ Value Closure::execute(Frame& frame) const {
       constructorLayout_.store(known, std::memory_order_relaxed);
     }
     layout = known == 2;
+    if (!virtualSlot_) {
+      // Every closure of a guest lambda or function reference.
+      return Value(values::Closure::atSite(target_, declaration_, std::move(receiver), std::move(captures),
+                                           std::move(receiverTypes), std::move(reified), std::move(functionType),
+                                           annotations_, known == 2));
+    }
   }
   return Value(values::Closure::fromDeclaration(frame.state(), target_, declaration_, virtualSlot_, false,
                                                 std::move(receiver), std::move(captures), std::move(receiverTypes),

@@ -86,6 +86,16 @@ class Closure final : public HeapValue {
                                       std::vector<core::ir::CoreTypePtr> reifiedArguments,
                                       core::ir::CoreTypePtr functionType, const AnnotationRuntime* annotations,
                                       std::optional<bool> constructorLayout = std::nullopt);
+  // The same for a closure expression's site that has evaluated its parts:
+  // no virtual slot, and whether the occurrence has a constructor layout is
+  // known. The same checks in the same order, without handing the parts on
+  // through the general constructor.
+  static Ref<Closure> atSite(const CallTargetPtr& target, const core::ids::DefinitionOccurrenceId& occurrence,
+                             Value&& receiver, std::vector<Value>&& captures,
+                             std::vector<core::ir::CoreTypePtr>&& receiverTypeArguments,
+                             std::vector<core::ir::CoreTypePtr>&& reifiedArguments,
+                             core::ir::CoreTypePtr&& functionType, const AnnotationRuntime* annotations,
+                             bool constructorLayout);
   // With a virtual slot the target becomes a method reference root that
   // dispatches on every call, made by the method reference factory of the
   // run `state` ("method references need the interpreter" when it has none).
@@ -100,6 +110,11 @@ class Closure final : public HeapValue {
   // given without them. Stores its own copies of the arrays and a new
   // adapter cache.
   ~Closure() override;
+  // Closures are made and dropped all the time (one per evaluation of a
+  // closure expression): their memory is kept for reuse on the thread that
+  // frees it.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* memory, std::size_t size) noexcept;
   Closure(CallTargetPtr target, std::optional<core::ids::DefinitionOccurrenceId> sourceDeclaration, bool unbound,
           Value receiver, std::vector<Value> captures, std::vector<core::ir::CoreTypePtr> receiverTypeArguments,
           std::vector<core::ir::CoreTypePtr> reifiedArguments, core::ir::CoreTypePtr functionType,
@@ -130,6 +145,13 @@ class Closure final : public HeapValue {
 
  private:
   friend class RuntimeInvocation;
+  struct AtSite {};
+  Closure(AtSite, const CallTargetPtr& target, const core::ids::DefinitionOccurrenceId& occurrence, Value&& receiver,
+          std::vector<Value>&& captures, std::vector<core::ir::CoreTypePtr>&& receiverTypeArguments,
+          std::vector<core::ir::CoreTypePtr>&& reifiedArguments, core::ir::CoreTypePtr&& functionType,
+          const AnnotationRuntime* annotations, bool constructorLayout);
+  bool capturesHeapValues() const noexcept;
+
   CallTargetPtr target_;
   std::optional<core::ids::DefinitionOccurrenceId> sourceDeclaration_;
   bool unbound_;
