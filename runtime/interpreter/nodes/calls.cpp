@@ -779,7 +779,8 @@ Closure::Closure(NodePlace place, bool unbound, const values::AnnotationRuntime*
       captures_(std::move(captures)),
       reifiedArguments_(std::move(reifiedArguments)),
       receiverTypeArguments_(std::move(receiverTypeArguments)),
-      functionType_(std::move(functionType)) {
+      functionType_(std::move(functionType)),
+      direct_(dynamic_cast<const values::ValueCallTarget*>(target_.get())) {
   if (!target_) throw core::NullPointerFailure("target");
   if (!functionType_) throw core::NullPointerFailure("functionType");
 }
@@ -814,7 +815,7 @@ Value Closure::execute(Frame& frame) const {
     layout = known == 2;
     if (!virtualSlot_) {
       // Every closure of a guest lambda or function reference.
-      return Value(values::Closure::atSite(target_, declaration_, std::move(receiver), std::move(captures),
+      return Value(values::Closure::atSite(target_, direct_, declaration_, std::move(receiver), std::move(captures),
                                            std::move(receiverTypes), std::move(reified), std::move(functionType),
                                            annotations_, known == 2));
     }

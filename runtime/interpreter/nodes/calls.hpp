@@ -342,6 +342,8 @@ class Closure final : public ExpressionNode {
   TypeExpressions reifiedArguments_;
   TypeExpressions receiverTypeArguments_;
   TypeExpressionPtr functionType_;
+  // target_, when it takes a plain function value's frame as values.
+  const values::ValueCallTarget* direct_;
   // Whether the declaration has a constructor layout: 0 not asked yet, 1
   // no, 2 yes. The program's layouts never change, so the first answer holds
   // for every run.

@@ -84,13 +84,13 @@ Ref<Closure> Closure::fromDeclaration(
   return made;
 }
 
-Ref<Closure> Closure::atSite(const CallTargetPtr& target, const core::ids::DefinitionOccurrenceId& occurrence,
-                             Value&& receiver, std::vector<Value>&& captures,
-                             std::vector<core::ir::CoreTypePtr>&& receiverTypeArguments,
+Ref<Closure> Closure::atSite(const CallTargetPtr& target, const ValueCallTarget* direct,
+                             const core::ids::DefinitionOccurrenceId& occurrence, Value&& receiver,
+                             std::vector<Value>&& captures, std::vector<core::ir::CoreTypePtr>&& receiverTypeArguments,
                              std::vector<core::ir::CoreTypePtr>&& reifiedArguments,
                              core::ir::CoreTypePtr&& functionType, const AnnotationRuntime* annotations,
                              bool constructorLayout) {
-  return Ref<Closure>(new Closure(AtSite{}, target, occurrence, std::move(receiver), std::move(captures),
+  return Ref<Closure>(new Closure(AtSite{}, target, direct, occurrence, std::move(receiver), std::move(captures),
                                   std::move(receiverTypeArguments), std::move(reifiedArguments),
                                   std::move(functionType), annotations, constructorLayout));
 }
@@ -141,8 +141,8 @@ void checkElements(const std::vector<core::ir::CoreTypePtr>& types) {
 
 }  // namespace
 
-Closure::Closure(AtSite, const CallTargetPtr& target, const core::ids::DefinitionOccurrenceId& occurrence,
-                 Value&& receiver, std::vector<Value>&& captures,
+Closure::Closure(AtSite, const CallTargetPtr& target, const ValueCallTarget* direct,
+                 const core::ids::DefinitionOccurrenceId& occurrence, Value&& receiver, std::vector<Value>&& captures,
                  std::vector<core::ir::CoreTypePtr>&& receiverTypeArguments,
                  std::vector<core::ir::CoreTypePtr>&& reifiedArguments, core::ir::CoreTypePtr&& functionType,
                  const AnnotationRuntime* annotations, bool constructorLayout)
@@ -163,6 +163,10 @@ Closure::Closure(AtSite, const CallTargetPtr& target, const core::ids::Definitio
   checkElements(reifiedArguments_);
   if (!functionType_) throw core::NullPointerFailure("functionType");
   if (!annotations_) throw core::NullPointerFailure("annotations");
+  if (!constructorLayout && receiver_.isAbsent() && captures_.empty() && receiverTypeArguments_.empty() &&
+      reifiedArguments_.empty()) {
+    direct_ = direct;
+  }
 }
 
 bool Closure::capturesHeapValues() const noexcept {
@@ -325,6 +329,12 @@ Value RuntimeInvocation::invoke(const ExecutionState* state, const Closure* clos
   // A bound closure with few frame arguments lays them out on the stack;
   // unbound ones and constructor layouts take the general path.
   constexpr std::size_t kInline = 8;
+  if (closure && closure->direct_) {
+    // A plain function value: its frame is the state and the arguments, as
+    // they are. Held for the call as below.
+    CallTargetPtr target = closure->target_;
+    return closure->direct_->callWithValues(state, arguments);
+  }
   if (closure && !closure->unbound_ && !closure->constructs()) {
     const bool hasReceiver = !closure->receiver_.isAbsent();
     const std::size_t count = 1 + (hasReceiver ? 1 : 0) + closure->captures_.size() + arguments.size() +

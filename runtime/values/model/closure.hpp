@@ -71,6 +71,16 @@ class MethodReferenceFactory {
                                         std::size_t receiverTypeArguments, std::size_t reifiedArguments) const = 0;
 };
 
+// A call target that also takes the frame of a plain function value (the
+// run's state, then the arguments) as the guest values themselves, with no
+// frame arguments laid out: the interpreter's guest function roots.
+class ValueCallTarget : public CallTarget {
+ public:
+  // call() with the frame [state, arguments...]: the same checks, failures
+  // and result.
+  virtual Value callWithValues(const ExecutionState* state, std::span<const Value> arguments) const = 0;
+};
+
 class Closure final : public HeapValue {
  public:
   static constexpr HeapKind kKind = HeapKind::CLOSURE;
@@ -89,10 +99,13 @@ class Closure final : public HeapValue {
   // The same for a closure expression's site that has evaluated its parts:
   // no virtual slot, and whether the occurrence has a constructor layout is
   // known. The same checks in the same order, without handing the parts on
-  // through the general constructor.
-  static Ref<Closure> atSite(const CallTargetPtr& target, const core::ids::DefinitionOccurrenceId& occurrence,
-                             Value&& receiver, std::vector<Value>&& captures,
-                             std::vector<core::ir::CoreTypePtr>&& receiverTypeArguments,
+  // through the general constructor. `direct` is the target as a
+  // ValueCallTarget, or nullptr when it is none; a closure without
+  // constructor layout, receiver, captures and type arguments is then
+  // invoked through it.
+  static Ref<Closure> atSite(const CallTargetPtr& target, const ValueCallTarget* direct,
+                             const core::ids::DefinitionOccurrenceId& occurrence, Value&& receiver,
+                             std::vector<Value>&& captures, std::vector<core::ir::CoreTypePtr>&& receiverTypeArguments,
                              std::vector<core::ir::CoreTypePtr>&& reifiedArguments,
                              core::ir::CoreTypePtr&& functionType, const AnnotationRuntime* annotations,
                              bool constructorLayout);
@@ -146,8 +159,9 @@ class Closure final : public HeapValue {
  private:
   friend class RuntimeInvocation;
   struct AtSite {};
-  Closure(AtSite, const CallTargetPtr& target, const core::ids::DefinitionOccurrenceId& occurrence, Value&& receiver,
-          std::vector<Value>&& captures, std::vector<core::ir::CoreTypePtr>&& receiverTypeArguments,
+  Closure(AtSite, const CallTargetPtr& target, const ValueCallTarget* direct,
+          const core::ids::DefinitionOccurrenceId& occurrence, Value&& receiver, std::vector<Value>&& captures,
+          std::vector<core::ir::CoreTypePtr>&& receiverTypeArguments,
           std::vector<core::ir::CoreTypePtr>&& reifiedArguments, core::ir::CoreTypePtr&& functionType,
           const AnnotationRuntime* annotations, bool constructorLayout);
   bool capturesHeapValues() const noexcept;
@@ -166,6 +180,9 @@ class Closure final : public HeapValue {
   bool holdsHeapValues_;
   // Owned; host threads may ask for it, so it is published atomically.
   mutable std::atomic<HostAdapters*> adapters_{nullptr};
+  // The target, when a call's frame is the state and the arguments alone
+  // and the target takes them as values.
+  const ValueCallTarget* direct_ = nullptr;
 };
 
 struct PreparedInvocation {
