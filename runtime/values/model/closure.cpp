@@ -331,8 +331,7 @@ Value RuntimeInvocation::invoke(const ExecutionState* state, const Closure* clos
   constexpr std::size_t kInline = 8;
   if (closure && closure->direct_) {
     // A plain function value: its frame is the state and the arguments, as
-    // they are. Held for the call as below.
-    CallTargetPtr target = closure->target_;
+    // they are. The target's program keeps it for the call.
     return closure->direct_->callWithValues(state, arguments);
   }
   if (closure && !closure->unbound_ && !closure->constructs()) {

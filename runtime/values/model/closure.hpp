@@ -73,7 +73,9 @@ class MethodReferenceFactory {
 
 // A call target that also takes the frame of a plain function value (the
 // run's state, then the arguments) as the guest values themselves, with no
-// frame arguments laid out: the interpreter's guest function roots.
+// frame arguments laid out: the interpreter's guest function roots. Its
+// program keeps it for as long as guest code can run, so a call through it
+// need not hold it (the call may drop the last function value over it).
 class ValueCallTarget : public CallTarget {
  public:
   // call() with the frame [state, arguments...]: the same checks, failures
