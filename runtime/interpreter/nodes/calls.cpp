@@ -63,11 +63,19 @@ void FunctionRootNode::prepare(std::vector<FrameBinding> parameters, std::int32_
   parameters_ = std::move(parameters);
   slotCount_ = slotCount;
   body_ = std::move(body);
-  if (const auto* block = dynamic_cast<const StatementNodes::Block*>(body_.get())) statements_ = &block->statements();
+  if (const auto* block = dynamic_cast<const StatementNodes::Block*>(body_.get())) {
+    statements_ = &block->statements();
+    if (statements_->size() == 1) {
+      if (const auto* only = dynamic_cast<const StatementNodes::Return*>(statements_->front().get())) {
+        returned_ = only->operand();
+      }
+    }
+  }
 }
 
 void FunctionRootNode::releaseBody() noexcept {
   statements_ = nullptr;
+  returned_ = nullptr;
   body_.reset();
 }
 
@@ -91,6 +99,11 @@ const values::ExecutionState* stateArgument(std::span<const FrameArgument> argum
   auto current = values::RuntimeValueExecution::enter(frame.state());
   Completion completion;
   try {
+    if (returned_) {
+      // A body that only returns a value: the value, copied as the return
+      // statement copies it, without the statement.
+      return values::copy(returned_->evaluate(frame));
+    }
     if (statements_) {
       // A body block is run here, one virtual call less per guest call.
       completion = Completion::NORMAL;

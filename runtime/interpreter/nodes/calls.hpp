@@ -95,6 +95,9 @@ class FunctionRootNode final : public values::CallTarget, public PlacedNode {
   StatementPtr body_;
   // The body's statements when it is a block.
   const Statements* statements_ = nullptr;
+  // What the body returns when it is a block of one return with a value
+  // (every function with an expression body).
+  const ExpressionNodes::FastOperand* returned_ = nullptr;
 };
 
 // A type expression: the template, substituted with the reified type
