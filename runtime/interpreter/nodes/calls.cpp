@@ -191,8 +191,7 @@ const CoreTypePtr* TypeDescriptor::peekType(const Frame& frame) const noexcept {
   const core::ir::CoreType* held[kRememberedBindings];
   for (std::size_t i = 0; i < count; ++i) {
     const FrameBinding& binding = bindings_[i];
-    const auto* type =
-        binding.kind() == SlotKind::Object ? std::get_if<CoreTypePtr>(&frame.slot(binding.slot()).value) : nullptr;
+    const auto* type = binding.kind() == SlotKind::Object ? frame.slot(binding.slot()).type() : nullptr;
     if (!type || !*type) return nullptr;
     held[i] = type->get();
   }
@@ -211,14 +210,13 @@ CoreTypePtr TypeDescriptor::evaluateType(const Frame& frame) const {
   const std::size_t count = bindings_.size();
   if (count > kRememberedBindings) return type;
   for (const FrameBinding& binding : bindings_) {
-    const auto* held =
-        binding.kind() == SlotKind::Object ? std::get_if<CoreTypePtr>(&frame.slot(binding.slot()).value) : nullptr;
+    const auto* held = binding.kind() == SlotKind::Object ? frame.slot(binding.slot()).type() : nullptr;
     if (!held || !*held) return type;
   }
   auto entry = std::make_unique<Substitution>();
   entry->arguments.reserve(count);
   for (const FrameBinding& binding : bindings_) {
-    entry->arguments.push_back(std::get<CoreTypePtr>(frame.slot(binding.slot()).value));
+    entry->arguments.push_back(*frame.slot(binding.slot()).type());
   }
   entry->type = type;
   (void)substitutions_.add(std::move(entry));
@@ -375,14 +373,15 @@ namespace {
 }
 
 // Writes the evaluated type arguments into the parameter slots from `next`
-// on; a type its descriptor keeps is copied straight from there.
+// on; a type its descriptor keeps is lent from there (the descriptor keeps
+// it for as long as the node lives, which outlasts the callee's frame).
 [[gnu::always_inline]] inline std::size_t writeTypeArguments(Frame& callee, const std::vector<FrameBinding>& parameters,
                                                              std::size_t next, const TypeExpressions& types,
                                                              Frame& frame) {
   for (const auto& type : types) {
     const FrameBinding& binding = parameters[next++];
     if (const CoreTypePtr* kept = type->peekType(frame)) {
-      writeType(callee, binding, *kept);
+      borrowType(callee, binding, *kept);
     } else {
       writeType(callee, binding, type->evaluateType(frame));
     }
