@@ -283,7 +283,12 @@ template <class Copied>
 [[gnu::always_inline]] inline Value copiedOperand(const FastOperand& operand, Frame& frame) {
   if (const Value* value = operand.peek(frame)) return values::copy(*value);
   Value result = operand.evaluate(frame);
-  if (!result.isHeap() || values::copiesAsItself(result)) return result;
+  if (!result.isHeap()) return result;
+  // Function values and class values, which copy as themselves, asked at once.
+  const values::HeapKind kind = result.heap()->heapKind();
+  if (kind == values::HeapKind::CLOSURE || kind == values::HeapKind::CLASS || values::copiesAsItself(result)) {
+    return result;
+  }
   return values::copy(result);
 }
 
