@@ -63,11 +63,19 @@ void FunctionRootNode::prepare(std::vector<FrameBinding> parameters, std::int32_
   parameters_ = std::move(parameters);
   slotCount_ = slotCount;
   body_ = std::move(body);
-  if (const auto* block = dynamic_cast<const StatementNodes::Block*>(body_.get())) statements_ = &block->statements();
+  if (const auto* block = dynamic_cast<const StatementNodes::Block*>(body_.get())) {
+    statements_ = &block->statements();
+    if (statements_->size() == 1) {
+      if (const auto* only = dynamic_cast<const StatementNodes::Return*>(statements_->front().get())) {
+        returned_ = only->operand();
+      }
+    }
+  }
 }
 
 void FunctionRootNode::releaseBody() noexcept {
   statements_ = nullptr;
+  returned_ = nullptr;
   body_.reset();
 }
 
@@ -91,6 +99,11 @@ const values::ExecutionState* stateArgument(std::span<const FrameArgument> argum
   auto current = values::RuntimeValueExecution::enter(frame.state());
   Completion completion;
   try {
+    if (returned_) {
+      // A body that only returns a value: the value, copied as the return
+      // statement copies it, without the statement.
+      return values::copy(returned_->evaluate(frame));
+    }
     if (statements_) {
       // A body block is run here, one virtual call less per guest call.
       completion = Completion::NORMAL;
@@ -178,8 +191,7 @@ const CoreTypePtr* TypeDescriptor::peekType(const Frame& frame) const noexcept {
   const core::ir::CoreType* held[kRememberedBindings];
   for (std::size_t i = 0; i < count; ++i) {
     const FrameBinding& binding = bindings_[i];
-    const auto* type =
-        binding.kind() == SlotKind::Object ? std::get_if<CoreTypePtr>(&frame.slot(binding.slot()).value) : nullptr;
+    const auto* type = binding.kind() == SlotKind::Object ? frame.slot(binding.slot()).type() : nullptr;
     if (!type || !*type) return nullptr;
     held[i] = type->get();
   }
@@ -198,14 +210,13 @@ CoreTypePtr TypeDescriptor::evaluateType(const Frame& frame) const {
   const std::size_t count = bindings_.size();
   if (count > kRememberedBindings) return type;
   for (const FrameBinding& binding : bindings_) {
-    const auto* held =
-        binding.kind() == SlotKind::Object ? std::get_if<CoreTypePtr>(&frame.slot(binding.slot()).value) : nullptr;
+    const auto* held = binding.kind() == SlotKind::Object ? frame.slot(binding.slot()).type() : nullptr;
     if (!held || !*held) return type;
   }
   auto entry = std::make_unique<Substitution>();
   entry->arguments.reserve(count);
   for (const FrameBinding& binding : bindings_) {
-    entry->arguments.push_back(std::get<CoreTypePtr>(frame.slot(binding.slot()).value));
+    entry->arguments.push_back(*frame.slot(binding.slot()).type());
   }
   entry->type = type;
   (void)substitutions_.add(std::move(entry));
@@ -272,7 +283,12 @@ template <class Copied>
 [[gnu::always_inline]] inline Value copiedOperand(const FastOperand& operand, Frame& frame) {
   if (const Value* value = operand.peek(frame)) return values::copy(*value);
   Value result = operand.evaluate(frame);
-  if (!result.isHeap() || values::copiesAsItself(result)) return result;
+  if (!result.isHeap()) return result;
+  // Function values and class values, which copy as themselves, asked at once.
+  const values::HeapKind kind = result.heap()->heapKind();
+  if (kind == values::HeapKind::CLOSURE || kind == values::HeapKind::CLASS || values::copiesAsItself(result)) {
+    return result;
+  }
   return values::copy(result);
 }
 
@@ -362,14 +378,15 @@ namespace {
 }
 
 // Writes the evaluated type arguments into the parameter slots from `next`
-// on; a type its descriptor keeps is copied straight from there.
+// on; a type its descriptor keeps is lent from there (the descriptor keeps
+// it for as long as the node lives, which outlasts the callee's frame).
 [[gnu::always_inline]] inline std::size_t writeTypeArguments(Frame& callee, const std::vector<FrameBinding>& parameters,
                                                              std::size_t next, const TypeExpressions& types,
                                                              Frame& frame) {
   for (const auto& type : types) {
     const FrameBinding& binding = parameters[next++];
     if (const CoreTypePtr* kept = type->peekType(frame)) {
-      writeType(callee, binding, *kept);
+      borrowType(callee, binding, *kept);
     } else {
       writeType(callee, binding, type->evaluateType(frame));
     }
@@ -808,7 +825,8 @@ Closure::Closure(NodePlace place, bool unbound, const values::AnnotationRuntime*
       captures_(std::move(captures)),
       reifiedArguments_(std::move(reifiedArguments)),
       receiverTypeArguments_(std::move(receiverTypeArguments)),
-      functionType_(std::move(functionType)) {
+      functionType_(std::move(functionType)),
+      direct_(dynamic_cast<const values::ValueCallTarget*>(target_.get())) {
   if (!target_) throw core::NullPointerFailure("target");
   if (!functionType_) throw core::NullPointerFailure("functionType");
 }
@@ -841,6 +859,12 @@ Value Closure::execute(Frame& frame) const {
       constructorLayout_.store(known, std::memory_order_relaxed);
     }
     layout = known == 2;
+    if (!virtualSlot_) {
+      // Every closure of a guest lambda or function reference.
+      return Value(values::Closure::atSite(target_, direct_, declaration_, std::move(receiver), std::move(captures),
+                                           std::move(receiverTypes), std::move(reified), std::move(functionType),
+                                           annotations_, known == 2));
+    }
   }
   return Value(values::Closure::fromDeclaration(frame.state(), target_, declaration_, virtualSlot_, false,
                                                 std::move(receiver), std::move(captures), std::move(receiverTypes),

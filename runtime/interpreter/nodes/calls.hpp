@@ -97,6 +97,9 @@ class FunctionRootNode final : public values::CallTarget, public PlacedNode {
   StatementPtr body_;
   // The body's statements when it is a block.
   const Statements* statements_ = nullptr;
+  // What the body returns when it is a block of one return with a value
+  // (every function with an expression body).
+  const ExpressionNodes::FastOperand* returned_ = nullptr;
 };
 
 // A type expression: the template, substituted with the reified type
@@ -353,6 +356,8 @@ class Closure final : public ExpressionNode {
   TypeExpressions reifiedArguments_;
   TypeExpressions receiverTypeArguments_;
   TypeExpressionPtr functionType_;
+  // target_, when it takes a plain function value's frame as values.
+  const values::ValueCallTarget* direct_;
   // Whether the declaration has a constructor layout: 0 not asked yet, 1
   // no, 2 yes. The program's layouts never change, so the first answer holds
   // for every run.

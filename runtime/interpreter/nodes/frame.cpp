@@ -59,6 +59,7 @@ FrameArgument readSlot(const Frame& frame, const FrameBinding& binding) {
   FrameSlot::Tag expected = slotTag(binding.kind());
   if (expected == FrameSlot::Tag::OBJECT) {
     // A plain object slot; an unset one reads as no value at all.
+    if (slot.value.index() == 0 && slot.borrowedType) return FrameArgument(*slot.borrowedType);
     return slot.value;
   }
   if (slot.tag != expected) {
@@ -84,6 +85,7 @@ void writeSlot(const Frame& frame, const FrameBinding& binding, FrameArgument va
   }
   slot.tag = slotTag(binding.kind());
   slot.value = std::move(value);
+  slot.borrowedType = nullptr;
 }
 
 void clearSlot(const Frame& frame, const FrameBinding& binding) { frame.slot(binding.slot()).clear(); }

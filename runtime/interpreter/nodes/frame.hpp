@@ -64,6 +64,10 @@ struct FrameSlot {
   FrameArgument value{std::in_place_type<Value>};
   // The state of the loop running with this slot as its hidden local.
   IterationState* iteration = nullptr;
+  // A type argument the caller keeps for the whole call (see borrowType),
+  // held without a count of its own; `value` then holds no alternative of
+  // its own (the null state pointer), so value reads fail as for any type.
+  const core::ir::CoreTypePtr* borrowedType = nullptr;
   void clear() noexcept {
     tag = Tag::UNSET;
     if (Value* held = std::get_if<Value>(&value)) {
@@ -72,6 +76,12 @@ struct FrameSlot {
       value.emplace<Value>();
     }
     iteration = nullptr;
+    borrowedType = nullptr;
+  }
+  // The type argument the slot holds, or nullptr.
+  [[gnu::always_inline]] const core::ir::CoreTypePtr* type() const noexcept {
+    if (const auto* held = std::get_if<core::ir::CoreTypePtr>(&value)) return held;
+    return value.index() == 0 ? borrowedType : nullptr;
   }
 };
 
@@ -197,6 +207,20 @@ template <class V>
   } else {
     slot.value.emplace<core::ir::CoreTypePtr>(type);
   }
+}
+// Writes a type argument that stays alive, where the caller keeps it, for
+// as long as the frame lives (a type its call site's descriptor keeps):
+// without a count of its own. Readers find it as any type argument.
+[[gnu::always_inline]] inline void borrowType(const Frame& frame, const FrameBinding& binding,
+                                              const core::ir::CoreTypePtr& type) {
+  if (binding.kind() != SlotKind::Object) {
+    writeSlot(frame, binding, FrameArgument(type));  // fails
+    return;
+  }
+  FrameSlot& slot = frame.slot(binding.slot());
+  slot.tag = slotTag(binding.kind());
+  if (slot.value.index() != 0) slot.value.emplace<0>(nullptr);
+  slot.borrowedType = &type;
 }
 // The primitive slot kinds whose scalars nodes read and write unboxed.
 template <class T>

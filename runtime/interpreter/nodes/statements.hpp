@@ -108,6 +108,8 @@ class Return final : public StatementNode {
   // `value` may be absent: a return without a value.
   Return(NodePlace place, ExpressionPtr value);
   Completion executeVoid(Frame& frame) const override;
+  // The returned value's operand, or nullptr for a return without a value.
+  const ExpressionNodes::FastOperand* operand() const noexcept { return value_ ? &operand_ : nullptr; }
 
  private:
   ExpressionPtr value_;

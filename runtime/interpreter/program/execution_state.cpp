@@ -243,10 +243,19 @@ const ExecutionState& ExecutionContextAccess::state(std::span<const FrameArgumen
 
 const Value* ExecutionState::findClassLiteral(const void* site, const core::ir::CoreType* reflected) const {
   const ClassLiteralSite key{site, reflected};
-  KnownClassLiteral& known = knownClassLiterals_[knownSlot(site)];
+  // Two ways per set: two sites whose addresses share a set, met in turn
+  // (say the class literals of two generic functions called one from the
+  // other), both stay known. The first way was asked in place already.
+  KnownClassLiteral* ways = &knownClassLiterals_[knownSet(site) * 2];
+  if (ways[1].key == key) {
+    std::swap(ways[0], ways[1]);
+    return ways[0].value;
+  }
   auto found = classLiterals_.find(key);
   if (found == classLiterals_.end()) return nullptr;
-  known = KnownClassLiteral{key, &found->second};
+  // The way met last stays first; the other one makes room.
+  ways[1] = ways[0];
+  ways[0] = KnownClassLiteral{key, &found->second};
   return &found->second;
 }
 

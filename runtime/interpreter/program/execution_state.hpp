@@ -280,9 +280,9 @@ class ExecutionState final : public InterpreterState {
   // object `reflected`, or nullptr. A class value never changes, so a site
   // that names one type answers the same value every time; the values belong
   // to this run (they are guest heap values) and are used under its lock.
-  // The site met last in its slot is answered in place.
+  // The site met last in its set is answered in place.
   const Value* classLiteral(const void* site, const core::ir::CoreType* reflected) const {
-    const KnownClassLiteral& known = knownClassLiterals_[knownSlot(site)];
+    const KnownClassLiteral& known = knownClassLiterals_[knownSet(site) * 2];
     if (known.key.site == site && known.key.reflected == reflected) return known.value;
     return findClassLiteral(site, reflected);
   }
@@ -349,18 +349,18 @@ class ExecutionState final : public InterpreterState {
   static constexpr std::size_t kRememberedClassLiterals = 4096;
   // The value keeps its reflected type alive, so the address stays its own.
   mutable std::unordered_map<ClassLiteralSite, Value, ClassLiteralSiteHash> classLiterals_;
-  // The class literals found last, one per slot of a site's address: a site
+  // The class literals found last, two per set of sites' addresses: a site
   // met again finds its value without hashing. The entries point into
   // classLiterals_, which never lets go of a value.
   struct KnownClassLiteral {
     ClassLiteralSite key{nullptr, nullptr};
     const Value* value = nullptr;
   };
-  static constexpr std::size_t kKnownClassLiterals = 16;
-  static std::size_t knownSlot(const void* site) noexcept {
-    return (reinterpret_cast<std::uintptr_t>(site) >> 4) % kKnownClassLiterals;
+  static constexpr std::size_t kKnownClassLiteralSets = 8;
+  static std::size_t knownSet(const void* site) noexcept {
+    return (reinterpret_cast<std::uintptr_t>(site) >> 4) % kKnownClassLiteralSets;
   }
-  mutable KnownClassLiteral knownClassLiterals_[kKnownClassLiterals];
+  mutable KnownClassLiteral knownClassLiterals_[kKnownClassLiteralSets * 2];
   const Value* findClassLiteral(const void* site, const core::ir::CoreType* reflected) const;
   struct ReflectedFieldsKey {
     const void* source;

@@ -58,11 +58,12 @@ class GuestTraceRecorder : public GuestTraceHooks {
 // The call target of one guest function root as the program hands it out.
 // The root records its own frame in the trace of a guest failure that leaves
 // it, so that call sites that know the root enter it directly.
-class TracedRoot final : public values::CallTarget {
+class TracedRoot final : public values::ValueCallTarget {
  public:
   // A null-pointer failure "root" when the root is absent.
   explicit TracedRoot(std::shared_ptr<FunctionRootNode> root);
   Value call(std::span<const FrameArgument> arguments) const override;
+  Value callWithValues(const values::ExecutionState* state, std::span<const Value> arguments) const override;
   const FunctionRootNode& root() const noexcept { return *root_; }
   FunctionRootNode& mutableRoot() const noexcept { return *root_; }
 

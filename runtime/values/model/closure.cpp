@@ -84,6 +84,17 @@ Ref<Closure> Closure::fromDeclaration(
   return made;
 }
 
+Ref<Closure> Closure::atSite(const CallTargetPtr& target, const ValueCallTarget* direct,
+                             const core::ids::DefinitionOccurrenceId& occurrence, Value&& receiver,
+                             std::vector<Value>&& captures, std::vector<core::ir::CoreTypePtr>&& receiverTypeArguments,
+                             std::vector<core::ir::CoreTypePtr>&& reifiedArguments,
+                             core::ir::CoreTypePtr&& functionType, const AnnotationRuntime* annotations,
+                             bool constructorLayout) {
+  return Ref<Closure>(new Closure(AtSite{}, target, direct, occurrence, std::move(receiver), std::move(captures),
+                                  std::move(receiverTypeArguments), std::move(reifiedArguments),
+                                  std::move(functionType), annotations, constructorLayout));
+}
+
 Ref<Closure> Closure::make(const ExecutionState* state, CallTargetPtr target,
                            std::optional<core::ids::DefinitionOccurrenceId> sourceDeclaration,
                            std::optional<core::ids::DefinitionId> virtualSlot, bool unbound, Value receiver,
@@ -115,9 +126,126 @@ Closure::Closure(CallTargetPtr target, std::optional<core::ids::DefinitionOccurr
       reifiedArguments_(core::copyElements(std::move(reifiedArguments))),
       functionType_(core::requireNonNull(std::move(functionType), "functionType")),
       annotations_(annotations),
-      holdsHeapValues_(receiver_.isHeap() || std::any_of(captures_.begin(), captures_.end(),
-                                                         [](const Value& capture) { return capture.isHeap(); })) {
+      holdsHeapValues_(capturesHeapValues()) {
   if (sourceDeclaration_ && !annotations_) throw core::NullPointerFailure("annotations");
+}
+
+namespace {
+
+// What copyElements checks of a list component, in place.
+void checkElements(const std::vector<core::ir::CoreTypePtr>& types) {
+  for (const auto& type : types) {
+    if (!type) throw core::NullPointerFailure();
+  }
+}
+
+}  // namespace
+
+Closure::Closure(AtSite, const CallTargetPtr& target, const ValueCallTarget* direct,
+                 const core::ids::DefinitionOccurrenceId& occurrence, Value&& receiver, std::vector<Value>&& captures,
+                 std::vector<core::ir::CoreTypePtr>&& receiverTypeArguments,
+                 std::vector<core::ir::CoreTypePtr>&& reifiedArguments, core::ir::CoreTypePtr&& functionType,
+                 const AnnotationRuntime* annotations, bool constructorLayout)
+    : HeapValue(kKind),
+      target_(core::requireNonNull(target, "target")),
+      sourceDeclaration_(occurrence),
+      unbound_(false),
+      receiver_(std::move(receiver)),
+      captures_(std::move(captures)),
+      receiverTypeArguments_(std::move(receiverTypeArguments)),
+      reifiedArguments_(std::move(reifiedArguments)),
+      functionType_(std::move(functionType)),
+      constructs_(constructorLayout ? 2 : 1),
+      annotations_(annotations),
+      holdsHeapValues_(capturesHeapValues()) {
+  // The general constructor's checks, in its order.
+  checkElements(receiverTypeArguments_);
+  checkElements(reifiedArguments_);
+  if (!functionType_) throw core::NullPointerFailure("functionType");
+  if (!annotations_) throw core::NullPointerFailure("annotations");
+  if (!constructorLayout && receiver_.isAbsent() && captures_.empty() && receiverTypeArguments_.empty() &&
+      reifiedArguments_.empty()) {
+    direct_ = direct;
+  }
+}
+
+bool Closure::capturesHeapValues() const noexcept {
+  if (receiver_.isHeap()) return true;
+  for (const Value& capture : captures_) {
+    if (capture.isHeap()) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The memory of freed closures, kept per thread up to kKeptClosures blocks
+// and handed back to the system when the thread ends. Plain thread-local
+// data (no guard on access); the owner that frees the blocks at thread end
+// is registered on the first block kept.
+struct ClosureBlocks {
+  struct Block {
+    Block* next;
+  };
+  Block* head = nullptr;
+  std::uint32_t count = 0;
+  // 0 nothing kept yet, 1 kept with the thread-end owner registered, 2 the
+  // thread is ending: blocks go straight back to the system.
+  std::uint8_t phase = 0;
+};
+constexpr std::uint32_t kKeptClosures = 256;
+constinit thread_local ClosureBlocks closureBlocks;
+
+struct ClosureBlocksOwner {
+  ~ClosureBlocksOwner() {
+    ClosureBlocks& blocks = closureBlocks;
+    blocks.phase = 2;
+    while (blocks.head) {
+      ClosureBlocks::Block* block = blocks.head;
+      blocks.head = block->next;
+      ::operator delete(static_cast<void*>(block));
+    }
+    blocks.count = 0;
+  }
+};
+
+[[gnu::noinline]] void registerClosureBlocksOwner() {
+  thread_local ClosureBlocksOwner owner;
+  (void)owner;
+  closureBlocks.phase = 1;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer finds uses of freed closures only in memory it freed.
+constexpr bool kKeepClosureBlocks = false;
+#else
+constexpr bool kKeepClosureBlocks = true;
+#endif
+
+}  // namespace
+
+void* Closure::operator new(std::size_t size) {
+  ClosureBlocks& blocks = closureBlocks;
+  if (kKeepClosureBlocks && size == sizeof(Closure) && blocks.head) {
+    ClosureBlocks::Block* block = blocks.head;
+    blocks.head = block->next;
+    --blocks.count;
+    return block;
+  }
+  return ::operator new(size);
+}
+
+void Closure::operator delete(void* memory, std::size_t size) noexcept {
+  ClosureBlocks& blocks = closureBlocks;
+  if (kKeepClosureBlocks && size == sizeof(Closure) && blocks.count < kKeptClosures && blocks.phase != 2) {
+    if (blocks.phase == 0) registerClosureBlocksOwner();
+    auto* block = static_cast<ClosureBlocks::Block*>(memory);
+    block->next = blocks.head;
+    blocks.head = block;
+    ++blocks.count;
+    return;
+  }
+  ::operator delete(memory);
 }
 
 Closure::~Closure() { delete adapters_.load(std::memory_order_acquire); }
@@ -201,6 +329,11 @@ Value RuntimeInvocation::invoke(const ExecutionState* state, const Closure* clos
   // A bound closure with few frame arguments lays them out on the stack;
   // unbound ones and constructor layouts take the general path.
   constexpr std::size_t kInline = 8;
+  if (closure && closure->direct_) {
+    // A plain function value: its frame is the state and the arguments, as
+    // they are. The target's program keeps it for the call.
+    return closure->direct_->callWithValues(state, arguments);
+  }
   if (closure && !closure->unbound_ && !closure->constructs()) {
     const bool hasReceiver = !closure->receiver_.isAbsent();
     const std::size_t count = 1 + (hasReceiver ? 1 : 0) + closure->captures_.size() + arguments.size() +

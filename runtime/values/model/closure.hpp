@@ -71,6 +71,18 @@ class MethodReferenceFactory {
                                         std::size_t receiverTypeArguments, std::size_t reifiedArguments) const = 0;
 };
 
+// A call target that also takes the frame of a plain function value (the
+// run's state, then the arguments) as the guest values themselves, with no
+// frame arguments laid out: the interpreter's guest function roots. Its
+// program keeps it for as long as guest code can run, so a call through it
+// need not hold it (the call may drop the last function value over it).
+class ValueCallTarget : public CallTarget {
+ public:
+  // call() with the frame [state, arguments...]: the same checks, failures
+  // and result.
+  virtual Value callWithValues(const ExecutionState* state, std::span<const Value> arguments) const = 0;
+};
+
 class Closure final : public HeapValue {
  public:
   static constexpr HeapKind kKind = HeapKind::CLOSURE;
@@ -86,6 +98,19 @@ class Closure final : public HeapValue {
                                       std::vector<core::ir::CoreTypePtr> reifiedArguments,
                                       core::ir::CoreTypePtr functionType, const AnnotationRuntime* annotations,
                                       std::optional<bool> constructorLayout = std::nullopt);
+  // The same for a closure expression's site that has evaluated its parts:
+  // no virtual slot, and whether the occurrence has a constructor layout is
+  // known. The same checks in the same order, without handing the parts on
+  // through the general constructor. `direct` is the target as a
+  // ValueCallTarget, or nullptr when it is none; a closure without
+  // constructor layout, receiver, captures and type arguments is then
+  // invoked through it.
+  static Ref<Closure> atSite(const CallTargetPtr& target, const ValueCallTarget* direct,
+                             const core::ids::DefinitionOccurrenceId& occurrence, Value&& receiver,
+                             std::vector<Value>&& captures, std::vector<core::ir::CoreTypePtr>&& receiverTypeArguments,
+                             std::vector<core::ir::CoreTypePtr>&& reifiedArguments,
+                             core::ir::CoreTypePtr&& functionType, const AnnotationRuntime* annotations,
+                             bool constructorLayout);
   // With a virtual slot the target becomes a method reference root that
   // dispatches on every call, made by the method reference factory of the
   // run `state` ("method references need the interpreter" when it has none).
@@ -100,6 +125,11 @@ class Closure final : public HeapValue {
   // given without them. Stores its own copies of the arrays and a new
   // adapter cache.
   ~Closure() override;
+  // Closures are made and dropped all the time (one per evaluation of a
+  // closure expression): their memory is kept for reuse on the thread that
+  // frees it.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* memory, std::size_t size) noexcept;
   Closure(CallTargetPtr target, std::optional<core::ids::DefinitionOccurrenceId> sourceDeclaration, bool unbound,
           Value receiver, std::vector<Value> captures, std::vector<core::ir::CoreTypePtr> receiverTypeArguments,
           std::vector<core::ir::CoreTypePtr> reifiedArguments, core::ir::CoreTypePtr functionType,
@@ -130,6 +160,14 @@ class Closure final : public HeapValue {
 
  private:
   friend class RuntimeInvocation;
+  struct AtSite {};
+  Closure(AtSite, const CallTargetPtr& target, const ValueCallTarget* direct,
+          const core::ids::DefinitionOccurrenceId& occurrence, Value&& receiver, std::vector<Value>&& captures,
+          std::vector<core::ir::CoreTypePtr>&& receiverTypeArguments,
+          std::vector<core::ir::CoreTypePtr>&& reifiedArguments, core::ir::CoreTypePtr&& functionType,
+          const AnnotationRuntime* annotations, bool constructorLayout);
+  bool capturesHeapValues() const noexcept;
+
   CallTargetPtr target_;
   std::optional<core::ids::DefinitionOccurrenceId> sourceDeclaration_;
   bool unbound_;
@@ -144,6 +182,9 @@ class Closure final : public HeapValue {
   bool holdsHeapValues_;
   // Owned; host threads may ask for it, so it is published atomically.
   mutable std::atomic<HostAdapters*> adapters_{nullptr};
+  // The target, when a call's frame is the state and the arguments alone
+  // and the target takes them as values.
+  const ValueCallTarget* direct_ = nullptr;
 };
 
 struct PreparedInvocation {

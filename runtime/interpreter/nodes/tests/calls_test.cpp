@@ -54,6 +54,39 @@ TEST(FunctionRoots, ReturnedCollectionsAreCopiedOnTheWayOut) {
   EXPECT_EQ(held.as<values::ListValue>()->view().size(), 1u);
 }
 
+TEST(FrameSlots, ALentTypeReadsAsTheTypeUntilTheSlotIsWrittenOrReleased) {
+  FakeState state;
+  const CoreTypePtr type = intListType();
+  StackBlock<FrameSlot> slots(2);
+  Frame frame(&state, slots.items());
+  const FrameBinding object(0, SlotKind::Object);
+  borrowType(frame, object, type);
+  EXPECT_EQ(type.use_count(), 1);  // lent, not counted
+  EXPECT_EQ(frame.slot(0).type(), &type);
+  const FrameArgument read = readSlot(frame, object);
+  ASSERT_NE(std::get_if<CoreTypePtr>(&read), nullptr);
+  EXPECT_EQ(std::get<CoreTypePtr>(read).get(), type.get());
+  // Read as a value it fails as a counted type argument does.
+  for (const FrameArgument& held : {FrameArgument(), FrameArgument(type)}) {
+    if (held.index() != 0) writeSlot(frame, object, held);
+    try {
+      (void)readValue(frame, object);
+      ADD_FAILURE() << "expected a failure";
+    } catch (const core::IllegalStateFailure& failure) {
+      EXPECT_EQ(failure.message(), std::optional<std::string>("frame slot 0 holds no guest value"));
+    }
+  }
+  borrowType(frame, object, type);
+  writeValue(frame, object, Value::integer(3));
+  EXPECT_EQ(frame.slot(0).type(), nullptr);
+  EXPECT_EQ(readValue(frame, object).asInteger(), 3);
+  borrowType(frame, object, type);
+  frame.slot(0).clear();
+  EXPECT_EQ(frame.slot(0).type(), nullptr);
+  EXPECT_TRUE(readValue(frame, object).isAbsent());
+  EXPECT_THROW(borrowType(frame, FrameBinding(1, SlotKind::Int), type), core::IllegalStateFailure);
+}
+
 TEST(FunctionCalls, NamedArgumentsEvaluateInSourceOrderAndArriveInParameterOrder) {
   FakeState state;
   auto concat = root("abc", 3, 3, ret(binary<StringConcat>(binary<StringConcat>(local(0), local(1)), local(2))));

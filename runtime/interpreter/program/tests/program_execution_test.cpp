@@ -458,6 +458,31 @@ TEST(ExecutionContexts, BindingsAreScopedToTheirCallTree) {
   EXPECT_TRUE(contexts.get(key).isNull());
 }
 
+TEST(ExecutionState, ClassLiteralSitesThatShareAKnownSetKeepTheirOwnValues) {
+  ExecutionState state(context(), nullptr, std::make_shared<const PlainValues>(), ResourceScope::create(), nullptr,
+                       std::make_shared<ExecutionContexts>(), std::make_shared<ApplicationLogSession>());
+  // Sites 256 bytes apart fall into one set of the known literals; three of
+  // them, met in turn, are more than the set's two ways hold.
+  alignas(256) static const char sites[3 * 256] = {};
+  const CoreTypePtr type = values::builtinDeclared("std.core.Integer", {}, core::ir::CoreValueCategory::VALUE);
+  const CoreTypePtr other = values::builtinDeclared("std.core.String", {}, core::ir::CoreValueCategory::VALUE);
+  for (int site = 0; site < 3; ++site) {
+    state.rememberClassLiteral(&sites[site * 256], type.get(), Value::integer(site));
+  }
+  state.rememberClassLiteral(&sites[0], other.get(), Value::integer(10));
+  for (int round = 0; round < 3; ++round) {
+    for (int site : {0, 1, 0, 2, 1, 1}) {
+      const Value* known = state.classLiteral(&sites[site * 256], type.get());
+      ASSERT_NE(known, nullptr);
+      EXPECT_EQ(known->asInteger(), site);
+    }
+    // The same site with another type is another literal.
+    ASSERT_NE(state.classLiteral(&sites[0], other.get()), nullptr);
+    EXPECT_EQ(state.classLiteral(&sites[0], other.get())->asInteger(), 10);
+    EXPECT_EQ(state.classLiteral(&sites[256], other.get()), nullptr);
+  }
+}
+
 TEST(ExecutionContextAccess, FramesWithoutTheStateAreRefused) {
   std::vector<values::FrameArguments> frames;
   frames.emplace_back();
