@@ -53,6 +53,22 @@ class CellBlock {
     }
   }
 
+  // Memory for an object that lives in `block` when it fits there: a piece
+  // of the block, else (or without a block) memory of its own, which holds
+  // no block.
+  static void* pieceOr(CellBlock* block, std::size_t size) {
+    if (void* at = block ? block->take(size) : nullptr) return at;
+    return ::operator new(size);
+  }
+  // Gives back what pieceOr gave for `block`.
+  static void giveBack(CellBlock* block, void* at) noexcept {
+    if (block && block->owns(at)) {
+      block->release();
+    } else {
+      ::operator delete(at);
+    }
+  }
+
  private:
   explicit CellBlock(std::size_t capacity) noexcept : capacity_(capacity) {}
   char* bytes() const noexcept { return const_cast<char*>(reinterpret_cast<const char*>(this)) + sizeof(CellBlock); }

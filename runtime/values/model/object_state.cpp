@@ -312,28 +312,15 @@ Ref<RuntimeObjectState> RuntimeObjectState::createFilled(const AggregateInfoPtr&
       roomFor);
 }
 
-void* RuntimeObjectState::operator new(std::size_t size, CellBlock* block) {
-  if (void* at = block ? block->take(size) : nullptr) return at;
-  return ::operator new(size);
-}
+void* RuntimeObjectState::operator new(std::size_t size, CellBlock* block) { return CellBlock::pieceOr(block, size); }
 
 void RuntimeObjectState::operator delete(RuntimeObjectState* state, std::destroying_delete_t) {
   CellBlock* block = state->storage_;
   state->~RuntimeObjectState();
-  if (block) {
-    block->release();
-  } else {
-    ::operator delete(static_cast<void*>(state));
-  }
+  CellBlock::giveBack(block, state);
 }
 
-void RuntimeObjectState::operator delete(void* at, CellBlock* block) noexcept {
-  if (block && block->owns(at)) {
-    block->release();
-  } else {
-    ::operator delete(at);
-  }
-}
+void RuntimeObjectState::operator delete(void* at, CellBlock* block) noexcept { CellBlock::giveBack(block, at); }
 
 RuntimeObjectState::~RuntimeObjectState() {
   for (auto& [schema, weak] : views_) {

@@ -48,27 +48,14 @@ ObjectValue::ObjectValue(AggregateInfoPtr info, core::ir::CoreTypePtr type, Ref<
       configuration_(std::move(configuration)),
       storage_(block && block->owns(this) ? block : nullptr) {}
 
-void* ObjectValue::operator new(std::size_t size, CellBlock* block) {
-  if (void* at = block ? block->take(size) : nullptr) return at;
-  return ::operator new(size);
-}
+void* ObjectValue::operator new(std::size_t size, CellBlock* block) { return CellBlock::pieceOr(block, size); }
 
-void ObjectValue::operator delete(void* at, CellBlock* block) noexcept {
-  if (block && block->owns(at)) {
-    block->release();
-  } else {
-    ::operator delete(at);
-  }
-}
+void ObjectValue::operator delete(void* at, CellBlock* block) noexcept { CellBlock::giveBack(block, at); }
 
 void ObjectValue::operator delete(ObjectValue* object, std::destroying_delete_t) {
   CellBlock* block = object->storage_;
   object->~ObjectValue();
-  if (block) {
-    block->release();
-  } else {
-    ::operator delete(static_cast<void*>(object));
-  }
+  CellBlock::giveBack(block, object);
 }
 
 Ref<ObjectValue> ObjectValue::over(AggregateInfoPtr info, core::ir::CoreTypePtr type, Ref<RuntimeObjectState> state) {
