@@ -25,13 +25,19 @@ std::shared_ptr<T> requireNonNull(std::shared_ptr<T>&& value, std::string_view c
   return std::move(value);
 }
 
-// Copies a list component; an absent element fails with the copy's own
-// null-pointer failure, which carries no message.
+// A list component whose elements are all present; an absent element fails
+// with the copy's own null-pointer failure, which carries no message.
 template <class T>
-std::vector<std::shared_ptr<T>> copyElements(std::vector<std::shared_ptr<T>> values) {
+void requireNonNullElements(const std::vector<std::shared_ptr<T>>& values) {
   for (const auto& value : values) {
     if (!value) throw NullPointerFailure();
   }
+}
+
+// Copies a list component, checked as requireNonNullElements checks it.
+template <class T>
+std::vector<std::shared_ptr<T>> copyElements(std::vector<std::shared_ptr<T>> values) {
+  requireNonNullElements(values);
   return values;
 }
 

@@ -130,17 +130,6 @@ Closure::Closure(CallTargetPtr target, std::optional<core::ids::DefinitionOccurr
   if (sourceDeclaration_ && !annotations_) throw core::NullPointerFailure("annotations");
 }
 
-namespace {
-
-// What copyElements checks of a list component, in place.
-void checkElements(const std::vector<core::ir::CoreTypePtr>& types) {
-  for (const auto& type : types) {
-    if (!type) throw core::NullPointerFailure();
-  }
-}
-
-}  // namespace
-
 Closure::Closure(AtSite, const CallTargetPtr& target, const ValueCallTarget* direct,
                  const core::ids::DefinitionOccurrenceId& occurrence, Value&& receiver, std::vector<Value>&& captures,
                  std::vector<core::ir::CoreTypePtr>&& receiverTypeArguments,
@@ -159,8 +148,8 @@ Closure::Closure(AtSite, const CallTargetPtr& target, const ValueCallTarget* dir
       annotations_(annotations),
       holdsHeapValues_(capturesHeapValues()) {
   // The general constructor's checks, in its order.
-  checkElements(receiverTypeArguments_);
-  checkElements(reifiedArguments_);
+  core::requireNonNullElements(receiverTypeArguments_);
+  core::requireNonNullElements(reifiedArguments_);
   if (!functionType_) throw core::NullPointerFailure("functionType");
   if (!annotations_) throw core::NullPointerFailure("annotations");
   if (!constructorLayout && receiver_.isAbsent() && captures_.empty() && receiverTypeArguments_.empty() &&
