@@ -192,16 +192,19 @@ template <class V>
     slot.value.emplace<Value>(std::forward<V>(value));
   }
 }
-// Writes a type argument: Object slots take it in place, other kinds fail
-// through writeSlot.
-[[gnu::always_inline]] inline void writeType(const Frame& frame, const FrameBinding& binding,
-                                             const core::ir::CoreTypePtr& type) {
-  if (binding.kind() != SlotKind::Object) {
-    writeSlot(frame, binding, FrameArgument(type));  // fails
-    return;
-  }
+// The slot that takes a type argument for `binding`, tagged as written: an
+// Object slot; other kinds fail through writeSlot.
+[[gnu::always_inline]] inline FrameSlot& typeSlot(const Frame& frame, const FrameBinding& binding,
+                                                  const core::ir::CoreTypePtr& type) {
+  if (binding.kind() != SlotKind::Object) writeSlot(frame, binding, FrameArgument(type));  // fails
   FrameSlot& slot = frame.slot(binding.slot());
   slot.tag = slotTag(binding.kind());
+  return slot;
+}
+// Writes a type argument: Object slots take it in place, other kinds fail.
+[[gnu::always_inline]] inline void writeType(const Frame& frame, const FrameBinding& binding,
+                                             const core::ir::CoreTypePtr& type) {
+  FrameSlot& slot = typeSlot(frame, binding, type);
   if (auto* held = std::get_if<core::ir::CoreTypePtr>(&slot.value)) {
     *held = type;
   } else {
@@ -213,12 +216,7 @@ template <class V>
 // without a count of its own. Readers find it as any type argument.
 [[gnu::always_inline]] inline void borrowType(const Frame& frame, const FrameBinding& binding,
                                               const core::ir::CoreTypePtr& type) {
-  if (binding.kind() != SlotKind::Object) {
-    writeSlot(frame, binding, FrameArgument(type));  // fails
-    return;
-  }
-  FrameSlot& slot = frame.slot(binding.slot());
-  slot.tag = slotTag(binding.kind());
+  FrameSlot& slot = typeSlot(frame, binding, type);
   if (slot.value.index() != 0) slot.value.emplace<0>(nullptr);
   slot.borrowedType = &type;
 }
