@@ -10,7 +10,10 @@ namespace {
 
 void startTaskThread(Runnable runnable) {
   if (!runnable) throw NullPointerFailure("runnable");
-  startDetachedThread(std::string(kTaskThreadName), std::move(runnable));
+  // A task thread is let go at once; its stack comes back to the runtime once
+  // the thread has ended, so that one task after another does not map, fault
+  // in and unmap a fresh stack each.
+  HostThread::start(std::string(kTaskThreadName), std::move(runnable), ThreadOptions{.reuseStack = true}).detach();
 }
 
 class ThreadPerTaskExecutor final : public Executor {
