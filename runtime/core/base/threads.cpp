@@ -59,7 +59,7 @@ class StackPool {
     // Never destroyed: detached threads may give stacks back during exit.
     static StackPool& pool = []() -> StackPool& {
       auto* made = new StackPool;
-      std::atexit([] { instance().joinOrphansAtExit(); });
+      std::atexit([] { instance().joinEndingOrphans(); });
       return *made;
     }();
     return pool;
@@ -99,6 +99,22 @@ class StackPool {
     orphans_.push_back(std::move(record));
   }
 
+  // At exit, the threads let go that end within a moment are joined too, so
+  // that no ended thread is left behind unjoined; one still running then
+  // keeps its stack.
+  void joinEndingOrphans() {
+    static constexpr long kGraceNanoseconds = 200'000'000;
+    std::lock_guard guard(mutex_);
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_nsec += kGraceNanoseconds;
+    if (deadline.tv_nsec >= 1'000'000'000) {
+      deadline.tv_sec += 1;
+      deadline.tv_nsec -= 1'000'000'000;
+    }
+    reapOrphans([&deadline](pthread_t thread) { return pthread_timedjoin_np(thread, nullptr, &deadline) == 0; });
+  }
+
   static void* stackLow(const StackMapping& stack) { return static_cast<char*>(stack.base) + pageSize(); }
   static std::size_t stackSize(const StackMapping& stack) { return stack.length - pageSize(); }
 
@@ -131,22 +147,6 @@ class StackPool {
     if (mincore(probe, pageSize(), &resident) != 0 || (resident & 1) == 0) return;
     char* low = static_cast<char*>(stackLow(stack));
     madvise(low, static_cast<std::size_t>(probe - low), MADV_DONTNEED);
-  }
-
-  // At exit, the threads let go that end within a moment are joined too, so
-  // that no ended thread is left behind unjoined; one still running then
-  // keeps its stack.
-  void joinOrphansAtExit() {
-    static constexpr long kGraceNanoseconds = 200'000'000;
-    std::lock_guard guard(mutex_);
-    timespec deadline{};
-    clock_gettime(CLOCK_REALTIME, &deadline);
-    deadline.tv_nsec += kGraceNanoseconds;
-    if (deadline.tv_nsec >= 1'000'000'000) {
-      deadline.tv_sec += 1;
-      deadline.tv_nsec -= 1'000'000'000;
-    }
-    reapOrphans([&deadline](pthread_t thread) { return pthread_timedjoin_np(thread, nullptr, &deadline) == 0; });
   }
 
   void reapEnded() {
@@ -285,6 +285,8 @@ InterruptHandle HostThread::interruptHandle() const { return record_ ? record_->
 InterruptHandle startDetachedThread(std::string name, std::function<void()> body, ThreadOptions options) {
   return launch(std::move(name), std::move(body), options, true)->interrupt;
 }
+
+void joinEndingThreads() { StackPool::instance().joinEndingOrphans(); }
 
 std::string currentThreadName() {
   if (threadLabelled) return threadLabel;

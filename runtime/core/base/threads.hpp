@@ -73,6 +73,11 @@ class HostThread {
 // HostThread::start does.
 InterruptHandle startDetachedThread(std::string name, std::function<void()> body, ThreadOptions options = {});
 
+// Joins the threads let go on a reused stack that have ended or end within a
+// moment, so that none is left ended but unjoined. This runs at exit; a
+// process that ends with _exit, which skips exit handlers, calls it first.
+void joinEndingThreads();
+
 // The calling thread's full name: the label it was started or named with, else
 // the name the kernel has for it.
 std::string currentThreadName();

@@ -63,6 +63,7 @@ void NativeApplicationMain::main(const NativeApplicationProgram& program, std::v
     if (core::FailurePtr failure = core::currentFailure()) core::reportUncaughtFailure(*failure);
     status = 1;
   }
+  core::joinEndingThreads();
   std::fflush(nullptr);
   ::_exit(status);
 }
