@@ -880,9 +880,26 @@ Closure::Closure(NodePlace place, bool unbound, const values::AnnotationRuntime*
       direct_(dynamic_cast<const values::ValueCallTarget*>(target_.get())) {
   if (!target_) throw core::NullPointerFailure("target");
   if (!functionType_) throw core::NullPointerFailure("functionType");
+  if (!virtualSlot_ && !receiver_ && captures_.empty() && reifiedArguments_.empty() && receiverTypeArguments_.empty()) {
+    plainType_ = functionType_->constantType();
+  }
+}
+
+bool Closure::hasConstructorLayout() const {
+  std::uint8_t known = constructorLayout_.load(std::memory_order_relaxed);
+  if (known == 0) {
+    known = annotations_->constructorParameters(declaration_) ? 2 : 1;
+    constructorLayout_.store(known, std::memory_order_relaxed);
+  }
+  return known == 2;
 }
 
 Value Closure::execute(Frame& frame) const {
+  if (plainType_ && annotations_) {
+    // Nearly every lambda: nothing to evaluate, no lists to hand on.
+    return Value(values::Closure::plainAtSite(target_, direct_, declaration_, *plainType_, annotations_,
+                                              hasConstructorLayout()));
+  }
   // Most closures capture nothing and take no type arguments: their lists
   // stay empty without a call.
   std::vector<Value> captures;
@@ -904,17 +921,12 @@ Value Closure::execute(Frame& frame) const {
   CoreTypePtr functionType = functionType_->evaluateType(frame);
   std::optional<bool> layout;
   if (annotations_) {
-    std::uint8_t known = constructorLayout_.load(std::memory_order_relaxed);
-    if (known == 0) {
-      known = annotations_->constructorParameters(declaration_) ? 2 : 1;
-      constructorLayout_.store(known, std::memory_order_relaxed);
-    }
-    layout = known == 2;
+    layout = hasConstructorLayout();
     if (!virtualSlot_) {
       // Every closure of a guest lambda or function reference.
       return Value(values::Closure::atSite(target_, direct_, declaration_, std::move(receiver), std::move(captures),
                                            std::move(receiverTypes), std::move(reified), std::move(functionType),
-                                           annotations_, known == 2));
+                                           annotations_, *layout));
     }
   }
   return Value(values::Closure::fromDeclaration(frame.state(), target_, declaration_, virtualSlot_, false,

@@ -376,6 +376,11 @@ class Closure final : public ExpressionNode {
   TypeExpressionPtr functionType_;
   // target_, when it takes a plain function value's frame as values.
   const values::ValueCallTarget* direct_;
+  // The function type when the closure has nothing else to evaluate (no
+  // receiver, captures, type arguments or virtual slot) and its type is
+  // constant; else nullptr.
+  const CoreTypePtr* plainType_ = nullptr;
+  bool hasConstructorLayout() const;
   // Whether the declaration has a constructor layout: 0 not asked yet, 1
   // no, 2 yes. The program's layouts never change, so the first answer holds
   // for every run.
