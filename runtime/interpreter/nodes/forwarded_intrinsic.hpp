@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -31,7 +32,8 @@ namespace vesk::interpreter {
 // The intrinsic's arguments as its site holds them: the values of
 // parameters whose copy is themselves, and the class literals the run keeps,
 // as uncounted handles (what holds them outlives the call), which are given
-// up, never released, when the call is over.
+// up, never released, when the call is over. Each position is given once
+// (the site's positions are a permutation), made in place.
 class ForwardedArguments {
  public:
   static constexpr std::size_t kCapacity = 3;
@@ -40,20 +42,34 @@ class ForwardedArguments {
   ForwardedArguments(const ForwardedArguments&) = delete;
   ForwardedArguments& operator=(const ForwardedArguments&) = delete;
   ~ForwardedArguments() {
-    for (std::uint32_t left = borrowed_; left != 0; left &= left - 1) values_[std::countr_zero(left)].forget();
+    for (std::uint32_t left = made_; left != 0; left &= left - 1) {
+      Value* value = at(static_cast<std::size_t>(std::countr_zero(left)));
+      if ((borrowed_ & left & -left) != 0) value->forget();
+      std::destroy_at(value);
+    }
   }
 
-  std::span<Value> items() noexcept { return {values_, count_}; }
+  // Once every position is given.
+  std::span<Value> items() noexcept { return count_ == 0 ? std::span<Value>() : std::span<Value>(at(0), count_); }
   void lend(std::size_t position, const Value& value) noexcept {
-    values_[position] = Value::uncounted(value);
+    ::new (storage_ + position * sizeof(Value)) Value(Value::uncounted(value));
+    made_ |= 1u << position;
     borrowed_ |= 1u << position;
   }
-  void put(std::size_t position, Value value) noexcept { values_[position] = std::move(value); }
+  void put(std::size_t position, Value value) noexcept {
+    ::new (storage_ + position * sizeof(Value)) Value(std::move(value));
+    made_ |= 1u << position;
+  }
 
  private:
+  Value* at(std::size_t position) noexcept {
+    return std::launder(reinterpret_cast<Value*>(storage_ + position * sizeof(Value)));
+  }
+
   std::size_t count_;
+  std::uint32_t made_ = 0;
   std::uint32_t borrowed_ = 0;
-  Value values_[kCapacity];
+  alignas(Value) unsigned char storage_[kCapacity * sizeof(Value)];
 };
 
 class ForwardedIntrinsic {
