@@ -6,7 +6,9 @@
 
 #include "runtime/core/base/inline_sequence.hpp"
 
+#include "runtime/interpreter/nodes/argument_copies.hpp"
 #include "runtime/interpreter/nodes/expressions.hpp"
+#include "runtime/interpreter/nodes/forwarded_intrinsic.hpp"
 #include "runtime/interpreter/nodes/statements.hpp"
 
 #include "runtime/values/model/object_value.hpp"
@@ -54,6 +56,8 @@ FunctionRootNode::FunctionRootNode(std::string name, std::string packageName, De
       packageName_(std::move(packageName)),
       constructor_(std::move(constructor)) {}
 
+FunctionRootNode::~FunctionRootNode() = default;
+
 void FunctionRootNode::prepare(std::vector<FrameBinding> parameters, std::int32_t slotCount, StatementPtr body) {
   if (body_) throw core::IllegalStateFailure("function root is already prepared");
   if (!body) throw core::NullPointerFailure("body");
@@ -71,9 +75,11 @@ void FunctionRootNode::prepare(std::vector<FrameBinding> parameters, std::int32_
       }
     }
   }
+  if (returned_ && !constructor_) forwarded_ = ForwardedIntrinsic::of(parameters_, returned_->node());
 }
 
 void FunctionRootNode::releaseBody() noexcept {
+  forwarded_.reset();
   statements_ = nullptr;
   returned_ = nullptr;
   body_.reset();
@@ -275,23 +281,6 @@ template <class Copied>
   }
 }
 
-// An operand's value as an argument takes it: a copy, made straight from a
-// literal or local in place (no count taken for a read and dropped again).
-// A computed result whose copy is itself (a class object, a class value, a
-// function, a string) is handed on as it is, not counted once more for the
-// copy while the result is dropped.
-[[gnu::always_inline]] inline Value copiedOperand(const FastOperand& operand, Frame& frame) {
-  if (const Value* value = operand.peek(frame)) return values::copy(*value);
-  Value result = operand.evaluate(frame);
-  if (!result.isHeap()) return result;
-  // Function values and class values, which copy as themselves, asked at once.
-  const values::HeapKind kind = result.heap()->heapKind();
-  if (kind == values::HeapKind::CLOSURE || kind == values::HeapKind::CLASS || values::copiesAsItself(result)) {
-    return result;
-  }
-  return values::copy(result);
-}
-
 }  // namespace
 
 void evaluateArguments(const Expressions& arguments, const std::vector<std::int32_t>& parameterIndices, Frame& frame,
@@ -408,10 +397,81 @@ namespace {
   return root.enter(callee);
 }
 
+// The frame the arguments of a forwarded call would have been written into,
+// with the types from `next` on still to be written (types[k] below it were
+// kept by their descriptors), entered as callDirect enters it.
+Value FunctionCall::enterFramed(Frame& frame, Value* values, std::uint32_t written, const CoreTypePtr* const* types,
+                                std::size_t next) const {
+  const FunctionRootNode& root = *root_;
+  const std::vector<FrameBinding>& parameters = root.parameters();
+  const std::size_t count = arguments_.size();
+  StackBlock<FrameSlot> slots(static_cast<std::size_t>(root.slotCount()));
+  Frame callee(frame.state(), slots.items());
+  for (std::size_t j = 0; j < count; ++j) {
+    if ((written >> j) & 1u) writeValue(callee, parameters[j], std::move(values[j]));
+  }
+  for (std::size_t k = 0; k < next; ++k) borrowType(callee, parameters[count + k], *types[k]);
+  for (std::size_t k = next; k < typeArguments_.size(); ++k) {
+    const TypeDescriptor& type = *typeArguments_[k];
+    if (const CoreTypePtr* kept = k == next ? types[k] : type.peekType(frame)) {
+      borrowType(callee, parameters[count + k], *kept);
+    } else {
+      writeType(callee, parameters[count + k], type.evaluateType(frame));
+    }
+  }
+  return root.enter(callee);
+}
+
+[[gnu::always_inline]] inline Value FunctionCall::forward(Frame& frame) const {
+  const FunctionRootNode& root = *root_;
+  const std::vector<FrameBinding>& parameters = root.parameters();
+  const std::size_t count = arguments_.size();
+  const std::size_t typeCount = typeArguments_.size();
+  if (parameters.size() != count + typeCount) internalError("call does not match its callee's parameters");
+  const values::ExecutionState* state = frame.state();
+  // What callDirect writes into the callee's parameter slots, evaluated in
+  // the same order; the slots of a forwarding root are all Object slots.
+  Value values[ForwardedIntrinsic::kMaxParameters];
+  std::uint32_t written = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto position = static_cast<std::size_t>(parameterIndices_[i]);
+    if (position >= count) internalError("argument position is outside the argument array");
+    values[position] = copiedOperand(operands_[i], frame);
+    written |= 1u << position;
+  }
+  // The types as their descriptors keep them. A type to be evaluated, or a
+  // missing one (which fails in the body as it always did), takes the frame.
+  const CoreTypePtr* types[ForwardedIntrinsic::kMaxParameters];
+  for (std::size_t k = 0; k < typeCount; ++k) {
+    types[k] = typeArguments_[k]->peekType(frame);
+    if (!types[k] || !*types[k]) [[unlikely]]
+      return enterFramed(frame, values, written, types, k);
+  }
+  // FunctionRootNode::enter, with the intrinsic in place of the body.
+  ActiveCall active(&root.packageName_);
+  auto current = values::RuntimeValueExecution::enter(state);
+  try {
+    return values::copy(root.forwarded_->run(std::span<const Value>(values, count),
+                                             std::span<const CoreTypePtr* const>(types, typeCount), state));
+  } catch (const values::VeskGuestException& failure) {
+    traceRootExit(failure, &root, &root.name_, state);
+    throw;
+  }
+}
+
+Value FunctionCall::callForwarded(Frame& frame) const { return asCallSite<&FunctionCall::forward>(*this, frame); }
+
+Value FunctionCall::callTraced(Frame& frame) const { return asCallSite<&FunctionCall::callDirect>(*this, frame); }
+
+// Only picks the path, in a small frame: no path makes room for the others'
+// locals (a forwarded call's frame is then smaller than a direct call's).
 Value FunctionCall::execute(Frame& frame) const {
   if (!root_) [[unlikely]]
     return callGeneric(frame);
-  return asCallSite<&FunctionCall::callDirect>(*this, frame);
+  if (const ForwardedIntrinsic* forwarded = root_->forwarded_.get(); forwarded && forwarded->fits(arguments_.size())) {
+    return callForwarded(frame);
+  }
+  return callTraced(frame);
 }
 
 Value FunctionCall::callGeneric(Frame& frame) const {
@@ -597,15 +657,6 @@ bool Intrinsic::assignsNoLocal(const ExpressionNode& node) {
 }
 
 namespace {
-
-// values::copiesAsItself, with the common case of a class object asked
-// straight away.
-[[gnu::always_inline]] inline bool sharesItsCopy(const Value& value) {
-  if (const auto* object = value.as<values::ObjectValue>()) {
-    return object->plainlyNoValueObject() || !values::isValueObject(*object);
-  }
-  return values::copiesAsItself(value);
-}
 
 // The arguments of an intrinsic call held right at the site, some of them
 // uncounted handles on the locals and literals they were read from: those
@@ -829,9 +880,26 @@ Closure::Closure(NodePlace place, bool unbound, const values::AnnotationRuntime*
       direct_(dynamic_cast<const values::ValueCallTarget*>(target_.get())) {
   if (!target_) throw core::NullPointerFailure("target");
   if (!functionType_) throw core::NullPointerFailure("functionType");
+  if (!virtualSlot_ && !receiver_ && captures_.empty() && reifiedArguments_.empty() && receiverTypeArguments_.empty()) {
+    plainType_ = functionType_->constantType();
+  }
+}
+
+bool Closure::hasConstructorLayout() const {
+  std::uint8_t known = constructorLayout_.load(std::memory_order_relaxed);
+  if (known == 0) {
+    known = annotations_->constructorParameters(declaration_) ? 2 : 1;
+    constructorLayout_.store(known, std::memory_order_relaxed);
+  }
+  return known == 2;
 }
 
 Value Closure::execute(Frame& frame) const {
+  if (plainType_ && annotations_) {
+    // Nearly every lambda: nothing to evaluate, no lists to hand on.
+    return Value(values::Closure::plainAtSite(target_, direct_, declaration_, *plainType_, annotations_,
+                                              hasConstructorLayout()));
+  }
   // Most closures capture nothing and take no type arguments: their lists
   // stay empty without a call.
   std::vector<Value> captures;
@@ -853,17 +921,12 @@ Value Closure::execute(Frame& frame) const {
   CoreTypePtr functionType = functionType_->evaluateType(frame);
   std::optional<bool> layout;
   if (annotations_) {
-    std::uint8_t known = constructorLayout_.load(std::memory_order_relaxed);
-    if (known == 0) {
-      known = annotations_->constructorParameters(declaration_) ? 2 : 1;
-      constructorLayout_.store(known, std::memory_order_relaxed);
-    }
-    layout = known == 2;
+    layout = hasConstructorLayout();
     if (!virtualSlot_) {
       // Every closure of a guest lambda or function reference.
       return Value(values::Closure::atSite(target_, direct_, declaration_, std::move(receiver), std::move(captures),
                                            std::move(receiverTypes), std::move(reified), std::move(functionType),
-                                           annotations_, known == 2));
+                                           annotations_, *layout));
     }
   }
   return Value(values::Closure::fromDeclaration(frame.state(), target_, declaration_, virtualSlot_, false,

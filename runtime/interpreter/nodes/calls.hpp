@@ -46,6 +46,7 @@ namespace ExpressionNodes {
 class FunctionCall;
 class MethodCall;
 }  // namespace ExpressionNodes
+class ForwardedIntrinsic;
 
 // The root of one guest function, method, constructor or lambda.
 class FunctionRootNode final : public values::CallTarget, public PlacedNode {
@@ -54,6 +55,7 @@ class FunctionRootNode final : public values::CallTarget, public PlacedNode {
   // any root (recursion included).
   FunctionRootNode(std::string name, std::string packageName, DefinitionOccurrenceId occurrence,
                    std::optional<core::ir::CoreConstructorParameters> constructor);
+  ~FunctionRootNode() override;
 
   // Once, while the program is prepared: the parameter bindings (one per
   // frame argument after 0), the frame size and the body.
@@ -80,6 +82,9 @@ class FunctionRootNode final : public values::CallTarget, public PlacedNode {
   std::int32_t slotCount() const noexcept { return slotCount_; }
   // The statements of the body when it is a block (once prepared), else nullptr.
   const Statements* bodyStatements() const noexcept { return statements_; }
+  // What the body hands on when it only forwards its parameters to an
+  // intrinsic (see ForwardedIntrinsic), once prepared; else nullptr.
+  const ForwardedIntrinsic* forwarded() const noexcept { return forwarded_.get(); }
 
  private:
   friend class ExpressionNodes::FunctionCall;
@@ -100,6 +105,8 @@ class FunctionRootNode final : public values::CallTarget, public PlacedNode {
   // What the body returns when it is a block of one return with a value
   // (every function with an expression body).
   const ExpressionNodes::FastOperand* returned_ = nullptr;
+  // The body's intrinsic when it only forwards to one; points into the body.
+  std::unique_ptr<const ForwardedIntrinsic> forwarded_;
 };
 
 // A type expression: the template, substituted with the reified type
@@ -126,6 +133,7 @@ class TypeDescriptor final : public ExpressionNode {
                                 const std::vector<CoreTypePtr>& types);
 
  private:
+  friend class ForwardedIntrinsic;
   // Descriptors with more bindings than this substitute every time.
   static constexpr std::size_t kRememberedBindings = 4;
   struct Substitution {
@@ -173,6 +181,15 @@ class FunctionCall final : public ExpressionNode {
  private:
   Value callDirect(Frame& frame) const;
   [[gnu::noinline]] Value callGeneric(Frame& frame) const;
+  // A call of a root that forwards to an intrinsic (FunctionRootNode::forwarded):
+  // the intrinsic runs with what callDirect would write into the callee's
+  // frame, without the frame.
+  [[gnu::noinline]] Value callForwarded(Frame& frame) const;
+  Value forward(Frame& frame) const;
+  [[gnu::noinline]] Value enterFramed(Frame& frame, Value* values, std::uint32_t written,
+                                      const CoreTypePtr* const* types, std::size_t next) const;
+  // callDirect as the call site of its callee's failures.
+  [[gnu::noinline]] Value callTraced(Frame& frame) const;
 
   const values::CallTarget* callee_;
   const FunctionRootNode* root_ = nullptr;
@@ -262,6 +279,7 @@ class Intrinsic final : public ExpressionNode {
   const Value* keptAnswer(Frame& frame) const;
 
  private:
+  friend class vesk::interpreter::ForwardedIntrinsic;
   Value run(Frame& frame) const;
   static bool assignsNoLocal(const ExpressionNode& node);
   static constexpr std::size_t kInlineArguments = 3;
@@ -358,6 +376,11 @@ class Closure final : public ExpressionNode {
   TypeExpressionPtr functionType_;
   // target_, when it takes a plain function value's frame as values.
   const values::ValueCallTarget* direct_;
+  // The function type when the closure has nothing else to evaluate (no
+  // receiver, captures, type arguments or virtual slot) and its type is
+  // constant; else nullptr.
+  const CoreTypePtr* plainType_ = nullptr;
+  bool hasConstructorLayout() const;
   // Whether the declaration has a constructor layout: 0 not asked yet, 1
   // no, 2 yes. The program's layouts never change, so the first answer holds
   // for every run.

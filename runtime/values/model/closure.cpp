@@ -95,6 +95,13 @@ Ref<Closure> Closure::atSite(const CallTargetPtr& target, const ValueCallTarget*
                                   std::move(functionType), annotations, constructorLayout));
 }
 
+Ref<Closure> Closure::plainAtSite(const CallTargetPtr& target, const ValueCallTarget* direct,
+                                  const core::ids::DefinitionOccurrenceId& occurrence,
+                                  const core::ir::CoreTypePtr& functionType, const AnnotationRuntime* annotations,
+                                  bool constructorLayout) {
+  return Ref<Closure>(new Closure(Plain{}, target, direct, occurrence, functionType, annotations, constructorLayout));
+}
+
 Ref<Closure> Closure::make(const ExecutionState* state, CallTargetPtr target,
                            std::optional<core::ids::DefinitionOccurrenceId> sourceDeclaration,
                            std::optional<core::ids::DefinitionId> virtualSlot, bool unbound, Value receiver,
@@ -156,6 +163,23 @@ Closure::Closure(AtSite, const CallTargetPtr& target, const ValueCallTarget* dir
       reifiedArguments_.empty()) {
     direct_ = direct;
   }
+}
+
+Closure::Closure(Plain, const CallTargetPtr& target, const ValueCallTarget* direct,
+                 const core::ids::DefinitionOccurrenceId& occurrence, const core::ir::CoreTypePtr& functionType,
+                 const AnnotationRuntime* annotations, bool constructorLayout)
+    : HeapValue(kKind),
+      target_(core::requireNonNull(target, "target")),
+      sourceDeclaration_(occurrence),
+      unbound_(false),
+      functionType_(functionType),
+      constructs_(constructorLayout ? 2 : 1),
+      annotations_(annotations),
+      holdsHeapValues_(false) {
+  // The checks of the AtSite constructor that can fail without type arguments.
+  if (!functionType_) throw core::NullPointerFailure("functionType");
+  if (!annotations_) throw core::NullPointerFailure("annotations");
+  if (!constructorLayout) direct_ = direct;
 }
 
 bool Closure::capturesHeapValues() const noexcept {

@@ -111,6 +111,13 @@ class Closure final : public HeapValue {
                              std::vector<core::ir::CoreTypePtr>&& reifiedArguments,
                              core::ir::CoreTypePtr&& functionType, const AnnotationRuntime* annotations,
                              bool constructorLayout);
+  // atSite for a site with nothing to evaluate but a function type it keeps:
+  // no receiver, captures or type arguments. The same checks in the same
+  // order.
+  static Ref<Closure> plainAtSite(const CallTargetPtr& target, const ValueCallTarget* direct,
+                                  const core::ids::DefinitionOccurrenceId& occurrence,
+                                  const core::ir::CoreTypePtr& functionType, const AnnotationRuntime* annotations,
+                                  bool constructorLayout);
   // With a virtual slot the target becomes a method reference root that
   // dispatches on every call, made by the method reference factory of the
   // run `state` ("method references need the interpreter" when it has none).
@@ -161,6 +168,10 @@ class Closure final : public HeapValue {
  private:
   friend class RuntimeInvocation;
   struct AtSite {};
+  struct Plain {};
+  Closure(Plain, const CallTargetPtr& target, const ValueCallTarget* direct,
+          const core::ids::DefinitionOccurrenceId& occurrence, const core::ir::CoreTypePtr& functionType,
+          const AnnotationRuntime* annotations, bool constructorLayout);
   Closure(AtSite, const CallTargetPtr& target, const ValueCallTarget* direct,
           const core::ids::DefinitionOccurrenceId& occurrence, Value&& receiver, std::vector<Value>&& captures,
           std::vector<core::ir::CoreTypePtr>&& receiverTypeArguments,

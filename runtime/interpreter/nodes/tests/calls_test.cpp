@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -258,6 +259,157 @@ TEST(IntrinsicCalls, ArgumentsReadInPlaceKeepTheirCountsAndCollectionsAreCopied)
   EXPECT_EQ(list.as<values::ListValue>()->view().size(), 1u);
   EXPECT_EQ(object.heap()->referenceCount(), objectCount);
   EXPECT_EQ(list.heap()->referenceCount(), listCount);
+}
+
+// An operation without receiver and arguments whose answer for one type the
+// run keeps (as a class literal's is): every other type is executed, and
+// answers the type's text.
+class KeptForOneType final : public IntrinsicCall {
+ public:
+  KeptForOneType(CoreTypePtr type, Value answer) : type_(std::move(type)), answer_(std::move(answer)) {}
+  Value execute(const Value&, std::span<const Value>, const CoreTypePtr& type, const RuntimeLocation*,
+                const values::ExecutionState*) const override {
+    return Value::string(type ? type->toString() : "no type");
+  }
+  const Value* kept(const CoreTypePtr& type, const RuntimeLocation*,
+                    const values::ExecutionState*) const noexcept override {
+    return type && *type == *type_ ? &answer_ : nullptr;
+  }
+
+ private:
+  CoreTypePtr type_;
+  Value answer_;
+};
+
+// The operation of the forwarding tests: reports what reaches it (its
+// arguments, its type, the call depth and the innermost package), writes to
+// a list argument, and then answers, throws or calls a failing root.
+class Reporting final : public IntrinsicCall {
+ public:
+  enum class Then { ANSWER, THROW, CALL_FAILING };
+  Reporting(std::vector<std::string>& log, Then then, const values::CallTarget* failing)
+      : log_(log), then_(then), failing_(failing) {}
+  Value execute(const Value&, std::span<const Value> arguments, const CoreTypePtr& type, const RuntimeLocation*,
+                const values::ExecutionState* state) const override {
+    for (const Value& argument : arguments) {
+      if (auto* list = argument.as<values::ListValue>()) list->write().push_back(Value::integer(9));
+      log_.push_back(values::textForm(argument));
+    }
+    log_.push_back(type ? type->toString() : "no type");
+    log_.push_back("depth " + std::to_string(CallDepthGuard::currentDepth()));
+    log_.push_back(*innermostActiveCall()->packageName);
+    switch (then_) {
+      case Then::ANSWER: return Value::string("answer");
+      case Then::THROW:
+        throw values::VeskGuestException(core::execution::RuntimeErrorCode::INVALID_ARGUMENT, "refused", nullptr);
+      case Then::CALL_FAILING: {
+        const values::FrameArgument frame[2] = {values::FrameArgument(state), values::FrameArgument(Value::integer(0))};
+        return failing_->call(frame);
+      }
+    }
+    return Value();
+  }
+
+ private:
+  std::vector<std::string>& log_;
+  Then then_;
+  const values::CallTarget* failing_;
+};
+
+// relay<T>(a, b) = op<T>(b, a, T::class) forwards to its operation: a call
+// of it leaves what running its body in a frame leaves (the same function
+// with a statement before the return, which is not forwarded): the result,
+// what reaches the operation, the copies, the trace, the depth refusal.
+TEST(ForwardingCalls, LeaveWhatRunningTheBodyLeaves) {
+  const CoreTypePtr integerT = core::ir::WellKnownTypes::integerType();
+  const CoreTypePtr text = values::builtinDeclared("std.core.String", {}, core::ir::CoreValueCategory::VALUE);
+  const auto parameterT = [] {
+    return std::make_unique<TypeDescriptor>(
+        std::make_shared<const core::ir::CoreType::Parameter>(0, core::ir::CoreNullability::NON_NULL),
+        std::vector<std::int32_t>{0}, std::vector<FrameBinding>{slot(2)});
+  };
+  auto failing = root("inner", 1, 1, ret(binary<Divide>(integer(1), local(0))));
+  auto literal = std::make_shared<const KeptForOneType>(integerT, Value::string("kept literal"));
+  Value list(values::newList(intListType(), {Value::integer(1)}));
+  Value object(values::ObjectValue::create(aggregate(definition(44), "Thing", {}),
+                                           userType(definition(44), core::ir::CoreValueCategory::IDENTITY)));
+  const auto listCount = list.heap()->referenceCount();
+  const auto objectCount = object.heap()->referenceCount();
+
+  struct Outcome {
+    std::string result;
+    std::vector<std::string> log;
+    std::vector<std::string> events;
+    std::string list;
+  };
+  struct Case {
+    const char* name;
+    Reporting::Then then;
+    CoreTypePtr type;
+    std::int32_t depthLeft;  // calls left below the limit, or -1: no limit near
+  };
+  const std::vector<Case> cases = {
+      {"answers, literal kept", Reporting::Then::ANSWER, integerT, -1},
+      {"answers, literal executed", Reporting::Then::ANSWER, text, -1},
+      {"throws", Reporting::Then::THROW, integerT, -1},
+      {"calls a failing root", Reporting::Then::CALL_FAILING, text, -1},
+      {"refused at the depth limit", Reporting::Then::ANSWER, integerT, 1},
+  };
+  for (const Case& c : cases) {
+    const auto run = [&](bool forwarding) {
+      Outcome outcome;
+      auto operation = std::make_shared<const Reporting>(outcome.log, c.then, failing.get());
+      auto site = std::make_unique<Intrinsic>(
+          NodePlace(DefinitionOccurrenceId(definition(1), 0), 5), false, operation, std::vector<std::int32_t>{1, 0, 2},
+          nullptr,
+          expressions(local(1), local(0),
+                      std::make_unique<Intrinsic>(at(6), false, literal, std::vector<std::int32_t>{}, nullptr,
+                                                  Expressions{}, parameterT())),
+          parameterT());
+      auto relay = std::make_shared<FunctionRootNode>("relay", "relay.pkg", DefinitionOccurrenceId(definition(7), 0),
+                                                      std::nullopt);
+      Statements body;
+      if (!forwarding) body.push_back(eval(integer(0)));
+      body.push_back(ret(std::move(site)));
+      relay->prepare({slot(0), slot(1), slot(2)}, 3, block(std::move(body)));
+      EXPECT_EQ(relay->forwarded() != nullptr, forwarding) << c.name;
+      TypeExpressions types;
+      types.push_back(typeOf(c.type));
+      auto call = std::make_unique<FunctionCall>(NodePlace(DefinitionOccurrenceId(definition(1), 0), 8), *relay,
+                                                 expressions(std::make_unique<Recording>(outcome.log, "a", list),
+                                                             std::make_unique<Recording>(outcome.log, "b", object)),
+                                                 std::move(types), std::vector<std::int32_t>{0, 1});
+      auto outer = root("outer", 0, 0, ret(std::move(call)));
+      FakeState state;
+      TraceEvents trace;
+      state.trace = &trace;
+      auto& calls = detail::callStack;
+      const std::int32_t depth = calls.depth;
+      if (c.depthLeft >= 0) calls.depth = kMaxCallDepth - 1 - c.depthLeft;
+      try {
+        outcome.result = values::textForm(callWith(*outer, state, {}));
+      } catch (const core::Failure& failure) {
+        outcome.result = failure.messageText();
+      }
+      calls.depth = depth;
+      outcome.events = trace.events;
+      outcome.list = values::textForm(list);
+      return outcome;
+    };
+    const Outcome forwarded = run(true);
+    EXPECT_EQ(list.heap()->referenceCount(), listCount) << c.name;
+    EXPECT_EQ(object.heap()->referenceCount(), objectCount) << c.name;
+    const Outcome framed = run(false);
+    EXPECT_EQ(forwarded.result, framed.result) << c.name;
+    EXPECT_EQ(forwarded.log, framed.log) << c.name;
+    EXPECT_EQ(forwarded.events, framed.events) << c.name;
+    EXPECT_EQ(forwarded.list, framed.list) << c.name;
+    EXPECT_EQ(forwarded.list, "[1]") << c.name << ": the operation wrote to a copy";
+    if (c.depthLeft < 0) {
+      EXPECT_EQ(std::count(forwarded.log.begin(), forwarded.log.end(), "depth 2"), 1) << c.name;
+      EXPECT_EQ(std::count(forwarded.log.begin(), forwarded.log.end(), "relay.pkg"), 1) << c.name;
+    }
+  }
 }
 
 TEST(CallDepth, RunawayRecursionIsAHostFailureThatFinallyStillSees) {

@@ -195,6 +195,68 @@ TEST(ClosureTest, FrameLayouts) {
   EXPECT_EQ(made, 1);
 }
 
+// A target that also takes a plain function value's frame as values, and
+// says which way it was called.
+class DirectTarget final : public ValueCallTarget {
+ public:
+  mutable std::string seen;
+  Value call(std::span<const FrameArgument> arguments) const override {
+    seen = "frame " + layout(std::vector<FrameArgument>(arguments.begin(), arguments.end()));
+    return Value::longValue(0);
+  }
+  Value callWithValues(const ExecutionState*, std::span<const Value> arguments) const override {
+    seen = "values " + std::to_string(arguments.size());
+    return Value::longValue(0);
+  }
+};
+
+// A site's closure without receiver, captures or type arguments is made as
+// the general site form makes it: the same parts, the same way in, the same
+// failures.
+TEST(ClosureTest, PlainSiteClosuresAreTheGeneralSiteForm) {
+  auto target = std::make_shared<DirectTarget>();
+  const CallTargetPtr held = target;
+  const core::ir::CoreTypePtr fnType = std::make_shared<const core::ir::CoreType::Function>(
+      WellKnownTypes::voidType(), std::vector<core::ir::CoreTypePtr>{}, core::ir::CoreNullability::NON_NULL);
+  ConstructorTable annotations;
+  const auto general = [&](const CallTargetPtr& to, const core::ir::CoreTypePtr& type, const AnnotationRuntime* table,
+                           bool layout) {
+    core::ir::CoreTypePtr functionType = type;
+    return Closure::atSite(to, target.get(), core::ids::DefinitionOccurrenceId(testing::definition(2), layout), Value(),
+                           {}, {}, {}, std::move(functionType), table, layout);
+  };
+  const auto plain = [&](const CallTargetPtr& to, const core::ir::CoreTypePtr& type, const AnnotationRuntime* table,
+                         bool layout) {
+    return Closure::plainAtSite(to, target.get(), core::ids::DefinitionOccurrenceId(testing::definition(2), layout),
+                                type, table, layout);
+  };
+  for (bool layout : {false, true}) {
+    Ref<Closure> made[2] = {general(held, fnType, &annotations, layout), plain(held, fnType, &annotations, layout)};
+    std::string seen[2];
+    for (int i = 0; i < 2; ++i) {
+      RuntimeInvocation::invoke(nullptr, made[i].get(), {});
+      seen[i] = target->seen;
+      EXPECT_EQ(made[i]->target(), held);
+      EXPECT_EQ(made[i]->functionType(), fnType);
+      EXPECT_FALSE(made[i]->mayHoldChildren());
+    }
+    EXPECT_EQ(seen[0], seen[1]) << layout;
+    EXPECT_EQ(seen[1], layout ? "frame state Void construction" : "values 0");
+    EXPECT_EQ(made[0]->sourceDeclaration(), made[1]->sourceDeclaration());
+    EXPECT_EQ(made[0]->constructs(), made[1]->constructs());
+    EXPECT_EQ(made[0]->toString(), made[1]->toString());
+  }
+  const std::vector<std::pair<CallTargetPtr, core::ir::CoreTypePtr>> broken = {{nullptr, fnType}, {held, nullptr}};
+  for (const auto& [to, type] : broken) {
+    EXPECT_EQ(modelFailureText([&] { plain(to, type, &annotations, false); }),
+              modelFailureText([&] { general(to, type, &annotations, false); }));
+  }
+  EXPECT_EQ(modelFailureText([&] { plain(held, fnType, nullptr, false); }),
+            "java.lang.NullPointerException: annotations");
+  EXPECT_EQ(modelFailureText([&] { general(held, fnType, nullptr, false); }),
+            "java.lang.NullPointerException: annotations");
+}
+
 TEST(ClosureTest, ConstructionArgumentLayoutChecks) {
   EXPECT_EQ(modelFailureText([] { ConstructionArguments::supplied(-1, {}, {}, {}); }),
             "java.lang.IllegalArgumentException: invalid constructor argument layout");
