@@ -26,10 +26,12 @@ void FieldWriteNode::execute(values::ObjectValue& object, const values::FieldKey
           return;
         }
         // The observers learn of it as from the general path: the cell's
-        // layout is the run's info for the object, and no transaction is open.
+        // layout is the run's info for the object, and no transaction is
+        // open, so what a read of the field answers now is what was stored.
         values::Value previous = cell->stored().value;
+        values::Value current = stored;
         cell->store(values::CellValue{true, std::move(stored)});
-        object.fieldChanged(field, entry->info, std::move(previous));
+        object.fieldStored(field, entry->info, previous, current);
         return;
       }
     }

@@ -289,6 +289,12 @@ void FieldObservationRecord::written(ObjectValue& object, const FieldKey& key, c
   if (!equal(previous, current)) changed(key, info, previous, current);
 }
 
+void FieldObservationRecord::stored(ObjectValue& object, const FieldKey& key, const AggregateInfoPtr& info,
+                                    const Value& previous, const Value& current) {
+  (void)current;  // read again after the bind, as a write's notification does
+  written(object, key, info, previous);
+}
+
 void ObjectValue::fieldChanged(const FieldKey& key, const AggregateInfoPtr& info, Value previous) {
   if (!observations_) return;
   Ref<ObjectValue> self(this);
