@@ -1,8 +1,8 @@
 #include "runtime/values/state/field_observations.hpp"
 
 #include <algorithm>
-#include <array>
 #include <exception>
+#include <new>
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/values/model/records.hpp"
@@ -41,24 +41,33 @@ class FieldTracker final : public ValueObserver {
 
 // The subscriptions of a record as a notification starts, each held until
 // it ends; the usual few on the stack, so that a notification allocates
-// nothing.
+// nothing. Only the places taken are made and torn down.
 class Snapshot {
  public:
   using Entry = Ref<FieldObservations::Subscription>;
   explicit Snapshot(const std::vector<Entry>& subscriptions) : size_(subscriptions.size()) {
     if (size_ <= kInline) {
-      std::copy(subscriptions.begin(), subscriptions.end(), inline_.begin());
+      for (std::size_t i = 0; i < size_; ++i) new (&inline_[i]) Entry(subscriptions[i]);
     } else {
       spilled_ = subscriptions;
     }
   }
-  const Entry* begin() const noexcept { return size_ <= kInline ? inline_.data() : spilled_.data(); }
+  ~Snapshot() {
+    if (size_ <= kInline) {
+      for (std::size_t i = 0; i < size_; ++i) inline_[i].~Entry();
+    }
+  }
+  Snapshot(const Snapshot&) = delete;
+  Snapshot& operator=(const Snapshot&) = delete;
+  const Entry* begin() const noexcept { return size_ <= kInline ? inline_ : spilled_.data(); }
   const Entry* end() const noexcept { return begin() + size_; }
 
  private:
   static constexpr std::size_t kInline = 4;
   std::size_t size_;
-  std::array<Entry, kInline> inline_;
+  union {
+    Entry inline_[kInline];
+  };
   std::vector<Entry> spilled_;
 };
 
