@@ -222,6 +222,13 @@ Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, 
   return value;
 }
 
+Value ObjectValue::readObservedCell(const FieldKey& key, const AggregateInfoPtr& info, const StateCell& cell) {
+  // The view is held across the notification, as readField holds it.
+  ViewMapPtr view = state_->published().view;
+  if (observations_) observations_->read(key, info);
+  return stateCellView(cell).value;
+}
+
 void ObjectValue::initializeUnsetFields(const ExecutionState* execution) {
   // Most aggregates have no initializer: they pay this scan only.
   const auto& own = info_->fields();

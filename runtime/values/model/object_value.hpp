@@ -171,6 +171,11 @@ class ObjectValue final : public HeapValue {
     if (!view || view->schema().get() != schema || !view->complete()) return nullptr;
     return view->cells()[position].get();
   }
+  // The direct path of a read of a field with observers, at the cell that
+  // observedCell answered for it, which holds a value: the observers are
+  // told at once (no transaction is open), then the cell is read, as
+  // readField does.
+  Value readObservedCell(const FieldKey& key, const AggregateInfoPtr& info, const StateCell& cell);
   // The published view's schema (what publishedCell compares), or nullptr.
   const StateSchema* publishedSchema() const noexcept {
     const ViewMap* view = state_ ? state_->published().view.get() : nullptr;
