@@ -381,9 +381,17 @@ Value ReadField::execute(Frame& frame) const {
   }
   const values::ExecutionState* state = frame.state();
   const FieldSiteEntry* entry = nullptr;
-  if (values::StateCell* cell = cache_.cell(*object, state, &entry)) {
+  const bool observed = object->observations() != nullptr;
+  if (values::StateCell* cell = cache_.cell(*object, state, &entry, observed)) {
     const Value& stored = cell->stored().value;
-    if (!stored.isAbsent()) return entry->copyOnRead ? values::copy(stored) : stored;
+    if (!stored.isAbsent()) {
+      if (!observed) return entry->copyOnRead ? values::copy(stored) : stored;
+      // The observers learn of it as from the general path: the cell's
+      // layout is the run's info for the object, and no transaction is
+      // open. A field that holds a value keeps one.
+      Value value = object->readObservedCell(field_, entry->info, *cell);
+      return entry->copyOnRead ? values::copy(value) : value;
+    }
   }
   Value value = object->readField(field_, state);
   cache_.learn(*object, field_, state);

@@ -391,6 +391,7 @@ class ReadField final : public ExpressionNode {
   // (and for any other non-object receiver) the read is an internal error.
   ReadField(NodePlace place, bool nullSafe, ExpressionPtr receiver, values::FieldKey field);
   bool nullSafe() const noexcept { return nullSafe_; }
+  const ExpressionNode& receiver() const noexcept { return *receiver_; }
   const values::FieldKey& field() const noexcept { return field_; }
   Value execute(Frame& frame) const override;
 

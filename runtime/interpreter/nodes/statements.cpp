@@ -26,10 +26,12 @@ void FieldWriteNode::execute(values::ObjectValue& object, const values::FieldKey
           return;
         }
         // The observers learn of it as from the general path: the cell's
-        // layout is the run's info for the object, and no transaction is open.
+        // layout is the run's info for the object, and no transaction is
+        // open, so what a read of the field answers now is what was stored.
         values::Value previous = cell->stored().value;
+        values::Value current = stored;
         cell->store(values::CellValue{true, std::move(stored)});
-        object.fieldChanged(field, entry->info, std::move(previous));
+        object.fieldStored(field, entry->info, previous, current);
         return;
       }
     }
@@ -274,6 +276,22 @@ Completion Try::executeVoid(Frame& frame) const {
   return runFinally(frame, completion);
 }
 
+namespace {
+
+// Whether computing `node` leaves every local of the frame as it was: a
+// literal, a local, a field read of one, arithmetic over these. (Other
+// expressions may hold statements, and those may assign locals.)
+bool leavesLocals(const ExpressionNode& node) {
+  if (ExpressionNodes::OperandAccess(node).pure()) return true;
+  if (const auto* read = dynamic_cast<const ExpressionNodes::ReadField*>(&node)) return leavesLocals(read->receiver());
+  if (const auto* numeric = dynamic_cast<const ExpressionNodes::NumericNode*>(&node)) {
+    return leavesLocals(numeric->left()) && leavesLocals(numeric->right());
+  }
+  return false;
+}
+
+}  // namespace
+
 WriteField::WriteField(NodePlace place, ExpressionPtr receiver, ExpressionPtr value, values::FieldKey field)
     : StatementNode(std::move(place)),
       receiver_(std::move(receiver)),
@@ -281,9 +299,21 @@ WriteField::WriteField(NodePlace place, ExpressionPtr receiver, ExpressionPtr va
       field_(std::move(field)) {
   if (!receiver_) throw core::NullPointerFailure("receiver");
   if (!value_) throw core::NullPointerFailure("value");
+  receiverAccess_ = ExpressionNodes::OperandAccess(*receiver_);
+  receiverInPlace_ = receiverAccess_.pure() && leavesLocals(*value_);
 }
 
 Completion WriteField::executeVoid(Frame& frame) const {
+  if (receiverInPlace_) {
+    // The local holds the object until the write is over. Anything else
+    // there takes the general path, which reads the local as before.
+    const Value* place = receiverAccess_.peek(frame);
+    if (auto* object = place ? place->as<values::ObjectValue>() : nullptr) {
+      Value value = value_->execute(frame);
+      writer_.execute(*object, field_, value, frame.state());
+      return Completion::NORMAL;
+    }
+  }
   Value receiver = receiver_->execute(frame);
   auto* object = receiver.as<values::ObjectValue>();
   if (!object) internalError("field write receiver is not an object");

@@ -176,6 +176,11 @@ class WriteField final : public StatementNode {
   ExpressionPtr value_;
   values::FieldKey field_;
   FieldWriteNode writer_;
+  // A receiver held in a local is written through in place when computing
+  // the value cannot assign that local: nothing else that runs until the
+  // write is over (observers, the value's field reads) reaches this frame.
+  ExpressionNodes::OperandAccess receiverAccess_;
+  bool receiverInPlace_ = false;
 };
 
 class WriteLocal final : public StatementNode {

@@ -222,6 +222,13 @@ Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, 
   return value;
 }
 
+Value ObjectValue::readObservedCell(const FieldKey& key, const AggregateInfoPtr& info, const StateCell& cell) {
+  // The view is held across the notification, as readField holds it.
+  ViewMapPtr view = state_->published().view;
+  if (observations_) observations_->read(key, info);
+  return stateCellView(cell).value;
+}
+
 void ObjectValue::initializeUnsetFields(const ExecutionState* execution) {
   // Most aggregates have no initializer: they pay this scan only.
   const auto& own = info_->fields();
@@ -287,6 +294,12 @@ void FieldObservationRecord::written(ObjectValue& object, const FieldKey& key, c
   bind(key, info);
   Value current = object.rawField(key, info);
   if (!equal(previous, current)) changed(key, info, previous, current);
+}
+
+void FieldObservationRecord::stored(ObjectValue& object, const FieldKey& key, const AggregateInfoPtr& info,
+                                    const Value& previous, const Value& current) {
+  (void)current;  // read again after the bind, as a write's notification does
+  written(object, key, info, previous);
 }
 
 void ObjectValue::fieldChanged(const FieldKey& key, const AggregateInfoPtr& info, Value previous) {

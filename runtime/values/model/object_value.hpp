@@ -49,6 +49,11 @@ class FieldObservationRecord {
   // What follows a write once it has committed: the field is bound again and,
   // when its value now differs from `previous`, reported as changed.
   virtual void written(ObjectValue& object, const FieldKey& key, const AggregateInfoPtr& info, const Value& previous);
+  // The same for a write made outside a state transaction by a caller that
+  // knows what the field now holds: `current` is what a raw read of the
+  // field through `info` would answer, so it need not be read again.
+  virtual void stored(ObjectValue& object, const FieldKey& key, const AggregateInfoPtr& info, const Value& previous,
+                      const Value& current);
   virtual void forEachChild(const ChildVisitor& visit) const { (void)visit; }
   virtual void dropChildren() {}
 };
@@ -127,6 +132,11 @@ class ObjectValue final : public HeapValue {
   void writeRawField(const FieldKey& key, Value value, const AggregateInfoPtr& info);
   void writeRawField(const FieldKey& key, Value value) { writeRawField(key, std::move(value), selectedInfo()); }
   void fieldChanged(const FieldKey& key, const AggregateInfoPtr& info, Value previous);
+  // fieldChanged for a store made outside a state transaction, which leaves
+  // `current` in the field: the observers are told at once.
+  void fieldStored(const FieldKey& key, const AggregateInfoPtr& info, const Value& previous, const Value& current) {
+    if (observations_) observations_->stored(*this, key, info, previous, current);
+  }
 
   // Field initializers of a new object. A new object's cells all start
   // without a value; a field with an initializer (`var x = 0`) that no
@@ -161,6 +171,11 @@ class ObjectValue final : public HeapValue {
     if (!view || view->schema().get() != schema || !view->complete()) return nullptr;
     return view->cells()[position].get();
   }
+  // The direct path of a read of a field with observers, at the cell that
+  // observedCell answered for it, which holds a value: the observers are
+  // told at once (no transaction is open), then the cell is read, as
+  // readField does.
+  Value readObservedCell(const FieldKey& key, const AggregateInfoPtr& info, const StateCell& cell);
   // The published view's schema (what publishedCell compares), or nullptr.
   const StateSchema* publishedSchema() const noexcept {
     const ViewMap* view = state_ ? state_->published().view.get() : nullptr;

@@ -1,8 +1,8 @@
 #include "runtime/values/state/field_observations.hpp"
 
 #include <algorithm>
-#include <array>
 #include <exception>
+#include <new>
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/values/model/records.hpp"
@@ -41,24 +41,33 @@ class FieldTracker final : public ValueObserver {
 
 // The subscriptions of a record as a notification starts, each held until
 // it ends; the usual few on the stack, so that a notification allocates
-// nothing.
+// nothing. Only the places taken are made and torn down.
 class Snapshot {
  public:
   using Entry = Ref<FieldObservations::Subscription>;
   explicit Snapshot(const std::vector<Entry>& subscriptions) : size_(subscriptions.size()) {
     if (size_ <= kInline) {
-      std::copy(subscriptions.begin(), subscriptions.end(), inline_.begin());
+      for (std::size_t i = 0; i < size_; ++i) new (&inline_[i]) Entry(subscriptions[i]);
     } else {
       spilled_ = subscriptions;
     }
   }
-  const Entry* begin() const noexcept { return size_ <= kInline ? inline_.data() : spilled_.data(); }
+  ~Snapshot() {
+    if (size_ <= kInline) {
+      for (std::size_t i = 0; i < size_; ++i) inline_[i].~Entry();
+    }
+  }
+  Snapshot(const Snapshot&) = delete;
+  Snapshot& operator=(const Snapshot&) = delete;
+  const Entry* begin() const noexcept { return size_ <= kInline ? inline_ : spilled_.data(); }
   const Entry* end() const noexcept { return begin() + size_; }
 
  private:
   static constexpr std::size_t kInline = 4;
   std::size_t size_;
-  std::array<Entry, kInline> inline_;
+  union {
+    Entry inline_[kInline];
+  };
   std::vector<Entry> spilled_;
 };
 
@@ -126,20 +135,21 @@ Ref<FieldObservations::Subscription> FieldObservations::subscribe(std::optional<
   return subscription;
 }
 
-bool FieldObservations::accepts(const Subscription& subscription, const Site& site) const {
+bool FieldObservations::accepts(const Subscription& subscription, const FieldKey& field,
+                                const AggregateInfoPtr& view) const {
   if (subscription.closed()) return false;
-  if (subscription.field()) return *subscription.field() == site.field;
+  if (subscription.field()) return *subscription.field() == field;
   // One layout maps every field to its own cell.
-  if (subscription.info() == site.view) return true;
-  return object_->state().sameLocation(site.view, subscription.info(), object_->type(), site.field);
+  if (subscription.info() == view) return true;
+  return object_->state().sameLocation(view, subscription.info(), object_->type(), field);
 }
 
-std::int32_t FieldObservations::indexOf(const Subscription& subscription, const Site& site) {
+std::int32_t FieldObservations::indexOf(const Subscription& subscription, const FieldKey& field) {
   // The plan's key is its owner's representative and its name.
   for (const FieldPlan& plan : subscription.info()->fields()) {
-    if (plan.name() == site.field.name() && plan.owner().representative() == site.field.owner()) return plan.index();
+    if (plan.name() == field.name() && plan.owner().representative() == field.owner()) return plan.index();
   }
-  throw core::IllegalStateFailure("observed field is absent from its layout: " + site.field.toString());
+  throw core::IllegalStateFailure("observed field is absent from its layout: " + field.toString());
 }
 
 void FieldObservations::remove(const Subscription& subscription) {
@@ -155,27 +165,29 @@ void FieldObservations::rebindAll() {
   for (const Site& site : sites) bind(site.field, site.view);
 }
 
-void FieldObservations::bind(const FieldKey& field, const AggregateInfoPtr& view) {
-  Site site{field, view};
-  bind(site, Value());
-}
+void FieldObservations::bind(const FieldKey& field, const AggregateInfoPtr& view) { bind(field, view, Value()); }
 
-void FieldObservations::bind(const Site& site, const Value& known) {
-  auto found = std::find_if(tracked_.begin(), tracked_.end(), [&](const auto& entry) { return entry.first == site; });
-  if (found != tracked_.end()) {
-    std::vector<SubscriptionHandle> previous = std::move(found->second);
-    tracked_.erase(found);
-    for (const SubscriptionHandle& handle : previous) handle.run();
+void FieldObservations::bind(const FieldKey& field, const AggregateInfoPtr& view, const Value& known) {
+  if (!tracked_.empty()) {
+    auto found = std::find_if(tracked_.begin(), tracked_.end(), [&](const auto& entry) {
+      return entry.first.view == view && entry.first.field == field;
+    });
+    if (found != tracked_.end()) {
+      std::vector<SubscriptionHandle> previous = std::move(found->second);
+      tracked_.erase(found);
+      for (const SubscriptionHandle& handle : previous) handle.run();
+    }
   }
-  bool covered = std::any_of(subscriptions_.begin(), subscriptions_.end(),
-                             [&](const Ref<Subscription>& subscription) { return accepts(*subscription, site); });
+  bool covered = std::any_of(subscriptions_.begin(), subscriptions_.end(), [&](const Ref<Subscription>& subscription) {
+    return accepts(*subscription, field, view);
+  });
   if (!covered) return;
-  Value value = known.isAbsent() ? object_->rawField(site.field, site.view) : known;
+  Value value = known.isAbsent() ? object_->rawField(field, view) : known;
   if (!ContainerValue::of(value)) return;  // scalars and objects hold nothing to watch
-  auto tracker = makeRef<FieldTracker>(Ref<ObjectValue>(object_), site.field, site.view);
+  auto tracker = makeRef<FieldTracker>(Ref<ObjectValue>(object_), field, view);
   std::vector<SubscriptionHandle> handles;
   ValueObservations::subscribeTree(value, tracker, handles);
-  if (!handles.empty()) tracked_.emplace_back(site, std::move(handles));
+  if (!handles.empty()) tracked_.emplace_back(Site{field, view}, std::move(handles));
 }
 
 void FieldObservations::reportChange(const FieldKey& field, const AggregateInfoPtr& view, const Value& previous) {
@@ -183,9 +195,13 @@ void FieldObservations::reportChange(const FieldKey& field, const AggregateInfoP
   // other reference to the object.
   Ref<ObjectValue> keep(object_);
   // Binding does not change the field: its value is read once for both.
-  Value current = object_->rawField(field, view);
-  bind(Site{field, view}, current);
-  if (!equal(previous, current)) changed(field, view, previous, current);
+  report(field, view, previous, object_->rawField(field, view));
+}
+
+void FieldObservations::report(const FieldKey& field, const AggregateInfoPtr& view, const Value& previous,
+                               const Value& current) {
+  bind(field, view, current);
+  if (!equal(previous, current)) deliver(field, view, previous, current);
 }
 
 void FieldObservations::written(ObjectValue& object, const FieldKey& field, const AggregateInfoPtr& view,
@@ -194,28 +210,38 @@ void FieldObservations::written(ObjectValue& object, const FieldKey& field, cons
   reportChange(field, view, previous);
 }
 
+void FieldObservations::stored(ObjectValue& object, const FieldKey& field, const AggregateInfoPtr& view,
+                               const Value& previous, const Value& current) {
+  (void)object;  // the record's own
+  Ref<ObjectValue> keep(object_);
+  report(field, view, previous, current);
+}
+
 void FieldObservations::read(const FieldKey& field, const AggregateInfoPtr& view) {
   Ref<ObjectValue> keep(object_);
-  Site site{field, view};
   const Snapshot snapshot(subscriptions_);
   for (const Ref<Subscription>& subscription : snapshot) {
-    if (!accepts(*subscription, site)) continue;
-    subscription->handlers_->read(indexOf(*subscription, site));
+    if (!accepts(*subscription, field, view)) continue;
+    subscription->handlers_->read(indexOf(*subscription, field));
   }
 }
 
 void FieldObservations::changed(const FieldKey& field, const AggregateInfoPtr& view, const Value& previous,
                                 const Value& current) {
   Ref<ObjectValue> keep(object_);
-  Site site{field, view};
+  deliver(field, view, previous, current);
+}
+
+void FieldObservations::deliver(const FieldKey& field, const AggregateInfoPtr& view, const Value& previous,
+                                const Value& current) {
   Value before = copy(previous);
   Value after = copy(current);
   const Snapshot snapshot(subscriptions_);
   std::exception_ptr first;
   core::Failure* firstObject = nullptr;
   for (const Ref<Subscription>& subscription : snapshot) {
-    if (!accepts(*subscription, site)) continue;
-    Change change{indexOf(*subscription, site), copy(before), copy(after)};
+    if (!accepts(*subscription, field, view)) continue;
+    Change change{indexOf(*subscription, field), copy(before), copy(after)};
     try {
       subscription->handlers_->changed(change);
     } catch (const core::Failure& failure) {

@@ -122,6 +122,9 @@ class FieldObservations final : public FieldObservationRecord {
   // The change steps of a field write (reportChange).
   void written(ObjectValue& object, const FieldKey& field, const AggregateInfoPtr& view,
                const Value& previous) override;
+  // The same with the field's current value known.
+  void stored(ObjectValue& object, const FieldKey& field, const AggregateInfoPtr& view, const Value& previous,
+              const Value& current) override;
   void forEachChild(const ChildVisitor& visit) const override;
   void dropChildren() override;
 
@@ -130,11 +133,17 @@ class FieldObservations final : public FieldObservationRecord {
   std::size_t trackedSites() const noexcept { return tracked_.size(); }
 
  private:
-  bool accepts(const Subscription& subscription, const Site& site) const;
+  // The site is named by its parts, which the callers hold.
+  bool accepts(const Subscription& subscription, const FieldKey& field, const AggregateInfoPtr& view) const;
   // Bind with the field's current value already read.
-  void bind(const Site& site, const Value& value);
-  // The index of `site`'s field in the subscription's layout.
-  static std::int32_t indexOf(const Subscription& subscription, const Site& site);
+  void bind(const FieldKey& field, const AggregateInfoPtr& view, const Value& value);
+  // The change steps with the current value read; the caller keeps the
+  // object alive.
+  void report(const FieldKey& field, const AggregateInfoPtr& view, const Value& previous, const Value& current);
+  // changed() without taking a count of the object, which the caller holds.
+  void deliver(const FieldKey& field, const AggregateInfoPtr& view, const Value& previous, const Value& current);
+  // The index of the field in the subscription's layout.
+  static std::int32_t indexOf(const Subscription& subscription, const FieldKey& field);
   void remove(const Subscription& subscription);
   void rebindAll();
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
@@ -61,10 +64,69 @@ values::Ref<values::ObjectValue> counter() {
   std::vector<values::FieldPlan> plans;
   plans.emplace_back(core::ids::DefinitionOccurrenceId(definition, 0), "count", 0, true, std::vector<std::string>{},
                      ir::WellKnownTypes::dynamicType(), nullptr);
+  plans.emplace_back(core::ids::DefinitionOccurrenceId(definition, 0), "total", 1, true, std::vector<std::string>{},
+                     ir::WellKnownTypes::dynamicType(), nullptr);
   auto info = std::make_shared<const values::AggregateInfo>(
       definition, "Counter", std::move(plans), std::map<core::ids::DefinitionId, values::DispatchTargetPtr>{},
       std::set<core::ids::DefinitionId>{}, nullptr);
   return values::ObjectValue::create(info, ir::WellKnownTypes::anyType());
+}
+
+// A guest function of one capture: logs "<index>" per call, "!" when the
+// capture it was given is not `expected`, and calls `nested` once from
+// inside its first call.
+class Logging final : public values::CallTarget {
+ public:
+  Logging(std::string& log, const values::HeapObject* expected, std::function<void()> nested)
+      : log_(&log), expected_(expected), nested_(std::move(nested)) {}
+  Value call(std::span<const values::FrameArgument> arguments) const override {
+    const Value& capture = std::get<Value>(arguments[1]);
+    *log_ += (capture.heap() == expected_ ? "" : "!") + std::to_string(std::get<Value>(arguments[2]).asInteger()) + ";";
+    if (auto nested = std::exchange(nested_, nullptr)) nested();
+    return Value();
+  }
+
+ private:
+  std::string* log_;
+  const values::HeapObject* expected_;
+  mutable std::function<void()> nested_;
+};
+
+Value logging(std::string& log, Value capture, std::function<void()> nested) {
+  auto type = std::make_shared<const ir::CoreType::Function>(
+      ir::WellKnownTypes::voidType(), std::vector<CoreTypePtr>{ir::WellKnownTypes::integerType()},
+      ir::CoreNullability::NON_NULL);
+  const values::HeapObject* expected = capture.heap();
+  return Value(values::makeRef<values::Closure>(std::make_shared<Logging>(log, expected, std::move(nested)),
+                                                std::nullopt, false, Value(), std::vector<Value>{std::move(capture)},
+                                                std::vector<CoreTypePtr>{}, std::vector<CoreTypePtr>{}, type, nullptr));
+}
+
+// A callback is called again and again, from inside itself too, with its
+// captures and each call's own index; what it holds for that goes with it.
+TEST(FieldObservationIntrinsics, CallbacksGetTheirCapturesAndIndexOnEveryCall) {
+  std::int64_t before = values::GuestHeap::liveObjects();
+  std::string log;
+  {
+    ObservedRun run;
+    auto object = counter();
+    auto write = [&, target = object.get()](std::size_t field, int value) {
+      const values::FieldKey key = target->info()->fields()[field].key();
+      Value previous = target->rawField(key, target->info());
+      target->writeRawField(key, Value::integer(value), target->info());
+      target->fieldChanged(key, target->info(), std::move(previous));
+    };
+    int reads = 0;
+    Value changed = logging(log, Value(object), [&] { write(0, 2); });
+    (void)call(IntrinsicId::OBSERVE_FIELDS, Value(), {Value(object), counting(reads), changed}, nullptr, &run.state);
+    write(1, 1);
+    write(0, 3);
+    write(0, 3);
+    write(1, 4);
+    run.resources->close();
+  }
+  EXPECT_EQ(log, "1;0;0;1;") << "the nested write is reported inside the first call, the equal one not at all";
+  EXPECT_EQ(values::GuestHeap::liveObjects(), before);
 }
 
 TEST(FieldObservationIntrinsics, SubscriptionsAreResourcesOfTheRun) {
