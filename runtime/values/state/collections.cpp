@@ -129,6 +129,16 @@ Value ListCursor::next() {
   return last_;
 }
 
+const Value& ListCursor::step() {
+  const ListContents& contents = walked(onLive_, *storage_, source_).contents;
+  if (contents.size() != expectedSize_) concurrentModification();
+  if (cursor_ >= contents.size()) noSuchElement();
+  lastPosition_ = cursor_++;
+  ++index_;
+  removable_ = false;
+  return contents[lastPosition_];
+}
+
 void ListCursor::remove() {
   if (!removable_) notRemovable();
   ListContents& live = writeBuffer(*storage_).contents;

@@ -103,6 +103,11 @@ class ListCursor {
   // Fails with a no-such-element failure at the end, and with a
   // concurrent-modification failure once the source changed size under it.
   Value next();
+  // next() for a walk that never removes (a for-each loop's own cursor):
+  // the same checks, then the element as the contents hold it, valid until
+  // they change. The cursor keeps no count on it, and remove() after it
+  // fails as without a next().
+  const Value& step();
   // Without a preceding next(): an illegal-state failure without message.
   void remove();
 
