@@ -92,11 +92,13 @@ bool namesElementType(const values::ContainerValue& collection) {
   return declared && !declared->arguments().empty();
 }
 
+// The cursor borrows the collection: the loop holds the iterable until the
+// cursor is gone, so the walk takes and drops no count on it.
 template <class V>
 std::optional<values::ListCursor> cursorOf(const Value& iterable) {
-  values::Ref<V> collection = iterable.ref<V>();
+  V* collection = iterable.as<V>();
   if (!collection || !namesElementType(*collection)) return std::nullopt;
-  return values::StatefulList(collection).iterator();
+  return values::ListCursor::borrowing(collection->storage());
 }
 
 }  // namespace
@@ -116,6 +118,7 @@ Completion IterationLoopNode::execute(Frame& frame, std::vector<Value>* target) 
   Value iterable = iterable_->execute(frame);
   // A list or an array is walked by a cursor of the loop's own: the iterator
   // value the standard iterator would wrap it in is never seen by guest code.
+  // It borrows the iterable, which outlives it here.
   std::optional<values::ListCursor> own = ownCursor(iterable);
   IterationState state(own ? Value() : factory_->create(frame, iterable, location_), target);
   FrameSlot& hidden = frame.slot(iteratorBinding_.slot());

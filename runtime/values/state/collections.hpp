@@ -99,6 +99,10 @@ class StatefulList;
 // Cursor of a list: walks its source by position.
 class ListCursor {
  public:
+  // A cursor over the contents of a list or an array whose caller keeps the
+  // value alive for as long as the cursor lives: it takes no count on it, so
+  // the walk leaves the value's count as it found it.
+  static ListCursor borrowing(Storage<ListContents>& storage);
   bool hasNext() const;
   // Fails with a no-such-element failure at the end, and with a
   // concurrent-modification failure once the source changed size under it.
@@ -114,7 +118,8 @@ class ListCursor {
  private:
   friend class StatefulList;
   ListCursor(const StatefulList& facade, Ref<Buffer<ListContents>> source);
-  Ref<HeapObject> owner_;
+  ListCursor(Storage<ListContents>& storage, Ref<Buffer<ListContents>> source);
+  Ref<HeapObject> owner_;  // empty for a borrowing cursor
   Storage<ListContents>* storage_;
   // Moves to the storage's live buffer when that was replaced (see above).
   mutable Ref<Buffer<ListContents>> source_;
