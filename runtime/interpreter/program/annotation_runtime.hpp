@@ -380,8 +380,12 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // match its declared type".
   void writeField(const values::FieldValue& field, const Value& target, const Value& value,
                   const ExecutionState& state) const;
+  // writeField of the source's content, read as readField reads it. Objects
+  // whose cells this runtime may use directly are copied through them.
   void copyField(const values::FieldValue& field, const Value& target, const Value& source,
-                 const ExecutionState& state) const;
+                 const ExecutionState& state) const {
+    if (!copyDirectly(field, target, source, state)) copyThroughAccess(field, target, source, state);
+  }
   // An opaque "FieldIdentity" value of `resultType` over a FieldIdentityKey;
   // "field identity requires a non-null value".
   Value fieldIdentity(const values::FieldValue& field, const Value& receiver, const CoreTypePtr& resultType,
@@ -569,6 +573,10 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // path must run.
   bool copyDirectly(const values::FieldValue& field, const Value& target, const Value& source,
                     const ExecutionState& state) const;
+  // The general path of copyField: a read and a write as guest code makes
+  // them, then what the direct path may use next time.
+  void copyThroughAccess(const values::FieldValue& field, const Value& target, const Value& source,
+                         const ExecutionState& state) const;
 
   // An annotation type applied to a field, seen as another (annotation or
   // interface) type: whether its retention is RUNTIME and, if so, its view

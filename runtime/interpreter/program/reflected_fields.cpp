@@ -238,9 +238,8 @@ void ProgramAnnotationRuntime::writeField(const values::FieldValue& field, const
   fieldWriter_.write(state, object, field.key(), value, aggregateInfoOf(object.info()));
 }
 
-void ProgramAnnotationRuntime::copyField(const values::FieldValue& field, const Value& target, const Value& source,
-                                         const ExecutionState& state) const {
-  if (copyDirectly(field, target, source, state)) return;
+void ProgramAnnotationRuntime::copyThroughAccess(const values::FieldValue& field, const Value& target,
+                                                 const Value& source, const ExecutionState& state) const {
   writeField(field, target, readField(field, source, state), state);
   learnFieldCell(field, *source.as<values::ObjectValue>(), state);
   learnFieldCell(field, *target.as<values::ObjectValue>(), state);
