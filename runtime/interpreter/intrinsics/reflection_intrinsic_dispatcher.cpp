@@ -5,6 +5,7 @@
 #include "runtime/core/base/failure.hpp"
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/semantics.hpp"
 
 namespace vesk::interpreter {
@@ -66,16 +67,36 @@ CoreTypePtr classType(const CoreTypePtr& reflected, const values::AnnotationRunt
 }
 
 bool isClassType(const CoreTypePtr& type) {
+  // A site's type is one object for all its calls: the last one found to be
+  // a Class type is known (and held, so its address names no other type).
+  thread_local CoreTypePtr known;
+  if (type && type == known) return true;
   const auto* declared = type ? type->as<ir::CoreType::Declared>() : nullptr;
   const auto* builtin = declared ? declared->constructor()->as<ir::CoreTypeConstructor::Builtin>() : nullptr;
-  return builtin && builtin->id().value() == "std.core.Class" && declared->arguments().size() == 1;
+  const bool classType = builtin && builtin->id().value() == "std.core.Class" && declared->arguments().size() == 1;
+  if (classType) known = type;
+  return classType;
+}
+
+// The run-time type of a value (values::runtimeType). An object's is read
+// as ObjectValue::type() reads it, without a count taken on its info where
+// the run's annotation runtime keeps that.
+CoreTypePtr runtimeTypeOf(const Value& value) {
+  if (const auto* object = value.as<values::ObjectValue>()) {
+    if (const values::ExecutionState* execution = values::currentExecutionState()) {
+      values::AggregateInfoPtr held;
+      const values::AggregateInfo* info = object->info(execution, held);
+      if (const CoreTypePtr* published = object->publishedType(info, execution)) return *published;
+    }
+  }
+  return values::runtimeType(value);
 }
 
 // The class of a value's run-time type (the null type for null), typed by
 // the site's Class type when it gives one.
 Value valueClass(const IntrinsicInvocation& call) {
   const Value& value = call.argument(0);
-  CoreTypePtr reflected = value.isAbsent() || value.isNull() ? nullType() : values::runtimeType(value);
+  CoreTypePtr reflected = value.isAbsent() || value.isNull() ? nullType() : runtimeTypeOf(value);
   const values::AnnotationRuntime* annotations = call.run().annotations();
   CoreTypePtr type = isClassType(call.typeArgument()) ? call.typeArgument() : classType(reflected, annotations);
   return Value(values::ClassValue::over(std::move(type), std::move(reflected), annotations));
@@ -220,6 +241,18 @@ bool readsTypeArgument(IntrinsicId intrinsic) {
   }
 }
 
+// `classOf` and `fields()`, called once per round of a loop over a value's
+// fields: the implementation called straight from the operation, without
+// the indirect call of a DirectIntrinsic.
+template <DirectIntrinsic::Implementation implementation>
+class InlinedIntrinsic final : public IntrinsicCall {
+ public:
+  Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
+                const RuntimeLocation* node, const values::ExecutionState* state) const override {
+    return implementation(IntrinsicInvocation(receiver, arguments, typeArgument, node, state));
+  }
+};
+
 }  // namespace
 
 // Field.copy, called once per field when a widget takes over its
@@ -248,6 +281,8 @@ class FieldCopyIntrinsic final : public IntrinsicCall {
 IntrinsicCallPtr ReflectionIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
   if (intrinsic == IntrinsicId::CLASS_LITERAL) return std::make_shared<const ClassLiteralIntrinsic>();
   if (intrinsic == IntrinsicId::FIELD_COPY) return std::make_shared<const FieldCopyIntrinsic>();
+  if (intrinsic == IntrinsicId::VALUE_CLASS) return std::make_shared<const InlinedIntrinsic<&valueClass>>();
+  if (intrinsic == IntrinsicId::CLASS_FIELDS) return std::make_shared<const InlinedIntrinsic<&classFields>>();
   DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
   if (!implementation) return nullptr;
   return std::make_shared<const DirectIntrinsic>(intrinsic, implementation, readsTypeArgument(intrinsic));
