@@ -126,7 +126,12 @@ ListCursor ListCursor::borrowing(Storage<ListContents>& storage) {
   return ListCursor(storage, hold(readBuffer(storage)));
 }
 
-bool ListCursor::hasNext() const { return cursor_ != walked(onLive_, *storage_, source_).contents.size(); }
+void ListCursor::moveToLive() const { walked(onLive_, *storage_, source_); }
+
+void ListCursor::stepFailed(std::size_t size) const {
+  if (size != expectedSize_) concurrentModification();
+  noSuchElement();
+}
 
 Value ListCursor::next() {
   const ListContents& contents = walked(onLive_, *storage_, source_).contents;
@@ -137,16 +142,6 @@ Value ListCursor::next() {
   ++index_;
   removable_ = true;
   return last_;
-}
-
-const Value& ListCursor::step() {
-  const ListContents& contents = walked(onLive_, *storage_, source_).contents;
-  if (contents.size() != expectedSize_) concurrentModification();
-  if (cursor_ >= contents.size()) noSuchElement();
-  lastPosition_ = cursor_++;
-  ++index_;
-  removable_ = false;
-  return contents[lastPosition_];
 }
 
 void ListCursor::remove() {
