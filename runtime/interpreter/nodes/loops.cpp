@@ -101,6 +101,15 @@ std::optional<values::ListCursor> cursorOf(const Value& iterable) {
   return values::ListCursor::borrowing(collection->storage());
 }
 
+// values::copiesAsItself, with the reflected records of a loop over a
+// class's fields (immutable, so their own copies) answered straight away.
+[[gnu::always_inline]] inline bool sharesItsCopy(const Value& element) {
+  const values::HeapValue* heap = element.heap();
+  if (!heap) return true;
+  const values::HeapKind kind = heap->heapKind();
+  return kind == values::HeapKind::FIELD || kind == values::HeapKind::CLASS || values::copiesAsItself(element);
+}
+
 }  // namespace
 
 std::optional<values::ListCursor> IterationLoopNode::ownCursor(const Value& iterable) const {
@@ -166,8 +175,7 @@ Completion IterationLoopNode::run(Frame& frame, IterationState& state,
       // An element in place: the variable takes its copy, or a count on it
       // when that is its copy.
       const Value& stepped = next();
-      writeValue(frame, variableBinding_,
-                 stepped.isHeap() && !values::copiesAsItself(stepped) ? values::copy(stepped) : Value(stepped));
+      writeValue(frame, variableBinding_, sharesItsCopy(stepped) ? Value(stepped) : values::copy(stepped));
     } else {
       Value element = next();
       if (element.isHeap() && !values::copiesAsItself(element)) element = values::copy(element);
