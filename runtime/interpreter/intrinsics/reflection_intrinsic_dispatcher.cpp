@@ -157,7 +157,7 @@ values::Ref<values::ListValue> listedFields(const IntrinsicInvocation& call, con
   const Value* made = run->reflectedFields(&source, reflected.get(), call.typeArgument().get());
   if (!made) {
     Value first(source.fields(reflected, call.typeArgument()));
-    run->rememberReflectedFields(&source, reflected.get(), call.typeArgument().get(), first);
+    run->rememberReflectedFields(&source, reflected, call.typeArgument().get(), first);
     made = run->reflectedFields(&source, reflected.get(), call.typeArgument().get());
     if (!made) return values::Ref<values::ListValue>(first.as<values::ListValue>());
   }

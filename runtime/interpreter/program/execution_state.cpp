@@ -271,14 +271,14 @@ const Value* ExecutionState::reflectedFields(const void* source, const core::ir:
   auto found = reflectedFields_.find(key);
   if (found == reflectedFields_.end()) return nullptr;
   lastFieldsKey_ = key;
-  lastFields_ = &found->second;
+  lastFields_ = &found->second.list;
   return lastFields_;
 }
 
-void ExecutionState::rememberReflectedFields(const void* source, const core::ir::CoreType* reflected,
+void ExecutionState::rememberReflectedFields(const void* source, const CoreTypePtr& reflected,
                                              const core::ir::CoreType* listType, const Value& list) const {
   if (reflectedFields_.size() < kRememberedFieldLists)
-    reflectedFields_.try_emplace({source, reflected, listType}, list);
+    reflectedFields_.try_emplace({source, reflected.get(), listType}, ReflectedFieldList{list, reflected});
 }
 
 }  // namespace vesk::interpreter
