@@ -148,6 +148,12 @@ const ExecutionState* runOf(const IntrinsicInvocation& call) {
   return state && typeid(*state) == typeid(ExecutionState) ? static_cast<const ExecutionState*>(state) : nullptr;
 }
 
+// A new list sharing the contents of a list the run made.
+values::Ref<values::ListValue> sharing(const Value& made) {
+  const auto& list = *made.as<values::ListValue>();
+  return values::makeRef<values::ListValue>(list.type(), list.storage().sharedView());
+}
+
 // The field list of a reflected type: made once per run, source and list
 // type, then handed out as a new list sharing the first one's contents.
 values::Ref<values::ListValue> listedFields(const IntrinsicInvocation& call, const ProgramAnnotationRuntime& source,
@@ -161,12 +167,22 @@ values::Ref<values::ListValue> listedFields(const IntrinsicInvocation& call, con
     made = run->reflectedFields(&source, reflected.get(), call.typeArgument().get());
     if (!made) return values::Ref<values::ListValue>(first.as<values::ListValue>());
   }
-  const auto& list = *made->as<values::ListValue>();
-  return values::makeRef<values::ListValue>(list.type(), list.storage().sharedView());
+  return sharing(*made);
 }
 
 Value classFields(const IntrinsicInvocation& call) {
   const auto& reflected = take::heap<values::ClassValue>(call.receiver(), "class receiver");
+  // An unfrozen class value's program answers for every type it is asked
+  // about (its forType chooses itself), so a list the run made through that
+  // program for the type object is the answer, without choosing again.
+  if (const auto& binding = reflected.binding(); binding && !binding->frozen()) {
+    const ProgramAnnotationRuntime* program = programOf(binding->annotations());
+    const ExecutionState* run = program ? runOf(call) : nullptr;
+    if (const Value* made =
+            run ? run->reflectedFields(program, reflected.reflectedType().get(), call.typeArgument().get()) : nullptr) {
+      return Value(sharing(*made));
+    }
+  }
   const ProgramAnnotationRuntime& source = select(reflected.binding(), reflected.reflectedType());
   // Without a site type the list is typed List<Field<T, ?>>.
   values::Ref<values::ListValue> fields = listedFields(call, source, reflected.reflectedType());
