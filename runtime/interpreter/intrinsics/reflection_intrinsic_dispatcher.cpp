@@ -51,8 +51,10 @@ const ProgramAnnotationRuntime& select(const std::optional<values::ReflectionBin
 [[gnu::always_inline]] inline const ProgramAnnotationRuntime& fieldSource(const values::FieldValue& field) {
   const auto& binding = field.binding();
   if (binding && !binding->frozen()) {
-    const auto* program = programOf(binding->annotations());
-    if (program && program->listed(field)) return *program;
+    // The binding's source is the runtime that listed the field, so it is
+    // a program's and that program listed it.
+    const ProgramAnnotationRuntime* program = ProgramAnnotationRuntime::listing(field);
+    if (program && binding->annotations() == program) return *program;
   }
   return select(binding, field.ownerType());
 }
