@@ -110,6 +110,12 @@ std::optional<values::ListCursor> cursorOf(const Value& iterable) {
   return kind == values::HeapKind::FIELD || kind == values::HeapKind::CLASS || values::copiesAsItself(element);
 }
 
+// Another count on a value that is its own copy, a heap value's taken here.
+[[gnu::always_inline]] inline Value counted(const Value& element) {
+  if (values::HeapValue* heap = element.heap()) return Value(values::Ref<values::HeapValue>(heap));
+  return element;
+}
+
 }  // namespace
 
 std::optional<values::ListCursor> IterationLoopNode::ownCursor(const Value& iterable) const {
@@ -175,7 +181,7 @@ Completion IterationLoopNode::run(Frame& frame, IterationState& state,
       // An element in place: the variable takes its copy, or a count on it
       // when that is its copy.
       const Value& stepped = next();
-      writeValue(frame, variableBinding_, sharesItsCopy(stepped) ? Value(stepped) : values::copy(stepped));
+      writeValue(frame, variableBinding_, sharesItsCopy(stepped) ? counted(stepped) : values::copy(stepped));
     } else {
       Value element = next();
       if (element.isHeap() && !values::copiesAsItself(element)) element = values::copy(element);
