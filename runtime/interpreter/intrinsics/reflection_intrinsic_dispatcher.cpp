@@ -281,6 +281,27 @@ class FieldCopyIntrinsic final : public IntrinsicCall {
  public:
   Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
                 const RuntimeLocation* node, const values::ExecutionState* state) const override {
+    // The common case, in a frame of its own size: a field the binding's
+    // program listed, copied through the cells. That copy refuses nothing,
+    // so there is no failure to map; every other case takes the whole path.
+    if (arguments.size() == 2 && state && typeid(*state) == typeid(ExecutionState)) [[likely]] {
+      if (const auto* field = receiver.as<values::FieldValue>()) {
+        const auto& binding = field->binding();
+        const ProgramAnnotationRuntime* program =
+            binding && !binding->frozen() ? ProgramAnnotationRuntime::listing(*field) : nullptr;
+        if (program && binding->annotations() == program &&
+            program->copyFieldDirectly(*field, arguments[0], arguments[1], static_cast<const ExecutionState&>(*state)))
+          return Value();
+      }
+    }
+    return copy(receiver, arguments, typeArgument, node, state);
+  }
+  bool readsTypeArgument() const noexcept override { return false; }
+
+ private:
+  [[gnu::noinline]] static Value copy(const Value& receiver, std::span<const Value> arguments,
+                                      const CoreTypePtr& typeArgument, const RuntimeLocation* node,
+                                      const values::ExecutionState* state) {
     if (arguments.size() != 2 || !state || typeid(*state) != typeid(ExecutionState)) [[unlikely]] {
       return mappingArgumentFailures<&fieldCopy>(IntrinsicInvocation(receiver, arguments, typeArgument, node, state));
     }
@@ -293,7 +314,6 @@ class FieldCopyIntrinsic final : public IntrinsicCall {
       run.throwAsGuest(failure, node);
     }
   }
-  bool readsTypeArgument() const noexcept override { return false; }
 };
 
 IntrinsicCallPtr ReflectionIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
