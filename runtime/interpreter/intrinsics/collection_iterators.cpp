@@ -116,12 +116,26 @@ class NativeStep final : public IntrinsicCall {
   IteratorStep iteratorStep() const noexcept override { return Step; }
 };
 
+// The iterator of a list or an array, which says so: a for-each loop over
+// such a collection walks the same cursor itself.
+template <class V, IntrinsicCall::CursorSource Source>
+class CursorIterator final : public IntrinsicCall {
+ public:
+  Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& type,
+                const RuntimeLocation* node, const values::ExecutionState*) const override {
+    return cursorIterator<V, values::StatefulList>(receiver, arguments, type, node);
+  }
+  CursorSource cursorSource() const noexcept override { return Source; }
+};
+
 }  // namespace
 
 void registerIterators(IntrinsicTable& table) {
   using I = IntrinsicId;
-  direct<cursorIterator<values::ArrayValue, values::StatefulList>>(table, I::ARRAY_ITERATOR);
-  direct<cursorIterator<values::ListValue, values::StatefulList>>(table, I::LIST_ITERATOR);
+  table.add(I::ARRAY_ITERATOR,
+            std::make_shared<const CursorIterator<values::ArrayValue, IntrinsicCall::CursorSource::ARRAY>>());
+  table.add(I::LIST_ITERATOR,
+            std::make_shared<const CursorIterator<values::ListValue, IntrinsicCall::CursorSource::LIST>>());
   direct<mapIterator>(table, I::MAP_ITERATOR);
   direct<cursorIterator<values::SetValue, values::StatefulSet>>(table, I::SET_ITERATOR);
   direct<cursorIterator<values::StackValue, values::StatefulDeque>>(table, I::STACK_ITERATOR);

@@ -5,6 +5,7 @@
 #include "runtime/core/base/failure.hpp"
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/semantics.hpp"
 
 namespace vesk::interpreter {
@@ -50,8 +51,10 @@ const ProgramAnnotationRuntime& select(const std::optional<values::ReflectionBin
 [[gnu::always_inline]] inline const ProgramAnnotationRuntime& fieldSource(const values::FieldValue& field) {
   const auto& binding = field.binding();
   if (binding && !binding->frozen()) {
-    const auto* program = programOf(binding->annotations());
-    if (program && program->listed(field)) return *program;
+    // The binding's source is the runtime that listed the field, so it is
+    // a program's and that program listed it.
+    const ProgramAnnotationRuntime* program = ProgramAnnotationRuntime::listing(field);
+    if (program && binding->annotations() == program) return *program;
   }
   return select(binding, field.ownerType());
 }
@@ -66,16 +69,36 @@ CoreTypePtr classType(const CoreTypePtr& reflected, const values::AnnotationRunt
 }
 
 bool isClassType(const CoreTypePtr& type) {
+  // A site's type is one object for all its calls: the last one found to be
+  // a Class type is known (and held, so its address names no other type).
+  thread_local CoreTypePtr known;
+  if (type && type == known) return true;
   const auto* declared = type ? type->as<ir::CoreType::Declared>() : nullptr;
   const auto* builtin = declared ? declared->constructor()->as<ir::CoreTypeConstructor::Builtin>() : nullptr;
-  return builtin && builtin->id().value() == "std.core.Class" && declared->arguments().size() == 1;
+  const bool classType = builtin && builtin->id().value() == "std.core.Class" && declared->arguments().size() == 1;
+  if (classType) known = type;
+  return classType;
+}
+
+// The run-time type of a value (values::runtimeType). An object's is read
+// as ObjectValue::type() reads it, without a count taken on its info where
+// the run's annotation runtime keeps that.
+CoreTypePtr runtimeTypeOf(const Value& value) {
+  if (const auto* object = value.as<values::ObjectValue>()) {
+    if (const values::ExecutionState* execution = values::currentExecutionState()) {
+      values::AggregateInfoPtr held;
+      const values::AggregateInfo* info = object->info(execution, held);
+      if (const CoreTypePtr* published = object->publishedType(info, execution)) return *published;
+    }
+  }
+  return values::runtimeType(value);
 }
 
 // The class of a value's run-time type (the null type for null), typed by
 // the site's Class type when it gives one.
 Value valueClass(const IntrinsicInvocation& call) {
   const Value& value = call.argument(0);
-  CoreTypePtr reflected = value.isAbsent() || value.isNull() ? nullType() : values::runtimeType(value);
+  CoreTypePtr reflected = value.isAbsent() || value.isNull() ? nullType() : runtimeTypeOf(value);
   const values::AnnotationRuntime* annotations = call.run().annotations();
   CoreTypePtr type = isClassType(call.typeArgument()) ? call.typeArgument() : classType(reflected, annotations);
   return Value(values::ClassValue::over(std::move(type), std::move(reflected), annotations));
@@ -127,6 +150,12 @@ const ExecutionState* runOf(const IntrinsicInvocation& call) {
   return state && typeid(*state) == typeid(ExecutionState) ? static_cast<const ExecutionState*>(state) : nullptr;
 }
 
+// A new list sharing the contents of a list the run made.
+values::Ref<values::ListValue> sharing(const Value& made) {
+  const auto& list = *made.as<values::ListValue>();
+  return values::makeRef<values::ListValue>(list.type(), list.storage().sharedView());
+}
+
 // The field list of a reflected type: made once per run, source and list
 // type, then handed out as a new list sharing the first one's contents.
 values::Ref<values::ListValue> listedFields(const IntrinsicInvocation& call, const ProgramAnnotationRuntime& source,
@@ -136,16 +165,26 @@ values::Ref<values::ListValue> listedFields(const IntrinsicInvocation& call, con
   const Value* made = run->reflectedFields(&source, reflected.get(), call.typeArgument().get());
   if (!made) {
     Value first(source.fields(reflected, call.typeArgument()));
-    run->rememberReflectedFields(&source, reflected.get(), call.typeArgument().get(), first);
+    run->rememberReflectedFields(&source, reflected, call.typeArgument().get(), first);
     made = run->reflectedFields(&source, reflected.get(), call.typeArgument().get());
     if (!made) return values::Ref<values::ListValue>(first.as<values::ListValue>());
   }
-  const auto& list = *made->as<values::ListValue>();
-  return values::makeRef<values::ListValue>(list.type(), list.storage().sharedView());
+  return sharing(*made);
 }
 
 Value classFields(const IntrinsicInvocation& call) {
   const auto& reflected = take::heap<values::ClassValue>(call.receiver(), "class receiver");
+  // An unfrozen class value's program answers for every type it is asked
+  // about (its forType chooses itself), so a list the run made through that
+  // program for the type object is the answer, without choosing again.
+  if (const auto& binding = reflected.binding(); binding && !binding->frozen()) {
+    const ProgramAnnotationRuntime* program = programOf(binding->annotations());
+    const ExecutionState* run = program ? runOf(call) : nullptr;
+    if (const Value* made =
+            run ? run->reflectedFields(program, reflected.reflectedType().get(), call.typeArgument().get()) : nullptr) {
+      return Value(sharing(*made));
+    }
+  }
   const ProgramAnnotationRuntime& source = select(reflected.binding(), reflected.reflectedType());
   // Without a site type the list is typed List<Field<T, ?>>.
   values::Ref<values::ListValue> fields = listedFields(call, source, reflected.reflectedType());
@@ -220,6 +259,18 @@ bool readsTypeArgument(IntrinsicId intrinsic) {
   }
 }
 
+// `classOf` and `fields()`, called once per round of a loop over a value's
+// fields: the implementation called straight from the operation, without
+// the indirect call of a DirectIntrinsic.
+template <DirectIntrinsic::Implementation implementation>
+class InlinedIntrinsic final : public IntrinsicCall {
+ public:
+  Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
+                const RuntimeLocation* node, const values::ExecutionState* state) const override {
+    return implementation(IntrinsicInvocation(receiver, arguments, typeArgument, node, state));
+  }
+};
+
 }  // namespace
 
 // Field.copy, called once per field when a widget takes over its
@@ -230,6 +281,27 @@ class FieldCopyIntrinsic final : public IntrinsicCall {
  public:
   Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
                 const RuntimeLocation* node, const values::ExecutionState* state) const override {
+    // The common case, in a frame of its own size: a field the binding's
+    // program listed, copied through the cells. That copy refuses nothing,
+    // so there is no failure to map; every other case takes the whole path.
+    if (arguments.size() == 2 && state && typeid(*state) == typeid(ExecutionState)) [[likely]] {
+      if (const auto* field = receiver.as<values::FieldValue>()) {
+        const auto& binding = field->binding();
+        const ProgramAnnotationRuntime* program =
+            binding && !binding->frozen() ? ProgramAnnotationRuntime::listing(*field) : nullptr;
+        if (program && binding->annotations() == program &&
+            program->copyFieldDirectly(*field, arguments[0], arguments[1], static_cast<const ExecutionState&>(*state)))
+          return Value();
+      }
+    }
+    return copy(receiver, arguments, typeArgument, node, state);
+  }
+  bool readsTypeArgument() const noexcept override { return false; }
+
+ private:
+  [[gnu::noinline]] static Value copy(const Value& receiver, std::span<const Value> arguments,
+                                      const CoreTypePtr& typeArgument, const RuntimeLocation* node,
+                                      const values::ExecutionState* state) {
     if (arguments.size() != 2 || !state || typeid(*state) != typeid(ExecutionState)) [[unlikely]] {
       return mappingArgumentFailures<&fieldCopy>(IntrinsicInvocation(receiver, arguments, typeArgument, node, state));
     }
@@ -242,12 +314,13 @@ class FieldCopyIntrinsic final : public IntrinsicCall {
       run.throwAsGuest(failure, node);
     }
   }
-  bool readsTypeArgument() const noexcept override { return false; }
 };
 
 IntrinsicCallPtr ReflectionIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
   if (intrinsic == IntrinsicId::CLASS_LITERAL) return std::make_shared<const ClassLiteralIntrinsic>();
   if (intrinsic == IntrinsicId::FIELD_COPY) return std::make_shared<const FieldCopyIntrinsic>();
+  if (intrinsic == IntrinsicId::VALUE_CLASS) return std::make_shared<const InlinedIntrinsic<&valueClass>>();
+  if (intrinsic == IntrinsicId::CLASS_FIELDS) return std::make_shared<const InlinedIntrinsic<&classFields>>();
   DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
   if (!implementation) return nullptr;
   return std::make_shared<const DirectIntrinsic>(intrinsic, implementation, readsTypeArgument(intrinsic));

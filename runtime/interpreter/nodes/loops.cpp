@@ -1,5 +1,7 @@
 #include "runtime/interpreter/nodes/loops.hpp"
 
+#include <type_traits>
+
 #include "runtime/interpreter/nodes/expressions.hpp"
 #include "runtime/values/model/records.hpp"
 #include "runtime/values/model/semantics.hpp"
@@ -75,13 +77,65 @@ IterationLoopNode::IterationLoopNode(const RuntimeLocation* location, FrameBindi
   if (!body_) throw core::NullPointerFailure("body");
   const auto* builtin = dynamic_cast<const StatementNodes::BuiltinIteratorCursor*>(cursor_.get());
   nativeSteps_ = builtin && builtin->standardSteps();
+  if (const auto* made = dynamic_cast<const StatementNodes::BuiltinIteratorFactory*>(factory_.get());
+      made && nativeSteps_) {
+    cursorSource_ = made->cursorSource();
+  }
+}
+
+namespace {
+
+// Whether the standard iterator would take the collection: its type names
+// the element type.
+bool namesElementType(const values::ContainerValue& collection) {
+  const auto* declared = collection.type() ? collection.type()->as<core::ir::CoreType::Declared>() : nullptr;
+  return declared && !declared->arguments().empty();
+}
+
+// The cursor borrows the collection: the loop holds the iterable until the
+// cursor is gone, so the walk takes and drops no count on it.
+template <class V>
+std::optional<values::ListCursor> cursorOf(const Value& iterable) {
+  V* collection = iterable.as<V>();
+  if (!collection || !namesElementType(*collection)) return std::nullopt;
+  return values::ListCursor::borrowing(collection->storage());
+}
+
+// values::copiesAsItself, with the reflected records of a loop over a
+// class's fields (immutable, so their own copies) answered straight away.
+[[gnu::always_inline]] inline bool sharesItsCopy(const Value& element) {
+  const values::HeapValue* heap = element.heap();
+  if (!heap) return true;
+  const values::HeapKind kind = heap->heapKind();
+  return kind == values::HeapKind::FIELD || kind == values::HeapKind::CLASS || values::copiesAsItself(element);
+}
+
+// Another count on a value that is its own copy, a heap value's taken here.
+[[gnu::always_inline]] inline Value counted(const Value& element) {
+  if (values::HeapValue* heap = element.heap()) return Value(values::Ref<values::HeapValue>(heap));
+  return element;
+}
+
+}  // namespace
+
+std::optional<values::ListCursor> IterationLoopNode::ownCursor(const Value& iterable) const {
+  switch (cursorSource_) {
+    case IntrinsicCall::CursorSource::LIST: return cursorOf<values::ListValue>(iterable);
+    case IntrinsicCall::CursorSource::ARRAY: return cursorOf<values::ArrayValue>(iterable);
+    case IntrinsicCall::CursorSource::NONE: break;
+  }
+  return std::nullopt;
 }
 
 Completion IterationLoopNode::execute(Frame& frame, std::vector<Value>* target) const {
   const core::execution::CancellationCheck* cancellation = loopCancellation(frame);
   readCancellation(cancellation, location_);
   Value iterable = iterable_->execute(frame);
-  IterationState state(factory_->create(frame, iterable, location_), target);
+  // A list or an array is walked by a cursor of the loop's own: the iterator
+  // value the standard iterator would wrap it in is never seen by guest code.
+  // It borrows the iterable, which outlives it here.
+  std::optional<values::ListCursor> own = ownCursor(iterable);
+  IterationState state(own ? Value() : factory_->create(frame, iterable, location_), target);
   FrameSlot& hidden = frame.slot(iteratorBinding_.slot());
   hidden.clear();
   hidden.tag = FrameSlot::Tag::OBJECT;
@@ -94,6 +148,13 @@ Completion IterationLoopNode::execute(Frame& frame, std::vector<Value>* target) 
       if (loop.indexBinding_) frame.slot(loop.indexBinding_->slot()).clear();
     }
   } clear{*this, frame};
+  if (own) {
+    // The standard steps on the cursor: next is only reached after a yes
+    // of has-next, and hands out the element in place (copied below).
+    return run(
+        frame, state, cancellation, [&own] { return own->hasNext(); },
+        [&own]() -> const Value& { return own->step(); });
+  }
   if (nativeSteps_) {
     if (auto* native = state.iterator().as<values::NativeIteratorValue>()) {
       // The standard steps, taken directly: has-next asks the iterator, and
@@ -116,9 +177,16 @@ Completion IterationLoopNode::run(Frame& frame, IterationState& state,
     if (!hasNext()) break;
     // The element as the variable takes it: its copy, or the element itself
     // when that is its copy (no second count taken and the first dropped).
-    Value element = next();
-    if (element.isHeap() && !values::copiesAsItself(element)) element = values::copy(element);
-    writeValue(frame, variableBinding_, std::move(element));
+    if constexpr (std::is_reference_v<decltype(next())>) {
+      // An element in place: the variable takes its copy, or a count on it
+      // when that is its copy.
+      const Value& stepped = next();
+      writeValue(frame, variableBinding_, sharesItsCopy(stepped) ? counted(stepped) : values::copy(stepped));
+    } else {
+      Value element = next();
+      if (element.isHeap() && !values::copiesAsItself(element)) element = values::copy(element);
+      writeValue(frame, variableBinding_, std::move(element));
+    }
     if (indexBinding_) writeValue(frame, *indexBinding_, Value::integer(state.index()));
     state.advance();
     Completion completion;

@@ -9,6 +9,7 @@
 
 #include "runtime/interpreter/nodes/dispatch.hpp"
 #include "runtime/interpreter/nodes/node.hpp"
+#include "runtime/values/state/collections.hpp"
 
 namespace vesk::interpreter {
 
@@ -50,6 +51,9 @@ class BuiltinIteratorFactory final : public IteratorFactoryNode {
  public:
   explicit BuiltinIteratorFactory(values::IntrinsicOperationPtr operation);
   Value create(const Frame& frame, const Value& iterable, const RuntimeLocation* loop) const override;
+  // What the operation's iterator walks when it is the standard one of a
+  // list or an array.
+  IntrinsicCall::CursorSource cursorSource() const noexcept { return call_->cursorSource(); }
 
  private:
   values::IntrinsicOperationPtr operation_;
@@ -124,6 +128,10 @@ class IterationLoopNode {
   template <class HasNext, class Next>
   Completion run(Frame& frame, IterationState& state, const core::execution::CancellationCheck* cancellation,
                  HasNext&& hasNext, Next&& next) const;
+  // The cursor the standard iterator would walk, when the loop may walk it
+  // itself: the iterator is the standard one of a list or an array, the
+  // steps are the standard ones and the iterable is such a collection.
+  std::optional<values::ListCursor> ownCursor(const Value& iterable) const;
 
   const RuntimeLocation* location_;  // the owning statement, for failures
   FrameBinding iteratorBinding_;
@@ -135,6 +143,9 @@ class IterationLoopNode {
   std::unique_ptr<const Body> body_;
   // The cursor runs the standard native iterator steps.
   bool nativeSteps_ = false;
+  // With the standard steps: what the factory's iterator walks, when it is
+  // the standard iterator of a list or an array.
+  IntrinsicCall::CursorSource cursorSource_ = IntrinsicCall::CursorSource::NONE;
 };
 
 class IterationLoopNode::StatementBody final : public IterationLoopNode::Body {

@@ -1,6 +1,8 @@
 #include "runtime/interpreter/nodes/node.hpp"
 
 #include <array>
+#include <atomic>
+#include <typeinfo>
 
 #include "runtime/core/execution/host_failure.hpp"
 #include "runtime/interpreter/callback_scheduler.hpp"
@@ -68,8 +70,27 @@ const InterpreterState& interpreterState(const Frame& frame) {
   return *state;
 }
 
+namespace {
+
+// The state as the run's InterpreterState, or nullptr. A run's states are of
+// one class: once the search found a state of some class to be one, at the
+// place a plain cast gives, a state of the same class is cast without the
+// search (the same class has the same layout). A class whose type object is
+// met at another address is searched again, which answers the same.
+const InterpreterState* interpreterOf(const values::ExecutionState* state) {
+  static std::atomic<const std::type_info*> known{nullptr};
+  if (!state) return nullptr;
+  const std::type_info* type = &typeid(*state);
+  if (type == known.load(std::memory_order_relaxed)) return static_cast<const InterpreterState*>(state);
+  const auto* found = dynamic_cast<const InterpreterState*>(state);
+  if (found && found == static_cast<const InterpreterState*>(state)) known.store(type, std::memory_order_relaxed);
+  return found;
+}
+
+}  // namespace
+
 const core::execution::CancellationCheck* loopCancellation(const Frame& frame) {
-  const auto* state = dynamic_cast<const InterpreterState*>(frame.state());
+  const InterpreterState* state = interpreterOf(frame.state());
   const core::execution::ExecutionContext* context = state ? state->context() : nullptr;
   if (!context || !context->cancellationInstalled() || !context->cancellation()) return nullptr;
   return &context->cancellation();

@@ -183,6 +183,13 @@ class IntrinsicCall : public values::IntrinsicOperation {
   enum class IteratorStep : std::uint8_t { NONE, HAS_NEXT, NEXT };
   virtual IteratorStep iteratorStep() const noexcept { return IteratorStep::NONE; }
 
+  // The standard iterators of lists and arrays (LIST_ITERATOR and
+  // ARRAY_ITERATOR) say which collection kind they walk, and a for-each loop
+  // over such a collection then walks a cursor of its own, without making an
+  // iterator value.
+  enum class CursorSource : std::uint8_t { NONE, LIST, ARRAY };
+  virtual CursorSource cursorSource() const noexcept { return CursorSource::NONE; }
+
   // Whether the operation reads the site's type argument; a site whose
   // operation does not hands it none and spares its evaluation.
   virtual bool readsTypeArgument() const noexcept { return true; }

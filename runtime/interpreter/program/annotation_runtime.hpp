@@ -369,6 +369,14 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // whose fields this runtime listed, so the runtime answers for it
   // (forType would choose it).
   bool listed(const values::FieldValue& field) const noexcept { return recordOf(field) != nullptr; }
+  // The program's runtime that listed the field, or nullptr when none did:
+  // `listing(field)->listed(field)` holds whenever it is not null.
+  static const ProgramAnnotationRuntime* listing(const values::FieldValue& field) noexcept {
+    const values::FieldRecord* record = field.record();
+    // The class is final, so comparing the dynamic type is enough.
+    if (!record || typeid(*record) != typeid(ReflectedField)) return nullptr;
+    return static_cast<const ReflectedField*>(record)->runtime();
+  }
   // The receiver as an object whose type, seen as the field's owner, is the
   // owner type the field was listed for; "field receiver does not match its
   // declaring type" otherwise.
@@ -380,8 +388,19 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // match its declared type".
   void writeField(const values::FieldValue& field, const Value& target, const Value& value,
                   const ExecutionState& state) const;
+  // writeField of the source's content, read as readField reads it. Objects
+  // whose cells this runtime may use directly are copied through them.
   void copyField(const values::FieldValue& field, const Value& target, const Value& source,
-                 const ExecutionState& state) const;
+                 const ExecutionState& state) const {
+    if (!copyFieldDirectly(field, target, source, state)) copyThroughAccess(field, target, source, state);
+  }
+  // The first half of copyField: the copy through the cells alone, or false
+  // (nothing done) where copyField takes its general path. It fails with
+  // none of the field runtime's refusals.
+  bool copyFieldDirectly(const values::FieldValue& field, const Value& target, const Value& source,
+                         const ExecutionState& state) const {
+    return copyDirectly(recordOf(field), field, target, source, state);
+  }
   // An opaque "FieldIdentity" value of `resultType` over a FieldIdentityKey;
   // "field identity requires a non-null value".
   Value fieldIdentity(const values::FieldValue& field, const Value& receiver, const CoreTypePtr& resultType,
@@ -566,9 +585,13 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   void learnFieldCell(const values::FieldValue& field, const values::ObjectValue& object,
                       const ExecutionState& state) const;
   // A copy through the cells alone; false (nothing done) where the general
-  // path must run.
-  bool copyDirectly(const values::FieldValue& field, const Value& target, const Value& source,
-                    const ExecutionState& state) const;
+  // path must run. `record` is recordOf(field).
+  bool copyDirectly(const ReflectedField* record, const values::FieldValue& field, const Value& target,
+                    const Value& source, const ExecutionState& state) const;
+  // The general path of copyField: a read and a write as guest code makes
+  // them, then what the direct path may use next time.
+  void copyThroughAccess(const values::FieldValue& field, const Value& target, const Value& source,
+                         const ExecutionState& state) const;
 
   // An annotation type applied to a field, seen as another (annotation or
   // interface) type: whether its retention is RUNTIME and, if so, its view

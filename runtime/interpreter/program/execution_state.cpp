@@ -266,14 +266,19 @@ void ExecutionState::rememberClassLiteral(const void* site, const core::ir::Core
 
 const Value* ExecutionState::reflectedFields(const void* source, const core::ir::CoreType* reflected,
                                              const core::ir::CoreType* listType) const {
-  auto found = reflectedFields_.find(ReflectedFieldsKey{source, reflected, listType});
-  return found == reflectedFields_.end() ? nullptr : &found->second;
+  const ReflectedFieldsKey key{source, reflected, listType};
+  if (lastFields_ && key == lastFieldsKey_) return lastFields_;
+  auto found = reflectedFields_.find(key);
+  if (found == reflectedFields_.end()) return nullptr;
+  lastFieldsKey_ = key;
+  lastFields_ = &found->second.list;
+  return lastFields_;
 }
 
-void ExecutionState::rememberReflectedFields(const void* source, const core::ir::CoreType* reflected,
+void ExecutionState::rememberReflectedFields(const void* source, const CoreTypePtr& reflected,
                                              const core::ir::CoreType* listType, const Value& list) const {
   if (reflectedFields_.size() < kRememberedFieldLists)
-    reflectedFields_.try_emplace({source, reflected, listType}, list);
+    reflectedFields_.try_emplace({source, reflected.get(), listType}, ReflectedFieldList{list, reflected});
 }
 
 }  // namespace vesk::interpreter

@@ -293,11 +293,13 @@ class ExecutionState final : public InterpreterState {
   // source `source`, or nullptr. Its Field values never change, so the list
   // is made once and handed out as copies sharing its contents (a copy that
   // is changed takes contents of its own). Values of this run, used under
-  // its lock; the list keeps both types alive, so the addresses stay theirs.
+  // its lock. The entry holds the reflected type and the list its list type,
+  // so the addresses stay theirs (a list without fields holds no field that
+  // would keep the reflected type alive).
   const Value* reflectedFields(const void* source, const core::ir::CoreType* reflected,
                                const core::ir::CoreType* listType) const;
-  void rememberReflectedFields(const void* source, const core::ir::CoreType* reflected,
-                               const core::ir::CoreType* listType, const Value& list) const;
+  void rememberReflectedFields(const void* source, const CoreTypePtr& reflected, const core::ir::CoreType* listType,
+                               const Value& list) const;
 
   // The program's type relations (binding patterns and type tests ask them).
   const core::identity::CoreTypeRelations* typeRelations() const noexcept {
@@ -375,7 +377,16 @@ class ExecutionState final : public InterpreterState {
     }
   };
   static constexpr std::size_t kRememberedFieldLists = 1024;
-  mutable std::unordered_map<ReflectedFieldsKey, Value, ReflectedFieldsKeyHash> reflectedFields_;
+  struct ReflectedFieldList {
+    Value list;
+    CoreTypePtr reflected;
+  };
+  mutable std::unordered_map<ReflectedFieldsKey, ReflectedFieldList, ReflectedFieldsKeyHash> reflectedFields_;
+  // The field list found last, so that a loop asking for one type's fields
+  // round after round finds it without hashing. It points into
+  // reflectedFields_, which never lets go of a list.
+  mutable ReflectedFieldsKey lastFieldsKey_{nullptr, nullptr, nullptr};
+  mutable const Value* lastFields_ = nullptr;
 };
 
 class ExecutionContextAccess {

@@ -238,9 +238,8 @@ void ProgramAnnotationRuntime::writeField(const values::FieldValue& field, const
   fieldWriter_.write(state, object, field.key(), value, aggregateInfoOf(object.info()));
 }
 
-void ProgramAnnotationRuntime::copyField(const values::FieldValue& field, const Value& target, const Value& source,
-                                         const ExecutionState& state) const {
-  if (copyDirectly(field, target, source, state)) return;
+void ProgramAnnotationRuntime::copyThroughAccess(const values::FieldValue& field, const Value& target,
+                                                 const Value& source, const ExecutionState& state) const {
   writeField(field, target, readField(field, source, state), state);
   learnFieldCell(field, *source.as<values::ObjectValue>(), state);
   learnFieldCell(field, *target.as<values::ObjectValue>(), state);
@@ -379,13 +378,13 @@ void ProgramAnnotationRuntime::learnFieldCell(const values::FieldValue& field, c
   if (fieldCells_.size() < kRememberedFieldCells) fieldCells_.insert(std::move(cell));
 }
 
-bool ProgramAnnotationRuntime::copyDirectly(const values::FieldValue& field, const Value& target, const Value& source,
+bool ProgramAnnotationRuntime::copyDirectly(const ReflectedField* record, const values::FieldValue& field,
+                                            const Value& target, const Value& source,
                                             const ExecutionState& state) const {
   if (values::currentExecutionState() != &state || state.annotations() != this) return false;
   auto* from = source.as<values::ObjectValue>();
   auto* to = target.as<values::ObjectValue>();
   if (!from || !to || to->host()) return false;
-  const ReflectedField* record = recordOf(field);
   const FieldCell* read = fieldCell(record, field, *from);
   if (!read) return false;
   const values::StateCell* cell = from->publishedCell(read->schema.get(), read->position);

@@ -116,7 +116,22 @@ ListCursor::ListCursor(const StatefulList& facade, Ref<Buffer<ListContents>> sou
       onLive_(isLive(*storage_, source_)),
       expectedSize_(source_->contents.size()) {}
 
-bool ListCursor::hasNext() const { return cursor_ != walked(onLive_, *storage_, source_).contents.size(); }
+ListCursor::ListCursor(Storage<ListContents>& storage, Ref<Buffer<ListContents>> source)
+    : storage_(&storage),
+      source_(std::move(source)),
+      onLive_(isLive(*storage_, source_)),
+      expectedSize_(source_->contents.size()) {}
+
+ListCursor ListCursor::borrowing(Storage<ListContents>& storage) {
+  return ListCursor(storage, hold(readBuffer(storage)));
+}
+
+void ListCursor::moveToLive() const { walked(onLive_, *storage_, source_); }
+
+void ListCursor::stepFailed(std::size_t size) const {
+  if (size != expectedSize_) concurrentModification();
+  noSuchElement();
+}
 
 Value ListCursor::next() {
   const ListContents& contents = walked(onLive_, *storage_, source_).contents;

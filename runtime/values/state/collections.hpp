@@ -99,17 +99,48 @@ class StatefulList;
 // Cursor of a list: walks its source by position.
 class ListCursor {
  public:
-  bool hasNext() const;
+  // A cursor over the contents of a list or an array whose caller keeps the
+  // value alive for as long as the cursor lives: it takes no count on it, so
+  // the walk leaves the value's count as it found it.
+  static ListCursor borrowing(Storage<ListContents>& storage);
+  bool hasNext() const { return cursor_ != contentsNow().size(); }
   // Fails with a no-such-element failure at the end, and with a
   // concurrent-modification failure once the source changed size under it.
   Value next();
+  // next() for a walk that never removes (a for-each loop's own cursor):
+  // the same checks, then the element as the contents hold it, valid until
+  // they change. The cursor keeps no count on it, and remove() after it
+  // fails as without a next().
+  const Value& step() {
+    const ListContents& contents = contentsNow();
+    if (contents.size() != expectedSize_ || cursor_ >= contents.size()) [[unlikely]]
+      stepFailed(contents.size());
+    lastPosition_ = cursor_++;
+    ++index_;
+    removable_ = false;
+    return contents[lastPosition_];
+  }
   // Without a preceding next(): an illegal-state failure without message.
   void remove();
 
  private:
+  // The contents the cursor walks now: a cursor made on the live buffer of
+  // its storage moves on to the current one when a copy-on-write clone
+  // replaced it (see `walked` in collections.cpp).
+  const ListContents& contentsNow() const {
+    if (onLive_ && &static_cast<Buffer<ListContents>&>(storage_->Storage<ListContents>::liveContents()) !=
+                       source_.get()) [[unlikely]] {
+      moveToLive();
+    }
+    return source_->contents;
+  }
+  void moveToLive() const;
+  // The failure of a step past the end or over changed contents.
+  [[noreturn]] void stepFailed(std::size_t size) const;
   friend class StatefulList;
   ListCursor(const StatefulList& facade, Ref<Buffer<ListContents>> source);
-  Ref<HeapObject> owner_;
+  ListCursor(Storage<ListContents>& storage, Ref<Buffer<ListContents>> source);
+  Ref<HeapObject> owner_;  // empty for a borrowing cursor
   Storage<ListContents>* storage_;
   // Moves to the storage's live buffer when that was replaced (see above).
   mutable Ref<Buffer<ListContents>> source_;

@@ -79,6 +79,21 @@ TEST_F(CollectionTest, ForEachFailsItsNextStepOnceTheListChanged) {
   EXPECT_EQ(seen, (std::vector<std::string>{"1"}));
 }
 
+// A write to a list whose contents a copy shares replaces its buffer; the
+// walk moves on to the new one and sees the write, the copy keeps its own.
+TEST_F(CollectionTest, ForEachFollowsAListWhoseSharedContentsWereReplaced) {
+  Value walked(list({1, 2, 3}));
+  Value copy;
+  std::vector<std::string> seen;
+  runLoop(IntrinsicId::LIST_ITERATOR, walked, seen, [&](const Value& element) {
+    if (form(element) != "1") return;
+    copy = values::copy(walked);
+    call(IntrinsicId::LIST_INDEX_WRITE, walked, {integer(1), integer(9)});
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "9", "3"}));
+  EXPECT_EQ(form(copy), "[1, 2, 3]");
+}
+
 TEST_F(CollectionTest, ForEachVariableHoldsACopyOfTheElement) {
   Value inner(list({1}));
   auto outer = values::makeRef<values::ListValue>(builtin("List", {builtin("List", {integerType()})}));

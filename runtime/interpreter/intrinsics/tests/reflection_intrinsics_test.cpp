@@ -159,6 +159,26 @@ TEST(ReflectionIntrinsics, FrozenClassesHandOutFrozenFields) {
   });
 }
 
+// The run finds the field lists it made by the address of the reflected
+// type. A list without fields holds nothing of that type, so the run's entry
+// must: were the type freed, another type made at its address would be
+// handed this list.
+TEST(ReflectionIntrinsics, ARunKeepsTheTypesItsFieldListsAreFoundBy) {
+  Reflection r;
+  r.prepare();
+  r.run([&](const ExecutionState& state) -> Value {
+    CoreTypePtr listType = fieldList();
+    CoreTypePtr reflected = r.runtimeForm(r.program.userOf(r.program.sub));
+    std::weak_ptr<const ir::CoreType> watched = reflected;
+    const ir::CoreType* address = reflected.get();
+    state.rememberReflectedFields(&r.runtime(), reflected, listType.get(), Value(values::newList(listType, {})));
+    reflected.reset();
+    EXPECT_FALSE(watched.expired());
+    EXPECT_NE(state.reflectedFields(&r.runtime(), address, listType.get()), nullptr);
+    return Value();
+  });
+}
+
 TEST(ReflectionIntrinsics, CopiesAndIdentitiesThrowTheirRefusalsToTheGuest) {
   Reflection r;
   r.prepare();
