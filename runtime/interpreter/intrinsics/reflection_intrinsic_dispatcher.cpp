@@ -45,18 +45,19 @@ const ProgramAnnotationRuntime& select(const std::optional<values::ReflectionBin
   return *program;
 }
 
-// A field that a program's runtime listed, not frozen and still bound to
-// that runtime, answers with it: the runtime listed the fields of the
-// field's owner type, which is what makes forType choose it.
-[[gnu::always_inline]] inline const ProgramAnnotationRuntime& fieldSource(const values::FieldValue& field) {
+// The program's runtime that listed `field`, when the field is not frozen
+// and still bound to that runtime, or nullptr: that runtime listed the
+// fields of the field's owner type, which is what makes forType choose it.
+[[gnu::always_inline]] inline const ProgramAnnotationRuntime* listingProgram(const values::FieldValue& field) {
   const auto& binding = field.binding();
-  if (binding && !binding->frozen()) {
-    // The binding's source is the runtime that listed the field, so it is
-    // a program's and that program listed it.
-    const ProgramAnnotationRuntime* program = ProgramAnnotationRuntime::listing(field);
-    if (program && binding->annotations() == program) return *program;
-  }
-  return select(binding, field.ownerType());
+  if (!binding || binding->frozen()) return nullptr;
+  const ProgramAnnotationRuntime* program = ProgramAnnotationRuntime::listing(field);
+  return program && binding->annotations() == program ? program : nullptr;
+}
+
+[[gnu::always_inline]] inline const ProgramAnnotationRuntime& fieldSource(const values::FieldValue& field) {
+  if (const ProgramAnnotationRuntime* program = listingProgram(field)) return *program;
+  return select(field.binding(), field.ownerType());
 }
 
 // The Class type of a reflected type, from the builtin contract of Class:
@@ -286,10 +287,8 @@ class FieldCopyIntrinsic final : public IntrinsicCall {
     // so there is no failure to map; every other case takes the whole path.
     if (arguments.size() == 2 && state && typeid(*state) == typeid(ExecutionState)) [[likely]] {
       if (const auto* field = receiver.as<values::FieldValue>()) {
-        const auto& binding = field->binding();
-        const ProgramAnnotationRuntime* program =
-            binding && !binding->frozen() ? ProgramAnnotationRuntime::listing(*field) : nullptr;
-        if (program && binding->annotations() == program &&
+        const ProgramAnnotationRuntime* program = listingProgram(*field);
+        if (program &&
             program->copyFieldDirectly(*field, arguments[0], arguments[1], static_cast<const ExecutionState&>(*state)))
           return Value();
       }
