@@ -3,6 +3,7 @@
 // names) whose case rules ignore everything outside ASCII, and the one scan
 // for runs of ASCII that the text, JSON and token readers skip in blocks.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -91,10 +92,12 @@ template <char... Stops>
     at += 16;
   }
 #endif
-  while (at < size && bytes[at] >= 0x20 && bytes[at] < 0x80 &&
-         ((bytes[at] != static_cast<unsigned char>(Stops)) && ...)) {
-    ++at;
-  }
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[c] = ((c != static_cast<unsigned char>(Stops)) && ...);
+    return plain;
+  }();
+  while (at < size && kPlain[bytes[at]]) ++at;
   return at;
 }
 
