@@ -253,7 +253,7 @@ void JsonLexer::readString(bool isName) {
     const auto c = static_cast<unsigned char>(input_[pos_]);
     if (c == '"') break;
     if (c < 0x20) unexpected("in a string (control characters must be escaped)");
-    if (c < 0x80 && c != '\\') {  // stands for itself, as the run after it may
+    if (c < 0x80 && c != '\\') {  // a byte that stands for itself starts a run
       const std::size_t run = pos_;
       pos_ = core::plainAsciiEnd<'"', '\\'>(input_, pos_ + 1);
       units += pos_ - run;
