@@ -479,10 +479,13 @@ Value BodyLowering::lowerEnumConstruction(const syntax::Expression::Call& call, 
 }
 
 Value BodyLowering::lowerMemberCall(const syntax::Expression::Call& call, const syntax::Expression::Member& member,
-                                    const CoreTypePtr& expected) {
-  if (TypeInfo* type = typeNamed(member.receiver.get())) return lowerEnumConstruction(call, *type, member, expected);
-  if (const auto* contract = builtinTypeNamed(member.receiver.get())) {
-    return lowerBuiltinTypeCall(call, member, *contract, expected);
+                                    const CoreTypePtr& expected, const std::function<Value()>* givenReceiver) {
+  if (!givenReceiver) {
+    if (TypeInfo* type = typeNamed(member.receiver.get())) return lowerEnumConstruction(call, *type, member, expected);
+    if (const auto* contract = builtinTypeNamed(member.receiver.get())) {
+      return lowerBuiltinTypeCall(call, member, *contract, expected);
+    }
+    if (auto changed = lowerChangeThroughPath(call, member, expected)) return *changed;
   }
   const std::string& name = member.name.text;
   bool isSuper = member.receiver && member.receiver->is<syntax::Expression::Super>();
@@ -497,7 +500,7 @@ Value BodyLowering::lowerMemberCall(const syntax::Expression::Call& call, const 
     receiver = {thisRead(member.receiver->span), self_->parent->selfType};
     type = self_->parent->selfType;
   } else {
-    receiver = lowerExpression(member.receiver.get(), nullptr);
+    receiver = givenReceiver ? (*givenReceiver)() : lowerExpression(member.receiver.get(), nullptr);
     type = memberReceiverType(receiver, member.nullSafe, spanOf(member.receiver));
   }
   bool ok = true;
@@ -665,6 +668,10 @@ Value BodyLowering::lowerMemberCall(const syntax::Expression::Call& call, const 
       if (!fits) continue;
       CoreTypePtr result = nullable(builtinMemberType(symbol.type(), type));
       if (!result) break;
+      if (receiver.node && !givenReceiver && changeWouldBeLost(*receiver.node, candidate.intrinsic())) {
+        error(member.name.span, "a change to a temporary value would be lost: keep it in a local first");
+        return {nullptr, result};
+      }
       if (!ok || !receiver.node) return {nullptr, result};
       return {std::make_shared<const CoreExpression::Intrinsic>(index, candidate.intrinsic(), receiver.node,
                                                                 std::move(coreArguments), std::nullopt,
