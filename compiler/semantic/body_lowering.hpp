@@ -630,6 +630,10 @@ class BodyLowering {
                                        const std::vector<FunctionInfo*>* candidates = nullptr,
                                        const CallContext* context = nullptr,
                                        const Argument* receiverArgument = nullptr);
+  // The same for arguments written apart from a call (a delegation's).
+  std::vector<Argument> lowerArguments(const syntax::ArgumentList* written, const syntax::Expression* trailingLambda,
+                                       bool& ok, const std::vector<FunctionInfo*>* candidates,
+                                       const CallContext* context, const Argument* receiverArgument = nullptr);
 
   // `f(a)` where `f` yields a function value: Invoke(f, arguments).
   Value lowerInvoke(const syntax::Expression::Call& call, const syntax::Expression& callee);

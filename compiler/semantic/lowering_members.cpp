@@ -244,24 +244,52 @@ Value BodyLowering::lowerBuiltinConstruction(const syntax::Expression::Call& cal
                                              const CoreTypePtr& expected) {
   std::int32_t index = node(call.span);
   bool ok = true;
-  std::vector<Argument> arguments = lowerArguments(call, ok);
+  std::size_t count = contract.symbol().typeParameters().size();
+  std::vector<CoreTypePtr> typeArguments;
+  bool resolved = true;
+  for (const auto& argument : name.typeArguments) {
+    CoreTypePtr type = argument ? resolveType(program_, unit_, *argument) : nullptr;
+    resolved = resolved && type;
+    typeArguments.push_back(type);
+  }
+  // Without written type arguments, the expected type gives them.
+  if (resolved && typeArguments.empty() && count > 0 && expected &&
+      builtinName(expected) == std::string(contract.symbol().type().identity())) {
+    typeArguments = expected->as<ir::CoreType::Declared>()->arguments();
+  }
+  auto made = [&](const std::vector<CoreTypePtr>& arguments) -> CoreTypePtr {
+    return std::make_shared<const ir::CoreType::Declared>(
+        std::make_shared<const ir::CoreTypeConstructor::Builtin>(
+            core::ids::BuiltinTypeId(std::string(contract.symbol().type().identity()))),
+        arguments, static_cast<ir::CoreValueCategory>(contract.symbol().type().category()),
+        ir::CoreNullability::NON_NULL);
+  };
+  // A type known before the arguments types the lambdas and literals among
+  // them by its constructor's parameters, as a call's candidate does.
+  std::deque<FunctionInfo> shapes;
+  std::vector<FunctionInfo*> candidates;
+  if (contract.constructor() && resolved && typeArguments.size() == count) {
+    CoreTypePtr known = made(typeArguments);
+    FunctionInfo& shape = shapes.emplace_back();
+    shape.name = name.name.text;
+    for (const auto& parameter : contract.constructor()->parameters()) {
+      ParameterInfo info;
+      info.name = parameter.name();
+      info.type = builtinMemberType(parameter.type(), known);
+      shape.parameters.push_back(std::move(info));
+    }
+    candidates.push_back(&shape);
+  }
+  std::vector<Argument> arguments = lowerArguments(call, ok, candidates.empty() ? nullptr : &candidates);
   if (!contract.constructor()) {
     error(name.span, "type " + name.name.text + " cannot be constructed");
     return {};
   }
-  std::size_t count = contract.symbol().typeParameters().size();
-  std::vector<CoreTypePtr> typeArguments;
-  for (const auto& argument : name.typeArguments) {
-    CoreTypePtr resolved = argument ? resolveType(program_, unit_, *argument) : nullptr;
-    if (!resolved) return {};
-    typeArguments.push_back(resolved);
-  }
+  if (!resolved) return {};
   const auto& parameters = contract.constructor()->parameters();
   if (typeArguments.empty() && count > 0) {
-    // From the expected type, else from the arguments (`Pair(1, "a")`).
-    if (expected && builtinName(expected) == std::string(contract.symbol().type().identity())) {
-      typeArguments = expected->as<ir::CoreType::Declared>()->arguments();
-    } else if (parameters.size() == count && arguments.size() == count) {
+    // From the arguments (`Pair(1, "a")`).
+    if (parameters.size() == count && arguments.size() == count) {
       for (std::size_t i = 0; i < count; ++i) {
         if (!arguments[i].value.type) return {};
         typeArguments.push_back(arguments[i].value.type);
@@ -275,11 +303,7 @@ Value BodyLowering::lowerBuiltinConstruction(const syntax::Expression::Call& cal
     error(name.span, "type " + name.name.text + " takes " + std::to_string(count) + " type arguments");
     return {};
   }
-  auto type = std::make_shared<const ir::CoreType::Declared>(
-      std::make_shared<const ir::CoreTypeConstructor::Builtin>(
-          core::ids::BuiltinTypeId(std::string(contract.symbol().type().identity()))),
-      typeArguments, static_cast<ir::CoreValueCategory>(contract.symbol().type().category()),
-      ir::CoreNullability::NON_NULL);
+  CoreTypePtr type = made(typeArguments);
   if (arguments.size() != parameters.size()) {
     error(name.span, "no function " + name.name.text + " accepts these arguments");
     return {};
