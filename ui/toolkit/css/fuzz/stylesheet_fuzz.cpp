@@ -73,7 +73,9 @@ void checkSheet(const Stylesheet& sheet, std::size_t size) {
     if (rule.selectors.empty()) fail("a rule without a selector", size);
     for (const Selector& selector : rule.selectors) {
       if (selector.compounds.empty()) fail("a selector without a compound", size);
-      if (selector.combinators.size() + 1 != selector.compounds.size()) fail("a combinator count off by more", size);
+      if (selector.combinators.size() + 1 != selector.compounds.size()) {
+        fail("a selector whose combinators do not join its compounds", size);
+      }
     }
     checkDeclarations(rule.declarations, size);
   }
