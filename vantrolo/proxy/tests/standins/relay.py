@@ -8,7 +8,7 @@ Prints its port on the first line and stops by itself after five minutes.
   GET /record/{channel}            what the peer saw on that channel, one
                                    line per event ("data" arrays shown as
                                    their length and SHA-256 prefix)
-  /local/...                       the local HTTP service (see local_http)
+  /local/... and every other path  the local HTTP service (see local_http)
   /tunnel/...                      the local WebSocket service (see tunnel)
 Raw sockets throughout, so that pongs can be withheld.
 """
@@ -520,6 +520,31 @@ SCENARIOS.update({
 })
 
 
+def managed(peer):
+    peer.join()
+    peer.send("http.request", id="l", path="/v1/logs", end=True)
+    peer.expect("error")
+    peer.send("ws.open", id="w", path="/tunnel/echo")
+    peer.expect("error")
+    peer.send("http.request", id="p", path="/v1/proxies/1", end=True)
+    frame = peer.expect_id("p")
+    record(peer.channel, "relayed %s %s" % (frame["type"], frame.get("status")))
+    peer.send("ack", id="p")
+    peer.send("goodbye")
+
+
+def recorded(peer):
+    peer.join()
+    peer.send("ping")
+    peer.expect("pong")
+    peer.send("http.request", id="r", path="/local/size/3", end=True)
+    peer.download("r")
+    peer.send("goodbye")
+
+
+SCENARIOS.update({"managed": [managed], "recorded": [recorded]})
+
+
 def relay(connection, channel):
     with LOCK:
         index = CONNECTIONS.get(channel, 0)
@@ -546,7 +571,7 @@ def pattern(size):
 def local_http(connection, method, target, headers, rest):
     length = int(header(headers, "content-length") or 0)
     body = rest + (read_exact(connection, length - len(rest)) if length > len(rest) else b"")
-    path = target[len("/local"):]
+    path = target[len("/local"):] if target.startswith("/local/") else target
     status, content = 200, b""
     if path.startswith("/echo"):
         lines = [method + " " + target] + [n + ": " + v for n, v in headers if n.lower().startswith("x-")]
@@ -603,7 +628,7 @@ def serve(connection):
                 time.sleep(int(target[len("/tunnel/slow/"):]) / 1000)
             accept_websocket(connection, headers)
             tunnel(connection, target)
-        elif target.startswith("/local/"):
+        else:
             local_http(connection, method, target, headers, rest)
     except (ConnectionError, OSError):
         pass
