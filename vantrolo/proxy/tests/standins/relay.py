@@ -545,6 +545,90 @@ def recorded(peer):
 SCENARIOS.update({"managed": [managed], "recorded": [recorded]})
 
 
+def cut_download(peer):
+    """Cuts the connection halfway through an 8 MiB download."""
+    peer.record_chunks = False
+    peer.join()
+    peer.send("http.request", id="big", path="/local/size/8388608", end=True)
+    for _ in range(512):
+        peer.expect_id("big")
+        peer.send("ack", id="big")
+    record(peer.channel, "cut after 512 chunks")
+    peer.connection.shutdown(socket.SHUT_RDWR)
+
+
+def repeated_download(peer):
+    """The request repeated on the next connection: nothing of the old
+    exchange comes first, and the body arrives once and whole."""
+    peer.record_chunks = False
+    peer.join()
+    record(peer.channel, "quiet before the request " + str(peer.quiet(0.5)))
+    peer.send("http.request", id="big", path="/local/size/8388608", end=True)
+    body = peer.download("big")
+    record(peer.channel, "body matches " + str(body == pattern(8388608)))
+    peer.send("goodbye")
+
+
+def corrupt_download(peer):
+    peer.record_chunks = False
+    peer.join()
+    peer.send("http.request", id="c", path="/local/size/100000", end=True)
+    for _ in range(3):
+        peer.expect_id("c")
+        peer.send("ack", id="c")
+    peer.send_text('{"type":"ack","session":"S","id":"c"')
+    peer.next(5)
+
+
+def after_corrupt(peer):
+    peer.join()
+    record(peer.channel, "quiet after the corrupt frame " + str(peer.quiet(0.5)))
+    peer.send("goodbye")
+
+
+def slow_acks(peer):
+    peer.join()
+    peer.send("http.request", id="s", path="/local/size/20000", end=True)
+    body = peer.download("s", delay=2.0)
+    record(peer.channel, "body matches " + str(body == pattern(20000)))
+    peer.send("goodbye")
+
+
+def slow_consumer(peer):
+    peer.record_chunks = False
+    peer.join()
+    peer.send("ws.open", id="t", path="/tunnel/burst/50")
+    peer.expect("ws.opened")
+    received = []
+    for _ in range(50):
+        message = peer.download("t", delay=0.02)
+        received.append(message[:message.index(b" x")].decode() if message else None)
+    record(peer.channel, "messages in order " + str(received == ["message %d" % i for i in range(50)]))
+    peer.send("goodbye")
+
+
+def repeat(peer):
+    peer.record_chunks = False
+    peer.join()
+    peer.send("http.request", id="m", path="/local/size/1048576", end=True)
+    body = peer.download("m")
+    peer.send("ws.open", id="t", path="/tunnel/echo")
+    peer.expect("ws.opened")
+    peer.send("ws.data", id="t", data=[1, 2, 3], end=True, binary=True)
+    echoed = peer.download("t")
+    record(peer.channel, "session %d %s %s" % (peer.index, body == pattern(1048576), echoed == bytes([1, 2, 3])))
+    peer.send("goodbye")
+
+
+SCENARIOS.update({
+    "cut": [cut_download, repeated_download],
+    "corrupt": [corrupt_download, after_corrupt],
+    "slowacks": [slow_acks],
+    "consumer": [slow_consumer],
+    "repeat": [repeat] * 20,
+})
+
+
 def relay(connection, channel):
     with LOCK:
         index = CONNECTIONS.get(channel, 0)
