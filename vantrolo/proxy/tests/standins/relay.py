@@ -212,9 +212,10 @@ class Peer:
         self.send("hello", session, version=1)
         self.expect("ready")
 
-    def download(self, id, delay=0.0):
+    def download(self, id, delay=0.0, label=None):
         """Acks every chunk of one download and answers its bytes; checks that
-        no chunk comes before the ack of the one before."""
+        no chunk comes before the ack of the one before. A label records the
+        bytes before the last ack, which may let the client send more."""
         body = bytearray()
         while True:
             frame = self.expect_id(id)
@@ -225,6 +226,8 @@ class Peer:
             body += bytes(frame["data"])
             if delay:
                 self.quiet(delay)
+            if label and frame.get("end"):
+                record(self.channel, label + summary(body))
             self.send("ack", id=id)
             if frame.get("end"):
                 return bytes(body)
@@ -473,7 +476,7 @@ def tunnels(peer):
     peer.send("ws.open", id="b", path="/tunnel/burst/3")
     peer.expect("ws.opened")
     for _ in range(3):
-        record(peer.channel, "burst " + summary(peer.download("b", delay=0.1)))
+        peer.download("b", delay=0.1, label="burst ")
     peer.send("ws.open", id="c", path="/tunnel/close/1001")
     frame = peer.expect("ws.closed")
     record(peer.channel, "closed %s %s" % (frame["id"], frame["status"]))
