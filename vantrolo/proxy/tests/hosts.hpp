@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "runtime/bridge/application_bridge.hpp"
 #include "runtime/core/execution/host_call_value.hpp"
 #include "runtime/core/execution/host_class.hpp"
 #include "vantrolo_proxy_program_shells.hpp"
