@@ -16,6 +16,7 @@ import base64
 import hashlib
 import json
 import queue
+import re
 import socket
 import struct
 import sys
@@ -121,7 +122,9 @@ def summary(data):
 
 
 def shown(text):
-    """The frame's text with a data array written as its length and digest."""
+    """The frame's text with a data array written as its length and digest,
+    and a connection failure's time as "N ms"."""
+    text = re.sub(r"after [0-9]+ ms", "after N ms", text)
     try:
         value = json.loads(text)
     except ValueError:
@@ -247,8 +250,11 @@ class Peer:
             send_frame(self.connection, 0x8, struct.pack("!H", code))
 
 
-def body_chunks(data, size=8192):
-    return [list(data[i:i + size]) for i in range(0, len(data), size)] or [[]]
+def still_there(peer):
+    """A ping answered shows the session going on; then the peer leaves."""
+    peer.send("ping")
+    peer.expect("pong")
+    peer.send("goodbye")
 
 
 # Scenarios: channel name -> one function per connection; a connection
@@ -263,9 +269,7 @@ def handshake(peer):
     peer.expect("ready")
     peer.send("hello", "T", version=1)
     peer.send("goodbye", "T")
-    peer.send("ping")
-    peer.expect("pong")
-    peer.send("goodbye")
+    still_there(peer)
 
 
 def unsupported_version(peer):
@@ -413,9 +417,7 @@ def refusals(peer):
         peer.send("ws.close", id="w%d" % i)
     peer.send("ack", id="nothing")
     peer.send("cancel", id="nothing")
-    peer.send("ping")
-    peer.expect("pong")
-    peer.send("goodbye")
+    still_there(peer)
 
 
 def forwarding(peer):
@@ -456,9 +458,7 @@ def cancelling(peer):
     peer.expect("upload.ack")
     peer.send("cancel", id="slow")
     time.sleep(1.2)
-    peer.send("ping")
-    peer.expect("pong")
-    peer.send("goodbye")
+    still_there(peer)
 
 
 def tunnels(peer):
@@ -482,9 +482,7 @@ def tunnels(peer):
     record(peer.channel, "closed %s %s" % (frame["id"], frame["status"]))
     peer.send("ws.close", id="e")
     peer.send("cancel", id="b")
-    peer.send("ping")
-    peer.expect("pong")
-    peer.send("goodbye")
+    still_there(peer)
 
 
 def silent_pong(peer):
