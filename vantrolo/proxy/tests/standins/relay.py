@@ -147,12 +147,13 @@ class Peer:
         self.answer_pings = True
         self.record_pings = False
         self.record_chunks = True
+        self.reading = True
         self.send_lock = threading.Lock()
         threading.Thread(target=self.read_loop, daemon=True).start()
 
     def read_loop(self):
         try:
-            while True:
+            while self.reading:
                 opcode, payload = read_message(self.connection)
                 if opcode == 0x9:
                     if self.record_pings:
@@ -621,7 +622,28 @@ def repeat(peer):
     peer.send("goodbye")
 
 
+def stalled(peer):
+    """Asks for sixteen 8 MiB answers, stops reading and acknowledges blindly,
+    so that the client's sends fill the connection and block."""
+    peer.record_chunks = False
+    peer.join()
+    for i in range(16):
+        peer.send("http.request", id="s%d" % i, path="/local/size/8388608", end=True)
+    time.sleep(1)
+    peer.reading = False
+    record(peer.channel, "stopped reading")
+    try:
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            for i in range(16):
+                peer.send("ack", id="s%d" % i)
+            time.sleep(0.005)
+    except OSError:
+        pass
+
+
 SCENARIOS.update({
+    "stalled": [stalled],
     "cut": [cut_download, repeated_download],
     "corrupt": [corrupt_download, after_corrupt],
     "slowacks": [slow_acks],
