@@ -652,6 +652,56 @@ SCENARIOS.update({
 })
 
 
+def bench_download(peer):
+    peer.record_chunks = False
+    peer.join()
+    started = time.monotonic()
+    peer.send("http.request", id="d", path="/local/size/8388608", end=True)
+    body = peer.download("d")
+    record(peer.channel, "elapsed %.4f %s" % (time.monotonic() - started, len(body) == 8388608))
+    peer.send("goodbye")
+
+
+def bench_gets(peer):
+    peer.record_chunks = False
+    peer.join()
+    started = time.monotonic()
+    for i in range(16):
+        peer.send("http.request", id="g%d" % i, path="/local/size/262144", end=True)
+    done, size = 0, 0
+    while done < 16:
+        frame = peer.next(30)
+        if frame is None:
+            break
+        if frame["type"] == "http.response":
+            size += len(frame["data"])
+            peer.send("ack", id=frame["id"])
+            if frame.get("end"):
+                done += 1
+    record(peer.channel, "elapsed %.4f %s" % (time.monotonic() - started, size == 16 * 262144))
+    peer.send("goodbye")
+
+
+def bench_echo(peer):
+    peer.record_chunks = False
+    peer.join()
+    peer.send("ws.open", id="e", path="/tunnel/echo")
+    peer.expect("ws.opened")
+    started = time.monotonic()
+    good = 0
+    for i in range(1000):
+        data = list(bytes([i % 256]) * 1024)
+        peer.send("ws.data", id="e", data=data, end=True, binary=True)
+        frame = peer.expect("ws.data")
+        good += frame is not None and frame["data"] == data
+        peer.send("ack", id="e")
+    record(peer.channel, "elapsed %.4f %s" % (time.monotonic() - started, good == 1000))
+    peer.send("goodbye")
+
+
+SCENARIOS.update({"benchdl": [bench_download], "benchget": [bench_gets], "benchecho": [bench_echo]})
+
+
 def relay(connection, channel):
     with LOCK:
         index = CONNECTIONS.get(channel, 0)
