@@ -423,7 +423,8 @@ def refusals(peer):
 
 def forwarding(peer):
     peer.join()
-    peer.send("http.request", id="h", method="PUT", path="/local/echo/x?y=1", end=True, data=[104, 105],
+    peer.send("http.request", id="h", method="PUT", path="/local/echo/x?y=1&channel=forwarding", end=True,
+              data=[104, 105],
               headers=[{"name": "X-B", "value": "2"}, {"name": "X-A", "value": "1"}, {"name": "X-B", "value": "3"}])
     record(peer.channel, "echo " + peer.download("h").decode().replace("\n", " | "))
     peer.send("http.request", id="max", path="/local/echo", end=True,
@@ -438,7 +439,9 @@ def forwarding(peer):
         if frame["type"] == "http.response":
             peer.send("ack", id=id)
     for id, name, value in [("host", "Host", "elsewhere"), ("name", "Bad Name", "x"), ("value", "X-Bad", "a\r\nX-Evil: 1")]:
-        peer.send("http.request", id=id, path="/local/echo", end=True, headers=[{"name": name, "value": value}])
+        # Refused by the transport: the local service never sees them.
+        peer.send("http.request", id=id, path="/local/echo?channel=forwarding", end=True,
+                  headers=[{"name": name, "value": value}])
         frame = peer.expect_id(id)
         record(peer.channel, "%s %s %s %s" % (id, frame["type"], frame.get("errorCode"), frame.get("error")))
     peer.send("cancel", id="nothing")
@@ -474,6 +477,10 @@ def tunnels(peer):
     peer.send("ws.data", id="e", data=[0xC3, 0x28], end=True)
     frame = peer.expect("error")
     record(peer.channel, "bad text " + frame["error"])
+    for name, value in [("Host", "elsewhere"), ("X-Bad", "a\r\nX-Evil: 1")]:
+        peer.send("ws.open", id="h", path="/tunnel/echo", headers=[{"name": name, "value": value}])
+        frame = peer.expect("error")
+        record(peer.channel, "refused tunnel header %s: %s" % (name, frame["error"]))
     peer.send("ws.open", id="b", path="/tunnel/burst/3")
     peer.expect("ws.opened")
     for _ in range(3):
@@ -729,6 +736,8 @@ def local_http(connection, method, target, headers, rest):
     length = int(header(headers, "content-length") or 0)
     body = rest + (read_exact(connection, length - len(rest)) if length > len(rest) else b"")
     path = target[len("/local"):] if target.startswith("/local/") else target
+    if "channel=" in target:
+        record(target.split("channel=")[1], "local service got %s %s" % (method, target))
     status, content = 200, b""
     if path.startswith("/echo"):
         lines = [method + " " + target] + [n + ": " + v for n, v in headers if n.lower().startswith("x-")]
