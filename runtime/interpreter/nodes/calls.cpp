@@ -8,6 +8,7 @@
 
 #include "runtime/interpreter/nodes/argument_copies.hpp"
 #include "runtime/interpreter/nodes/expressions.hpp"
+#include "runtime/interpreter/nodes/fast_path_check.hpp"
 #include "runtime/interpreter/nodes/forwarded_intrinsic.hpp"
 #include "runtime/interpreter/nodes/statements.hpp"
 
@@ -207,6 +208,9 @@ const CoreTypePtr* TypeDescriptor::peekType(const Frame& frame) const noexcept {
     }
     return true;
   });
+  if constexpr (kCheckFastPaths) {
+    if (known) checkFastPath(*known->type == *evaluateSlow(frame), "type substitution memo");
+  }
   return known ? &known->type : nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "runtime/interpreter/nodes/dispatch.hpp"
 
+#include "runtime/interpreter/nodes/fast_path_check.hpp"
 #include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/records.hpp"
@@ -64,6 +65,10 @@ const MethodDispatchNode::ObjectTarget& MethodDispatchNode::objectTarget(const v
   if (objects_) {
     if (const ObjectTarget* found = objects_->find(
             [&](const ObjectTarget& entry) { return entry.own == own && entry.annotations == annotations; })) {
+      if constexpr (kCheckFastPaths) {
+        const DispatchTarget& general = inInfo(object.info(state), slot_);
+        checkFastPath(found->target == &general || *found->target == general, "method dispatch cache");
+      }
       return *found;
     }
   }
