@@ -602,16 +602,19 @@ Invoke::Invoke(NodePlace place, ExpressionPtr callee, Expressions arguments, std
       parameterIndices_(std::move(parameterIndices)) {
   if (!callee_) throw core::NullPointerFailure("callee");
   checkIndices(arguments_, parameterIndices_);
+  operands_ = operandsOf(arguments_);
 }
 
 Value Invoke::execute(Frame& frame) const {
   Value callee = callee_->execute(frame);
   const auto* closure = callee.as<values::Closure>();
   if (!closure) internalError("invoked value is not a function value");
-  std::vector<Value> arguments(arguments_.size());
-  evaluateArguments(arguments_, parameterIndices_, frame, arguments);
-  values::PreparedInvocation prepared = values::RuntimeInvocation::prepareInvocation(frame.state(), closure, arguments);
-  return prepared.target->call(prepared.arguments);
+  // The arguments on the thread's value stack, the closure held here for the
+  // call: invoke lays the frame out without a heap allocation (a plain
+  // function value's straight into its root's slots).
+  StackBlock<Value> arguments(arguments_.size());
+  evaluateArguments(operands_, parameterIndices_, frame, arguments.items());
+  return values::RuntimeInvocation::invoke(frame.state(), closure, arguments.items());
 }
 
 Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationPtr operation,
