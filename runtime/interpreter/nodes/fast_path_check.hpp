@@ -16,6 +16,8 @@ inline constexpr bool kCheckFastPaths = true;
 inline constexpr bool kCheckFastPaths = false;
 #endif
 
+// Prints `message` and aborts.
+[[noreturn, gnu::cold]] void debugCheckFails(const char* message) noexcept;
 // Prints "fast path <family> differs from its general path" and aborts.
 [[noreturn, gnu::cold]] void fastPathDiffers(const char* family) noexcept;
 

@@ -126,6 +126,11 @@ void traceCallSiteExit(const values::VeskGuestException& failure, const RuntimeL
 
 void internalError(const std::string& message) { throw core::IllegalStateFailure(message); }
 
+void debugCheckFails(const char* message) noexcept {
+  std::fprintf(stderr, "%s\n", message);
+  std::abort();
+}
+
 void fastPathDiffers(const char* family) noexcept {
   std::fprintf(stderr, "fast path %s differs from its general path\n", family);
   std::abort();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/interpreter/nodes/dispatch.hpp"
+#include "runtime/interpreter/nodes/lent_values.hpp"
 #include "runtime/interpreter/nodes/tests/node_builder.hpp"
 #include "runtime/values/model/closure.hpp"
 
@@ -231,6 +232,35 @@ TEST(FastPaths, FieldSiteCacheReadsWhatTheGeneralReadReads) {
       expectSame(outcomeOf([&] { return callWith(*site, state, {objects[kind]}); }), general, name);
     }
   }
+}
+
+// Lent values take no count of their own and give none back; put ones are
+// released with the holder. Under VESK_DEBUG_CHECKS a lender that no longer
+// holds the lent value when the call is over stops the process.
+TEST(LentValues, LendWithoutCountsAndCheckTheLender) {
+  Value list(values::newList(values::builtinDeclared("std.core.List", {core::ir::WellKnownTypes::integerType()},
+                                                     core::ir::CoreValueCategory::VALUE),
+                             {Value::integer(1)}));
+  const auto count = list.heap()->referenceCount();
+  {
+    LentValues<3> held(3);
+    held.lend(0, list);
+    held.put(1, list);
+    held.lendKept(2, list);
+    EXPECT_EQ(list.heap()->referenceCount(), count + 1);
+    EXPECT_TRUE(held.items()[0].sameInstance(list));
+    EXPECT_TRUE(held.items()[2].sameInstance(list));
+  }
+  EXPECT_EQ(list.heap()->referenceCount(), count);
+  if constexpr (!kCheckFastPaths) GTEST_SKIP() << "the lender is checked under VESK_DEBUG_CHECKS";
+  EXPECT_DEATH(
+      {
+        Value lender = Value::string("lent");
+        LentValues<1> held(1);
+        held.lend(0, lender);
+        lender = Value::string("another");
+      },
+      "a lent value's lender no longer holds it");
 }
 
 }  // namespace
