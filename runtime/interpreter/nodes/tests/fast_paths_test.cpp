@@ -234,6 +234,102 @@ TEST(FastPaths, FieldSiteCacheReadsWhatTheGeneralReadReads) {
   }
 }
 
+// A root that takes its frame as values, as the program hands roots out.
+class ValuesRoot final : public values::ValueCallTarget {
+ public:
+  explicit ValuesRoot(std::shared_ptr<FunctionRootNode> root) : root_(std::move(root)) {}
+  Value call(std::span<const FrameArgument> arguments) const override { return root_->call(arguments); }
+  Value callWithValues(const values::ExecutionState* state, std::span<const Value> arguments) const override {
+    return root_->callWithValues(state, arguments);
+  }
+
+ private:
+  std::shared_ptr<FunctionRootNode> root_;
+};
+
+// Declarations without constructor layouts.
+class NoLayouts final : public values::AnnotationRuntime {
+ public:
+  values::AggregateInfoPtr aggregateInfo(const DefinitionId&) const override { return nullptr; }
+  std::optional<core::ir::CoreConstructorParameters> constructorParameters(
+      const DefinitionOccurrenceId&) const override {
+    return std::nullopt;
+  }
+  std::string displayName(const CoreTypePtr&) const override { return "T"; }
+  values::TypeFingerprintPtr typeFingerprint(const CoreTypePtr&) const override { return nullptr; }
+  const core::identity::CoreTypeRelations* typeRelations() const noexcept override { return nullptr; }
+};
+
+// A call of a function value answers what its prepared invocation answers:
+// for a plain function value (its root's slots written directly), a closure
+// whose captures and arguments fit the frame laid out on the stack, one past
+// that, and a body that fails.
+TEST(FastPaths, FunctionValueCallsAnswerWhatThePreparedInvocationAnswers) {
+  FakeState state;
+  const CoreTypePtr functionType = core::ir::WellKnownTypes::anyType();
+  // joined(p0, ..., pn) = p0 + ... + pn
+  auto joined = [](std::int32_t parameters) {
+    ExpressionPtr body = local(0);
+    for (std::int32_t i = 1; i < parameters; ++i) body = binary<StringConcat>(std::move(body), local(i));
+    return std::make_shared<ValuesRoot>(root("joined", parameters, parameters, ret(std::move(body))));
+  };
+  auto captures = [](std::size_t count) {
+    std::vector<Value> out;
+    for (std::size_t i = 0; i < count; ++i) out.push_back(Value::string("c" + std::to_string(i)));
+    return out;
+  };
+  struct Case {
+    const char* name;
+    Value closure;
+    std::vector<Value> arguments;
+  };
+  auto plainTarget = joined(2);
+  auto twoCaptures = joined(3);
+  auto eightCaptures = joined(9);
+  auto failing = std::make_shared<ValuesRoot>(root("fails", 1, 1, ret(binary<Divide>(integer(1), local(0)))));
+  const DefinitionOccurrenceId occurrence(definition(80), 0);
+  const NoLayouts annotations;
+  const std::vector<Case> cases = {
+      {"a plain function value",
+       Value(
+           values::Closure::plainAtSite(plainTarget, plainTarget.get(), occurrence, functionType, &annotations, false)),
+       {Value::string("a"), Value::string("b")}},
+      {"a closure laid out on the stack",
+       Value(values::Closure::make(&state, twoCaptures, std::nullopt, std::nullopt, false, Value(), captures(2), {}, {},
+                                   functionType, nullptr)),
+       {Value::string("a")}},
+      {"a closure past the frame laid out on the stack",
+       Value(values::Closure::make(&state, eightCaptures, std::nullopt, std::nullopt, false, Value(), captures(8), {},
+                                   {}, functionType, nullptr)),
+       {Value::string("a")}},
+      {"a body that fails",
+       Value(values::Closure::plainAtSite(failing, failing.get(), occurrence, functionType, &annotations, false)),
+       {Value::integer(0)}},
+  };
+  for (const Case& c : cases) {
+    Expressions arguments;
+    std::vector<std::int32_t> indices;
+    for (std::size_t i = 0; i < c.arguments.size(); ++i) {
+      arguments.push_back(lit(c.arguments[i]));
+      indices.push_back(static_cast<std::int32_t>(i));
+    }
+    auto site = root("site", 0, 0, ret(std::make_unique<Invoke>(at(0), lit(c.closure), std::move(arguments), indices)));
+    const Outcome fast = outcomeOf([&] { return callWith(*site, state, {}); });
+    const Outcome general = outcomeOf([&] {
+      auto current = values::RuntimeValueExecution::enter(&state);
+      values::PreparedInvocation prepared =
+          values::RuntimeInvocation::prepareInvocation(&state, c.closure.as<values::Closure>(), c.arguments);
+      return prepared.target->call(prepared.arguments);
+    });
+    ASSERT_EQ(fast.value.has_value(), general.value.has_value()) << c.name;
+    if (fast.value) {
+      EXPECT_EQ(values::textForm(*fast.value), values::textForm(*general.value)) << c.name;
+    } else {
+      EXPECT_EQ(fast.failure, general.failure) << c.name;
+    }
+  }
+}
+
 // Lent values take no count of their own and give none back; put ones are
 // released with the holder. Under VESK_DEBUG_CHECKS a lender that no longer
 // holds the lent value when the call is over stops the process.
