@@ -8,7 +8,9 @@
 
 #include "runtime/interpreter/nodes/argument_copies.hpp"
 #include "runtime/interpreter/nodes/expressions.hpp"
+#include "runtime/interpreter/nodes/fast_path_check.hpp"
 #include "runtime/interpreter/nodes/forwarded_intrinsic.hpp"
+#include "runtime/interpreter/nodes/lent_values.hpp"
 #include "runtime/interpreter/nodes/statements.hpp"
 
 #include "runtime/values/model/object_value.hpp"
@@ -207,6 +209,9 @@ const CoreTypePtr* TypeDescriptor::peekType(const Frame& frame) const noexcept {
     }
     return true;
   });
+  if constexpr (kCheckFastPaths) {
+    if (known) checkFastPath(*known->type == *evaluateSlow(frame), "type substitution memo");
+  }
   return known ? &known->type : nullptr;
 }
 
@@ -598,16 +603,19 @@ Invoke::Invoke(NodePlace place, ExpressionPtr callee, Expressions arguments, std
       parameterIndices_(std::move(parameterIndices)) {
   if (!callee_) throw core::NullPointerFailure("callee");
   checkIndices(arguments_, parameterIndices_);
+  operands_ = operandsOf(arguments_);
 }
 
 Value Invoke::execute(Frame& frame) const {
   Value callee = callee_->execute(frame);
   const auto* closure = callee.as<values::Closure>();
   if (!closure) internalError("invoked value is not a function value");
-  std::vector<Value> arguments(arguments_.size());
-  evaluateArguments(arguments_, parameterIndices_, frame, arguments);
-  values::PreparedInvocation prepared = values::RuntimeInvocation::prepareInvocation(frame.state(), closure, arguments);
-  return prepared.target->call(prepared.arguments);
+  // The arguments on the thread's value stack, the closure held here for the
+  // call: invoke lays the frame out without a heap allocation (a plain
+  // function value's straight into its root's slots).
+  StackBlock<Value> arguments(arguments_.size());
+  evaluateArguments(operands_, parameterIndices_, frame, arguments.items());
+  return values::RuntimeInvocation::invoke(frame.state(), closure, arguments.items());
 }
 
 Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationPtr operation,
@@ -658,57 +666,34 @@ bool Intrinsic::assignsNoLocal(const ExpressionNode& node) {
 
 namespace {
 
-// The arguments of an intrinsic call held right at the site, some of them
-// uncounted handles on the locals and literals they were read from: those
-// are given up, never released, when the call is over.
-class HeldArguments {
- public:
-  static constexpr std::size_t kCapacity = 3;
-
-  explicit HeldArguments(std::size_t count) noexcept : count_(count) {}
-  HeldArguments(const HeldArguments&) = delete;
-  HeldArguments& operator=(const HeldArguments&) = delete;
-  ~HeldArguments() {
-    for (std::uint32_t left = borrowed_; left != 0; left &= left - 1) values_[std::countr_zero(left)].forget();
-  }
-
-  std::span<Value> items() noexcept { return {values_, count_}; }
-  // The arguments of a site whose arguments cannot assign a local and whose
-  // parameter positions are a permutation of the arguments: a value read in
-  // place whose copy is itself is handed on as an uncounted handle (the
-  // local or literal holds it for the whole call: the operation cannot reach
-  // the caller's frame), any other as its copy.
-  // An argument that is a site without receiver and arguments whose answer
-  // the run keeps (`kept`, per argument) is handed on as the run holds it.
-  template <class Kept>
-  void evaluateInPlace(const Operands& operands, const std::vector<std::int32_t>& parameterIndices, Frame& frame,
-                       const Kept& kept) {
-    for (std::size_t i = 0; i < count_; ++i) {
-      const auto position = static_cast<std::size_t>(parameterIndices[i]);
-      const Value* value = operands[i].peek(frame);
-      if (!value && kept[i]) {
-        if (const Value* answer = kept[i]->keptAnswer(frame)) {
-          values_[position] = Value::uncounted(*answer);
-          borrowed_ |= 1u << position;
-          continue;
-        }
-      }
-      if (!value) {
-        values_[position] = copiedOperand(operands[i], frame);
-      } else if (value->tag() >= Value::Tag::STRING && sharesItsCopy(*value)) {
-        values_[position] = Value::uncounted(*value);
-        borrowed_ |= 1u << position;
-      } else {
-        values_[position] = values::copy(*value);
+// The arguments of a site whose arguments cannot assign a local and whose
+// parameter positions are a permutation of the arguments: a value read in
+// place whose copy is itself is lent (the local or literal holds it for the
+// whole call: the operation cannot reach the caller's frame), any other is
+// handed on as its copy. An argument that is a site without receiver and
+// arguments whose answer the run keeps (`kept`, per argument) is lent as the
+// run holds it.
+template <std::size_t N, class Kept>
+void evaluateInPlace(LentValues<N>& held, const Operands& operands, const std::vector<std::int32_t>& parameterIndices,
+                     Frame& frame, const Kept& kept) {
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    const auto position = static_cast<std::size_t>(parameterIndices[i]);
+    const Value* value = operands[i].peek(frame);
+    if (!value && kept[i]) {
+      if (const Value* answer = kept[i]->keptAnswer(frame)) {
+        held.lendKept(position, *answer);
+        continue;
       }
     }
+    if (!value) {
+      held.put(position, copiedOperand(operands[i], frame));
+    } else if (value->tag() >= Value::Tag::STRING && sharesItsCopy(*value)) {
+      held.lend(position, *value);
+    } else {
+      held.put(position, values::copy(*value));
+    }
   }
-
- private:
-  std::size_t count_;
-  std::uint32_t borrowed_ = 0;
-  Value values_[kCapacity];
-};
+}
 
 // What a site without a type argument, or whose operation reads none, hands on.
 const CoreTypePtr kNoType;
@@ -744,10 +729,9 @@ const Value* Intrinsic::keptAnswer(Frame& frame) const {
   if (count <= kInlineArguments) {
     // Few arguments (nearly every site): held right here, not on the
     // thread's value stack.
-    static_assert(kInlineArguments <= HeldArguments::kCapacity);
-    HeldArguments held(count);
+    LentValues<kInlineArguments> held(count);
     if (argumentsInPlace_) {
-      held.evaluateInPlace(operands_, parameterIndices_, frame, keptArguments_);
+      evaluateInPlace(held, operands_, parameterIndices_, frame, keptArguments_);
     } else {
       evaluateArguments(operands_, parameterIndices_, frame, held.items());
     }

@@ -261,6 +261,7 @@ class Invoke final : public ExpressionNode {
  private:
   ExpressionPtr callee_;
   Expressions arguments_;
+  Operands operands_;  // arguments_, as they are evaluated
   std::vector<std::int32_t> parameterIndices_;
 };
 

@@ -1,5 +1,6 @@
 #include "runtime/interpreter/nodes/dispatch.hpp"
 
+#include "runtime/interpreter/nodes/fast_path_check.hpp"
 #include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/records.hpp"
@@ -64,6 +65,10 @@ const MethodDispatchNode::ObjectTarget& MethodDispatchNode::objectTarget(const v
   if (objects_) {
     if (const ObjectTarget* found = objects_->find(
             [&](const ObjectTarget& entry) { return entry.own == own && entry.annotations == annotations; })) {
+      if constexpr (kCheckFastPaths) {
+        const DispatchTarget& general = inInfo(object.info(state), slot_);
+        checkFastPath(found->target == &general || *found->target == general, "method dispatch cache");
+      }
       return *found;
     }
   }
@@ -72,6 +77,9 @@ const MethodDispatchNode::ObjectTarget& MethodDispatchNode::objectTarget(const v
   scratch.ownInfo = object.info();
   scratch.info = object.info(state);
   scratch.target = &inInfo(scratch.info, slot_);
+  if (const auto* callable = scratch.target->as<DispatchTarget::Callable>()) {
+    scratch.direct = dynamic_cast<const values::ValueCallTarget*>(callable->target().get());
+  }
   if (objects_) {
     if (const ObjectTarget* kept = objects_->add(std::make_unique<const ObjectTarget>(scratch))) return *kept;
   }
@@ -123,6 +131,15 @@ Value MethodDispatchNode::execute(const Frame& frame, const Value& receiver, std
                                                   typeArguments);
       }
       auto call = [&](std::span<const CoreTypePtr> owner) {
+        const values::ValueCallTarget* direct = resolved ? resolved->direct : nullptr;
+        if (direct && owner.empty() && typeArguments.empty()) {
+          // A guest method without type arguments: the receiver and the
+          // arguments go straight into its frame's slots.
+          StackBlock<Value> laid(1 + arguments.size());
+          laid[0] = receiver;
+          for (std::size_t i = 0; i < arguments.size(); ++i) laid[1 + i] = arguments[i];
+          return direct->callWithValues(state, laid.items());
+        }
         ArgumentBlock block(2 + arguments.size() + owner.size() + typeArguments.size());
         block[0].emplace<const values::ExecutionState*>(state);
         block[1].emplace<Value>(receiver);

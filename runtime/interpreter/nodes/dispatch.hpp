@@ -12,6 +12,7 @@
 #include "runtime/core/ids/definition_id.hpp"
 #include "runtime/interpreter/nodes/inline_cache.hpp"
 #include "runtime/interpreter/nodes/node.hpp"
+#include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/metadata.hpp"
 
 namespace vesk::interpreter {
@@ -54,6 +55,8 @@ class MethodDispatchNode {
     values::AggregateInfoPtr ownInfo;
     values::AggregateInfoPtr info;
     const values::DispatchTarget* target;
+    // The target's guest callable when it takes its frame as values.
+    const values::ValueCallTarget* direct = nullptr;
   };
   const ObjectTarget& objectTarget(const values::ObjectValue& object, const values::ExecutionState* state,
                                    ObjectTarget& scratch) const;

@@ -121,6 +121,14 @@ OperandAccess::OperandAccess(const ExpressionNode& node) {
   if (const auto* local = dynamic_cast<const ReadLocal*>(&node)) local_ = &local->binding();
 }
 
+void FastOperand::checkAnswer(Frame& frame, const Value& answer) const {
+  checkFastPath(answer.sameInstance(node_->execute(frame)), "operand in place");
+}
+
+void FastOperand::checkTruth(Frame& frame, bool truth) const {
+  checkFastPath(truth == node_->executeBoolean(frame), "operand in place");
+}
+
 FastOperand::FastOperand(const ExpressionNode& node) : node_(&node), access_(node) {
   const auto* numeric = dynamic_cast<const NumericNode*>(&node);
   if (!numeric || numeric->op() == NumericOperator::DIVIDE || numeric->op() == NumericOperator::REMAINDER ||
@@ -365,6 +373,16 @@ ReadField::ReadField(NodePlace place, bool nullSafe, ExpressionPtr receiver, val
   receiverAccess_ = OperandAccess(*receiver_);
 }
 
+// The general read of an unobserved field answers the cell's very value,
+// and copies exactly when the cache copies.
+void ReadField::checkCachedRead(values::ObjectValue& object, const values::ExecutionState* state,
+                                const FieldSiteEntry& entry, const Value& stored) const {
+  const core::ir::CoreTypePtr type = object.type();
+  const auto* declared = type ? type->as<core::ir::CoreType::Declared>() : nullptr;
+  const bool copies = declared && declared->category() == core::ir::CoreValueCategory::VALUE;
+  checkFastPath(object.readField(field_, state).sameInstance(stored) && copies == entry.copyOnRead, "field site cache");
+}
+
 Value ReadField::execute(Frame& frame) const {
   Value held;
   const Value* place = receiverAccess_.peek(frame);
@@ -385,7 +403,10 @@ Value ReadField::execute(Frame& frame) const {
   if (values::StateCell* cell = cache_.cell(*object, state, &entry, observed)) {
     const Value& stored = cell->stored().value;
     if (!stored.isAbsent()) {
-      if (!observed) return entry->copyOnRead ? values::copy(stored) : stored;
+      if (!observed) {
+        if constexpr (kCheckFastPaths) checkCachedRead(*object, state, *entry, stored);
+        return entry->copyOnRead ? values::copy(stored) : stored;
+      }
       // The observers learn of it as from the general path: the cell's
       // layout is the run's info for the object, and no transaction is
       // open. A field that holds a value keeps one.

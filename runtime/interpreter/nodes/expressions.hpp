@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "runtime/interpreter/nodes/fast_path_check.hpp"
 #include "runtime/interpreter/nodes/field_cache.hpp"
 #include "runtime/interpreter/nodes/node.hpp"
 #include "runtime/interpreter/nodes/numeric_kernels.hpp"
@@ -161,46 +162,46 @@ class FastOperand {
     if (scalar_ != Scalar::NONE) {
       if (isComparison(op_)) {
         bool truth;
-        if (scalarComparisonOf(frame, truth)) return Value::boolean(truth);
+        if (scalarComparisonOf(frame, truth)) return inPlace(frame, Value::boolean(truth));
       } else {
         switch (scalar_) {
           case Scalar::INT: {
             std::int32_t result;
-            if (scalarArithmetic(frame, result)) return Value::integer(result);
+            if (scalarArithmetic(frame, result)) return inPlace(frame, Value::integer(result));
             break;
           }
           case Scalar::LONG: {
             std::int64_t result;
-            if (scalarArithmetic(frame, result)) return Value::longValue(result);
+            if (scalarArithmetic(frame, result)) return inPlace(frame, Value::longValue(result));
             break;
           }
           default: {
             double result;
-            if (scalarArithmetic(frame, result)) return Value::doubleValue(result);
+            if (scalarArithmetic(frame, result)) return inPlace(frame, Value::doubleValue(result));
             break;
           }
         }
       }
     }
-    if (const Value* value = access_.peek(frame)) return *value;
+    if (const Value* value = access_.peek(frame)) return inPlace(frame, *value);
     if (numeric_) {
       Value out;
       bool truth;
       switch (op_) {
         case NumericOperator::ADD:
-          if (computeInPlace<NumericOperator::ADD>(*numeric_, frame, out)) return out;
+          if (computeInPlace<NumericOperator::ADD>(*numeric_, frame, out)) return inPlace(frame, std::move(out));
           break;
         case NumericOperator::SUBTRACT:
-          if (computeInPlace<NumericOperator::SUBTRACT>(*numeric_, frame, out)) return out;
+          if (computeInPlace<NumericOperator::SUBTRACT>(*numeric_, frame, out)) return inPlace(frame, std::move(out));
           break;
         case NumericOperator::MULTIPLY:
-          if (computeInPlace<NumericOperator::MULTIPLY>(*numeric_, frame, out)) return out;
+          if (computeInPlace<NumericOperator::MULTIPLY>(*numeric_, frame, out)) return inPlace(frame, std::move(out));
           break;
         case NumericOperator::LESS:
         case NumericOperator::LESS_EQUAL:
         case NumericOperator::GREATER:
         case NumericOperator::GREATER_EQUAL:
-          if (compareInPlace(frame, truth)) return Value::boolean(truth);
+          if (compareInPlace(frame, truth)) return inPlace(frame, Value::boolean(truth));
           break;
         default: break;
       }
@@ -211,15 +212,31 @@ class FastOperand {
   [[gnu::always_inline]] inline bool evaluateBoolean(Frame& frame) const {
     if (scalar_ != Scalar::NONE) {
       bool truth;
-      if (scalarComparisonOf(frame, truth)) return truth;
+      if (scalarComparisonOf(frame, truth)) return inPlace(frame, truth);
     }
     if (numeric_) {
-      if (bool truth; compareInPlace(frame, truth)) return truth;
+      if (bool truth; compareInPlace(frame, truth)) return inPlace(frame, truth);
     } else if (const Value* value = access_.peek(frame); value && value->isBoolean()) {
-      return value->asBoolean();
+      return inPlace(frame, value->asBoolean());
     }
     return node_->executeBoolean(frame);
   }
+
+  // An answer (a value or a truth) computed in place, handed back as it
+  // is; under kCheckFastPaths the node's own execution (pure: a literal, a
+  // local or an operator over them) must answer the same instance.
+  template <class Answer>
+  [[gnu::always_inline]] Answer&& inPlace(Frame& frame, Answer&& answer) const {
+    if constexpr (kCheckFastPaths) {
+      if constexpr (std::is_same_v<std::remove_cvref_t<Answer>, bool>)
+        checkTruth(frame, answer);
+      else
+        checkAnswer(frame, answer);
+    }
+    return std::forward<Answer>(answer);
+  }
+  void checkAnswer(Frame& frame, const Value& answer) const;
+  void checkTruth(Frame& frame, bool truth) const;
 
  private:
   const ExpressionNode* node_ = nullptr;
@@ -403,6 +420,8 @@ class ReadField final : public ExpressionNode {
   OperandAccess receiverAccess_;
   values::FieldKey field_;
   mutable FieldSiteCache cache_;
+  void checkCachedRead(values::ObjectValue& object, const values::ExecutionState* state, const FieldSiteEntry& entry,
+                       const Value& stored) const;
 };
 
 // Whether the running constructor was given parameter `parameter`.

@@ -47,7 +47,7 @@ bool ForwardedIntrinsic::sourceOf(const TypeDescriptor* type, bool read, const s
 std::unique_ptr<const ForwardedIntrinsic> ForwardedIntrinsic::of(const std::vector<FrameBinding>& parameters,
                                                                  const ExpressionNode& returned) {
   const auto* site = dynamic_cast<const Intrinsic*>(&returned);
-  if (!site || site->receiver_ || !site->argumentsInPlace_ || site->arguments_.size() > ForwardedArguments::kCapacity ||
+  if (!site || site->receiver_ || !site->argumentsInPlace_ || site->arguments_.size() > kMaxArguments ||
       parameters.size() > kMaxParameters) {
     return nullptr;
   }

@@ -26,56 +26,16 @@
 #include "runtime/interpreter/nodes/argument_copies.hpp"
 #include "runtime/interpreter/nodes/calls.hpp"
 #include "runtime/interpreter/nodes/frame.hpp"
+#include "runtime/interpreter/nodes/lent_values.hpp"
 
 namespace vesk::interpreter {
 
-// The intrinsic's arguments as its site holds them: the values of
-// parameters whose copy is themselves, and the class literals the run keeps,
-// as uncounted handles (what holds them outlives the call), which are given
-// up, never released, when the call is over. Each position is given once
-// (the site's positions are a permutation), made in place.
-class ForwardedArguments {
- public:
-  static constexpr std::size_t kCapacity = 3;
-
-  explicit ForwardedArguments(std::size_t count) noexcept : count_(count) {}
-  ForwardedArguments(const ForwardedArguments&) = delete;
-  ForwardedArguments& operator=(const ForwardedArguments&) = delete;
-  ~ForwardedArguments() {
-    for (std::uint32_t left = made_; left != 0; left &= left - 1) {
-      Value* value = at(static_cast<std::size_t>(std::countr_zero(left)));
-      if ((borrowed_ & left & -left) != 0) value->forget();
-      std::destroy_at(value);
-    }
-  }
-
-  // Once every position is given.
-  std::span<Value> items() noexcept { return count_ == 0 ? std::span<Value>() : std::span<Value>(at(0), count_); }
-  void lend(std::size_t position, const Value& value) noexcept {
-    ::new (storage_ + position * sizeof(Value)) Value(Value::uncounted(value));
-    made_ |= 1u << position;
-    borrowed_ |= 1u << position;
-  }
-  void put(std::size_t position, Value value) noexcept {
-    ::new (storage_ + position * sizeof(Value)) Value(std::move(value));
-    made_ |= 1u << position;
-  }
-
- private:
-  Value* at(std::size_t position) noexcept {
-    return std::launder(reinterpret_cast<Value*>(storage_ + position * sizeof(Value)));
-  }
-
-  std::size_t count_;
-  std::uint32_t made_ = 0;
-  std::uint32_t borrowed_ = 0;
-  alignas(Value) unsigned char storage_[kCapacity * sizeof(Value)];
-};
-
 class ForwardedIntrinsic {
  public:
-  // The most parameters (values and types together) a forwarding function has.
+  // The most parameters (values and types together) a forwarding function
+  // has, and the most arguments its intrinsic takes.
   static constexpr std::size_t kMaxParameters = 4;
+  static constexpr std::size_t kMaxArguments = 3;
 
   // The forwarding of a function root's body, whose parameter bindings are
   // `parameters` and whose body only returns `returned`; nullptr when the
@@ -142,8 +102,9 @@ inline Value ForwardedIntrinsic::run(std::span<const Value> values, std::span<co
   const ExpressionNodes::Intrinsic& site = *site_;
   const std::size_t valueCount = values.size();
   try {
-    // As Intrinsic::run hands on arguments read in place.
-    ForwardedArguments given(arguments_.size());
+    // As Intrinsic::run hands on arguments read in place: the parameters'
+    // values and the class literals the run keeps are lent.
+    LentValues<kMaxArguments> given(arguments_.size());
     for (const Argument& argument : arguments_) {
       if (!argument.literal) {
         const Value& value = values[argument.parameter];
@@ -156,7 +117,7 @@ inline Value ForwardedIntrinsic::run(std::span<const Value> values, std::span<co
       }
       const CoreTypePtr& type = typeOf(argument.type, valueCount, types);
       if (const Value* answer = argument.literal->call_->kept(type, argument.literal, state)) {
-        given.lend(argument.position, *answer);
+        given.lendKept(argument.position, *answer);
       } else {
         given.put(argument.position, literalValue(*argument.literal, type, state));
       }

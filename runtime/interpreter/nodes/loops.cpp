@@ -92,6 +92,13 @@ bool namesElementType(const values::ContainerValue& collection) {
   return declared && !declared->arguments().empty();
 }
 
+// The number of elements of a list or an array.
+std::size_t sizeOf(const Value& iterable) {
+  if (auto* list = iterable.as<values::ListValue>()) return list->storage().view().size();
+  if (auto* array = iterable.as<values::ArrayValue>()) return array->storage().view().size();
+  return 0;
+}
+
 // The cursor borrows the collection: the loop holds the iterable until the
 // cursor is gone, so the walk takes and drops no count on it.
 template <class V>
@@ -135,6 +142,9 @@ Completion IterationLoopNode::execute(Frame& frame, std::vector<Value>* target) 
   // value the standard iterator would wrap it in is never seen by guest code.
   // It borrows the iterable, which outlives it here.
   std::optional<values::ListCursor> own = ownCursor(iterable);
+  // A collection literal's `for` element over a list or an array: its list
+  // takes at once the size the source gives it.
+  if (own && target) target->reserve(target->size() + sizeOf(iterable));
   IterationState state(own ? Value() : factory_->create(frame, iterable, location_), target);
   FrameSlot& hidden = frame.slot(iteratorBinding_.slot());
   hidden.clear();

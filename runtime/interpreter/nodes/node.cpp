@@ -2,10 +2,13 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <typeinfo>
 
 #include "runtime/core/execution/host_failure.hpp"
 #include "runtime/interpreter/callback_scheduler.hpp"
+#include "runtime/interpreter/nodes/fast_path_check.hpp"
 
 namespace vesk::interpreter {
 
@@ -122,5 +125,15 @@ void traceCallSiteExit(const values::VeskGuestException& failure, const RuntimeL
 }
 
 void internalError(const std::string& message) { throw core::IllegalStateFailure(message); }
+
+void debugCheckFails(const char* message) noexcept {
+  std::fprintf(stderr, "%s\n", message);
+  std::abort();
+}
+
+void fastPathDiffers(const char* family) noexcept {
+  std::fprintf(stderr, "fast path %s differs from its general path\n", family);
+  std::abort();
+}
 
 }  // namespace vesk::interpreter

@@ -1,6 +1,7 @@
 #include "runtime/interpreter/nodes/statements.hpp"
 
 #include "runtime/interpreter/nodes/expressions.hpp"
+#include "runtime/interpreter/nodes/fast_path_check.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/semantics.hpp"
 #include "runtime/values/model/state_access.hpp"
@@ -341,18 +342,21 @@ Completion WriteLocal::executeVoid(Frame& frame) const {
     case Scalar::NONE: break;
     case Scalar::INT:
       if (std::int32_t result; operand_.scalarArithmetic(frame, result)) {
+        if constexpr (kCheckFastPaths) operand_.checkAnswer(frame, Value::integer(result));
         writeScalar(frame, binding_.slot(), result);
         return Completion::NORMAL;
       }
       break;
     case Scalar::LONG:
       if (std::int64_t result; operand_.scalarArithmetic(frame, result)) {
+        if constexpr (kCheckFastPaths) operand_.checkAnswer(frame, Value::longValue(result));
         writeScalar(frame, binding_.slot(), result);
         return Completion::NORMAL;
       }
       break;
     case Scalar::DOUBLE:
       if (double result; operand_.scalarArithmetic(frame, result)) {
+        if constexpr (kCheckFastPaths) operand_.checkAnswer(frame, Value::doubleValue(result));
         writeScalar(frame, binding_.slot(), result);
         return Completion::NORMAL;
       }
