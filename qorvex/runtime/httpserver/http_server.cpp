@@ -500,6 +500,9 @@ HttpServer::HttpServer(Options options, Handler handler) : state_(std::make_shar
   net::ip::address_v4 address = net::ip::make_address_v4(options.host, error);
   tcp::endpoint endpoint(address, options.port);
   if (!error) state_->acceptor.open(endpoint.protocol(), error);
+  // A port whose last connections linger in TIME_WAIT may be bound again; one
+  // that another socket listens on stays refused.
+  if (!error) state_->acceptor.set_option(tcp::acceptor::reuse_address(true), error);
   if (!error) state_->acceptor.bind(endpoint, error);
   if (!error) state_->acceptor.listen(net::socket_base::max_listen_connections, error);
   if (error) throw vesk::core::IoFailure(error.message());
