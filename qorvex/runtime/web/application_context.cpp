@@ -132,14 +132,9 @@ void WebApplicationContext::checkRunning() const {
   if (!running_) throw vesk::core::IllegalStateFailure(std::string("Application context is not running"));
 }
 
-HostValue WebApplicationContext::getBean(const HostValue& type) {
-  if (type.isNull()) throw vesk::core::NullPointerFailure("beanType");
-  HostObjectPtr object = type.object();
-  const auto* classObject = object ? dynamic_cast<const HostClassObject*>(object.get()) : nullptr;
-  if (!classObject) {
-    throw vesk::core::ClassCastFailure("class " + type.hostClassName() + " cannot be cast to class java.lang.Class");
-  }
-  return HostValue(bean(classObject->represented()));
+HostValue WebApplicationContext::getBean(const std::shared_ptr<HostClassObject>& type) {
+  if (!type) throw vesk::core::NullPointerFailure("beanType");
+  return HostValue(bean(type->represented()));
 }
 
 HostObjectPtr WebApplicationContext::bean(const HostClassPtr& type) {

@@ -40,8 +40,9 @@ class LifeCycle : public virtual vesk::core::execution::HostObject {
 class BeanLocator : public virtual vesk::core::execution::HostObject {
  public:
   static const vesk::core::execution::HostClassPtr& javaClass();
-  // The bean of the class that `type` holds (a java.lang.Class object).
-  virtual vesk::core::execution::HostValue getBean(const vesk::core::execution::HostValue& type) = 0;
+  // The bean of the class that `type` stands for.
+  virtual vesk::core::execution::HostValue getBean(
+      const std::shared_ptr<vesk::core::execution::HostClassObject>& type) = 0;
 };
 
 // io.micronaut.context.BeanContext.
@@ -122,12 +123,12 @@ class WebApplicationContext final : public ApplicationContext {
   const ServerSettings& server() const noexcept { return server_; }
   const std::vector<BeanDefinitionPtr>& definitions() const noexcept { return definitions_; }
 
-  // A null type fails with NullPointerFailure, a value that is no class
-  // object with ClassCastFailure; no candidate with IllegalStateFailure
+  // A null type fails with NullPointerFailure; no candidate with IllegalStateFailure
   // "No bean of type [NAME] exists.", several with IllegalStateFailure
   // "Multiple possible bean candidates found for type [NAME]: [A, B]"; a
   // closed context with IllegalStateFailure "Application context is not running".
-  vesk::core::execution::HostValue getBean(const vesk::core::execution::HostValue& type) override;
+  vesk::core::execution::HostValue getBean(
+      const std::shared_ptr<vesk::core::execution::HostClassObject>& type) override;
   // The bean of `type` as a host object.
   vesk::core::execution::HostObjectPtr bean(const vesk::core::execution::HostClassPtr& type);
   // Runs the injection of the enabled definition whose bean type is the

@@ -82,7 +82,9 @@ class RecorderDefinition final : public BeanDefinition {
   HostClassPtr injects_;
 };
 
-HostValue classValue(const HostClassPtr& type) { return HostObjectPtr(std::make_shared<HostClassObject>(type)); }
+std::shared_ptr<HostClassObject> classValue(const HostClassPtr& type) {
+  return std::make_shared<HostClassObject>(type);
+}
 
 template <class Action>
 std::string failureOf(Action&& action) {
@@ -159,9 +161,7 @@ TEST(ApplicationContextTest, FindsOneBeanByItsTypeOrASupertypeAndMakesASingleton
       {failureOf([&] { context.getBean(classValue(classes::object())); }),
        "java.lang.IllegalStateException: Multiple possible bean candidates found for type [java.lang.Object]: "
        "[qorvex.runtime.web.LoopbackEmbeddedServer, test.Hello, test.Other]"},
-      {failureOf([&] { context.getBean(HostValue()); }), "java.lang.NullPointerException: beanType"},
-      {failureOf([&] { context.getBean(HostValue("test.Hello")); }),
-       "java.lang.ClassCastException: class java.lang.String cannot be cast to class java.lang.Class"},
+      {failureOf([&] { context.getBean(nullptr); }), "java.lang.NullPointerException: beanType"},
   };
   for (const auto& [got, expected] : failures) EXPECT_EQ(got, expected);
 }
