@@ -109,8 +109,10 @@ struct ServerSettings {
 
 class EmbeddedServer;
 
-// The one context class.
-class WebApplicationContext final : public ApplicationContext {
+// The one context class, always held by a shared pointer (its server reaches
+// it through a weak one).
+class WebApplicationContext final : public ApplicationContext,
+                                    public std::enable_shared_from_this<WebApplicationContext> {
  public:
   static const vesk::core::execution::HostClassPtr& javaClass();
   vesk::core::execution::HostClassPtr hostClass() const override { return javaClass(); }

@@ -2,7 +2,8 @@
 
 #include <functional>
 
-#include "qorvex/runtime/web/framework_answers.hpp"
+#include "qorvex/runtime/web/controller_routes.hpp"
+#include "runtime/core/base/failure.hpp"
 
 namespace qorvex::runtime::web {
 
@@ -46,8 +47,8 @@ const HostClassPtr& LoopbackEmbeddedServer::javaClass() {
   return made;
 }
 
-LoopbackEmbeddedServer::LoopbackEmbeddedServer(ServerSettings settings, RequestHandler handler)
-    : settings_(std::move(settings)), handler_(std::move(handler)) {}
+LoopbackEmbeddedServer::LoopbackEmbeddedServer(ServerSettings settings, RequestHandlerSource handlers)
+    : settings_(std::move(settings)), handlers_(std::move(handlers)) {}
 
 LoopbackEmbeddedServer::~LoopbackEmbeddedServer() { close(); }
 
@@ -59,7 +60,7 @@ std::shared_ptr<ApplicationContextLifeCycle> LoopbackEmbeddedServer::start() {
     options.port = settings_.port;
     options.keepAlive = kKeepAlive;
     options.threadName = "cli-control-http";
-    auto server = std::make_unique<HttpServer>(std::move(options), handler_);
+    auto server = std::make_unique<HttpServer>(std::move(options), handlers_());
     server->start();
     server_ = std::move(server);
   }
@@ -98,8 +99,15 @@ class EmbeddedServerDefinition final : public BeanDefinition {
   const HostClassPtr& beanType() const override { return LoopbackEmbeddedServer::javaClass(); }
   bool isSingleton() const override { return true; }
   vesk::core::execution::HostObjectPtr build(WebApplicationContext& context) const override {
-    return std::make_shared<LoopbackEmbeddedServer>(context.server(),
-                                                    [](HttpExchange& exchange) { answerNotFound(exchange); });
+    std::weak_ptr<WebApplicationContext> weak = context.weak_from_this();
+    return std::make_shared<LoopbackEmbeddedServer>(context.server(), [weak]() -> RequestHandler {
+      std::shared_ptr<WebApplicationContext> running = weak.lock();
+      if (!running || !running->isRunning()) {
+        throw vesk::core::IllegalStateFailure(std::string("Application context is not running"));
+      }
+      auto router = std::make_shared<const Router>(*running);
+      return [router](HttpExchange& exchange) { router->handle(exchange); };
+    });
   }
 };
 

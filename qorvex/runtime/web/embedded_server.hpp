@@ -63,8 +63,9 @@ class EmbeddedServer : public EmbeddedApplication {
   virtual bool isServer() = 0;
 };
 
-// What serves the requests of a running server.
+// What serves the requests of a running server, and what makes it when the server starts.
 using RequestHandler = std::function<void(HttpExchange&)>;
+using RequestHandlerSource = std::function<RequestHandler()>;
 
 // The one server class.
 class LoopbackEmbeddedServer final : public EmbeddedServer,
@@ -76,12 +77,12 @@ class LoopbackEmbeddedServer final : public EmbeddedServer,
   // How long a kept connection waits for its next request.
   static constexpr std::chrono::milliseconds kKeepAlive{60'000};
 
-  LoopbackEmbeddedServer(ServerSettings settings, RequestHandler handler);
+  LoopbackEmbeddedServer(ServerSettings settings, RequestHandlerSource handlers);
   ~LoopbackEmbeddedServer() override;
 
-  // Binds the host and port and starts serving; a server already running
-  // stays as it is. A bind that fails throws IoFailure with the system's
-  // message, and the server stays stopped.
+  // Makes the request handler, binds the host and port and starts serving; a
+  // server already running stays as it is. A bind that fails throws IoFailure
+  // with the system's message, and the server stays stopped.
   std::shared_ptr<ApplicationContextLifeCycle> start() override;
   // Stops serving: the port refuses connections afterwards. Idempotent; a
   // closed server may be started again.
@@ -97,13 +98,15 @@ class LoopbackEmbeddedServer final : public EmbeddedServer,
 
  private:
   ServerSettings settings_;
-  RequestHandler handler_;
+  RequestHandlerSource handlers_;
   mutable std::mutex lock_;
   std::unique_ptr<HttpServer> server_;
 };
 
-// The definition of the server bean: a singleton serving the context's
-// requests through `handler`.
+// The definition of the server bean: a singleton serving the routes of the
+// context's controllers (controller_routes.hpp), which it makes when it
+// starts; starting it once its context has closed fails with
+// IllegalStateFailure "Application context is not running".
 BeanDefinitionPtr embeddedServerDefinition();
 
 }  // namespace qorvex::runtime::web

@@ -86,6 +86,10 @@ std::shared_ptr<HostClassObject> classValue(const HostClassPtr& type) {
   return std::make_shared<HostClassObject>(type);
 }
 
+std::shared_ptr<WebApplicationContext> makeContext(Properties properties, std::vector<BeanDefinitionPtr> definitions) {
+  return std::make_shared<WebApplicationContext>(std::move(properties), std::move(definitions));
+}
+
 template <class Action>
 std::string failureOf(Action&& action) {
   try {
@@ -142,26 +146,26 @@ TEST(ApplicationContextTest, FindsOneBeanByItsTypeOrASupertypeAndMakesASingleton
   auto other = HostClass::declare("test.Other", HostClass::Kind::Class, classes::object());
   auto helloDefinition = std::make_shared<RecorderDefinition>(hello, true, &closed);
   auto otherDefinition = std::make_shared<RecorderDefinition>(other, false, &closed, hello);
-  WebApplicationContext context({}, {helloDefinition, otherDefinition});
+  auto context = makeContext({}, {helloDefinition, otherDefinition});
 
-  HostValue byInterface = context.getBean(classValue(greeterInterface()));
-  HostValue byClass = context.getBean(classValue(hello));
+  HostValue byInterface = context->getBean(classValue(greeterInterface()));
+  HostValue byClass = context->getBean(classValue(hello));
   EXPECT_EQ(byInterface.object(), byClass.object());
   EXPECT_EQ(helloDefinition->built, 1);
 
   // A bean that is not a singleton is made at every request, with its injection.
-  HostValue first = context.getBean(classValue(other));
-  HostValue second = context.getBean(classValue(other));
+  HostValue first = context->getBean(classValue(other));
+  HostValue second = context->getBean(classValue(other));
   EXPECT_NE(first.object(), second.object());
   EXPECT_EQ(std::dynamic_pointer_cast<Recorder>(first.object())->injected, byClass.object());
 
   const std::vector<std::pair<std::string, std::string>> failures = {
-      {failureOf([&] { context.getBean(classValue(classes::string())); }),
+      {failureOf([&] { context->getBean(classValue(classes::string())); }),
        "java.lang.IllegalStateException: No bean of type [java.lang.String] exists."},
-      {failureOf([&] { context.getBean(classValue(classes::object())); }),
+      {failureOf([&] { context->getBean(classValue(classes::object())); }),
        "java.lang.IllegalStateException: Multiple possible bean candidates found for type [java.lang.Object]: "
        "[qorvex.runtime.web.LoopbackEmbeddedServer, test.Hello, test.Other]"},
-      {failureOf([&] { context.getBean(nullptr); }), "java.lang.NullPointerException: beanType"},
+      {failureOf([&] { context->getBean(nullptr); }), "java.lang.NullPointerException: beanType"},
   };
   for (const auto& [got, expected] : failures) EXPECT_EQ(got, expected);
 }
@@ -170,17 +174,17 @@ TEST(ApplicationContextTest, InjectFillsAnObjectOfADefinedClassAndPassesOthers) 
   std::vector<std::string> closed;
   auto hello = HostClass::declare("test.Hello", HostClass::Kind::Class, classes::object());
   auto user = HostClass::declare("test.User", HostClass::Kind::Class, classes::object());
-  WebApplicationContext context({}, {std::make_shared<RecorderDefinition>(hello, true, &closed),
-                                     std::make_shared<RecorderDefinition>(user, false, &closed, hello)});
+  auto context = makeContext({}, {std::make_shared<RecorderDefinition>(hello, true, &closed),
+                                  std::make_shared<RecorderDefinition>(user, false, &closed, hello)});
   auto made = std::make_shared<Recorder>(user, &closed, "made");
-  EXPECT_EQ(context.inject(HostValue(HostObjectPtr(made))).object(), made);
-  EXPECT_EQ(made->injected, context.getBean(classValue(hello)).object());
+  EXPECT_EQ(context->inject(HostValue(HostObjectPtr(made))).object(), made);
+  EXPECT_EQ(made->injected, context->getBean(classValue(hello)).object());
 
   auto stranger = std::make_shared<Recorder>(
       HostClass::declare("test.Stranger", HostClass::Kind::Class, classes::object()), &closed, "stranger");
-  EXPECT_EQ(context.inject(HostValue(HostObjectPtr(stranger))).object(), stranger);
+  EXPECT_EQ(context->inject(HostValue(HostObjectPtr(stranger))).object(), stranger);
   EXPECT_EQ(stranger->injected, nullptr);
-  EXPECT_TRUE(context.inject(HostValue()).isNull());
+  EXPECT_TRUE(context->inject(HostValue()).isNull());
 }
 
 TEST(ApplicationContextTest, ClosesOnceTheBeansLastMadeFirstThenTheServer) {
@@ -188,25 +192,25 @@ TEST(ApplicationContextTest, ClosesOnceTheBeansLastMadeFirstThenTheServer) {
   auto first = HostClass::declare("test.First", HostClass::Kind::Class, classes::object());
   auto second = HostClass::declare("test.Second", HostClass::Kind::Class, classes::object());
   auto never = HostClass::declare("test.Never", HostClass::Kind::Class, classes::object());
-  WebApplicationContext context({{"micronaut.server.port", std::int32_t{0}}},
-                                {std::make_shared<RecorderDefinition>(first, true, &closed),
-                                 std::make_shared<RecorderDefinition>(second, true, &closed),
-                                 std::make_shared<RecorderDefinition>(never, true, &closed)});
+  auto context = makeContext({{"micronaut.server.port", std::int32_t{0}}},
+                             {std::make_shared<RecorderDefinition>(first, true, &closed),
+                              std::make_shared<RecorderDefinition>(second, true, &closed),
+                              std::make_shared<RecorderDefinition>(never, true, &closed)});
   auto server = std::dynamic_pointer_cast<LoopbackEmbeddedServer>(
-      context.getBean(classValue(EmbeddedServer::javaClass())).object());
+      context->getBean(classValue(EmbeddedServer::javaClass())).object());
   ASSERT_TRUE(server);
   server->start();
-  context.getBean(classValue(first));
-  context.getBean(classValue(second));
+  context->getBean(classValue(first));
+  context->getBean(classValue(second));
 
-  context.close();
-  context.close();
+  context->close();
+  context->close();
   EXPECT_EQ(closed, (std::vector<std::string>{"test.Second", "test.First"}));
   EXPECT_FALSE(server->isRunning());
-  EXPECT_FALSE(context.isRunning());
-  EXPECT_EQ(failureOf([&] { context.getBean(classValue(first)); }),
+  EXPECT_FALSE(context->isRunning());
+  EXPECT_EQ(failureOf([&] { context->getBean(classValue(first)); }),
             "java.lang.IllegalStateException: Application context is not running");
-  EXPECT_EQ(failureOf([&] { context.inject(HostValue()); }),
+  EXPECT_EQ(failureOf([&] { context->inject(HostValue()); }),
             "java.lang.IllegalStateException: Application context is not running");
 }
 
@@ -236,10 +240,9 @@ TEST(ApplicationContextTest, RunTakesThePropertiesOfAHostMapInOrderWithTheProgra
 }
 
 TEST(EmbeddedServerTest, ServesTheGivenAddressUntilClosedAndFailsWithTheBindFailure) {
-  WebApplicationContext context({{"micronaut.server.host", "127.0.0.1"}, {"micronaut.server.port", std::int32_t{0}}},
-                                {});
+  auto context = makeContext({{"micronaut.server.host", "127.0.0.1"}, {"micronaut.server.port", std::int32_t{0}}}, {});
   auto server = std::dynamic_pointer_cast<LoopbackEmbeddedServer>(
-      context.getBean(classValue(EmbeddedServer::javaClass())).object());
+      context->getBean(classValue(EmbeddedServer::javaClass())).object());
   ASSERT_TRUE(server);
   EXPECT_EQ(server->start().get(), server.get());
   EXPECT_EQ(server->start().get(), server.get());  // running already
@@ -257,13 +260,13 @@ TEST(EmbeddedServerTest, ServesTheGivenAddressUntilClosedAndFailsWithTheBindFail
   EXPECT_EQ(answer.body, "{\"message\":\"Page Not Found\"}");
 
   // A second context asking for the same port fails to start its server.
-  WebApplicationContext taken({{"micronaut.server.port", port}}, {});
+  auto taken = makeContext({{"micronaut.server.port", port}}, {});
   auto refused = std::dynamic_pointer_cast<LoopbackEmbeddedServer>(
-      taken.getBean(classValue(EmbeddedServer::javaClass())).object());
+      taken->getBean(classValue(EmbeddedServer::javaClass())).object());
   EXPECT_EQ(failureOf([&] { refused->start(); }), "java.io.IOException: Address already in use");
   EXPECT_FALSE(refused->isRunning());
 
-  context.close();
+  context->close();
   boost::asio::io_context io;
   boost::asio::ip::tcp::socket socket(io);
   boost::system::error_code error;
@@ -272,7 +275,7 @@ TEST(EmbeddedServerTest, ServesTheGivenAddressUntilClosedAndFailsWithTheBindFail
   // The port is free again for the other server.
   EXPECT_NO_THROW(refused->start());
   EXPECT_EQ(refused->getPort(), port);
-  taken.close();
+  taken->close();
 }
 
 }  // namespace
