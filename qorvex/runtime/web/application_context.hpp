@@ -10,7 +10,7 @@
 // same object is answered afterwards; any other bean is made anew at each
 // request. The embedded server (embedded_server.hpp) is a singleton bean of
 // every context. `close` closes the context once: first the singletons made
-// so far that are resources, in reverse order of making, then the server.
+// so far that are life cycles, the last made first, then the server.
 
 #include <cstdint>
 #include <memory>

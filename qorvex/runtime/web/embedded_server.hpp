@@ -7,13 +7,16 @@
 //
 // The server binds the context's host and port when it starts and serves
 // until it is closed, on the HTTP server of qorvex/runtime/httpserver with
-// keep-alive. Each request goes to the context's request handler.
+// keep-alive. Each request goes to the routes of the context's controllers.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "qorvex/runtime/httpserver/http_server.hpp"
 #include "qorvex/runtime/web/application_context.hpp"
