@@ -366,6 +366,10 @@ class Writer {
       case Kind::Reference: {
         if (type->name == "java.lang.String") return "textArgument(" + value + ")";
         if (type->name == "java.lang.Object") return value;
+        if (type->name == "java.lang.Class") {
+          return "objectArgument<core::execution::HostClassObject>(" + value +
+                 ", *core::execution::host_classes::classClass())";
+        }
         const ClassDeclaration* found = declared(at, type->name);
         if (!found) fail(*at.file, line, "host type " + type->name + " has no C++ form");
         const std::string& cpp = facade(at, type->name, line);

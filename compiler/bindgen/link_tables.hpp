@@ -26,6 +26,7 @@
 //                                  an imported one's T is the facade of the
 //                                  file that declares it
 //   java.lang.String[]             std::shared_ptr<core::execution::HostStringArray>
+//   java.lang.Class (a parameter)  std::shared_ptr<core::execution::HostClassObject>
 //   a callback                     std::shared_ptr<binding::HostRunnable> and
 //                                  the other callback interfaces
 //   a declared enumeration, a box, const core::execution::HostValue& as given

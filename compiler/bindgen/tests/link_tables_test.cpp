@@ -155,6 +155,17 @@ TEST(LinkTables, RefuseWhatNoStubCanCall) {
   }
 }
 
+TEST(LinkTables, AClassParameterIsTestedAgainstJavaLangClassAndPassedAsTheClassObject) {
+  const auto beans = parseDeclarations(
+      "module m 1\npackage p\ninterface a.Beans\n  cpp Beans b.hpp\n  method <T> bean(java.lang.Class<T>) T\n",
+      "beans.decl");
+  const std::string source = generateLinkTables({beans}, allKeys({beans}));
+  EXPECT_NE(source.find("objectArgument<core::execution::HostClassObject>(argumentAt(arguments, 1), "
+                        "*core::execution::host_classes::classClass())"),
+            std::string::npos)
+      << source;
+}
+
 // A manifest of one interface, one class implementing it and one enum.
 const std::string kShellManifest =
     "vesk-shell-manifest 1\n"

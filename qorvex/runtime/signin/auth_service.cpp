@@ -1,10 +1,10 @@
 #include "qorvex/runtime/signin/auth_service.hpp"
 
 #include "qorvex/runtime/desktop/browser_and_clipboard.hpp"
+#include "qorvex/runtime/httpserver/http_server.hpp"
 #include "qorvex/runtime/protect/data_protection.hpp"
 #include "qorvex/runtime/service/http.hpp"
 #include "qorvex/runtime/service/instant.hpp"
-#include "qorvex/runtime/signin/callback_server.hpp"
 #include "qorvex/runtime/store/kv_store.hpp"
 #include "runtime/core/base/completable_future.hpp"
 #include "runtime/core/base/failure.hpp"
@@ -18,7 +18,7 @@ using vesk::core::FailurePtr;
 using vesk::core::IllegalStateFailure;
 
 struct AuthService::Pending {
-  std::unique_ptr<CallbackServer> server;
+  std::unique_ptr<HttpServer> server;
   std::shared_ptr<vesk::core::CompletableFuture<JsonValue>> result = vesk::core::CompletableFuture<JsonValue>::create();
   std::string origin;
   std::uint16_t port = 0;
@@ -90,7 +90,7 @@ struct AuthService::Core {
 
 namespace {
 
-void reply(CallbackExchange& exchange, int status, const std::string& text) {
+void reply(HttpExchange& exchange, int status, const std::string& text) {
   exchange.reply(status, {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}}, text);
 }
 
@@ -99,7 +99,7 @@ std::string messageOrNull(const Failure& failure) {
 }
 
 void callback(const std::shared_ptr<AuthService::Core>& core, const std::weak_ptr<AuthService::Pending>& weak,
-              CallbackExchange& exchange);
+              HttpExchange& exchange);
 
 JsonValue identityOf(const JsonValue& session) {
   std::string server = session["server"].text();
@@ -268,8 +268,11 @@ JsonValue AuthService::login(const std::string& server) {
         pending->origin = origin;
         std::weak_ptr<Pending> weak = pending;
         auto core = core_;
-        pending->server = std::make_unique<CallbackServer>(
-            kCallbackPath, [core, weak](CallbackExchange& exchange) { callback(core, weak, exchange); });
+        HttpServer::Options options;
+        options.path = kCallbackPath;
+        options.threadName = "cli-signin-callback";
+        pending->server = std::make_unique<HttpServer>(
+            std::move(options), [core, weak](HttpExchange& exchange) { callback(core, weak, exchange); });
         ++core_->generation;
         pending->generation = core_->generation;
         pending->port = pending->server->port();
@@ -347,7 +350,7 @@ void AuthService::reopen() {
 namespace {
 
 void callback(const std::shared_ptr<AuthService::Core>& core, const std::weak_ptr<AuthService::Pending>& weak,
-              CallbackExchange& exchange) {
+              HttpExchange& exchange) {
   std::shared_ptr<AuthService::Pending> pending = weak.lock();
   const std::string refusedSource = "请求来源无效";
   if (!pending) {

@@ -31,7 +31,7 @@ namespace qorvex::runtime {
 class KvStore;
 class DataProtection;
 class WindowsPlatform;
-class CallbackExchange;
+class HttpExchange;
 
 class AuthService {
  public:

@@ -1,4 +1,4 @@
-#include "qorvex/runtime/signin/callback_server.hpp"
+#include "qorvex/runtime/httpserver/http_server.hpp"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -6,6 +6,9 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -72,21 +75,28 @@ class StalledClient {
   std::chrono::steady_clock::time_point start_;
 };
 
-TEST(CallbackServerTest, AClientThatStallsIsCutOffAtTheTimeLimitWithoutHoldingUpOthers) {
+HttpServer::Options callbackOptions(std::chrono::milliseconds ioLimit = HttpServer::kIoLimit,
+                                    std::chrono::milliseconds idleLimit = HttpServer::kIdleLimit) {
+  HttpServer::Options options;
+  options.path = "/cb";
+  options.ioLimit = ioLimit;
+  options.idleLimit = idleLimit;
+  options.threadName = "test-http-request";
+  return options;
+}
+
+TEST(HttpServerTest, AClientThatStallsIsCutOffAtTheTimeLimitWithoutHoldingUpOthers) {
   constexpr auto limit = 1000ms;
   std::atomic<int> bodyFailures{0};
-  CallbackServer server(
-      "/cb",
-      [&](CallbackExchange& exchange) {
-        try {
-          exchange.readBody(64);
-        } catch (const vesk::core::IoFailure&) {
-          ++bodyFailures;
-          throw;
-        }
-        exchange.reply(200, {}, "read");
-      },
-      limit);
+  HttpServer server(callbackOptions(limit), [&](HttpExchange& exchange) {
+    try {
+      exchange.readBody(64);
+    } catch (const vesk::core::IoFailure&) {
+      ++bodyFailures;
+      throw;
+    }
+    exchange.reply(200, {}, "read");
+  });
   server.start();
   std::uint16_t port = server.port();
 
@@ -121,7 +131,7 @@ int requestThreads() {
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::ifstream comm(task.path() / "comm");
     std::string name;
-    if (std::getline(comm, name) && name == "cli-signin-call") ++count;
+    if (std::getline(comm, name) && name == "test-http-reque") ++count;
   }
   return count;
 }
@@ -137,11 +147,10 @@ int awaitRequestThreads(int wanted, std::chrono::milliseconds bound) {
   return count;
 }
 
-TEST(CallbackServerTest, RequestThreadsGrowWithOverlappingClientsRetireWhenIdleAndEndWithTheServer) {
+TEST(HttpServerTest, RequestThreadsGrowWithOverlappingClientsRetireWhenIdleAndEndWithTheServer) {
   constexpr auto idleLimit = 2000ms;
   ASSERT_EQ(awaitRequestThreads(0, 10s), 0) << "request threads of an earlier server are still running";
-  CallbackServer server(
-      "/cb", [](CallbackExchange& exchange) { exchange.reply(200, {}, "ok"); }, 10s, idleLimit);
+  HttpServer server(callbackOptions(10s, idleLimit), [](HttpExchange& exchange) { exchange.reply(200, {}, "ok"); });
   server.start();
   EXPECT_EQ(awaitRequestThreads(1, 5s), 1);  // one thread waits in accept
 
@@ -174,8 +183,8 @@ TEST(CallbackServerTest, RequestThreadsGrowWithOverlappingClientsRetireWhenIdleA
   EXPECT_LT(std::chrono::steady_clock::now() - stopping, idleLimit / 2);
 }
 
-TEST(CallbackServerTest, AcceptingGoesOnOnceDescriptorsAreToBeHadAgain) {
-  CallbackServer server("/cb", [](CallbackExchange& exchange) { exchange.reply(200, {}, "ok"); });
+TEST(HttpServerTest, AcceptingGoesOnOnceDescriptorsAreToBeHadAgain) {
+  HttpServer server(callbackOptions(), [](HttpExchange& exchange) { exchange.reply(200, {}, "ok"); });
   // While the process may open no descriptor, a connection waits unaccepted.
   // The server starts under the limit: an accept already blocked before it
   // would hold a descriptor reserved and take the connection at once.
@@ -196,11 +205,11 @@ TEST(CallbackServerTest, AcceptingGoesOnOnceDescriptorsAreToBeHadAgain) {
   EXPECT_EQ(client.awaitEnd(10s).first.substr(0, 12), "HTTP/1.1 404");
 }
 
-TEST(CallbackServerTest, ADeclaredLengthIsJudgedByTheHandlersLimit) {
+TEST(HttpServerTest, ADeclaredLengthIsJudgedByTheHandlersLimit) {
   // The head's parser does not refuse a large declared length on its own:
   // the handler hears of it as a body over its limit.
   std::atomic<bool> overLimit{false};
-  CallbackServer server("/cb", [&](CallbackExchange& exchange) {
+  HttpServer server(callbackOptions(), [&](HttpExchange& exchange) {
     overLimit = !exchange.readBody(64).has_value();
     exchange.reply(413, {}, "large");
   });
@@ -212,6 +221,126 @@ TEST(CallbackServerTest, ADeclaredLengthIsJudgedByTheHandlersLimit) {
     EXPECT_EQ(answer.status, 413) << length;
     EXPECT_TRUE(overLimit) << length;
   }
+}
+
+// One client connection over which requests go one after another.
+class KeptClient {
+ public:
+  explicit KeptClient(std::uint16_t port, const std::string& host = "127.0.0.1") : socket_(context_) {
+    socket_.connect({boost::asio::ip::make_address_v4(host), port});
+  }
+  // Sends `request` and reads one answer; a status of 0 when the connection
+  // ended instead.
+  boost::beast::http::response<boost::beast::http::string_body> exchange(const std::string& request) {
+    boost::system::error_code error;
+    boost::asio::write(socket_, boost::asio::buffer(request), error);
+    boost::beast::http::response<boost::beast::http::string_body> answer;
+    if (!error) boost::beast::http::read(socket_, buffer_, answer, error);
+    if (error) answer.result(0u);
+    return answer;
+  }
+  // Whether the server ends the connection within `bound`.
+  bool endedWithin(std::chrono::milliseconds bound) {
+    pollfd ready{socket_.native_handle(), POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(bound.count())) != 1) return false;
+    char byte;
+    return ::recv(socket_.native_handle(), &byte, 1, MSG_PEEK) == 0;
+  }
+
+ private:
+  boost::asio::io_context context_;
+  boost::asio::ip::tcp::socket socket_;
+  boost::beast::flat_buffer buffer_;
+};
+
+std::string get(const std::string& target, const std::string& extra = "") {
+  return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
+}
+
+HttpServer::Options keptOptions(std::chrono::milliseconds keepAlive) {
+  HttpServer::Options options;
+  options.keepAlive = keepAlive;
+  options.threadName = "test-http-request";
+  return options;
+}
+
+TEST(HttpServerTest, AKeptConnectionCarriesExchangesUntilTheClientOrTheIdleLimitEndsIt) {
+  std::atomic<int> served{0};
+  HttpServer server(keptOptions(500ms), [&](HttpExchange& exchange) {
+    ++served;
+    exchange.reply(200, {{"Content-Type", "text/plain"}}, exchange.target());
+  });
+  server.start();
+
+  KeptClient client(server.port());
+  for (const std::string target : {"/a", "/b?x=1", "/c"}) {
+    auto answer = client.exchange(get(target));
+    EXPECT_EQ(answer.result_int(), 200) << target;
+    EXPECT_EQ(answer.body(), target);
+    EXPECT_TRUE(answer.keep_alive()) << target;
+  }
+  EXPECT_EQ(served, 3);
+  // Silent past the limit: the server ends the connection.
+  EXPECT_TRUE(client.endedWithin(5s));
+
+  struct Case {
+    std::string name;
+    std::string request;
+  };
+  // The connection ends after an answer when the client asks for it, or when
+  // the request's body was left unread.
+  for (const Case& c : std::vector<Case>{
+           {"close", get("/a", "Connection: close\r\n")},
+           {"unread body", "POST /a HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n{}"},
+       }) {
+    KeptClient once(server.port());
+    auto answer = once.exchange(c.request);
+    EXPECT_EQ(answer.result_int(), 200) << c.name;
+    EXPECT_FALSE(answer.keep_alive()) << c.name;
+    EXPECT_TRUE(once.endedWithin(2s)) << c.name;
+  }
+}
+
+TEST(HttpServerTest, WithoutKeepAliveEveryConnectionCarriesOneExchange) {
+  HttpServer server(keptOptions(0ms), [](HttpExchange& exchange) { exchange.reply(204, {}, ""); });
+  server.start();
+  KeptClient client(server.port());
+  auto answer = client.exchange(get("/"));
+  EXPECT_EQ(answer.result_int(), 204);
+  EXPECT_FALSE(answer.keep_alive());
+  EXPECT_TRUE(client.endedWithin(2s));
+}
+
+TEST(HttpServerTest, StoppingEndsAKeptConnectionThatWaitsAndClosesThePort) {
+  HttpServer server(keptOptions(30s), [](HttpExchange& exchange) { exchange.reply(200, {}, "ok"); });
+  server.start();
+  KeptClient client(server.port());
+  ASSERT_EQ(client.exchange(get("/")).result_int(), 200);
+  std::uint16_t port = server.port();
+  auto stopping = std::chrono::steady_clock::now();
+  server.stop();
+  EXPECT_TRUE(client.endedWithin(5s));
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s);
+  EXPECT_THROW(KeptClient refused(port), boost::system::system_error);
+}
+
+TEST(HttpServerTest, BindsTheGivenAddressAndPortAndFailsWithTheSystemsMessageWhenTaken) {
+  HttpServer first(keptOptions(0ms), [](HttpExchange& exchange) { exchange.reply(200, {}, "first"); });
+  first.start();
+  HttpServer::Options same = keptOptions(0ms);
+  same.port = first.port();
+  try {
+    HttpServer second(same, [](HttpExchange&) {});
+    ADD_FAILURE() << "a taken port was bound";
+  } catch (const vesk::core::IoFailure& failure) {
+    EXPECT_STREQ(failure.what(), "Address already in use");
+  }
+  // Only the address bound is served.
+  EXPECT_THROW(KeptClient other(first.port(), "127.0.0.2"), boost::system::system_error);
+
+  HttpServer::Options invalid = keptOptions(0ms);
+  invalid.host = "localhost:1";
+  EXPECT_THROW(HttpServer(invalid, [](HttpExchange&) {}), vesk::core::IoFailure);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "qorvex/runtime/signin/callback_server.hpp"
+#include "qorvex/runtime/httpserver/http_server.hpp"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -17,6 +17,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "runtime/core/base/ascii.hpp"
 #include "runtime/core/base/failure.hpp"
@@ -35,11 +36,17 @@ namespace {
 // recursion; a small stack (one that fits the C library's cache of thread stacks) keeps starting one cheap.
 const vesk::core::ThreadOptions kConnectionThread{2 * 1024 * 1024};
 
-// What every exchange shares: the handler's path, the handler and the time limit.
+// What every exchange shares: the options and the handler.
 struct Route {
-  std::string path;
-  CallbackServer::Handler handler;
-  std::chrono::milliseconds ioLimit;
+  HttpServer::Options options;
+  HttpServer::Handler handler;
+};
+
+// The kept connections that wait for their next request, which stop() ends.
+struct Waiting {
+  std::mutex mutex;
+  std::set<int> sockets;
+  bool stopped = false;
 };
 
 // A connected socket for Beast's synchronous reads and writes, each step
@@ -56,6 +63,8 @@ class DeadlineSocket {
   }
   DeadlineSocket(const DeadlineSocket&) = delete;
   DeadlineSocket& operator=(const DeadlineSocket&) = delete;
+
+  int fd() const noexcept { return fd_; }
 
   // Starts the time limit of the next read or write.
   void limitStep(std::chrono::milliseconds limit) { deadline_ = std::chrono::steady_clock::now() + limit; }
@@ -142,22 +151,41 @@ class DeadlineSocket {
   std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now();
 };
 
-class Connection final : public CallbackExchange {
+class Connection final : public HttpExchange {
  public:
   Connection(int fd, std::chrono::milliseconds ioLimit) : socket_(fd), ioLimit_(ioLimit) {}
 
-  // Reads the request head; false when there is no well-formed one.
+  int fd() const noexcept { return socket_.fd(); }
+
+  // Whether bytes of a next request are already read or arrive within
+  // `limit`; false when the client closes or says nothing for that long.
+  bool awaitRequest(std::chrono::milliseconds limit) {
+    if (buffer_.size() > 0) return true;
+    pollfd wait{socket_.fd(), POLLIN, 0};
+    for (;;) {
+      int ready = ::poll(&wait, 1, static_cast<int>(std::min<std::int64_t>(limit.count(), 24 * 3600 * 1000)));
+      if (ready < 0 && errno == EINTR) continue;
+      return ready > 0 && (wait.revents & POLLIN);
+    }
+  }
+
+  // Reads the head of the next request; false when there is no well-formed one.
   bool readHead() {
-    parser_.header_limit(16 * 1024);
+    parser_.emplace();
+    body_.reset();
+    bodyRead_ = false;
+    replied_ = false;
+    keep_ = false;
+    parser_->header_limit(16 * 1024);
     // A declared body length is judged by readBody against the handler's
     // limit, not by the parser while it reads the head. (An empty limit would
     // refuse every declared length in this parser, so the widest one stands for none.)
-    parser_.body_limit(std::numeric_limits<std::uint64_t>::max());
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     beast::error_code error;
     socket_.limitStep(ioLimit_);
-    http::read_header(socket_, buffer_, parser_, error);
+    http::read_header(socket_, buffer_, *parser_, error);
     if (error) return false;
-    const auto& request = parser_.get();
+    const auto& request = parser_->get();
     method_ = std::string(request.method_string());
     target_ = std::string(request.target());
     return true;
@@ -167,7 +195,7 @@ class Connection final : public CallbackExchange {
   const std::string& target() const override { return target_; }
 
   std::optional<std::string> header(std::string_view name) const override {
-    for (const auto& field : parser_.get()) {
+    for (const auto& field : parser_->get()) {
       auto key = field.name_string();
       if (vesk::core::asciiEqualsIgnoreCase({key.data(), key.size()}, name)) return std::string(field.value());
     }
@@ -178,59 +206,96 @@ class Connection final : public CallbackExchange {
     if (bodyRead_) return body_;
     bodyRead_ = true;
     // A declared length is held against the limit here, and chunks by the parser below.
-    if (auto declared = parser_.content_length(); declared && *declared > limit) return std::nullopt;
-    parser_.body_limit(limit);
+    if (auto declared = parser_->content_length(); declared && *declared > limit) return std::nullopt;
+    parser_->body_limit(limit);
     beast::error_code error;
     socket_.limitStep(ioLimit_);
-    http::read(socket_, buffer_, parser_, error);
+    http::read(socket_, buffer_, *parser_, error);
     if (error == http::error::body_limit) return std::nullopt;
     if (error) throw vesk::core::IoFailure(error.message());
-    if (parser_.get().body().size() > limit) return std::nullopt;
-    body_ = std::move(parser_.get().body());
+    if (parser_->get().body().size() > limit) return std::nullopt;
+    body_ = std::move(parser_->get().body());
     return body_;
   }
+
+  // Whether the next reply leaves the connection open for another request:
+  // the client asks for it and the request has been read to its end (a body
+  // the handler left unread, or refused as too large, ends the connection).
+  void offerKeepAlive(bool offered) { keepOffered_ = offered; }
 
   void reply(int status, const std::vector<std::pair<std::string, std::string>>& headers,
              const std::string& body) override {
     if (replied_) return;
     replied_ = true;
-    http::response<http::string_body> response(static_cast<http::status>(status), 11);
+    const auto& request = parser_->get();
+    keep_ = keepOffered_ && request.keep_alive() && parser_->is_done();
+    http::response<http::string_body> response(static_cast<http::status>(status), request.version() == 10 ? 10 : 11);
     for (const auto& [name, value] : headers) response.set(name, value);
-    response.set(http::field::connection, "close");
+    response.keep_alive(keep_);
     response.body() = body;
     response.prepare_payload();
     beast::error_code error;
     socket_.limitStep(ioLimit_);
     http::write(socket_, response, error);
-    if (error) throw vesk::core::IoFailure(error.message());
+    if (error) {
+      keep_ = false;
+      throw vesk::core::IoFailure(error.message());
+    }
   }
+
+  // Whether the exchange just served was answered and leaves the connection open.
+  bool kept() const noexcept { return replied_ && keep_; }
 
  private:
   DeadlineSocket socket_;
   std::chrono::milliseconds ioLimit_;
   beast::flat_buffer buffer_;
-  http::request_parser<http::string_body> parser_;
+  std::optional<http::request_parser<http::string_body>> parser_;
   std::string method_;
   std::string target_;
   std::optional<std::string> body_;
   bool bodyRead_ = false;
   bool replied_ = false;
+  bool keepOffered_ = false;
+  bool keep_ = false;
 };
 
-void serveConnection(const Route& route, int fd) {
+// Lets stop() end the connection while it waits for its next request; false
+// when the server has stopped already.
+bool markWaiting(Waiting& waiting, int fd, bool on) {
+  std::lock_guard lock(waiting.mutex);
+  if (!on) {
+    waiting.sockets.erase(fd);
+    return !waiting.stopped;
+  }
+  if (waiting.stopped) return false;
+  waiting.sockets.insert(fd);
+  return true;
+}
+
+void serveConnection(const Route& route, Waiting& waiting, int fd) {
   // Answers are small and written whole: nothing is gained by holding them back.
   int on = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  Connection connection(fd, route.ioLimit);
+  const HttpServer::Options& options = route.options;
+  Connection connection(fd, options.ioLimit);
+  connection.offerKeepAlive(options.keepAlive.count() > 0);
   try {
-    if (connection.readHead()) {
+    for (bool first = true;; first = false) {
+      if (!first) {
+        if (!markWaiting(waiting, fd, true)) return;
+        bool next = connection.awaitRequest(options.keepAlive);
+        if (!markWaiting(waiting, fd, false) || !next) return;
+      }
+      if (!connection.readHead()) return;
       std::string_view target = connection.target();
       std::string_view pathPart = target.substr(0, target.find('?'));
-      if (pathPart.substr(0, route.path.size()) == route.path) {
+      if (pathPart.substr(0, options.path.size()) == options.path) {
         route.handler(connection);
       } else {
         connection.reply(404, {{"Content-Type", "text/html; charset=utf-8"}}, "<h1>404 Not Found</h1>");
       }
+      if (!connection.kept()) return;
     }
   } catch (...) {
     // The exchange is closed when the connection goes; its failure has nobody else to go to.
@@ -246,8 +311,9 @@ void serveConnection(const Route& route, int fd) {
 // costs one wake-up, that of the thread already waiting in accept, and a slow
 // client holds up only its own thread: the pool grows while requests overlap,
 // and threads that stay idle for a while retire.
-struct CallbackServer::State : std::enable_shared_from_this<CallbackServer::State> {
+struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
   std::shared_ptr<const Route> route;
+  Waiting waiting;
   std::chrono::milliseconds idleLimit;
   net::io_context context;
   tcp::acceptor acceptor{context};
@@ -314,7 +380,7 @@ struct CallbackServer::State : std::enable_shared_from_this<CallbackServer::Stat
     vesk::core::HostThread thread;
     try {
       thread = vesk::core::HostThread::start(
-          "cli-signin-callback", [state, number] { state->run(number); }, kConnectionThread);
+          state->route->options.threadName, [state, number] { state->run(number); }, kConnectionThread);
     } catch (...) {
       std::lock_guard lock(state->mutex);
       state->members.erase(number);
@@ -416,7 +482,7 @@ struct CallbackServer::State : std::enable_shared_from_this<CallbackServer::Stat
           // No new thread for now: this one takes the lead again once it has served.
         }
       }
-      serveConnection(*route, fd);
+      serveConnection(*route, waiting, fd);
       lock.lock();
       members.at(number).serving = false;
       if (std::vector<vesk::core::HostThread> ended = takeEnded(); !ended.empty()) {
@@ -428,25 +494,27 @@ struct CallbackServer::State : std::enable_shared_from_this<CallbackServer::Stat
   }
 };
 
-CallbackServer::CallbackServer(std::string path, Handler handler, std::chrono::milliseconds ioLimit,
-                               std::chrono::milliseconds idleLimit)
-    : state_(std::make_shared<State>()) {
-  state_->route = std::make_shared<const Route>(Route{std::move(path), std::move(handler), ioLimit});
-  state_->idleLimit = idleLimit;
+HttpServer::HttpServer(Options options, Handler handler) : state_(std::make_shared<State>()) {
+  state_->idleLimit = options.idleLimit;
   beast::error_code error;
-  tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), 0);
-  state_->acceptor.open(endpoint.protocol(), error);
+  net::ip::address_v4 address = net::ip::make_address_v4(options.host, error);
+  tcp::endpoint endpoint(address, options.port);
+  if (!error) state_->acceptor.open(endpoint.protocol(), error);
+  // A port whose last connections linger in TIME_WAIT may be bound again; one
+  // that another socket listens on stays refused.
+  if (!error) state_->acceptor.set_option(tcp::acceptor::reuse_address(true), error);
   if (!error) state_->acceptor.bind(endpoint, error);
   if (!error) state_->acceptor.listen(net::socket_base::max_listen_connections, error);
   if (error) throw vesk::core::IoFailure(error.message());
   state_->port = state_->acceptor.local_endpoint().port();
+  state_->route = std::make_shared<const Route>(Route{std::move(options), std::move(handler)});
 }
 
-CallbackServer::~CallbackServer() { stop(); }
+HttpServer::~HttpServer() { stop(); }
 
-std::uint16_t CallbackServer::port() const { return state_->port; }
+std::uint16_t HttpServer::port() const { return state_->port; }
 
-void CallbackServer::start() {
+void HttpServer::start() {
   {
     std::lock_guard lock(state_->mutex);
     if (state_->stopped || state_->started) return;
@@ -461,7 +529,7 @@ void CallbackServer::start() {
   }
 }
 
-void CallbackServer::stop() {
+void HttpServer::stop() {
   std::vector<vesk::core::HostThread> ended;
   {
     std::unique_lock lock(state_->mutex);
@@ -480,6 +548,12 @@ void CallbackServer::stop() {
       return true;
     });
     ended = state_->takeEnded();
+  }
+  {
+    // Kept connections waiting for a next request end now; a shut socket wakes their wait.
+    std::lock_guard lock(state_->waiting.mutex);
+    state_->waiting.stopped = true;
+    for (int fd : state_->waiting.sockets) ::shutdown(fd, SHUT_RDWR);
   }
   State::joinAll(ended);
   // No thread waits in accept any more, so the descriptor can go.
