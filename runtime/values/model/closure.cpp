@@ -11,7 +11,7 @@
 namespace vesk::values {
 
 namespace detail {
-constinit thread_local const ExecutionState* currentExecution = nullptr;
+constinit thread_local const RunServices* currentExecution = nullptr;
 }  // namespace detail
 
 std::shared_ptr<void> HostAdapters::get(std::type_index hostType,
@@ -73,7 +73,7 @@ bool ConstructionArguments::isProvided(std::int32_t index) const {
 }
 
 Ref<Closure> Closure::fromDeclaration(
-    const ExecutionState* state, CallTargetPtr target, core::ids::DefinitionOccurrenceId occurrence,
+    const RunServices* state, CallTargetPtr target, core::ids::DefinitionOccurrenceId occurrence,
     std::optional<core::ids::DefinitionId> virtualSlot, bool unbound, Value receiver, std::vector<Value> captures,
     std::vector<core::ir::CoreTypePtr> receiverTypeArguments, std::vector<core::ir::CoreTypePtr> reifiedArguments,
     core::ir::CoreTypePtr functionType, const AnnotationRuntime* annotations, std::optional<bool> constructorLayout) {
@@ -102,7 +102,7 @@ Ref<Closure> Closure::plainAtSite(const CallTargetPtr& target, const ValueCallTa
   return Ref<Closure>(new Closure(Plain{}, target, direct, occurrence, functionType, annotations, constructorLayout));
 }
 
-Ref<Closure> Closure::make(const ExecutionState* state, CallTargetPtr target,
+Ref<Closure> Closure::make(const RunServices* state, CallTargetPtr target,
                            std::optional<core::ids::DefinitionOccurrenceId> sourceDeclaration,
                            std::optional<core::ids::DefinitionId> virtualSlot, bool unbound, Value receiver,
                            std::vector<Value> captures, std::vector<core::ir::CoreTypePtr> receiverTypeArguments,
@@ -298,7 +298,7 @@ void Closure::dropChildren() {
 
 std::string Closure::toString() const { return "Function"; }
 
-PreparedInvocation RuntimeInvocation::prepareInvocation(const ExecutionState* state, const Closure* closure,
+PreparedInvocation RuntimeInvocation::prepareInvocation(const RunServices* state, const Closure* closure,
                                                         std::span<const Value> arguments) {
   if (!closure) throw core::NullPointerFailure();
   const Value* receiver = &closure->receiver_;
@@ -338,7 +338,7 @@ PreparedInvocation RuntimeInvocation::prepareInvocation(const ExecutionState* st
   return prepared;
 }
 
-Value RuntimeInvocation::invoke(const ExecutionState* state, const Closure* closure, std::span<const Value> arguments) {
+Value RuntimeInvocation::invoke(const RunServices* state, const Closure* closure, std::span<const Value> arguments) {
   // A bound closure with few frame arguments lays them out on the stack;
   // unbound ones and constructor layouts take the general path.
   constexpr std::size_t kInline = 8;

@@ -104,7 +104,7 @@ Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePt
       ::new ObjectValue(std::move(info), std::move(type), std::move(state), std::move(configuration)));
 }
 
-AggregateInfoPtr ObjectValue::info(const ExecutionState* execution) const {
+AggregateInfoPtr ObjectValue::info(const RunServices* execution) const {
   const AnnotationRuntime* annotations = execution ? execution->annotations() : nullptr;
   if (!annotations) return info_;
   if (const AggregateInfoPtr* kept = annotations->keptAggregateInfo(*info_)) return *kept ? *kept : info_;
@@ -112,7 +112,7 @@ AggregateInfoPtr ObjectValue::info(const ExecutionState* execution) const {
   return found ? found : info_;
 }
 
-const AggregateInfo* ObjectValue::info(const ExecutionState* execution, AggregateInfoPtr& held) const {
+const AggregateInfo* ObjectValue::info(const RunServices* execution, AggregateInfoPtr& held) const {
   const AnnotationRuntime* annotations = execution ? execution->annotations() : nullptr;
   if (!annotations) return info_.get();
   // The runtime keeps what it answers for as long as it lives, and the run
@@ -124,20 +124,20 @@ const AggregateInfo* ObjectValue::info(const ExecutionState* execution, Aggregat
 
 AggregateInfoPtr ObjectValue::selectedInfo() const {
   if (StateTransactionAccess* transaction = currentStateTransaction()) return transaction->objectInfo(*this);
-  if (const ExecutionState* execution = currentExecutionState()) return info(execution);
+  if (const RunServices* execution = currentRunServices()) return info(execution);
   return state_->visibleView()->schema()->info();
 }
 
 const core::ir::CoreTypePtr* ObjectValue::publishedType(const AggregateInfo* info,
-                                                        const ExecutionState* execution) const noexcept {
-  if (!execution || currentExecutionState() != execution || currentStateTransaction()) return nullptr;
+                                                        const RunServices* execution) const noexcept {
+  if (!execution || currentRunServices() != execution || currentStateTransaction()) return nullptr;
   const ViewMap* view = state_->published().view.get();
   if (!view || !view->schema()->belongsTo(info)) return nullptr;
   return &view->schema()->type();
 }
 
 core::ir::CoreTypePtr ObjectValue::type() const {
-  const ExecutionState* execution = currentExecutionState();
+  const RunServices* execution = currentRunServices();
   AggregateInfoPtr applicable = execution ? info(execution) : selectedInfo();
   // Outside a transaction the visible view is the published one: when it
   // belongs to the applicable layout its schema is the one asked for.
@@ -158,7 +158,7 @@ ConfigurationMap ObjectValue::configurationFor(const AggregateInfoPtr& info) con
   return result;
 }
 
-void ObjectValue::ensureLayout(const AggregateInfoPtr& info, const ExecutionState* execution) {
+void ObjectValue::ensureLayout(const AggregateInfoPtr& info, const RunServices* execution) {
   if (StateTransactionAccess* transaction = currentStateTransaction()) {
     transaction->prepare(*this, info);
     return;
@@ -169,7 +169,7 @@ void ObjectValue::ensureLayout(const AggregateInfoPtr& info, const ExecutionStat
   // test below would find.
   if (const ViewMap* published = state_->published().view.get();
       published && published->schema()->belongsTo(info.get()) && published->complete()) {
-    const ExecutionState* running = currentExecutionState();
+    const RunServices* running = currentRunServices();
     if ((running ? this->info(running) : published->schema()->info()) == info) return;
   }
   core::ir::CoreTypePtr current = type();
@@ -195,7 +195,7 @@ void ObjectValue::ensureLayout(const AggregateInfoPtr& info, const ExecutionStat
   transaction.close();
 }
 
-Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, const ExecutionState* execution) {
+Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, const RunServices* execution) {
   ensureLayout(info, execution);
   ViewMapPtr view = state_->view(info, type());
   ConfigurationMap configured = configurationFor(info);
@@ -229,7 +229,7 @@ Value ObjectValue::readObservedCell(const FieldKey& key, const AggregateInfoPtr&
   return stateCellView(cell).value;
 }
 
-void ObjectValue::initializeUnsetFields(const ExecutionState* execution) {
+void ObjectValue::initializeUnsetFields(const RunServices* execution) {
   // Most aggregates have no initializer: they pay this scan only.
   const auto& own = info_->fields();
   if (std::none_of(own.begin(), own.end(), [](const FieldPlan& plan) { return plan.initializer() != nullptr; })) return;
@@ -242,9 +242,8 @@ void ObjectValue::initializeUnsetFields(const ExecutionState* execution) {
   }
 }
 
-void ObjectValue::initializeField(const FieldPlan& plan, const AggregateInfoPtr& info,
-                                  const ExecutionState* execution) {
-  if (!execution) execution = currentExecutionState();
+void ObjectValue::initializeField(const FieldPlan& plan, const AggregateInfoPtr& info, const RunServices* execution) {
+  if (!execution) execution = currentRunServices();
   if (!execution) return;  // guest code runs only within a run
   FieldKey key = plan.key();
   if (configurationFor(info).find(key)) return;

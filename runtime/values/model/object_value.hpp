@@ -106,23 +106,23 @@ class ObjectValue final : public HeapValue {
 
   // The info for a run: what its annotation runtime holds for the
   // definition, else the one the object was made with.
-  AggregateInfoPtr info(const ExecutionState* execution) const;
+  AggregateInfoPtr info(const RunServices* execution) const;
   // The same without a count taken where the run's annotation runtime keeps
   // the answer (valid while this object and that runtime live); otherwise
   // the answer is kept in `held`, which then owns it.
-  const AggregateInfo* info(const ExecutionState* execution, AggregateInfoPtr& held) const;
+  const AggregateInfo* info(const RunServices* execution, AggregateInfoPtr& held) const;
   AggregateInfoPtr selectedInfo() const;
   // The current declared type (the applicable schema's type).
   core::ir::CoreTypePtr type() const;
   ViewMapPtr cells() const;
   ConfigurationMap configurationFor(const AggregateInfoPtr& info) const;
 
-  void ensureLayout(const AggregateInfoPtr& info, const ExecutionState* execution);
+  void ensureLayout(const AggregateInfoPtr& info, const RunServices* execution);
   // "object field is absent: <key>" when neither a cell nor the configuration
   // has it. A field that holds no value yet and has an initializer gets the
   // initializer's value first (see initializeUnsetFields).
-  Value readField(const FieldKey& key, const AggregateInfoPtr& info, const ExecutionState* execution);
-  Value readField(const FieldKey& key, const ExecutionState* execution) {
+  Value readField(const FieldKey& key, const AggregateInfoPtr& info, const RunServices* execution);
+  Value readField(const FieldKey& key, const RunServices* execution) {
     return readField(key, info(execution), execution);
   }
   Value rawField(const FieldKey& key, const AggregateInfoPtr& info) const;
@@ -152,7 +152,7 @@ class ObjectValue final : public HeapValue {
   // object and the type arguments of its declared type. A read of a field
   // whose initializer is running (a cycle between initializers) finds it
   // still without a value.
-  void initializeUnsetFields(const ExecutionState* execution);
+  void initializeUnsetFields(const RunServices* execution);
 
   // The direct path of field access. Outside a state transaction, on an
   // object without field observers or configuration values whose published
@@ -184,7 +184,7 @@ class ObjectValue final : public HeapValue {
   // What type() answers, without its lookups, when `execution` is the
   // thread's current state, no transaction is open and the published schema
   // belongs to `info` (the object's info for that state); else nullptr.
-  const core::ir::CoreTypePtr* publishedType(const AggregateInfo* info, const ExecutionState* execution) const noexcept;
+  const core::ir::CoreTypePtr* publishedType(const AggregateInfo* info, const RunServices* execution) const noexcept;
 
   // "value" when absent; "runtime object already has a host value" for a second one.
   void attachHost(HostObject host);
@@ -216,7 +216,7 @@ class ObjectValue final : public HeapValue {
  private:
   // Runs the initializer of `plan` when its field is still without a value
   // and its initializer is not running already.
-  void initializeField(const FieldPlan& plan, const AggregateInfoPtr& info, const ExecutionState* execution);
+  void initializeField(const FieldPlan& plan, const AggregateInfoPtr& info, const RunServices* execution);
 
   AggregateInfoPtr info_;
   core::ir::CoreTypePtr type_;

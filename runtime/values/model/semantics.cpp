@@ -277,7 +277,7 @@ bool isValueObject(const ObjectValue& object) {
   if (object.plainlyNoValueObject()) return false;
   // Else, where type() would answer the published schema's type, it is read
   // in place.
-  if (const ExecutionState* execution = currentExecutionState()) {
+  if (const RunServices* execution = currentRunServices()) {
     AggregateInfoPtr held;
     if (const CoreTypePtr* published = object.publishedType(object.info(execution, held), execution)) {
       return ofValueCategory(**published);

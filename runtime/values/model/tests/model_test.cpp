@@ -83,7 +83,7 @@ std::string layout(const std::vector<FrameArgument>& arguments) {
   std::string out;
   for (const auto& argument : arguments) {
     if (!out.empty()) out += ' ';
-    if (std::holds_alternative<const ExecutionState*>(argument)) out += "state";
+    if (std::holds_alternative<const RunServices*>(argument)) out += "state";
     if (auto* value = std::get_if<Value>(&argument)) out += textForm(*value);
     if (auto* type = std::get_if<core::ir::CoreTypePtr>(&argument))
       out += (*type)->toString() == WellKnownTypes::longType()->toString() ? "T" : "U";
@@ -204,7 +204,7 @@ class DirectTarget final : public ValueCallTarget {
     seen = "frame " + layout(std::vector<FrameArgument>(arguments.begin(), arguments.end()));
     return Value::longValue(0);
   }
-  Value callWithValues(const ExecutionState*, std::span<const Value> arguments) const override {
+  Value callWithValues(const RunServices*, std::span<const Value> arguments) const override {
     seen = "values " + std::to_string(arguments.size());
     return Value::longValue(0);
   }
@@ -284,7 +284,7 @@ TEST(ClosureTest, LeadingConstructionArgumentsAreTheSuppliedPrefix) {
             "java.lang.IllegalArgumentException: invalid provided constructor parameter");
 }
 
-class FakeState final : public ExecutionState {
+class FakeState final : public RunServices {
  public:
   const AnnotationRuntime* annotations() const noexcept override { return nullptr; }
   const void* callbackScheduler() const noexcept override { return this; }
@@ -375,7 +375,7 @@ class SwappedInfoTable final : public AnnotationRuntime {
   const core::identity::CoreTypeRelations* typeRelations() const noexcept override { return nullptr; }
 };
 
-class SwappedInfoState final : public ExecutionState {
+class SwappedInfoState final : public RunServices {
  public:
   explicit SwappedInfoState(const AnnotationRuntime* annotations) : annotations_(annotations) {}
   const AnnotationRuntime* annotations() const noexcept override { return annotations_; }
