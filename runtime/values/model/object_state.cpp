@@ -1,9 +1,12 @@
 #include "runtime/values/model/object_state.hpp"
 
+#include <algorithm>
+#include <numeric>
 #include <unordered_set>
 
 #include "runtime/core/base/checks.hpp"
 #include "runtime/core/base/text_form.hpp"
+#include "runtime/core/base/utf16.hpp"
 #include "runtime/core/identity/type_relations.hpp"
 #include "runtime/values/model/cell_block.hpp"
 #include "runtime/values/model/records.hpp"
@@ -33,6 +36,17 @@ std::string CellValue::toString() const {
 // ---------------------------------------------------------------------------
 // Schemas
 
+namespace {
+
+// The order of a value object's fields in its hash.
+bool hashesBefore(const FieldKey& a, const FieldKey& b) {
+  int owner = core::compareUtf16(a.owner().toString(), b.owner().toString());
+  if (owner != 0) return owner < 0;
+  return core::compareUtf16(a.name(), b.name()) < 0;
+}
+
+}  // namespace
+
 StateSchemaPtr StateSchema::create(const AggregateInfoPtr& info, const CoreTypePtr& type) {
   core::requireNonNull(info, "info");
   core::requireNonNull(type, "type");
@@ -55,6 +69,13 @@ StateSchemaPtr StateSchema::create(const AggregateInfoPtr& info, const CoreTypeP
     schema->fingerprints_.push_back(std::move(fingerprint));
     schema->fieldTypes_.emplace_back(std::move(key), std::move(fieldType));
   }
+  schema->hashOrder_.resize(schema->fieldTypes_.size());
+  std::iota(schema->hashOrder_.begin(), schema->hashOrder_.end(), 0u);
+  std::sort(schema->hashOrder_.begin(), schema->hashOrder_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return hashesBefore(schema->fieldTypes_[a].first, schema->fieldTypes_[b].first);
+  });
+  const auto* declared = type->as<CoreType::Declared>();
+  schema->valueCategory_ = declared && declared->category() == core::ir::CoreValueCategory::VALUE;
   std::uint32_t h = 1;
   h = 31u * h + static_cast<std::uint32_t>(std::hash<const void*>{}(info.get()));
   h = 31u * h + static_cast<std::uint32_t>(type->hash());
@@ -308,6 +329,19 @@ Ref<RuntimeObjectState> RuntimeObjectState::createFilled(const AggregateInfoPtr&
       [&](std::size_t i, const FieldKey&) {
         const std::uint32_t source = sources[i];
         return source < values.size() ? CellValue{true, std::move(values[source])} : CellValue{true, Value()};
+      },
+      roomFor);
+}
+
+Ref<RuntimeObjectState> RuntimeObjectState::createCopy(const ViewMap& source, std::size_t roomFor) {
+  const StateSchemaPtr& schema = source.schema();
+  AggregateInfoPtr info = schema->info();
+  if (!info) throw core::NoSuchElementFailure();
+  const StateCells& cells = source.cells();
+  return build(
+      info, schema,
+      [&](std::size_t i, const FieldKey&) {
+        return CellValue{true, copy(cells[i]->stored().value)};
       },
       roomFor);
 }

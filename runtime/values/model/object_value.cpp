@@ -93,6 +93,12 @@ Ref<ObjectValue> ObjectValue::createFilled(AggregateInfoPtr info, core::ir::Core
   return over(std::move(info), std::move(type), std::move(state));
 }
 
+Ref<ObjectValue> ObjectValue::copySettled(const ViewMap& view) {
+  Ref<RuntimeObjectState> state = RuntimeObjectState::createCopy(view, sizeof(ObjectValue));
+  const StateSchema& schema = *view.schema();
+  return over(schema.info(), schema.type(), std::move(state));
+}
+
 Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePtr type,
                                      const std::vector<std::pair<FieldKey, Value>>& fields,
                                      ConfigurationMap configuration, const ViewMapPtr& sharedView) {
@@ -328,7 +334,49 @@ void ObjectValue::carryFailure(HostObject failure) {
   carriedFailure_ = std::move(failure);
 }
 
+const ViewMap* ObjectValue::settledView() const {
+  if (!state_ || !configuration_.empty() || currentStateTransaction()) return nullptr;
+  const ViewMap* view = state_->published().view.get();
+  if (!view || !view->complete()) return nullptr;
+  const StateSchema& schema = *view->schema();
+  if (const RunServices* execution = currentRunServices()) {
+    AggregateInfoPtr held;
+    return schema.belongsTo(info(execution, held)) ? view : nullptr;
+  }
+  return schema.info() ? view : nullptr;
+}
+
+namespace {
+
+// sameValue of two objects settled at one schema: both are value objects
+// when the schema's type is a value type, their types are that type and
+// their key sets its fields, and each raw field is its cell's value.
+bool sameCells(const ViewMap& mine, const ViewMap& theirs) {
+  if (!mine.schema()->valueCategory()) return false;
+  const StateCells& left = mine.cells();
+  const StateCells& right = theirs.cells();
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    if (!equal(left[i]->stored().value, right[i]->stored().value)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ObjectValue::sameValue(const ObjectValue& other) const {
+  const ViewMap* mine = settledView();
+  const ViewMap* theirs = mine ? other.settledView() : nullptr;
+  if (!theirs || mine->schema() != theirs->schema()) return sameValueByViews(other);
+  const bool same = sameCells(*mine, *theirs);
+#ifdef VESK_DEBUG_CHECKS
+  if (same != sameValueByViews(other)) {
+    throw core::IllegalStateFailure("positional value-object equality differs from the general path");
+  }
+#endif
+  return same;
+}
+
+bool ObjectValue::sameValueByViews(const ObjectValue& other) const {
   if (!isValueObject(*this) || !isValueObject(other)) return false;
   if (!(*type() == *other.type())) return false;
   std::vector<std::pair<FieldKey, Value>> mine = cells()->entrySet();

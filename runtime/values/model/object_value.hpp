@@ -71,6 +71,9 @@ class ObjectValue final : public HeapValue {
   // (the schema of `info` at `type`) would leave.
   static Ref<ObjectValue> createFilled(AggregateInfoPtr info, core::ir::CoreTypePtr type, const StateSchemaPtr& schema,
                                        std::span<Value> values, std::span<const std::uint32_t> sources);
+  // The copy of a value object settled at `view` (settledView): what
+  // copyObject answers, made by position in one allocation.
+  static Ref<ObjectValue> copySettled(const ViewMap& view);
   // Over the initial field values, or sharing the state of `sharedView`.
   static Ref<ObjectValue> create(AggregateInfoPtr info, core::ir::CoreTypePtr type,
                                  const std::vector<std::pair<FieldKey, Value>>& fields, ConfigurationMap configuration,
@@ -191,8 +194,21 @@ class ObjectValue final : public HeapValue {
   // "failure" when absent; "runtime object already carries a host failure"
   // for a second one.
   void carryFailure(HostObject failure);
-  // Structural equality of value objects.
+  // Structural equality of value objects. Two objects settled at one schema
+  // (settledView) compare their cells by position; every other pair goes
+  // through their views (sameValueByViews), which answers the same for
+  // settled ones (a Debug build checks it on every positional comparison).
   bool sameValue(const ObjectValue& other) const;
+  // The general path of sameValue: types, then the key sets of cells(), then
+  // the raw fields in the view's order.
+  bool sameValueByViews(const ObjectValue& other) const;
+  // The published view when it is all that equality, hashing and raw reads
+  // of this object see: no state transaction is open, no configuration value
+  // stands in for a cell, every cell holds a value, and the view belongs to
+  // the info that applies (the run's info for the object, or without a run
+  // the view's own). cells() then answers this view, type() its schema's
+  // type and rawField(key) the value of the key's cell. Else nullptr.
+  const ViewMap* settledView() const;
 
   void forEachChild(const ChildVisitor& visit) const override;
   void dropChildren() override;

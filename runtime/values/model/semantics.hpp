@@ -50,8 +50,18 @@ std::vector<Value> copyList(const Sequence& values) {
 // Whether the copy of `value` is the value itself (scalars, strings, class
 // objects, closures, resources ...), so that sharing it is harmless.
 bool copiesAsItself(const Value& value);
+// A value object's copy: by position when it is settled
+// (ObjectValue::settledView), else from its copy source and configuration
+// (copyObjectByViews, the general path, which makes the same copy).
 Ref<ObjectValue> copyObject(ObjectValue& object);
+Ref<ObjectValue> copyObjectByViews(ObjectValue& object);
 bool isValueObject(const ObjectValue& object);
+// hash() of an object: a value object's fields in hash order, read from
+// its cells by position when it is settled (ObjectValue::settledView), else
+// through its views (objectHashByViews, the general path, which answers the
+// same; a Debug build checks it); a class object's identity.
+std::int32_t objectHash(const ObjectValue& object);
+std::int32_t objectHashByViews(const ObjectValue& object);
 
 // equal(left, right) and hash(value) are declared in contents.hpp.
 template <class A, class B>
