@@ -111,6 +111,11 @@ class StateSchema {
   const std::vector<std::uint32_t>& hashOrder() const noexcept { return hashOrder_; }
   // Whether the schema's type is a declared type of the value category.
   bool valueCategory() const noexcept { return valueCategory_; }
+  // Whether it is a value type whose every field type is acyclic: scalars,
+  // strings, builtin collections and pairs of acyclic elements, and value
+  // types of acyclic fields. No cycle of the heap graph passes through the
+  // cells of a view of such a schema.
+  bool acyclic() const noexcept { return acyclic_; }
   // Whether moving from this schema to `other` needs a type plan (the types differ).
   bool requiresTypePlan(const StateSchema& other) const;
   // The scalar kinds (one bit per Value::Tag: absent, null and the scalar
@@ -132,6 +137,7 @@ class StateSchema {
   std::vector<TypeFingerprintPtr> fingerprints_;
   std::vector<std::uint32_t> hashOrder_;
   bool valueCategory_ = false;
+  bool acyclic_ = false;
   std::size_t hash_ = 0;
 };
 
@@ -239,6 +245,11 @@ class RuntimeObjectState final : public HeapObject {
   bool registeredValueType() const noexcept { return registeredValueType_.load(std::memory_order_relaxed); }
   // The published view, or the open transaction's staged view.
   ViewMapPtr visibleView() const;
+  // Whether no cycle of the heap graph can pass through this state's cells:
+  // its one view has an acyclic schema (StateSchema::acyclic).
+  bool acyclic() const noexcept {
+    return views_.size() <= 1 && published_.view && published_.view->schema()->acyclic();
+  }
 
   StateSchemaPtr schema(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type) const;
   // "runtime state schema has not been prepared: <schema>" when none was.

@@ -211,6 +211,14 @@ class ObjectValue final : public HeapValue {
   const ViewMap* settledView() const;
 
   void forEachChild(const ChildVisitor& visit) const override;
+  // An object that alone holds a state of an acyclic layout, with no
+  // configuration values, host instance or field observers, holds nothing a
+  // cycle could pass through: the collector neither lists it as a possible
+  // root nor walks it. (What it holds is freed with it.)
+  bool mayHoldChildren() const noexcept override {
+    return !(state_ && state_->referenceCount() == 1 && state_->acyclic() && configuration_.empty() && !observations_ &&
+             !host_ && !carriedFailure_);
+  }
   void dropChildren() override;
   std::string toString() const override;
 
