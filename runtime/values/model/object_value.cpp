@@ -346,6 +346,14 @@ const ViewMap* ObjectValue::settledView() const {
   return schema.info() ? view : nullptr;
 }
 
+bool ObjectValue::isOwnCopy() const {
+  if (!state_ || observations_ || host_ || carriedFailure_ || state_->referenceCount() != 1) return false;
+  const ViewMap* settled = settledView();
+  if (!settled) return false;
+  const StateSchema& schema = *settled->schema();
+  return schema.valueCategory() && schema.belongsTo(info_.get()) && *type_ == *schema.type();
+}
+
 namespace {
 
 // sameValue of two objects settled at one schema: both are value objects

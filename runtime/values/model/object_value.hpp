@@ -71,6 +71,12 @@ class ObjectValue final : public HeapValue {
   // (the schema of `info` at `type`) would leave.
   static Ref<ObjectValue> createFilled(AggregateInfoPtr info, core::ir::CoreTypePtr type, const StateSchemaPtr& schema,
                                        std::span<Value> values, std::span<const std::uint32_t> sources);
+  // Whether this object, once the last reference but the caller's is gone,
+  // may stand for its own copy: a settled value object alone with its
+  // state, whose info and declared type are its layout's, without host
+  // instance, carried failure or field observers. Its copy would differ
+  // from it in nothing but identity.
+  bool isOwnCopy() const;
   // The copy of a value object settled at `view` (settledView): what
   // copyObject answers, made by position in one allocation.
   static Ref<ObjectValue> copySettled(const ViewMap& view);

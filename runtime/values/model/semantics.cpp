@@ -231,6 +231,9 @@ Value copyReleased(Value&& value) {
       case HeapKind::MAP:
         if (!static_cast<MapValue*>(heap)->observations()) return std::move(value);
         break;
+      case HeapKind::OBJECT:
+        if (static_cast<ObjectValue*>(heap)->isOwnCopy()) return std::move(value);
+        break;
       default: break;
     }
   }

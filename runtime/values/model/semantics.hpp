@@ -37,8 +37,16 @@ inline Value copy(const Value& value) {
 // holds is its own copy wherever a copy would share its buffer (outside a
 // state transaction, unobserved): the copy would be a second container over
 // the same buffer, and the original would die with the holder's reference.
-// Every other value is copied.
+// So is a settled value object that no one else holds, alone with its state,
+// made with the info and type of its layout, without host instance or field
+// observers (ObjectValue::isOwnCopy): its copy would hold copies of what it
+// holds, which nothing else reaches. Every other value is copied.
 Value copyReleased(Value&& value);
+// copy() of a value given up (a call's result, a temporary): copyReleased.
+inline Value copy(Value&& value) {
+  if (!value.isHeap()) return std::move(value);
+  return copyReleased(std::move(value));
+}
 std::vector<Value> copyList(const std::vector<Value>& values);
 template <class Sequence>
 std::vector<Value> copyList(const Sequence& values) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 
+#include "runtime/core/execution/host_failure.hpp"
 #include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/semantics.hpp"
@@ -253,6 +254,52 @@ TEST(ObjectEqualityTest, AConfiguredFieldTakesTheGeneralPath) {
   EXPECT_EQ(left->settledView(), nullptr);
   EXPECT_TRUE(equal(Value(left), right));
   EXPECT_EQ(hash(Value(left)), hash(right));
+}
+
+class NoObservers final : public FieldObservationRecord {
+ public:
+  void read(const FieldKey&, const AggregateInfoPtr&) override {}
+  void bind(const FieldKey&, const AggregateInfoPtr&) override {}
+  void changed(const FieldKey&, const AggregateInfoPtr&, const Value&, const Value&) override {}
+};
+
+TEST(ObjectEqualityTest, AnObjectGivenUpIsItsOwnCopyOnlyWhenNothingElseCanTellItApart) {
+  const Inner inner;
+  const AggregateInfoPtr relaid = Inner().info;
+  struct Case {
+    const char* name;
+    std::function<void(Value&, Value&)> prepare;  // the object, and a second holder
+    bool itself;
+  };
+  const std::vector<Case> cases = {
+      {"held by the giver alone", [](Value&, Value&) {}, true},
+      {"held elsewhere too", [](Value& object, Value& other) { other = object; }, false},
+      {"observed",
+       [](Value& object, Value&) { object.as<ObjectValue>()->setObservations(std::make_unique<NoObservers>()); },
+       false},
+      {"carrying a host instance",
+       [](Value& object, Value&) {
+         object.as<ObjectValue>()->attachHost(
+             std::make_shared<core::execution::HostFailure>(std::make_shared<core::IllegalStateFailure>("host")));
+       },
+       false},
+      {"laid out anew",
+       [&](Value& object, Value&) {
+         RuntimeObjectState& state = object.as<ObjectValue>()->state();
+         state.publish(state.stageView(relaid, inner.type));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Value object = inner.make(1, "one");
+    Value other;
+    c.prepare(object, other);
+    const HeapValue* given = object.heap();
+    Value copied = copy(std::move(object));
+    EXPECT_EQ(copied.heap() == given, c.itself);
+    EXPECT_TRUE(equal(copied.as<ObjectValue>()->rawField(inner.info->fields()[1].key()), Value::string("one")));
+  }
 }
 
 }  // namespace
