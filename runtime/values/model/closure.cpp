@@ -35,6 +35,13 @@ ConstructionArgumentsPtr ConstructionArguments::supplied(std::int32_t count, con
   if (count < 0 || indices.size() != values.size()) {
     throw core::InvalidArgumentFailure("invalid constructor argument layout");
   }
+  // Every parameter supplied in order, the common case: the values' own
+  // buffer, in one allocation.
+  std::int32_t next = 0;
+  if (indices.size() == static_cast<std::size_t>(count) &&
+      std::all_of(indices.begin(), indices.end(), [&](std::int32_t index) { return index == next++; })) {
+    return leading(count, std::move(values), std::move(typeArguments));
+  }
   std::shared_ptr<ConstructionArguments> record(new ConstructionArguments());
   record->values_.resize(static_cast<std::size_t>(count));
   record->provided_.assign(static_cast<std::size_t>(count), false);
@@ -61,14 +68,14 @@ ConstructionArgumentsPtr ConstructionArguments::leading(std::int32_t count, std:
   const std::size_t provided = values.size();
   record->values_ = std::move(values);
   record->values_.resize(static_cast<std::size_t>(count));
-  record->provided_.assign(static_cast<std::size_t>(count), false);
-  std::fill_n(record->provided_.begin(), provided, true);
+  record->leadingProvided_ = static_cast<std::int32_t>(provided);
   record->typeArguments_ = std::move(typeArguments);
   return record;
 }
 
 bool ConstructionArguments::isProvided(std::int32_t index) const {
   if (index < 0 || index >= count()) throw core::InvalidArgumentFailure("constructor parameter is outside its binding");
+  if (leadingProvided_ >= 0) return index < leadingProvided_;
   return provided_[static_cast<std::size_t>(index)];
 }
 

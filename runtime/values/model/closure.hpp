@@ -56,6 +56,9 @@ class ConstructionArguments {
  private:
   ConstructionArguments() = default;
   std::vector<Value> values_;
+  // The provided positions: the first leadingProvided_ ones when it is not
+  // negative (a record made by leading()), else those marked here.
+  std::int32_t leadingProvided_ = -1;
   std::vector<bool> provided_;
   std::vector<core::ir::CoreTypePtr> typeArguments_;
 };

@@ -268,6 +268,29 @@ TEST(ClosureTest, ConstructionArgumentLayoutChecks) {
             "java.lang.IllegalArgumentException: constructor parameter is outside its binding");
 }
 
+TEST(ClosureTest, SuppliedConstructionArgumentsLandAtTheirPositions) {
+  struct Case {
+    std::int32_t count;
+    std::vector<std::int32_t> indices;
+  };
+  for (const Case& c : {Case{3, {0, 1, 2}}, Case{3, {2, 0, 1}}, Case{3, {1}}, Case{2, {0}}, Case{0, {}}}) {
+    std::vector<Value> values;
+    for (std::size_t i = 0; i < c.indices.size(); ++i) values.push_back(Value::integer(static_cast<std::int32_t>(i)));
+    auto record = ConstructionArguments::supplied(c.count, c.indices, values, {});
+    ASSERT_EQ(record->count(), c.count);
+    for (std::int32_t position = 0; position < c.count; ++position) {
+      auto at = std::find(c.indices.begin(), c.indices.end(), position);
+      EXPECT_EQ(record->isProvided(position), at != c.indices.end()) << position;
+      const Value& held = record->values()[static_cast<std::size_t>(position)];
+      if (at == c.indices.end()) {
+        EXPECT_TRUE(held.isAbsent());
+      } else {
+        EXPECT_EQ(held.asInteger(), at - c.indices.begin());
+      }
+    }
+  }
+}
+
 TEST(ClosureTest, LeadingConstructionArgumentsAreTheSuppliedPrefix) {
   auto record = ConstructionArguments::leading(3, {Value::integer(7), Value::integer(8)}, {});
   ASSERT_EQ(record->count(), 3);
