@@ -72,7 +72,10 @@ Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePt
     // and absent.
     core::requireNonNull(type, "type");
     Ref<RuntimeObjectState> state = RuntimeObjectState::createPresent(info, type, sizeof(ObjectValue));
-    return over(std::move(info), std::move(type), std::move(state));
+    // The schema found for `type` holds a type equal to it: the object keeps
+    // that one, so that telling its type from its layout's compares pointers.
+    core::ir::CoreTypePtr laidOut = state->published().view->schema()->type();
+    return over(std::move(info), std::move(laidOut), std::move(state));
   }
   Ref<ObjectValue> object = create(info, type, {}, ConfigurationMap());
   ViewMapPtr view = object->cells();
