@@ -583,10 +583,12 @@ class BodyLowering {
   static bool takesWritten(const FunctionInfo& candidate, const CallContext& context);
   // The type a lambda argument is lowered against: the function type of
   // the parameter it goes to, when every candidate that can take it there
-  // agrees on one.
+  // agrees on one. A list literal (listLiteral) is lowered against the
+  // parameter type the same way, candidates with a function there aside.
   CoreTypePtr lambdaExpectation(const std::vector<FunctionInfo*>* candidates, std::size_t positional,
                                 const syntax::Argument* argument, bool trailing, std::optional<std::size_t> arity,
-                                const std::vector<Argument>& previous, const CallContext* context) const;
+                                const std::vector<Argument>& previous, const CallContext* context,
+                                bool listLiteral = false) const;
 
   static const syntax::Expression::Lambda* lambdaOf(const syntax::Expression* expression);
 

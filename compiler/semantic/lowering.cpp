@@ -472,6 +472,27 @@ void lowerConstructor(Program& program, FunctionInfo& constructor) {
     }
   } else {
     const auto& syntax = *constructor.constructorSyntax;
+    // A left-out default is computed into its local before the delegation
+    // and the body, which may read it.
+    for (std::size_t i = 0; i < constructor.parameters.size(); ++i) {
+      const ParameterInfo& parameter = constructor.parameters[i];
+      if (!parameter.type || parameter.defaultSymbol.empty()) continue;
+      Span at = parameter.syntax->span;
+      std::int32_t ifIndex = lowering.node(at);
+      auto provided =
+          std::make_shared<const CoreExpression::ParameterProvided>(lowering.node(at), static_cast<std::int32_t>(i));
+      auto thenBlock = std::make_shared<const ir::CoreBlock>(lowering.node(at), std::vector<CoreStatementPtr>{});
+      std::int32_t elseIndex = lowering.node(at);
+      std::int32_t storeIndex = lowering.node(at);
+      std::int32_t callIndex = lowering.node(at);
+      lowering.addReference(callIndex, parameter.defaultSymbol);
+      auto value = std::make_shared<const CoreExpression::Call>(
+          callIndex, assembly::authoredReference(parameter.defaultSymbol), nullptr, std::vector<ir::CoreArgument>{},
+          lowering.ownTypeArguments(type), std::vector<ir::CoreRuntimeType>{}, false, false, parameter.type);
+      auto store = std::make_shared<const CoreStatement::LocalAssignment>(storeIndex, parameterLocals[i], value);
+      auto elseBlock = std::make_shared<const ir::CoreBlock>(elseIndex, std::vector<CoreStatementPtr>{store});
+      statements.push_back(std::make_shared<const CoreStatement::IfStatement>(ifIndex, provided, thenBlock, elseBlock));
+    }
     if (syntax.delegation) {
       if (syntax.delegation->kind == syntax::DelegationKind::This) {
         delegatesToThis = true;

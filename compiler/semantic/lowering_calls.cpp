@@ -235,7 +235,7 @@ bool BodyLowering::takesWritten(const FunctionInfo& candidate, const CallContext
 CoreTypePtr BodyLowering::lambdaExpectation(const std::vector<FunctionInfo*>* candidates, std::size_t positional,
                                             const syntax::Argument* argument, bool trailing,
                                             std::optional<std::size_t> arity, const std::vector<Argument>& previous,
-                                            const CallContext* context) const {
+                                            const CallContext* context, bool listLiteral) const {
   if (!candidates) return nullptr;
   CoreTypePtr found;
   for (FunctionInfo* candidate : *candidates) {
@@ -273,6 +273,9 @@ CoreTypePtr BodyLowering::lambdaExpectation(const std::vector<FunctionInfo*>* ca
     const CoreTypePtr& declared = candidate->parameters[parameter].type;
     CoreTypePtr type =
         inference.to == 0 && inference.bindings.empty() ? declared : applyBindings(declared, inference.bindings);
+    // A list literal cannot stand for a function (an overload that takes a
+    // builder block there), so such a candidate gives it no type.
+    if (listLiteral && core::identity::CoreTypeRelations::nonNullable(type)->as<ir::CoreType::Function>()) continue;
     if (arity) {
       // The non-null form may be a new type: keep it while its parts are read.
       const CoreTypePtr nonNull = core::identity::CoreTypeRelations::nonNullable(type);
@@ -323,7 +326,8 @@ std::vector<BodyLowering::Argument> BodyLowering::lowerArguments(const syntax::E
             lambdaExpectation(candidates, positional, &argument, false, lambda->parameters.size(), arguments, context);
       } else if (argument.value && (argument.value->is<syntax::Expression::List>() ||
                                     argument.value->is<syntax::Expression::FunctionReference>())) {
-        expected = lambdaExpectation(candidates, positional, &argument, false, std::nullopt, arguments, context);
+        expected = lambdaExpectation(candidates, positional, &argument, false, std::nullopt, arguments, context,
+                                     argument.value->is<syntax::Expression::List>());
       }
       if (!argument.name) ++positional;
       Value value = lowerExpression(argument.value.get(), expected);
@@ -338,13 +342,16 @@ std::vector<BodyLowering::Argument> BodyLowering::lowerArguments(const syntax::E
     CoreTypePtr expected =
         lambda ? lambdaExpectation(candidates, 0, &synthetic, true, lambda->parameters.size(), arguments, context)
                : nullptr;
-    // A trailing lambda for a @BuildWith parameter is a builder block.
+    // A trailing lambda for a @BuildWith parameter is a builder block. A
+    // candidate without a function parameter takes no trailing lambda and
+    // has no say (an overload that takes the children as a list).
     CoreTypePtr builder;
     bool agreed = candidates && !candidates->empty();
     for (std::size_t i = 0; agreed && i < candidates->size(); ++i) {
       const FunctionInfo& candidate = *(*candidates)[i];
       std::int32_t parameter = trailingParameter(candidate);
-      CoreTypePtr own = parameter >= 0 ? builderOf(candidate, parameter) : nullptr;
+      if (parameter < 0) continue;
+      CoreTypePtr own = builderOf(candidate, parameter);
       if (!own || (builder && !(*builder == *own))) agreed = false;
       builder = own;
     }

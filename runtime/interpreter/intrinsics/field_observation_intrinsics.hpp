@@ -3,8 +3,7 @@
 // to the reads and changes of every field of a guest object.
 //
 // Served ids: OBSERVE_FIELDS, by one id-holding operation. OBSERVE_FIELD
-// (one field through a field handle) has no operation: no field handle can
-// be made in this program.
+// (one field through a field handle) has no operation yet.
 //
 // Arguments: the target, then `read` and `changed`, guest functions taking
 // the field's index (its position in the object's layout at subscription

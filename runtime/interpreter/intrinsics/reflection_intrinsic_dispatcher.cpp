@@ -311,6 +311,8 @@ class FieldCopyIntrinsic final : public IntrinsicCall {
   }
 };
 
+const ProgramAnnotationRuntime& reflectedFieldSource(const values::FieldValue& field) { return fieldSource(field); }
+
 IntrinsicCallPtr ReflectionIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
   if (intrinsic == IntrinsicId::CLASS_LITERAL) return std::make_shared<const ClassLiteralIntrinsic>();
   if (intrinsic == IntrinsicId::FIELD_COPY) return std::make_shared<const FieldCopyIntrinsic>();

@@ -44,4 +44,8 @@ class ReflectionIntrinsicDispatcher {
   static void registerAll(IntrinsicTable& table);
 };
 
+// The annotation runtime that answers for a reflected field, as the field
+// operations here choose it (field handles use the same one).
+const ProgramAnnotationRuntime& reflectedFieldSource(const values::FieldValue& field);
+
 }  // namespace vesk::interpreter

@@ -4,6 +4,7 @@
 #include "runtime/interpreter/intrinsics/collection_intrinsics.hpp"
 #include "runtime/interpreter/intrinsics/configuration_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/core_intrinsic_dispatcher.hpp"
+#include "runtime/interpreter/intrinsics/field_handle_intrinsics.hpp"
 #include "runtime/interpreter/intrinsics/field_observation_intrinsics.hpp"
 #include "runtime/interpreter/intrinsics/file_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/http_intrinsic_dispatcher.hpp"
@@ -26,6 +27,7 @@ void registerStandardIntrinsics(IntrinsicTable& table) {
   FieldObservationIntrinsics::registerAll(table);
   registerCollectionIntrinsics(table);
   ReflectionIntrinsicDispatcher::registerAll(table);
+  FieldHandleIntrinsics::registerAll(table);
   ProviderIntrinsicDispatcher::registerAll(table);
   // The process, the console, the clock and the time zone.
   ApplicationIntrinsicDispatcher::registerAll(table);
