@@ -95,13 +95,6 @@ TEST(GuestHeapTest, CollectorKeepsWhatIsStillHeldFromOutside) {
   EXPECT_EQ(GuestHeap::liveObjects(), baseline);
 }
 
-class NoObservers final : public FieldObservationRecord {
- public:
-  void read(const FieldKey&, const AggregateInfoPtr&) override {}
-  void bind(const FieldKey&, const AggregateInfoPtr&) override {}
-  void changed(const FieldKey&, const AggregateInfoPtr&, const Value&, const Value&) override {}
-};
-
 TEST(GuestHeapTest, ObjectsOfAcyclicLayoutsAreNotTracked) {
   auto id = testing::definition(31);
   auto self = testing::userType(id, CoreValueCategory::VALUE);
@@ -141,7 +134,7 @@ TEST(GuestHeapTest, ObjectsOfAcyclicLayoutsAreNotTracked) {
     GuestHeap::collectCycles();
     auto info = testing::aggregate(id, "Node", c.fields);
     Value object = ObjectValue::create(info, testing::userType(id, c.category));
-    if (c.observed) object.as<ObjectValue>()->setObservations(std::make_unique<NoObservers>());
+    if (c.observed) object.as<ObjectValue>()->setObservations(std::make_unique<testing::NoObservers>());
     EXPECT_EQ(object.as<ObjectValue>()->mayHoldChildren(), c.tracked);
     // Dropping one of two holds lists a tracked object as a possible root.
     Value held = object;

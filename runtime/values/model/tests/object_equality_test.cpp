@@ -256,13 +256,6 @@ TEST(ObjectEqualityTest, AConfiguredFieldTakesTheGeneralPath) {
   EXPECT_EQ(hash(Value(left)), hash(right));
 }
 
-class NoObservers final : public FieldObservationRecord {
- public:
-  void read(const FieldKey&, const AggregateInfoPtr&) override {}
-  void bind(const FieldKey&, const AggregateInfoPtr&) override {}
-  void changed(const FieldKey&, const AggregateInfoPtr&, const Value&, const Value&) override {}
-};
-
 TEST(ObjectEqualityTest, AnObjectGivenUpIsItsOwnCopyOnlyWhenNothingElseCanTellItApart) {
   const Inner inner;
   const AggregateInfoPtr relaid = Inner().info;
@@ -275,7 +268,9 @@ TEST(ObjectEqualityTest, AnObjectGivenUpIsItsOwnCopyOnlyWhenNothingElseCanTellIt
       {"held by the giver alone", [](Value&, Value&) {}, true},
       {"held elsewhere too", [](Value& object, Value& other) { other = object; }, false},
       {"observed",
-       [](Value& object, Value&) { object.as<ObjectValue>()->setObservations(std::make_unique<NoObservers>()); },
+       [](Value& object, Value&) {
+         object.as<ObjectValue>()->setObservations(std::make_unique<testing::NoObservers>());
+       },
        false},
       {"carrying a host instance",
        [](Value& object, Value&) {
