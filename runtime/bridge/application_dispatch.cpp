@@ -287,7 +287,7 @@ Value JavaApplicationDispatch::invokeGuest(const DefinitionId& id, const Runtime
     if (!target) illegal("Vesk application callable is absent");
     std::vector<std::int32_t> indices;
     for (std::size_t i = 0; i < converted.size(); ++i) indices.push_back(static_cast<std::int32_t>(i));
-    frame.emplace_back(static_cast<const values::ExecutionState*>(&execution_));
+    frame.emplace_back(static_cast<const values::RunServices*>(&execution_));
     frame.emplace_back(receiver);
     frame.emplace_back(values::ConstructionArguments::supplied(static_cast<std::int32_t>(callable.parameters().size()),
                                                                indices, std::move(converted), *typeArguments));
@@ -297,7 +297,7 @@ Value JavaApplicationDispatch::invokeGuest(const DefinitionId& id, const Runtime
   // The frame is the state, the receiver, the arguments and the receiver's
   // type arguments: on the stack for the usual few, else in one allocation.
   FrameBuilder slots(1 + (object ? 1 : 0) + arguments.size() + typeArguments->size());
-  slots.push(static_cast<const values::ExecutionState*>(&execution_));
+  slots.push(static_cast<const values::RunServices*>(&execution_));
   if (object) slots.push(std::move(receiver));
   if (view && view->integerParameters.size() != arguments.size()) {
     view->integerParameters.clear();

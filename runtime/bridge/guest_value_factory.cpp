@@ -309,7 +309,7 @@ Value GuestValues::constructFrom(const interpreter::ExecutionState& state, const
       chosen->parameters.count(),
       std::vector<Value>(std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end())),
       declared ? declared->arguments() : std::vector<CoreTypePtr>{});
-  const values::FrameArgument frame[3] = {values::FrameArgument(static_cast<const values::ExecutionState*>(&state)),
+  const values::FrameArgument frame[3] = {values::FrameArgument(static_cast<const values::RunServices*>(&state)),
                                           values::FrameArgument(object), values::FrameArgument(std::move(supplied))};
   (void)chosen->target->call(frame);
   // The initializers of the fields the constructor left unset, as a

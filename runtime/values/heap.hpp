@@ -65,9 +65,11 @@ class HeapObject {
 
   std::uint32_t referenceCount() const noexcept { return refs_; }
 
-  // The heap objects this one holds, once per counted reference. Kinds that
-  // can never hold a heap object answer false from mayHoldChildren() and are
-  // never considered by the collector.
+  // The heap objects this one holds, once per counted reference. Objects
+  // that cannot take part in a cycle (kinds that never hold a heap object,
+  // objects of acyclic layouts) answer false from mayHoldChildren() and are
+  // neither listed as possible roots nor walked by the collector. The answer
+  // may change between collections, never during one.
   virtual void forEachChild(const ChildVisitor& visit) const { (void)visit; }
   virtual bool mayHoldChildren() const noexcept { return true; }
   // Drops every counted reference to children (the collector calls it on

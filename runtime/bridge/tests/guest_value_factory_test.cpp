@@ -123,9 +123,9 @@ TEST_F(GuestValueFactoryTest, StoringConstructorsLeaveWhatRunningThemLeaves) {
     return outcome([&] {
       Value object = values().allocate(type);
       auto supplied = values::ConstructionArguments::leading(4, std::move(given), {});
-      const values::FrameArgument frame[3] = {
-          values::FrameArgument(static_cast<const values::ExecutionState*>(&state())), values::FrameArgument(object),
-          values::FrameArgument(std::move(supplied))};
+      const values::FrameArgument frame[3] = {values::FrameArgument(static_cast<const values::RunServices*>(&state())),
+                                              values::FrameArgument(object),
+                                              values::FrameArgument(std::move(supplied))};
       (void)root->call(frame);
       return object;
     });

@@ -40,7 +40,7 @@ std::string ApplicationLogSession::sourceOf(const ActiveGuestFrames* frames) {
   return source;
 }
 
-void ApplicationLogSession::emit(const values::ExecutionState* state, const Value& level, const Value& message,
+void ApplicationLogSession::emit(const values::RunServices* state, const Value& level, const Value& message,
                                  const ActiveGuestFrames* frames) const {
   if (!bound()) return;
   const values::Closure* emitter = functionOf(emit_);
@@ -48,12 +48,12 @@ void ApplicationLogSession::emit(const values::ExecutionState* state, const Valu
   values::RuntimeInvocation::invoke(state, emitter, {level, Value::string(sourceOf(frames)), message});
 }
 
-void ApplicationLogSession::closeOutputs(const values::ExecutionState* state) const {
+void ApplicationLogSession::closeOutputs(const values::RunServices* state) const {
   if (!bound()) return;
   if (const values::Closure* close = functionOf(close_)) values::RuntimeInvocation::invoke(state, close, {});
 }
 
-ApplicationLogSink::ApplicationLogSink(const values::ExecutionState* state,
+ApplicationLogSink::ApplicationLogSink(const values::RunServices* state,
                                        std::shared_ptr<GuestCallbackScheduler> scheduler,
                                        std::shared_ptr<const ApplicationLogSession> session,
                                        std::shared_ptr<core::execution::TextWriter> error, GuestEnumFactory enumValue)

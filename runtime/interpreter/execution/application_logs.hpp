@@ -47,12 +47,12 @@ class ApplicationLogSession {
   // library's own function); "" when there is none. Runs on the thread that
   // holds the execution lock. Without a bound emitter the record is dropped:
   // the log start-up binds one before any other guest code runs.
-  void emit(const values::ExecutionState* state, const values::Value& level, const values::Value& message,
+  void emit(const values::RunServices* state, const values::Value& level, const values::Value& message,
             const ActiveGuestFrames* frames) const;
 
   // Calls the bound close function, when there is one, with no arguments:
   // the run does so at its end to flush and close the guest's log outputs.
-  void closeOutputs(const values::ExecutionState* state) const;
+  void closeOutputs(const values::RunServices* state) const;
 
   bool bound() const noexcept { return bound_.load(std::memory_order_acquire); }
   // The bound emitter; only once bound() is true.
@@ -77,7 +77,7 @@ class ApplicationLogSink final : public log::DependencyLogs::Destination {
  public:
   // Null-pointer failures "state", "scheduler", "session", "error",
   // "enumValue" for absent parts.
-  ApplicationLogSink(const values::ExecutionState* state, std::shared_ptr<GuestCallbackScheduler> scheduler,
+  ApplicationLogSink(const values::RunServices* state, std::shared_ptr<GuestCallbackScheduler> scheduler,
                      std::shared_ptr<const ApplicationLogSession> session,
                      std::shared_ptr<core::execution::TextWriter> error, GuestEnumFactory enumValue);
 
@@ -97,7 +97,7 @@ class ApplicationLogSink final : public log::DependencyLogs::Destination {
   static std::string_view guestLevelName(log::DependencyLogLevel level) noexcept;
 
  private:
-  const values::ExecutionState* state_;
+  const values::RunServices* state_;
   std::shared_ptr<GuestCallbackScheduler> scheduler_;
   std::shared_ptr<const ApplicationLogSession> session_;
   std::shared_ptr<core::execution::TextWriter> error_;

@@ -36,7 +36,7 @@ namespace vesk::interpreter {
 // What the task machinery needs of its run.
 struct TaskRun {
   // The run's state as the value model sees it; argument 0 of every guest call.
-  const values::ExecutionState* state = nullptr;
+  const values::RunServices* state = nullptr;
   // The run's scheduler. Shared, because task threads may outlive the run.
   std::shared_ptr<GuestCallbackScheduler> scheduler;
   // Throws the guest exception that stands for a failed host call (made from

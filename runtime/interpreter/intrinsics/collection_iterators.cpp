@@ -110,7 +110,7 @@ template <Body F, IntrinsicCall::IteratorStep Step>
 class NativeStep final : public IntrinsicCall {
  public:
   Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& type,
-                const RuntimeLocation* node, const values::ExecutionState*) const override {
+                const RuntimeLocation* node, const values::RunServices*) const override {
     return F(receiver, arguments, type, node);
   }
   IteratorStep iteratorStep() const noexcept override { return Step; }
@@ -122,7 +122,7 @@ template <class V, IntrinsicCall::CursorSource Source>
 class CursorIterator final : public IntrinsicCall {
  public:
   Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& type,
-                const RuntimeLocation* node, const values::ExecutionState*) const override {
+                const RuntimeLocation* node, const values::RunServices*) const override {
     return cursorIterator<V, values::StatefulList>(receiver, arguments, type, node);
   }
   CursorSource cursorSource() const noexcept override { return Source; }

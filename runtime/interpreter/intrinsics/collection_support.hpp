@@ -28,7 +28,7 @@ template <Body F>
 class Direct final : public IntrinsicCall {
  public:
   Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& type,
-                const RuntimeLocation* node, const values::ExecutionState*) const override {
+                const RuntimeLocation* node, const values::RunServices*) const override {
     return F(receiver, arguments, type, node);
   }
 };
@@ -42,7 +42,7 @@ template <Body F>
 class Mutating final : public IntrinsicCall {
  public:
   Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& type,
-                const RuntimeLocation* node, const values::ExecutionState*) const override {
+                const RuntimeLocation* node, const values::RunServices*) const override {
     const values::ContainerValue* container = values::ContainerValue::of(receiver);
     if (!container) internalError("observed mutation receiver is not a container");
     if (!container->observations()) return F(receiver, arguments, type, node);

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <string>
-#include <typeinfo>
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/execution/error_codes.hpp"
@@ -21,10 +20,11 @@ namespace take = intrinsic_values;
 
 Value properties(IntrinsicId, const IntrinsicInvocation& call) {
   const values::AnnotationRuntime* annotations = call.run().annotations();
-  if (!annotations || typeid(*annotations) != typeid(ProgramAnnotationRuntime) || !call.typeArgument()) {
+  const ProgramAnnotationRuntime* found = annotations ? annotations->programRuntime() : nullptr;
+  if (!found || !call.typeArgument()) {
     throw core::IllegalStateFailure(std::string("configuration runtime is unavailable"));
   }
-  const auto& program = static_cast<const ProgramAnnotationRuntime&>(*annotations);
+  const ProgramAnnotationRuntime& program = *found;
   const auto& type = take::heap<values::ClassValue>(call.argument(1), "type");
   try {
     auto map = serialization::ConfigurationRuntime::of(program).properties(type.reflectedType(), call.argument(0),

@@ -35,7 +35,7 @@ class FieldCallback {
  public:
   explicit FieldCallback(Value function) : function_(std::move(function)) {}
 
-  void call(const values::ExecutionState* state, std::int32_t field) {
+  void call(const values::RunServices* state, std::int32_t field) {
     const auto* closure = function_.as<values::Closure>();
     if (!closure) return;  // taken apart by the collector
     if (laid_ == Layout::UNKNOWN) layOut(state, *closure);
@@ -77,7 +77,7 @@ class FieldCallback {
 
   // Asks what invoke asks before laying out a frame, in its order, so that
   // a failure of the questions comes from the same call.
-  void layOut(const values::ExecutionState* state, const values::Closure& closure) {
+  void layOut(const values::RunServices* state, const values::Closure& closure) {
     laid_ = Layout::PER_CALL;
     if (closure.unbound() || closure.constructs()) return;
     const Value placeholder = Value::integer(0);
@@ -102,7 +102,7 @@ class FieldCallback {
 // Calls the guest's `read` and `changed` functions with the field's index.
 class GuestFieldCallbacks final : public values::FieldObservations::Handlers {
  public:
-  GuestFieldCallbacks(const values::ExecutionState* state, Value read, Value changed)
+  GuestFieldCallbacks(const values::RunServices* state, Value read, Value changed)
       : state_(state), read_(std::move(read)), changed_(std::move(changed)) {}
 
   void read(std::int32_t field) override { read_.call(state_, field); }
@@ -117,7 +117,7 @@ class GuestFieldCallbacks final : public values::FieldObservations::Handlers {
   }
 
  private:
-  const values::ExecutionState* state_;
+  const values::RunServices* state_;
   FieldCallback read_;
   FieldCallback changed_;
 };

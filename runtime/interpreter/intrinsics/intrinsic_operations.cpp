@@ -1,7 +1,6 @@
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
 
 #include <string>
-#include <typeinfo>
 
 #include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/interpreter/program/prepared_program.hpp"
@@ -24,16 +23,13 @@ const Value& IntrinsicInvocation::argument(std::size_t index) const noexcept {
 }
 
 const ExecutionState& IntrinsicInvocation::run() const {
-  // ExecutionState is final: comparing the dynamic type is the cast, without
-  // its search of the class hierarchy.
-  if (!state_ || typeid(*state_) != typeid(ExecutionState)) {
-    internalError("intrinsic operation runs without the run's execution state");
-  }
-  return static_cast<const ExecutionState&>(*state_);
+  const ExecutionState* run = state_ ? state_->programRun() : nullptr;
+  if (!run) internalError("intrinsic operation runs without the run's execution state");
+  return *run;
 }
 
 const core::execution::ExecutionContext& IntrinsicInvocation::context() const {
-  const auto* interpreter = dynamic_cast<const InterpreterState*>(state_);
+  const InterpreterState* interpreter = state_ ? state_->interpreterState() : nullptr;
   const core::execution::ExecutionContext* context = interpreter ? interpreter->context() : nullptr;
   if (!context) internalError("intrinsic operation runs without the run's context");
   return *context;
@@ -84,7 +80,7 @@ MutationIntrinsic::MutationIntrinsic(IntrinsicCallPtr inner) : inner_(std::move(
 
 Value MutationIntrinsic::execute(const Value& receiver, std::span<const Value> arguments,
                                  const CoreTypePtr& typeArgument, const RuntimeLocation* node,
-                                 const values::ExecutionState* state) const {
+                                 const values::RunServices* state) const {
   const values::ContainerValue* container = values::ContainerValue::of(receiver);
   if (!container) internalError("observed mutation receiver is not a container");
   // A container nobody observes has nothing to notify.
@@ -97,7 +93,7 @@ Value MutationIntrinsic::execute(const Value& receiver, std::span<const Value> a
     std::span<const Value> arguments;
     const CoreTypePtr& typeArgument;
     const RuntimeLocation* node;
-    const values::ExecutionState* state;
+    const values::RunServices* state;
   } call{*inner_, receiver, arguments, typeArgument, node, state};
   return values::ValueObservations::mutation(receiver, [pending = &call] {
     return pending->operation.execute(pending->receiver, pending->arguments, pending->typeArgument, pending->node,
@@ -113,7 +109,7 @@ FailureMappingIntrinsic::FailureMappingIntrinsic(IntrinsicCallPtr inner, Mapping
 
 Value FailureMappingIntrinsic::execute(const Value& receiver, std::span<const Value> arguments,
                                        const CoreTypePtr& typeArgument, const RuntimeLocation* node,
-                                       const values::ExecutionState* state) const {
+                                       const values::RunServices* state) const {
   try {
     return inner_->execute(receiver, arguments, typeArgument, node, state);
   } catch (const core::Failure& failure) {

@@ -51,7 +51,7 @@ class ExecutionState;
 class IntrinsicInvocation {
  public:
   IntrinsicInvocation(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
-                      const RuntimeLocation* node, const values::ExecutionState* state) noexcept
+                      const RuntimeLocation* node, const values::RunServices* state) noexcept
       : receiver_(receiver), arguments_(arguments), typeArgument_(typeArgument), node_(node), state_(state) {}
 
   const Value& receiver() const noexcept { return receiver_; }
@@ -61,7 +61,7 @@ class IntrinsicInvocation {
   // The site's type argument, or nullptr.
   const CoreTypePtr& typeArgument() const noexcept { return typeArgument_; }
   const RuntimeLocation* node() const noexcept { return node_; }
-  const values::ExecutionState* state() const noexcept { return state_; }
+  const values::RunServices* state() const noexcept { return state_; }
 
   // The run's state as the interpreter keeps it; an internal error without one.
   const ExecutionState& run() const;
@@ -73,7 +73,7 @@ class IntrinsicInvocation {
   std::span<const Value> arguments_;
   const CoreTypePtr& typeArgument_;
   const RuntimeLocation* node_;
-  const values::ExecutionState* state_;
+  const values::RunServices* state_;
 };
 
 // Reading receivers and arguments as the kinds their declaration gives them.
@@ -108,7 +108,7 @@ class DirectIntrinsic final : public IntrinsicCall {
 
   core::abi::IntrinsicId intrinsic() const noexcept { return intrinsic_; }
   Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
-                const RuntimeLocation* node, const values::ExecutionState* state) const override {
+                const RuntimeLocation* node, const values::RunServices* state) const override {
     return implementation_(IntrinsicInvocation(receiver, arguments, typeArgument, node, state));
   }
   bool readsTypeArgument() const noexcept override { return readsTypeArgument_; }
@@ -128,7 +128,7 @@ class IdHoldingIntrinsic final : public IntrinsicCall {
 
   core::abi::IntrinsicId intrinsic() const noexcept { return intrinsic_; }
   Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
-                const RuntimeLocation* node, const values::ExecutionState* state) const override {
+                const RuntimeLocation* node, const values::RunServices* state) const override {
     return implementation_(intrinsic_, IntrinsicInvocation(receiver, arguments, typeArgument, node, state));
   }
 
@@ -149,7 +149,7 @@ class MutationIntrinsic final : public IntrinsicCall {
   explicit MutationIntrinsic(IntrinsicCallPtr inner);
   const IntrinsicCallPtr& inner() const noexcept { return inner_; }
   Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
-                const RuntimeLocation* node, const values::ExecutionState* state) const override;
+                const RuntimeLocation* node, const values::RunServices* state) const override;
 
  private:
   IntrinsicCallPtr inner_;
@@ -167,7 +167,7 @@ class FailureMappingIntrinsic final : public IntrinsicCall {
   FailureMappingIntrinsic(IntrinsicCallPtr inner, Mapping mapping);
   const IntrinsicCallPtr& inner() const noexcept { return inner_; }
   Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
-                const RuntimeLocation* node, const values::ExecutionState* state) const override;
+                const RuntimeLocation* node, const values::RunServices* state) const override;
 
  private:
   IntrinsicCallPtr inner_;

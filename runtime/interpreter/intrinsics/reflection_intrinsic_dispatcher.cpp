@@ -1,7 +1,5 @@
 #include "runtime/interpreter/intrinsics/reflection_intrinsic_dispatcher.hpp"
 
-#include <typeinfo>
-
 #include "runtime/core/base/failure.hpp"
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
@@ -16,11 +14,9 @@ namespace ir = core::ir;
 namespace take = intrinsic_values;
 using core::abi::IntrinsicId;
 
-// The annotation source as a program's, or nullptr. The class is final, so
-// comparing the dynamic type is enough (and cheaper than a cast's search).
+// The annotation source as a program's, or nullptr.
 [[gnu::always_inline]] inline const ProgramAnnotationRuntime* programOf(const values::AnnotationRuntime* source) {
-  if (!source || typeid(*source) != typeid(ProgramAnnotationRuntime)) return nullptr;
-  return static_cast<const ProgramAnnotationRuntime*>(source);
+  return source ? source->programRuntime() : nullptr;
 }
 
 const CoreTypePtr& nullType() {
@@ -86,7 +82,7 @@ bool isClassType(const CoreTypePtr& type) {
 // the run's annotation runtime keeps that.
 CoreTypePtr runtimeTypeOf(const Value& value) {
   if (const auto* object = value.as<values::ObjectValue>()) {
-    if (const values::ExecutionState* execution = values::currentExecutionState()) {
+    if (const values::RunServices* execution = values::currentRunServices()) {
       values::AggregateInfoPtr held;
       const values::AggregateInfo* info = object->info(execution, held);
       if (const CoreTypePtr* published = object->publishedType(info, execution)) return *published;
@@ -112,8 +108,7 @@ Value classLiteral(const IntrinsicInvocation& call) {
   const CoreTypePtr& reflected = call.typeArgument();
   const values::AnnotationRuntime* annotations = call.state() ? call.state()->annotations() : nullptr;
   if (!reflected || !annotations) internalError("class literal runtime type is unavailable");
-  const auto* run =
-      typeid(*call.state()) == typeid(ExecutionState) ? static_cast<const ExecutionState*>(call.state()) : nullptr;
+  const ExecutionState* run = call.state()->programRun();
   if (run && call.node()) {
     if (const Value* made = run->classLiteral(call.node(), reflected.get())) return *made;
   }
@@ -128,14 +123,15 @@ Value classLiteral(const IntrinsicInvocation& call) {
 class ClassLiteralIntrinsic final : public IntrinsicCall {
  public:
   Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
-                const RuntimeLocation* node, const values::ExecutionState* state) const override {
+                const RuntimeLocation* node, const values::RunServices* state) const override {
     return classLiteral(IntrinsicInvocation(receiver, arguments, typeArgument, node, state));
   }
   const Value* kept(const CoreTypePtr& type, const RuntimeLocation* node,
-                    const values::ExecutionState* state) const noexcept override {
+                    const values::RunServices* state) const noexcept override {
     // Only a run's state holds class literals, and only for a site and type it met.
-    if (!type || !node || !state || typeid(*state) != typeid(ExecutionState)) return nullptr;
-    return static_cast<const ExecutionState*>(state)->classLiteral(node, type.get());
+    const ExecutionState* run = state ? state->programRun() : nullptr;
+    if (!type || !node || !run) return nullptr;
+    return run->classLiteral(node, type.get());
   }
 };
 
@@ -147,8 +143,8 @@ Value classIsValue(const IntrinsicInvocation& call) {
 
 // The run the call belongs to, or nullptr.
 const ExecutionState* runOf(const IntrinsicInvocation& call) {
-  const values::ExecutionState* state = call.state();
-  return state && typeid(*state) == typeid(ExecutionState) ? static_cast<const ExecutionState*>(state) : nullptr;
+  const values::RunServices* state = call.state();
+  return state ? state->programRun() : nullptr;
 }
 
 // A new list sharing the contents of a list the run made.
@@ -267,7 +263,7 @@ template <DirectIntrinsic::Implementation implementation>
 class InlinedIntrinsic final : public IntrinsicCall {
  public:
   Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
-                const RuntimeLocation* node, const values::ExecutionState* state) const override {
+                const RuntimeLocation* node, const values::RunServices* state) const override {
     return implementation(IntrinsicInvocation(receiver, arguments, typeArgument, node, state));
   }
 };
@@ -281,16 +277,15 @@ class InlinedIntrinsic final : public IntrinsicCall {
 class FieldCopyIntrinsic final : public IntrinsicCall {
  public:
   Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
-                const RuntimeLocation* node, const values::ExecutionState* state) const override {
+                const RuntimeLocation* node, const values::RunServices* state) const override {
     // The common case, in a frame of its own size: a field the binding's
     // program listed, copied through the cells. That copy refuses nothing,
     // so there is no failure to map; every other case takes the whole path.
-    if (arguments.size() == 2 && state && typeid(*state) == typeid(ExecutionState)) [[likely]] {
+    const ExecutionState* run = state ? state->programRun() : nullptr;
+    if (arguments.size() == 2 && run) [[likely]] {
       if (const auto* field = receiver.as<values::FieldValue>()) {
         const ProgramAnnotationRuntime* program = listingProgram(*field);
-        if (program &&
-            program->copyFieldDirectly(*field, arguments[0], arguments[1], static_cast<const ExecutionState&>(*state)))
-          return Value();
+        if (program && program->copyFieldDirectly(*field, arguments[0], arguments[1], *run)) return Value();
       }
     }
     return copy(receiver, arguments, typeArgument, node, state);
@@ -300,11 +295,12 @@ class FieldCopyIntrinsic final : public IntrinsicCall {
  private:
   [[gnu::noinline]] static Value copy(const Value& receiver, std::span<const Value> arguments,
                                       const CoreTypePtr& typeArgument, const RuntimeLocation* node,
-                                      const values::ExecutionState* state) {
-    if (arguments.size() != 2 || !state || typeid(*state) != typeid(ExecutionState)) [[unlikely]] {
+                                      const values::RunServices* state) {
+    const ExecutionState* program = state ? state->programRun() : nullptr;
+    if (arguments.size() != 2 || !program) [[unlikely]] {
       return mappingArgumentFailures<&fieldCopy>(IntrinsicInvocation(receiver, arguments, typeArgument, node, state));
     }
-    const auto& run = static_cast<const ExecutionState&>(*state);
+    const ExecutionState& run = *program;
     try {
       const auto& field = take::heap<values::FieldValue>(receiver, "field receiver");
       fieldSource(field).copyField(field, arguments[0], arguments[1], run);

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <string>
-#include <typeinfo>
 
 #include "runtime/formats/format_token.hpp"
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
@@ -25,10 +24,9 @@ namespace take = intrinsic_values;
 
 const ProgramAnnotationRuntime& annotationsOf(const IntrinsicInvocation& call) {
   const values::AnnotationRuntime* annotations = call.run().annotations();
-  if (!annotations || typeid(*annotations) != typeid(ProgramAnnotationRuntime)) {
-    throw core::IllegalStateFailure(std::string("serialization runtime is unavailable"));
-  }
-  return static_cast<const ProgramAnnotationRuntime&>(*annotations);
+  const ProgramAnnotationRuntime* program = annotations ? annotations->programRuntime() : nullptr;
+  if (!program) throw core::IllegalStateFailure(std::string("serialization runtime is unavailable"));
+  return *program;
 }
 
 const serialization::DataFormat& formatOf(IntrinsicId intrinsic) {

@@ -19,7 +19,7 @@ namespace vesk::interpreter::ExpressionNodes {
   if (kind == values::HeapKind::CLOSURE || kind == values::HeapKind::CLASS || values::copiesAsItself(result)) {
     return result;
   }
-  return values::copy(result);
+  return values::copy(std::move(result));
 }
 
 // An operand's value as an argument takes it: a copy, made straight from a

@@ -89,9 +89,9 @@ void FunctionRootNode::releaseBody() noexcept {
 
 namespace {
 
-const values::ExecutionState* stateArgument(std::span<const FrameArgument> arguments) {
+const values::RunServices* stateArgument(std::span<const FrameArgument> arguments) {
   if (!arguments.empty()) {
-    if (const auto* state = std::get_if<const values::ExecutionState*>(&arguments[0]); state && *state) return *state;
+    if (const auto* state = std::get_if<const values::RunServices*>(&arguments[0]); state && *state) return *state;
   }
   throw core::IllegalStateFailure("execution state argument is absent");
 }
@@ -152,7 +152,7 @@ Value FunctionRootNode::call(std::span<const FrameArgument> arguments) const {
   return enter(frame);
 }
 
-Value FunctionRootNode::callWithValues(const values::ExecutionState* state, std::span<const Value> arguments) const {
+Value FunctionRootNode::callWithValues(const values::RunServices* state, std::span<const Value> arguments) const {
   if (!body_) internalError("function root has no body");
   if (!state) throw core::IllegalStateFailure("execution state argument is absent");
   if (constructor_) {
@@ -243,7 +243,7 @@ CoreTypePtr TypeDescriptor::evaluateSlow(const Frame& frame) const {
       types.push_back(*type);
     } else if (const Value* v = std::get_if<Value>(&value); v && v->isAbsent()) {
       types.push_back(nullptr);
-    } else if (const auto* none = std::get_if<const values::ExecutionState*>(&value); none && !*none) {
+    } else if (const auto* none = std::get_if<const values::RunServices*>(&value); none && !*none) {
       types.push_back(nullptr);
     } else {
       internalError("reified type argument slot holds no type");
@@ -433,7 +433,7 @@ Value FunctionCall::enterFramed(Frame& frame, Value* values, std::uint32_t writt
   const std::size_t count = arguments_.size();
   const std::size_t typeCount = typeArguments_.size();
   if (parameters.size() != count + typeCount) internalError("call does not match its callee's parameters");
-  const values::ExecutionState* state = frame.state();
+  const values::RunServices* state = frame.state();
   // What callDirect writes into the callee's parameter slots, evaluated in
   // the same order; the slots of a forwarding root are all Object slots.
   Value values[ForwardedIntrinsic::kMaxParameters];
@@ -481,7 +481,7 @@ Value FunctionCall::execute(Frame& frame) const {
 
 Value FunctionCall::callGeneric(Frame& frame) const {
   ArgumentBlock block(1 + arguments_.size() + typeArguments_.size());
-  block[0].emplace<const values::ExecutionState*>(frame.state());
+  block[0].emplace<const values::RunServices*>(frame.state());
   evaluateInto(arguments_, parameterIndices_, frame, block, 1);
   std::size_t next = 1 + arguments_.size();
   for (const auto& type : typeArguments_) block[next++] = FrameArgument(type->evaluateType(frame));
@@ -541,7 +541,7 @@ Value MethodCall::execute(Frame& frame) const {
 
 Value MethodCall::callGeneric(Frame& frame) const {
   ArgumentBlock block(2 + arguments_.size() + receiverTypeArguments_.size() + typeArguments_.size());
-  block[0].emplace<const values::ExecutionState*>(frame.state());
+  block[0].emplace<const values::RunServices*>(frame.state());
   block[1].emplace<Value>(receiver_->execute(frame));
   evaluateInto(arguments_, parameterIndices_, frame, block, 2);
   std::size_t next = 2 + arguments_.size();

@@ -77,7 +77,7 @@ class FunctionRootNode final : public values::CallTarget, public PlacedNode {
   // call with the frame [state, arguments...], for a caller that holds its
   // arguments as guest values: each is copied straight into its parameter
   // slot, with the same checks, failures and result.
-  Value callWithValues(const values::ExecutionState* state, std::span<const Value> arguments) const;
+  Value callWithValues(const values::RunServices* state, std::span<const Value> arguments) const;
 
   std::int32_t slotCount() const noexcept { return slotCount_; }
   // The statements of the body when it is a block (once prepared), else nullptr.

@@ -21,7 +21,7 @@ MethodDispatchNode::MethodDispatchNode(const MethodDispatchNode& other)
       objects_(std::make_unique<InlineCache<ObjectTarget>>()) {}
 
 values::AggregateInfoPtr MethodDispatchNode::currentInfo(const values::AggregateInfoPtr& info,
-                                                         const values::ExecutionState* state) {
+                                                         const values::RunServices* state) {
   const values::AnnotationRuntime* annotations = state ? state->annotations() : nullptr;
   if (annotations && info) {
     if (auto current = annotations->aggregateInfoOf(info)) return current;
@@ -41,7 +41,7 @@ const DispatchTarget& inInfo(const values::AggregateInfoPtr& info, const Definit
 
 }  // namespace
 
-const DispatchTarget& MethodDispatchNode::target(const Value& receiver, const values::ExecutionState* state) const {
+const DispatchTarget& MethodDispatchNode::target(const Value& receiver, const values::RunServices* state) const {
   if (const auto* object = receiver.as<values::ObjectValue>()) return inInfo(object->info(state), slot_);
   if (const auto* opaque = receiver.as<values::OpaqueValue>(); opaque && opaque->info()) {
     return inInfo(currentInfo(opaque->info(), state), slot_);
@@ -58,7 +58,7 @@ const DispatchTarget& MethodDispatchNode::target(const Value& receiver, const va
 }
 
 const MethodDispatchNode::ObjectTarget& MethodDispatchNode::objectTarget(const values::ObjectValue& object,
-                                                                         const values::ExecutionState* state,
+                                                                         const values::RunServices* state,
                                                                          ObjectTarget& scratch) const {
   const values::AggregateInfo* own = object.info().get();
   const values::AnnotationRuntime* annotations = state ? state->annotations() : nullptr;
@@ -100,7 +100,7 @@ std::vector<CoreTypePtr> MethodDispatchNode::ownerTypeArguments(const DispatchTa
 
 Value MethodDispatchNode::execute(const Frame& frame, const Value& receiver, std::span<const Value> arguments,
                                   std::span<const CoreTypePtr> typeArguments, const RuntimeLocation* node) const {
-  const values::ExecutionState* state = frame.state();
+  const values::RunServices* state = frame.state();
   const auto* object = receiver.as<values::ObjectValue>();
   ObjectTarget scratch{};
   const ObjectTarget* resolved = object ? &objectTarget(*object, state, scratch) : nullptr;
@@ -141,7 +141,7 @@ Value MethodDispatchNode::execute(const Frame& frame, const Value& receiver, std
           return direct->callWithValues(state, laid.items());
         }
         ArgumentBlock block(2 + arguments.size() + owner.size() + typeArguments.size());
-        block[0].emplace<const values::ExecutionState*>(state);
+        block[0].emplace<const values::RunServices*>(state);
         block[1].emplace<Value>(receiver);
         std::size_t next = 2;
         for (const auto& argument : arguments) block[next++].emplace<Value>(argument);

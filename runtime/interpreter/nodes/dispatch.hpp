@@ -40,9 +40,8 @@ class MethodDispatchNode {
 
   // The dispatch target for the slot; "verified method dispatch slot is
   // absent" when there is none.
-  const values::DispatchTarget& target(const Value& receiver, const values::ExecutionState* state) const;
-  static values::AggregateInfoPtr currentInfo(const values::AggregateInfoPtr& info,
-                                              const values::ExecutionState* state);
+  const values::DispatchTarget& target(const Value& receiver, const values::RunServices* state) const;
+  static values::AggregateInfoPtr currentInfo(const values::AggregateInfoPtr& info, const values::RunServices* state);
   static std::vector<CoreTypePtr> ownerTypeArguments(const values::DispatchTarget::Callable& target,
                                                      const CoreTypePtr& receiverType);
 
@@ -58,7 +57,7 @@ class MethodDispatchNode {
     // The target's guest callable when it takes its frame as values.
     const values::ValueCallTarget* direct = nullptr;
   };
-  const ObjectTarget& objectTarget(const values::ObjectValue& object, const values::ExecutionState* state,
+  const ObjectTarget& objectTarget(const values::ObjectValue& object, const values::RunServices* state,
                                    ObjectTarget& scratch) const;
 
   DefinitionId slot_;

@@ -397,7 +397,7 @@ Value ReadField::execute(Frame& frame) const {
     if (nullSafe_ && receiver.isNull()) return Value::null();
     internalError("field read receiver is not an object");
   }
-  const values::ExecutionState* state = frame.state();
+  const values::RunServices* state = frame.state();
   const FieldSiteEntry* entry = nullptr;
   const bool observed = object->observations() != nullptr;
   if (values::StateCell* cell = cache_.cell(*object, state, &entry, observed)) {

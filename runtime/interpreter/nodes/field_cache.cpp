@@ -5,8 +5,8 @@
 namespace vesk::interpreter {
 
 void FieldSiteCache::learn(const values::ObjectValue& object, const values::FieldKey& field,
-                           const values::ExecutionState* state) {
-  if (values::currentStateTransaction() || values::currentExecutionState() != state) return;
+                           const values::RunServices* state) {
+  if (values::currentStateTransaction() || values::currentRunServices() != state) return;
   const values::ViewMap* view = object.state().published().view.get();
   if (!view) return;
   const values::StateSchemaPtr& schema = view->schema();

@@ -49,9 +49,9 @@ class FieldSiteCache {
   // The direct path's cell for `object` in the run `state`, or nullptr.
   // With `observed`, also for an object with field observers, whom the
   // caller then notifies.
-  values::StateCell* cell(const values::ObjectValue& object, const values::ExecutionState* state,
+  values::StateCell* cell(const values::ObjectValue& object, const values::RunServices* state,
                           const FieldSiteEntry** entry, bool observed = false) const noexcept {
-    if (values::currentExecutionState() != state) return nullptr;
+    if (values::currentRunServices() != state) return nullptr;
     const values::AggregateInfo* own = object.info().get();
     const values::AnnotationRuntime* annotations = state ? state->annotations() : nullptr;
     const values::StateSchema* schema = object.publishedSchema();
@@ -65,7 +65,7 @@ class FieldSiteCache {
 
   // After the general path served `object`: remembers its layout when the
   // direct path may serve such objects next time.
-  void learn(const values::ObjectValue& object, const values::FieldKey& field, const values::ExecutionState* state);
+  void learn(const values::ObjectValue& object, const values::FieldKey& field, const values::RunServices* state);
 
  private:
   InlineCache<FieldSiteEntry> cache_;

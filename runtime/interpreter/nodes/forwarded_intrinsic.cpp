@@ -85,7 +85,7 @@ std::unique_ptr<const ForwardedIntrinsic> ForwardedIntrinsic::of(const std::vect
 // The literal's site executed as the site's own argument evaluation would
 // (Intrinsic::run of a site without arguments, then the copy of its result).
 Value ForwardedIntrinsic::literalValue(const Intrinsic& literal, const CoreTypePtr& type,
-                                       const values::ExecutionState* state) {
+                                       const values::RunServices* state) {
   Value result;
   try {
     result = literal.call_->execute(Value(), {}, type, &literal, state);

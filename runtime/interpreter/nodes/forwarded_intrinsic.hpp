@@ -56,7 +56,7 @@ class ForwardedIntrinsic {
   // Inlined into the call node, whose frame then stands for the site's
   // (this adds no machine frame to a guest call).
   [[gnu::always_inline]] inline Value run(std::span<const Value> values, std::span<const CoreTypePtr* const> types,
-                                          const values::ExecutionState* state) const;
+                                          const values::RunServices* state) const;
 
  private:
   // Where a type comes from: none (the site reads none, or has none), the
@@ -86,7 +86,7 @@ class ForwardedIntrinsic {
   // What a site without a type argument, or whose operation reads none, hands on.
   static const CoreTypePtr kNoType;
   static Value literalValue(const ExpressionNodes::Intrinsic& literal, const CoreTypePtr& type,
-                            const values::ExecutionState* state);
+                            const values::RunServices* state);
 
   const ExpressionNodes::Intrinsic* site_;
   std::vector<Argument> arguments_;
@@ -98,7 +98,7 @@ class ForwardedIntrinsic {
 };
 
 inline Value ForwardedIntrinsic::run(std::span<const Value> values, std::span<const CoreTypePtr* const> types,
-                                     const values::ExecutionState* state) const {
+                                     const values::RunServices* state) const {
   const ExpressionNodes::Intrinsic& site = *site_;
   const std::size_t valueCount = values.size();
   try {

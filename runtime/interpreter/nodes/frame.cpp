@@ -73,7 +73,7 @@ Value readValueSlow(const Frame& frame, const FrameBinding& binding) {
   FrameArgument value = readSlot(frame, binding);
   if (Value* v = std::get_if<Value>(&value)) return std::move(*v);
   // An unset object slot holds the default alternative (no state pointer).
-  if (const auto* state = std::get_if<const values::ExecutionState*>(&value); state && !*state) return Value();
+  if (const auto* state = std::get_if<const values::RunServices*>(&value); state && !*state) return Value();
   throw core::IllegalStateFailure("frame slot " + std::to_string(binding.slot()) + " holds no guest value");
 }
 

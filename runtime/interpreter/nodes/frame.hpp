@@ -95,7 +95,7 @@ class Frame {
  public:
   Frame(std::span<const FrameArgument> arguments, std::span<FrameSlot> slots) noexcept
       : arguments_(arguments), slots_(slots), state_(stateOf(arguments)) {}
-  Frame(const values::ExecutionState* state, std::span<FrameSlot> slots) noexcept : slots_(slots), state_(state) {}
+  Frame(const values::RunServices* state, std::span<FrameSlot> slots) noexcept : slots_(slots), state_(state) {}
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 
@@ -108,20 +108,20 @@ class Frame {
 
   // The run's state (frame argument 0 of a generic call); "execution state
   // argument is absent" (illegal state) when missing or of another kind.
-  const values::ExecutionState* state() const {
+  const values::RunServices* state() const {
     if (state_) return state_;
     stateAbsent();
   }
   // The same, or nullptr when missing (for the handlers of failures).
-  const values::ExecutionState* stateOrNull() const noexcept { return state_; }
+  const values::RunServices* stateOrNull() const noexcept { return state_; }
 
   // The value carried by the last return or yield completion.
   Value& exitValue() noexcept { return exitValue_; }
 
  private:
-  static const values::ExecutionState* stateOf(std::span<const FrameArgument> arguments) noexcept {
+  static const values::RunServices* stateOf(std::span<const FrameArgument> arguments) noexcept {
     if (arguments.empty()) return nullptr;
-    const auto* state = std::get_if<const values::ExecutionState*>(&arguments[0]);
+    const auto* state = std::get_if<const values::RunServices*>(&arguments[0]);
     return state ? *state : nullptr;
   }
   [[noreturn]] static void slotOutside(std::int32_t index);
@@ -129,7 +129,7 @@ class Frame {
 
   std::span<const FrameArgument> arguments_;
   std::span<FrameSlot> slots_;
-  const values::ExecutionState* state_;
+  const values::RunServices* state_;
   Value exitValue_;
 };
 

@@ -1,10 +1,8 @@
 #include "runtime/interpreter/nodes/node.hpp"
 
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <typeinfo>
 
 #include "runtime/core/execution/host_failure.hpp"
 #include "runtime/interpreter/callback_scheduler.hpp"
@@ -68,26 +66,15 @@ bool ExpressionNode::executeBoolean(Frame& frame) const {
 }
 
 const InterpreterState& interpreterState(const Frame& frame) {
-  const auto* state = dynamic_cast<const InterpreterState*>(frame.state());
+  const InterpreterState* state = frame.state() ? frame.state()->interpreterState() : nullptr;
   if (!state) throw core::IllegalStateFailure("execution state argument is absent");
   return *state;
 }
 
 namespace {
 
-// The state as the run's InterpreterState, or nullptr. A run's states are of
-// one class: once the search found a state of some class to be one, at the
-// place a plain cast gives, a state of the same class is cast without the
-// search (the same class has the same layout). A class whose type object is
-// met at another address is searched again, which answers the same.
-const InterpreterState* interpreterOf(const values::ExecutionState* state) {
-  static std::atomic<const std::type_info*> known{nullptr};
-  if (!state) return nullptr;
-  const std::type_info* type = &typeid(*state);
-  if (type == known.load(std::memory_order_relaxed)) return static_cast<const InterpreterState*>(state);
-  const auto* found = dynamic_cast<const InterpreterState*>(state);
-  if (found && found == static_cast<const InterpreterState*>(state)) known.store(type, std::memory_order_relaxed);
-  return found;
+const InterpreterState* interpreterOf(const values::RunServices* state) noexcept {
+  return state ? state->interpreterState() : nullptr;
 }
 
 }  // namespace
@@ -108,19 +95,19 @@ const IntrinsicCall& intrinsicCall(const values::IntrinsicOperationPtr& operatio
 }
 
 namespace {
-const GuestTraceHooks* traceHooksOf(const values::ExecutionState* state) noexcept {
-  const auto* interpreter = dynamic_cast<const InterpreterState*>(state);
+const GuestTraceHooks* traceHooksOf(const values::RunServices* state) noexcept {
+  const InterpreterState* interpreter = interpreterOf(state);
   return interpreter ? interpreter->traceHooks() : nullptr;
 }
 }  // namespace
 
 void traceRootExit(const values::VeskGuestException& failure, const RuntimeLocation* root, const std::string* rootName,
-                   const values::ExecutionState* state) {
+                   const values::RunServices* state) {
   if (const GuestTraceHooks* hooks = traceHooksOf(state)) hooks->leaveRoot(failure, root, rootName);
 }
 
 void traceCallSiteExit(const values::VeskGuestException& failure, const RuntimeLocation* site,
-                       const values::ExecutionState* state) {
+                       const values::RunServices* state) {
   if (const GuestTraceHooks* hooks = traceHooksOf(state)) hooks->leaveCallSite(failure, site);
 }
 

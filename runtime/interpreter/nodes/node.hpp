@@ -133,8 +133,9 @@ class GuestTraceHooks {
 // context, the host bridge's conversion of host failures into guest
 // exceptions, the bridge's host calls and field writes, and where the trace
 // of a failure is recorded.
-class InterpreterState : public values::ExecutionState {
+class InterpreterState : public values::RunServices {
  public:
+  const InterpreterState* interpreterState() const noexcept final { return this; }
   // The context of the run; nullptr only in tools that run without one.
   virtual const core::execution::ExecutionContext* context() const noexcept = 0;
   // The trace hooks of the run's program, or nullptr: none is recorded.
@@ -175,7 +176,7 @@ inline void readCancellation(const core::execution::CancellationCheck* check, co
 class IntrinsicCall : public values::IntrinsicOperation {
  public:
   virtual Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& resultType,
-                        const RuntimeLocation* node, const values::ExecutionState* state) const = 0;
+                        const RuntimeLocation* node, const values::RunServices* state) const = 0;
 
   // The standard steps of a native iterator (ITERATOR_HAS_NEXT and
   // ITERATOR_NEXT) say so, and a for-each loop over a native iterator then
@@ -200,7 +201,7 @@ class IntrinsicCall : public values::IntrinsicOperation {
   // the site executes it. A kept answer is its own copy, so a site may hand
   // it on as the run holds it, without a count of its own.
   virtual const Value* kept(const CoreTypePtr& type, const RuntimeLocation* node,
-                            const values::ExecutionState* state) const noexcept {
+                            const values::RunServices* state) const noexcept {
     (void)type;
     (void)node;
     (void)state;
@@ -217,9 +218,9 @@ const IntrinsicCall& intrinsicCall(const values::IntrinsicOperationPtr& operatio
 // hooks: nothing is recorded). Out of line and cold: the normal path of a
 // call never reaches them.
 [[gnu::cold]] void traceRootExit(const values::VeskGuestException& failure, const RuntimeLocation* root,
-                                 const std::string* rootName, const values::ExecutionState* state);
+                                 const std::string* rootName, const values::RunServices* state);
 [[gnu::cold]] void traceCallSiteExit(const values::VeskGuestException& failure, const RuntimeLocation* site,
-                                     const values::ExecutionState* state);
+                                     const values::RunServices* state);
 
 // The trace handling of every node that calls guest code: runs
 // `(node.*call)(frame)` and, when a guest failure comes out of it, records

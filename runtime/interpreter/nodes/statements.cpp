@@ -9,7 +9,7 @@
 namespace vesk::interpreter {
 
 void FieldWriteNode::execute(values::ObjectValue& object, const values::FieldKey& field, const Value& value,
-                             const values::ExecutionState* state) const {
+                             const values::RunServices* state) const {
   // A scalar or string stored on an object without a host instance, on the
   // direct path: the copy of such a value is the value, the layout is
   // current and the cell's type takes it. Field observers, if any, are told
@@ -42,7 +42,7 @@ void FieldWriteNode::execute(values::ObjectValue& object, const values::FieldKey
 }
 
 void FieldWriteNode::execute(values::ObjectValue& object, const values::FieldKey& field, const Value& value,
-                             const values::ExecutionState* state, const values::AggregateInfoPtr& info) const {
+                             const values::RunServices* state, const values::AggregateInfoPtr& info) const {
   if (!info) internalError("field write without aggregate info");
   object.ensureLayout(info, state);
   const values::FieldPlan* plan = nullptr;
@@ -58,7 +58,7 @@ void FieldWriteNode::execute(values::ObjectValue& object, const values::FieldKey
   Value previous = object.rawField(key, info);
   object.writeRawField(key, stored, info);
   if (object.host()) {
-    const auto* interpreter = dynamic_cast<const InterpreterState*>(state);
+    const InterpreterState* interpreter = state ? state->interpreterState() : nullptr;
     if (!interpreter) internalError("host field write needs the interpreter's execution state");
     // The host instance is read when the action runs: after the commit it may
     // have been replaced.
@@ -201,7 +201,7 @@ CatchHandler::CatchHandler(DefinitionId type, FrameBinding binding, StatementPtr
   if (!body_) throw core::NullPointerFailure("body");
 }
 
-bool CatchHandler::matches(const values::ObjectValue& object, const values::ExecutionState* state) const {
+bool CatchHandler::matches(const values::ObjectValue& object, const values::RunServices* state) const {
   values::AggregateInfoPtr info = object.info(state);
   return info && info->ancestors().contains(type_);
 }

@@ -21,9 +21,9 @@ namespace vesk::interpreter {
 class FieldWriteNode {
  public:
   void execute(values::ObjectValue& object, const values::FieldKey& field, const Value& value,
-               const values::ExecutionState* state) const;
+               const values::RunServices* state) const;
   void execute(values::ObjectValue& object, const values::FieldKey& field, const Value& value,
-               const values::ExecutionState* state, const values::AggregateInfoPtr& info) const;
+               const values::RunServices* state, const values::AggregateInfoPtr& info) const;
 
  private:
   // The stores of the first form, which always come from one site.
@@ -138,7 +138,7 @@ class CatchHandler {
  public:
   CatchHandler(DefinitionId type, FrameBinding binding, StatementPtr body);
   // Whether the object's aggregate is `type` or a subtype of it.
-  bool matches(const values::ObjectValue& object, const values::ExecutionState* state) const;
+  bool matches(const values::ObjectValue& object, const values::RunServices* state) const;
   // Binds the object (not copied), runs the body and clears the local on
   // every way out.
   Completion execute(Frame& frame, const Value& thrown) const;

@@ -76,7 +76,7 @@ bool StoringConstructor::Layout::accepts(std::size_t parameter, const Value& val
 
 std::unique_ptr<const StoringConstructor::Layout> StoringConstructor::learn(const values::StateSchemaPtr& schema,
                                                                             const values::AggregateInfoPtr& info,
-                                                                            const values::ExecutionState& state) const {
+                                                                            const values::RunServices& state) const {
   // The stores write the layout of the run's info for the object; when that
   // is not the one the object is made with, the constructor lays it out anew.
   values::AggregateInfoPtr held;
@@ -113,7 +113,7 @@ std::unique_ptr<const StoringConstructor::Layout> StoringConstructor::learn(cons
   return layout;
 }
 
-Value StoringConstructor::construct(const values::ExecutionState& state, const values::AggregateInfoPtr& info,
+Value StoringConstructor::construct(const values::RunServices& state, const values::AggregateInfoPtr& info,
                                     const core::ir::CoreTypePtr& type, std::span<Value> arguments) const {
   if (arguments.size() != fields_.size() || !info || !type || values::currentStateTransaction()) return Value();
   values::StateSchemaPtr schema = values::StateSchema::of(info, type);

@@ -42,7 +42,7 @@ class StoringConstructor {
   // arguments untouched, when a store would not take the direct path: the
   // caller then runs the constructor. Counts as one guest call against the
   // call-depth limit, as running the constructor does.
-  Value construct(const values::ExecutionState& state, const values::AggregateInfoPtr& info,
+  Value construct(const values::RunServices& state, const values::AggregateInfoPtr& info,
                   const core::ir::CoreTypePtr& type, std::span<Value> arguments) const;
 
  private:
@@ -66,7 +66,7 @@ class StoringConstructor {
   // The layout of `schema` for runs over `annotations`, or nullptr when the
   // stores cannot take the direct path on objects of that schema.
   std::unique_ptr<const Layout> learn(const values::StateSchemaPtr& schema, const values::AggregateInfoPtr& info,
-                                      const values::ExecutionState& state) const;
+                                      const values::RunServices& state) const;
 
   std::string packageName_;
   // Per parameter: the field it is stored into and its frame slot's kind.

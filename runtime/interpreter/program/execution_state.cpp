@@ -234,8 +234,8 @@ void ExecutionState::writeHostField(const values::HostObject& instance, const st
 
 const ExecutionState& ExecutionContextAccess::state(std::span<const FrameArgument> arguments) {
   if (!arguments.empty()) {
-    if (const auto* held = std::get_if<const values::ExecutionState*>(&arguments[0])) {
-      if (const auto* state = dynamic_cast<const ExecutionState*>(*held)) return *state;
+    if (const auto* held = std::get_if<const values::RunServices*>(&arguments[0])) {
+      if (const ExecutionState* state = *held ? (*held)->programRun() : nullptr) return *state;
     }
   }
   throw core::IllegalStateFailure("execution state argument is absent");

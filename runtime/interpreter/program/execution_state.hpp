@@ -318,6 +318,7 @@ class ExecutionState final : public InterpreterState {
     return services_.stateTransactions;
   }
   const values::HostReferences* hostReferences() const noexcept override { return services_.hostReferences; }
+  const ExecutionState* programRun() const noexcept override { return this; }
   // The run's counterparts, ApplicationCounterparts::none() when it has none.
   const ApplicationCounterparts& counterparts() const noexcept {
     return services_.counterparts ? *services_.counterparts : ApplicationCounterparts::none();

@@ -60,7 +60,7 @@ TracedRoot::TracedRoot(std::shared_ptr<FunctionRootNode> root) : root_(std::move
 // The root records its own frame (through the trace hooks of the run).
 Value TracedRoot::call(std::span<const FrameArgument> arguments) const { return root_->call(arguments); }
 
-Value TracedRoot::callWithValues(const values::ExecutionState* state, std::span<const Value> arguments) const {
+Value TracedRoot::callWithValues(const values::RunServices* state, std::span<const Value> arguments) const {
   return root_->callWithValues(state, arguments);
 }
 
@@ -98,7 +98,7 @@ Value TracedMethodReference::call(std::span<const FrameArgument> arguments) cons
   try {
     return root_->call(arguments);
   } catch (const values::VeskGuestException& failure) {
-    const auto* state = arguments.empty() ? nullptr : std::get_if<const values::ExecutionState*>(&arguments[0]);
+    const auto* state = arguments.empty() ? nullptr : std::get_if<const values::RunServices*>(&arguments[0]);
     traceRootExit(failure, root_.get(), nullptr, state ? *state : nullptr);
     throw;
   }

@@ -84,7 +84,7 @@ class UnavailableIntrinsic final : public IntrinsicCall {
   explicit UnavailableIntrinsic(core::abi::IntrinsicId intrinsic) noexcept : intrinsic_(intrinsic) {}
   core::abi::IntrinsicId intrinsic() const noexcept { return intrinsic_; }
   Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& resultType,
-                const RuntimeLocation* node, const values::ExecutionState* state) const override;
+                const RuntimeLocation* node, const values::RunServices* state) const override;
 
  private:
   core::abi::IntrinsicId intrinsic_;

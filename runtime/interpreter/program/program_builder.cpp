@@ -38,7 +38,7 @@ IntrinsicCallPtr IntrinsicTable::find(core::abi::IntrinsicId intrinsic) const {
 }
 
 Value UnavailableIntrinsic::execute(const Value&, std::span<const Value>, const CoreTypePtr&, const RuntimeLocation*,
-                                    const values::ExecutionState*) const {
+                                    const values::RunServices*) const {
   throw core::UnsupportedOperationFailure("intrinsic " + std::string(enumName(intrinsic_)) + " is not available");
 }
 

@@ -98,7 +98,7 @@ SchedulerBindings heapBindings(const values::HostReferences* hosts) {
 }
 
 Value callWithState(const TracedRoot& target, const ExecutionState& state) {
-  FrameArgument arguments[1] = {FrameArgument(static_cast<const values::ExecutionState*>(&state))};
+  FrameArgument arguments[1] = {FrameArgument(static_cast<const values::RunServices*>(&state))};
   return target.call(arguments);
 }
 

@@ -339,7 +339,7 @@ const ProgramAnnotationRuntime::FieldCell* ProgramAnnotationRuntime::rememberedF
 
 void ProgramAnnotationRuntime::learnFieldCell(const values::FieldValue& field, const values::ObjectValue& object,
                                               const ExecutionState& state) const {
-  if (values::currentStateTransaction() || values::currentExecutionState() != &state || state.annotations() != this) {
+  if (values::currentStateTransaction() || values::currentRunServices() != &state || state.annotations() != this) {
     return;
   }
   const values::ViewMap* view = object.state().published().view.get();
@@ -381,7 +381,7 @@ void ProgramAnnotationRuntime::learnFieldCell(const values::FieldValue& field, c
 bool ProgramAnnotationRuntime::copyDirectly(const ReflectedField* record, const values::FieldValue& field,
                                             const Value& target, const Value& source,
                                             const ExecutionState& state) const {
-  if (values::currentExecutionState() != &state || state.annotations() != this) return false;
+  if (values::currentRunServices() != &state || state.annotations() != this) return false;
   auto* from = source.as<values::ObjectValue>();
   auto* to = target.as<values::ObjectValue>();
   if (!from || !to || to->host()) return false;

@@ -50,7 +50,7 @@ std::string child(const std::string& path, const std::string& segment) {
 // One flattening: the map being filled and the run the guest values belong to.
 class Flattener {
  public:
-  Flattener(const ConfigurationRuntime& runtime, const values::ExecutionState* execution)
+  Flattener(const ConfigurationRuntime& runtime, const values::RunServices* execution)
       : runtime_(runtime), execution_(execution), map_(std::make_shared<HostLinkedHashMap>()) {}
 
   std::shared_ptr<HostLinkedHashMap> result() const { return map_; }
@@ -201,7 +201,7 @@ class Flattener {
   }
 
   const ConfigurationRuntime& runtime_;
-  const values::ExecutionState* execution_;
+  const values::RunServices* execution_;
   std::shared_ptr<HostLinkedHashMap> map_;
 };
 
@@ -240,7 +240,7 @@ ConfigurationRuntime& ConfigurationRuntime::of(const ProgramAnnotationRuntime& a
 
 std::shared_ptr<HostLinkedHashMap> ConfigurationRuntime::properties(const core::ir::CoreTypePtr& type,
                                                                     const Value& value,
-                                                                    const values::ExecutionState* execution) const {
+                                                                    const values::RunServices* execution) const {
   const ShapePtr shape = serialization_.shape(type);
   Flattener flattener(*this, execution);
   flattener.write(shape, value, "");

@@ -74,7 +74,7 @@ class ConfigurationRuntime {
 
   // The property map of `value`, a guest value of `type`, in insertion order.
   std::shared_ptr<core::execution::HostLinkedHashMap> properties(const core::ir::CoreTypePtr& type, const Value& value,
-                                                                 const values::ExecutionState* execution) const;
+                                                                 const values::RunServices* execution) const;
 
   // The plan of an aggregate shape, built on first use.
   AggregatePlanPtr plan(const ShapePtr& aggregate) const;

@@ -16,7 +16,7 @@ bool sameType(const core::ir::CoreTypePtr& a, const core::ir::CoreTypePtr& b) { 
 
 }  // namespace
 
-Value AggregateValue::field(std::int32_t ordinal, const values::ExecutionState* execution) const {
+Value AggregateValue::field(std::int32_t ordinal, const values::RunServices* execution) const {
   const values::AggregateInfoPtr& info = shape_->info();
   return object_->readField(info->fields().at(static_cast<std::size_t>(ordinal)).key(), info, execution);
 }

@@ -29,7 +29,7 @@ class AggregateValue {
   values::ObjectValue& object() const noexcept { return *object_; }
   const AggregateShape& shape() const noexcept { return *shape_; }
   // The object's value of the field at `ordinal` of its layout.
-  Value field(std::int32_t ordinal, const values::ExecutionState* execution) const;
+  Value field(std::int32_t ordinal, const values::RunServices* execution) const;
 
  private:
   values::ObjectValue* object_;

@@ -624,7 +624,7 @@ class ShapeWriter {
 
   // The layout learned for objects like `object`, when they may be read through it.
   const PublishedLayout* published(const AggregateShape& shape, const values::ObjectValue& object) const noexcept {
-    if (values::currentStateTransaction() || values::currentExecutionState() != &state_) return nullptr;
+    if (values::currentStateTransaction() || values::currentRunServices() != &state_) return nullptr;
     const values::AggregateInfo* own = object.info().get();
     const values::StateSchema* schema = object.publishedSchema();
     for (const PublishedLayout& layout : layouts_) {
@@ -637,7 +637,7 @@ class ShapeWriter {
   // the shape's fields; nullptr (and nothing learned) when its state does not
   // publish its cells for the shape's layout.
   const PublishedLayout* learn(const AggregateShape& shape, const values::ObjectValue& object) {
-    if (values::currentStateTransaction() || values::currentExecutionState() != &state_) return nullptr;
+    if (values::currentStateTransaction() || values::currentRunServices() != &state_) return nullptr;
     const values::ViewMap* view = object.state().published().view.get();
     if (!view || !view->complete()) return nullptr;
     const values::StateSchemaPtr& schema = view->schema();

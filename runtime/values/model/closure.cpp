@@ -12,7 +12,7 @@
 namespace vesk::values {
 
 namespace detail {
-constinit thread_local const ExecutionState* currentExecution = nullptr;
+constinit thread_local const RunServices* currentExecution = nullptr;
 }  // namespace detail
 
 std::shared_ptr<void> HostAdapters::get(std::type_index hostType,
@@ -35,6 +35,13 @@ ConstructionArgumentsPtr ConstructionArguments::supplied(std::int32_t count, con
                                                          std::vector<core::ir::CoreTypePtr> typeArguments) {
   if (count < 0 || indices.size() != values.size()) {
     throw core::InvalidArgumentFailure("invalid constructor argument layout");
+  }
+  // Every parameter supplied in order, the common case: the values' own
+  // buffer, in one allocation.
+  std::int32_t next = 0;
+  if (indices.size() == static_cast<std::size_t>(count) &&
+      std::all_of(indices.begin(), indices.end(), [&](std::int32_t index) { return index == next++; })) {
+    return leading(count, std::move(values), std::move(typeArguments));
   }
   std::shared_ptr<ConstructionArguments> record(new ConstructionArguments());
   record->values_.resize(static_cast<std::size_t>(count));
@@ -62,19 +69,19 @@ ConstructionArgumentsPtr ConstructionArguments::leading(std::int32_t count, std:
   const std::size_t provided = values.size();
   record->values_ = std::move(values);
   record->values_.resize(static_cast<std::size_t>(count));
-  record->provided_.assign(static_cast<std::size_t>(count), false);
-  std::fill_n(record->provided_.begin(), provided, true);
+  record->leadingProvided_ = static_cast<std::int32_t>(provided);
   record->typeArguments_ = std::move(typeArguments);
   return record;
 }
 
 bool ConstructionArguments::isProvided(std::int32_t index) const {
   if (index < 0 || index >= count()) throw core::InvalidArgumentFailure("constructor parameter is outside its binding");
+  if (leadingProvided_ >= 0) return index < leadingProvided_;
   return provided_[static_cast<std::size_t>(index)];
 }
 
 Ref<Closure> Closure::fromDeclaration(
-    const ExecutionState* state, CallTargetPtr target, core::ids::DefinitionOccurrenceId occurrence,
+    const RunServices* state, CallTargetPtr target, core::ids::DefinitionOccurrenceId occurrence,
     std::optional<core::ids::DefinitionId> virtualSlot, bool unbound, Value receiver, std::vector<Value> captures,
     std::vector<core::ir::CoreTypePtr> receiverTypeArguments, std::vector<core::ir::CoreTypePtr> reifiedArguments,
     core::ir::CoreTypePtr functionType, const AnnotationRuntime* annotations, std::optional<bool> constructorLayout) {
@@ -103,7 +110,7 @@ Ref<Closure> Closure::plainAtSite(const CallTargetPtr& target, const ValueCallTa
   return Ref<Closure>(new Closure(Plain{}, target, direct, occurrence, functionType, annotations, constructorLayout));
 }
 
-Ref<Closure> Closure::make(const ExecutionState* state, CallTargetPtr target,
+Ref<Closure> Closure::make(const RunServices* state, CallTargetPtr target,
                            std::optional<core::ids::DefinitionOccurrenceId> sourceDeclaration,
                            std::optional<core::ids::DefinitionId> virtualSlot, bool unbound, Value receiver,
                            std::vector<Value> captures, std::vector<core::ir::CoreTypePtr> receiverTypeArguments,
@@ -248,7 +255,7 @@ void Closure::dropChildren() {
 
 std::string Closure::toString() const { return "Function"; }
 
-PreparedInvocation RuntimeInvocation::prepareInvocation(const ExecutionState* state, const Closure* closure,
+PreparedInvocation RuntimeInvocation::prepareInvocation(const RunServices* state, const Closure* closure,
                                                         std::span<const Value> arguments) {
   if (!closure) throw core::NullPointerFailure();
   const Value* receiver = &closure->receiver_;
@@ -288,7 +295,7 @@ PreparedInvocation RuntimeInvocation::prepareInvocation(const ExecutionState* st
   return prepared;
 }
 
-Value RuntimeInvocation::invoke(const ExecutionState* state, const Closure* closure, std::span<const Value> arguments) {
+Value RuntimeInvocation::invoke(const RunServices* state, const Closure* closure, std::span<const Value> arguments) {
   // A bound closure with few frame arguments lays them out on the stack;
   // unbound ones and constructor layouts take the general path.
   constexpr std::size_t kInline = 8;

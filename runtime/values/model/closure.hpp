@@ -56,13 +56,16 @@ class ConstructionArguments {
  private:
   ConstructionArguments() = default;
   std::vector<Value> values_;
+  // The provided positions: the first leadingProvided_ ones when it is not
+  // negative (a record made by leading()), else those marked here.
+  std::int32_t leadingProvided_ = -1;
   std::vector<bool> provided_;
   std::vector<core::ir::CoreTypePtr> typeArguments_;
 };
 
 // Makes the dispatching root of a method reference for a virtual slot. The
 // interpreter implements it; a run hands it out through its state
-// (ExecutionState::methodReferences).
+// (RunServices::methodReferences).
 class MethodReferenceFactory {
  public:
   virtual ~MethodReferenceFactory() = default;
@@ -80,7 +83,7 @@ class ValueCallTarget : public CallTarget {
  public:
   // call() with the frame [state, arguments...]: the same checks, failures
   // and result.
-  virtual Value callWithValues(const ExecutionState* state, std::span<const Value> arguments) const = 0;
+  virtual Value callWithValues(const RunServices* state, std::span<const Value> arguments) const = 0;
 };
 
 class Closure final : public HeapValue {
@@ -90,7 +93,7 @@ class Closure final : public HeapValue {
   // The closure expression's form: the occurrence is required. A site that
   // knows whether the occurrence has a constructor layout passes it in
   // `constructorLayout` (it never changes for a program's annotations).
-  static Ref<Closure> fromDeclaration(const ExecutionState* state, CallTargetPtr target,
+  static Ref<Closure> fromDeclaration(const RunServices* state, CallTargetPtr target,
                                       core::ids::DefinitionOccurrenceId occurrence,
                                       std::optional<core::ids::DefinitionId> virtualSlot, bool unbound, Value receiver,
                                       std::vector<Value> captures,
@@ -122,7 +125,7 @@ class Closure final : public HeapValue {
   // dispatches on every call, made by the method reference factory of the
   // run `state` ("method references need the interpreter" when it has none).
   // Without one `state` is not read.
-  static Ref<Closure> make(const ExecutionState* state, CallTargetPtr target,
+  static Ref<Closure> make(const RunServices* state, CallTargetPtr target,
                            std::optional<core::ids::DefinitionOccurrenceId> sourceDeclaration,
                            std::optional<core::ids::DefinitionId> virtualSlot, bool unbound, Value receiver,
                            std::vector<Value> captures, std::vector<core::ir::CoreTypePtr> receiverTypeArguments,
@@ -206,13 +209,13 @@ struct PreparedInvocation {
 class RuntimeInvocation {
  public:
   // Lays out the frame arguments of one call; nothing is copied.
-  static PreparedInvocation prepareInvocation(const ExecutionState* state, const Closure* closure,
+  static PreparedInvocation prepareInvocation(const RunServices* state, const Closure* closure,
                                               std::span<const Value> arguments);
   // Calls the function with `arguments`, which the caller keeps for the
   // call: a vector, or an array on the caller's stack.
-  static Value invoke(const ExecutionState* state, const Closure* closure, std::span<const Value> arguments);
+  static Value invoke(const RunServices* state, const Closure* closure, std::span<const Value> arguments);
   // The same for a list written at the call ({}, {a, b}).
-  static Value invoke(const ExecutionState* state, const Closure* closure, std::initializer_list<Value> arguments) {
+  static Value invoke(const RunServices* state, const Closure* closure, std::initializer_list<Value> arguments) {
     return invoke(state, closure, std::span<const Value>(arguments.begin(), arguments.size()));
   }
 };
@@ -223,12 +226,12 @@ class RuntimeValueExecution {
  public:
   class Scope {
    public:
-    explicit Scope(const ExecutionState* previous) noexcept : previous_(previous) {}
+    explicit Scope(const RunServices* previous) noexcept : previous_(previous) {}
     Scope(Scope&& other) noexcept : previous_(other.previous_), open_(std::exchange(other.open_, false)) {}
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
     ~Scope() { close(); }
-    const ExecutionState* previous() const noexcept { return previous_; }
+    const RunServices* previous() const noexcept { return previous_; }
     // Restores the previous state (or leaves the thread without one); once.
     void close() noexcept {
       if (!open_) return;
@@ -237,16 +240,16 @@ class RuntimeValueExecution {
     }
 
    private:
-    const ExecutionState* previous_;
+    const RunServices* previous_;
     bool open_ = true;
   };
 
-  [[nodiscard]] static Scope enter(const ExecutionState* state) noexcept {
+  [[nodiscard]] static Scope enter(const RunServices* state) noexcept {
     Scope scope(detail::currentExecution);
     detail::currentExecution = state;
     return scope;
   }
-  static const ExecutionState* current() noexcept { return detail::currentExecution; }
+  static const RunServices* current() noexcept { return detail::currentExecution; }
 };
 
 }  // namespace vesk::values

@@ -1,9 +1,12 @@
 #include "runtime/values/model/object_state.hpp"
 
+#include <algorithm>
+#include <numeric>
 #include <unordered_set>
 
 #include "runtime/core/base/checks.hpp"
 #include "runtime/core/base/text_form.hpp"
+#include "runtime/core/base/utf16.hpp"
 #include "runtime/core/identity/type_relations.hpp"
 #include "runtime/values/model/cell_block.hpp"
 #include "runtime/values/model/records.hpp"
@@ -33,6 +36,73 @@ std::string CellValue::toString() const {
 // ---------------------------------------------------------------------------
 // Schemas
 
+namespace {
+
+// The order of a value object's fields in its hash.
+bool hashesBefore(const FieldKey& a, const FieldKey& b) {
+  int owner = core::compareUtf16(a.owner().toString(), b.owner().toString());
+  if (owner != 0) return owner < 0;
+  return core::compareUtf16(a.name(), b.name()) < 0;
+}
+
+// Whether no value of a type can take part in a cycle of the heap graph: a
+// scalar or string, a builtin collection or pair of such elements, or a
+// value type whose every field is of such a type. A value type is copied
+// wherever it is stored, so its objects cannot hold each other; a class
+// object, a closure, an interface or type-parameter value, or anything this
+// cannot resolve (a value type the program does not describe) may close a
+// cycle. A value type met again while its own fields are asked is taken as
+// acyclic: its fields decide.
+class AcyclicTypes {
+ public:
+  bool fields(const AggregateInfo& info, const CoreType& type) {
+    if (std::find(visiting_.begin(), visiting_.end(), &info) != visiting_.end()) return true;
+    std::vector<CoreTypePtr> arguments;
+    if (const auto* declared = type.as<CoreType::Declared>()) arguments = declared->arguments();
+    auto substitutions = core::ir::openListSubstitutions(std::move(arguments));
+    visiting_.push_back(&info);
+    bool acyclic = std::all_of(info.fields().begin(), info.fields().end(), [&](const FieldPlan& plan) {
+      return this->type(*plan.type()->substitute(substitutions), info);
+    });
+    visiting_.pop_back();
+    return acyclic;
+  }
+
+ private:
+  bool type(const CoreType& type, const AggregateInfo& holder) {
+    const auto* declared = type.as<CoreType::Declared>();
+    if (!declared) return false;
+    if (const auto* builtin = declared->constructor()->as<core::ir::CoreTypeConstructor::Builtin>()) {
+      const std::string& name = builtin->id().value();
+      if (kScalars.contains(name)) return true;
+      if (!kContainers.contains(name)) return false;
+      return std::all_of(declared->arguments().begin(), declared->arguments().end(),
+                         [&](const CoreTypePtr& argument) { return this->type(*argument, holder); });
+    }
+    const auto* user = declared->constructor()->as<core::ir::CoreTypeConstructor::User>();
+    if (!user || declared->category() != core::ir::CoreValueCategory::VALUE || !user->definition()->isReference()) {
+      return false;
+    }
+    const auto& reference = static_cast<const core::ids::DefinitionReference&>(*user->definition());
+    core::ids::DefinitionId id =
+        core::ids::DefinitionReference::resolve(reference, holder.definition(), [](const auto&) { return true; });
+    if (id == holder.definition()) return fields(holder, type);
+    const AnnotationRuntime* annotations = holder.annotations();
+    AggregateInfoPtr info = annotations ? annotations->aggregateInfo(id) : nullptr;
+    return info && fields(*info, type);
+  }
+
+  static inline const std::unordered_set<std::string> kScalars = {
+      "std.core.Integer", "std.core.Long",      "std.core.Float", "std.core.Double",
+      "std.core.Boolean", "std.core.CodePoint", "std.core.String"};
+  static inline const std::unordered_set<std::string> kContainers = {
+      "std.core.List", "std.core.Array", "std.core.Set",   "std.core.Map",
+      "std.core.Pair", "std.core.Deque", "std.core.Queue", "std.core.Stack"};
+  std::vector<const AggregateInfo*> visiting_;
+};
+
+}  // namespace
+
 StateSchemaPtr StateSchema::create(const AggregateInfoPtr& info, const CoreTypePtr& type) {
   core::requireNonNull(info, "info");
   core::requireNonNull(type, "type");
@@ -55,6 +125,14 @@ StateSchemaPtr StateSchema::create(const AggregateInfoPtr& info, const CoreTypeP
     schema->fingerprints_.push_back(std::move(fingerprint));
     schema->fieldTypes_.emplace_back(std::move(key), std::move(fieldType));
   }
+  schema->hashOrder_.resize(schema->fieldTypes_.size());
+  std::iota(schema->hashOrder_.begin(), schema->hashOrder_.end(), 0u);
+  std::sort(schema->hashOrder_.begin(), schema->hashOrder_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return hashesBefore(schema->fieldTypes_[a].first, schema->fieldTypes_[b].first);
+  });
+  const auto* declared = type->as<CoreType::Declared>();
+  schema->valueCategory_ = declared && declared->category() == core::ir::CoreValueCategory::VALUE;
+  schema->acyclic_ = schema->valueCategory_ && AcyclicTypes().fields(*info, *type);
   std::uint32_t h = 1;
   h = 31u * h + static_cast<std::uint32_t>(std::hash<const void*>{}(info.get()));
   h = 31u * h + static_cast<std::uint32_t>(type->hash());
@@ -308,6 +386,19 @@ Ref<RuntimeObjectState> RuntimeObjectState::createFilled(const AggregateInfoPtr&
       [&](std::size_t i, const FieldKey&) {
         const std::uint32_t source = sources[i];
         return source < values.size() ? CellValue{true, std::move(values[source])} : CellValue{true, Value()};
+      },
+      roomFor);
+}
+
+Ref<RuntimeObjectState> RuntimeObjectState::createCopy(const ViewMap& source, std::size_t roomFor) {
+  const StateSchemaPtr& schema = source.schema();
+  AggregateInfoPtr info = schema->info();
+  if (!info) throw core::NoSuchElementFailure();
+  const StateCells& cells = source.cells();
+  return build(
+      info, schema,
+      [&](std::size_t i, const FieldKey&) {
+        return CellValue{true, copy(cells[i]->stored().value)};
       },
       roomFor);
 }

@@ -106,6 +106,16 @@ class StateSchema {
   const TypeFingerprint* fingerprint(const FieldKey& key) const;
   // The field's position in fieldTypes(), or fieldTypes().size() when it has none.
   std::size_t positionOf(const FieldKey& key) const;
+  // The positions of fieldTypes() in the order a value object hashes its
+  // fields: by the owner's definition text, then by field name (UTF-16).
+  const std::vector<std::uint32_t>& hashOrder() const noexcept { return hashOrder_; }
+  // Whether the schema's type is a declared type of the value category.
+  bool valueCategory() const noexcept { return valueCategory_; }
+  // Whether it is a value type whose every field type is acyclic: scalars,
+  // strings, builtin collections and pairs of acyclic elements, and value
+  // types of acyclic fields. No cycle of the heap graph passes through the
+  // cells of a view of such a schema.
+  bool acyclic() const noexcept { return acyclic_; }
   // Whether moving from this schema to `other` needs a type plan (the types differ).
   bool requiresTypePlan(const StateSchema& other) const;
   // The scalar kinds (one bit per Value::Tag: absent, null and the scalar
@@ -125,6 +135,9 @@ class StateSchema {
   std::vector<std::pair<FieldKey, core::ir::CoreTypePtr>> fieldTypes_;
   std::unordered_map<FieldKey, std::size_t, FieldKeyHash> positions_;
   std::vector<TypeFingerprintPtr> fingerprints_;
+  std::vector<std::uint32_t> hashOrder_;
+  bool valueCategory_ = false;
+  bool acyclic_ = false;
   std::size_t hash_ = 0;
 };
 
@@ -209,6 +222,10 @@ class RuntimeObjectState final : public HeapObject {
   static Ref<RuntimeObjectState> createFilled(const AggregateInfoPtr& info, const StateSchemaPtr& schema,
                                               std::span<Value> values, std::span<const std::uint32_t> sources,
                                               std::size_t roomFor = 0);
+  // One present cell per cell of `source` (a view with every cell set), at
+  // its schema, holding copy() of the source cell's value: the state of a
+  // copy of an object settled at `source`.
+  static Ref<RuntimeObjectState> createCopy(const ViewMap& source, std::size_t roomFor = 0);
   // The block this state's bytes are a piece of, or nullptr; the object
   // made to hold a new state takes its bytes from it too.
   CellBlock* storage() const noexcept { return storage_; }
@@ -228,6 +245,11 @@ class RuntimeObjectState final : public HeapObject {
   bool registeredValueType() const noexcept { return registeredValueType_.load(std::memory_order_relaxed); }
   // The published view, or the open transaction's staged view.
   ViewMapPtr visibleView() const;
+  // Whether no cycle of the heap graph can pass through this state's cells:
+  // its one view has an acyclic schema (StateSchema::acyclic).
+  bool acyclic() const noexcept {
+    return views_.size() <= 1 && published_.view && published_.view->schema()->acyclic();
+  }
 
   StateSchemaPtr schema(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type) const;
   // "runtime state schema has not been prepared: <schema>" when none was.

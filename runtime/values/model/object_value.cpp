@@ -72,7 +72,10 @@ Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePt
     // and absent.
     core::requireNonNull(type, "type");
     Ref<RuntimeObjectState> state = RuntimeObjectState::createPresent(info, type, sizeof(ObjectValue));
-    return over(std::move(info), std::move(type), std::move(state));
+    // The schema found for `type` holds a type equal to it: the object keeps
+    // that one, so that telling its type from its layout's compares pointers.
+    core::ir::CoreTypePtr laidOut = state->published().view->schema()->type();
+    return over(std::move(info), std::move(laidOut), std::move(state));
   }
   Ref<ObjectValue> object = create(info, type, {}, ConfigurationMap());
   ViewMapPtr view = object->cells();
@@ -93,6 +96,12 @@ Ref<ObjectValue> ObjectValue::createFilled(AggregateInfoPtr info, core::ir::Core
   return over(std::move(info), std::move(type), std::move(state));
 }
 
+Ref<ObjectValue> ObjectValue::copySettled(const ViewMap& view) {
+  Ref<RuntimeObjectState> state = RuntimeObjectState::createCopy(view, sizeof(ObjectValue));
+  const StateSchema& schema = *view.schema();
+  return over(schema.info(), schema.type(), std::move(state));
+}
+
 Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePtr type,
                                      const std::vector<std::pair<FieldKey, Value>>& fields,
                                      ConfigurationMap configuration, const ViewMapPtr& sharedView) {
@@ -104,7 +113,7 @@ Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePt
       ::new ObjectValue(std::move(info), std::move(type), std::move(state), std::move(configuration)));
 }
 
-AggregateInfoPtr ObjectValue::info(const ExecutionState* execution) const {
+AggregateInfoPtr ObjectValue::info(const RunServices* execution) const {
   const AnnotationRuntime* annotations = execution ? execution->annotations() : nullptr;
   if (!annotations) return info_;
   if (const AggregateInfoPtr* kept = annotations->keptAggregateInfo(*info_)) return *kept ? *kept : info_;
@@ -112,7 +121,7 @@ AggregateInfoPtr ObjectValue::info(const ExecutionState* execution) const {
   return found ? found : info_;
 }
 
-const AggregateInfo* ObjectValue::info(const ExecutionState* execution, AggregateInfoPtr& held) const {
+const AggregateInfo* ObjectValue::info(const RunServices* execution, AggregateInfoPtr& held) const {
   const AnnotationRuntime* annotations = execution ? execution->annotations() : nullptr;
   if (!annotations) return info_.get();
   // The runtime keeps what it answers for as long as it lives, and the run
@@ -124,20 +133,20 @@ const AggregateInfo* ObjectValue::info(const ExecutionState* execution, Aggregat
 
 AggregateInfoPtr ObjectValue::selectedInfo() const {
   if (StateTransactionAccess* transaction = currentStateTransaction()) return transaction->objectInfo(*this);
-  if (const ExecutionState* execution = currentExecutionState()) return info(execution);
+  if (const RunServices* execution = currentRunServices()) return info(execution);
   return state_->visibleView()->schema()->info();
 }
 
 const core::ir::CoreTypePtr* ObjectValue::publishedType(const AggregateInfo* info,
-                                                        const ExecutionState* execution) const noexcept {
-  if (!execution || currentExecutionState() != execution || currentStateTransaction()) return nullptr;
+                                                        const RunServices* execution) const noexcept {
+  if (!execution || currentRunServices() != execution || currentStateTransaction()) return nullptr;
   const ViewMap* view = state_->published().view.get();
   if (!view || !view->schema()->belongsTo(info)) return nullptr;
   return &view->schema()->type();
 }
 
 core::ir::CoreTypePtr ObjectValue::type() const {
-  const ExecutionState* execution = currentExecutionState();
+  const RunServices* execution = currentRunServices();
   AggregateInfoPtr applicable = execution ? info(execution) : selectedInfo();
   // Outside a transaction the visible view is the published one: when it
   // belongs to the applicable layout its schema is the one asked for.
@@ -158,7 +167,7 @@ ConfigurationMap ObjectValue::configurationFor(const AggregateInfoPtr& info) con
   return result;
 }
 
-void ObjectValue::ensureLayout(const AggregateInfoPtr& info, const ExecutionState* execution) {
+void ObjectValue::ensureLayout(const AggregateInfoPtr& info, const RunServices* execution) {
   if (StateTransactionAccess* transaction = currentStateTransaction()) {
     transaction->prepare(*this, info);
     return;
@@ -169,7 +178,7 @@ void ObjectValue::ensureLayout(const AggregateInfoPtr& info, const ExecutionStat
   // test below would find.
   if (const ViewMap* published = state_->published().view.get();
       published && published->schema()->belongsTo(info.get()) && published->complete()) {
-    const ExecutionState* running = currentExecutionState();
+    const RunServices* running = currentRunServices();
     if ((running ? this->info(running) : published->schema()->info()) == info) return;
   }
   core::ir::CoreTypePtr current = type();
@@ -195,7 +204,7 @@ void ObjectValue::ensureLayout(const AggregateInfoPtr& info, const ExecutionStat
   transaction.close();
 }
 
-Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, const ExecutionState* execution) {
+Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, const RunServices* execution) {
   ensureLayout(info, execution);
   ViewMapPtr view = state_->view(info, type());
   ConfigurationMap configured = configurationFor(info);
@@ -229,7 +238,7 @@ Value ObjectValue::readObservedCell(const FieldKey& key, const AggregateInfoPtr&
   return stateCellView(cell).value;
 }
 
-void ObjectValue::initializeUnsetFields(const ExecutionState* execution) {
+void ObjectValue::initializeUnsetFields(const RunServices* execution) {
   // Most aggregates have no initializer: they pay this scan only.
   const auto& own = info_->fields();
   if (std::none_of(own.begin(), own.end(), [](const FieldPlan& plan) { return plan.initializer() != nullptr; })) return;
@@ -242,9 +251,8 @@ void ObjectValue::initializeUnsetFields(const ExecutionState* execution) {
   }
 }
 
-void ObjectValue::initializeField(const FieldPlan& plan, const AggregateInfoPtr& info,
-                                  const ExecutionState* execution) {
-  if (!execution) execution = currentExecutionState();
+void ObjectValue::initializeField(const FieldPlan& plan, const AggregateInfoPtr& info, const RunServices* execution) {
+  if (!execution) execution = currentRunServices();
   if (!execution) return;  // guest code runs only within a run
   FieldKey key = plan.key();
   if (configurationFor(info).find(key)) return;
@@ -329,7 +337,57 @@ void ObjectValue::carryFailure(HostObject failure) {
   carriedFailure_ = std::move(failure);
 }
 
+const ViewMap* ObjectValue::settledView() const {
+  if (!state_ || !configuration_.empty() || currentStateTransaction()) return nullptr;
+  const ViewMap* view = state_->published().view.get();
+  if (!view || !view->complete()) return nullptr;
+  const StateSchema& schema = *view->schema();
+  if (const RunServices* execution = currentRunServices()) {
+    AggregateInfoPtr held;
+    return schema.belongsTo(info(execution, held)) ? view : nullptr;
+  }
+  return schema.info() ? view : nullptr;
+}
+
+bool ObjectValue::isOwnCopy() const {
+  if (!state_ || observations_ || host_ || carriedFailure_ || state_->referenceCount() != 1) return false;
+  const ViewMap* settled = settledView();
+  if (!settled) return false;
+  const StateSchema& schema = *settled->schema();
+  return schema.valueCategory() && schema.belongsTo(info_.get()) && *type_ == *schema.type();
+}
+
+namespace {
+
+// sameValue of two objects settled at one schema: both are value objects
+// when the schema's type is a value type, their types are that type and
+// their key sets its fields, and each raw field is its cell's value.
+bool sameCells(const ViewMap& mine, const ViewMap& theirs) {
+  if (!mine.schema()->valueCategory()) return false;
+  const StateCells& left = mine.cells();
+  const StateCells& right = theirs.cells();
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    if (!equal(left[i]->stored().value, right[i]->stored().value)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ObjectValue::sameValue(const ObjectValue& other) const {
+  const ViewMap* mine = settledView();
+  const ViewMap* theirs = mine ? other.settledView() : nullptr;
+  if (!theirs || mine->schema() != theirs->schema()) return sameValueByViews(other);
+  const bool same = sameCells(*mine, *theirs);
+#ifdef VESK_DEBUG_CHECKS
+  if (same != sameValueByViews(other)) {
+    throw core::IllegalStateFailure("positional value-object equality differs from the general path");
+  }
+#endif
+  return same;
+}
+
+bool ObjectValue::sameValueByViews(const ObjectValue& other) const {
   if (!isValueObject(*this) || !isValueObject(other)) return false;
   if (!(*type() == *other.type())) return false;
   std::vector<std::pair<FieldKey, Value>> mine = cells()->entrySet();

@@ -71,6 +71,15 @@ class ObjectValue final : public HeapValue {
   // (the schema of `info` at `type`) would leave.
   static Ref<ObjectValue> createFilled(AggregateInfoPtr info, core::ir::CoreTypePtr type, const StateSchemaPtr& schema,
                                        std::span<Value> values, std::span<const std::uint32_t> sources);
+  // Whether this object, once the last reference but the caller's is gone,
+  // may stand for its own copy: a settled value object alone with its
+  // state, whose info and declared type are its layout's, without host
+  // instance, carried failure or field observers. Its copy would differ
+  // from it in nothing but identity.
+  bool isOwnCopy() const;
+  // The copy of a value object settled at `view` (settledView): what
+  // copyObject answers, made by position in one allocation.
+  static Ref<ObjectValue> copySettled(const ViewMap& view);
   // Over the initial field values, or sharing the state of `sharedView`.
   static Ref<ObjectValue> create(AggregateInfoPtr info, core::ir::CoreTypePtr type,
                                  const std::vector<std::pair<FieldKey, Value>>& fields, ConfigurationMap configuration,
@@ -106,23 +115,23 @@ class ObjectValue final : public HeapValue {
 
   // The info for a run: what its annotation runtime holds for the
   // definition, else the one the object was made with.
-  AggregateInfoPtr info(const ExecutionState* execution) const;
+  AggregateInfoPtr info(const RunServices* execution) const;
   // The same without a count taken where the run's annotation runtime keeps
   // the answer (valid while this object and that runtime live); otherwise
   // the answer is kept in `held`, which then owns it.
-  const AggregateInfo* info(const ExecutionState* execution, AggregateInfoPtr& held) const;
+  const AggregateInfo* info(const RunServices* execution, AggregateInfoPtr& held) const;
   AggregateInfoPtr selectedInfo() const;
   // The current declared type (the applicable schema's type).
   core::ir::CoreTypePtr type() const;
   ViewMapPtr cells() const;
   ConfigurationMap configurationFor(const AggregateInfoPtr& info) const;
 
-  void ensureLayout(const AggregateInfoPtr& info, const ExecutionState* execution);
+  void ensureLayout(const AggregateInfoPtr& info, const RunServices* execution);
   // "object field is absent: <key>" when neither a cell nor the configuration
   // has it. A field that holds no value yet and has an initializer gets the
   // initializer's value first (see initializeUnsetFields).
-  Value readField(const FieldKey& key, const AggregateInfoPtr& info, const ExecutionState* execution);
-  Value readField(const FieldKey& key, const ExecutionState* execution) {
+  Value readField(const FieldKey& key, const AggregateInfoPtr& info, const RunServices* execution);
+  Value readField(const FieldKey& key, const RunServices* execution) {
     return readField(key, info(execution), execution);
   }
   Value rawField(const FieldKey& key, const AggregateInfoPtr& info) const;
@@ -152,7 +161,7 @@ class ObjectValue final : public HeapValue {
   // object and the type arguments of its declared type. A read of a field
   // whose initializer is running (a cycle between initializers) finds it
   // still without a value.
-  void initializeUnsetFields(const ExecutionState* execution);
+  void initializeUnsetFields(const RunServices* execution);
 
   // The direct path of field access. Outside a state transaction, on an
   // object without field observers or configuration values whose published
@@ -184,17 +193,38 @@ class ObjectValue final : public HeapValue {
   // What type() answers, without its lookups, when `execution` is the
   // thread's current state, no transaction is open and the published schema
   // belongs to `info` (the object's info for that state); else nullptr.
-  const core::ir::CoreTypePtr* publishedType(const AggregateInfo* info, const ExecutionState* execution) const noexcept;
+  const core::ir::CoreTypePtr* publishedType(const AggregateInfo* info, const RunServices* execution) const noexcept;
 
   // "value" when absent; "runtime object already has a host value" for a second one.
   void attachHost(HostObject host);
   // "failure" when absent; "runtime object already carries a host failure"
   // for a second one.
   void carryFailure(HostObject failure);
-  // Structural equality of value objects.
+  // Structural equality of value objects. Two objects settled at one schema
+  // (settledView) compare their cells by position; every other pair goes
+  // through their views (sameValueByViews), which answers the same for
+  // settled ones (a Debug build checks it on every positional comparison).
   bool sameValue(const ObjectValue& other) const;
+  // The general path of sameValue: types, then the key sets of cells(), then
+  // the raw fields in the view's order.
+  bool sameValueByViews(const ObjectValue& other) const;
+  // The published view when it is all that equality, hashing and raw reads
+  // of this object see: no state transaction is open, no configuration value
+  // stands in for a cell, every cell holds a value, and the view belongs to
+  // the info that applies (the run's info for the object, or without a run
+  // the view's own). cells() then answers this view, type() its schema's
+  // type and rawField(key) the value of the key's cell. Else nullptr.
+  const ViewMap* settledView() const;
 
   void forEachChild(const ChildVisitor& visit) const override;
+  // An object that alone holds a state of an acyclic layout, with no
+  // configuration values, host instance or field observers, holds nothing a
+  // cycle could pass through: the collector neither lists it as a possible
+  // root nor walks it. (What it holds is freed with it.)
+  bool mayHoldChildren() const noexcept override {
+    return !(state_ && state_->referenceCount() == 1 && state_->acyclic() && configuration_.empty() && !observations_ &&
+             !host_ && !carriedFailure_);
+  }
   void dropChildren() override;
   std::string toString() const override;
 
@@ -216,7 +246,7 @@ class ObjectValue final : public HeapValue {
  private:
   // Runs the initializer of `plan` when its field is still without a value
   // and its initializer is not running already.
-  void initializeField(const FieldPlan& plan, const AggregateInfoPtr& info, const ExecutionState* execution);
+  void initializeField(const FieldPlan& plan, const AggregateInfoPtr& info, const RunServices* execution);
 
   AggregateInfoPtr info_;
   core::ir::CoreTypePtr type_;

@@ -23,6 +23,15 @@ namespace vesk::core::identity {
 class CoreTypeRelations;
 }
 
+// The interpreter's own implementations of the interfaces below. The value
+// model never uses them; it only answers them, so that the interpreter finds
+// its own objects without asking their class.
+namespace vesk::interpreter {
+class ExecutionState;
+class InterpreterState;
+class ProgramAnnotationRuntime;
+}  // namespace vesk::interpreter
+
 namespace vesk::values {
 
 class AggregateInfo;
@@ -35,9 +44,9 @@ using ConstructionArgumentsPtr = std::shared_ptr<const ConstructionArguments>;
 
 // The per-run state as the value model sees it (the interpreter's run state
 // derives from it). Frame argument 0 of every guest call.
-class ExecutionState {
+class RunServices {
  public:
-  virtual ~ExecutionState() = default;
+  virtual ~RunServices() = default;
   // The program's annotation runtime; absent only in tools without a program.
   virtual const AnnotationRuntime* annotations() const noexcept = 0;
   // The identity of the run's callback scheduler (compared, never used).
@@ -52,20 +61,25 @@ class ExecutionState {
   // (shells, function objects) hold (heap.hpp); nullptr where the run has
   // no host objects of that kind.
   virtual const HostReferences* hostReferences() const noexcept { return nullptr; }
+  // This state as the interpreter's run state, or nullptr (tools and tests
+  // that run value-model code on states of their own).
+  virtual const interpreter::InterpreterState* interpreterState() const noexcept { return nullptr; }
+  // This state as a compiled program's run, or nullptr.
+  virtual const interpreter::ExecutionState* programRun() const noexcept { return nullptr; }
 };
 
 namespace detail {
 // The calling thread's current execution state (see RuntimeValueExecution).
 // Constant-initialised, so reading it is one thread-local load.
-extern constinit thread_local const ExecutionState* currentExecution;
+extern constinit thread_local const RunServices* currentExecution;
 }  // namespace detail
 
 // The current execution state of the calling thread, or nullptr.
-inline const ExecutionState* currentExecutionState() noexcept { return detail::currentExecution; }
+inline const RunServices* currentRunServices() noexcept { return detail::currentExecution; }
 
 // One frame argument of a guest call: the run's state (argument 0), a guest
 // value, a reified type argument or the argument record of a constructor.
-using FrameArgument = std::variant<const ExecutionState*, Value, core::ir::CoreTypePtr, ConstructionArgumentsPtr>;
+using FrameArgument = std::variant<const RunServices*, Value, core::ir::CoreTypePtr, ConstructionArgumentsPtr>;
 using FrameArguments = std::vector<FrameArgument>;
 
 // Something a call runs: a function root, a method reference root, or a root
@@ -138,6 +152,9 @@ class AnnotationRuntime {
   virtual TypeFingerprintPtr typeFingerprint(const core::ir::CoreTypePtr& type) const = 0;
   // The program's type relations, or nullptr.
   virtual const core::identity::CoreTypeRelations* typeRelations() const noexcept = 0;
+  // This runtime as a compiled program's, or nullptr (tools and tests that
+  // describe declarations of their own).
+  virtual const interpreter::ProgramAnnotationRuntime* programRuntime() const noexcept { return nullptr; }
 };
 
 // The operation object of one intrinsic call site (implemented by the

@@ -149,16 +149,30 @@ Ref<SetValue> copySet(const SetValue& source) {
   return result;
 }
 
+std::uint32_t objectHashSeed(const CoreType& type) noexcept {
+  return static_cast<std::uint32_t>(low32(type.hash())) + 0x71E83E4Bu;
+}
+
+// The hash of a value object through its views: its raw fields, taken in
+// the hash order of the schema of cells().
 std::int32_t sortedObjectHash(const ObjectValue& object) {
-  std::vector<FieldKey> keys;
-  for (const auto& [key, type] : object.cells()->schema()->fieldTypes()) keys.push_back(key);
-  std::sort(keys.begin(), keys.end(), [](const FieldKey& a, const FieldKey& b) {
-    int owner = core::compareUtf16(a.owner().toString(), b.owner().toString());
-    if (owner != 0) return owner < 0;
-    return core::compareUtf16(a.name(), b.name()) < 0;
-  });
-  std::uint32_t h = static_cast<std::uint32_t>(low32(object.type()->hash())) + 0x71E83E4Bu;
-  for (const auto& key : keys) h = h * 31u + static_cast<std::uint32_t>(hash(object.rawField(key)));
+  ViewMapPtr cells = object.cells();
+  const StateSchema& schema = *cells->schema();
+  std::uint32_t h = objectHashSeed(*object.type());
+  for (std::uint32_t position : schema.hashOrder()) {
+    h = h * 31u + static_cast<std::uint32_t>(hash(object.rawField(schema.fieldTypes()[position].first)));
+  }
+  return static_cast<std::int32_t>(h);
+}
+
+// The same for an object settled at `view` (ObjectValue::settledView): its
+// cells in that order.
+std::int32_t settledObjectHash(const ViewMap& view) {
+  const StateSchema& schema = *view.schema();
+  std::uint32_t h = objectHashSeed(*schema.type());
+  for (std::uint32_t position : schema.hashOrder()) {
+    h = h * 31u + static_cast<std::uint32_t>(hash(view.cells()[position]->stored().value));
+  }
   return static_cast<std::int32_t>(h);
 }
 
@@ -194,8 +208,13 @@ Value copyHeapValue(const Value& value) {
     case HeapKind::OPAQUE: return static_cast<OpaqueValue*>(heap)->copy();
     case HeapKind::OBJECT: {
       auto* object = static_cast<ObjectValue*>(heap);
-      if (isValueObject(*object)) return copyObject(*object);
-      return value;
+      if (object->plainlyNoValueObject()) return value;
+      // A settled object is a value object exactly when its schema's type
+      // is a value type (see isValueObject).
+      if (const ViewMap* settled = object->settledView()) {
+        return settled->schema()->valueCategory() ? Value(ObjectValue::copySettled(*settled)) : value;
+      }
+      return isValueObject(*object) ? Value(copyObjectByViews(*object)) : value;
     }
     default: return value;
   }
@@ -211,6 +230,9 @@ Value copyReleased(Value&& value) {
         break;
       case HeapKind::MAP:
         if (!static_cast<MapValue*>(heap)->observations()) return std::move(value);
+        break;
+      case HeapKind::OBJECT:
+        if (static_cast<ObjectValue*>(heap)->isOwnCopy()) return std::move(value);
         break;
       default: break;
     }
@@ -255,6 +277,13 @@ std::vector<Value> copyList(const std::vector<Value>& values) {
 }
 
 Ref<ObjectValue> copyObject(ObjectValue& object) {
+  // A settled object's copy source is its published view, at the schema's
+  // info and type, without configuration values: its cells by position.
+  if (const ViewMap* settled = object.settledView()) return ObjectValue::copySettled(*settled);
+  return copyObjectByViews(object);
+}
+
+Ref<ObjectValue> copyObjectByViews(ObjectValue& object) {
   CopySource source = object.state().copySource(object.selectedInfo(), object.type());
   std::vector<std::pair<FieldKey, Value>> fields;
   for (const auto& [key, value] : source.values->entrySet()) fields.emplace_back(key, copy(value));
@@ -277,7 +306,7 @@ bool isValueObject(const ObjectValue& object) {
   if (object.plainlyNoValueObject()) return false;
   // Else, where type() would answer the published schema's type, it is read
   // in place.
-  if (const ExecutionState* execution = currentExecutionState()) {
+  if (const RunServices* execution = currentRunServices()) {
     AggregateInfoPtr held;
     if (const CoreTypePtr* published = object.publishedType(object.info(execution, held), execution)) {
       return ofValueCategory(**published);
@@ -387,6 +416,22 @@ bool equalSets(const SetContents& left, const SetContents& right) {
   return true;
 }
 
+std::int32_t objectHash(const ObjectValue& object) {
+  const ViewMap* settled = object.settledView();
+  if (!settled) return objectHashByViews(object);
+  const std::int32_t h = settled->schema()->valueCategory() ? settledObjectHash(*settled) : identityHash(&object);
+#ifdef VESK_DEBUG_CHECKS
+  if (h != objectHashByViews(object)) {
+    throw core::IllegalStateFailure("positional value-object hash differs from the general path");
+  }
+#endif
+  return h;
+}
+
+std::int32_t objectHashByViews(const ObjectValue& object) {
+  return isValueObject(object) ? sortedObjectHash(object) : identityHash(&object);
+}
+
 std::int32_t hash(const Value& value) {
   switch (value.tag()) {
     case Tag::ABSENT: return 0;
@@ -442,10 +487,7 @@ std::int32_t hash(const Value& value) {
     }
     case HeapKind::OPAQUE: return static_cast<OpaqueValue*>(heap)->valueHash();
     case HeapKind::RESOURCE: return identityHash(static_cast<OpaqueResource*>(heap)->host().get());
-    case HeapKind::OBJECT: {
-      auto* object = static_cast<ObjectValue*>(heap);
-      return isValueObject(*object) ? sortedObjectHash(*object) : identityHash(object);
-    }
+    case HeapKind::OBJECT: return objectHash(*static_cast<ObjectValue*>(heap));
     case HeapKind::FIELD: return low32(static_cast<FieldValue*>(heap)->recordHash());
     case HeapKind::FIELD_CONTEXT: return low32(static_cast<FieldContextValue*>(heap)->recordHash());
     case HeapKind::FUNCTION_COMPLETION: return low32(static_cast<FunctionCompletionValue*>(heap)->recordHash());

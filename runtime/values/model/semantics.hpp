@@ -37,8 +37,16 @@ inline Value copy(const Value& value) {
 // holds is its own copy wherever a copy would share its buffer (outside a
 // state transaction, unobserved): the copy would be a second container over
 // the same buffer, and the original would die with the holder's reference.
-// Every other value is copied.
+// So is a settled value object that no one else holds, alone with its state,
+// made with the info and type of its layout, without host instance or field
+// observers (ObjectValue::isOwnCopy): its copy would hold copies of what it
+// holds, which nothing else reaches. Every other value is copied.
 Value copyReleased(Value&& value);
+// copy() of a value given up (a call's result, a temporary): copyReleased.
+inline Value copy(Value&& value) {
+  if (!value.isHeap()) return std::move(value);
+  return copyReleased(std::move(value));
+}
 std::vector<Value> copyList(const std::vector<Value>& values);
 template <class Sequence>
 std::vector<Value> copyList(const Sequence& values) {
@@ -50,8 +58,18 @@ std::vector<Value> copyList(const Sequence& values) {
 // Whether the copy of `value` is the value itself (scalars, strings, class
 // objects, closures, resources ...), so that sharing it is harmless.
 bool copiesAsItself(const Value& value);
+// A value object's copy: by position when it is settled
+// (ObjectValue::settledView), else from its copy source and configuration
+// (copyObjectByViews, the general path, which makes the same copy).
 Ref<ObjectValue> copyObject(ObjectValue& object);
+Ref<ObjectValue> copyObjectByViews(ObjectValue& object);
 bool isValueObject(const ObjectValue& object);
+// hash() of an object: a value object's fields in hash order, read from
+// its cells by position when it is settled (ObjectValue::settledView), else
+// through its views (objectHashByViews, the general path, which answers the
+// same; a Debug build checks it); a class object's identity.
+std::int32_t objectHash(const ObjectValue& object);
+std::int32_t objectHashByViews(const ObjectValue& object);
 
 // equal(left, right) and hash(value) are declared in contents.hpp.
 template <class A, class B>

@@ -51,7 +51,7 @@ void afterStateCommit(std::function<void()> action) {
   action();
 }
 
-StateTransactionAccess& prepareState(const std::vector<Value>& roots, const ExecutionState* execution) {
+StateTransactionAccess& prepareState(const std::vector<Value>& roots, const RunServices* execution) {
   const StateTransactionOpener* opener = execution ? execution->stateTransactions() : nullptr;
   if (!opener) throw core::IllegalStateFailure("runtime state transactions are unavailable");
   return opener->open(roots, *execution);
@@ -59,7 +59,7 @@ StateTransactionAccess& prepareState(const std::vector<Value>& roots, const Exec
 
 bool migrating(const void* scheduler) noexcept {
   if (!detail::currentTransaction) return false;
-  const ExecutionState* execution = detail::currentTransaction->execution();
+  const RunServices* execution = detail::currentTransaction->execution();
   return execution && execution->callbackScheduler() == scheduler;
 }
 

@@ -82,7 +82,7 @@ class StorageBase {
 class StateTransactionAccess {
  public:
   virtual ~StateTransactionAccess() = default;
-  virtual const ExecutionState* execution() const noexcept = 0;
+  virtual const RunServices* execution() const noexcept = 0;
   // Staged contents of this transaction or its nearest ancestor, else the live ones.
   virtual ContentsBuffer& view(StorageBase& storage) = 0;
   // This transaction's private contents, copied on first use from view().
@@ -107,14 +107,14 @@ class StateTransactionAccess {
 };
 
 // How a run opens state transactions (implemented by the state layer; the
-// run's state hands it out through ExecutionState::stateTransactions).
+// run's state hands it out through RunServices::stateTransactions).
 class StateTransactionOpener {
  public:
   virtual ~StateTransactionOpener() = default;
   // Opens a new transaction for `execution` nested under the thread's
   // current one, includes `roots`, and makes it current. The transaction
   // stays valid at least until it is closed; closing it twice is harmless.
-  virtual StateTransactionAccess& open(const std::vector<Value>& roots, const ExecutionState& execution) const = 0;
+  virtual StateTransactionAccess& open(const std::vector<Value>& roots, const RunServices& execution) const = 0;
 };
 
 namespace detail {
@@ -139,7 +139,7 @@ void afterStateCommit(std::function<void()> action);
 // Opens a private transaction for `execution` through its run's opener;
 // fails with "runtime state transactions are unavailable" when there is no
 // execution or its run has no opener.
-StateTransactionAccess& prepareState(const std::vector<Value>& roots, const ExecutionState* execution);
+StateTransactionAccess& prepareState(const std::vector<Value>& roots, const RunServices* execution);
 // Whether a transaction of the run whose scheduler is `scheduler` is open here.
 bool migrating(const void* scheduler) noexcept;
 

@@ -53,7 +53,7 @@ bool sameEntries(const std::vector<std::pair<FieldKey, Value>>& a, const std::ve
 }  // namespace
 
 StateTransactionAccess& RuntimeStateTransactions::open(const std::vector<Value>& roots,
-                                                       const ExecutionState& execution) const {
+                                                       const RunServices& execution) const {
   std::erase_if(preparedHolds, [](const RuntimeStateTransaction::Ptr& held) { return held->closed(); });
   RuntimeStateTransaction::Ptr opened = RuntimeStateTransaction::open(&execution, migration_);
   try {
@@ -71,13 +71,13 @@ StateTransactionAccess& RuntimeStateTransactions::open(const std::vector<Value>&
 // (a write-back of an equal content would leave the target as it is).
 bool RuntimeStateTransaction::JournalMap::changed() const { return !sameEntries(map_.entries(), original_); }
 
-RuntimeStateTransaction::RuntimeStateTransaction(const ExecutionState* execution,
+RuntimeStateTransaction::RuntimeStateTransaction(const RunServices* execution,
                                                  std::shared_ptr<StateMigrationSupport> migration, Ptr parent)
     : execution_(execution), migration_(std::move(migration)), parent_(std::move(parent)) {}
 
 RuntimeStateTransaction::~RuntimeStateTransaction() = default;
 
-RuntimeStateTransaction::Ptr RuntimeStateTransaction::open(const ExecutionState* execution,
+RuntimeStateTransaction::Ptr RuntimeStateTransaction::open(const RunServices* execution,
                                                            std::shared_ptr<StateMigrationSupport> migration) {
   Ptr opened(new RuntimeStateTransaction(execution, std::move(migration), currentHolder));
   setCurrent(opened);

@@ -79,7 +79,7 @@ class RuntimeStateTransactions final : public StateTransactionOpener {
   const std::shared_ptr<StateMigrationSupport>& migration() const noexcept { return migration_; }
   // The transaction is held by the opening thread until a later open there
   // finds it closed, so a second close() through the reference is harmless.
-  StateTransactionAccess& open(const std::vector<Value>& roots, const ExecutionState& execution) const override;
+  StateTransactionAccess& open(const std::vector<Value>& roots, const RunServices& execution) const override;
 
  private:
   std::shared_ptr<StateMigrationSupport> migration_;
@@ -106,7 +106,7 @@ class RuntimeStateTransaction final : public StateTransactionAccess {
 
   // Opens a transaction nested under the thread's current one and makes it
   // current; `migration` is the support it uses (absent: none).
-  static Ptr open(const ExecutionState* execution, std::shared_ptr<StateMigrationSupport> migration = nullptr);
+  static Ptr open(const RunServices* execution, std::shared_ptr<StateMigrationSupport> migration = nullptr);
   // The thread's innermost open transaction, or nullptr.
   static RuntimeStateTransaction* current() noexcept;
 
@@ -114,7 +114,7 @@ class RuntimeStateTransaction final : public StateTransactionAccess {
   RuntimeStateTransaction(const RuntimeStateTransaction&) = delete;
   RuntimeStateTransaction& operator=(const RuntimeStateTransaction&) = delete;
 
-  const ExecutionState* execution() const noexcept override { return execution_; }
+  const RunServices* execution() const noexcept override { return execution_; }
   RuntimeStateTransaction* parent() const noexcept { return parent_.get(); }
   bool committed() const noexcept { return committed_; }
   bool closed() const noexcept { return closed_; }
@@ -166,13 +166,12 @@ class RuntimeStateTransaction final : public StateTransactionAccess {
   void checkWritableHandles(const Value& value, std::unordered_set<const HeapValue*>& visited);
 
  private:
-  RuntimeStateTransaction(const ExecutionState* execution, std::shared_ptr<StateMigrationSupport> migration,
-                          Ptr parent);
+  RuntimeStateTransaction(const RunServices* execution, std::shared_ptr<StateMigrationSupport> migration, Ptr parent);
   JournalMap& journal(ConfigurationMap& map);
   void releaseStaged() noexcept;
   StateMigrationSupport& requireMigration() const;
 
-  const ExecutionState* execution_;
+  const RunServices* execution_;
   std::shared_ptr<StateMigrationSupport> migration_;
   Ptr parent_;
   // Insertion-ordered identity maps keep commit order stable run to run.

@@ -18,7 +18,7 @@
 
 namespace vesk::interpreter::testing {
 
-class FakeState final : public values::ExecutionState {
+class FakeState final : public values::RunServices {
  public:
   const values::AnnotationRuntime* annotations() const noexcept override { return nullptr; }
   const void* callbackScheduler() const noexcept override { return this; }
@@ -55,7 +55,7 @@ inline values::Value guestFunction(FunctionTarget::Body body, std::vector<core::
 }
 
 // Calls a guest function value with no arguments.
-inline void callGuest(const values::ExecutionState* state, const values::Value& function) {
+inline void callGuest(const values::RunServices* state, const values::Value& function) {
   values::RuntimeInvocation::invoke(state, function.as<values::Closure>(), {});
 }
 

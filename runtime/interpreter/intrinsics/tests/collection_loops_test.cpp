@@ -15,7 +15,7 @@
 namespace vesk::interpreter::collection_testing {
 namespace {
 
-class NoRun final : public values::ExecutionState {
+class NoRun final : public values::RunServices {
  public:
   const values::AnnotationRuntime* annotations() const noexcept override { return nullptr; }
   const void* callbackScheduler() const noexcept override { return nullptr; }

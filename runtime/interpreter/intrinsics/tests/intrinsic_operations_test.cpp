@@ -17,7 +17,7 @@ class Probe final : public IntrinsicCall {
  public:
   explicit Probe(core::FailurePtr failure = nullptr) : failure_(std::move(failure)) {}
   Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& type,
-                const RuntimeLocation* node, const values::ExecutionState*) const override {
+                const RuntimeLocation* node, const values::RunServices*) const override {
     if (failure_) failure_->raise();
     EXPECT_EQ(node, &callSite());
     EXPECT_EQ(type, core::ir::WellKnownTypes::integerType());

@@ -63,7 +63,7 @@ class RejectingValues final : public HostlessTestValues {
 };
 
 inline Value call(IntrinsicId id, const Value& receiver, const std::vector<Value>& arguments = {},
-                  const CoreTypePtr& type = nullptr, const values::ExecutionState* state = nullptr) {
+                  const CoreTypePtr& type = nullptr, const values::RunServices* state = nullptr) {
   IntrinsicCallPtr operation = standardIntrinsics()->find(id);
   if (!operation) throw core::IllegalStateFailure("no operation for " + std::string(enumName(id)));
   return operation->execute(receiver, arguments, type, &callSite(), state);

@@ -48,7 +48,7 @@ class JsonFunctionIntrinsicsTest : public ::testing::Test {
   Value guest(const char* name, const std::vector<Value>& arguments = {}) {
     auto root = jsonFunctionsProgram().program().function("qorvex.cli", name);
     if (!root) throw core::IllegalStateFailure("no function " + std::string(name));
-    values::FrameArguments frame{static_cast<const values::ExecutionState*>(state.get())};
+    values::FrameArguments frame{static_cast<const values::RunServices*>(state.get())};
     for (const Value& argument : arguments) frame.emplace_back(argument);
     return root->call(frame);
   }

@@ -86,7 +86,7 @@ TEST(ReflectionIntrinsics, GuestClassesOfValuesCompareByRunTimeType) {
   std::vector<bool> answers;
   r.run([&](const ExecutionState& state) -> Value {
     Value list = r.prepared->function("app", "check")
-                     ->call(std::vector<values::FrameArgument>{static_cast<const values::ExecutionState*>(&state)});
+                     ->call(std::vector<values::FrameArgument>{static_cast<const values::RunServices*>(&state)});
     for (const Value& answer : list.as<values::ListValue>()->view()) answers.push_back(answer.asBoolean());
     return Value();
   });

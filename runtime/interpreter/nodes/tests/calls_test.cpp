@@ -268,11 +268,11 @@ class KeptForOneType final : public IntrinsicCall {
  public:
   KeptForOneType(CoreTypePtr type, Value answer) : type_(std::move(type)), answer_(std::move(answer)) {}
   Value execute(const Value&, std::span<const Value>, const CoreTypePtr& type, const RuntimeLocation*,
-                const values::ExecutionState*) const override {
+                const values::RunServices*) const override {
     return Value::string(type ? type->toString() : "no type");
   }
   const Value* kept(const CoreTypePtr& type, const RuntimeLocation*,
-                    const values::ExecutionState*) const noexcept override {
+                    const values::RunServices*) const noexcept override {
     return type && *type == *type_ ? &answer_ : nullptr;
   }
 
@@ -290,7 +290,7 @@ class Reporting final : public IntrinsicCall {
   Reporting(std::vector<std::string>& log, Then then, const values::CallTarget* failing)
       : log_(log), then_(then), failing_(failing) {}
   Value execute(const Value&, std::span<const Value> arguments, const CoreTypePtr& type, const RuntimeLocation*,
-                const values::ExecutionState* state) const override {
+                const values::RunServices* state) const override {
     for (const Value& argument : arguments) {
       if (auto* list = argument.as<values::ListValue>()) list->write().push_back(Value::integer(9));
       log_.push_back(values::textForm(argument));
@@ -713,7 +713,7 @@ TEST(Constructors, DefaultsAreLeftUnsetAndParameterProvidedSeesThem) {
   } catch (const core::InvalidArgumentFailure& failure) {
     EXPECT_EQ(failure.messageText(), "invalid provided constructor parameter");
   }
-  values::FrameArguments wrong{static_cast<const values::ExecutionState*>(&state), Value()};
+  values::FrameArguments wrong{static_cast<const values::RunServices*>(&state), Value()};
   try {
     constructor->call(wrong);
     FAIL();

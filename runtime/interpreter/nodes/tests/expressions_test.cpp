@@ -15,7 +15,7 @@ constexpr std::int64_t kLongMin = std::numeric_limits<std::int64_t>::min();
 
 // Evaluates a node in a frame of `slots` slots with the fake state.
 Value evaluate(const ExpressionNode& node, const FakeState& state, std::int32_t slots = 4) {
-  values::FrameArguments arguments{static_cast<const values::ExecutionState*>(&state)};
+  values::FrameArguments arguments{static_cast<const values::RunServices*>(&state)};
   StackBlock<FrameSlot> block(static_cast<std::size_t>(slots));
   Frame frame(arguments, block.items());
   return node.execute(frame);
@@ -269,7 +269,7 @@ TEST(LetNode, BindsACopyAndAnswersTheBody) {
 
 TEST(FrameBindings, PrimitiveSlotsRequireTheirKind) {
   FakeState state;
-  values::FrameArguments arguments{static_cast<const values::ExecutionState*>(&state)};
+  values::FrameArguments arguments{static_cast<const values::RunServices*>(&state)};
   StackBlock<FrameSlot> block(2);
   Frame frame(arguments, block.items());
   FrameBinding intSlot(0, SlotKind::Int);

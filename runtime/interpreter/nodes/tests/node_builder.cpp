@@ -39,7 +39,7 @@ std::shared_ptr<FunctionRootNode> root(std::string name, std::int32_t parameters
 
 Value callWith(const values::CallTarget& target, const FakeState& state, std::vector<Value> arguments) {
   values::FrameArguments frame;
-  frame.emplace_back(static_cast<const values::ExecutionState*>(&state));
+  frame.emplace_back(static_cast<const values::RunServices*>(&state));
   for (auto& argument : arguments) frame.emplace_back(std::move(argument));
   return target.call(frame);
 }

@@ -134,7 +134,7 @@ class LambdaIntrinsic final : public IntrinsicCall {
   using Body = std::function<Value(const Value&, std::span<const Value>)>;
   explicit LambdaIntrinsic(Body body) : body_(std::move(body)) {}
   Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr&, const RuntimeLocation*,
-                const values::ExecutionState*) const override {
+                const values::RunServices*) const override {
     return body_(receiver, arguments);
   }
 

@@ -219,7 +219,7 @@ struct AnnotationProgram {
                    return Value();
                  });
     addOperation(*intrinsics, core::abi::IntrinsicId::CLASS_SNAPSHOT,
-                 [this](const Value&, std::span<const Value>, const values::ExecutionState* state) {
+                 [this](const Value&, std::span<const Value>, const values::RunServices* state) {
                    return probe(dynamic_cast<const ExecutionState&>(*state));
                  });
     auto main = DefinitionId(ir.group({callable(std::nullopt, {}, dynamicType(),

@@ -73,11 +73,11 @@ inline std::shared_ptr<const core::execution::ExecutionContext> countingCancella
 // An intrinsic operation that runs a lambda on (receiver, arguments, state).
 class LambdaOperation final : public IntrinsicCall {
  public:
-  using Body = std::function<Value(const Value& receiver, std::span<const Value> arguments,
-                                   const values::ExecutionState* state)>;
+  using Body =
+      std::function<Value(const Value& receiver, std::span<const Value> arguments, const values::RunServices* state)>;
   explicit LambdaOperation(Body body) : body_(std::move(body)) {}
   Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr&, const RuntimeLocation*,
-                const values::ExecutionState* state) const override {
+                const values::RunServices* state) const override {
     return body_(receiver, arguments, state);
   }
 

@@ -39,7 +39,7 @@ class FailingResource final : public HostResource {
 class RegisterFailingResource final : public IntrinsicCall {
  public:
   Value execute(const Value&, std::span<const Value>, const CoreTypePtr&, const RuntimeLocation*,
-                const values::ExecutionState* state) const override {
+                const values::RunServices* state) const override {
     const auto& run = dynamic_cast<const ExecutionState&>(*state);
     run.resources()->registerResource("file", std::make_shared<FailingResource>());
     return Value::null();

@@ -95,6 +95,81 @@ TEST(GuestHeapTest, CollectorKeepsWhatIsStillHeldFromOutside) {
   EXPECT_EQ(GuestHeap::liveObjects(), baseline);
 }
 
+TEST(GuestHeapTest, ObjectsOfAcyclicLayoutsAreNotTracked) {
+  auto id = testing::definition(31);
+  auto self = testing::userType(id, CoreValueCategory::VALUE);
+  auto listOf = [](core::ir::CoreTypePtr element) {
+    return builtinDeclared("std.core.List", {std::move(element)}, CoreValueCategory::VALUE);
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, core::ir::CoreTypePtr>> fields;
+    CoreValueCategory category;
+    bool observed;
+    bool tracked;
+  };
+  const std::vector<Case> cases = {
+      {"scalars and strings",
+       {{"n", WellKnownTypes::integerType()}, {"s", scalarType(Value::Tag::STRING)}},
+       CoreValueCategory::VALUE,
+       false,
+       false},
+      {"a list of its own type", {{"children", listOf(self)}}, CoreValueCategory::VALUE, false, false},
+      {"a field of any type",
+       {{"n", WellKnownTypes::integerType()}, {"any", WellKnownTypes::dynamicType()}},
+       CoreValueCategory::VALUE,
+       false,
+       true},
+      {"a list of any values", {{"xs", listOf(WellKnownTypes::anyType())}}, CoreValueCategory::VALUE, false, true},
+      {"a value type the program does not describe",
+       {{"other", testing::userType(testing::definition(32), CoreValueCategory::VALUE)}},
+       CoreValueCategory::VALUE,
+       false,
+       true},
+      {"a class of scalars", {{"n", WellKnownTypes::integerType()}}, CoreValueCategory::IDENTITY, false, true},
+      {"observed scalars", {{"n", WellKnownTypes::integerType()}}, CoreValueCategory::VALUE, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuestHeap::collectCycles();
+    auto info = testing::aggregate(id, "Node", c.fields);
+    Value object = ObjectValue::create(info, testing::userType(id, c.category));
+    if (c.observed) object.as<ObjectValue>()->setObservations(std::make_unique<testing::NoObservers>());
+    EXPECT_EQ(object.as<ObjectValue>()->mayHoldChildren(), c.tracked);
+    // Dropping one of two holds lists a tracked object as a possible root.
+    Value held = object;
+    held = Value();
+    EXPECT_EQ(GuestHeap::possibleRoots(), c.tracked ? 1u : 0u);
+  }
+}
+
+TEST(GuestHeapTest, ALayoutWithACyclicFieldMakesAnObjectTracked) {
+  auto id = testing::definition(33);
+  auto type = testing::userType(id, CoreValueCategory::VALUE);
+  auto plain = testing::aggregate(id, "Holder", {{"n", WellKnownTypes::integerType()}});
+  auto widened =
+      testing::aggregate(id, "Holder", {{"n", WellKnownTypes::integerType()}, {"any", WellKnownTypes::dynamicType()}});
+  Ref<ObjectValue> object = ObjectValue::create(plain, type);
+  EXPECT_FALSE(object->mayHoldChildren());
+  object->state().publish(object->state().stageView(widened, type));
+  EXPECT_TRUE(object->mayHoldChildren());
+
+  // Through that field it closes a cycle with a class object, which the
+  // collector frees.
+  GuestHeap::collectCycles();
+  std::int64_t baseline = GuestHeap::liveObjects();
+  auto classInfo = testing::aggregate(testing::definition(34), "Owner", {{"held", WellKnownTypes::dynamicType()}});
+  {
+    Ref<ObjectValue> owner =
+        ObjectValue::create(classInfo, testing::userType(testing::definition(34), CoreValueCategory::IDENTITY));
+    Ref<ObjectValue> value = ObjectValue::create(widened, type);
+    value->writeRawField(widened->fields()[1].key(), Value(owner));
+    owner->writeRawField(classInfo->fields()[0].key(), Value(value));
+  }
+  GuestHeap::collectCycles();
+  EXPECT_EQ(GuestHeap::liveObjects(), baseline);
+}
+
 TEST(GuestHeapTest, ACellKeptPastItsObjectHoldsOnlyItsOwnValue) {
   // A new object's cells share one allocation; a cell that outlives the
   // object must keep its value, and its siblings' values must still go.

@@ -83,7 +83,7 @@ std::string layout(const std::vector<FrameArgument>& arguments) {
   std::string out;
   for (const auto& argument : arguments) {
     if (!out.empty()) out += ' ';
-    if (std::holds_alternative<const ExecutionState*>(argument)) out += "state";
+    if (std::holds_alternative<const RunServices*>(argument)) out += "state";
     if (auto* value = std::get_if<Value>(&argument)) out += textForm(*value);
     if (auto* type = std::get_if<core::ir::CoreTypePtr>(&argument))
       out += (*type)->toString() == WellKnownTypes::longType()->toString() ? "T" : "U";
@@ -204,7 +204,7 @@ class DirectTarget final : public ValueCallTarget {
     seen = "frame " + layout(std::vector<FrameArgument>(arguments.begin(), arguments.end()));
     return Value::longValue(0);
   }
-  Value callWithValues(const ExecutionState*, std::span<const Value> arguments) const override {
+  Value callWithValues(const RunServices*, std::span<const Value> arguments) const override {
     seen = "values " + std::to_string(arguments.size());
     return Value::longValue(0);
   }
@@ -268,6 +268,29 @@ TEST(ClosureTest, ConstructionArgumentLayoutChecks) {
             "java.lang.IllegalArgumentException: constructor parameter is outside its binding");
 }
 
+TEST(ClosureTest, SuppliedConstructionArgumentsLandAtTheirPositions) {
+  struct Case {
+    std::int32_t count;
+    std::vector<std::int32_t> indices;
+  };
+  for (const Case& c : {Case{3, {0, 1, 2}}, Case{3, {2, 0, 1}}, Case{3, {1}}, Case{2, {0}}, Case{0, {}}}) {
+    std::vector<Value> values;
+    for (std::size_t i = 0; i < c.indices.size(); ++i) values.push_back(Value::integer(static_cast<std::int32_t>(i)));
+    auto record = ConstructionArguments::supplied(c.count, c.indices, values, {});
+    ASSERT_EQ(record->count(), c.count);
+    for (std::int32_t position = 0; position < c.count; ++position) {
+      auto at = std::find(c.indices.begin(), c.indices.end(), position);
+      EXPECT_EQ(record->isProvided(position), at != c.indices.end()) << position;
+      const Value& held = record->values()[static_cast<std::size_t>(position)];
+      if (at == c.indices.end()) {
+        EXPECT_TRUE(held.isAbsent());
+      } else {
+        EXPECT_EQ(held.asInteger(), at - c.indices.begin());
+      }
+    }
+  }
+}
+
 TEST(ClosureTest, LeadingConstructionArgumentsAreTheSuppliedPrefix) {
   auto record = ConstructionArguments::leading(3, {Value::integer(7), Value::integer(8)}, {});
   ASSERT_EQ(record->count(), 3);
@@ -284,7 +307,7 @@ TEST(ClosureTest, LeadingConstructionArgumentsAreTheSuppliedPrefix) {
             "java.lang.IllegalArgumentException: invalid provided constructor parameter");
 }
 
-class FakeState final : public ExecutionState {
+class FakeState final : public RunServices {
  public:
   const AnnotationRuntime* annotations() const noexcept override { return nullptr; }
   const void* callbackScheduler() const noexcept override { return this; }
@@ -375,7 +398,7 @@ class SwappedInfoTable final : public AnnotationRuntime {
   const core::identity::CoreTypeRelations* typeRelations() const noexcept override { return nullptr; }
 };
 
-class SwappedInfoState final : public ExecutionState {
+class SwappedInfoState final : public RunServices {
  public:
   explicit SwappedInfoState(const AnnotationRuntime* annotations) : annotations_(annotations) {}
   const AnnotationRuntime* annotations() const noexcept override { return annotations_; }

@@ -9,6 +9,7 @@
 #include "runtime/core/ids/definition_reference.hpp"
 #include "runtime/core/ir/core_type.hpp"
 #include "runtime/values/model/metadata.hpp"
+#include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/semantics.hpp"
 
 namespace vesk::values::testing {
@@ -45,5 +46,14 @@ inline AggregateInfoPtr aggregate(const core::ids::DefinitionId& id, std::string
                                                std::map<core::ids::DefinitionId, DispatchTargetPtr>{},
                                                std::set<core::ids::DefinitionId>{}, nullptr);
 }
+
+// A field-observation record whose observers are told nothing: an object
+// with observers, as far as copies and the collector are concerned.
+class NoObservers final : public FieldObservationRecord {
+ public:
+  void read(const FieldKey&, const AggregateInfoPtr&) override {}
+  void bind(const FieldKey&, const AggregateInfoPtr&) override {}
+  void changed(const FieldKey&, const AggregateInfoPtr&, const Value&, const Value&) override {}
+};
 
 }  // namespace vesk::values::testing

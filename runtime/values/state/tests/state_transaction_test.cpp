@@ -406,7 +406,7 @@ TEST_F(StateTransactionTest, PreparationNeedsTheMigrationSupport) {
 }
 
 // A run whose state hands out `opener` (none by default).
-class FakeExecution final : public ExecutionState {
+class FakeExecution final : public RunServices {
  public:
   explicit FakeExecution(const StateTransactionOpener* opener = nullptr) : opener_(opener) {}
   const AnnotationRuntime* annotations() const noexcept override { return nullptr; }
@@ -438,8 +438,8 @@ TEST_F(StateTransactionTest, PreparedTransactionsServeTheValueModel) {
 
 TEST_F(StateTransactionTest, ARunWithoutAnOpenerHasNoTransactions) {
   FakeExecution bare;
-  for (const ExecutionState* execution :
-       {static_cast<const ExecutionState*>(&bare), static_cast<const ExecutionState*>(nullptr)}) {
+  for (const RunServices* execution :
+       {static_cast<const RunServices*>(&bare), static_cast<const RunServices*>(nullptr)}) {
     EXPECT_EQ(failureText([&] { prepareState({}, execution); }),
               "java.lang.IllegalStateException: runtime state transactions are unavailable");
     EXPECT_EQ(currentStateTransaction(), nullptr);
