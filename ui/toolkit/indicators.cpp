@@ -10,7 +10,7 @@ namespace vesk::ui::toolkit {
 // ---- Separator.
 
 std::shared_ptr<Separator> Separator::create(Orientation orientation) {
-  return std::make_shared<Separator>(orientation);
+  return std::shared_ptr<Separator>(new Separator(orientation), UiDeleter());
 }
 
 Separator::Separator(Orientation orientation)
@@ -48,7 +48,7 @@ constexpr int kSteps = 1000;
 }
 
 std::shared_ptr<ProgressIndicator> ProgressIndicator::create(double progress) {
-  return std::make_shared<ProgressIndicator>(progress);
+  return std::shared_ptr<ProgressIndicator>(new ProgressIndicator(progress), UiDeleter());
 }
 
 ProgressIndicator::ProgressIndicator(double progress)
@@ -80,7 +80,9 @@ void ProgressIndicator::showProgress() {
 
 // ---- FontIcon.
 
-std::shared_ptr<FontIcon> FontIcon::create(const std::string& literal) { return std::make_shared<FontIcon>(literal); }
+std::shared_ptr<FontIcon> FontIcon::create(const std::string& literal) {
+  return std::shared_ptr<FontIcon>(new FontIcon(literal), UiDeleter());
+}
 
 FontIcon::FontIcon(const std::string& literal)
     : Control("FontIcon", makeWidget<QWidget>(), {"font-icon"}), literal_(literal) {}

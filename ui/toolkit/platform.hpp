@@ -64,7 +64,8 @@ class Platform {
   void addExitHook(Action hook);
 
   // Ends the toolkit: actions queued before run, then the exit hooks, then
-  // the event loop ends and the application is destroyed on the UI thread.
+  // the event loop ends, the facades still alive give up their Qt objects
+  // (ui_owned.hpp) and the application is destroyed on the UI thread.
   // Idempotent; callable from any thread, the UI thread included.
   void exit();
 
