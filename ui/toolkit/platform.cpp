@@ -238,6 +238,11 @@ struct Platform::State {
   }
 };
 
+Platform& Platform::instance() {
+  static Platform* const process = new Platform();
+  return *process;
+}
+
 Platform::Platform() : state_(std::make_shared<State>()) {}
 
 Platform::~Platform() {

@@ -11,6 +11,9 @@
 // the loop goes on; nothing thrown ever crosses the event loop.
 //
 // One Platform is one life of the toolkit: started once, ended by `exit`.
+// The process has one, `instance()`, which the application starts and its
+// host services (the notification area, the clipboard, the toolkit's static
+// operations) reach; tests make toolkits of their own, one running at a time.
 
 #include <functional>
 #include <memory>
@@ -27,6 +30,11 @@ class Platform {
 
   // The host class of the toolkit's static operations.
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().platform; }
+
+  // The process's toolkit, made on first use and never freed (the UI thread
+  // may outlive the process's static objects): whoever ends the run exits
+  // it and waits for it.
+  static Platform& instance();
 
   Platform();
   // Ends the toolkit if it still runs and waits for the UI thread.
