@@ -490,8 +490,8 @@ DeclarationFile parseDeclarations(std::string_view text, std::string name,
           line.fail("host class " + declaration.binaryName + " is declared twice");
         }
         pending.push_back(std::move(declared));
-      } else if (keyword == "cpp" || keyword == "initialise" || keyword == "constructor" || keyword == "method" ||
-                 keyword == "static") {
+      } else if (keyword == "cpp" || keyword == "via" || keyword == "initialise" || keyword == "constructor" ||
+                 keyword == "method" || keyword == "static") {
         if (pending.empty()) line.fail(keyword + " line before any class");
         PendingClass& owner = *pending.back();
         if (owner.declaration.kind == ClassKind::Callback) line.fail("a callback has only its one operation");
@@ -500,6 +500,11 @@ DeclarationFile parseDeclarations(std::string_view text, std::string name,
           owner.declaration.cppType = line.word();
           owner.declaration.cppHeader = line.word();
           if (!line.atEnd()) line.fail("unexpected text after the cpp line");
+        } else if (keyword == "via") {
+          if (!owner.declaration.adapterType.empty()) line.fail("a second via line");
+          owner.declaration.adapterType = line.word();
+          owner.declaration.adapterHeader = line.word();
+          if (!line.atEnd()) line.fail("unexpected text after the via line");
         } else if (keyword == "initialise") {
           if (owner.declaration.kind != ClassKind::Class) line.fail("only a class has an initialisation");
           if (!owner.declaration.initialiser.empty()) line.fail("a second initialise line");

@@ -71,6 +71,12 @@ struct ClassDeclaration {
   std::vector<BindingTypePtr> interfaces;
   std::string cppType;
   std::string cppHeader;
+  // The class's adapter, from a `via` line: a C++ type whose static
+  // functions the stubs call instead of the facade's members (a member as
+  // `A::name(self, ...)`, a constructor as `A::create(...)`), and its header;
+  // both empty for none. The class test and cast stay on the facade.
+  std::string adapterType;
+  std::string adapterHeader;
   // The class's one-time initialisation: a static member function of the C++
   // type, without parameters, that the stubs of the class's constructors and
   // static methods run once per run before their call; empty for none.
@@ -121,7 +127,8 @@ struct DeclarationFile {
 // declared nor one of java.lang.Object, String and Class or a box, a
 // missing module or package line, two classes of one binary name, a class,
 // interface or enumeration without its cpp line, an initialise line that is
-// not a class's or is the class's second, an import of a class that no file
+// not a class's or is the class's second, a via line that is the class's
+// second or a callback's, an import of a class that no file
 // of `importable` declares (or that is a callback, or that this file
 // declares too), an import line twice.
 DeclarationFile parseDeclarations(std::string_view text, std::string name,

@@ -110,6 +110,7 @@ class Writer {
     for (const auto& file : files_) {
       for (const auto& declaration : file.classes) {
         if (!declaration.cppHeader.empty()) headers.insert(declaration.cppHeader);
+        if (!declaration.adapterHeader.empty()) headers.insert(declaration.adapterHeader);
       }
     }
     for (const auto& header : headers) out += "#include \"" + header + "\"\n";
@@ -502,12 +503,19 @@ class Writer {
       body += enumReceiver ? "    if (self.isNull()) throw core::NullPointerFailure();\n"
                            : "    if (!self) throw core::NullPointerFailure();\n";
     if (initialises && member.kind == MemberKind::StaticMethod) body += "    initialisation_->run();\n";
-    std::string invocation;
+    // An adapter stands between the stub and the facade: it makes the object
+    // and takes the receiver as its first argument.
+    const std::string& adapter = owner.adapterType;
     if (member.kind == MemberKind::Constructor) {
-      return body + "    return HostValue(core::execution::HostObjectPtr(std::make_shared<" + cpp + ">(" + list +
-             ")));\n";
+      const std::string made =
+          adapter.empty() ? "std::make_shared<" + cpp + ">(" + list + ")" : adapter + "::create(" + list + ")";
+      return body + "    return HostValue(core::execution::HostObjectPtr(" + made + "));\n";
     }
-    if (member.kind == MemberKind::StaticMethod || enumReceiver) {
+    std::string invocation;
+    if (!adapter.empty()) {
+      if (instance && !enumReceiver) list = "*self" + std::string(list.empty() ? "" : ", ") + list;
+      invocation = adapter + "::" + member.name + "(" + list + ")";
+    } else if (member.kind == MemberKind::StaticMethod || enumReceiver) {
       invocation = cpp + "::" + member.name + "(" + list + ")";
     } else {
       invocation = "self->" + member.name + "(" + list + ")";

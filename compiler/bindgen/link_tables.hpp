@@ -37,6 +37,13 @@
 //   method name(A) R        receiver->name(a); of an enumeration
 //                           T::name(receiverValue, a)
 //
+// A class with a `via A HEADER` line keeps T for the class test and the
+// cast, and calls its adapter A instead: a constructor as A::create(a)
+// (answering a std::shared_ptr of T or of a class below it), a static
+// method as A::name(a), an instance method as A::name(*receiver, a) with the
+// receiver a T&, and an enumeration's instance method as
+// A::name(receiverValue, a).
+//
 // A class with an `initialise` line gets one binding::ClassInitialisation per
 // run (made with the call table) over `T::initialiser()`; the stubs of its
 // constructors run it first, those of its static methods after reading their

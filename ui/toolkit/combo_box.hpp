@@ -51,7 +51,7 @@ class ComboBox final : public ComboBoxBase {
   // Without a converter, text items show themselves and numbers their
   // decimal form; other items need one.
   static std::shared_ptr<ComboBox> create(std::vector<T> items = {}, Converter converter = {}) {
-    return std::make_shared<ComboBox>(std::move(items), std::move(converter));
+    return std::shared_ptr<ComboBox>(new ComboBox(std::move(items), std::move(converter)), UiDeleter());
   }
 
   ComboBox(std::vector<T> items, Converter converter)

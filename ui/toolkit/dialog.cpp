@@ -26,7 +26,7 @@ QMessageBox::Icon iconOf(AlertType type) {
 
 }  // namespace
 
-std::shared_ptr<Alert> Alert::create(AlertType type) { return std::make_shared<Alert>(type); }
+std::shared_ptr<Alert> Alert::create(AlertType type) { return std::shared_ptr<Alert>(new Alert(type), UiDeleter()); }
 
 Alert::Alert(AlertType type) : type_(type) {
   requireUiThread();
@@ -45,11 +45,21 @@ Alert::Alert(AlertType type) : type_(type) {
   finishedConnection_ = QObject::connect(box, &QDialog::finished, [this](int) { finished(); });
 }
 
-Alert::~Alert() {
-  QObject::disconnect(finishedConnection_);
+Alert::~Alert() { dropBox(false); }
+
+void Alert::releaseQt() noexcept { dropBox(true); }
+
+void Alert::dropBox(bool now) noexcept {
+  if (finishedConnection_) QObject::disconnect(finishedConnection_);
+  finishedConnection_ = {};
   if (!box_) return;
   box_->hide();
-  box_->deleteLater();
+  if (now) {
+    delete box_.data();
+  } else {
+    box_->deleteLater();
+  }
+  ok_ = cancel_ = nullptr;
 }
 
 void Alert::initOwner(const std::shared_ptr<Window>& owner) {

@@ -41,7 +41,7 @@ class Dialog : public core::execution::HostObject {
   virtual void setOnHidden(EventHandler<DialogEvent> handler) = 0;
 };
 
-class Alert final : public Dialog, public std::enable_shared_from_this<Alert> {
+class Alert final : public Dialog, public UiOwned, public std::enable_shared_from_this<Alert> {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().alert; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
@@ -76,6 +76,9 @@ class Alert final : public Dialog, public std::enable_shared_from_this<Alert> {
  private:
   void finished();
   void applyTexts();
+  void releaseQt() noexcept override;
+  // Takes the message box away: at once, or through the event loop.
+  void dropBox(bool now) noexcept;
 
   AlertType type_;
   QPointer<QMessageBox> box_;

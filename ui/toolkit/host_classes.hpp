@@ -27,8 +27,8 @@
 // the host object pointer the runtime holds is that same pointer, so host
 // code and the scene graph share one count. The live lists and properties of
 // a node are handed out as pointers that share the node's count. The
-// toolkit's thread rules stay: a node is made on the UI thread, and the last
-// pointer to it is dropped there too.
+// toolkit's thread rules stay: a node is made on the UI thread; its pointer
+// has the toolkit's deleter (ui_owned.hpp), so the last one may go anywhere.
 
 #include <memory>
 #include <span>

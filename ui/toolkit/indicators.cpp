@@ -1,16 +1,24 @@
 #include "ui/toolkit/indicators.hpp"
 
+#include <QFile>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QSvgRenderer>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
+
+#include "ui/toolkit/region_painter.hpp"
 
 namespace vesk::ui::toolkit {
 
 // ---- Separator.
 
 std::shared_ptr<Separator> Separator::create(Orientation orientation) {
-  return std::make_shared<Separator>(orientation);
+  return std::shared_ptr<Separator>(new Separator(orientation), UiDeleter());
 }
 
 Separator::Separator(Orientation orientation)
@@ -48,7 +56,7 @@ constexpr int kSteps = 1000;
 }
 
 std::shared_ptr<ProgressIndicator> ProgressIndicator::create(double progress) {
-  return std::make_shared<ProgressIndicator>(progress);
+  return std::shared_ptr<ProgressIndicator>(new ProgressIndicator(progress), UiDeleter());
 }
 
 ProgressIndicator::ProgressIndicator(double progress)
@@ -80,17 +88,88 @@ void ProgressIndicator::showProgress() {
 
 // ---- FontIcon.
 
-std::shared_ptr<FontIcon> FontIcon::create(const std::string& literal) { return std::make_shared<FontIcon>(literal); }
+std::shared_ptr<FontIcon> FontIcon::create(const std::string& literal) {
+  return std::shared_ptr<FontIcon>(new FontIcon(literal), UiDeleter());
+}
+
+std::string iconPicturePath(const std::string& literal) {
+  // "mdi2" and the name's first letter, "-", the name.
+  if (literal.size() < 7 || literal.compare(0, 4, "mdi2") != 0 || literal[5] != '-') return {};
+  const std::string name = literal.substr(6);
+  if (literal[4] != name[0]) return {};
+  for (char c : name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return {};
+  }
+  return ":/vesk/ui/toolkit/mdi/" + name + ".svg";
+}
+
+// The icon's widget: the picture of its literal, filled with the text fill.
+class FontIcon::Picture final : public QWidget {
+ public:
+  explicit Picture(FontIcon* icon) : icon_(icon) {}
+  void release() noexcept { icon_ = nullptr; }
+
+  void show(const std::string& literal) {
+    const QString path = QString::fromStdString(iconPicturePath(literal));
+    if (path.isEmpty() || !QFile::exists(path)) {
+      renderer_.reset();
+    } else {
+      renderer_ = std::make_unique<QSvgRenderer>(path);
+      if (!renderer_->isValid()) renderer_.reset();
+    }
+    update();
+  }
+  bool hasPicture() const noexcept { return renderer_ != nullptr; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (icon_ == nullptr || renderer_ == nullptr || icon_->size_ <= 0) return;
+    const css::PaintedStyle& style = icon_->paintedStyle();
+    const css::Insets insets = style.insets();
+    const int size = icon_->size_;
+    const qreal ratio = devicePixelRatioF();
+    QImage image(QSize(size, size) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+      QPainter mask(&image);
+      renderer_->render(&mask, QRectF(0, 0, size, size));
+      mask.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      mask.fillRect(QRectF(0, 0, size, size),
+                    style.textFill ? RegionPainter::toColor(*style.textFill) : palette().color(QPalette::WindowText));
+    }
+    QPainter painter(this);
+    painter.drawImage(QPointF(std::lround(insets.left), std::lround(insets.top)), image);
+  }
+
+ private:
+  FontIcon* icon_;
+  std::unique_ptr<QSvgRenderer> renderer_;
+};
 
 FontIcon::FontIcon(const std::string& literal)
-    : Control("FontIcon", makeWidget<QWidget>(), {"font-icon"}), literal_(literal) {}
+    : Control("FontIcon", (requireUiThread(), std::make_unique<Picture>(this)), {"font-icon"}), literal_(literal) {
+  picture().show(literal_);
+}
 
-void FontIcon::setIconLiteral(std::string literal) { literal_ = std::move(literal); }
+FontIcon::~FontIcon() {
+  if (widget() != nullptr) picture().release();
+}
+
+FontIcon::Picture& FontIcon::picture() const { return *static_cast<Picture*>(widget()); }
+
+bool FontIcon::drawsPicture() const { return widget() != nullptr && picture().hasPicture(); }
+
+void FontIcon::setIconLiteral(std::string literal) {
+  literal_ = std::move(literal);
+  if (widget() != nullptr) picture().show(literal_);
+}
 
 void FontIcon::setIconSize(int size) {
   size = std::max(size, 0);
   if (size == size_) return;
   size_ = size;
+  if (widget() != nullptr) widget()->update();
   requestLayout();
 }
 

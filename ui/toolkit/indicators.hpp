@@ -11,8 +11,10 @@
 //   a known end, shown by the ":indeterminate" pseudo class and a moving bar.
 // - FontIcon: an icon named by a literal ("mdi2r-refresh") at a square size
 //   in pixels (16 by default), type selector "FontIcon", style class
-//   "font-icon". The tree carries no icon set yet, so it takes the room its
-//   size asks for and draws nothing there.
+//   "font-icon". A literal "mdi2<letter>-<name>" is the picture <name>.svg of
+//   the icon set in icons/mdi, drawn inside the insets in the text fill (the
+//   palette's text colour without one); a literal of no picture takes the
+//   room its size asks for and draws nothing there.
 
 #include <memory>
 #include <string>
@@ -78,12 +80,15 @@ class FontIcon final : public Control {
 
   static std::shared_ptr<FontIcon> create(const std::string& literal = {});
   explicit FontIcon(const std::string& literal);
+  ~FontIcon() override;
 
   const std::string& getIconLiteral() const noexcept { return literal_; }
   void setIconLiteral(std::string literal);
   int getIconSize() const noexcept { return size_; }
   // Negative sizes count as 0.
   void setIconSize(int size);
+  // Whether the literal names a picture of the icon set.
+  bool drawsPicture() const;
 
  protected:
   double computeMinWidth(double height) const override;
@@ -92,8 +97,15 @@ class FontIcon final : public Control {
   double computePrefHeight(double width) const override;
 
  private:
+  class Picture;
+  Picture& picture() const;
+
   std::string literal_;
   int size_ = DEFAULT_ICON_SIZE;
 };
+
+// The resource path of an icon literal's picture (":/vesk/ui/toolkit/mdi/
+// refresh.svg"), or empty for a literal of another form.
+std::string iconPicturePath(const std::string& literal);
 
 }  // namespace vesk::ui::toolkit

@@ -4,7 +4,9 @@
 
 namespace vesk::ui::toolkit {
 
-std::shared_ptr<Label> Label::create(const std::string& text) { return std::make_shared<Label>(text); }
+std::shared_ptr<Label> Label::create(const std::string& text) {
+  return std::shared_ptr<Label>(new Label(text), UiDeleter());
+}
 
 Label::Label(const std::string& text) : Labeled("Label", makeWidget<QLabel>(), {"label"}) {
   // Texts come from users and servers: markup in them is shown, never rendered.

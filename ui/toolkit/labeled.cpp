@@ -38,7 +38,9 @@ void Labeled::setWrapText(bool wrap) {
 
 // ---- Button.
 
-std::shared_ptr<Button> Button::create(const std::string& text) { return std::make_shared<Button>(text); }
+std::shared_ptr<Button> Button::create(const std::string& text) {
+  return std::shared_ptr<Button>(new Button(text), UiDeleter());
+}
 
 void ButtonBase::fireAction() {
   if (!onAction_) return;
@@ -79,7 +81,9 @@ void Button::fire() {
 
 // ---- CheckBox.
 
-std::shared_ptr<CheckBox> CheckBox::create(const std::string& text) { return std::make_shared<CheckBox>(text); }
+std::shared_ptr<CheckBox> CheckBox::create(const std::string& text) {
+  return std::shared_ptr<CheckBox>(new CheckBox(text), UiDeleter());
+}
 
 CheckBox::CheckBox(const std::string& text) : ButtonBase("CheckBox", makeWidget<QCheckBox>(), {"check-box"}) {
   selected_.addListener(InvalidationListener::of([this](Observable&) {

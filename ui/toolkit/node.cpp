@@ -66,7 +66,15 @@ Node::Node(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::s
   watchTransforms();
 }
 
-Node::~Node() {
+// Qt may still be delivering to the widget; the event loop deletes it
+// afterwards. Without an application there is no loop, and nothing will
+// deliver again.
+Node::~Node() { dropWidget(QCoreApplication::instance() == nullptr); }
+
+// The toolkit's exit: the loop has ended.
+void Node::releaseQt() noexcept { dropWidget(true); }
+
+void Node::dropWidget(bool now) noexcept {
   if (widget_ == nullptr) return;
   // The filter points back at this node: it must not see another event.
   if (stateFilter_ != nullptr) {
@@ -76,12 +84,10 @@ Node::~Node() {
   delete surface_.data();  // it points back at this node too
   widget_->hide();
   widget_->setParent(nullptr);
-  // Qt may still be delivering to it; the event loop deletes it afterwards.
-  // Without an application there is no loop, and nothing will deliver again.
-  if (QCoreApplication::instance() != nullptr) {
-    widget_->deleteLater();
-  } else {
+  if (now) {
     delete widget_.data();
+  } else {
+    widget_->deleteLater();
   }
 }
 

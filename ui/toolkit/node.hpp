@@ -30,8 +30,9 @@
 // of the host class of its most derived type; the pointer that holds the node
 // is the host object pointer, with one count between them.
 //
-// Everything here runs on the UI thread: made elsewhere, a node fails, and the
-// last pointer to a node is let go there too.
+// Everything here runs on the UI thread: made elsewhere, a node fails. Nodes
+// are made with UiDeleter (ui_owned.hpp), so the last pointer to one may go
+// on any thread.
 
 #include <cstdint>
 #include <functional>
@@ -55,6 +56,7 @@
 #include "ui/toolkit/host_classes.hpp"
 #include "ui/toolkit/observable.hpp"
 #include "ui/toolkit/observable_list.hpp"
+#include "ui/toolkit/ui_owned.hpp"
 
 namespace vesk::ui::toolkit {
 
@@ -67,7 +69,10 @@ class SplitPane;
 class StyleSurface;
 class TransformEffect;
 
-class Node : public css::StyleNode, public core::execution::HostObject, public std::enable_shared_from_this<Node> {
+class Node : public css::StyleNode,
+             public core::execution::HostObject,
+             public UiOwned,
+             public std::enable_shared_from_this<Node> {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().node; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
@@ -249,6 +254,10 @@ class Node : public css::StyleNode, public core::execution::HostObject, public s
   const Hints& hints() const;
   // The node's parent lets go of `child`, which moves to another parent.
   virtual void releaseChild(const std::shared_ptr<Node>& child);
+  void releaseQt() noexcept override;
+  // Takes the widget's filter and surface away and deletes the widget: at
+  // once, or through the event loop.
+  void dropWidget(bool now) noexcept;
   void placeWidget();
   void placeChildWidgets();
   // The effective orientation changed: mirrored placements follow it down.

@@ -128,7 +128,7 @@ double distribute(std::vector<double>& sizes, const std::vector<double>& limits,
 
 // ---- Pane.
 
-std::shared_ptr<Pane> Pane::create() { return std::shared_ptr<Pane>(new Pane("Pane")); }
+std::shared_ptr<Pane> Pane::create() { return std::shared_ptr<Pane>(new Pane("Pane"), UiDeleter()); }
 
 std::vector<Node*> Pane::managedChildren() const {
   std::vector<Node*> managed;
@@ -201,7 +201,7 @@ void Pane::scrollChildren(double dx, double dy) {
 
 // ---- StackPane.
 
-std::shared_ptr<StackPane> StackPane::create() { return std::make_shared<StackPane>(); }
+std::shared_ptr<StackPane> StackPane::create() { return std::shared_ptr<StackPane>(new StackPane(), UiDeleter()); }
 
 void StackPane::setAlignment(Pos alignment) {
   if (alignment == alignment_) return;
@@ -254,8 +254,8 @@ void StackPane::layoutChildren() {
 
 // ---- Boxes.
 
-std::shared_ptr<HBox> HBox::create() { return std::make_shared<HBox>(); }
-std::shared_ptr<VBox> VBox::create() { return std::make_shared<VBox>(); }
+std::shared_ptr<HBox> HBox::create() { return std::shared_ptr<HBox>(new HBox(), UiDeleter()); }
+std::shared_ptr<VBox> VBox::create() { return std::shared_ptr<VBox>(new VBox(), UiDeleter()); }
 
 void HBox::setFillHeight(bool fill) {
   if (fill == fill_) return;

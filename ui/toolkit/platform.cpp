@@ -21,6 +21,7 @@
 
 #include "runtime/core/base/threads.hpp"
 #include "runtime/log/dependency_logs.hpp"
+#include "ui/toolkit/ui_owned.hpp"
 #include "ui/toolkit/ui_thread.hpp"
 
 namespace vesk::ui::toolkit {
@@ -58,6 +59,9 @@ struct Platform::State {
     Action run;
     Action drop;  // for an entry that is never run, when someone waits for it
     bool exit = false;
+    // The end of a facade let go on another thread: it runs even once the
+    // event loop has ended.
+    bool always = false;
   };
 
   mutable std::mutex mutex;
@@ -75,6 +79,7 @@ struct Platform::State {
   core::FailurePtr firstFailure;
   core::FailurePtr startFailure;
   std::atomic<std::thread::id> uiThread{};
+  std::shared_ptr<UiLife> life;
   std::mutex joinMutex;
   core::HostThread thread;
 
@@ -164,6 +169,7 @@ struct Platform::State {
       end();
       return;
     }
+    life = UiLife::begin([this](Action action) { post(std::move(action)); });
     {
       QSocketNotifier wake(counter, QSocketNotifier::Read);
       QObject::connect(&wake, &QSocketNotifier::activated, [this, counter] {
@@ -187,6 +193,7 @@ struct Platform::State {
         if (phase == Phase::RUNNING) phase = Phase::EXITING;
       }
       runExitHooks();
+      life->close();
       std::deque<Entry> left;
       {
         std::lock_guard lock(mutex);
@@ -194,15 +201,30 @@ struct Platform::State {
         left.swap(queue);
       }
       dropAll(left);
+      // Before the application goes: what is still alive ends later, where
+      // it is let go, without Qt.
+      life->release();
     }
     ::close(counter);
     application.reset();
     end();
   }
 
-  static void dropAll(std::deque<Entry>& entries) {
+  // Queues an end of a facade, whatever the phase; the last emptying of the
+  // queue runs it.
+  void post(Action action) {
+    std::lock_guard lock(mutex);
+    queue.push_back(Entry{std::move(action), nullptr, false, true});
+    wakeLocked();
+  }
+
+  void dropAll(std::deque<Entry>& entries) {
     for (Entry& entry : entries) {
-      if (entry.drop) entry.drop();
+      if (entry.always) {
+        if (core::FailurePtr failure = core::failureOf(entry.run)) record("GUI callback aborted", failure);
+      } else if (entry.drop) {
+        entry.drop();
+      }
     }
   }
 
@@ -215,6 +237,11 @@ struct Platform::State {
     changed.notify_all();
   }
 };
+
+Platform& Platform::instance() {
+  static Platform* const process = new Platform();
+  return *process;
+}
 
 Platform::Platform() : state_(std::make_shared<State>()) {}
 

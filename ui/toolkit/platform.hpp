@@ -11,6 +11,9 @@
 // the loop goes on; nothing thrown ever crosses the event loop.
 //
 // One Platform is one life of the toolkit: started once, ended by `exit`.
+// The process has one, `instance()`, which the application starts and its
+// host services (the notification area, the clipboard, the toolkit's static
+// operations) reach; tests make toolkits of their own, one running at a time.
 
 #include <functional>
 #include <memory>
@@ -27,6 +30,11 @@ class Platform {
 
   // The host class of the toolkit's static operations.
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().platform; }
+
+  // The process's toolkit, made on first use and never freed (the UI thread
+  // may outlive the process's static objects): whoever ends the run exits
+  // it and waits for it.
+  static Platform& instance();
 
   Platform();
   // Ends the toolkit if it still runs and waits for the UI thread.
@@ -64,7 +72,8 @@ class Platform {
   void addExitHook(Action hook);
 
   // Ends the toolkit: actions queued before run, then the exit hooks, then
-  // the event loop ends and the application is destroyed on the UI thread.
+  // the event loop ends, the facades still alive give up their Qt objects
+  // (ui_owned.hpp) and the application is destroyed on the UI thread.
   // Idempotent; callable from any thread, the UI thread included.
   void exit();
 

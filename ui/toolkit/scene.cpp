@@ -41,7 +41,7 @@ void logUnread(const std::string& address, const core::FailurePtr& failure) {
 }  // namespace
 
 std::shared_ptr<Scene> Scene::create(std::shared_ptr<Node> root, double width, double height, StylesheetLoader loader) {
-  return std::shared_ptr<Scene>(new Scene(std::move(root), width, height, std::move(loader)));
+  return std::shared_ptr<Scene>(new Scene(std::move(root), width, height, std::move(loader)), UiDeleter());
 }
 
 Scene::Scene(std::shared_ptr<Node> root, double width, double height, StylesheetLoader loader)
@@ -61,7 +61,12 @@ Scene::Scene(std::shared_ptr<Node> root, double width, double height, Stylesheet
 Scene::~Scene() {
   root_->setStyleListener(nullptr);
   root_->setLayoutRootListener(nullptr);
+  releaseQt();
+}
+
+void Scene::releaseQt() noexcept {
   if (pulse_) pulse_->removeScene(this);
+  pulse_ = nullptr;
 }
 
 void Scene::requestPulse() {

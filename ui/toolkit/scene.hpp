@@ -28,10 +28,11 @@
 #include "ui/toolkit/observable_list.hpp"
 #include "ui/toolkit/pulse.hpp"
 #include "ui/toolkit/scene_styler.hpp"
+#include "ui/toolkit/ui_owned.hpp"
 
 namespace vesk::ui::toolkit {
 
-class Scene final : public core::execution::HostObject {
+class Scene final : public core::execution::HostObject, public UiOwned {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().scene; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
@@ -76,6 +77,8 @@ class Scene final : public core::execution::HostObject {
   // The pulse's passes.
   void layoutPass();
   bool needsPulse() const;
+
+  void releaseQt() noexcept override;
 
   std::shared_ptr<Node> root_;
   double width_;

@@ -43,7 +43,7 @@ class ScrollArea final : public QScrollArea {
 
 }  // namespace
 
-std::shared_ptr<ScrollPane> ScrollPane::create() { return std::shared_ptr<ScrollPane>(new ScrollPane()); }
+std::shared_ptr<ScrollPane> ScrollPane::create() { return std::shared_ptr<ScrollPane>(new ScrollPane(), UiDeleter()); }
 
 ScrollPane::ScrollPane() : Control("ScrollPane", makeWidget<ScrollArea>(), {"scroll-pane"}) {
   auto& scrollArea = static_cast<ScrollArea&>(area());

@@ -16,7 +16,7 @@ constexpr int kSteps = 10000;
 }  // namespace
 
 std::shared_ptr<Slider> Slider::create(double min, double max, double value) {
-  return std::make_shared<Slider>(min, max, value);
+  return std::shared_ptr<Slider>(new Slider(min, max, value), UiDeleter());
 }
 
 Slider::Slider(double min, double max, double value)

@@ -12,7 +12,7 @@
 
 namespace vesk::ui::toolkit {
 
-std::shared_ptr<SplitPane> SplitPane::create() { return std::shared_ptr<SplitPane>(new SplitPane()); }
+std::shared_ptr<SplitPane> SplitPane::create() { return std::shared_ptr<SplitPane>(new SplitPane(), UiDeleter()); }
 
 SplitPane::SplitPane() : Control("SplitPane", makeWidget<QSplitter>(), {"split-pane"}), items_(rules()) {
   splitter()->setOrientation(Qt::Horizontal);

@@ -63,7 +63,7 @@ class Stage::Surface final : public QWidget {
 };
 
 std::shared_ptr<Stage> Stage::create(Platform& platform) {
-  auto stage = std::make_shared<Stage>();
+  auto stage = std::shared_ptr<Stage>(new Stage(), UiDeleter());
   platform.addExitHook([weak = std::weak_ptr<Stage>(stage)] {
     if (std::shared_ptr<Stage> alive = weak.lock()) alive->close();
   });
@@ -82,7 +82,11 @@ Stage::Stage() {
   });
 }
 
-Stage::~Stage() {
+Stage::~Stage() { dropWidget(false); }
+
+void Stage::releaseQt() noexcept { dropWidget(true); }
+
+void Stage::dropWidget(bool now) noexcept {
   if (!widget_) return;
   surface_->release();
   // The scene's root widget belongs to its node, not to the window.
@@ -90,7 +94,12 @@ Stage::~Stage() {
     scene_->getRoot()->widget()->setParent(nullptr);
   }
   widget_->hide();
-  widget_->deleteLater();
+  if (now) {
+    delete widget_.data();
+  } else {
+    widget_->deleteLater();
+  }
+  surface_ = nullptr;
 }
 
 std::string Stage::getTitle() const {

@@ -26,6 +26,7 @@
 #include "ui/toolkit/observable_list.hpp"
 #include "ui/toolkit/platform.hpp"
 #include "ui/toolkit/scene.hpp"
+#include "ui/toolkit/ui_owned.hpp"
 
 namespace vesk::ui::toolkit {
 
@@ -41,7 +42,7 @@ class Window : public core::execution::HostObject {
   virtual void setOnCloseRequest(EventHandler<WindowEvent> handler) = 0;
 };
 
-class Stage final : public Window, public std::enable_shared_from_this<Stage> {
+class Stage final : public Window, public UiOwned, public std::enable_shared_from_this<Stage> {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().stage; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
@@ -95,6 +96,9 @@ class Stage final : public Window, public std::enable_shared_from_this<Stage> {
   // The widget's close event; true when the window may close.
   bool closeRequested();
   void sceneResized(int width, int height);
+  void releaseQt() noexcept override;
+  // Takes the window's widget away: at once, or through the event loop.
+  void dropWidget(bool now) noexcept;
 
   QPointer<QWidget> widget_;
   Surface* surface_ = nullptr;  // widget_ as its own type, while it lives

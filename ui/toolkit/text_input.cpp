@@ -58,7 +58,7 @@ std::string TextInputControl::toString() const {
 
 // ---- TextField.
 
-std::shared_ptr<TextField> TextField::create() { return std::make_shared<TextField>(); }
+std::shared_ptr<TextField> TextField::create() { return std::shared_ptr<TextField>(new TextField(), UiDeleter()); }
 
 TextField::TextField() : TextField("TextField", {"text-input", "text-field"}) {}
 
@@ -89,7 +89,9 @@ void TextField::enterPressed() {
 
 // ---- PasswordField.
 
-std::shared_ptr<PasswordField> PasswordField::create() { return std::make_shared<PasswordField>(); }
+std::shared_ptr<PasswordField> PasswordField::create() {
+  return std::shared_ptr<PasswordField>(new PasswordField(), UiDeleter());
+}
 
 PasswordField::PasswordField() : TextField("PasswordField", {"text-input", "text-field", "password-field"}) {
   // Password echo also keeps the text from the clipboard, from input-method
@@ -101,7 +103,7 @@ std::string PasswordField::toString() const { return std::string(typeSelector())
 
 // ---- TextArea.
 
-std::shared_ptr<TextArea> TextArea::create() { return std::make_shared<TextArea>(); }
+std::shared_ptr<TextArea> TextArea::create() { return std::shared_ptr<TextArea>(new TextArea(), UiDeleter()); }
 
 TextArea::TextArea() : TextInputControl("TextArea", makeWidget<QPlainTextEdit>(), {"text-input", "text-area"}) {
   editor()->setLineWrapMode(QPlainTextEdit::NoWrap);

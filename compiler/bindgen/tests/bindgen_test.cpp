@@ -272,6 +272,11 @@ TEST(BindingDeclarations, FaultsNameTheFileAndLine) {
       {head + "class a.B\n  cpp B b.hpp\n  initialise setUp\n  initialise again\n", "f:6: a second initialise line"},
       {head + "class a.B\n  cpp B b.hpp\n  initialise B::setUp\n", "f:5: initialiser B::setUp is not a function name"},
       {head + "initialise setUp\n", "f:3: initialise line before any class"},
+      {head + "class a.B\n  cpp B b.hpp\n  via A a.hpp\n  via C c.hpp\n", "f:6: a second via line"},
+      {head + "class a.B\n  cpp B b.hpp\n  via A\n", "f:5: expected a word"},
+      {head + "class a.B\n  cpp B b.hpp\n  via A a.hpp x\n", "f:5: unexpected text after the via line"},
+      {head + "callback a.R run() void\n  via A a.hpp\n", "f:4: a callback has only its one operation"},
+      {head + "via A a.hpp\n", "f:3: via line before any class"},
   };
   for (const auto& c : cases) {
     try {

@@ -142,6 +142,57 @@ class a.Plain
   EXPECT_EQ(shared, 2u);
 }
 
+TEST(LinkTables, AClassWithAnAdapterCallsItAndKeepsItsFacadeForTheCast) {
+  const auto files = std::vector<DeclarationFile>{parseDeclarations(R"(module m 1
+package p
+class a.Label
+  cpp Label label.hpp
+  via LabelAdapter label_adapter.hpp
+  constructor(java.lang.String)
+  method setText(java.lang.String) void
+  method refresh() void
+  static measure(java.lang.String) double
+enum a.Pos LEFT RIGHT
+  cpp Pos pos.hpp
+  via PosAdapter pos_adapter.hpp
+  method isLeft() boolean
+)",
+                                                                    "label.decl")};
+  const std::vector<std::string> keys = allKeys(files);
+  const std::string source = generateLinkTables(files, keys);
+  auto stubOf = [&](const std::string& member) {
+    for (const auto& key : keys) {
+      if (key.find(":" + member + ":") == std::string::npos) continue;
+      const std::size_t start = source.find("// " + key + "\n");
+      return source.substr(start, source.find("\n};\n", start) - start);
+    }
+    return std::string();
+  };
+  struct Case {
+    std::string member;
+    std::string call;
+  };
+  const Case cases[] = {
+      {"<init>", "HostObjectPtr(LabelAdapter::create(arg0))"},
+      {"setText", "LabelAdapter::setText(*self, arg0);"},
+      {"refresh", "LabelAdapter::refresh(*self);"},
+      {"measure", "HostValue(LabelAdapter::measure(arg0))"},
+      {"isLeft", "HostValue(PosAdapter::isLeft(self))"},
+  };
+  for (const auto& c : cases) {
+    const std::string stub = stubOf(c.member);
+    EXPECT_NE(stub.find(c.call), std::string::npos) << stub;
+    EXPECT_EQ(stub.find("self->"), std::string::npos) << stub;
+    EXPECT_EQ(stub.find("make_shared<Label>"), std::string::npos) << stub;
+  }
+  EXPECT_NE(stubOf("setText").find("borrowedObject<Label>(argumentAt(arguments, 0), *Label::javaClass())"),
+            std::string::npos);
+  EXPECT_NE(source.find("#include \"label_adapter.hpp\""), std::string::npos);
+  EXPECT_NE(source.find("#include \"label.hpp\""), std::string::npos);
+  EXPECT_NE(source.find("Label::javaClass()},"), std::string::npos);
+  EXPECT_EQ(source.find("LabelAdapter::javaClass"), std::string::npos);
+}
+
 TEST(LinkTables, RefuseWhatNoStubCanCall) {
   const std::vector<DeclarationFile> files{parseDeclarations(kCounterView, "counter.decl")};
   EXPECT_THROW(generateLinkTables(files, {"java-v19:nothing"}), core::InvalidArgumentFailure);

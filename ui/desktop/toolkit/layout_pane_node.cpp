@@ -47,7 +47,7 @@ class LayoutPaneNode::Child final : public LayoutChild {
 };
 
 std::shared_ptr<LayoutPaneNode> LayoutPaneNode::create(std::optional<LayoutMode> mode) {
-  return std::shared_ptr<LayoutPaneNode>(new LayoutPaneNode(mode));
+  return std::shared_ptr<LayoutPaneNode>(new LayoutPaneNode(mode), ui::toolkit::UiDeleter());
 }
 
 LayoutPaneNode::LayoutPaneNode(std::optional<LayoutMode> mode) : Pane("LayoutPane"), pane_(mode, *this) {

@@ -15,12 +15,15 @@
 #include "ui/desktop/layout_enums.hpp"
 #include "ui/desktop/layout_pane.hpp"
 #include "ui/desktop/layout_region.hpp"
+#include "ui/desktop/toolkit/layout_host_classes.hpp"
 #include "ui/toolkit/pane.hpp"
 
 namespace vesk::ui::desktop::toolkit {
 
 class LayoutPaneNode final : public ui::toolkit::Pane, private PaneRegion {
  public:
+  static const core::execution::HostClassPtr& javaClass() { return LayoutHostClasses::get().layoutPane; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   // Fails with a null-reference failure when `mode` is absent.
   static std::shared_ptr<LayoutPaneNode> create(std::optional<LayoutMode> mode);
 

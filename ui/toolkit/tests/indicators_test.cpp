@@ -16,6 +16,7 @@
 #include "ui/toolkit/indicators.hpp"
 #include "ui/toolkit/labeled.hpp"
 #include "ui/toolkit/pane.hpp"
+#include "ui/toolkit/scene.hpp"
 #include "ui/toolkit/tests/offscreen_toolkit.hpp"
 
 namespace vesk::ui::toolkit {
@@ -104,6 +105,44 @@ TEST_F(IndicatorsTest, AnIconTakesTheSquareItsSizeAsksFor) {
     }
     icon->setIconSize(-4);
     EXPECT_EQ(icon->prefHeight(-1), 0);
+  });
+}
+
+TEST_F(IndicatorsTest, AnIconDrawsItsLiteralsPictureInTheTextFill) {
+  for (const char* literal : {"mdi2r-refresh", "mdi2t-trash-can-outline", "mdi2l-link-variant-off"}) {
+    EXPECT_EQ(iconPicturePath(literal), std::string(":/vesk/ui/toolkit/mdi/") + (literal + 6) + ".svg");
+  }
+  for (const char* literal :
+       {"", "mdi2r", "mdi2r-", "mdi2x-refresh", "mdi3r-refresh", "mdi2r-Refresh", "mdi2r-r/../x"}) {
+    EXPECT_EQ(iconPicturePath(literal), "") << literal;
+  }
+  onUi([] {
+    auto root = Pane::create();
+    auto plus = FontIcon::create("mdi2p-plus");
+    auto unknown = FontIcon::create("mdi2z-zebra");
+    root->getChildren().addAll({plus, unknown});
+    auto scene = Scene::create(root, 60, 30);
+    root->setStyle("-fx-background-color: #FFFFFF;");
+    plus->setStyle("-fx-text-fill: #FF0000; -fx-padding: 2;");
+    plus->setIconSize(24);
+    EXPECT_TRUE(plus->drawsPicture());
+    EXPECT_FALSE(unknown->drawsPicture());
+    root->widget()->resize(60, 30);
+    plus->widget()->setGeometry(0, 0, 28, 28);
+    unknown->widget()->setGeometry(30, 0, 28, 28);
+    scene->applyCss();
+    const QImage image = root->widget()->grab().toImage();
+    // The cross of the plus, inside the padding, and the bare corners.
+    EXPECT_EQ(testing::pixelName(image, 14, 14), "#ffff0000");
+    EXPECT_EQ(testing::pixelName(image, 14, 8), "#ffff0000");
+    EXPECT_EQ(testing::pixelName(image, 5, 5), "#ffffffff");
+    EXPECT_EQ(testing::pixelName(image, 44, 14), "#ffffffff");
+    // Another literal, another picture.
+    plus->setIconLiteral("mdi2s-stop");
+    EXPECT_TRUE(plus->drawsPicture());
+    const QImage stop = root->widget()->grab().toImage();
+    EXPECT_EQ(testing::pixelName(stop, 5, 5), "#ffffffff");
+    EXPECT_EQ(testing::pixelName(stop, 9, 9), "#ffff0000");
   });
 }
 

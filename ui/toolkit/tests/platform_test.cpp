@@ -145,6 +145,21 @@ TEST_F(PlatformTest, MisuseIsRefusedWithoutWaitingOrStarting) {
   }
 }
 
+TEST_F(PlatformTest, TheProcessHasOneToolkitForEveryThreadToReach) {
+  Platform& process = Platform::instance();
+  Platform* seen = nullptr;
+  std::thread([&] { seen = &Platform::instance(); }).join();
+  EXPECT_EQ(seen, &process);
+  process.startup([] {});
+  bool ranOnUi = false;
+  Platform::instance().runAndWait([&] { ranOnUi = Platform::instance().isFxApplicationThread(); });
+  EXPECT_TRUE(ranOnUi);
+  process.exit();
+  process.awaitTermination();
+  // Its one life is over; it is not started again.
+  EXPECT_EQ(failureText([&] { Platform::instance().startup([] {}); }), "the toolkit was started before");
+}
+
 TEST_F(PlatformTest, AQtApplicationMadeBeforeTheToolkitIsRefused) {
   // Every Qt object is made on the UI thread, after the toolkit made the application.
   {
