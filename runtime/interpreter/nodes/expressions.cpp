@@ -375,7 +375,7 @@ ReadField::ReadField(NodePlace place, bool nullSafe, ExpressionPtr receiver, val
 
 // The general read of an unobserved field answers the cell's very value,
 // and copies exactly when the cache copies.
-void ReadField::checkCachedRead(values::ObjectValue& object, const values::ExecutionState* state,
+void ReadField::checkCachedRead(values::ObjectValue& object, const values::RunServices* state,
                                 const FieldSiteEntry& entry, const Value& stored) const {
   const core::ir::CoreTypePtr type = object.type();
   const auto* declared = type ? type->as<core::ir::CoreType::Declared>() : nullptr;

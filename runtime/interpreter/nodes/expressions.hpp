@@ -420,7 +420,7 @@ class ReadField final : public ExpressionNode {
   OperandAccess receiverAccess_;
   values::FieldKey field_;
   mutable FieldSiteCache cache_;
-  void checkCachedRead(values::ObjectValue& object, const values::ExecutionState* state, const FieldSiteEntry& entry,
+  void checkCachedRead(values::ObjectValue& object, const values::RunServices* state, const FieldSiteEntry& entry,
                        const Value& stored) const;
 };
 

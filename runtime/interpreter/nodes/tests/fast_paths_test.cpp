@@ -103,7 +103,7 @@ TEST(FastPaths, OperandsInPlaceAnswerWhatTheirNodesAnswer) {
       {"a literal is its own instance", [&] { return str("literal"); }, {none, none, none, none}},
   };
   for (const Case& c : cases) {
-    values::FrameArguments arguments{static_cast<const values::ExecutionState*>(&state)};
+    values::FrameArguments arguments{static_cast<const values::RunServices*>(&state)};
     StackBlock<FrameSlot> block(4);
     Frame frame(arguments, block.items());
     const SlotKind kinds[] = {SlotKind::Int, SlotKind::Long, SlotKind::Double, SlotKind::Object};
@@ -177,7 +177,7 @@ TEST(FastPaths, TypeSubstitutionMemoAnswersTheSubstitution) {
                                     core::ir::WellKnownTypes::doubleType(),  text()};
   for (int round = 0; round < 2; ++round) {
     for (std::size_t i = 0; i < types.size(); ++i) {
-      values::FrameArguments arguments{static_cast<const values::ExecutionState*>(&state)};
+      values::FrameArguments arguments{static_cast<const values::RunServices*>(&state)};
       StackBlock<FrameSlot> block(1);
       Frame frame(arguments, block.items());
       writeType(frame, slot(0), types[i]);
@@ -189,7 +189,7 @@ TEST(FastPaths, TypeSubstitutionMemoAnswersTheSubstitution) {
     }
   }
   // A slot whose type argument is not set yet substitutes nothing for it.
-  values::FrameArguments arguments{static_cast<const values::ExecutionState*>(&state)};
+  values::FrameArguments arguments{static_cast<const values::RunServices*>(&state)};
   StackBlock<FrameSlot> block(1);
   Frame frame(arguments, block.items());
   EXPECT_EQ(descriptor.peekType(frame), nullptr);
@@ -239,7 +239,7 @@ class ValuesRoot final : public values::ValueCallTarget {
  public:
   explicit ValuesRoot(std::shared_ptr<FunctionRootNode> root) : root_(std::move(root)) {}
   Value call(std::span<const FrameArgument> arguments) const override { return root_->call(arguments); }
-  Value callWithValues(const values::ExecutionState* state, std::span<const Value> arguments) const override {
+  Value callWithValues(const values::RunServices* state, std::span<const Value> arguments) const override {
     return root_->callWithValues(state, arguments);
   }
 
