@@ -202,7 +202,7 @@ Location locationAt(std::string_view input, std::size_t byteIndex) noexcept {
   for (std::size_t i = 0; i < byteIndex && i < input.size(); ++i) {
     const auto byte = static_cast<unsigned char>(input[i]);
     if ((byte & 0xC0) == 0x80) continue;
-    const std::int32_t units = byte >= 0xF0 ? 2 : 1;
+    const std::int32_t units = byte >= 0xF0 && byte <= 0xF4 ? 2 : 1;
     offset += units;
     if (byte == '\n' || byte == '\r') {
       if (!(byte == '\n' && previous == '\r')) ++line;
@@ -221,6 +221,11 @@ const std::vector<XmlAttribute> kNoAttributes;
 
 XmlReader::XmlReader(std::string_view input) : input_(input) {
   if (input.size() > kMaxDocumentBytes) throw FormatFailure("LIMIT", "XML input exceeds the byte limit");
+  // Expat reads UTF-16 after its byte-order mark whatever encoding it was
+  // given; neither mark is UTF-8.
+  if (input.starts_with("\xFE\xFF") || input.starts_with("\xFF\xFE")) {
+    throw FormatFailure("SYNTAX", "XML input is not UTF-8");
+  }
   parser_ = std::make_unique<Parser>(input, events_);
 }
 

@@ -60,8 +60,9 @@ struct XmlAttribute {
 class XmlReader {
  public:
   // Throws FormatFailure "LIMIT" ("XML input exceeds the byte limit") for an
-  // input over kMaxDocumentBytes bytes; no parser is made then. The input
-  // must outlive the reader.
+  // input over kMaxDocumentBytes bytes, and "SYNTAX" ("XML input is not
+  // UTF-8") for one that starts with a UTF-16 byte-order mark; no parser is
+  // made then. The input must outlive the reader.
   explicit XmlReader(std::string_view input);
   ~XmlReader();
   XmlReader(const XmlReader&) = delete;

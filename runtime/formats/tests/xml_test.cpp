@@ -96,6 +96,10 @@ TEST(XmlReader, FailsWithTheParsersMessages) {
       {"<a>\xED\xA0\x80</a>", "SYNTAX not well-formed (invalid token) @3:1:4"},
       {"<a>\x01</a>", "SYNTAX not well-formed (invalid token) @3:1:4"},
       {"<a>", "SYNTAX no element found @3:1:4"},
+      // Expat would read UTF-16 after these marks, whatever it was told.
+      {"\xFF\xFE<a/>", "SYNTAX XML input is not UTF-8 @0:1:1"},
+      {"\xFE\xFF<a/>", "SYNTAX XML input is not UTF-8 @0:1:1"},
+      {"\xEF\xBB\xBF<a/>\xFF", "SYNTAX not well-formed (invalid token) @5:1:6"},
   };
   for (const Case& c : cases) EXPECT_EQ(last(c.input), c.failure) << c.input;
   // Events before a failure are given first.
