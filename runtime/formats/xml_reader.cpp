@@ -3,7 +3,8 @@
 #include <expat.h>
 
 #include <algorithm>
-#include <climits>
+#include <new>
+#include <utility>
 
 namespace vesk::formats {
 namespace {
@@ -54,9 +55,8 @@ struct XmlReader::Parser {
   bool ended = false;
   bool inCData = false;
   bool textOpen = false;
-  // The start of the element that the last event started, while nothing
-  // else came since: an empty element's end is located at its start.
-  bool justStarted = false;
+  // Where the last start tag began: the end of an empty-element tag, which
+  // the parser reports as an event of no bytes after it, is located there.
   std::size_t startByte = 0;
   // Where the last markup before the root ended. The parser reports a
   // DOCTYPE only after its name, and nothing of it before, so its start is
@@ -90,8 +90,7 @@ struct XmlReader::Parser {
   }
   Event& push(XmlEventKind kind) {
     textOpen = false;
-    const bool emptyEnd = kind == XmlEventKind::EndElement && justStarted;
-    justStarted = kind == XmlEventKind::StartElement;
+    const bool emptyEnd = kind == XmlEventKind::EndElement && XML_GetCurrentByteCount(parser) == 0;
     events.push_back({kind, emptyEnd ? startByte : byteIndex(), {}, {}, {}, {}});
     return events.back();
   }
@@ -130,7 +129,6 @@ struct XmlReader::Parser {
   }
   static void XMLCALL onText(void* data, const XML_Char* text, int length) {
     Parser& self = of(data);
-    self.justStarted = false;
     if (!self.inCData && !self.textOpen) {
       self.push(XmlEventKind::Characters);
       self.textOpen = true;

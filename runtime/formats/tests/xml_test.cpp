@@ -62,9 +62,10 @@ TEST(XmlReader, ReadsEventsWithNamespaces) {
 }
 
 TEST(XmlReader, LocatesEventsInUtf16Units) {
-  EXPECT_EQ(read("<a>\xF0\x9F\x98\x80\xC3\xA9\n <b/></a>", true),
+  EXPECT_EQ(read("<a>\xF0\x9F\x98\x80\xC3\xA9\n <b/><c></c></a>", true),
             (Lines{"start_element a @0:1:1", "characters \xF0\x9F\x98\x80\xC3\xA9\n  @3:1:4", "start_element b @8:2:2",
-                   "end_element b @8:2:2", "end_element a @12:2:6", "end_document @16:2:10"}));
+                   "end_element b @8:2:2", "start_element c @12:2:6", "end_element c @15:2:9", "end_element a @19:2:13",
+                   "end_document @23:2:17"}));
   EXPECT_EQ(last("<a>\r\n\xC3\xA9<</a>"), "SYNTAX not well-formed (invalid token) @7:2:3");
   EXPECT_EQ(last("<a>\rb&c;</a>"), "SYNTAX undefined entity @5:2:2");
 }
