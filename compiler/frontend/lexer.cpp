@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/core/base/ascii.hpp"
 #include "runtime/core/base/utf16.hpp"
 
 namespace vesk::compiler {
@@ -103,6 +104,17 @@ class Lexer {
     return c;
   }
 
+  // Moves past the run of printable ASCII from here that holds none of
+  // `Stops` (no line feed, so no line is crossed); answers its bytes.
+  template <char... Stops>
+  std::string_view skipPlain() noexcept {
+    const std::size_t end = core::plainAsciiEnd<Stops...>(text_, pos_);
+    const std::string_view run = text_.substr(pos_, end - pos_);
+    unit_ += static_cast<std::int32_t>(run.size());
+    pos_ = end;
+    return run;
+  }
+
   bool at(char c) const noexcept { return pos_ < text_.size() && text_[pos_] == c; }
   bool atAhead(std::size_t ahead, char c) const noexcept {
     return pos_ + ahead < text_.size() && text_[pos_ + ahead] == c;
@@ -135,7 +147,9 @@ class Lexer {
       if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f') {
         advance();
       } else if (c == '/' && atAhead(1, '/')) {
-        while (pos_ < text_.size() && text_[pos_] != '\n') skipCommentCharacter();
+        while (pos_ < text_.size() && text_[pos_] != '\n') {
+          if (skipPlain<>().empty()) skipCommentCharacter();
+        }
       } else if (c == '/' && atAhead(1, '*')) {
         skipBlockComment();
       } else {
@@ -174,7 +188,7 @@ class Lexer {
         advance();
         advance();
         ++depth;
-      } else {
+      } else if (skipPlain<'*', '/'>().empty()) {
         skipCommentCharacter();
       }
     }
@@ -618,6 +632,11 @@ class Lexer {
     std::string value;
     const auto atTemplate = [&] { return at('$') && (atAhead(1, '{') || isIdentifierStart(peek(1))); };
     while (pos_ < text_.size() && !at('"') && !at('\n') && !atTemplate()) {
+      const std::string_view plain = skipPlain<'"', '\\', '$'>();
+      if (!plain.empty()) {
+        value.append(plain);
+        continue;
+      }
       if (at('\\')) {
         const std::int32_t from = unit_;
         const std::size_t before = value.size();

@@ -376,6 +376,40 @@ class BodyLowering {
   // (`xs[i].f`, `m[k].p.f`, `grid[i][j]`).
   bool storesThroughIndex(const syntax::Expression& target);
 
+  // Where a store or change path starts.
+  enum class PathRoot { LOCAL, THIS, EXPRESSION };
+
+  // The steps of the path `target` (a field or index target, or the
+  // receiver of a call), from its root outward; answers the root, or null
+  // for a path in error.
+  const syntax::Expression* collectPath(const syntax::Expression& target, std::vector<PathStep>& steps, PathRoot& kind,
+                                        std::string& rootName);
+
+  // What lands at the end of a path: a store (`assignment`), or a call of
+  // a member that changes its receiver.
+  struct PathChange {
+    const syntax::Statement::Assignment* assignment;
+    const syntax::Expression::Call* call;
+    const syntax::Expression::Member* member;
+    CoreTypePtr expected;
+  };
+
+  // A store's statements go to `out`; a call is answered as a value.
+  Value lowerPathChange(const PathChange& change, const syntax::Expression* root, std::vector<PathStep>& steps,
+                        PathRoot kind, const std::string& rootName, std::vector<CoreStatementPtr>* out);
+
+  // `a.ps.add(v)`, `qs[i].ps.add(v)`, `p.second.put(k, v)`: a builtin
+  // member that changes its receiver, called on a copy read through a
+  // value path from a local or `this`. The call lands in a local holding
+  // the copy, which is written back like a store's; absent for any other
+  // call.
+  std::optional<Value> lowerChangeThroughPath(const syntax::Expression::Call& call,
+                                              const syntax::Expression::Member& member, const CoreTypePtr& expected);
+
+  // Whether calling `intrinsic` on `receiver` changes a copy that nothing
+  // writes back (a path from a temporary value).
+  bool changeWouldBeLost(const CoreExpression& receiver, core::abi::IntrinsicId intrinsic) const;
+
   // A store whose target is reached through an index read. The path is
   // evaluated once from its root outward, each index into a local, each
   // value on it into a local holding its copy; the store lands in the last
@@ -598,6 +632,10 @@ class BodyLowering {
                                        const std::vector<FunctionInfo*>* candidates = nullptr,
                                        const CallContext* context = nullptr,
                                        const Argument* receiverArgument = nullptr);
+  // The same for arguments written apart from a call (a delegation's).
+  std::vector<Argument> lowerArguments(const syntax::ArgumentList* written, const syntax::Expression* trailingLambda,
+                                       bool& ok, const std::vector<FunctionInfo*>* candidates,
+                                       const CallContext* context, const Argument* receiverArgument = nullptr);
 
   // `f(a)` where `f` yields a function value: Invoke(f, arguments).
   Value lowerInvoke(const syntax::Expression::Call& call, const syntax::Expression& callee);
@@ -724,8 +762,9 @@ class BodyLowering {
                               const syntax::Expression::Member& member, const CoreTypePtr& expected);
 
   // `o.m(a)`, `o?.m(a)`, `super.m(a)` and the members of builtin types.
+  // With `givenReceiver`, the receiver is that value instead of the one written.
   Value lowerMemberCall(const syntax::Expression::Call& call, const syntax::Expression::Member& member,
-                        const CoreTypePtr& expected);
+                        const CoreTypePtr& expected, const std::function<Value()>* givenReceiver = nullptr);
 
   // `o?.m(a)` on a private method, which is called directly: a direct call
   // has no null-safe form, so the receiver is tested first and no argument

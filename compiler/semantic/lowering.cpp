@@ -334,22 +334,15 @@ CoreStatementPtr delegation(BodyLowering& lowering, Program& program, FunctionIn
   std::int32_t statementIndex = lowering.node(span);
   std::int32_t callIndex = lowering.node(span);
   CoreExpressionPtr receiver = lowering.thisRead(span);
-  syntax::Expression::Call call;
-  call.span = span;
-  std::vector<BodyLowering::Argument> arguments;
-  bool ok = true;
-  if (written) {
-    for (const auto& argument : written->arguments) {
-      Value value = lowering.lowerExpression(argument.value.get(), nullptr);
-      if (!value.node) ok = false;
-      arguments.push_back(BodyLowering::Argument{&argument, std::move(value)});
-    }
-  }
   // The target's type arguments are those the class names it with.
   BodyLowering::CallContext context;
   if (const auto* declared = targetType ? targetType->as<ir::CoreType::Declared>() : nullptr) {
     context.explicitArguments = declared->arguments();
   }
+  // Lambdas, list literals and function references among the arguments
+  // take their types from the candidates' parameters, as in every call.
+  bool ok = true;
+  std::vector<BodyLowering::Argument> arguments = lowering.lowerArguments(written, nullptr, ok, &candidates, &context);
   auto chosen = lowering.choose(candidates, arguments, ok, parentName, span, &context);
   if (!chosen) {
     if (!written && ok) {

@@ -303,6 +303,15 @@ std::vector<BodyLowering::Argument> BodyLowering::lowerArguments(const syntax::E
                                                                  const std::vector<FunctionInfo*>* candidates,
                                                                  const CallContext* context,
                                                                  const Argument* receiverArgument) {
+  return lowerArguments(call.arguments ? &*call.arguments : nullptr, call.trailingLambda.get(), ok, candidates, context,
+                        receiverArgument);
+}
+
+std::vector<BodyLowering::Argument> BodyLowering::lowerArguments(const syntax::ArgumentList* written,
+                                                                 const syntax::Expression* trailingLambda, bool& ok,
+                                                                 const std::vector<FunctionInfo*>* candidates,
+                                                                 const CallContext* context,
+                                                                 const Argument* receiverArgument) {
   std::vector<Argument> arguments;
   bool seenNamed = false;
   std::size_t positional = 0;
@@ -310,8 +319,8 @@ std::vector<BodyLowering::Argument> BodyLowering::lowerArguments(const syntax::E
     arguments.push_back(*receiverArgument);
     positional = 1;
   }
-  if (call.arguments) {
-    for (const auto& argument : call.arguments->arguments) {
+  if (written) {
+    for (const auto& argument : written->arguments) {
       if (argument.name) {
         seenNamed = true;
       } else if (seenNamed) {
@@ -335,10 +344,10 @@ std::vector<BodyLowering::Argument> BodyLowering::lowerArguments(const syntax::E
       arguments.push_back(Argument{&argument, std::move(value)});
     }
   }
-  if (call.trailingLambda) {
+  if (trailingLambda) {
     auto& synthetic = syntheticArguments_.emplace_back();
-    synthetic.span = call.trailingLambda->span;
-    const auto* lambda = lambdaOf(call.trailingLambda.get());
+    synthetic.span = trailingLambda->span;
+    const auto* lambda = lambdaOf(trailingLambda);
     CoreTypePtr expected =
         lambda ? lambdaExpectation(candidates, 0, &synthetic, true, lambda->parameters.size(), arguments, context)
                : nullptr;
@@ -356,7 +365,7 @@ std::vector<BodyLowering::Argument> BodyLowering::lowerArguments(const syntax::E
       builder = own;
     }
     Value value = lambda && agreed && builder ? lowerLambda(*lambda, expected, builder)
-                                              : lowerExpression(call.trailingLambda.get(), expected);
+                                              : lowerExpression(trailingLambda, expected);
     if (!value.node) ok = false;
     arguments.push_back(Argument{&synthetic, std::move(value), true});
   }

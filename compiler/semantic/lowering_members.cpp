@@ -244,24 +244,52 @@ Value BodyLowering::lowerBuiltinConstruction(const syntax::Expression::Call& cal
                                              const CoreTypePtr& expected) {
   std::int32_t index = node(call.span);
   bool ok = true;
-  std::vector<Argument> arguments = lowerArguments(call, ok);
+  std::size_t count = contract.symbol().typeParameters().size();
+  std::vector<CoreTypePtr> typeArguments;
+  bool resolved = true;
+  for (const auto& argument : name.typeArguments) {
+    CoreTypePtr type = argument ? resolveType(program_, unit_, *argument) : nullptr;
+    resolved = resolved && type;
+    typeArguments.push_back(type);
+  }
+  // Without written type arguments, the expected type gives them.
+  if (resolved && typeArguments.empty() && count > 0 && expected &&
+      builtinName(expected) == std::string(contract.symbol().type().identity())) {
+    typeArguments = expected->as<ir::CoreType::Declared>()->arguments();
+  }
+  auto made = [&](const std::vector<CoreTypePtr>& arguments) -> CoreTypePtr {
+    return std::make_shared<const ir::CoreType::Declared>(
+        std::make_shared<const ir::CoreTypeConstructor::Builtin>(
+            core::ids::BuiltinTypeId(std::string(contract.symbol().type().identity()))),
+        arguments, static_cast<ir::CoreValueCategory>(contract.symbol().type().category()),
+        ir::CoreNullability::NON_NULL);
+  };
+  // A type known before the arguments types the lambdas and literals among
+  // them by its constructor's parameters, as a call's candidate does.
+  std::deque<FunctionInfo> shapes;
+  std::vector<FunctionInfo*> candidates;
+  if (contract.constructor() && resolved && typeArguments.size() == count) {
+    CoreTypePtr known = made(typeArguments);
+    FunctionInfo& shape = shapes.emplace_back();
+    shape.name = name.name.text;
+    for (const auto& parameter : contract.constructor()->parameters()) {
+      ParameterInfo info;
+      info.name = parameter.name();
+      info.type = builtinMemberType(parameter.type(), known);
+      shape.parameters.push_back(std::move(info));
+    }
+    candidates.push_back(&shape);
+  }
+  std::vector<Argument> arguments = lowerArguments(call, ok, candidates.empty() ? nullptr : &candidates);
   if (!contract.constructor()) {
     error(name.span, "type " + name.name.text + " cannot be constructed");
     return {};
   }
-  std::size_t count = contract.symbol().typeParameters().size();
-  std::vector<CoreTypePtr> typeArguments;
-  for (const auto& argument : name.typeArguments) {
-    CoreTypePtr resolved = argument ? resolveType(program_, unit_, *argument) : nullptr;
-    if (!resolved) return {};
-    typeArguments.push_back(resolved);
-  }
+  if (!resolved) return {};
   const auto& parameters = contract.constructor()->parameters();
   if (typeArguments.empty() && count > 0) {
-    // From the expected type, else from the arguments (`Pair(1, "a")`).
-    if (expected && builtinName(expected) == std::string(contract.symbol().type().identity())) {
-      typeArguments = expected->as<ir::CoreType::Declared>()->arguments();
-    } else if (parameters.size() == count && arguments.size() == count) {
+    // From the arguments (`Pair(1, "a")`).
+    if (parameters.size() == count && arguments.size() == count) {
       for (std::size_t i = 0; i < count; ++i) {
         if (!arguments[i].value.type) return {};
         typeArguments.push_back(arguments[i].value.type);
@@ -275,11 +303,7 @@ Value BodyLowering::lowerBuiltinConstruction(const syntax::Expression::Call& cal
     error(name.span, "type " + name.name.text + " takes " + std::to_string(count) + " type arguments");
     return {};
   }
-  auto type = std::make_shared<const ir::CoreType::Declared>(
-      std::make_shared<const ir::CoreTypeConstructor::Builtin>(
-          core::ids::BuiltinTypeId(std::string(contract.symbol().type().identity()))),
-      typeArguments, static_cast<ir::CoreValueCategory>(contract.symbol().type().category()),
-      ir::CoreNullability::NON_NULL);
+  CoreTypePtr type = made(typeArguments);
   if (arguments.size() != parameters.size()) {
     error(name.span, "no function " + name.name.text + " accepts these arguments");
     return {};
@@ -479,10 +503,13 @@ Value BodyLowering::lowerEnumConstruction(const syntax::Expression::Call& call, 
 }
 
 Value BodyLowering::lowerMemberCall(const syntax::Expression::Call& call, const syntax::Expression::Member& member,
-                                    const CoreTypePtr& expected) {
-  if (TypeInfo* type = typeNamed(member.receiver.get())) return lowerEnumConstruction(call, *type, member, expected);
-  if (const auto* contract = builtinTypeNamed(member.receiver.get())) {
-    return lowerBuiltinTypeCall(call, member, *contract, expected);
+                                    const CoreTypePtr& expected, const std::function<Value()>* givenReceiver) {
+  if (!givenReceiver) {
+    if (TypeInfo* type = typeNamed(member.receiver.get())) return lowerEnumConstruction(call, *type, member, expected);
+    if (const auto* contract = builtinTypeNamed(member.receiver.get())) {
+      return lowerBuiltinTypeCall(call, member, *contract, expected);
+    }
+    if (auto changed = lowerChangeThroughPath(call, member, expected)) return *changed;
   }
   const std::string& name = member.name.text;
   bool isSuper = member.receiver && member.receiver->is<syntax::Expression::Super>();
@@ -497,7 +524,7 @@ Value BodyLowering::lowerMemberCall(const syntax::Expression::Call& call, const 
     receiver = {thisRead(member.receiver->span), self_->parent->selfType};
     type = self_->parent->selfType;
   } else {
-    receiver = lowerExpression(member.receiver.get(), nullptr);
+    receiver = givenReceiver ? (*givenReceiver)() : lowerExpression(member.receiver.get(), nullptr);
     type = memberReceiverType(receiver, member.nullSafe, spanOf(member.receiver));
   }
   bool ok = true;
@@ -665,6 +692,10 @@ Value BodyLowering::lowerMemberCall(const syntax::Expression::Call& call, const 
       if (!fits) continue;
       CoreTypePtr result = nullable(builtinMemberType(symbol.type(), type));
       if (!result) break;
+      if (receiver.node && !givenReceiver && changeWouldBeLost(*receiver.node, candidate.intrinsic())) {
+        error(member.name.span, "a change to a temporary value would be lost: keep it in a local first");
+        return {nullptr, result};
+      }
       if (!ok || !receiver.node) return {nullptr, result};
       return {std::make_shared<const CoreExpression::Intrinsic>(index, candidate.intrinsic(), receiver.node,
                                                                 std::move(coreArguments), std::nullopt,

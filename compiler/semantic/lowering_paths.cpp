@@ -2,7 +2,10 @@
 // `m[k].p.x += v`, `grid[i][j].x = v`, `rows[i][j] = v`. Reading an element
 // of a collection gives a copy of a value, so the store lands in a local
 // holding that copy, which is then written back, step by step, through the
-// field store or index write of each holder on the path.
+// field store or index write of each holder on the path. A call of a
+// builtin member that changes its receiver (`qs[0].ps.add(v)`,
+// `a.ps.add(v)` with `a` a value) lands in such a copy and is written back
+// the same way.
 
 #include <algorithm>
 #include <cstddef>
@@ -66,6 +69,30 @@ bool isValueType(const CoreTypePtr& type) {
   return declared && declared->category() == ir::CoreValueCategory::VALUE;
 }
 
+// The builtin members that change their receiver.
+bool changesReceiver(core::abi::IntrinsicId intrinsic) {
+  using I = core::abi::IntrinsicId;
+  switch (intrinsic) {
+    case I::LIST_ADD:
+    case I::LIST_REMOVE_AT:
+    case I::LIST_REMOVE_LAST:
+    case I::MAP_PUT:
+    case I::MAP_REMOVE:
+    case I::SET_ADD:
+    case I::SET_REMOVE:
+    case I::STACK_PUSH:
+    case I::STACK_POP:
+    case I::QUEUE_ADD:
+    case I::QUEUE_REMOVE:
+    case I::DEQUE_ADD_FIRST:
+    case I::DEQUE_ADD_LAST:
+    case I::DEQUE_REMOVE_FIRST:
+    case I::DEQUE_REMOVE_LAST:
+    case I::BUILDER_APPEND: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 bool BodyLowering::storesThroughIndex(const syntax::Expression& target) {
@@ -78,16 +105,15 @@ bool BodyLowering::storesThroughIndex(const syntax::Expression& target) {
   return false;
 }
 
-void BodyLowering::lowerIndexedPathStore(const syntax::Statement::Assignment& assignment,
-                                         const syntax::Expression& target, std::vector<CoreStatementPtr>& out) {
+const syntax::Expression* BodyLowering::collectPath(const syntax::Expression& target, std::vector<PathStep>& steps,
+                                                    PathRoot& kind, std::string& rootName) {
   // The path from its root outward. The root is a local, `this` (also
   // when the path starts at a field of this named alone) or any other
   // expression, which is evaluated once.
-  std::vector<PathStep> steps;
   const syntax::Expression* root = &target;
   while (true) {
     root = unparenthesized(root);
-    if (!root) return;
+    if (!root) return nullptr;
     if (root->is<syntax::Expression::Index>()) {
       const auto& indexing = root->as<syntax::Expression::Index>();
       PathStep step;
@@ -112,19 +138,18 @@ void BodyLowering::lowerIndexedPathStore(const syntax::Statement::Assignment& as
     }
     break;
   }
-  if (!root || root->is<syntax::Expression::Error>()) return;
-  enum class Root { LOCAL, THIS, EXPRESSION } kind = Root::EXPRESSION;
-  std::string rootName;
+  if (!root || root->is<syntax::Expression::Error>()) return nullptr;
+  kind = PathRoot::EXPRESSION;
   if (root->is<syntax::Expression::This>() && self_) {
-    kind = Root::THIS;
+    kind = PathRoot::THIS;
     rootName = "this";
   } else if (root->is<syntax::Expression::Name>()) {
     const auto& name = root->as<syntax::Expression::Name>();
     if (findLocal(name.name.text)) {
-      kind = Root::LOCAL;
+      kind = PathRoot::LOCAL;
       rootName = name.name.text;
     } else if (self_ && findField(self_, name.name.text)) {
-      kind = Root::THIS;
+      kind = PathRoot::THIS;
       rootName = "this";
       PathStep step;
       step.span = name.span;
@@ -134,6 +159,24 @@ void BodyLowering::lowerIndexedPathStore(const syntax::Statement::Assignment& as
     }
   }
   std::reverse(steps.begin(), steps.end());
+  return root;
+}
+
+void BodyLowering::lowerIndexedPathStore(const syntax::Statement::Assignment& assignment,
+                                         const syntax::Expression& target, std::vector<CoreStatementPtr>& out) {
+  std::vector<PathStep> steps;
+  PathRoot kind = PathRoot::EXPRESSION;
+  std::string rootName;
+  const syntax::Expression* root = collectPath(target, steps, kind, rootName);
+  if (!root) return;
+  lowerPathChange(PathChange{&assignment, nullptr, nullptr, nullptr}, root, steps, kind, rootName, &out);
+}
+
+Value BodyLowering::lowerPathChange(const PathChange& change, const syntax::Expression* root,
+                                    std::vector<PathStep>& steps, PathRoot kind, const std::string& rootName,
+                                    std::vector<CoreStatementPtr>* out) {
+  using Root = PathRoot;
+  const syntax::Statement::Assignment* assignment = change.assignment;
   bool implicitThis = kind == Root::THIS && !root->is<syntax::Expression::This>();
 
   // Statements are gathered here and given out only when the whole store
@@ -144,7 +187,20 @@ void BodyLowering::lowerIndexedPathStore(const syntax::Statement::Assignment& as
   CoreTypePtr rootType;
   std::optional<LocalVariable> rootVariable;
   if (kind == Root::LOCAL) rootVariable = *findLocal(rootName);
-  auto abandon = [&] { lowerExpression(assignment.value.get(), nullptr); };
+  auto abandon = [&]() -> Value {
+    if (assignment) lowerExpression(assignment->value.get(), nullptr);
+    return {};
+  };
+  // A changing call is lowered as a value: a switch whose one case holds
+  // the path's reads, the call and the write-back.
+  std::int32_t switchIndex = -1;
+  std::int32_t blockIndex = -1;
+  CoreExpressionPtr subject;
+  if (change.call) {
+    switchIndex = node(change.call->span);
+    subject = literal(change.call->span, ir::CoreLiteralValue::ofBoolean(true), booleanType()).node;
+    blockIndex = node(change.call->span);
+  }
   if (kind == Root::EXPRESSION) {
     std::int32_t declarationIndex = node(root->span);
     Value value = lowerExpression(*root, nullptr);
@@ -197,7 +253,7 @@ void BodyLowering::lowerIndexedPathStore(const syntax::Statement::Assignment& as
   // Each step is resolved on its holder's type; every step but the last
   // reads its value into a local, an index into a local of its own first
   // (the last step's too when the store is compound).
-  bool compound = compoundOperator(assignment.op).has_value();
+  bool compound = !assignment || compoundOperator(assignment->op).has_value();
   for (std::size_t i = 0; i < steps.size(); ++i) {
     PathStep& step = steps[i];
     bool last = i + 1 == steps.size();
@@ -237,7 +293,7 @@ void BodyLowering::lowerIndexedPathStore(const syntax::Statement::Assignment& as
       }
       if (!step.type) return abandon();
     }
-    if (last) break;
+    if (last && assignment) break;
     std::int32_t declarationIndex = node(step.span);
     CoreExpressionPtr value = read(i);
     step.local = addLocal("$path", step.type, ir::CoreLocal::Kind::VARIABLE);
@@ -259,13 +315,16 @@ void BodyLowering::lowerIndexedPathStore(const syntax::Statement::Assignment& as
   };
   // The copies are written back from the last holder inward while each is
   // a value: a class object is the object itself, and a store into it stays.
-  std::size_t firstWritten = steps.size() - 1;
+  // A call changes the copy the last step reaches, which is written back too.
+  std::size_t end = assignment ? steps.size() - 1 : steps.size();
+  std::size_t firstWritten = end;
   while (firstWritten > 0 && isValueType(steps[firstWritten - 1].type)) --firstWritten;
   bool valid = writable(steps.size() - 1);
-  for (std::size_t i = firstWritten; i + 1 < steps.size(); ++i) valid = writable(i) && valid;
+  for (std::size_t i = firstWritten; i < end; ++i) valid = writable(i) && valid;
   if (valid && firstWritten == 0 && isValueType(rootHeld)) {
     if (kind == Root::EXPRESSION) {
-      error(root->span, "a store into a temporary value would be lost: keep it in a local first");
+      error(root->span, std::string(assignment ? "a store into" : "a change to") +
+                            " a temporary value would be lost: keep it in a local first");
       valid = false;
     } else {
       // A captured local, the receiver included, is the lambda's copy.
@@ -282,29 +341,6 @@ void BodyLowering::lowerIndexedPathStore(const syntax::Statement::Assignment& as
   }
   if (!valid) return abandon();
 
-  // The store into the last holder.
-  std::size_t last = steps.size() - 1;
-  const PathStep& final = steps[last];
-  std::int32_t index = node(assignment.span);
-  CoreExpressionPtr into = holder(last);
-  CoreExpressionPtr key;
-  Value value;
-  if (auto op = compoundOperator(assignment.op)) {
-    if (final.key) key = keyRead(final);
-    std::int32_t binaryIndex = node(assignment.span);
-    Value current{read(last), final.type};
-    Value right = lowerExpression(assignment.value.get(), nullptr);
-    value = binary(binaryIndex, *op, current, right, assignment.operatorSpan, assignment.span);
-    ok = expect(final.type, value, assignment.span) && ok;
-  } else {
-    if (final.key) {
-      Value written = lowerExpression(final.key, final.keyType);
-      ok = expect(final.keyType, written, spanOf(final.key)) && ok;
-      key = written.node;
-    }
-    value = lowerExpression(assignment.value.get(), final.type);
-    ok = expect(final.type, value, spanOf(assignment.value)) && ok;
-  }
   auto store = [&](const PathStep& step, std::int32_t at, const CoreExpressionPtr& receiver,
                    const CoreExpressionPtr& position, const CoreExpressionPtr& stored) -> CoreStatementPtr {
     if (step.key) {
@@ -317,11 +353,55 @@ void BodyLowering::lowerIndexedPathStore(const syntax::Statement::Assignment& as
     }
     return std::make_shared<const CoreStatement::FieldAssignment>(at, receiver, fieldReference(*step.field), stored);
   };
-  if (!ok || !value.node || (final.key && !key)) return;
-  statements.push_back(store(final, index, into, key, value.node));
+  std::size_t last = steps.size() - 1;
+  const PathStep& final = steps[last];
+  CoreTypePtr resultType;
+  std::int32_t resultLocal = -1;
+  if (assignment) {
+    // The store into the last holder.
+    std::int32_t index = node(assignment->span);
+    CoreExpressionPtr into = holder(last);
+    CoreExpressionPtr key;
+    Value value;
+    if (auto op = compoundOperator(assignment->op)) {
+      if (final.key) key = keyRead(final);
+      std::int32_t binaryIndex = node(assignment->span);
+      Value current{read(last), final.type};
+      Value right = lowerExpression(assignment->value.get(), nullptr);
+      value = binary(binaryIndex, *op, current, right, assignment->operatorSpan, assignment->span);
+      ok = expect(final.type, value, assignment->span) && ok;
+    } else {
+      if (final.key) {
+        Value written = lowerExpression(final.key, final.keyType);
+        ok = expect(final.keyType, written, spanOf(final.key)) && ok;
+        key = written.node;
+      }
+      value = lowerExpression(assignment->value.get(), final.type);
+      ok = expect(final.type, value, spanOf(assignment->value)) && ok;
+    }
+    if (!ok || !value.node || (final.key && !key)) return {};
+    statements.push_back(store(final, index, into, key, value.node));
+  } else {
+    // The call, on the copy the last step reaches.
+    std::int32_t statementIndex = node(change.call->span);
+    std::function<Value()> receiverRead = [&] {
+      return Value{std::make_shared<const CoreExpression::LocalRead>(node(final.span), final.local, final.type),
+                   final.type};
+    };
+    Value called = lowerMemberCall(*change.call, *change.member, change.expected, &receiverRead);
+    resultType = called.type;
+    if (!ok || !called.node || !resultType) return {nullptr, resultType};
+    if (isVoid(resultType)) {
+      statements.push_back(std::make_shared<const CoreStatement::ExpressionStatement>(statementIndex, called.node));
+    } else {
+      resultLocal = addLocal("$result", resultType, ir::CoreLocal::Kind::VARIABLE);
+      statements.push_back(
+          std::make_shared<const CoreStatement::LocalDeclaration>(statementIndex, resultLocal, called.node));
+    }
+  }
 
   // The write-back, each copy into the holder it was read from.
-  for (std::size_t i = last; i-- > firstWritten;) {
+  for (std::size_t i = end; i-- > firstWritten;) {
     const PathStep& step = steps[i];
     std::int32_t at = node(step.span);
     CoreExpressionPtr receiver = holder(i);
@@ -329,7 +409,99 @@ void BodyLowering::lowerIndexedPathStore(const syntax::Statement::Assignment& as
     auto stored = std::make_shared<const CoreExpression::LocalRead>(node(step.span), step.local, step.type);
     statements.push_back(store(step, at, receiver, position, stored));
   }
-  for (auto& statement : statements) out.push_back(std::move(statement));
+  if (assignment) {
+    for (auto& statement : statements) out->push_back(std::move(statement));
+    return {};
+  }
+  if (resultLocal >= 0) {
+    std::int32_t yieldIndex = node(change.call->span);
+    statements.push_back(std::make_shared<const CoreStatement::YieldStatement>(
+        yieldIndex,
+        std::make_shared<const CoreExpression::LocalRead>(node(change.call->span), resultLocal, resultType)));
+  }
+  std::vector<ir::CoreSwitchCase> cases;
+  cases.emplace_back(ir::CorePattern::Wildcard::instance(),
+                     std::make_shared<const ir::CoreBlock>(blockIndex, std::move(statements)));
+  return {std::make_shared<const CoreExpression::Switch>(switchIndex, subject, std::move(cases), resultType),
+          resultType};
+}
+
+std::optional<Value> BodyLowering::lowerChangeThroughPath(const syntax::Expression::Call& call,
+                                                          const syntax::Expression::Member& member,
+                                                          const CoreTypePtr& expected) {
+  const syntax::Expression* receiver = unparenthesized(member.receiver.get());
+  if (member.nullSafe || !receiver ||
+      !(receiver->is<syntax::Expression::Member>() || receiver->is<syntax::Expression::Index>() ||
+        receiver->is<syntax::Expression::Name>())) {
+    return std::nullopt;
+  }
+  std::vector<PathStep> steps;
+  PathRoot kind = PathRoot::EXPRESSION;
+  std::string rootName;
+  const syntax::Expression* root = collectPath(*receiver, steps, kind, rootName);
+  // A path from any other root is lowered as written; a change it would
+  // lose is refused there (changeWouldBeLost).
+  if (!root || steps.empty() || kind == PathRoot::EXPRESSION) return std::nullopt;
+  CoreTypePtr held = kind == PathRoot::THIS ? self_->selfType : findLocal(rootName)->type;
+  // The steps' types, found without a report: a path in error is lowered
+  // as written, which reports it.
+  bool copies = false;
+  for (PathStep& step : steps) {
+    if (!held || held->isNullable() || isVoid(held) || isNullType(held)) return std::nullopt;
+    step.holderType = held;
+    bool valueHolder = isValueType(held);
+    if (step.key) {
+      const auto* contract = contractOf(held);
+      if (!contract || !contract->index()) return std::nullopt;
+      step.capability = &*contract->index();
+      step.keyType = builtinMemberType(step.capability->keyType(), held);
+      step.type = builtinMemberType(step.capability->resultType(), held);
+      copies = true;
+    } else {
+      TypeInfo* owner = userTypeOf(program_, held);
+      step.field = owner && owner->isAggregate() ? findField(owner, step.name->text) : nullptr;
+      if (step.field && !fieldVisible(*step.field)) return std::nullopt;
+      step.builtin = owner ? nullptr : builtinField(held, step.name->text);
+      if (step.builtin) {
+        step.type = builtinMemberType(step.builtin->symbol().type(), held);
+      } else if (step.field) {
+        step.type = fieldTypeIn(*step.field, held);
+      }
+      // A field read of a value, a Pair's included, is a copy; a class
+      // object's field is read in place.
+      copies = copies || valueHolder;
+    }
+    if (!step.type) return std::nullopt;
+    // Past a class object the changes land in it.
+    if (!isValueType(step.type)) copies = false;
+    held = step.type;
+  }
+  const auto* contract = copies ? contractOf(held) : nullptr;
+  if (!contract) return std::nullopt;
+  bool changes = false;
+  for (const auto& candidate : contract->members()) {
+    changes = changes || (candidate.symbol().kind() == core::abi::BuiltinContracts::SymbolKind::METHOD &&
+                          candidate.symbol().name() == member.name.text && changesReceiver(candidate.intrinsic()));
+  }
+  if (!changes) return std::nullopt;
+  return lowerPathChange(PathChange{nullptr, &call, &member, expected}, root, steps, kind, rootName, nullptr);
+}
+
+bool BodyLowering::changeWouldBeLost(const CoreExpression& receiver, core::abi::IntrinsicId intrinsic) const {
+  if (!changesReceiver(intrinsic)) return false;
+  // An element, a Pair's part and a value's field are read as copies; a
+  // class object's field is read in place. (A value type has no parent,
+  // so a field's owner tells what holds it.)
+  if (receiver.as<CoreExpression::Index>()) return true;
+  if (const auto* part = receiver.as<CoreExpression::Intrinsic>()) {
+    using I = core::abi::IntrinsicId;
+    return part->intrinsic() == I::PAIR_FIRST_READ || part->intrinsic() == I::PAIR_SECOND_READ;
+  }
+  if (const auto* read = receiver.as<CoreExpression::FieldRead>()) {
+    auto owner = program_.typesByReference.find(read->field().owner()->toString());
+    return owner != program_.typesByReference.end() && owner->second->kind == TypeInfo::Kind::Value;
+  }
+  return false;
 }
 
 }  // namespace vesk::compiler::semantic

@@ -8,8 +8,8 @@
 
 #include "runtime/binding/binding_failure.hpp"
 #include "runtime/binding/callback_proxies.hpp"
-#include "runtime/binding/recycled_blocks.hpp"
 #include "runtime/binding/stub_support.hpp"
+#include "runtime/core/base/recycled_blocks.hpp"
 #include "runtime/core/execution/host_call_failures.hpp"
 #include "runtime/core/execution/host_objects.hpp"
 
@@ -83,7 +83,7 @@ namespace {
 // Made and dropped for every scalar a call or callback passes: the blocks are
 // recycled per thread.
 JarBindingResultPtr scalarResult(HostValue value) {
-  return std::allocate_shared<const JarBindingResult::Scalar>(RecycledAllocator<JarBindingResult::Scalar>(),
+  return std::allocate_shared<const JarBindingResult::Scalar>(core::RecycledAllocator<JarBindingResult::Scalar>(),
                                                               std::move(value));
 }
 

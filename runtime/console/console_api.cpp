@@ -6,6 +6,8 @@ namespace vesk::console {
 
 namespace {
 
+// The error of the thread's last failed call, per thread as the system's
+// own error number is.
 thread_local std::uint32_t lastConsoleError = 0;
 
 }  // namespace

@@ -1,11 +1,10 @@
 #include "runtime/formats/format_token.hpp"
 
-#include <cstring>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "runtime/core/base/ascii.hpp"
 #include "runtime/core/base/utf16.hpp"
 
 namespace vesk::formats {
@@ -33,22 +32,17 @@ void TokenWriter::utf16String(std::u16string_view text) { string(core::toUtf8(te
 
 std::size_t utf16Units(std::string_view utf8) noexcept {
   // Every byte that is not a continuation starts one unit; a four-byte
-  // sequence (F0..F4) stands for a surrogate pair. Runs of ASCII go eight
-  // bytes at a time.
+  // sequence (F0..F4) stands for a surrogate pair. Runs of ASCII go in
+  // blocks.
   const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t size = utf8.size();
   std::size_t units = 0;
   std::size_t pos = 0;
   while (pos < size) {
-    if (pos + 8 <= size) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes + pos, sizeof word);
-      if ((word & 0x8080808080808080ULL) == 0) {
-        units += 8;
-        pos += 8;
-        continue;
-      }
-    }
+    const std::size_t ascii = core::asciiEnd(utf8, pos);
+    units += ascii - pos;
+    pos = ascii;
+    if (pos == size) break;
     const unsigned char byte = bytes[pos++];
     units += (byte & 0xC0) != 0x80;
     units += byte >= 0xF0;
@@ -70,17 +64,18 @@ std::string documentBytes(std::string_view text) {
 
 namespace {
 
+// Copies `count` ASCII units into as many bytes.
+void narrowAscii(const char16_t* units, std::size_t count, char* to) noexcept {
+  std::size_t i = 0;
 #if defined(__SSE2__)
-// Whether the sixteen units at `units` are all ASCII; if so `*bytes` holds them.
-bool asciiSixteen(const char16_t* units, __m128i* bytes) noexcept {
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
-  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8));
-  const __m128i wide = _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(static_cast<short>(0xFF80)));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, _mm_setzero_si128())) != 0xFFFF) return false;
-  *bytes = _mm_packus_epi16(low, high);
-  return true;
-}
+  for (; i + 16 <= count; i += 16) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(low, high));
+  }
 #endif
+  for (; i < count; ++i) to[i] = static_cast<char>(units[i]);
+}
 
 // Converts `text` as documentBytes does. Without kWrite it only counts the
 // bytes (`at` is unused), so that the text is then written once into storage
@@ -94,28 +89,13 @@ std::size_t convertDocument(std::u16string_view text, char* at) noexcept {
     ++length;
   };
   for (std::size_t pos = 0; pos < size;) {
-#if defined(__SSE2__)
-    __m128i bytes;
-    if (pos + 16 <= size && asciiSixteen(text.data() + pos, &bytes)) {
-      if constexpr (kWrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(at + length), bytes);
-      length += 16;
-      pos += 16;
-      continue;
-    }
-#endif
-    if (pos + 4 <= size) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + pos, sizeof word);
-      if ((word & 0xFF80FF80FF80FF80ULL) == 0) {
-        for (int i = 0; i < 4; ++i) put(text[pos + i]);
-        pos += 4;
-        continue;
-      }
-    }
+    const std::size_t ascii = core::asciiEnd(text, pos);
+    if constexpr (kWrite) narrowAscii(text.data() + pos, ascii - pos, at + length);
+    length += ascii - pos;
+    pos = ascii;
+    if (pos == size) break;
     const char16_t unit = text[pos++];
-    if (unit < 0x80) {
-      put(unit);
-    } else if (unit < 0x800) {
+    if (unit < 0x800) {
       put(0xC0 | (unit >> 6));
       put(0x80 | (unit & 0x3F));
     } else if (!core::isSurrogate(unit)) {

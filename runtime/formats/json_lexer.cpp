@@ -1,12 +1,8 @@
 #include "runtime/formats/json_lexer.hpp"
 
-#include <array>
 #include <cstdio>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "runtime/core/base/ascii.hpp"
 #include "runtime/core/base/utf16.hpp"
 
 namespace vesk::formats {
@@ -44,38 +40,6 @@ long hexUnit(std::string_view input, std::size_t pos) noexcept {
 }
 
 bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-// The ASCII bytes that stand for themselves inside a string.
-constexpr auto kPlainInString = [] {
-  std::array<bool, 256> plain{};
-  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
-  return plain;
-}();
-
-// The end of the run of bytes that stand for themselves inside a string,
-// from `pos` on.
-[[gnu::always_inline]] inline std::size_t plainRunEnd(std::string_view input, std::size_t pos) noexcept {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
-  const std::size_t size = input.size();
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: a signed compare below 0x20 finds the control
-  // characters and every byte of a non-ASCII character at once.
-  const __m128i space = _mm_set1_epi8(0x20);
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  while (pos + 16 <= size) {
-    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
-    const __m128i stops =
-        _mm_or_si128(_mm_cmplt_epi8(sixteen, space),
-                     _mm_or_si128(_mm_cmpeq_epi8(sixteen, quote), _mm_cmpeq_epi8(sixteen, backslash)));
-    const int mask = _mm_movemask_epi8(stops);
-    if (mask != 0) return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    pos += 16;
-  }
-#endif
-  while (pos < size && kPlainInString[bytes[pos]]) ++pos;
-  return pos;
-}
 
 }  // namespace
 
@@ -264,7 +228,7 @@ void JsonLexer::readNumber() {
 
 void JsonLexer::readString(bool isName) {
   // Most strings are plain ASCII up to their closing quote: one scan then.
-  if (const std::size_t end = plainRunEnd(input_, pos_ + 1);
+  if (const std::size_t end = core::plainAsciiEnd<'"', '\\'>(input_, pos_ + 1);
       end < input_.size() && input_[end] == '"' && end - pos_ - 1 <= kMaxStringUnits) {
     text_ = input_.substr(pos_ + 1, end - pos_ - 1);
     textUnits_ = text_.size();
@@ -289,9 +253,9 @@ void JsonLexer::readString(bool isName) {
     const auto c = static_cast<unsigned char>(input_[pos_]);
     if (c == '"') break;
     if (c < 0x20) unexpected("in a string (control characters must be escaped)");
-    if (kPlainInString[c]) {
+    if (c < 0x80 && c != '\\') {  // a byte that stands for itself starts a run
       const std::size_t run = pos_;
-      pos_ = plainRunEnd(input_, pos_ + 1);
+      pos_ = core::plainAsciiEnd<'"', '\\'>(input_, pos_ + 1);
       units += pos_ - run;
       continue;
     }

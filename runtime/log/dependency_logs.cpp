@@ -10,6 +10,9 @@ namespace vesk::log {
 
 namespace {
 
+// The destination bound by `within` for the call tree running on this
+// thread: a library logs on the thread that calls it, so the binding follows
+// the call, not the library.
 thread_local std::shared_ptr<DependencyLogs::Destination> boundDestination;
 
 std::optional<DependencyLogLevel> levelOf(spdlog::level::level_enum level) noexcept {

@@ -256,6 +256,34 @@ TEST(VeskLexer, SpansCountUtf16Units) {
   EXPECT_EQ(lexed.diagnostics, "t.vesk:2:1: error: unexpected character U+4E2D\n");
 }
 
+TEST(VeskLexer, RunsOfAsciiInCommentsAndStringsCountAroundMultibyteCharacters) {
+  // Comments and string texts skip runs of ASCII in blocks of 8 and 16
+  // bytes: a multibyte character at each place across them keeps the units
+  // counted and the text whole.
+  const std::string characters[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+  for (int pad = 0; pad <= 34; ++pad) {
+    for (const std::string& character : characters) {
+      const std::int32_t units = character.size() == 4 ? 2 : 1;
+      const std::string run(static_cast<std::size_t>(pad), 'a');
+      const std::string tail = "$b\\t *\t";  // stops of the string and comment runs
+      const std::int32_t before = 3 + pad + units + static_cast<std::int32_t>(tail.size());
+      SCOPED_TRACE("pad " + std::to_string(pad) + ", " + character);
+      Lexed line = lexText("// " + run + character + tail + "\nx");
+      EXPECT_EQ(line.diagnostics, "");
+      EXPECT_EQ(line.tokens[0].span, (Span{before + 1, before + 2}));
+      EXPECT_TRUE(line.tokens[0].newlineBefore);
+      Lexed block = lexText("/* " + run + character + tail + " */x");
+      EXPECT_EQ(block.diagnostics, "");
+      EXPECT_EQ(block.tokens[0].span, (Span{before + 3, before + 4}));
+      Lexed text = lexText("\"" + run + character + run + "\" x");
+      EXPECT_EQ(text.diagnostics, "");
+      EXPECT_EQ(text.tokens[1].text, run + character + run);
+      EXPECT_EQ(text.tokens[1].span, (Span{1, 1 + 2 * pad + units}));
+      EXPECT_EQ(text.tokens[3].span, (Span{3 + 2 * pad + units, 4 + 2 * pad + units}));
+    }
+  }
+}
+
 TEST(VeskLexer, UnreadableTextIsReportedOncePerRun) {
   const struct {
     std::string text;

@@ -49,6 +49,7 @@ constexpr Row kRows[] = {
     // the clock, the system capability and the time zone
     {"__systemClock<T>(): T", I::TIME_SYSTEM_CLOCK},
     {"__clockNow<T>(clock: Clock): T", I::TIME_CLOCK_NOW},
+    {"__monotonicNow<T>(): T", I::TIME_MONOTONIC_NOW},
     {"__systemCurrent<T>(): T", I::SYSTEM_CURRENT},
     {"__systemTimeZone(): String", I::SYSTEM_TIME_ZONE},
     {"__systemSetTimeZone(id: String): Void", I::SYSTEM_SET_TIME_ZONE},

@@ -263,6 +263,7 @@ constexpr std::array<std::string_view, kIntrinsicIdCount> kNames = {
     "SYSTEM_TIME_ZONE",
     "SYSTEM_SET_TIME_ZONE",
     "SYSTEM_FORMAT_TIME",
+    "TIME_MONOTONIC_NOW",
 };
 
 // The names sorted by byte order with their ids, for lookup by name.
@@ -289,7 +290,7 @@ constexpr std::array<IntrinsicId, kIntrinsicIdCount> allIds() {
   return ids;
 }
 
-static_assert(static_cast<std::size_t>(IntrinsicId::SYSTEM_FORMAT_TIME) + 1 == kIntrinsicIdCount);
+static_assert(static_cast<std::size_t>(IntrinsicId::TIME_MONOTONIC_NOW) + 1 == kIntrinsicIdCount);
 
 }  // namespace
 

@@ -305,9 +305,11 @@ enum class IntrinsicId : std::uint8_t {
   SYSTEM_TIME_ZONE,      // 251
   SYSTEM_SET_TIME_ZONE,  // 252
   SYSTEM_FORMAT_TIME,    // 253
+  // the monotonic clock
+  TIME_MONOTONIC_NOW,  // 254
 };
 
-inline constexpr std::size_t kIntrinsicIdCount = 254;
+inline constexpr std::size_t kIntrinsicIdCount = 255;
 
 // Every id in ordinal order.
 extern const std::array<IntrinsicId, kIntrinsicIdCount> kAllIntrinsicIds;

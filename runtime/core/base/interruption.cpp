@@ -79,6 +79,8 @@ class InterruptState {
 
 namespace {
 
+// The interrupt state of the thread, made on first use; an interrupt is a
+// request to one thread.
 thread_local std::shared_ptr<detail::InterruptState> threadState;
 
 const std::shared_ptr<detail::InterruptState>& currentState() {

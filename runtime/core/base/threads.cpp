@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -171,12 +173,11 @@ class StackPool {
   std::vector<std::shared_ptr<ThreadRecord>> orphans_;
 };
 
-thread_local std::string threadLabel;
-thread_local bool threadLabelled = false;
+// The name the thread was given in full (the kernel keeps 15 bytes of it).
+thread_local std::optional<std::string> threadLabel;
 
 void labelCurrentThread(std::string_view name) {
-  threadLabel.assign(name);
-  threadLabelled = true;
+  threadLabel.emplace(name);
   std::string shortName = kernelThreadName(name);
   pthread_setname_np(pthread_self(), shortName.c_str());
 }
@@ -289,7 +290,7 @@ InterruptHandle startDetachedThread(std::string name, std::function<void()> body
 void joinEndingThreads() { StackPool::instance().joinEndingOrphans(); }
 
 std::string currentThreadName() {
-  if (threadLabelled) return threadLabel;
+  if (threadLabel) return *threadLabel;
   char buffer[64] = {};
   if (pthread_getname_np(pthread_self(), buffer, sizeof buffer) != 0) return std::string();
   return std::string(buffer);

@@ -1,5 +1,10 @@
 #include "runtime/interpreter/intrinsics/file_intrinsic_dispatcher.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -38,6 +43,40 @@ class LogFileResource final : public HostByteWriter {
   log::RollingLogFile file_;
 };
 
+// A file opened for sequential reads; the descriptor is closed once. Failures
+// name the path as the guest gave it.
+class FileReaderResource final : public HostByteReader {
+ public:
+  FileReaderResource(const std::filesystem::path& resolved, std::string path) : path_(std::move(path)) {
+    do {
+      descriptor_ = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (descriptor_ < 0 && errno == EINTR);
+    if (descriptor_ < 0) throw core::IoFailure(failureText(errno));
+  }
+  ~FileReaderResource() override { close(); }
+
+  std::optional<std::size_t> read(std::span<std::uint8_t> buffer) override {
+    if (descriptor_ < 0) throw core::IoFailure(path_ + ": file is closed");
+    ssize_t count;
+    do {
+      count = ::read(descriptor_, buffer.data(), buffer.size());
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) throw core::IoFailure(failureText(errno));
+    if (count == 0) return std::nullopt;
+    return static_cast<std::size_t>(count);
+  }
+  void close() override {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = -1;
+  }
+
+ private:
+  std::string failureText(int error) const { return path_ + ": " + std::strerror(error); }
+
+  std::string path_;
+  int descriptor_ = -1;
+};
+
 HostResourcePtr hostOf(const Value& value) {
   const auto* resource = value.as<values::OpaqueResource>();
   auto* managed = resource ? dynamic_cast<ManagedResource*>(resource->resource().get()) : nullptr;
@@ -73,6 +112,17 @@ Value openLogFile(const IntrinsicInvocation& call) {
   auto file = std::make_shared<LogFileResource>(directory, segmentBytes, retainDays, totalBytes);
   const ExecutionState& run = call.run();
   return run.values()->resource(run, call.typeArgument(), file, "Application log");
+}
+
+// A relative path is resolved against the run's working directory.
+Value fileOpenRead(const IntrinsicInvocation& call) {
+  const std::string path = take::text(call.argument(0), "path").toUtf8();
+  if (path.empty() || path.find('\0') != std::string::npos) throw core::InvalidArgumentFailure("invalid file path");
+  if (!call.typeArgument()) throw core::IllegalStateFailure("file reader runtime type is unavailable");
+  auto reader =
+      std::make_shared<FileReaderResource>(call.context().workingDirectory() / std::filesystem::path(path), path);
+  const ExecutionState& run = call.run();
+  return run.values()->resource(run, call.typeArgument(), reader, "File reader");
 }
 
 Value fileWrite(const IntrinsicInvocation& call) {
@@ -137,6 +187,7 @@ DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
     case IntrinsicId::FILE_WRITER_FLUSH: return &fileFlush;
     case IntrinsicId::FILE_CLOSE: return &fileClose;
     case IntrinsicId::FILE_READER_READ: return &fileRead;
+    case IntrinsicId::FILE_OPEN_READ: return &fileOpenRead;
     default: return nullptr;
   }
 }

@@ -3,8 +3,9 @@
 // log file.
 //
 // Served ids: LOG_OPEN_FILE, FILE_WRITER_WRITE, FILE_WRITER_FLUSH,
-// FILE_CLOSE, FILE_READER_READ. Opening arbitrary files, syncing and atomic
-// whole-file writes are declared by the guest library but have no operation.
+// FILE_CLOSE, FILE_READER_READ, FILE_OPEN_READ. Opening files for writing,
+// syncing and atomic whole-file writes are declared by the guest library but
+// have no operation.
 //
 // A file resource is a guest resource owned by the run whose host value is a
 // HostByteWriter or a HostByteReader; a resource of another kind fails with
@@ -13,7 +14,11 @@
 // empty directory text means the user's home folder joined with ".vesk",
 // "log" and the run's package ("application" when it has none); any other
 // text is resolved against the run's working directory. Its three limits
-// are parsed as decimal 64-bit integers.
+// are parsed as decimal 64-bit integers. A file opened for reading is a
+// resource of the run (display name "File reader") over the file at the
+// path, resolved against the run's working directory; an empty path or one
+// holding NUL fails with "invalid file path", a file that cannot be opened
+// or read with "<path>: <the system's text for the error>".
 //
 // Host I/O failures (also when wrapped in an unchecked I/O failure), argument
 // failures and the use of a closed resource reach the guest as catchable
@@ -54,7 +59,7 @@ class FileIntrinsicDispatcher {
   static constexpr std::array kServed{
       core::abi::IntrinsicId::LOG_OPEN_FILE,     core::abi::IntrinsicId::FILE_WRITER_WRITE,
       core::abi::IntrinsicId::FILE_WRITER_FLUSH, core::abi::IntrinsicId::FILE_CLOSE,
-      core::abi::IntrinsicId::FILE_READER_READ,
+      core::abi::IntrinsicId::FILE_READER_READ,  core::abi::IntrinsicId::FILE_OPEN_READ,
   };
 
   // The operation of `intrinsic`, or nullptr when this dispatcher does not serve it.

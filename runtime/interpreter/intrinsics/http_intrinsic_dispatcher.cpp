@@ -4,16 +4,12 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <sys/mman.h>
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/execution/error_codes.hpp"
@@ -21,6 +17,7 @@
 #include "runtime/interpreter/execution/resources.hpp"
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/platform/http/body_storage.hpp"
 #include "runtime/values/model/byte_sequence.hpp"
 #include "runtime/values/model/records.hpp"
 #include "runtime/values/text/guest_failure.hpp"
@@ -41,61 +38,13 @@ std::size_t receive(PlatformHttpResponse& response, std::span<std::uint8_t> out,
   return scheduler.hostCall([&] { return *response.readInto(out, true); });
 }
 
-// Memory for one body storage, its bytes as the system gives them: only
-// bytes the transport or a read has written are ever viewed.
-struct BodyStorage {
-  std::shared_ptr<std::uint8_t> owner;
-  std::span<std::uint8_t> bytes;
-  std::size_t largePage = 0;  // the size of the large pages it is aligned to, or 0
-};
-
-// Makes the memory of `size` bytes from `from` present, as writing them
-// would, without writing them: bytes already written stay as they are, so
-// the transport may be filling them meanwhile. Advice only.
-void makePresent(std::uint8_t* from, std::size_t size) noexcept {
-#ifdef MADV_POPULATE_WRITE
-  (void)::madvise(from, size, MADV_POPULATE_WRITE);
-#else
-  (void)from;
-  (void)size;
-#endif
-}
-
-// A storage of `size` bytes. A large one is aligned to large pages and
-// advised to use them: the body is written once from end to end, and on this
-// kind of machine a first-touch fault per 4 KiB page costs several times
-// more than the copy that touches it. The memory comes from the heap, so a
-// later body may reuse what an earlier one gave back, faults and all.
-BodyStorage bodyStorage(std::size_t size) {
-  std::size_t largePage = 0;
-#ifdef MADV_HUGEPAGE
-  constexpr std::size_t kLargePage = std::size_t{2} << 20;
-  if (size >= kLargePage) largePage = kLargePage;
-#endif
-  void* memory = nullptr;
-  if (::posix_memalign(&memory, largePage != 0 ? largePage : alignof(std::max_align_t), size) != 0) {
-    throw std::bad_alloc();
-  }
-  auto* area = static_cast<std::uint8_t*>(memory);
-#ifdef MADV_HUGEPAGE
-  // Advice only, for the whole large pages of the storage: a refusal leaves
-  // ordinary pages.
-  if (largePage != 0) (void)::madvise(area, size & ~(largePage - 1), MADV_HUGEPAGE);
-#endif
-  return {std::shared_ptr<std::uint8_t>(area, [](std::uint8_t* storage) { std::free(storage); }),
-          std::span<std::uint8_t>(area, size), largePage};
-}
-
 // The host object of a guest HttpResponseValue.
 //
 // Large reads land in a body storage that later reads go on filling: their
 // Bytes are adjacent views of one storage, which readAll then joins without
-// a copy. The storage is lent to the transport, a step more per read, and
-// the transport copies body bytes into it as they arrive, so a read mostly
-// finds its bytes there already. Nothing zeroes it first: a view only ever
-// shows bytes that were written. Only the unread tail is ever written, by
-// the transport and by one read at a time (a read that meets another one
-// still waiting reads into a storage of its own), so no viewed byte changes.
+// a copy. Only the unread tail is ever written, by the transport and by one
+// read at a time (a read that meets another one still waiting reads into a
+// storage of its own), so no viewed byte changes.
 class HttpResponseHost final : public HostResource {
  public:
   explicit HttpResponseHost(std::shared_ptr<PlatformHttpResponse> response)
@@ -109,46 +58,29 @@ class HttpResponseHost final : public HostResource {
     // A smaller read goes on filling a body storage that has room, as
     // readAll's last read of an announced body does: a storage of its own
     // would end the run of adjacent views, and the join would copy the body.
-    const bool hasRoom = body_.owner && filled_ < body_.bytes.size();
+    const bool hasRoom = body_.hasRoom();
     if (reading_ || remaining_ == 0 || (maximumBytes < kLargeRead && !hasRoom)) {
       return readAlone(maximumBytes, scheduler);
     }
-    if (!hasRoom) {
-      body_ = bodyStorage(nextBodySize());
-      filled_ = 0;
-      lent_ = 0;
-      unprepared_ = body_.largePage == 0 ? 0 : body_.bytes.size() & ~(body_.largePage - 1);
-    }
-    if (body_.largePage != 0 && lent_ == body_.bytes.size() && unprepared_ >= filled_ + 2 * body_.largePage) {
-      // Once all of it is lent, its large pages are made present here from
-      // the end, one per read, while the transport fills them from the start
-      // and takes the first-touch faults of those it reaches first. The
-      // faults of a fresh storage, which on a loaded machine cost up to
-      // milliseconds a page, then fall on two threads at once, and this one
-      // would only wait otherwise.
-      unprepared_ -= body_.largePage;
-      makePresent(body_.bytes.data() + unprepared_, body_.largePage);
-    }
-    if (lent_ < body_.bytes.size()) {
-      lent_ = std::min(body_.bytes.size(), lent_ + kLentStep);
-      // The transport fills it straight from the network, and the reads
-      // below find their bytes in place.
-      response_->lend(body_.bytes.first(lent_), body_.owner);
-    }
-    const std::size_t room =
-        std::min({lent_ - filled_, static_cast<std::size_t>(maximumBytes), std::size_t{kLargeRead}});
-    const BodyStorage body = body_;
-    const std::size_t start = filled_;
+    if (!hasRoom) body_ = platform::http::BodyStorage(nextBodySize());
+    const platform::http::BodyStorage::Room room =
+        body_.nextRead(static_cast<std::size_t>(std::min(maximumBytes, kLargeRead)));
+    // The transport fills it straight from the network, and the reads below
+    // find their bytes in place.
+    if (!room.lend.empty()) response_->lend(room.lend, body_.owner());
+    const std::shared_ptr<std::uint8_t> owner = body_.owner();
+    const std::span<std::uint8_t> bytes = body_.bytes();
+    const std::size_t start = body_.filledSize();
     std::size_t count = 0;
     {
       reading_ = true;
       const ReadingFlag done{reading_};
-      count = receive(*response_, body.bytes.subspan(start, room), scheduler);
+      count = receive(*response_, room.read, scheduler);
     }
     if (count == 0) return nullptr;
-    filled_ = start + count;
+    body_.filled(count);
     if (remaining_ > 0) remaining_ -= static_cast<std::int64_t>(std::min<std::uint64_t>(count, remaining_));
-    return std::make_shared<values::ByteSequence>(body.owner, body.bytes, static_cast<std::int32_t>(start),
+    return std::make_shared<values::ByteSequence>(owner, bytes, static_cast<std::int32_t>(start),
                                                   static_cast<std::int32_t>(count));
   }
 
@@ -162,8 +94,6 @@ class HttpResponseHost final : public HostResource {
   static constexpr std::size_t kLargestBody = std::size_t{8} << 20;
   // The first body storage of a body of unknown length; each next one doubles.
   static constexpr std::size_t kFirstUnknownBody = std::size_t{256} << 10;
-  // How much more of a body storage each read lends.
-  static constexpr std::size_t kLentStep = std::size_t{1} << 20;
 
   struct ReadingFlag {
     bool& flag;
@@ -206,10 +136,7 @@ class HttpResponseHost final : public HostResource {
 
   std::shared_ptr<PlatformHttpResponse> response_;
   std::int64_t remaining_;  // announced body bytes not yet read, or -1
-  BodyStorage body_;
-  std::size_t lent_ = 0;        // the part of body_ lent to the transport
-  std::size_t unprepared_ = 0;  // where the large pages not yet made present here end
-  std::size_t filled_ = 0;
+  platform::http::BodyStorage body_;
   std::size_t unknownSize_ = 0;
   bool reading_ = false;
 };

@@ -1,5 +1,7 @@
 #include "runtime/interpreter/intrinsics/system_intrinsic_dispatcher.hpp"
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +80,17 @@ Value clockNow(const IntrinsicInvocation& call) {
   }
 }
 
+// The steady clock's time since its fixed origin, as a Duration.
+Value monotonicNow(const IntrinsicInvocation& call) {
+  const CoreTypePtr& type = declaredType(call, "duration runtime type is unavailable");
+  const std::int64_t nanoseconds =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const ExecutionState& run = call.run();
+  const Value fields[2] = {Value::longValue(nanoseconds / 1000000000),
+                           Value::integer(static_cast<std::int32_t>(nanoseconds % 1000000000))};
+  return run.values()->construct(run, type, fields);
+}
+
 Value systemCurrent(const IntrinsicInvocation& call) {
   const CoreTypePtr& type = declaredType(call, "system runtime type is unavailable");
   const ExecutionState& run = call.run();
@@ -114,6 +127,7 @@ DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
   switch (intrinsic) {
     case IntrinsicId::TIME_SYSTEM_CLOCK: return &systemClock;
     case IntrinsicId::TIME_CLOCK_NOW: return &clockNow;
+    case IntrinsicId::TIME_MONOTONIC_NOW: return &monotonicNow;
     case IntrinsicId::SYSTEM_CURRENT: return &systemCurrent;
     case IntrinsicId::SYSTEM_RUNTIME: return &systemRuntime;
     case IntrinsicId::SYSTEM_TIME_ZONE: return &systemTimeZone;

@@ -1,10 +1,15 @@
 #pragma once
 // The operations of the guest's clock and system capability: the platform
 // clock as a guest value and its readings as instants, the run's time zone,
-// and instants written in that zone.
+// and instants written in that zone; and the monotonic clock's reading.
 //
-// Served ids: TIME_SYSTEM_CLOCK, TIME_CLOCK_NOW, SYSTEM_CURRENT,
-// SYSTEM_RUNTIME, SYSTEM_TIME_ZONE, SYSTEM_SET_TIME_ZONE, SYSTEM_FORMAT_TIME.
+// Served ids: TIME_SYSTEM_CLOCK, TIME_CLOCK_NOW, TIME_MONOTONIC_NOW,
+// SYSTEM_CURRENT, SYSTEM_RUNTIME, SYSTEM_TIME_ZONE, SYSTEM_SET_TIME_ZONE,
+// SYSTEM_FORMAT_TIME.
+//
+// The monotonic reading is the host's steady clock as a value of the site's
+// type (a Duration: whole seconds and nanoseconds since the clock's fixed
+// origin); it never steps back, whatever happens to the wall clock.
 //
 // The guest clock is an opaque value of the site's type ("Clock") over the
 // run platform's clock; the guest System one ("System") over the run's
@@ -34,7 +39,7 @@ class SystemIntrinsicDispatcher {
       core::abi::IntrinsicId::TIME_SYSTEM_CLOCK,  core::abi::IntrinsicId::TIME_CLOCK_NOW,
       core::abi::IntrinsicId::SYSTEM_CURRENT,     core::abi::IntrinsicId::SYSTEM_RUNTIME,
       core::abi::IntrinsicId::SYSTEM_TIME_ZONE,   core::abi::IntrinsicId::SYSTEM_SET_TIME_ZONE,
-      core::abi::IntrinsicId::SYSTEM_FORMAT_TIME,
+      core::abi::IntrinsicId::SYSTEM_FORMAT_TIME, core::abi::IntrinsicId::TIME_MONOTONIC_NOW,
   };
 
   // The operation of `intrinsic`, or nullptr when this dispatcher does not serve it.

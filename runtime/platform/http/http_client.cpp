@@ -105,8 +105,9 @@ void copyStreamed(std::uint8_t* to, const std::uint8_t* from, std::size_t size) 
 constexpr std::size_t kStreamedArea = std::size_t{1} << 20;
 
 // The failure a finished transfer reports, as one of the kinds the
-// transport's classification knows.
-FailurePtr failureOfCurl(CURLcode code, const char* errorBuffer) {
+// transport's classification knows; `readingHead` while the response head
+// has not arrived whole.
+FailurePtr failureOfCurl(CURLcode code, const char* errorBuffer, bool readingHead) {
   std::string message =
       errorBuffer && errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
   switch (code) {
@@ -136,7 +137,19 @@ FailurePtr failureOfCurl(CURLcode code, const char* errorBuffer) {
     case CURLE_HTTP3:
     case CURLE_BAD_CONTENT_ENCODING: return std::make_shared<ProtocolFailure>(message);
     case CURLE_URL_MALFORMAT: return std::make_shared<core::InvalidArgumentFailure>(message);
-    case CURLE_OUT_OF_MEMORY: return std::make_shared<core::OutOfMemoryFailure>(message);
+#if LIBCURL_VERSION_NUM >= 0x080600
+    case CURLE_TOO_LARGE: return std::make_shared<core::IoFailure>(message);
+#endif
+    case CURLE_OUT_OF_MEMORY:
+      // Before CURLE_TOO_LARGE the library answers a response header line
+      // past its bound (CURL_MAX_HTTP_HEADER) with out of memory, which is
+      // then the server's doing: an input/output failure like a head too
+      // large in all. Only an allocation failure past the head ends the run.
+      if (readingHead) {
+        return std::make_shared<core::IoFailure>("Too large response header: a line is longer than " +
+                                                 std::to_string(CURL_MAX_HTTP_HEADER) + " bytes");
+      }
+      return std::make_shared<core::OutOfMemoryFailure>(message);
     default: return std::make_shared<core::IoFailure>(message);
   }
 }
@@ -456,7 +469,7 @@ struct HttpClient::Loop {
         failure = std::make_shared<core::IoFailure>(
             std::string("the connection closed before an answer arrived; the request is not sent again"));
       } else if (result != CURLE_OK) {
-        failure = failureOfCurl(result, exchange->transfer_->errorBuffer);
+        failure = failureOfCurl(result, exchange->transfer_->errorBuffer, !exchange->headersReceived());
       }
       if (result == CURLE_OK) {
         long code = 0;

@@ -5,6 +5,7 @@
 #include "runtime/core/base/checks.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/inline_sequence.hpp"
+#include "runtime/core/base/recycled_blocks.hpp"
 #include "runtime/values/model/contents.hpp"
 #include "runtime/values/model/object_value.hpp"
 
@@ -192,72 +193,21 @@ bool Closure::capturesHeapValues() const noexcept {
 
 namespace {
 
-// The memory of freed closures, kept per thread up to kKeptClosures blocks
-// and handed back to the system when the thread ends. Plain thread-local
-// data (no guard on access); the owner that frees the blocks at thread end
-// is registered on the first block kept.
-struct ClosureBlocks {
-  struct Block {
-    Block* next;
-  };
-  Block* head = nullptr;
-  std::uint32_t count = 0;
-  // 0 nothing kept yet, 1 kept with the thread-end owner registered, 2 the
-  // thread is ending: blocks go straight back to the system.
-  std::uint8_t phase = 0;
-};
-constexpr std::uint32_t kKeptClosures = 256;
-constinit thread_local ClosureBlocks closureBlocks;
-
-struct ClosureBlocksOwner {
-  ~ClosureBlocksOwner() {
-    ClosureBlocks& blocks = closureBlocks;
-    blocks.phase = 2;
-    while (blocks.head) {
-      ClosureBlocks::Block* block = blocks.head;
-      blocks.head = block->next;
-      ::operator delete(static_cast<void*>(block));
-    }
-    blocks.count = 0;
-  }
-};
-
-[[gnu::noinline]] void registerClosureBlocksOwner() {
-  thread_local ClosureBlocksOwner owner;
-  (void)owner;
-  closureBlocks.phase = 1;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer finds uses of freed closures only in memory it freed.
-constexpr bool kKeepClosureBlocks = false;
-#else
-constexpr bool kKeepClosureBlocks = true;
-#endif
+// Closures are made and dropped per call of many loops: their memory comes
+// back from a per-thread list of freed ones.
+using ClosureBlocks = core::RecycledBlocks<sizeof(Closure), 256>;
 
 }  // namespace
 
 void* Closure::operator new(std::size_t size) {
-  ClosureBlocks& blocks = closureBlocks;
-  if (kKeepClosureBlocks && size == sizeof(Closure) && blocks.head) {
-    ClosureBlocks::Block* block = blocks.head;
-    blocks.head = block->next;
-    --blocks.count;
-    return block;
+  if (size == sizeof(Closure)) {
+    if (void* block = ClosureBlocks::take()) return block;
   }
   return ::operator new(size);
 }
 
 void Closure::operator delete(void* memory, std::size_t size) noexcept {
-  ClosureBlocks& blocks = closureBlocks;
-  if (kKeepClosureBlocks && size == sizeof(Closure) && blocks.count < kKeptClosures && blocks.phase != 2) {
-    if (blocks.phase == 0) registerClosureBlocksOwner();
-    auto* block = static_cast<ClosureBlocks::Block*>(memory);
-    block->next = blocks.head;
-    blocks.head = block;
-    ++blocks.count;
-    return;
-  }
+  if (size == sizeof(Closure) && ClosureBlocks::keep(memory)) return;
   ::operator delete(memory);
 }
 

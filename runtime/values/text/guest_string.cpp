@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "runtime/core/base/ascii.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/utf16.hpp"
 
@@ -66,14 +67,7 @@ GuestString::GuestString(std::u16string_view units) {
 GuestString GuestString::fromUtf8(std::string_view utf8) {
   if (utf8.empty()) return GuestString();
   // ASCII needs no decoding: one unit per byte.
-  bool ascii = true;
-  for (unsigned char c : utf8) {
-    if (c >= 0x80) {
-      ascii = false;
-      break;
-    }
-  }
-  if (ascii) {
+  if (core::asciiEnd(utf8) == utf8.size()) {
     return build(utf8.size(), [&](char16_t* out) {
       for (unsigned char c : utf8) *out++ = c;
     });

@@ -1,43 +1,17 @@
 #include "runtime/values/text/strict_utf8.hpp"
 
 #include <cstddef>
-#include <cstring>
+#include <string_view>
+
+#include "runtime/core/base/ascii.hpp"
 
 namespace vesk::values::strict_utf8 {
 
 namespace {
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-constexpr std::uint64_t kNonAsciiUnits = 0xff80ff80ff80ff80ull;
-
 bool isHigh(char16_t unit) { return unit >= 0xd800 && unit <= 0xdbff; }
 bool isLow(char16_t unit) { return unit >= 0xdc00 && unit <= 0xdfff; }
 bool isContinuation(std::uint8_t byte) { return (byte & 0xc0) == 0x80; }
-
-// The index of the first unit at or after `at` that is not ASCII (or the
-// end), taking four units at a time.
-std::size_t skipAsciiUnits(const char16_t* units, std::size_t at, std::size_t size) {
-  while (at + 4 <= size) {
-    std::uint64_t block;
-    std::memcpy(&block, units + at, sizeof block);
-    if (block & kNonAsciiUnits) break;
-    at += 4;
-  }
-  while (at < size && units[at] < 0x80) ++at;
-  return at;
-}
-
-// The same over bytes, eight at a time.
-std::size_t skipAsciiBytes(const std::uint8_t* bytes, std::size_t at, std::size_t size) {
-  while (at + 8 <= size) {
-    std::uint64_t block;
-    std::memcpy(&block, bytes + at, sizeof block);
-    if (block & kHighBits) break;
-    at += 8;
-  }
-  while (at < size && bytes[at] < 0x80) ++at;
-  return at;
-}
 
 // The length of the well-formed sequence starting at `at` with a lead byte
 // of 0x80 or above, or 0 when it is malformed or cut short.
@@ -75,7 +49,7 @@ std::optional<std::vector<std::uint8_t>> encode(std::u16string_view text) {
   // First pass: check the surrogates and size the result.
   std::size_t length = 0;
   for (std::size_t at = 0; at < size;) {
-    const std::size_t ascii = skipAsciiUnits(units, at, size);
+    const std::size_t ascii = core::asciiEnd(text, at);
     length += ascii - at;
     at = ascii;
     if (at == size) break;
@@ -97,7 +71,7 @@ std::optional<std::vector<std::uint8_t>> encode(std::u16string_view text) {
   std::vector<std::uint8_t> out(length);
   std::uint8_t* write = out.data();
   for (std::size_t at = 0; at < size;) {
-    const std::size_t ascii = skipAsciiUnits(units, at, size);
+    const std::size_t ascii = core::asciiEnd(text, at);
     for (; at < ascii; ++at) *write++ = static_cast<std::uint8_t>(units[at]);
     if (at == size) break;
     const char16_t unit = units[at];
@@ -125,10 +99,11 @@ std::optional<std::vector<std::uint8_t>> encode(std::u16string_view text) {
 std::optional<GuestString> decode(std::span<const std::uint8_t> input) {
   const std::uint8_t* bytes = input.data();
   const std::size_t size = input.size();
+  const std::string_view view(reinterpret_cast<const char*>(bytes), size);
   // First pass: check every sequence and count the code units.
   std::size_t units = 0;
   for (std::size_t at = 0; at < size;) {
-    const std::size_t ascii = skipAsciiBytes(bytes, at, size);
+    const std::size_t ascii = core::asciiEnd(view, at);
     units += ascii - at;
     at = ascii;
     if (at == size) break;
@@ -140,7 +115,7 @@ std::optional<GuestString> decode(std::span<const std::uint8_t> input) {
   GuestString::checkSize(units);
   return GuestString::build(units, [&](char16_t* write) {
     for (std::size_t at = 0; at < size;) {
-      const std::size_t ascii = skipAsciiBytes(bytes, at, size);
+      const std::size_t ascii = core::asciiEnd(view, at);
       for (; at < ascii; ++at) *write++ = bytes[at];
       if (at == size) break;
       const std::uint8_t lead = bytes[at];

@@ -33,6 +33,7 @@ TEST(IntrinsicFunctions, EveryRowNamesItsOwnIdUnderTheLibrarysName) {
       {"__applicationExitCode", IntrinsicId::APPLICATION_EXIT_CODE},
       {"__systemClock", IntrinsicId::TIME_SYSTEM_CLOCK},
       {"__clockNow", IntrinsicId::TIME_CLOCK_NOW},
+      {"__monotonicNow", IntrinsicId::TIME_MONOTONIC_NOW},
       {"__systemCurrent", IntrinsicId::SYSTEM_CURRENT},
       {"__systemTimeZone", IntrinsicId::SYSTEM_TIME_ZONE},
       {"__systemSetTimeZone", IntrinsicId::SYSTEM_SET_TIME_ZONE},

@@ -29,8 +29,9 @@ TEST(IntrinsicId, ConstantsInOrdinalOrder) {
       {239, "FUNCTION_SNAPSHOT"},
       {244, "CLASS_SNAPSHOT"},
       {253, "SYSTEM_FORMAT_TIME"},
+      {254, "TIME_MONOTONIC_NOW"},
   };
-  ASSERT_EQ(kAllIntrinsicIds.size(), 254u);
+  ASSERT_EQ(kAllIntrinsicIds.size(), 255u);
   for (const auto& [ordinalValue, name] : samples) {
     const IntrinsicId id = kAllIntrinsicIds[static_cast<std::size_t>(ordinalValue)];
     EXPECT_EQ(ordinal(id), ordinalValue);

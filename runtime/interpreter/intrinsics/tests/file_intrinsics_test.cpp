@@ -276,5 +276,53 @@ TEST(FileIntrinsics, ReadsAnswerExactBytesThenNullAndRefuseWrongArguments) {
             "failed bytes host value is unavailable");
 }
 
+// A relative path is opened under the run's working directory, not the
+// process's; the reader answers the file's bytes, then the end, and its
+// close is the run's. Failures to open name the path as given.
+TEST(FileIntrinsics, OpenReadGivesARunOwnedReaderOfTheFile) {
+  TemporaryFolder folder;
+  std::ofstream(folder.path() / "data.txt", std::ios::binary) << "hello";
+  auto context = ExecutionContext::Builder().build();
+  fs::create_directory(folder.path() / "other");
+  std::ofstream(folder.path() / "other" / "data.txt", std::ios::binary) << "elsewhere";
+  fs::current_path(folder.path() / "other");
+  auto scheduler = std::make_shared<GuestCallbackScheduler>();
+  auto resources = ResourceScope::create();
+  ExecutionState state(context, nullptr, std::make_shared<const ResourceValues>(), resources, scheduler,
+                       std::make_shared<ExecutionContexts>(), std::make_shared<ApplicationLogSession>());
+  const auto run = [&](IntrinsicId id, std::vector<Value> arguments) {
+    return call(id, Value(), arguments, ir::WellKnownTypes::anyType(), &state);
+  };
+
+  const Value reader = run(IntrinsicId::FILE_OPEN_READ, {text("data.txt")});
+  const Value data = run(IntrinsicId::FILE_READER_READ, {reader, Value::integer(64)});
+  ASSERT_NE(ByteSequence::in(data), nullptr);
+  const auto bytes = ByteSequence::in(data)->bytes();
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "hello");
+  EXPECT_TRUE(run(IntrinsicId::FILE_READER_READ, {reader, Value::integer(64)}).isNull());
+  run(IntrinsicId::FILE_CLOSE, {reader});
+  EXPECT_EQ(outcomeOf([&] {
+              run(IntrinsicId::FILE_READER_READ, {reader, Value::integer(64)});
+            }),
+            "thrown closed resource is unavailable");
+
+  const Value open = run(IntrinsicId::FILE_OPEN_READ, {text("data.txt")});
+  EXPECT_EQ(outcomeOf([&] { run(IntrinsicId::FILE_OPEN_READ, {text("missing.txt")}); }),
+            "thrown missing.txt: No such file or directory");
+  EXPECT_EQ(outcomeOf([&] { run(IntrinsicId::FILE_OPEN_READ, {text("")}); }), "thrown invalid file path");
+  const Value directory = run(IntrinsicId::FILE_OPEN_READ, {text(".")});
+  EXPECT_EQ(outcomeOf([&] {
+              run(IntrinsicId::FILE_READER_READ, {directory, Value::integer(8)});
+            }),
+            "thrown .: Is a directory");
+  // The run's end closes what the guest left open.
+  resources->close();
+  EXPECT_EQ(outcomeOf([&] {
+              run(IntrinsicId::FILE_READER_READ, {open, Value::integer(8)});
+            }),
+            "thrown closed resource is unavailable");
+  scheduler->close();
+}
+
 }  // namespace
 }  // namespace vesk::interpreter::testing

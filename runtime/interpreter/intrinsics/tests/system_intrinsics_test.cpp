@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +102,24 @@ TEST(SystemIntrinsics, AClockReadsThePlatformClockAndHandsOnItsFailure) {
   } catch (const TimeRejection& rejection) {
     EXPECT_EQ(rejection.messageText(), "clock is off");
   }
+}
+
+// The monotonic reading never goes back; its fraction is a nanosecond of the
+// second.
+TEST(SystemIntrinsics, TheMonotonicReadingNeverGoesBack) {
+  SystemRun run;
+  const CoreTypePtr& type = core::ir::WellKnownTypes::integerType();
+  const auto read = [&] {
+    run.call(IntrinsicId::TIME_MONOTONIC_NOW, {}, type);
+    EXPECT_EQ(run.values->constructed.size(), 2u);
+    const std::int32_t fraction = run.values->constructed[1].asInteger();
+    EXPECT_GE(fraction, 0);
+    EXPECT_LE(fraction, 999999999);
+    return run.values->constructed[0].asLong() * 1000000000 + fraction;
+  };
+  const std::int64_t first = read();
+  EXPECT_LE(first, read());
+  EXPECT_THROW(run.call(IntrinsicId::TIME_MONOTONIC_NOW, {}, nullptr), core::IllegalStateFailure);
 }
 
 TEST(SystemIntrinsics, MissingTypesAndForeignClocksAreHostFailures) {

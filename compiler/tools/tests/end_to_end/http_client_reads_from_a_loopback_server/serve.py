@@ -10,6 +10,8 @@ killed. Paths:
   /cut            a declared length of 100 and only 10 bytes, then a close
   /garbage        a status line that is not HTTP
   /silent         nothing at all, until the peer gives up
+  /line/N         one header line "X-Big: " with N bytes of value, then "ok"
+  /many/N         N header lines of 1000 bytes each, then "ok"
 """
 import socket
 import sys
@@ -73,6 +75,11 @@ def serve(conn):
             conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + b"y" * 10)
         elif target == "/silent":
             threading.Event().wait(30)
+        elif target.startswith("/line/"):
+            respond(conn, b"ok", extra=b"X-Big: " + b"a" * int(target[len("/line/"):]) + b"\r\n")
+        elif target.startswith("/many/"):
+            count = int(target[len("/many/"):])
+            respond(conn, b"ok", extra=b"".join(b"X-Many-%d: " % i + b"m" * 1000 + b"\r\n" for i in range(count)))
         elif target == "/garbage":
             conn.sendall(b"NOT-HTTP\r\n\r\n")
         else:

@@ -1,4 +1,4 @@
-#include "runtime/binding/recycled_blocks.hpp"
+#include "runtime/core/base/recycled_blocks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace vesk::binding {
+namespace vesk::core {
 namespace {
 
 struct Recorded {
@@ -17,8 +17,10 @@ struct Recorded {
   std::int64_t check = ~value;
 };
 
+constexpr std::uint32_t kKept = 32;
+
 std::shared_ptr<const Recorded> recorded(std::int64_t value) {
-  return std::allocate_shared<const Recorded>(RecycledAllocator<Recorded>(), value);
+  return std::allocate_shared<const Recorded>(RecycledAllocator<Recorded, kKept>(), value);
 }
 
 // Live objects never share a block, whether it came from the thread's list
@@ -34,7 +36,7 @@ void expectDistinctAndIntact(const std::vector<std::shared_ptr<const Recorded>>&
 }
 
 TEST(RecycledBlocksTest, ReusedBlocksNeverServeTwoLiveObjects) {
-  constexpr int kMany = 3 * recycled::kKept;
+  constexpr int kMany = 3 * static_cast<int>(kKept);
   std::vector<std::shared_ptr<const Recorded>> live;
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < kMany; ++i) live.push_back(recorded(round * 1000 + i));
@@ -48,11 +50,11 @@ TEST(RecycledBlocksTest, ReusedBlocksNeverServeTwoLiveObjects) {
 
 TEST(RecycledBlocksTest, BlocksFreedOnAnotherThreadServeThatThread) {
   std::vector<std::shared_ptr<const Recorded>> made;
-  for (int i = 0; i < recycled::kKept; ++i) made.push_back(recorded(i));
+  for (std::uint32_t i = 0; i < kKept; ++i) made.push_back(recorded(i));
   std::thread([&made] {
     made.clear();  // into this thread's list
     std::vector<std::shared_ptr<const Recorded>> again;
-    for (int i = 0; i < 2 * recycled::kKept; ++i) again.push_back(recorded(500 + i));
+    for (std::uint32_t i = 0; i < 2 * kKept; ++i) again.push_back(recorded(500 + i));
     expectDistinctAndIntact(again, 500);
   }).join();  // the thread's list is emptied as it ends
   std::vector<std::shared_ptr<const Recorded>> here;
@@ -60,5 +62,24 @@ TEST(RecycledBlocksTest, BlocksFreedOnAnotherThreadServeThatThread) {
   expectDistinctAndIntact(here, 900);
 }
 
+// A thread keeps at most its limit of blocks, and hands a kept block back
+// first; under AddressSanitizer it keeps none, so that a use after free
+// stays visible to it.
+TEST(RecycledBlocksTest, KeepsUpToItsLimitAndNothingUnderAddressSanitizer) {
+  using Blocks = RecycledBlocks<48, 2>;
+  std::vector<void*> blocks = {::operator new(48), ::operator new(48), ::operator new(48)};
+  std::vector<bool> kept;
+  for (void* block : blocks) kept.push_back(Blocks::keep(block));
+  if (kRecyclesBlocks) {
+    EXPECT_EQ(kept, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(Blocks::take(), blocks[1]);
+    EXPECT_EQ(Blocks::take(), blocks[0]);
+  } else {
+    EXPECT_EQ(kept, (std::vector<bool>{false, false, false}));
+  }
+  EXPECT_EQ(Blocks::take(), nullptr);
+  for (void* block : blocks) ::operator delete(block);
+}
+
 }  // namespace
-}  // namespace vesk::binding
+}  // namespace vesk::core
