@@ -1,10 +1,12 @@
 // The seam between the theme's style texts and the engine: the theme style
 // sheet of the light example (the golden file the guest's text is checked
-// against) as a kit root's inline style, and a node's inline theme style with
-// its font part, resolve the colours the kit's rules look up.
+// against) as a kit root's inline style, followed by the font part as the kit
+// publishes it, and a node's inline theme style with its font part, resolve
+// the colours the kit's rules look up.
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -38,6 +40,8 @@ const std::string kCardStyle =
     "-fx-background-color:-vesk-surface-raised;"
     "-fx-font-family:\"My \\\"Sans\\\" \\\\ Bold;'x'\";-fx-font-size:14.0px;";
 
+const std::string kDefaultFont = "-fx-font-family:\"System\";-fx-font-size:14.0px;";
+
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   const auto at = text.find(from);
   EXPECT_NE(at, std::string::npos) << from;
@@ -48,7 +52,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 class ThemeSeam : public ::testing::Test {
  protected:
   void SetUp() override {
-    root->setStyle(golden);
+    root->setStyle(golden + kDefaultFont);
     root->addSheet(".vesk-primary { -fx-background-color: -vesk-primary-filled-normal-background }");
   }
 
@@ -66,8 +70,13 @@ class ThemeSeam : public ::testing::Test {
 
 TEST_F(ThemeSeam, TheGoldenSheetIsTheWholeStyleSheet) {
   EXPECT_EQ(golden.size(), 36262u);
-  // Every declaration of the ancestor is a property of its own.
-  EXPECT_EQ(engine.computedStyle(root)->properties().size(), 681u);
+  // Every variable of the sheet is a property of its own, beside the font.
+  std::size_t variables = 0;
+  for (const auto& [name, value] : engine.computedStyle(root)->properties()) {
+    if (name.starts_with("-vesk-")) ++variables;
+  }
+  EXPECT_EQ(variables, 681u);
+  EXPECT_EQ(property(root, "-fx-font-family"), "'System'");
 }
 
 TEST_F(ThemeSeam, AChildRuleResolvesThroughTheAncestorsVariables) {
@@ -80,7 +89,8 @@ TEST_F(ThemeSeam, AChildRuleResolvesThroughTheAncestorsVariables) {
   EXPECT_EQ(rgba & 0xFF, 0xFF);  // read as RRGGBBAA: opaque
 
   root->setStyle(replaced(golden, "-vesk-primary-filled-normal-background: #4E565FFF;",
-                          "-vesk-primary-filled-normal-background: #20304080;"));
+                          "-vesk-primary-filled-normal-background: #20304080;") +
+                 kDefaultFont);
   engine.nodeChanged(root);
   EXPECT_EQ(property(button, "-fx-background-color"), "#20304080");
 }
