@@ -372,7 +372,13 @@ class OpaqueValue final : public HeapValue {
   Ref<OpaqueValue> copy() const;
 
   void forEachChild(const ChildVisitor& visit) const override { visitValue(owner_, visit); }
-  void dropChildren() override { owner_ = Value(); }
+  // A dead value that is still listed as a possible root keeps its memory
+  // until the next collection, so the host object (a large body, say) goes
+  // here, before the owner whose memory it may view.
+  void dropChildren() override {
+    value_.reset();
+    owner_ = Value();
+  }
   std::string toString() const override { return displayName_; }
 
  private:

@@ -3,10 +3,12 @@
 #include <thread>
 
 #include "runtime/values/heap.hpp"
+#include "runtime/values/model/byte_sequence.hpp"
 #include "runtime/values/model/cell_block.hpp"
 #include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/object_state.hpp"
 #include "runtime/values/model/object_value.hpp"
+#include "runtime/values/model/records.hpp"
 #include "runtime/values/model/semantics.hpp"
 #include "runtime/values/model/tests/test_support.hpp"
 
@@ -42,6 +44,22 @@ TEST(GuestHeapTest, DeadPossibleRootsDoNotPileUpWithoutACollection) {
   // No safe point ran, yet the dead were freed as the loop went.
   EXPECT_LT(GuestHeap::possibleRoots(), 4096u);
   EXPECT_EQ(GuestHeap::liveObjects(), baseline);
+}
+
+TEST(GuestHeapTest, ADeadPossibleRootGivesItsHostObjectBackAtOnce) {
+  GuestHeap::collectCycles();
+  const auto type = testing::userType(testing::definition(3), CoreValueCategory::VALUE);
+  std::shared_ptr<ByteSequence> body = ByteSequence::of({1, 2, 3});
+  const std::weak_ptr<ByteSequence> watched = body;
+  Value bytes(makeRef<OpaqueValue>(Value(), type, std::move(body), "Bytes", nullptr));
+  // The first drop lists it as a possible root, the second kills it: its
+  // own memory waits for the buffer's next walk, the host object (which may
+  // be a large body) does not.
+  Value copy = bytes;
+  copy = Value();
+  bytes = Value();
+  EXPECT_TRUE(watched.expired());
+  GuestHeap::collectCycles();
 }
 
 TEST(GuestHeapTest, MillionObjectsInCyclesReturnToBaselineAfterCollection) {
