@@ -636,6 +636,12 @@ def stalled(peer):
     peer.join()
     for i in range(16):
         peer.send("http.request", id="s%d" % i, path="/local/size/8388608", end=True)
+    # Every upload acknowledged first, so that what the peer saw does not
+    # depend on how fast the client runs (the sanitizer legs are slow).
+    deadline = time.monotonic() + 30
+    for _ in range(16):
+        if peer.expect("upload.ack", timeout=max(0.01, deadline - time.monotonic())) is None:
+            break
     time.sleep(1)
     peer.reading = False
     record(peer.channel, "stopped reading")
