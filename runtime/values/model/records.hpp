@@ -417,7 +417,13 @@ class OpaqueResource final : public HeapValue {
   const AggregateInfoPtr& info() const noexcept { return info_; }
 
   void forEachChild(const ChildVisitor& visit) const override { visitValue(owner_, visit); }
-  void dropChildren() override { owner_ = Value(); }
+  // As for OpaqueValue: a dead value still listed as a possible root gives
+  // back its host object and record now, before the owner that lends them.
+  void dropChildren() override {
+    host_.reset();
+    resource_.reset();
+    owner_ = Value();
+  }
   std::string toString() const override { return displayName_; }
 
  private:

@@ -62,6 +62,35 @@ TEST(GuestHeapTest, ADeadPossibleRootGivesItsHostObjectBackAtOnce) {
   GuestHeap::collectCycles();
 }
 
+// The record of a closed or borrowed resource: it no longer owns its host
+// object, it only finds it while someone else keeps it.
+class ReleasedRecord final : public ManagedResource {
+ public:
+  explicit ReleasedRecord(const HostObject& host) : host_(host) {}
+  HostObject hostValue() const override { return host_.lock(); }
+
+ private:
+  std::weak_ptr<core::execution::HostObject> host_;
+};
+
+TEST(GuestHeapTest, ADeadPossibleRootGivesItsHostResourceBackAtOnce) {
+  GuestHeap::collectCycles();
+  const auto type = testing::userType(testing::definition(4), CoreValueCategory::IDENTITY);
+  HostObject connection = ByteSequence::of({1, 2, 3});
+  const std::weak_ptr<core::execution::HostObject> watched = connection;
+  Value resource(
+      makeRef<OpaqueResource>(type, std::make_shared<ReleasedRecord>(connection), Value(), "Connection", nullptr));
+  connection.reset();
+  ASSERT_FALSE(watched.expired());
+  // Listed as a possible root, then killed: the host object the value took
+  // from its record (a closed connection and its buffers, say) goes now.
+  Value copy = resource;
+  copy = Value();
+  resource = Value();
+  EXPECT_TRUE(watched.expired());
+  GuestHeap::collectCycles();
+}
+
 TEST(GuestHeapTest, MillionObjectsInCyclesReturnToBaselineAfterCollection) {
   GuestHeap::collectCycles();
   std::int64_t baseline = GuestHeap::liveObjects();

@@ -10,7 +10,8 @@ Prints its port on the first line and stops by itself after five minutes.
                                    their length and SHA-256 prefix)
   /local/... and every other path  the local HTTP service (see local_http)
   /tunnel/...                      the local WebSocket service (see tunnel)
-Raw sockets throughout, so that pongs can be withheld.
+Raw sockets throughout, so that pongs can be withheld. The local services
+tell the scenarios what happened to their connections through EVENTS.
 """
 import base64
 import hashlib
@@ -26,7 +27,24 @@ import time
 GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
 RECORDS = {}
 CONNECTIONS = {}
+EVENTS = {}
 LOCK = threading.Lock()
+
+
+def event(name):
+    """The event of that name, made on first use: the local services set
+    them, the scenarios wait for them."""
+    with LOCK:
+        return EVENTS.setdefault(name, threading.Event())
+
+
+def waited(name, seconds=30):
+    return event(name).wait(seconds)
+
+
+# The longest time limit of a relayed request: a held request then ends
+# only when the client lets it go, well after the scenarios stop waiting.
+LONGEST = [{"name": "X-Vantrolox-Timeout-Seconds", "value": "300"}]
 
 
 def record(channel, line):
@@ -511,9 +529,35 @@ def silent_before(peer):
     peer.close()
 
 
-def hold(peer):
+def holding(peer, name):
+    """Opens a tunnel and starts a local request that the local service holds
+    half answered."""
     peer.join()
-    peer.next(20)
+    peer.send("ws.open", id="t", path="/tunnel/watch/" + name)
+    peer.expect("ws.opened")
+    peer.send("http.request", id="held", path="/local/hold/" + name, end=True, headers=LONGEST)
+    peer.expect("upload.ack")
+    record(peer.channel, "local request under way " + str(waited("held " + name)))
+
+
+def released(peer, name):
+    record(peer.channel, "local request released " + str(waited("released " + name)))
+    record(peer.channel, "tunnel closed " + str(waited("tunnel closed " + name)))
+
+
+def hold(peer):
+    """Holds a tunnel and a local request until the client goes."""
+    holding(peer, "hold")
+    while peer.next(60) is not None:
+        pass
+    released(peer, "hold")
+
+
+def leave_holding(peer):
+    """Leaves with a tunnel and a local request under way."""
+    holding(peer, "pausing")
+    peer.send("goodbye")
+    released(peer, "pausing")
 
 
 SCENARIOS.update({
@@ -526,6 +570,7 @@ SCENARIOS.update({
     "silentpeer": [silent_peer],
     "silentbefore": [silent_before],
     "hold": [hold],
+    "pausing": [leave_holding],
 })
 
 
@@ -555,9 +600,13 @@ SCENARIOS.update({"managed": [managed], "recorded": [recorded]})
 
 
 def cut_download(peer):
-    """Cuts the connection halfway through an 8 MiB download."""
+    """Cuts the connection halfway through an 8 MiB download, with another
+    local request under way."""
     peer.record_chunks = False
     peer.join()
+    peer.send("http.request", id="held", path="/local/hold/cut", end=True, headers=LONGEST)
+    peer.expect("upload.ack")
+    record(peer.channel, "local request under way " + str(waited("held cut")))
     peer.send("http.request", id="big", path="/local/size/8388608", end=True)
     for _ in range(512):
         peer.expect_id("big")
@@ -568,9 +617,11 @@ def cut_download(peer):
 
 def repeated_download(peer):
     """The request repeated on the next connection: nothing of the old
-    exchange comes first, and the body arrives once and whole."""
+    exchange comes first, and the body arrives once and whole. The local
+    request under way when the relay was cut has been let go."""
     peer.record_chunks = False
     peer.join()
+    record(peer.channel, "local request released " + str(waited("released cut")))
     record(peer.channel, "quiet before the request " + str(peer.quiet(0.5)))
     peer.send("http.request", id="big", path="/local/size/8388608", end=True)
     body = peer.download("big")
@@ -744,6 +795,9 @@ def local_http(connection, method, target, headers, rest):
     path = target[len("/local"):] if target.startswith("/local/") else target
     if "channel=" in target:
         record(target.split("channel=")[1], "local service got %s %s" % (method, target))
+    if path.startswith("/hold/"):
+        held(connection, path[len("/hold/"):])
+        return
     status, content = 200, b""
     if path.startswith("/echo"):
         lines = [method + " " + target] + [n + ": " + v for n, v in headers if n.lower().startswith("x-")]
@@ -761,18 +815,51 @@ def local_http(connection, method, target, headers, rest):
                         % (status, reason, len(content))).encode() + content)
 
 
+def held(connection, name):
+    """Sends the head and the first MiB of an 8 MiB answer, then waits for the
+    client to let the request go (close or reset the connection)."""
+    try:
+        connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 8388608\r\n\r\n"
+                           + pattern(1048576))
+    except OSError:
+        pass
+    event("held " + name).set()
+    connection.settimeout(120)
+    try:
+        while connection.recv(65536):
+            pass
+    except socket.timeout:
+        return
+    except OSError:
+        pass
+    event("released " + name).set()
+
+
 def tunnel(connection, target):
     """echo: every message back; burst/N: N messages at once, then echo;
     close/CODE: Close with that code; slow/MS: the handshake waits MS
-    milliseconds, then echo."""
+    milliseconds, then echo; watch/NAME: echo, and the event "tunnel closed
+    NAME" once the client closes or drops it."""
     path = target[len("/tunnel"):]
     if path.startswith("/close/"):
         send_frame(connection, 0x8, struct.pack("!H", int(path[len("/close/"):])))
         time.sleep(1)
         return
+    if path.startswith("/watch/"):
+        try:
+            echo(connection)
+        except (ConnectionError, OSError):
+            pass
+        event("tunnel closed " + path[len("/watch/"):]).set()
+        return
     if path.startswith("/burst/"):
         for i in range(int(path[len("/burst/"):])):
             send_frame(connection, 0x1, ("message %d " % i).encode() + b"x" * 9000)
+    echo(connection)
+
+
+def echo(connection):
+    """Every message back and every ping answered, until the client's Close."""
     while True:
         opcode, payload = read_message(connection)
         if opcode == 0x8:
