@@ -1,5 +1,6 @@
 #include "qorvex/runtime/web/application_context.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
 
@@ -154,11 +155,29 @@ HostObjectPtr WebApplicationContext::bean(const HostClassPtr& type) {
                                           "]: [" + names + "]");
   }
   const BeanDefinition& definition = *candidates.front();
-  if (!definition.isSingleton()) return definition.build(*this);
-  for (const Made& made : singletons_) {
-    if (made.definition == &definition) return made.bean;
+  if (definition.isSingleton()) {
+    for (const Made& made : singletons_) {
+      if (made.definition == &definition) return made.bean;
+    }
   }
-  HostObjectPtr made = definition.build(*this);
+  // A bean whose making asks for itself, directly or through others, would
+  // recurse without end.
+  if (std::find(making_.begin(), making_.end(), &definition) != making_.end()) {
+    std::string path;
+    for (const BeanDefinition* outer : making_) path += outer->beanType()->typeName() + " -> ";
+    throw vesk::core::IllegalStateFailure("Circular dependency detected for bean of type [" + type->typeName() +
+                                          "]: " + path + definition.beanType()->typeName());
+  }
+  making_.push_back(&definition);
+  HostObjectPtr made;
+  try {
+    made = definition.build(*this);
+  } catch (...) {
+    making_.pop_back();
+    throw;
+  }
+  making_.pop_back();
+  if (!definition.isSingleton()) return made;
   if (!made)
     throw vesk::core::IllegalStateFailure("Bean definition made no bean: " + definition.beanType()->typeName());
   singletons_.push_back({&definition, made});

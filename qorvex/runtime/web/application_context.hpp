@@ -128,7 +128,10 @@ class WebApplicationContext final : public ApplicationContext,
   // A null type fails with NullPointerFailure; no candidate with IllegalStateFailure
   // "No bean of type [NAME] exists.", several with IllegalStateFailure
   // "Multiple possible bean candidates found for type [NAME]: [A, B]"; a
-  // closed context with IllegalStateFailure "Application context is not running".
+  // closed context with IllegalStateFailure "Application context is not running";
+  // a bean whose making asks for itself again, directly or through other
+  // beans, with IllegalStateFailure "Circular dependency detected for bean
+  // of type [NAME]: A -> B -> A".
   vesk::core::execution::HostValue getBean(
       const std::shared_ptr<vesk::core::execution::HostClassObject>& type) override;
   // The bean of `type` as a host object.
@@ -157,6 +160,8 @@ class WebApplicationContext final : public ApplicationContext,
   // bean asks for the beans it is injected with.
   mutable std::recursive_mutex lock_;
   std::vector<Made> singletons_;
+  // The definitions whose beans are being made, outermost first.
+  std::vector<const BeanDefinition*> making_;
   bool running_ = true;
 };
 
