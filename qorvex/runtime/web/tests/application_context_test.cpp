@@ -289,6 +289,17 @@ TEST(EmbeddedServerTest, ServesTheGivenAddressUntilClosedAndFailsWithTheBindFail
   EXPECT_EQ(failureOf([&] { refused->start(); }), "java.io.IOException: Address already in use");
   EXPECT_FALSE(refused->isRunning());
 
+  // Only a loopback address is served.
+  for (const char* host : {"0.0.0.0", "192.168.1.1", "localhost", "128.0.0.1"}) {
+    auto open = makeContext({{"micronaut.server.host", host}, {"micronaut.server.port", std::int32_t{0}}}, {});
+    auto wide = std::dynamic_pointer_cast<LoopbackEmbeddedServer>(
+        open->getBean(classValue(EmbeddedServer::javaClass())).object());
+    EXPECT_EQ(failureOf([&] { wide->start(); }),
+              std::string("java.lang.IllegalArgumentException: Refusing to serve on ") + host +
+                  ": only a loopback address is served");
+    EXPECT_FALSE(wide->isRunning());
+  }
+
   context->close();
   boost::asio::io_context io;
   boost::asio::ip::tcp::socket socket(io);
