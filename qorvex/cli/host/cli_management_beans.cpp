@@ -41,18 +41,11 @@ std::optional<std::string> textArgument(const HostValue& value) {
 // An integer argument of the method table, from any integer that fits.
 std::int32_t integerArgument(const HostValue& value) {
   if (value.isNull()) throw vesk::core::NullPointerFailure(std::nullopt);
-  std::int64_t number = 0;
-  if (const auto* i32 = value.getIf<std::int32_t>()) {
-    number = *i32;
-  } else if (const auto* i64 = value.getIf<std::int64_t>()) {
-    number = *i64;
-  } else if (const auto* i16 = value.getIf<std::int16_t>()) {
-    number = *i16;
-  } else if (const auto* i8 = value.getIf<std::int8_t>()) {
-    number = *i8;
-  } else {
+  std::optional<std::int64_t> given = web::integerValue(value);
+  if (!given) {
     throw vesk::core::ClassCastFailure("class " + value.hostClassName() + " cannot be cast to class java.lang.Integer");
   }
+  const std::int64_t number = *given;
   if (number < INT32_MIN || number > INT32_MAX) {
     throw vesk::core::InvalidArgumentFailure("Integer argument out of range: " + std::to_string(number));
   }

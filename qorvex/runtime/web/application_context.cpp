@@ -62,6 +62,14 @@ std::shared_ptr<ApplicationContext> ApplicationContext::run(
   return std::make_shared<WebApplicationContext>(std::move(given), programBeanDefinitions());
 }
 
+std::optional<std::int64_t> integerValue(const HostValue& value) {
+  if (const auto* i32 = value.getIf<std::int32_t>()) return *i32;
+  if (const auto* i64 = value.getIf<std::int64_t>()) return *i64;
+  if (const auto* i16 = value.getIf<std::int16_t>()) return *i16;
+  if (const auto* i8 = value.getIf<std::int8_t>()) return *i8;
+  return std::nullopt;
+}
+
 namespace {
 
 [[noreturn]] void invalidProperty(const std::string& key, const HostValue& value, const std::string& expected) {
@@ -76,14 +84,8 @@ std::uint16_t portOf(const std::string& key, const HostValue& value) {
     const char* end = text->data() + text->size();
     auto [at, error] = std::from_chars(text->data(), end, port);
     if (text->empty() || error != std::errc() || at != end) invalidProperty(key, value, expected);
-  } else if (const auto* i32 = value.getIf<std::int32_t>()) {
-    port = *i32;
-  } else if (const auto* i64 = value.getIf<std::int64_t>()) {
-    port = *i64;
-  } else if (const auto* i16 = value.getIf<std::int16_t>()) {
-    port = *i16;
-  } else if (const auto* i8 = value.getIf<std::int8_t>()) {
-    port = *i8;
+  } else if (std::optional<std::int64_t> number = integerValue(value)) {
+    port = *number;
   } else {
     invalidProperty(key, value, expected);
   }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,10 @@ using BeanDefinitionPtr = std::shared_ptr<const BeanDefinition>;
 // The bean definitions of the program, defined by the program's own host
 // code (its runner), as the generated link tables are.
 std::vector<BeanDefinitionPtr> programBeanDefinitions();
+
+// The value of an integer of any width (int, long, short or byte), or none
+// for anything else.
+std::optional<std::int64_t> integerValue(const vesk::core::execution::HostValue& value);
 
 // The properties of a context: keys in the order given, values as host values.
 using Properties = std::vector<std::pair<std::string, vesk::core::execution::HostValue>>;

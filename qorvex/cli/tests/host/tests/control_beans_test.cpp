@@ -107,6 +107,18 @@ TEST(CliManagementBeans, TheTwoDefinitionsAndTheMethodTable) {
   const std::vector<HostValue> none;
   EXPECT_EQ(outcome([&] { controller->dispatch(*bean, 15, none); }),
             "java.lang.IndexOutOfBoundsException: Unknown executable method index: 15");
+  // Arguments are cast to the table's classes before the controller is called.
+  const std::vector<HostValue> textId = {HostValue("3"), HostValue("Bearer t")};
+  EXPECT_EQ(outcome([&] { controller->dispatch(*bean, 3, textId); }),
+            "java.lang.ClassCastException: class java.lang.String cannot be cast to class java.lang.Integer");
+  const std::vector<HostValue> wideId = {HostValue(std::int64_t{1} << 40), HostValue("Bearer t")};
+  EXPECT_EQ(outcome([&] { controller->dispatch(*bean, 3, wideId); }),
+            "java.lang.IllegalArgumentException: Integer argument out of range: 1099511627776");
+  const std::vector<HostValue> numberAuth = {HostValue(std::int32_t{3}), HostValue(std::int32_t{4})};
+  EXPECT_EQ(outcome([&] { controller->dispatch(*bean, 3, numberAuth); }),
+            "java.lang.ClassCastException: class java.lang.Integer cannot be cast to class java.lang.String");
+  EXPECT_EQ(outcome([&] { controller->dispatch(*bean, 4, textId); }),
+            "java.lang.IllegalArgumentException: Method docs takes 1 arguments, not 2");
 }
 
 TEST(CliManagementBeans, TheControllerStubRefusesAnIdOfAnotherClass) {
