@@ -138,7 +138,18 @@ bool cppKeyword(const std::string& name) {
   return keywords.contains(name);
 }
 
-std::string cppName(const std::string& name) { return cppKeyword(name) ? name + "_" : name; }
+// The names of a shell's own operations, which a guest member or field may not take in C++.
+bool shellOperation(const std::string& name) {
+  static const std::set<std::string, std::less<>> reserved{
+      "create",       "constructShell", "allocateShell",    "javaClass",           "hostClass",
+      "publicFields", "fieldTable",     "publicFieldValue", "setPublicFieldValue", "publicFieldHolds"};
+  return reserved.contains(name);
+}
+
+// A guest member's or field's C++ name: "_" after a keyword; "create", the
+// one operation name a guest method commonly takes, also gets it, so that it
+// does not hide the shell's static create.
+std::string cppName(const std::string& name) { return cppKeyword(name) || name == "create" ? name + "_" : name; }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -153,19 +164,16 @@ class Generator {
   Generator(std::vector<Type> types, std::string manifestName)
       : types_(std::move(types)), manifestName_(std::move(manifestName)) {
     for (const Type& type : types_) byName_.emplace(type.binaryName, &type);
-    static const std::set<std::string, std::less<>> reserved{
-        "create",       "constructShell", "allocateShell",    "javaClass",           "hostClass",
-        "publicFields", "fieldTable",     "publicFieldValue", "setPublicFieldValue", "publicFieldHolds"};
     std::set<std::string> identities;
     for (const Type& type : types_) {
       for (const Member& member : type.members) {
-        if (reserved.contains(member.name)) {
+        if (member.name != "create" && shellOperation(member.name)) {
           fail("guest member " + type.binaryName + "." + member.name + " takes the name of a shell operation");
         }
         if (!identities.insert(member.identity).second) fail("two members of identity " + member.identity);
       }
       for (const Field& field : type.fields) {
-        if (reserved.contains(field.name)) {
+        if (field.name != "create" && shellOperation(field.name)) {
           fail("guest field " + type.binaryName + "." + field.name + " takes the name of a shell operation");
         }
       }

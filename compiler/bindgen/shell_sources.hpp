@@ -39,7 +39,7 @@
 //   a class or interface shell      std::shared_ptr<the shell>
 //   an enum shell                   core::execution::HostObjectPtr (its constant)
 //   anything else                   core::execution::HostValue
-// A guest member whose C++ name is a keyword gets "_" after it.
+// A guest member whose C++ name is a keyword, or is create, gets "_" after it.
 //
 // The link section (for the program's links file) holds one application stub
 // per class method and interface member, `ApplicationStub<N>` with N the rank
@@ -62,9 +62,10 @@ struct ShellSources {
 
 // Fails with InvalidArgumentFailure "MANIFEST:LINE: MESSAGE" for a malformed
 // manifest, and "MANIFEST: MESSAGE" for a guest member whose name a shell's
-// own operations take (create, constructShell, allocateShell, javaClass,
-// hostClass, publicFields, fieldTable, publicFieldValue, setPublicFieldValue,
-// publicFieldHolds) or two members of one identity.
+// own operations take (constructShell, allocateShell, javaClass, hostClass,
+// publicFields, fieldTable, publicFieldValue, setPublicFieldValue,
+// publicFieldHolds) or two members of one identity. A member or field named
+// `create` is written `create_`, beside the shell's static create.
 ShellSources generateShellSources(const std::string& manifest, const std::string& manifestName,
                                   const std::string& headerName);
 

@@ -319,6 +319,19 @@ TEST(ShellSources, AShellSubclassReachesItsFieldsByPositionAfterTheInheritedOnes
   }
 }
 
+TEST(ShellSources, AMemberNamedCreateIsWrittenBesideTheShellsCreate) {
+  const std::string identity = std::string(64, 'c') + ":0";
+  const std::string manifest = "vesk-shell-manifest 1\ntype class a.B " + identity + "\nconstructor " +
+                               std::string(64, 'e') + ":0 0\nmethod " + std::string(64, 'd') +
+                               ":0 create java.lang.String java.lang.String\nend\n";
+  const ShellSources shells = generateShellSources(manifest, "program.shells", "h.hpp");
+  EXPECT_NE(shells.header.find("static std::shared_ptr<B> create();"), std::string::npos) << shells.header;
+  EXPECT_NE(shells.header.find("virtual std::optional<std::string> create_(const std::optional<std::string>& arg0);"),
+            std::string::npos)
+      << shells.header;
+  EXPECT_NE(shells.linkSection.find("self->create_("), std::string::npos);
+}
+
 TEST(ShellSources, RefusesAManifestItCannotWriteShellsFrom) {
   const std::string identity = std::string(64, 'a') + ":0";
   struct Case {
@@ -330,8 +343,8 @@ TEST(ShellSources, RefusesAManifestItCannotWriteShellsFrom) {
       {"vesk-shell-manifest 1\nfield x int\n", "program.shells:2: field outside a type"},
       {"vesk-shell-manifest 1\ntype class a.B " + identity + "\n", "program.shells:2: the last type has no end line"},
       {"vesk-shell-manifest 1\ntype record a.B " + identity + "\nend\n", "program.shells:2: unknown type kind record"},
-      {"vesk-shell-manifest 1\ntype class a.B " + identity + "\nmethod " + identity + " create void\nend\n",
-       "program.shells: guest member a.B.create takes the name of a shell operation"},
+      {"vesk-shell-manifest 1\ntype class a.B " + identity + "\nmethod " + identity + " javaClass void\nend\n",
+       "program.shells: guest member a.B.javaClass takes the name of a shell operation"},
       {"vesk-shell-manifest 1\ntype class a.B " + identity + "\nfield publicFieldValue int\nend\n",
        "program.shells: guest field a.B.publicFieldValue takes the name of a shell operation"},
       {"vesk-shell-manifest 1\ntype class a.B " + identity + "\nmethod " + identity + " f void\nmethod " + identity +

@@ -1,5 +1,6 @@
 #include "qorvex/runtime/web/application_context.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
 
@@ -61,6 +62,14 @@ std::shared_ptr<ApplicationContext> ApplicationContext::run(
   return std::make_shared<WebApplicationContext>(std::move(given), programBeanDefinitions());
 }
 
+std::optional<std::int64_t> integerValue(const HostValue& value) {
+  if (const auto* i32 = value.getIf<std::int32_t>()) return *i32;
+  if (const auto* i64 = value.getIf<std::int64_t>()) return *i64;
+  if (const auto* i16 = value.getIf<std::int16_t>()) return *i16;
+  if (const auto* i8 = value.getIf<std::int8_t>()) return *i8;
+  return std::nullopt;
+}
+
 namespace {
 
 [[noreturn]] void invalidProperty(const std::string& key, const HostValue& value, const std::string& expected) {
@@ -75,14 +84,8 @@ std::uint16_t portOf(const std::string& key, const HostValue& value) {
     const char* end = text->data() + text->size();
     auto [at, error] = std::from_chars(text->data(), end, port);
     if (text->empty() || error != std::errc() || at != end) invalidProperty(key, value, expected);
-  } else if (const auto* i32 = value.getIf<std::int32_t>()) {
-    port = *i32;
-  } else if (const auto* i64 = value.getIf<std::int64_t>()) {
-    port = *i64;
-  } else if (const auto* i16 = value.getIf<std::int16_t>()) {
-    port = *i16;
-  } else if (const auto* i8 = value.getIf<std::int8_t>()) {
-    port = *i8;
+  } else if (std::optional<std::int64_t> number = integerValue(value)) {
+    port = *number;
   } else {
     invalidProperty(key, value, expected);
   }
@@ -154,11 +157,29 @@ HostObjectPtr WebApplicationContext::bean(const HostClassPtr& type) {
                                           "]: [" + names + "]");
   }
   const BeanDefinition& definition = *candidates.front();
-  if (!definition.isSingleton()) return definition.build(*this);
-  for (const Made& made : singletons_) {
-    if (made.definition == &definition) return made.bean;
+  if (definition.isSingleton()) {
+    for (const Made& made : singletons_) {
+      if (made.definition == &definition) return made.bean;
+    }
   }
-  HostObjectPtr made = definition.build(*this);
+  // A bean whose making asks for itself, directly or through others, would
+  // recurse without end.
+  if (std::find(making_.begin(), making_.end(), &definition) != making_.end()) {
+    std::string path;
+    for (const BeanDefinition* outer : making_) path += outer->beanType()->typeName() + " -> ";
+    throw vesk::core::IllegalStateFailure("Circular dependency detected for bean of type [" + type->typeName() +
+                                          "]: " + path + definition.beanType()->typeName());
+  }
+  making_.push_back(&definition);
+  HostObjectPtr made;
+  try {
+    made = definition.build(*this);
+  } catch (...) {
+    making_.pop_back();
+    throw;
+  }
+  making_.pop_back();
+  if (!definition.isSingleton()) return made;
   if (!made)
     throw vesk::core::IllegalStateFailure("Bean definition made no bean: " + definition.beanType()->typeName());
   singletons_.push_back({&definition, made});

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +77,10 @@ using BeanDefinitionPtr = std::shared_ptr<const BeanDefinition>;
 // code (its runner), as the generated link tables are.
 std::vector<BeanDefinitionPtr> programBeanDefinitions();
 
+// The value of an integer of any width (int, long, short or byte), or none
+// for anything else.
+std::optional<std::int64_t> integerValue(const vesk::core::execution::HostValue& value);
+
 // The properties of a context: keys in the order given, values as host values.
 using Properties = std::vector<std::pair<std::string, vesk::core::execution::HostValue>>;
 
@@ -128,7 +133,10 @@ class WebApplicationContext final : public ApplicationContext,
   // A null type fails with NullPointerFailure; no candidate with IllegalStateFailure
   // "No bean of type [NAME] exists.", several with IllegalStateFailure
   // "Multiple possible bean candidates found for type [NAME]: [A, B]"; a
-  // closed context with IllegalStateFailure "Application context is not running".
+  // closed context with IllegalStateFailure "Application context is not running";
+  // a bean whose making asks for itself again, directly or through other
+  // beans, with IllegalStateFailure "Circular dependency detected for bean
+  // of type [NAME]: A -> B -> A".
   vesk::core::execution::HostValue getBean(
       const std::shared_ptr<vesk::core::execution::HostClassObject>& type) override;
   // The bean of `type` as a host object.
@@ -157,6 +165,8 @@ class WebApplicationContext final : public ApplicationContext,
   // bean asks for the beans it is injected with.
   mutable std::recursive_mutex lock_;
   std::vector<Made> singletons_;
+  // The definitions whose beans are being made, outermost first.
+  std::vector<const BeanDefinition*> making_;
   bool running_ = true;
 };
 

@@ -52,6 +52,29 @@ bool isVariable(const std::string& segment) {
 
 std::string variableName(const std::string& segment) { return segment.substr(1, segment.size() - 2); }
 
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A path segment's value: each "%" with two hexadecimal digits is the byte
+// they give; any other "%" stays as it is.
+std::string percentDecoded(const std::string& segment) {
+  std::string value;
+  value.reserve(segment.size());
+  for (std::size_t i = 0; i < segment.size(); ++i) {
+    if (segment[i] == '%' && i + 2 < segment.size() && hexDigit(segment[i + 1]) >= 0 && hexDigit(segment[i + 2]) >= 0) {
+      value += static_cast<char>(hexDigit(segment[i + 1]) * 16 + hexDigit(segment[i + 2]));
+      i += 2;
+    } else {
+      value += segment[i];
+    }
+  }
+  return value;
+}
+
 // The failure's message as the framework's 500 shows it.
 std::string failureMessage(std::exception_ptr failure) {
   try {
@@ -136,7 +159,9 @@ void Router::answer(HttpExchange& exchange, const Entry& entry, const std::vecto
       }
       case ArgumentBinding::Source::PathVariable:
         for (std::size_t i = 0; i < entry.segments.size(); ++i) {
-          if (isVariable(entry.segments[i]) && variableName(entry.segments[i]) == binding.name) text = segments[i];
+          if (isVariable(entry.segments[i]) && variableName(entry.segments[i]) == binding.name) {
+            text = percentDecoded(segments[i]);
+          }
         }
         break;
     }

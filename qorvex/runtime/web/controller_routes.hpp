@@ -10,7 +10,8 @@
 // the routes whose path matches, those of the request's method compete and
 // the one with the most literal segments wins (the first in table order on a
 // tie); with none of its method the answer is 405 with "Allow" listing the
-// methods that would match; with no path matching at all, 404.
+// methods that would match; with no path matching at all, 404. A path
+// variable's value is its segment percent-decoded.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,8 @@
 #include "qorvex/runtime/web/embedded_server.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <functional>
 
 #include "qorvex/runtime/web/controller_routes.hpp"
@@ -52,9 +55,25 @@ LoopbackEmbeddedServer::LoopbackEmbeddedServer(ServerSettings settings, RequestH
 
 LoopbackEmbeddedServer::~LoopbackEmbeddedServer() { close(); }
 
+namespace {
+
+// Whether `host` is an IPv4 address of the loopback network (127.0.0.0/8).
+bool isLoopback(const std::string& host) {
+  in_addr address{};
+  if (inet_pton(AF_INET, host.c_str(), &address) != 1) return false;
+  return (ntohl(address.s_addr) >> 24) == 127;
+}
+
+}  // namespace
+
 std::shared_ptr<ApplicationContextLifeCycle> LoopbackEmbeddedServer::start() {
   std::lock_guard guard(lock_);
   if (!server_) {
+    // The interfaces served here are for this machine's own programs only.
+    if (!isLoopback(settings_.host)) {
+      throw vesk::core::InvalidArgumentFailure("Refusing to serve on " + settings_.host +
+                                               ": only a loopback address is served");
+    }
     HttpServer::Options options;
     options.host = settings_.host;
     options.port = settings_.port;

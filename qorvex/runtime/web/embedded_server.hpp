@@ -84,8 +84,9 @@ class LoopbackEmbeddedServer final : public EmbeddedServer,
   ~LoopbackEmbeddedServer() override;
 
   // Makes the request handler, binds the host and port and starts serving; a
-  // server already running stays as it is. A bind that fails throws IoFailure
-  // with the system's message, and the server stays stopped.
+  // server already running stays as it is. A host outside 127.0.0.0/8 is
+  // refused with InvalidArgumentFailure; a bind that fails throws IoFailure
+  // with the system's message. Either way the server stays stopped.
   std::shared_ptr<ApplicationContextLifeCycle> start() override;
   // Stops serving: the port refuses connections afterwards. Idempotent; a
   // closed server may be started again.

@@ -187,6 +187,29 @@ TEST(ApplicationContextTest, InjectFillsAnObjectOfADefinedClassAndPassesOthers) 
   EXPECT_TRUE(context->inject(HostValue()).isNull());
 }
 
+TEST(ApplicationContextTest, RefusesABeanWhoseMakingAsksForItselfAndStaysUsable) {
+  std::vector<std::string> closed;
+  auto selfish = HostClass::declare("test.Selfish", HostClass::Kind::Class, classes::object());
+  auto left = HostClass::declare("test.Left", HostClass::Kind::Class, classes::object());
+  auto right = HostClass::declare("test.Right", HostClass::Kind::Class, classes::object());
+  auto plain = HostClass::declare("test.Plain", HostClass::Kind::Class, classes::object());
+  auto context = makeContext({}, {std::make_shared<RecorderDefinition>(selfish, true, &closed, selfish),
+                                  std::make_shared<RecorderDefinition>(left, true, &closed, right),
+                                  std::make_shared<RecorderDefinition>(right, false, &closed, left),
+                                  std::make_shared<RecorderDefinition>(plain, true, &closed)});
+  EXPECT_EQ(failureOf([&] { context->getBean(classValue(selfish)); }),
+            "java.lang.IllegalStateException: Circular dependency detected for bean of type [test.Selfish]: "
+            "test.Selfish -> test.Selfish");
+  EXPECT_EQ(failureOf([&] { context->getBean(classValue(left)); }),
+            "java.lang.IllegalStateException: Circular dependency detected for bean of type [test.Left]: "
+            "test.Left -> test.Right -> test.Left");
+  // A failed making leaves nothing behind: the context still makes its other beans.
+  EXPECT_EQ(failureOf([&] { context->getBean(classValue(right)); }),
+            "java.lang.IllegalStateException: Circular dependency detected for bean of type [test.Right]: "
+            "test.Right -> test.Left -> test.Right");
+  EXPECT_NE(context->getBean(classValue(plain)).object(), nullptr);
+}
+
 TEST(ApplicationContextTest, ClosesOnceTheBeansLastMadeFirstThenTheServer) {
   std::vector<std::string> closed;
   auto first = HostClass::declare("test.First", HostClass::Kind::Class, classes::object());
@@ -265,6 +288,17 @@ TEST(EmbeddedServerTest, ServesTheGivenAddressUntilClosedAndFailsWithTheBindFail
       taken->getBean(classValue(EmbeddedServer::javaClass())).object());
   EXPECT_EQ(failureOf([&] { refused->start(); }), "java.io.IOException: Address already in use");
   EXPECT_FALSE(refused->isRunning());
+
+  // Only a loopback address is served.
+  for (const char* host : {"0.0.0.0", "192.168.1.1", "localhost", "128.0.0.1"}) {
+    auto open = makeContext({{"micronaut.server.host", host}, {"micronaut.server.port", std::int32_t{0}}}, {});
+    auto wide = std::dynamic_pointer_cast<LoopbackEmbeddedServer>(
+        open->getBean(classValue(EmbeddedServer::javaClass())).object());
+    EXPECT_EQ(failureOf([&] { wide->start(); }),
+              std::string("java.lang.IllegalArgumentException: Refusing to serve on ") + host +
+                  ": only a loopback address is served");
+    EXPECT_FALSE(wide->isRunning());
+  }
 
   context->close();
   boost::asio::io_context io;

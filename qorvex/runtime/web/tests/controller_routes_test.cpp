@@ -104,6 +104,13 @@ TEST(ControllerRoutesTest, RoutesBindArgumentsAndGiveTheFrameworksAnswers) {
       {request("GET", "/v1/status"), 401, "", ""},
       {request("POST", "/v1/items/quick/8080", "Authorization: a\r\n"), 200, "quick|8080:int|a", ""},
       {request("POST", "/v1/items/1/restart"), 200, "command|1:int|restart|", ""},
+      // Path variables are percent-decoded; a "%" without two hexadecimal digits stays.
+      {request("POST", "/v1/items/%31%32/%63onnect"), 200, "command|12:int|connect|", ""},
+      {request("POST", "/v1/items/7/a%2Fb%e4%b8%80"), 200, "command|7:int|a/b\xe4\xb8\x80|", ""},
+      {request("POST", "/v1/items/7/100%25%"), 200, "command|7:int|100%%|", ""},
+      {request("POST", "/v1/items/7/%zz%4"), 200, "command|7:int|%zz%4|", ""},
+      {request("POST", "/v1/items/%2B1/x"), 400, "{\"message\":\"Failed to convert argument [id] for value [+1]\"}",
+       ""},
       {request("POST", "/v1/items/x/connect"), 400, "{\"message\":\"Failed to convert argument [id] for value [x]\"}",
        ""},
       {request("POST", "/v1/items/99999999999/connect"), 400,
