@@ -371,28 +371,62 @@ def _inline(name, value):
 
 def fx_theme_style(theme, role):
     """The inline theme style of a node of the role."""
-    primary = theme.control("Primary", "Filled")
-    text, base = theme.surface.foreground, theme.surface.background
-    if role == "Muted":
-        text = theme.text_muted
-    elif role == "Primary":
-        text, base = primary.normal.foreground, primary.normal.background
-    elif role == "Destructive":
-        danger = theme.control("Danger", "Filled")
-        text, base = danger.normal.foreground, danger.normal.background
-    style = (_inline("-vesk-canvas", theme.canvas.background.hex())
-             + _inline("-vesk-surface", theme.surface.background.hex())
-             + _inline("-vesk-surface-raised", theme.surface_raised.background.hex())
-             + _inline("-vesk-outline", theme.outline.hex()) + _inline("-vesk-divider", theme.divider.hex())
-             + _inline("-vesk-text", theme.surface.foreground.hex())
-             + _inline("-vesk-text-muted", theme.text_muted.hex())
-             + _inline("-fx-base", base.hex()) + _inline("-fx-background", theme.surface.background.hex())
-             + _inline("-fx-control-inner-background", theme.surface_raised.background.hex())
-             + _inline("-fx-text-base-color", text.hex()) + _inline("-fx-text-fill", text.hex())
-             + _inline("-fx-focus-color", primary.focus_ring.hex()) + _inline("-fx-faint-focus-color", "transparent"))
-    if role == "Card":
-        return style + _inline("-fx-background-color", "-vesk-surface-raised")
-    return style
+    return InlineStyles(theme).style(role)
+
+
+class ThemeStyles:
+    """The inline styles of the theme last asked for, by role."""
+
+    def __init__(self):
+        self.last = None
+
+    def style(self, theme, role):
+        if self.last is None or self.last.theme != theme:
+            self.last = InlineStyles(theme)
+        return self.last.style(role)
+
+
+class InlineStyles:
+    """The inline styles of one theme: the shared parts at once, the danger
+    control when a role first needs it, each role's style when first asked."""
+
+    def __init__(self, theme):
+        self.theme = theme
+        self.primary = theme.control("Primary", "Filled")
+        self.page = (_inline("-vesk-canvas", theme.canvas.background.hex())
+                     + _inline("-vesk-surface", theme.surface.background.hex())
+                     + _inline("-vesk-surface-raised", theme.surface_raised.background.hex())
+                     + _inline("-vesk-outline", theme.outline.hex()) + _inline("-vesk-divider", theme.divider.hex())
+                     + _inline("-vesk-text", theme.surface.foreground.hex())
+                     + _inline("-vesk-text-muted", theme.text_muted.hex()))
+        self.background = (_inline("-fx-background", theme.surface.background.hex())
+                           + _inline("-fx-control-inner-background", theme.surface_raised.background.hex()))
+        self.focus = (_inline("-fx-focus-color", self.primary.focus_ring.hex())
+                      + _inline("-fx-faint-focus-color", "transparent"))
+        self.danger = None
+        self.made = {}
+
+    def style(self, role):
+        known = self.made.get(role)
+        if known is not None:
+            return known
+        theme = self.theme
+        text, base = theme.surface.foreground, theme.surface.background
+        if role == "Muted":
+            text = theme.text_muted
+        elif role == "Primary":
+            text, base = self.primary.normal.foreground, self.primary.normal.background
+        elif role == "Destructive":
+            if self.danger is None:
+                self.danger = theme.control("Danger", "Filled").normal
+            text, base = self.danger.foreground, self.danger.background
+        text_hex = text.hex()
+        style = (self.page + _inline("-fx-base", base.hex()) + self.background
+                 + _inline("-fx-text-base-color", text_hex) + _inline("-fx-text-fill", text_hex) + self.focus)
+        if role == "Card":
+            style += _inline("-fx-background-color", "-vesk-surface-raised")
+        self.made[role] = style
+        return style
 
 
 def fx_configuration_style(font_family="System", font_size=14.0):
@@ -410,11 +444,11 @@ class StyledNode:
     """A mounted themed node: its inline theme style for its role and its font
     style; the kit root publishes the style sheet before its font style."""
 
-    def __init__(self, tally, role, root=False):
-        self.tally, self.role, self.root, self.style = tally, role, root, ""
+    def __init__(self, tally, styles, role, root=False):
+        self.tally, self.styles, self.role, self.root, self.style = tally, styles, role, root, ""
 
     def theme(self, theme):
-        own = theme_css(theme) if self.root else fx_theme_style(theme, self.role)
+        own = theme_css(theme) if self.root else self.styles.style(theme, self.role)
         self.style = own + fx_configuration_style()
         self.tally.characters += len(self.style)
 
@@ -436,6 +470,7 @@ class SwitchFixture:
         self.root = ThemeNode(ThemeTree(), generate_theme(ThemeDefinition(Color.parse("#414951"))), None,
                               ThemeOverride())
         self.tally = Tally()
+        self.styles = ThemeStyles()
         sources = [self.root]
         children = [[]]
         level = [0]
@@ -457,11 +492,11 @@ class SwitchFixture:
 
     def _mount(self, index, sources, children, texts):
         source = sources[index]
-        provider = StyledNode(self.tally, "Default", root=True) if index == 0 else None
+        provider = StyledNode(self.tally, self.styles, "Default", root=True) if index == 0 else None
         source.watch(provider.theme if provider else lambda theme: None)
         source.watch(lambda theme: None)  # the column
         for role in texts[index]:
-            source.watch(StyledNode(self.tally, role).theme)
+            source.watch(StyledNode(self.tally, self.styles, role).theme)
         for child in children[index]:
             self._mount(child, sources, children, texts)
 
