@@ -1,6 +1,7 @@
 """The CPython model of the theme's benchmarks: the same colour arithmetic
-(OKLab tone with math.cbrt and the 24-step bisection), the same palette and
-the same theme tree with its queue, run the way the guest program runs them.
+(OKLab tone with math.cbrt and the 24-step bisection), the same palette, the
+same theme tree with its queue and the same style texts, run the way the
+guest program runs them.
 
 Usage: peers.py startup COUNT | peers.py switch COUNT
 
@@ -336,45 +337,168 @@ class ThemeListener:
         self.changed(theme)
 
 
-def control_texts(control):
-    return "".join(s.background.hex() + s.foreground.hex() + s.border.hex()
-                   for s in (control.normal, control.hovered, control.pressed, control.disabled))
+def _declared(name, color):
+    return name + ": " + color.hex() + ";"
 
 
-def variable_texts(theme):
-    text = (theme.canvas.background.hex() + theme.canvas.foreground.hex() + theme.surface.background.hex()
-            + theme.surface_raised.background.hex() + theme.divider.hex() + theme.text_muted.hex()
-            + theme.outline.hex() + theme.control("Primary").focus_ring.hex() + theme.scrim.hex())
+def _state_css(prefix, state):
+    return (_declared(prefix + "-background", state.background) + _declared(prefix + "-foreground", state.foreground)
+            + _declared(prefix + "-border", state.border))
+
+
+def theme_css(theme):
+    """The style sheet of the theme's 681 variables, as the kit root publishes it."""
+    css = (_declared("-vesk-canvas", theme.canvas.background) + _declared("-vesk-text", theme.canvas.foreground)
+           + _declared("-vesk-surface", theme.surface.background)
+           + _declared("-vesk-surface-raised", theme.surface_raised.background)
+           + _declared("-vesk-divider", theme.divider) + _declared("-vesk-muted", theme.text_muted)
+           + _declared("-vesk-outline", theme.outline)
+           + _declared("-vesk-focus", theme.control("Primary").focus_ring) + _declared("-vesk-scrim", theme.scrim))
     for tone in TONES:
         for appearance in APPEARANCES:
             for selected in (False, True):
-                text += control_texts(theme.control(tone, appearance, selected))
-    return text
+                colors = theme.control(tone, appearance, selected)
+                prefix = "-vesk-" + tone.lower() + "-" + appearance.lower() + ("-selected" if selected else "")
+                css += (_state_css(prefix + "-normal", colors.normal) + _state_css(prefix + "-hovered", colors.hovered)
+                        + _state_css(prefix + "-pressed", colors.pressed)
+                        + _state_css(prefix + "-disabled", colors.disabled))
+    return css
+
+
+def _inline(name, value):
+    return name + ":" + value + ";"
+
+
+def fx_theme_style(theme, role):
+    """The inline theme style of a node of the role."""
+    return InlineStyles(theme).style(role)
+
+
+class ThemeStyles:
+    """The inline styles of the theme last asked for, by role."""
+
+    def __init__(self):
+        self.last = None
+
+    def style(self, theme, role):
+        if self.last is None or self.last.theme != theme:
+            self.last = InlineStyles(theme)
+        return self.last.style(role)
+
+
+class InlineStyles:
+    """The inline styles of one theme: the shared parts at once, the danger
+    control when a role first needs it, each role's style when first asked."""
+
+    def __init__(self, theme):
+        self.theme = theme
+        self.primary = theme.control("Primary", "Filled")
+        self.page = (_inline("-vesk-canvas", theme.canvas.background.hex())
+                     + _inline("-vesk-surface", theme.surface.background.hex())
+                     + _inline("-vesk-surface-raised", theme.surface_raised.background.hex())
+                     + _inline("-vesk-outline", theme.outline.hex()) + _inline("-vesk-divider", theme.divider.hex())
+                     + _inline("-vesk-text", theme.surface.foreground.hex())
+                     + _inline("-vesk-text-muted", theme.text_muted.hex()))
+        self.background = (_inline("-fx-background", theme.surface.background.hex())
+                           + _inline("-fx-control-inner-background", theme.surface_raised.background.hex()))
+        self.focus = (_inline("-fx-focus-color", self.primary.focus_ring.hex())
+                      + _inline("-fx-faint-focus-color", "transparent"))
+        self.danger = None
+        self.made = {}
+
+    def style(self, role):
+        known = self.made.get(role)
+        if known is not None:
+            return known
+        theme = self.theme
+        text, base = theme.surface.foreground, theme.surface.background
+        if role == "Muted":
+            text = theme.text_muted
+        elif role == "Primary":
+            text, base = self.primary.normal.foreground, self.primary.normal.background
+        elif role == "Destructive":
+            if self.danger is None:
+                self.danger = theme.control("Danger", "Filled").normal
+            text, base = self.danger.foreground, self.danger.background
+        text_hex = text.hex()
+        style = (self.page + _inline("-fx-base", base.hex()) + self.background
+                 + _inline("-fx-text-base-color", text_hex) + _inline("-fx-text-fill", text_hex) + self.focus)
+        if role == "Card":
+            style += _inline("-fx-background-color", "-vesk-surface-raised")
+        self.made[role] = style
+        return style
+
+
+def fx_configuration_style(font_family="System", font_size=14.0):
+    """The inline font style; the size in the guest Double's text ("14.0")."""
+    family = font_family.replace("\\", "\\\\").replace('"', '\\"')
+    return '-fx-font-family:"' + family + '";-fx-font-size:' + repr(float(font_size)) + "px;"
 
 
 def startup():
     root = ThemeNode(ThemeTree(), generate_theme(ThemeDefinition(Color.parse("#414951"))), None, ThemeOverride())
-    return len(variable_texts(root.snapshot))
+    return len(theme_css(root.snapshot))
+
+
+class StyledNode:
+    """A mounted themed node: its inline theme style for its role and its font
+    style; the kit root publishes the style sheet before its font style."""
+
+    def __init__(self, tally, styles, role, root=False):
+        self.tally, self.styles, self.role, self.root, self.style = tally, styles, role, root, ""
+
+    def theme(self, theme):
+        own = theme_css(theme) if self.root else self.styles.style(theme, self.role)
+        self.style = own + fx_configuration_style()
+        self.tally.characters += len(self.style)
+
+
+class Tally:
+    characters = 0
+
+
+ROLES = ("Default", "Title", "Muted", "Primary", "Destructive", "Card")
 
 
 class SwitchFixture:
+    """The manager, its 39 scopes, and the mounted tree over them: each source
+    has its provider over a column of its texts and the providers of its
+    scopes, and every mounted node watches its source, in mount order; the 300
+    texts and the kit root (the first provider) restyle themselves."""
+
     def __init__(self):
         self.root = ThemeNode(ThemeTree(), generate_theme(ThemeDefinition(Color.parse("#414951"))), None,
                               ThemeOverride())
-        self.characters = 0
+        self.tally = Tally()
+        self.styles = ThemeStyles()
         sources = [self.root]
-        level = [self.root]
+        children = [[]]
+        level = [0]
         overrides = (ThemeOverride(danger=Color.parse("#8E24AA")), ThemeOverride(primary=Color.parse("#00695C")),
                      ThemeOverride())
         for _ in range(3):
-            level = [parent.scope(override) for parent in level for override in overrides]
-            sources.extend(level)
+            following = []
+            for parent in level:
+                for override in overrides:
+                    following.append(len(sources))
+                    children[parent].append(len(sources))
+                    children.append([])
+                    sources.append(sources[parent].scope(override))
+            level = following
+        texts = [[] for _ in sources]
         for i in range(300):
-            tone = TONES[i % 7]
-            sources[i % len(sources)].watch(lambda theme, tone=tone: self.count(theme, tone))
+            texts[i % len(sources)].append(ROLES[i % 6])
+        self._mount(0, sources, children, texts)
 
-    def count(self, theme, tone):
-        self.characters += len(control_texts(theme.control(tone, "Filled")))
+    def _mount(self, index, sources, children, texts):
+        source = sources[index]
+        provider = StyledNode(self.tally, self.styles, "Default", root=True) if index == 0 else None
+        source.watch(provider.theme if provider else lambda theme: None)
+        source.watch(lambda theme: None)  # the column
+        for role in texts[index]:
+            source.watch(StyledNode(self.tally, self.styles, role).theme)
+        for child in children[index]:
+            self._mount(child, sources, children, texts)
 
     def flip(self):
         self.root.set_mode("Dark")
@@ -392,12 +516,12 @@ def main():
     else:
         fixture = SwitchFixture()
         fixture.flip()
-        fixture.characters = 0
+        fixture.tally.characters = 0
         start = time.perf_counter_ns()
         for _ in range(rounds):
             fixture.flip()
         elapsed = time.perf_counter_ns() - start
-        check = fixture.characters
+        check = fixture.tally.characters
     print(f"seconds {elapsed / 1e9:.9f}")
     print(f"check {check}")
 
