@@ -75,13 +75,13 @@ class ComboBox final : public ComboBoxBase {
   // Chooses the item at `index`; -1 clears the choice and the value, and an
   // index outside the items changes nothing.
   void select(int index) {
-    if (index < -1 || index >= static_cast<int>(items_.size())) return;
+    if (index < -1 || index >= items_.size()) return;
     if (index == -1) {
       clearSelection();
       return;
     }
     // Among equal items, the one at `index` is the one chosen.
-    const T& item = items_.get(static_cast<std::size_t>(index));
+    const T& item = items_.at(static_cast<std::size_t>(index));
     choosing_ = index;
     if (value_.get() == item) {
       showSelection(index);
@@ -127,7 +127,7 @@ class ComboBox final : public ComboBoxBase {
       switch (change.kind) {
         case Kind::ADDED: {
           QStringList added;
-          for (std::size_t i = change.from; i < change.to; ++i) added.push_back(text(items_.get(i)));
+          for (std::size_t i = change.from; i < change.to; ++i) added.push_back(text(items_.at(i)));
           box->insertItems(from, added);
           break;
         }
@@ -136,10 +136,11 @@ class ComboBox final : public ComboBoxBase {
           break;
         case Kind::REPLACED:
           for (std::size_t i = change.from; i < change.to; ++i)
-            box->setItemText(static_cast<int>(i), text(items_.get(i)));
+            box->setItemText(static_cast<int>(i), text(items_.at(i)));
           break;
         case Kind::PERMUTED:
-          for (std::size_t i = 0; i < items_.size(); ++i) box->setItemText(static_cast<int>(i), text(items_.get(i)));
+          for (std::size_t i = 0; i < items_.items().size(); ++i)
+            box->setItemText(static_cast<int>(i), text(items_.at(i)));
           break;
       }
     }

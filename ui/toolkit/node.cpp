@@ -185,7 +185,7 @@ Pane::Pane(std::string type, std::vector<std::string> styleClasses)
     // the stacking order, and so does a removal; restacking each time would
     // make filling a pane quadratic.
     using Kind = ObservableList<std::shared_ptr<Node>>::Change::Kind;
-    const bool appended = change.kind == Kind::ADDED && change.to == children_.size();
+    const bool appended = change.kind == Kind::ADDED && change.to == children_.items().size();
     if (!appended && change.kind != Kind::REMOVED) restack();
     requestLayout();
   });
@@ -204,7 +204,7 @@ Pane::~Pane() {
 ObservableList<std::shared_ptr<Node>>::Rules Pane::rules() {
   ObservableList<std::shared_ptr<Node>>::Rules rules;
   rules.check = [this](std::span<const std::shared_ptr<Node>> incoming, std::size_t replacing,
-                       const ObservableList<std::shared_ptr<Node>>& list) {
+                       const ObservableListBase<std::shared_ptr<Node>>& list) {
     for (std::size_t i = 0; i < incoming.size(); ++i) {
       const std::shared_ptr<Node>& child = incoming[i];
       if (!child) throw core::NullPointerFailure("child");

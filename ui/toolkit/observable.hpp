@@ -34,8 +34,9 @@ class InvalidationListener {
   static std::shared_ptr<InvalidationListener> of(std::function<void(Observable&)> body);
 };
 
-// UI thread only.
-class Observable : public core::execution::HostObject {
+// UI thread only. A list is a host collection too, which shares the host
+// object (hence the virtual base).
+class Observable : public virtual core::execution::HostObject {
  public:
   virtual ~Observable() = default;
 
