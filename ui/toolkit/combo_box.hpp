@@ -60,7 +60,8 @@ class ComboBox final : public ComboBoxBase {
     comboBox()->setInsertPolicy(QComboBox::NoInsert);
     items_.addChangeListener([this](const typename ObservableList<T>::Change& change) { itemsChanged(change); });
     value_.addListener(InvalidationListener::of([this](Observable&) { valueChanged(); }));
-    QObject::connect(comboBox(), &QComboBox::currentIndexChanged, &receiver_, [this](int index) { chosen(index); });
+    QObject::connect(comboBox(), &QComboBox::currentIndexChanged, receiver_.get(),
+                     [this](int index) { chosen(index); });
     items_.addAll(std::move(items));
   }
 
@@ -180,8 +181,7 @@ class ComboBox final : public ComboBoxBase {
   Property<std::optional<T>> value_;
   Property<int> selectedIndex_{-1};
   int choosing_ = -1;  // the index `select` is choosing, while it does
-  // Receives the widget's signals and goes with the node (see slider.hpp).
-  QObject receiver_;
+  SignalReceiver receiver_{*this};
 };
 
 }  // namespace vesk::ui::toolkit

@@ -71,6 +71,12 @@ Node::Node(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::s
 // deliver again.
 Node::~Node() { dropWidget(QCoreApplication::instance() == nullptr); }
 
+SignalReceiver::SignalReceiver(Node& node) : object_(new QObject(node.widget())) {
+  object_->setObjectName(QStringLiteral("vesk-signal-receiver"));
+}
+
+SignalReceiver::~SignalReceiver() { delete object_.data(); }
+
 // The toolkit's exit: the loop has ended.
 void Node::releaseQt() noexcept { dropWidget(true); }
 

@@ -29,7 +29,7 @@ SplitPane::SplitPane() : Control("SplitPane", makeWidget<QSplitter>(), {"split-p
     requestLayout();
   });
   // The user moved a divider: the items' bounds follow.
-  QObject::connect(splitter(), &QSplitter::splitterMoved, &receiver_, [this](int, int) { requestLayout(); });
+  QObject::connect(splitter(), &QSplitter::splitterMoved, receiver_.get(), [this](int, int) { requestLayout(); });
 }
 
 SplitPane::~SplitPane() {
