@@ -56,5 +56,21 @@ TEST(DesktopNativeKeys, ThePlatformsStaticOperationsAreKeyedOnItsClass) {
   }
 }
 
+TEST(DesktopNativeKeys, ObservableListenersAreInstanceCallsOfTheInterfaceTakingGuestFunctions) {
+  std::map<std::string, std::string> found;
+  for (const auto& call : desktopNativeModule().calls) {
+    if (call.owner != "javafx.beans.Observable") continue;
+    EXPECT_EQ(call.kind, "instance_method") << call.key;
+    found[call.member] = call.descriptor;
+  }
+  EXPECT_EQ(found, (std::map<std::string, std::string>{{"addListener", "(Ljavafx/beans/InvalidationListener;)V"},
+                                                       {"removeListener", "(Ljavafx/beans/InvalidationListener;)V"}}));
+  const std::string source = desktopNativeModule().source;
+  EXPECT_NE(source.find("  fun addListener(arg0: ((Observable?) -> Void)?): Void {"), std::string::npos) << source;
+  EXPECT_NE(source.find("private class ObservableBindingValue(token: ObservableBindingToken) : Observable"),
+            std::string::npos)
+      << source;
+}
+
 }  // namespace
 }  // namespace vesk::ui::desktop::bindings
