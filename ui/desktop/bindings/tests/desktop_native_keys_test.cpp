@@ -56,6 +56,18 @@ TEST(DesktopNativeKeys, ThePlatformsStaticOperationsAreKeyedOnItsClass) {
   }
 }
 
+TEST(DesktopNativeKeys, AnEventIsConsumedThroughItsOwnClass) {
+  int consume = 0;
+  for (const auto& call : desktopNativeModule().calls) {
+    if (call.owner != "javafx.event.Event") continue;
+    EXPECT_EQ(call.kind, "instance_method") << call.key;
+    EXPECT_EQ(call.member + call.descriptor, "consume()V") << call.key;
+    ++consume;
+  }
+  EXPECT_EQ(consume, 1);
+  EXPECT_NE(desktopNativeModule().source.find("public class Event(token: __JarBindingToken)"), std::string::npos);
+}
+
 TEST(DesktopNativeKeys, ObservableListenersAreInstanceCallsOfTheInterfaceTakingGuestFunctions) {
   std::map<std::string, std::string> found;
   for (const auto& call : desktopNativeModule().calls) {
