@@ -60,7 +60,8 @@ class ComboBox final : public ComboBoxBase {
     comboBox()->setInsertPolicy(QComboBox::NoInsert);
     items_.addChangeListener([this](const typename ObservableList<T>::Change& change) { itemsChanged(change); });
     value_.addListener(InvalidationListener::of([this](Observable&) { valueChanged(); }));
-    QObject::connect(comboBox(), &QComboBox::currentIndexChanged, &receiver_, [this](int index) { chosen(index); });
+    QObject::connect(comboBox(), &QComboBox::currentIndexChanged, receiver_.get(),
+                     [this](int index) { chosen(index); });
     items_.addAll(std::move(items));
   }
 
@@ -75,13 +76,13 @@ class ComboBox final : public ComboBoxBase {
   // Chooses the item at `index`; -1 clears the choice and the value, and an
   // index outside the items changes nothing.
   void select(int index) {
-    if (index < -1 || index >= static_cast<int>(items_.size())) return;
+    if (index < -1 || index >= items_.size()) return;
     if (index == -1) {
       clearSelection();
       return;
     }
     // Among equal items, the one at `index` is the one chosen.
-    const T& item = items_.get(static_cast<std::size_t>(index));
+    const T& item = items_.at(static_cast<std::size_t>(index));
     choosing_ = index;
     if (value_.get() == item) {
       showSelection(index);
@@ -127,7 +128,7 @@ class ComboBox final : public ComboBoxBase {
       switch (change.kind) {
         case Kind::ADDED: {
           QStringList added;
-          for (std::size_t i = change.from; i < change.to; ++i) added.push_back(text(items_.get(i)));
+          for (std::size_t i = change.from; i < change.to; ++i) added.push_back(text(items_.at(i)));
           box->insertItems(from, added);
           break;
         }
@@ -136,10 +137,11 @@ class ComboBox final : public ComboBoxBase {
           break;
         case Kind::REPLACED:
           for (std::size_t i = change.from; i < change.to; ++i)
-            box->setItemText(static_cast<int>(i), text(items_.get(i)));
+            box->setItemText(static_cast<int>(i), text(items_.at(i)));
           break;
         case Kind::PERMUTED:
-          for (std::size_t i = 0; i < items_.size(); ++i) box->setItemText(static_cast<int>(i), text(items_.get(i)));
+          for (std::size_t i = 0; i < items_.items().size(); ++i)
+            box->setItemText(static_cast<int>(i), text(items_.at(i)));
           break;
       }
     }
@@ -179,8 +181,7 @@ class ComboBox final : public ComboBoxBase {
   Property<std::optional<T>> value_;
   Property<int> selectedIndex_{-1};
   int choosing_ = -1;  // the index `select` is choosing, while it does
-  // Receives the widget's signals and goes with the node (see slider.hpp).
-  QObject receiver_;
+  SignalReceiver receiver_{*this};
 };
 
 }  // namespace vesk::ui::toolkit

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/execution/host_collections.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {
@@ -42,7 +43,8 @@ HostClasses::HostClasses() {
   interpolatable = keep(interfaceOf("javafx.animation.Interpolatable"));
 
   observable = keep(interfaceOf("javafx.beans.Observable"));
-  observableList = keep(interfaceOf("javafx.collections.ObservableList", {observable}));
+  observableList =
+      keep(interfaceOf("javafx.collections.ObservableList", {core::execution::HostList::javaClass(), observable}));
   observableValue = keep(interfaceOf("javafx.beans.value.ObservableValue", {observable}));
   observableObjectValue = keep(interfaceOf("javafx.beans.value.ObservableObjectValue", {observableValue}));
   observableBooleanValue = keep(interfaceOf("javafx.beans.value.ObservableBooleanValue", {observableValue}));
@@ -74,6 +76,8 @@ HostClasses::HostClasses() {
       keep(classOf("javafx.beans.property.ReadOnlyIntegerProperty", integerExpression, {readOnlyProperty}));
   // The toolkit's own lists and properties of other value types.
   toolkitList = keep(classOf("dev.vesklanguage.ui.toolkit.ToolkitList", nullptr, {observableList}));
+  toolkitListIterator = keep(classOf("dev.vesklanguage.ui.toolkit.ToolkitList$Iterator", nullptr,
+                                     {core::execution::HostIterator::javaClass()}));
   toolkitProperty = keep(classOf("dev.vesklanguage.ui.toolkit.ToolkitProperty", nullptr, {property}));
 
   event = keep(classOf("javafx.event.Event"));

@@ -67,7 +67,7 @@ class HostClasses {
   Ptr booleanExpression, readOnlyBooleanProperty, booleanProperty;
   Ptr stringExpression, readOnlyStringProperty, stringProperty;
   Ptr numberExpressionBase, integerExpression, readOnlyIntegerProperty;
-  Ptr toolkitList, toolkitProperty;
+  Ptr toolkitList, toolkitListIterator, toolkitProperty;
 
   // Events and values.
   Ptr event, actionEvent, windowEvent, dialogEvent;

@@ -58,7 +58,7 @@ Button::Button(const std::string& text) : ButtonBase("Button", makeWidget<QPushB
   // Qt's default and auto-default buttons take Enter from any field in the
   // window; a button here answers only to its own activation.
   static_cast<QPushButton*>(button())->setAutoDefault(false);
-  QObject::connect(button(), &QAbstractButton::clicked, &receiver_, [this] { fireAction(); });
+  QObject::connect(button(), &QAbstractButton::clicked, receiver_.get(), [this] { fireAction(); });
   setText(text);
 }
 
@@ -95,13 +95,13 @@ CheckBox::CheckBox(const std::string& text) : ButtonBase("CheckBox", makeWidget<
   }));
   // The user's click; a program's write comes back here with the value the
   // property already holds, which changes nothing.
-  QObject::connect(box(), &QAbstractButton::toggled, &receiver_, [this](bool checked) {
+  QObject::connect(box(), &QAbstractButton::toggled, receiver_.get(), [this](bool checked) {
     if (core::FailurePtr failure = core::failureOf([&] { selected_.set(checked); })) {
       reportCallbackFailure("check box listener failed", failure);
     }
   });
   // Qt tells of the click after the toggle, so the handler sees the new mark.
-  QObject::connect(box(), &QAbstractButton::clicked, &receiver_, [this] { fireAction(); });
+  QObject::connect(box(), &QAbstractButton::clicked, receiver_.get(), [this] { fireAction(); });
   setText(text);
 }
 

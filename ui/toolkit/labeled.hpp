@@ -45,10 +45,7 @@ class Labeled : public Control {
   // Lets the widget wrap its text, where it can.
   virtual void showWrapText(bool) {}
 
-  // Receives the widget's signals. The node goes before its widget (which
-  // is deleted later, through the event loop); this goes with the node and
-  // takes the connections along, so no signal reaches a node that is gone.
-  QObject receiver_;
+  SignalReceiver receiver_{*this};
 
  private:
   StringProperty text_;

@@ -71,6 +71,12 @@ Node::Node(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::s
 // deliver again.
 Node::~Node() { dropWidget(QCoreApplication::instance() == nullptr); }
 
+SignalReceiver::SignalReceiver(Node& node) : object_(new QObject(node.widget())) {
+  object_->setObjectName(QStringLiteral("vesk-signal-receiver"));
+}
+
+SignalReceiver::~SignalReceiver() { delete object_.data(); }
+
 // The toolkit's exit: the loop has ended.
 void Node::releaseQt() noexcept { dropWidget(true); }
 
@@ -185,7 +191,7 @@ Pane::Pane(std::string type, std::vector<std::string> styleClasses)
     // the stacking order, and so does a removal; restacking each time would
     // make filling a pane quadratic.
     using Kind = ObservableList<std::shared_ptr<Node>>::Change::Kind;
-    const bool appended = change.kind == Kind::ADDED && change.to == children_.size();
+    const bool appended = change.kind == Kind::ADDED && change.to == children_.items().size();
     if (!appended && change.kind != Kind::REMOVED) restack();
     requestLayout();
   });
@@ -204,7 +210,7 @@ Pane::~Pane() {
 ObservableList<std::shared_ptr<Node>>::Rules Pane::rules() {
   ObservableList<std::shared_ptr<Node>>::Rules rules;
   rules.check = [this](std::span<const std::shared_ptr<Node>> incoming, std::size_t replacing,
-                       const ObservableList<std::shared_ptr<Node>>& list) {
+                       const ObservableListBase<std::shared_ptr<Node>>& list) {
     for (std::size_t i = 0; i < incoming.size(); ++i) {
       const std::shared_ptr<Node>& child = incoming[i];
       if (!child) throw core::NullPointerFailure("child");

@@ -287,4 +287,25 @@ class Node : public css::StyleNode,
   QPointer<TransformEffect> effect_;  // owned by the widget while set on it
 };
 
+// Receives the signals of a control's widget: a member of the control, made
+// once the node has its widget. While Qt lives it goes with the control and
+// takes the connections along, so that no signal reaches a control that is
+// gone, though the widget lives on until the event loop deletes it. It is a
+// child of the widget, so the toolkit's exit deletes it with the widget, and
+// a control let go after the exit, on whatever thread, touches no Qt object.
+class SignalReceiver {
+ public:
+  explicit SignalReceiver(Node& node);
+  ~SignalReceiver();
+  SignalReceiver(const SignalReceiver&) = delete;
+  SignalReceiver& operator=(const SignalReceiver&) = delete;
+
+  // The context object of the control's connections; null once the exit
+  // deleted it.
+  QObject* get() const noexcept { return object_.data(); }
+
+ private:
+  QPointer<QObject> object_;
+};
+
 }  // namespace vesk::ui::toolkit

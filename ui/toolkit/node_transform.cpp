@@ -51,7 +51,7 @@ void TransformEffect::draw(QPainter* painter) {
 // ---- The node's side.
 
 std::shared_ptr<Property<double>> Node::shared(Property<double>& property) {
-  return std::shared_ptr<Property<double>>(shared_from_this(), &property);
+  return sharedObservable(shared_from_this(), property);
 }
 
 std::shared_ptr<Property<double>> Node::opacityProperty() { return shared(transforms_.opacity); }

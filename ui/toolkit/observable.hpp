@@ -34,9 +34,12 @@ class InvalidationListener {
   static std::shared_ptr<InvalidationListener> of(std::function<void(Observable&)> body);
 };
 
-// UI thread only.
-class Observable : public core::execution::HostObject {
+// UI thread only. A list is a host collection too, which shares the host
+// object (hence the virtual base).
+class Observable : public virtual core::execution::HostObject {
  public:
+  // javafx.beans.Observable, the interface of every observable.
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().observable; }
   virtual ~Observable() = default;
 
   // Listeners are told in the order they were added; one added twice is told
@@ -44,6 +47,11 @@ class Observable : public core::execution::HostObject {
   void addListener(std::shared_ptr<InvalidationListener> listener);
   // Takes out the first registration of `listener`; nothing when it has none.
   void removeListener(const std::shared_ptr<InvalidationListener>& listener);
+
+  // The pointer by which host code holds this observable (sharing its
+  // owner's count), as its owner last handed it out with sharedObservable;
+  // null when it never was, or once the owner is gone.
+  std::shared_ptr<Observable> handle() const noexcept { return handle_.lock(); }
 
  protected:
   // Tells every listener registered now. One taken out meanwhile (by an
@@ -58,9 +66,23 @@ class Observable : public core::execution::HostObject {
   std::weak_ptr<char> aliveToken() const noexcept { return alive_; }
 
  private:
+  template <class O, class Owner>
+  friend std::shared_ptr<O> sharedObservable(const std::shared_ptr<Owner>& owner, O& observable);
+
   std::vector<std::shared_ptr<InvalidationListener>> listeners_;
   std::shared_ptr<char> alive_ = std::make_shared<char>();
+  std::weak_ptr<Observable> handle_;
 };
+
+// The observable `observable`, a part of `owner`, as host code holds it: a
+// pointer sharing the owner's count, which the observable keeps as its
+// handle (so a listener told of it can hand host code the same object).
+template <class O, class Owner>
+std::shared_ptr<O> sharedObservable(const std::shared_ptr<Owner>& owner, O& observable) {
+  std::shared_ptr<O> shared(owner, &observable);
+  observable.handle_ = shared;
+  return shared;
+}
 
 template <class T>
 class Property final : public Observable {

@@ -8,23 +8,98 @@
 // (with the position they replace, if any) and refuses what the list may not
 // hold by failing, before anything changes; `added` and `removed` follow each
 // item that came in or went out, before the listeners hear of the change.
+//
+// A list whose items have a host form (texts, toolkit objects: see
+// HostListItem) is also the host's java.util.List, so host code works on the
+// toolkit's own list: its host members convert each value to an item and run
+// the typed operation, with the same rules, changes and listeners. C++ code
+// sees both: the typed members take items (or what converts to one), the
+// host's take HostValues, and `get` and `remove` by position are the host's
+// (`at` and `removeAt` are the typed ones). `size()` is the host's int count
+// for every list; `items()` is the vector.
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "runtime/binding/stub_support.hpp"
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/execution/host_call_value.hpp"
+#include "runtime/core/execution/host_collections.hpp"
 #include "ui/toolkit/observable.hpp"
 
 namespace vesk::ui::toolkit {
 
+// The host form of a list's items: `toHost` makes the host value of an item;
+// `take` the item a host value stands for, failing as the host's cast does
+// (an item that may not be null is refused by the owner's rules, or here
+// with NullPointerFailure when the item type has no null); `find` the same
+// for a lookup, which answers nothing instead of failing.
 template <class T>
-class ObservableList final : public Observable {
+struct HostListItem;
+
+template <>
+struct HostListItem<std::string> {
+  static core::execution::HostValue toHost(const std::string& item) { return item; }
+  static std::string take(const core::execution::HostValue& value) {
+    const std::string* text = binding::textArgument(value);
+    if (!text) throw core::NullPointerFailure();
+    return *text;
+  }
+  static std::optional<std::string> find(const core::execution::HostValue& value) {
+    if (const std::string* text = value.getIf<std::string>()) return *text;
+    return std::nullopt;
+  }
+};
+
+// A toolkit object of class N (with N::javaClass()); the host null is the
+// null pointer.
+template <class N>
+requires std::derived_from<N, core::execution::HostObject>
+struct HostListItem<std::shared_ptr<N>> {
+  static core::execution::HostValue toHost(const std::shared_ptr<N>& item) {
+    return core::execution::HostObjectPtr(item);
+  }
+  static std::shared_ptr<N> take(const core::execution::HostValue& value) {
+    return binding::objectArgument<N>(value, *N::javaClass());
+  }
+  static std::optional<std::shared_ptr<N>> find(const core::execution::HostValue& value) {
+    if (value.isNull()) return std::shared_ptr<N>();
+    const auto* object = value.getIf<core::execution::HostObjectPtr>();
+    if (!object || !N::javaClass()->isAssignableFrom((*object)->knownClass())) return std::nullopt;
+    std::shared_ptr<N> item = std::dynamic_pointer_cast<N>(*object);
+    if (!item) return std::nullopt;
+    return item;
+  }
+};
+
+template <class T>
+concept HostListItemType = requires(const T& item, const core::execution::HostValue& value) {
+  { HostListItem<T>::toHost(item) } -> std::same_as<core::execution::HostValue>;
+  { HostListItem<T>::take(value) } -> std::same_as<T>;
+  { HostListItem<T>::find(value) } -> std::same_as<std::optional<T>>;
+};
+
+// What the typed members take: an item or what converts to one, never a
+// HostValue (those go to the host's members).
+template <class U, class T>
+concept ListItemArgument =
+    std::convertible_to<U, T> && !std::same_as<std::remove_cvref_t<U>, core::execution::HostValue>;
+
+// The typed list. ObservableList<T> names it, or the host list below when T
+// has a host form.
+template <class T>
+class ObservableListBase : public Observable {
  public:
   struct Change {
     enum class Kind : std::uint8_t { ADDED, REMOVED, REPLACED, PERMUTED };
@@ -40,21 +115,21 @@ class ObservableList final : public Observable {
 
   struct Rules {
     // `replacing` is the position an incoming item takes over, or npos.
-    std::function<void(std::span<const T> incoming, std::size_t replacing, const ObservableList& list)> check;
+    std::function<void(std::span<const T> incoming, std::size_t replacing, const ObservableListBase& list)> check;
     std::function<void(const T&)> added;
     std::function<void(const T&)> removed;
   };
 
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-  ObservableList() = default;
-  explicit ObservableList(Rules rules) : rules_(std::move(rules)) {}
+  ObservableListBase() = default;
+  explicit ObservableListBase(Rules rules) : rules_(std::move(rules)) {}
 
   core::execution::HostClassPtr hostClass() const override { return HostClasses::get().toolkitList; }
 
-  std::size_t size() const noexcept { return items_.size(); }
+  std::int32_t size() const noexcept { return static_cast<std::int32_t>(items_.size()); }
   bool empty() const noexcept { return items_.empty(); }
-  const T& get(std::size_t index) const {
+  const T& at(std::size_t index) const {
     checkIndex(index, items_.size());
     return items_[index];
   }
@@ -65,9 +140,13 @@ class ObservableList final : public Observable {
     const auto found = std::find(items_.begin(), items_.end(), item);
     return found == items_.end() ? npos : static_cast<std::size_t>(found - items_.begin());
   }
-  bool contains(const T& item) const { return indexOf(item) != npos; }
+  template <class U>
+  requires ListItemArgument<const U&, T>
+  bool contains(const U& item) const { return indexOf(item) != npos; }
 
-  void add(T item) { insert(items_.size(), std::vector<T>{std::move(item)}); }
+  template <class U>
+  requires ListItemArgument<U, T>
+  void add(U&& item) { insert(items_.size(), std::vector<T>{T(std::forward<U>(item))}); }
   void add(std::size_t index, T item) {
     checkIndex(index, items_.size() + 1);
     insert(index, std::vector<T>{std::move(item)});
@@ -95,6 +174,7 @@ class ObservableList final : public Observable {
     checkIndex(index, items_.size());
     T old = std::move(items_[index]);
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+    ++changes_;
     if (rules_.removed) rules_.removed(old);
     Change change;
     change.kind = Change::Kind::REMOVED;
@@ -105,7 +185,9 @@ class ObservableList final : public Observable {
   }
 
   // Takes out the first occurrence; answers whether there was one.
-  bool remove(const T& item) {
+  template <class U>
+  requires ListItemArgument<const U&, T>
+  bool remove(const U& item) {
     const std::size_t index = indexOf(item);
     if (index == npos) return false;
     removeAt(index);
@@ -115,6 +197,7 @@ class ObservableList final : public Observable {
   void clear() {
     if (items_.empty()) return;
     std::vector<T> old = std::exchange(items_, {});
+    ++changes_;
     if (rules_.removed) {
       for (const T& each : old) rules_.removed(each);
     }
@@ -147,6 +230,7 @@ class ObservableList final : public Observable {
     }
     if (!moved) return;
     items_ = std::move(sorted);
+    ++changes_;
     notify(change);
   }
 
@@ -156,6 +240,11 @@ class ObservableList final : public Observable {
     if (!listener) throw core::NullPointerFailure("listener");
     changeListeners_.push_back(std::move(listener));
   }
+
+ protected:
+  // Structural changes so far (every change but a replacement), which end
+  // the host's open iterations.
+  std::uint64_t changes() const noexcept { return changes_; }
 
  private:
   // `bound` is the first position past the allowed ones.
@@ -170,6 +259,7 @@ class ObservableList final : public Observable {
     if (incoming.empty()) return;
     if (rules_.check) rules_.check(incoming, npos, *this);
     items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), incoming.begin(), incoming.end());
+    ++changes_;
     if (rules_.added) {
       for (const T& each : incoming) rules_.added(each);
     }
@@ -193,6 +283,83 @@ class ObservableList final : public Observable {
   Rules rules_;
   std::vector<T> items_;
   std::vector<ChangeListener> changeListeners_;
+  std::uint64_t changes_ = 0;
 };
+
+// A typed list that is also the host's java.util.List. Host values that are
+// not items of the list are refused as the host's cast refuses them when
+// they come in, and are simply not found by contains and remove. Its
+// iterators end with ConcurrentModificationFailure when the list changes
+// structurally, or goes, while they are open.
+template <HostListItemType T>
+class HostObservableList final : public ObservableListBase<T>, public core::execution::HostList {
+  using Base = ObservableListBase<T>;
+  using Item = HostListItem<T>;
+
+ public:
+  using Base::add;
+  using Base::Base;
+  using Base::contains;
+  using Base::remove;
+
+  core::execution::HostClassPtr hostClass() const override { return Base::hostClass(); }
+
+  std::int32_t size() const noexcept override { return Base::size(); }
+  void clear() override { Base::clear(); }
+
+  bool contains(const core::execution::HostValue& value) const override {
+    const std::optional<T> item = Item::find(value);
+    return item && Base::contains(*item);
+  }
+  bool add(const core::execution::HostValue& value) override {
+    Base::add(Item::take(value));
+    return true;
+  }
+  bool remove(const core::execution::HostValue& value) override {
+    const std::optional<T> item = Item::find(value);
+    return item && Base::remove(*item);
+  }
+  core::execution::HostValue get(std::int32_t index) const override {
+    binding::checkIndex(index, size());
+    return Item::toHost(Base::at(static_cast<std::size_t>(index)));
+  }
+  core::execution::HostValue remove(std::int32_t index) override {
+    binding::checkIndex(index, size());
+    return Item::toHost(Base::removeAt(static_cast<std::size_t>(index)));
+  }
+  std::shared_ptr<core::execution::HostIterator> iterator() override { return std::make_shared<Iterator>(*this); }
+
+ private:
+  class Iterator final : public core::execution::HostIterator {
+   public:
+    explicit Iterator(const HostObservableList& list)
+        : list_(&list), alive_(list.aliveToken()), expected_(list.changes()) {}
+
+    core::execution::HostClassPtr hostClass() const override { return HostClasses::get().toolkitListIterator; }
+    bool hasNext() override { return !alive_.expired() && cursor_ < list_->items().size(); }
+    core::execution::HostValue next() override {
+      if (alive_.expired() || list_->changes() != expected_) throw core::ConcurrentModificationFailure();
+      if (cursor_ >= list_->items().size()) throw core::NoSuchElementFailure();
+      return Item::toHost(list_->items()[cursor_++]);
+    }
+
+   private:
+    const HostObservableList* list_;
+    std::weak_ptr<char> alive_;
+    std::uint64_t expected_;
+    std::size_t cursor_ = 0;
+  };
+};
+
+template <class T>
+struct ObservableListOf {
+  using type = ObservableListBase<T>;
+};
+template <HostListItemType T>
+struct ObservableListOf<T> {
+  using type = HostObservableList<T>;
+};
+template <class T>
+using ObservableList = typename ObservableListOf<T>::type;
 
 }  // namespace vesk::ui::toolkit

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,17 @@
 
 namespace vesk::ui::toolkit {
 namespace {
+
+// Qt aborts the process when it finds no display to open; the start fails
+// before that instead. A platform named by QT_QPA_PLATFORM (offscreen among
+// them) needs none. An empty value counts as none.
+bool displayNamed() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
 
 constexpr std::string_view kLoggerName = "vesk.ui.toolkit";
 
@@ -271,6 +283,7 @@ void Platform::startup(Action first) {
     if (QCoreApplication::instance() != nullptr) {
       throw core::IllegalStateFailure("a Qt application exists before the toolkit started");
     }
+    if (!displayNamed()) throw core::IllegalStateFailure("the toolkit cannot start: no display");
     state.phase = State::Phase::STARTING;
     state.queue.push_back(State::Entry{std::move(first), nullptr});
   }

@@ -45,9 +45,12 @@ class Platform {
 
   // Starts the UI thread and creates the Qt application on it; `first` is the
   // first action the thread runs, before any other. Returns once the
-  // application exists. Fails when this toolkit has been started before, when
-  // a Qt application exists already (every Qt object is made on the UI thread,
-  // after it), and when the thread cannot start.
+  // application exists. Fails when this toolkit has been started before,
+  // when a Qt application exists already (every Qt object is made on the UI
+  // thread, after it), and when the thread cannot start. Without a display
+  // (neither DISPLAY, WAYLAND_DISPLAY nor QT_QPA_PLATFORM set), where Qt
+  // would abort the process, it fails with "the toolkit cannot start: no
+  // display" and leaves the toolkit unstarted.
   void startup(Action first);
 
   // Queues `action` to run on the UI thread after every action queued before

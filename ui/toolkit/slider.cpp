@@ -28,7 +28,7 @@ Slider::Slider(double min, double max, double value)
   slider()->setSingleStep(kSteps / 100);
   slider()->setPageStep(kSteps / 10);
   value_.addListener(InvalidationListener::of([this](Observable&) { showValue(); }));
-  QObject::connect(slider(), &QSlider::valueChanged, &receiver_, [this](int position) { moved(position); });
+  QObject::connect(slider(), &QSlider::valueChanged, receiver_.get(), [this](int position) { moved(position); });
   setValue(value);
   showValue();
 }

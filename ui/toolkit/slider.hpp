@@ -42,10 +42,7 @@ class Slider final : public Control {
   double min_ = 0.0;
   double max_ = 100.0;
   Property<double> value_{0.0};
-  // Receives the widget's signals. The node goes before its widget (which
-  // is deleted later, through the event loop); this goes with the node and
-  // takes the connections along, so no signal reaches a node that is gone.
-  QObject receiver_;
+  SignalReceiver receiver_{*this};
   bool showing_ = false;  // the slider is being moved to the value: its echo is not an edit
 };
 

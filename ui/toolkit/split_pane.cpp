@@ -29,7 +29,7 @@ SplitPane::SplitPane() : Control("SplitPane", makeWidget<QSplitter>(), {"split-p
     requestLayout();
   });
   // The user moved a divider: the items' bounds follow.
-  QObject::connect(splitter(), &QSplitter::splitterMoved, &receiver_, [this](int, int) { requestLayout(); });
+  QObject::connect(splitter(), &QSplitter::splitterMoved, receiver_.get(), [this](int, int) { requestLayout(); });
 }
 
 SplitPane::~SplitPane() {
@@ -43,7 +43,7 @@ SplitPane::~SplitPane() {
 ObservableList<std::shared_ptr<Node>>::Rules SplitPane::rules() {
   ObservableList<std::shared_ptr<Node>>::Rules rules;
   rules.check = [this](std::span<const std::shared_ptr<Node>> incoming, std::size_t replacing,
-                       const ObservableList<std::shared_ptr<Node>>& list) {
+                       const ObservableListBase<std::shared_ptr<Node>>& list) {
     for (std::size_t i = 0; i < incoming.size(); ++i) {
       const std::shared_ptr<Node>& item = incoming[i];
       if (!item) throw core::NullPointerFailure("item");

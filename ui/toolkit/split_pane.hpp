@@ -69,10 +69,7 @@ class SplitPane final : public Control {
   ObservableList<std::shared_ptr<Node>> items_;
   Orientation orientation_ = Orientation::HORIZONTAL;
   std::vector<double> pending_;  // positions waiting for a size to apply to
-  // Receives the widget's signals. The node goes before its widget (which
-  // is deleted later, through the event loop); this goes with the node and
-  // takes the connections along, so no signal reaches a node that is gone.
-  QObject receiver_;
+  SignalReceiver receiver_{*this};
 };
 
 }  // namespace vesk::ui::toolkit

@@ -66,8 +66,8 @@ TextField::TextField(std::string type, std::vector<std::string> styleClasses)
     : TextInputControl(std::move(type), makeWidget<QLineEdit>(), std::move(styleClasses)) {
   // textChanged, not textEdited: undo, paste and input methods change the
   // text too, and a program's write comes back with the text already held.
-  QObject::connect(line(), &QLineEdit::textChanged, &receiver_, [this](const QString& text) { edited(text); });
-  QObject::connect(line(), &QLineEdit::returnPressed, &receiver_, [this] { enterPressed(); });
+  QObject::connect(line(), &QLineEdit::textChanged, receiver_.get(), [this](const QString& text) { edited(text); });
+  QObject::connect(line(), &QLineEdit::returnPressed, receiver_.get(), [this] { enterPressed(); });
 }
 
 void TextField::showText(const QString& text) {
@@ -108,7 +108,7 @@ std::shared_ptr<TextArea> TextArea::create() { return std::shared_ptr<TextArea>(
 TextArea::TextArea() : TextInputControl("TextArea", makeWidget<QPlainTextEdit>(), {"text-input", "text-area"}) {
   editor()->setLineWrapMode(QPlainTextEdit::NoWrap);
   editor()->setTabChangesFocus(true);
-  QObject::connect(editor(), &QPlainTextEdit::textChanged, &receiver_, [this] {
+  QObject::connect(editor(), &QPlainTextEdit::textChanged, receiver_.get(), [this] {
     if (QPlainTextEdit* shown = editor(); shown != nullptr) edited(shown->toPlainText());
   });
 }

@@ -60,10 +60,7 @@ class TextInputControl : public Control {
   virtual void showPromptText(const QString& text) = 0;
   virtual void showEditable(bool editable) = 0;
 
-  // Receives the widget's signals. The node goes before its widget (which
-  // is deleted later, through the event loop); this goes with the node and
-  // takes the connections along, so no signal reaches a node that is gone.
-  QObject receiver_;
+  SignalReceiver receiver_{*this};
 
  private:
   StringProperty text_;

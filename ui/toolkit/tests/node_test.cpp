@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/execution/host_collections.hpp"
 #include "ui/toolkit/node.hpp"
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/tests/offscreen_toolkit.hpp"
@@ -67,6 +68,30 @@ TEST_F(NodeTest, ChildrenAreReparentedKeptOnceAndStackedInListOrder) {
     EXPECT_TRUE(right->getChildren().remove(c));
     EXPECT_EQ(c->getParent(), nullptr);
     EXPECT_EQ(c->widget()->parentWidget(), nullptr);
+  });
+}
+
+TEST_F(NodeTest, ChildrenAndStyleClassesAreHostListsUnderTheSameRules) {
+  onUi([&] {
+    using core::execution::HostValue;
+    auto pane = VBox::create();
+    auto child = Pane::create();
+    core::execution::HostList& children = pane->getChildren();
+    EXPECT_TRUE(children.add(HostValue(core::execution::HostObjectPtr(child))));
+    EXPECT_EQ(child->getParent(), pane) << "the pane's own rules ran";
+    EXPECT_EQ(children.get(0), HostValue(core::execution::HostObjectPtr(child)));
+    EXPECT_FALSE(children.contains(HostValue("a text")));
+    EXPECT_EQ(failureText([&] { children.add(HostValue("a text")); }),
+              "class java.lang.String cannot be cast to class javafx.scene.Node");
+    EXPECT_EQ(failureText([&] { children.add(HostValue()); }), "child");
+    EXPECT_EQ(failureText([&] { children.add(HostValue(core::execution::HostObjectPtr(child))); }),
+              "Children: duplicate children added: parent = VBox");
+    EXPECT_TRUE(children.remove(HostValue(core::execution::HostObjectPtr(child))));
+    EXPECT_EQ(child->getParent(), nullptr);
+
+    core::execution::HostList& styleClass = child->getStyleClass();
+    EXPECT_TRUE(styleClass.add(HostValue("accent")));
+    EXPECT_EQ(child->getStyleClass().items().back(), "accent");
   });
 }
 

@@ -1,13 +1,17 @@
 // The observable list: the change each operation makes, the owner's rules
-// and hooks, and the stable sort's one permutation.
+// and hooks, the stable sort's one permutation, and a list of texts as the
+// host's java.util.List.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "runtime/binding/stub_support.hpp"
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/execution/host_collections.hpp"
 #include "ui/toolkit/observable_list.hpp"
 
 namespace vesk::ui::toolkit {
@@ -46,7 +50,7 @@ TEST(ObservableListTest, EveryOperationMakesOneChangeThenOneInvalidation) {
                                              "invalidated", "removed 1..1 -c", "invalidated", "removed 0..0 -a -D",
                                              "invalidated"}));
 
-  EXPECT_EQ(core::failureOf([&] { list.get(0); })->message().value_or(""), "Index 0 out of bounds for length 0");
+  EXPECT_EQ(core::failureOf([&] { list.at(0); })->message().value_or(""), "Index 0 out of bounds for length 0");
   EXPECT_NE(core::failureOf([&] { list.add(1, "x"); }), nullptr);
   EXPECT_TRUE(list.empty());
 }
@@ -68,7 +72,8 @@ TEST(ObservableListTest, SortIsStableAndOnePermutationOrNothing) {
 TEST(ObservableListTest, TheOwnersRulesRefuseBeforeAndFollowAfterEachChange) {
   std::vector<std::string> followed;
   List::Rules rules;
-  rules.check = [](std::span<const std::string> incoming, std::size_t replacing, const List& list) {
+  rules.check = [](std::span<const std::string> incoming, std::size_t replacing,
+                   const ObservableListBase<std::string>& list) {
     for (std::size_t i = 0; i < incoming.size(); ++i) {
       const std::size_t at = list.indexOf(incoming[i]);
       const bool again = std::find(incoming.begin(), incoming.begin() + static_cast<std::ptrdiff_t>(i), incoming[i]) !=
@@ -101,6 +106,78 @@ TEST(ObservableListTest, AChangeListenerThatDestroysTheListEndsTheNotification) 
   list->addListener(InvalidationListener::of([&](Observable&) { ++told; }));
   list->add("gone");
   EXPECT_EQ(told, 1);
+}
+
+using core::execution::HostList;
+using core::execution::HostValue;
+
+std::string failureText(const std::function<void()>& body) {
+  const core::FailurePtr failure = core::failureOf(body);
+  return failure ? failure->toString() : "none";
+}
+
+TEST(ObservableListTest, ATextListIsTheHostsListWithTheSameRulesAndChanges) {
+  List list;
+  std::vector<std::string> heard;
+  list.addChangeListener([&](const List::Change& change) { heard.push_back(describe(change)); });
+  // Where a stub finds it: an instance of java.util.List, cast to the host's interface.
+  const HostValue value = core::execution::HostObjectPtr(std::shared_ptr<List>(&list, [](List*) {}));
+  EXPECT_TRUE(HostList::javaClass()->isInstance(value));
+  HostList& host = *binding::receiver<HostList>(value, *HostList::javaClass());
+  EXPECT_EQ(&host, static_cast<HostList*>(&list));
+
+  EXPECT_TRUE(host.add(HostValue("a")));
+  EXPECT_TRUE(host.add(std::string("b")));
+  list.add("c");  // the typed member, beside the host's
+  EXPECT_EQ(host.size(), 3);
+  EXPECT_EQ(host.get(1), HostValue("b"));
+  EXPECT_TRUE(host.contains(HostValue("c")));
+  EXPECT_FALSE(host.contains(HostValue(std::int32_t{1}))) << "a value of another class is simply not there";
+  EXPECT_FALSE(host.contains(HostValue()));
+  EXPECT_FALSE(host.remove(HostValue(std::int32_t{1})));
+  EXPECT_TRUE(host.remove(HostValue("a")));
+  EXPECT_EQ(host.remove(std::int32_t{0}), HostValue("b"));
+  EXPECT_EQ(list.items(), (std::vector<std::string>{"c"}));
+  host.clear();
+  EXPECT_TRUE(host.isEmpty());
+  EXPECT_EQ(heard, (std::vector<std::string>{"added 0..1", "added 1..2", "added 2..3", "removed 0..0 -a",
+                                             "removed 0..0 -b", "removed 0..0 -c"}));
+
+  // Values the list cannot hold are refused as the host's cast refuses them.
+  EXPECT_EQ(failureText([&] { host.add(HostValue(std::int32_t{7})); }),
+            "java.lang.ClassCastException: class java.lang.Integer cannot be cast to class java.lang.String");
+  EXPECT_EQ(failureText([&] { host.add(HostValue()); }), "java.lang.NullPointerException");
+  EXPECT_EQ(failureText([&] { host.get(0); }),
+            "java.lang.IndexOutOfBoundsException: Index 0 out of bounds for length 0");
+  EXPECT_EQ(failureText([&] { host.remove(std::int32_t{-1}); }),
+            "java.lang.IndexOutOfBoundsException: Index -1 out of bounds for length 0");
+  EXPECT_EQ(heard.size(), 6U) << "a refused value changes nothing";
+}
+
+TEST(ObservableListTest, HostIteratorsEndWhenTheListChangesOrGoes) {
+  auto list = std::make_unique<List>();
+  list->addAll({"a", "b"});
+  HostList& host = *list;
+  auto iterator = host.iterator();
+  EXPECT_TRUE(iterator->hasNext());
+  EXPECT_EQ(iterator->next(), HostValue("a"));
+  EXPECT_EQ(iterator->next(), HostValue("b"));
+  EXPECT_FALSE(iterator->hasNext());
+  EXPECT_EQ(failureText([&] { iterator->next(); }), "java.util.NoSuchElementException");
+
+  auto replaced = host.iterator();
+  list->set(0, "A");  // a replacement is no structural change
+  EXPECT_EQ(replaced->next(), HostValue("A"));
+  list->add("c");
+  EXPECT_EQ(failureText([&] { replaced->next(); }), "java.util.ConcurrentModificationException");
+  auto sorted = host.iterator();
+  list->sort([](const std::string& x, const std::string& y) { return y.compare(x); });
+  EXPECT_EQ(failureText([&] { sorted->next(); }), "java.util.ConcurrentModificationException");
+
+  auto orphan = host.iterator();
+  list.reset();
+  EXPECT_FALSE(orphan->hasNext());
+  EXPECT_EQ(failureText([&] { orphan->next(); }), "java.util.ConcurrentModificationException");
 }
 
 }  // namespace

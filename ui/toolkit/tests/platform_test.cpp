@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -126,6 +127,31 @@ TEST_F(PlatformTest, AnActionMayEndTheToolkitItRunsOn) {
 }
 
 TEST_F(PlatformTest, MisuseIsRefusedWithoutWaitingOrStarting) {
+  {
+    // Without a display Qt would abort the process: the start fails and a
+    // later one may still succeed.
+    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    std::vector<std::optional<std::string>> kept;
+    for (const char* name : names) {
+      const char* value = std::getenv(name);
+      kept.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+      ::unsetenv(name);
+    }
+    ::setenv("DISPLAY", "", 1);
+    Platform platform;
+    EXPECT_EQ(failureText([&] { platform.startup([] {}); }), "the toolkit cannot start: no display");
+    EXPECT_EQ(failureText([&] { platform.runLater([] {}); }), "the toolkit is not started");
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (kept[i]) {
+        ::setenv(names[i], kept[i]->c_str(), 1);
+      } else {
+        ::unsetenv(names[i]);
+      }
+    }
+    platform.startup([] {});
+    platform.exit();
+    platform.awaitTermination();
+  }
   {
     Platform notStarted;
     EXPECT_EQ(failureText([&] { notStarted.runLater([] {}); }), "the toolkit is not started");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 
@@ -77,6 +78,20 @@ TEST_F(UiOwnedTest, AFacadeLetGoOnAnotherThreadEndsOnTheUiThread) {
   label.reset();
   onUi([] {});
   onUi([&] { EXPECT_TRUE(widget.isNull()); });
+
+  // A control's connections go with it at once, though its widget waits for
+  // the event loop: a signal then reaches nothing.
+  onUi([&] {
+    std::shared_ptr<TextField> field = TextField::create();
+    QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(field->widget());
+    ASSERT_FALSE(line.isNull());
+    QPointer<QObject> receiver = line->findChild<QObject*>(QStringLiteral("vesk-signal-receiver"));
+    ASSERT_FALSE(receiver.isNull());
+    field.reset();
+    EXPECT_TRUE(receiver.isNull());
+    ASSERT_FALSE(line.isNull());
+    line->setText(QStringLiteral("after"));
+  });
 }
 
 TEST_F(UiOwnedTest, FacadesAliveAtTheExitGiveUpTheirQtObjectsAndEndLaterWithoutQt) {
@@ -87,6 +102,7 @@ TEST_F(UiOwnedTest, FacadesAliveAtTheExitGiveUpTheirQtObjectsAndEndLaterWithoutQ
   std::shared_ptr<Alert> alert;
   std::shared_ptr<Label> loose;
   QPointer<QWidget> stageWidget, fieldWidget, alertWidget, looseWidget;
+  QPointer<QObject> fieldReceiver;
   std::thread::id uiThread;
   onUi([&] {
     uiThread = std::this_thread::get_id();
@@ -104,7 +120,9 @@ TEST_F(UiOwnedTest, FacadesAliveAtTheExitGiveUpTheirQtObjectsAndEndLaterWithoutQ
     fieldWidget = field->widget();
     alertWidget = alert->widget();
     looseWidget = loose->widget();
+    fieldReceiver = fieldWidget->findChild<QObject*>(QStringLiteral("vesk-signal-receiver"));
   });
+  ASSERT_FALSE(fieldReceiver.isNull()) << "the field receives its widget's signals";
   platform.exit();
   platform.awaitTermination();
   EXPECT_EQ(record.releasedOn, uiThread);
@@ -113,6 +131,7 @@ TEST_F(UiOwnedTest, FacadesAliveAtTheExitGiveUpTheirQtObjectsAndEndLaterWithoutQ
   for (const QPointer<QWidget>& widget : {stageWidget, fieldWidget, alertWidget, looseWidget}) {
     EXPECT_TRUE(widget.isNull());
   }
+  EXPECT_TRUE(fieldReceiver.isNull()) << "the control's receiver went with its widget, on the UI thread";
   EXPECT_EQ(QCoreApplication::instance(), nullptr);
   // Let go here, after the exit: they end on this thread and touch no Qt.
   probe.reset();

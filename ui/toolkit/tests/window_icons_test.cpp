@@ -27,7 +27,7 @@ TEST_F(WindowIconsTest, ABareWindowGetsTheFourPicturesSmallestFirst) {
     EXPECT_EQ(sizes, (std::vector<QSize>{{16, 16}, {32, 32}, {64, 64}, {128, 128}}));
     EXPECT_FALSE(stage->widget()->windowIcon().isNull());
     // The pictures are opaque in the middle and clear in the corners.
-    const QImage& big = stage->getIcons().get(3);
+    const QImage& big = stage->getIcons().at(3);
     EXPECT_EQ(big.pixelColor(64, 20).alpha(), 255);
     EXPECT_EQ(big.pixelColor(0, 0).alpha(), 0);
   });
@@ -40,8 +40,8 @@ TEST_F(WindowIconsTest, AWindowWithAnIconKeepsItAndANullWindowIsRefused) {
     own.fill(Qt::red);
     stage->getIcons().add(own);
     WindowIcons::apply(stage);
-    ASSERT_EQ(stage->getIcons().size(), 1U);
-    EXPECT_EQ(stage->getIcons().get(0), own);
+    ASSERT_EQ(stage->getIcons().size(), 1);
+    EXPECT_EQ(stage->getIcons().at(0), own);
     EXPECT_THROW(WindowIcons::apply(nullptr), core::NullPointerFailure);
   });
 }

@@ -159,7 +159,7 @@ TEST_F(LayoutPaneNodeTest, ChildrenThatLeaveDuringAPassAreStillThereForTheRestOf
     });
     grid->resizeRelocate(0, 0, 40, 100);
     grid->layout();
-    EXPECT_EQ(grid->getChildren().size(), 1U);
+    EXPECT_EQ(grid->getChildren().size(), 1);
     EXPECT_EQ(third->getLayoutY(), 20);
     // The next pass lays out the one that is left.
     grid->requestLayout();
