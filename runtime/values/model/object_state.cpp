@@ -24,7 +24,9 @@ std::atomic<std::uint64_t> layoutEpoch{1};
 
 void noteAcyclicContainer(const Value& value, const CoreTypePtr& cellType) noexcept {
   ContainerValue* container = ContainerValue::of(value);
-  if (container && container->type() == cellType) container->markAcyclic(layoutEpoch.load(std::memory_order_relaxed));
+  if (!container) return;
+  const CoreTypePtr& type = container->type();
+  if (type == cellType || *type == *cellType) container->markAcyclic(layoutEpoch.load(std::memory_order_relaxed));
 }
 }  // namespace detail
 
@@ -428,10 +430,14 @@ void RuntimeObjectState::operator delete(RuntimeObjectState* state, std::destroy
 void RuntimeObjectState::operator delete(void* at, CellBlock* block) noexcept { CellBlock::giveBack(block, at); }
 
 RuntimeObjectState::~RuntimeObjectState() {
+  const ViewMapPtr& published = published_.view;
   for (auto& [schema, weak] : views_) {
+    // The published view is let go below, without locking its entry.
+    const bool isPublished = published && !weak.owner_before(published) && !published.owner_before(weak);
+    if (isPublished) continue;
     if (ViewMapPtr view = weak.lock()) view->owner_ = nullptr;
   }
-  if (published_.view) published_.view->owner_ = nullptr;
+  if (published) published->owner_ = nullptr;
 }
 
 void RuntimeObjectState::noteRegistered(const StateSchema& schema) noexcept {

@@ -50,8 +50,8 @@ inline void noteCellAbsence(const CellValue& value) noexcept {
   if (!value.present) cellAbsenceEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 // Marks a container held by a cell of an acyclic layout whose type is the
-// cell's very type, and its contents, as unable to take part in a cycle
-// until the next layout change.
+// cell's type (the same object, else an equal one), and its contents, as
+// unable to take part in a cycle until the next layout change.
 void noteAcyclicContainer(const Value& value, const core::ir::CoreTypePtr& cellType) noexcept;
 }  // namespace detail
 

@@ -202,7 +202,7 @@ TEST(GuestHeapTest, ContainersHeldByCellsOfAcyclicLayoutsAreNotTracked) {
   auto acyclic = testing::aggregate(id, "Desc", {{"children", children}});
   auto open = testing::aggregate(testing::definition(36), "Open", {{"children", WellKnownTypes::dynamicType()}});
   const auto openType = testing::userType(testing::definition(36), CoreValueCategory::VALUE);
-  // An equal type made apart from the cell's: only the cell's very type marks.
+  // An equal type made apart from the cell's marks as the cell's own does.
   auto equalType = builtinDeclared("std.core.List", {self}, CoreValueCategory::VALUE);
   struct Case {
     const char* name;
@@ -214,7 +214,7 @@ TEST(GuestHeapTest, ContainersHeldByCellsOfAcyclicLayoutsAreNotTracked) {
   };
   const std::vector<Case> cases = {
       {"a list of the cell's type in an acyclic layout", acyclic, self, nullptr, false, false},
-      {"an equal type made apart", acyclic, self, equalType, false, true},
+      {"an equal type made apart", acyclic, self, equalType, false, false},
       {"an observed list", acyclic, self, nullptr, true, true},
       {"a cell of any type", open, openType, nullptr, false, true},
   };
