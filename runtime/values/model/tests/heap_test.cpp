@@ -240,8 +240,11 @@ TEST(GuestHeapTest, ContainersHeldByCellsOfAcyclicLayoutsAreNotTracked) {
   const ListValue* held = object->rawField(acyclic->fields()[0].key()).as<ListValue>();
   ASSERT_NE(held, nullptr);
   EXPECT_FALSE(held->mayHoldChildren());
+  auto widened =
+      testing::aggregate(testing::definition(36), "Open",
+                         {{"children", WellKnownTypes::dynamicType()}, {"n", WellKnownTypes::integerType()}});
   Ref<ObjectValue> other = ObjectValue::create(open, openType);
-  other->state().publish(other->state().stageView(open, openType));
+  other->state().publish(other->state().stageView(widened, openType));
   EXPECT_TRUE(held->mayHoldChildren());
 }
 
