@@ -1,6 +1,7 @@
 #include "runtime/values/heap.hpp"
 
 #include <atomic>
+#include <cstdlib>
 #include <unordered_map>
 
 namespace vesk::values {
@@ -35,9 +36,60 @@ constinit HeapStorage storage;
 
 HeapState& state() { return storage.heap; }
 
-std::atomic<std::int64_t> liveCount{0};
 std::atomic<bool> discipline{false};
 thread_local int lockDepth = 0;
+
+// The live count, kept per thread: each thread adds the objects it makes and
+// takes off the ones it frees in a tally of its own, so that making and
+// freeing an object is a plain load and store, not an atomic
+// read-modify-write; liveObjects() sums the tallies. A tally outlives its
+// thread: when the thread ends it is handed to the next thread that needs
+// one, with its count (the sum stays right, whichever thread frees what).
+struct LiveTally {
+  std::atomic<std::int64_t> count{0};
+  std::atomic<bool> taken{true};
+  LiveTally* next = nullptr;
+};
+// Every tally ever made, newest first; never freed.
+std::atomic<LiveTally*> tallies{nullptr};
+constinit thread_local LiveTally* ownTally = nullptr;
+
+// Hands the thread's tally on when the thread ends.
+struct TallyRelease {
+  ~TallyRelease() {
+    if (LiveTally* tally = std::exchange(ownTally, nullptr)) tally->taken.store(false, std::memory_order_release);
+  }
+};
+
+[[gnu::noinline]] LiveTally& takeTally() {
+  static thread_local TallyRelease release;
+  (void)release;
+  for (LiveTally* tally = tallies.load(std::memory_order_acquire); tally; tally = tally->next) {
+    bool free = false;
+    if (!tally->taken.load(std::memory_order_relaxed) &&
+        tally->taken.compare_exchange_strong(free, true, std::memory_order_acquire)) {
+      return *(ownTally = tally);
+    }
+  }
+  auto* tally = new LiveTally;
+  tally->next = tallies.load(std::memory_order_relaxed);
+  while (!tallies.compare_exchange_weak(tally->next, tally, std::memory_order_release, std::memory_order_relaxed)) {
+  }
+  return *(ownTally = tally);
+}
+
+inline void tallyLive(std::int64_t change) noexcept {
+  LiveTally* tally = ownTally;
+  if (!tally) [[unlikely]] {
+    try {
+      tally = &takeTally();
+    } catch (...) {
+      std::abort();  // out of memory for a few bytes, once per thread
+    }
+  }
+  // Only this thread writes its tally; readers load it.
+  tally->count.store(tally->count.load(std::memory_order_relaxed) + change, std::memory_order_relaxed);
+}
 
 std::mutex& queueMutex() {
   static std::mutex& mutex = *new std::mutex;
@@ -65,10 +117,10 @@ constexpr std::size_t kDeadRootsSwept = 1024;
 
 }  // namespace
 
-HeapObject::HeapObject() noexcept { liveCount.fetch_add(1, std::memory_order_relaxed); }
+HeapObject::HeapObject() noexcept { tallyLive(1); }
 
 HeapObject::~HeapObject() {
-  if (!uncounted_) liveCount.fetch_sub(1, std::memory_order_relaxed);
+  if (!uncounted_) tallyLive(-1);
 }
 
 void HeapObject::release() noexcept {
@@ -84,7 +136,13 @@ void HeapObject::release() noexcept {
   GuestHeap::decrement(this);
 }
 
-std::int64_t GuestHeap::liveObjects() noexcept { return liveCount.load(std::memory_order_relaxed); }
+std::int64_t GuestHeap::liveObjects() noexcept {
+  std::int64_t live = 0;
+  for (LiveTally* tally = tallies.load(std::memory_order_acquire); tally; tally = tally->next) {
+    live += tally->count.load(std::memory_order_relaxed);
+  }
+  return live;
+}
 
 void GuestHeap::enterLock() noexcept { ++lockDepth; }
 void GuestHeap::exitLock() noexcept {
@@ -156,7 +214,7 @@ void GuestHeap::freeDying(HeapState& heap) noexcept {
       next->colour_ = HeapObject::Colour::BLACK;
       next->dying_ = true;
       next->uncounted_ = true;
-      liveCount.fetch_sub(1, std::memory_order_relaxed);
+      tallyLive(-1);
       next->dropChildren();
       ++heap.deadRoots;
     } else {

@@ -20,6 +20,14 @@ using core::ir::CoreTypePtr;
 
 namespace detail {
 std::atomic<std::uint64_t> cellAbsenceEpoch{1};
+std::atomic<std::uint64_t> layoutEpoch{1};
+
+void noteAcyclicContainer(const Value& value, const CoreTypePtr& cellType) noexcept {
+  ContainerValue* container = ContainerValue::of(value);
+  if (!container) return;
+  const CoreTypePtr& type = container->type();
+  if (type == cellType || *type == *cellType) container->markAcyclic(layoutEpoch.load(std::memory_order_relaxed));
+}
 }  // namespace detail
 
 bool CellValue::operator==(const CellValue& other) const {
@@ -116,7 +124,11 @@ StateSchemaPtr StateSchema::create(const AggregateInfoPtr& info, const CoreTypeP
   const AnnotationRuntime* annotations = info->annotations();
   std::uint32_t fingerprintHash = 0;
   for (const FieldPlan& plan : info->fields()) {
+    // A field type that substitution leaves as it was stays the program's
+    // own type object, so that a value made at that type (a collection
+    // literal, say) tells it from the cell's type by pointer.
     CoreTypePtr fieldType = plan.type()->substitute(substitutions);
+    if (*fieldType == *plan.type()) fieldType = plan.type();
     FieldKey key = plan.key();
     schema->positions_.emplace(key, schema->fieldTypes_.size());
     TypeFingerprintPtr fingerprint =
@@ -335,13 +347,17 @@ Ref<RuntimeObjectState> RuntimeObjectState::build(const AggregateInfoPtr& info, 
   cells.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     cells.push_back(std::allocate_shared<StateCell>(CellAllocator<StateCell>(hold.block), fields[i].second,
-                                                    initial(i, fields[i].first)));
+                                                    initial(i, fields[i].first), schema->acyclic()));
   }
-  auto view = std::allocate_shared<ViewMap>(CellAllocator<ViewMap>(hold.block), *state, schema, std::move(cells));
-  state->views_.reserve(1);
-  state->views_.emplace_back(schema, view);
   state->noteRegistered(*schema);
-  state->published_ = Published{view, info};
+  // Each count is taken once, where it is kept: the view and the entry of
+  // the state's list hold the schema, the published record the view.
+  auto view =
+      std::allocate_shared<ViewMap>(CellAllocator<ViewMap>(hold.block), *state, std::move(schema), std::move(cells));
+  state->views_.reserve(1);
+  state->views_.emplace_back(view->schema(), view);
+  state->published_.info = info;
+  state->published_.view = std::move(view);
   std::atomic_thread_fence(std::memory_order_seq_cst);
   return state;
 }
@@ -414,10 +430,14 @@ void RuntimeObjectState::operator delete(RuntimeObjectState* state, std::destroy
 void RuntimeObjectState::operator delete(void* at, CellBlock* block) noexcept { CellBlock::giveBack(block, at); }
 
 RuntimeObjectState::~RuntimeObjectState() {
+  const ViewMapPtr& published = published_.view;
   for (auto& [schema, weak] : views_) {
+    // The published view is let go below, without locking its entry.
+    const bool isPublished = published && !weak.owner_before(published) && !published.owner_before(weak);
+    if (isPublished) continue;
     if (ViewMapPtr view = weak.lock()) view->owner_ = nullptr;
   }
-  if (published_.view) published_.view->owner_ = nullptr;
+  if (published) published->owner_ = nullptr;
 }
 
 void RuntimeObjectState::noteRegistered(const StateSchema& schema) noexcept {
@@ -542,6 +562,7 @@ void RuntimeObjectState::publish(const ViewMapPtr& view) {
   // The state now holds the new view; the old one keeps the state alive
   // from the retired set of its aggregate.
   Ref<RuntimeObjectState> self = std::move(view->keepAlive_);
+  detail::layoutEpoch.fetch_add(1, std::memory_order_relaxed);
   published_ = Published{view, info};
   std::atomic_thread_fence(std::memory_order_seq_cst);
   if (previous.view && previous.view != view) {

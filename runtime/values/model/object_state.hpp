@@ -25,6 +25,7 @@
 #include "runtime/values/model/cell_block.hpp"
 #include "runtime/values/model/metadata.hpp"
 #include "runtime/values/model/runtime_interfaces.hpp"
+#include "runtime/values/model/state_access.hpp"
 #include "runtime/values/value.hpp"
 
 namespace vesk::values {
@@ -48,12 +49,22 @@ extern std::atomic<std::uint64_t> cellAbsenceEpoch;
 inline void noteCellAbsence(const CellValue& value) noexcept {
   if (!value.present) cellAbsenceEpoch.fetch_add(1, std::memory_order_relaxed);
 }
+// Marks a container held by a cell of an acyclic layout whose type is the
+// cell's type (the same object, else an equal one), and its contents, as
+// unable to take part in a cycle until the next layout change.
+void noteAcyclicContainer(const Value& value, const core::ir::CoreTypePtr& cellType) noexcept;
 }  // namespace detail
 
 // The state cell of one field; compared by identity.
 class StateCell {
  public:
-  explicit StateCell(core::ir::CoreTypePtr type, CellValue value) : type_(std::move(type)), value_(std::move(value)) {}
+  // `acyclic`: the cell belongs to a layout of acyclic field types
+  // (StateSchema::acyclic), so a container of the cell's very type that it
+  // holds can take part in no cycle either (see store).
+  explicit StateCell(core::ir::CoreTypePtr type, CellValue value, bool acyclic = false)
+      : type_(std::move(type)), value_(std::move(value)), acyclic_(acyclic) {
+    if (acyclic_ && value_.value.isHeap()) detail::noteAcyclicContainer(value_.value, type_);
+  }
   StateCell(const StateCell&) = default;
   StateCell(StateCell&&) noexcept = default;
   StateCell& operator=(const StateCell& other) {
@@ -77,12 +88,14 @@ class StateCell {
   void store(CellValue value) {
     detail::noteCellAbsence(value);
     value_ = std::move(value);
+    if (acyclic_ && value_.value.isHeap()) detail::noteAcyclicContainer(value_.value, type_);
     std::atomic_thread_fence(std::memory_order_seq_cst);
   }
 
  private:
   core::ir::CoreTypePtr type_;
   CellValue value_;
+  bool acyclic_ = false;
 };
 using StateCellPtr = std::shared_ptr<StateCell>;
 // A view's cells, in its schema's field order.

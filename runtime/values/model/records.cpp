@@ -46,6 +46,11 @@ void ContainerValue::setObservations(std::unique_ptr<ObservationRecord> record) 
   observations_ = std::move(record);
 }
 
+void ContainerValue::markAcyclic(std::uint64_t epoch) noexcept {
+  acyclicEpoch_ = epoch;
+  const_cast<StorageBase&>(storageBase()).markContentsAcyclic(epoch);
+}
+
 void ContainerValue::forEachChild(const ChildVisitor& visit) const {
   forEachStorageChild(visit);
   if (observations_) observations_->forEachChild(visit);

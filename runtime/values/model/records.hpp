@@ -62,6 +62,16 @@ class ContainerValue : public HeapValue {
 
   void forEachChild(const ChildVisitor& visit) const override;
   void dropChildren() override;
+  // A container whose type a cell of an acyclic layout names as its own
+  // holds only values that cannot close a cycle (copies of value objects of
+  // acyclic layouts, scalars, strings, containers of such): until the next
+  // layout change (the epoch the mark was made in), and while nobody
+  // observes it, the collector neither lists it nor its contents as possible
+  // roots nor walks them.
+  void markAcyclic(std::uint64_t epoch) noexcept;
+  bool mayHoldChildren() const noexcept override {
+    return acyclicEpoch_ != detail::layoutEpoch.load(std::memory_order_relaxed) || observations_;
+  }
 
  protected:
   ContainerValue(HeapKind kind, core::ir::CoreTypePtr type);
@@ -72,6 +82,7 @@ class ContainerValue : public HeapValue {
  private:
   core::ir::CoreTypePtr type_;
   std::unique_ptr<ObservationRecord> observations_;
+  std::uint64_t acyclicEpoch_ = 0;
 };
 
 template <HeapKind K, class C>

@@ -11,6 +11,7 @@
 // of the thread that opened it. The value model opens one through the run's
 // StateTransactionOpener, which it reaches through the run's state.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,13 @@ class StateCell;
 class ViewMap;
 struct CellValue;
 class ConfigurationMap;
+
+namespace detail {
+// Moves on whenever a state publishes a new view (a layout changes): the
+// containers marked acyclic by a cell of an acyclic layout (see
+// StateCell::store) are tracked by the cycle collector again from then on.
+extern std::atomic<std::uint64_t> layoutEpoch;
+}  // namespace detail
 
 // The contents of one storage: a list, map, set, deque, pair or text buffer.
 // Copies of a collection value share one buffer until one of them writes
@@ -51,11 +59,20 @@ class ContentsBuffer : public HeapObject {
   void rememberSelfCopies(bool all) const noexcept { selfCopies_ = all ? SelfCopies::YES : SelfCopies::NO; }
   void contentsWritten() noexcept { selfCopies_ = SelfCopies::UNKNOWN; }
 
+  // Contents of a container marked acyclic (ContainerValue::markAcyclic)
+  // hold nothing a cycle could pass through until the next layout change:
+  // every container sharing them has the same type.
+  void markAcyclic(std::uint64_t epoch) noexcept { acyclicEpoch_ = epoch; }
+  bool mayHoldChildren() const noexcept override {
+    return acyclicEpoch_ != detail::layoutEpoch.load(std::memory_order_relaxed);
+  }
+
  private:
   template <class C>
   friend class Storage;
   std::uint32_t sharers_ = 0;
   mutable SelfCopies selfCopies_ = SelfCopies::UNKNOWN;
+  std::uint64_t acyclicEpoch_ = 0;
 };
 
 // The state cell of one collection, pair or builder: its live contents, the
@@ -76,6 +93,8 @@ class StorageBase {
   virtual void publisher(ContentsBuffer& live, const ContentsBuffer& staged) = 0;
   // The live contents made private to this storage, ready to change.
   virtual ContentsBuffer& writableLiveContents() = 0;
+  // Marks the live contents acyclic (ContentsBuffer::markAcyclic), if any.
+  virtual void markContentsAcyclic(std::uint64_t epoch) noexcept = 0;
 };
 
 // The state transaction as the value model sees it (implemented above).
@@ -176,6 +195,9 @@ class Storage : public StorageBase {
   }
 
   ContentsBuffer& liveContents() const override { return *live_; }
+  void markContentsAcyclic(std::uint64_t epoch) noexcept override {
+    if (live_) live_->markAcyclic(epoch);
+  }
   // A transaction's copy. Contents shared with another storage give it
   // copies of their elements, as a clone of the live buffer would.
   Ref<ContentsBuffer> copier(const ContentsBuffer& contents) const override {

@@ -18,6 +18,13 @@ namespace {
 using core::ir::CoreValueCategory;
 using core::ir::WellKnownTypes;
 
+// A container's observation record that holds nothing.
+class NoContainerObservers final : public ObservationRecord {
+ public:
+  void forEachChild(const ChildVisitor&) const override {}
+  void dropChildren() override {}
+};
+
 TEST(GuestHeapTest, ChainsAndPlainValuesAreFreedWithoutTheCollector) {
   std::int64_t baseline = GuestHeap::liveObjects();
   {
@@ -215,6 +222,79 @@ TEST(GuestHeapTest, ALayoutWithACyclicFieldMakesAnObjectTracked) {
   }
   GuestHeap::collectCycles();
   EXPECT_EQ(GuestHeap::liveObjects(), baseline);
+}
+
+TEST(GuestHeapTest, ContainersHeldByCellsOfAcyclicLayoutsAreNotTracked) {
+  auto id = testing::definition(35);
+  auto self = testing::userType(id, CoreValueCategory::VALUE);
+  auto children = builtinDeclared("std.core.List", {self}, CoreValueCategory::VALUE);
+  auto acyclic = testing::aggregate(id, "Desc", {{"children", children}});
+  auto open = testing::aggregate(testing::definition(36), "Open", {{"children", WellKnownTypes::dynamicType()}});
+  const auto openType = testing::userType(testing::definition(36), CoreValueCategory::VALUE);
+  // An equal type made apart from the cell's marks as the cell's own does.
+  auto equalType = builtinDeclared("std.core.List", {self}, CoreValueCategory::VALUE);
+  struct Case {
+    const char* name;
+    AggregateInfoPtr info;
+    core::ir::CoreTypePtr objectType;
+    core::ir::CoreTypePtr listType;
+    bool observed;
+    bool tracked;
+  };
+  const std::vector<Case> cases = {
+      {"a list of the cell's type in an acyclic layout", acyclic, self, nullptr, false, false},
+      {"an equal type made apart", acyclic, self, equalType, false, false},
+      {"an observed list", acyclic, self, nullptr, true, true},
+      {"a cell of any type", open, openType, nullptr, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuestHeap::collectCycles();
+    Ref<ObjectValue> object = ObjectValue::create(c.info, c.objectType);
+    const StateSchema& schema = *object->cells()->schema();
+    core::ir::CoreTypePtr listType = c.listType ? c.listType : schema.fieldTypes()[0].second;
+    Value list = newList(listType, {Value(ObjectValue::create(acyclic, self))});
+    if (c.observed) list.as<ListValue>()->setObservations(std::make_unique<NoContainerObservers>());
+    object->writeRawField(c.info->fields()[0].key(), list);
+    EXPECT_EQ(list.as<ListValue>()->mayHoldChildren(), c.tracked);
+    // Dropping the second hold lists a tracked list as a possible root.
+    list = Value();
+    EXPECT_EQ(GuestHeap::possibleRoots(), c.tracked ? 1u : 0u);
+  }
+
+  // A layout change anywhere makes marked containers tracked again.
+  Ref<ObjectValue> object = ObjectValue::create(acyclic, self);
+  object->writeRawField(acyclic->fields()[0].key(),
+                        Value(newList(object->cells()->schema()->fieldTypes()[0].second, {})));
+  const ListValue* held = object->rawField(acyclic->fields()[0].key()).as<ListValue>();
+  ASSERT_NE(held, nullptr);
+  EXPECT_FALSE(held->mayHoldChildren());
+  auto widened =
+      testing::aggregate(testing::definition(36), "Open",
+                         {{"children", WellKnownTypes::dynamicType()}, {"n", WellKnownTypes::integerType()}});
+  Ref<ObjectValue> other = ObjectValue::create(open, openType);
+  other->state().publish(other->state().stageView(widened, openType));
+  EXPECT_TRUE(held->mayHoldChildren());
+}
+
+TEST(GuestHeapTest, TheLiveCountSumsEveryThreadsObjects) {
+  // Objects made on one thread and freed on another, by threads that end
+  // and hand their tallies on, leave the count where it was.
+  GuestHeap::collectCycles();
+  const std::int64_t baseline = GuestHeap::liveObjects();
+  std::vector<Value> made(8);
+  for (int round = 0; round < 3; ++round) {
+    std::thread maker([&] {
+      for (auto& value : made) value = newList(testing::listType(), {Value::integer(round)});
+    });
+    maker.join();
+    EXPECT_EQ(GuestHeap::liveObjects(), baseline + 16);  // each list and its buffer
+    std::thread freer([&] {
+      for (auto& value : made) value = Value();
+    });
+    freer.join();
+    EXPECT_EQ(GuestHeap::liveObjects(), baseline);
+  }
 }
 
 TEST(GuestHeapTest, ACellKeptPastItsObjectHoldsOnlyItsOwnValue) {

@@ -408,6 +408,34 @@ class SwappedInfoState final : public RunServices {
   const AnnotationRuntime* annotations_;
 };
 
+TEST(ObjectValueTest, SchemasKeepTheProgramsFieldTypesWhereSubstitutionChangesNothing) {
+  using core::ir::CoreType;
+  auto id = testing::definition(41);
+  auto parameter = std::make_shared<const CoreType::Parameter>(0, core::ir::CoreNullability::NON_NULL);
+  auto closed = builtinDeclared("std.core.List", {WellKnownTypes::integerType()}, CoreValueCategory::VALUE);
+  auto open = builtinDeclared("std.core.List", {parameter}, CoreValueCategory::VALUE);
+  auto info = testing::aggregate(id, "Box", {{"closed", closed}, {"open", open}, {"item", parameter}});
+  struct Case {
+    const char* name;
+    std::vector<core::ir::CoreTypePtr> arguments;
+    bool openKept;
+  };
+  const std::vector<Case> cases = {
+      {"bound to a type", {WellKnownTypes::longType()}, false},
+      {"left open", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto schema = StateSchema::create(info, testing::userType(id, CoreValueCategory::VALUE, c.arguments));
+    const auto& fields = schema->fieldTypes();
+    EXPECT_EQ(fields[0].second, closed);
+    EXPECT_EQ(fields[1].second == open, c.openKept);
+    EXPECT_TRUE(c.openKept ? *fields[1].second == *open
+                           : *fields[1].second == *builtinDeclared("std.core.List", {WellKnownTypes::longType()},
+                                                                   CoreValueCategory::VALUE));
+  }
+}
+
 TEST(ObjectValueTest, RunInfoKeptOrComputed) {
   auto id = testing::definition(6);
   auto own = testing::aggregate(id, "Point", {{"x", WellKnownTypes::integerType()}});
