@@ -218,19 +218,6 @@ Value fieldCopy(const IntrinsicInvocation& call) {
   return Value();
 }
 
-// The field runtime's refusals of bad receivers and contents reach guest
-// code as exceptions it may catch; every other failure passes unchanged.
-// Mapped inside the operation itself, so that the calls of a hot loop go
-// through one operation object, not a wrapper and its inner operation.
-template <DirectIntrinsic::Implementation implementation>
-Value mappingArgumentFailures(const IntrinsicInvocation& call) {
-  try {
-    return implementation(call);
-  } catch (const core::InvalidArgumentFailure& failure) {
-    call.run().throwAsGuest(failure, call.node());
-  }
-}
-
 DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
   switch (intrinsic) {
     case IntrinsicId::VALUE_CLASS: return &valueClass;
