@@ -393,14 +393,7 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // whose cells this runtime may use directly are copied through them.
   void copyField(const values::FieldValue& field, const Value& target, const Value& source,
                  const ExecutionState& state) const {
-    if (!copyFieldDirectly(field, target, source, state)) copyThroughAccess(field, target, source, state);
-  }
-  // The first half of copyField: the copy through the cells alone, or false
-  // (nothing done) where copyField takes its general path. It fails with
-  // none of the field runtime's refusals.
-  bool copyFieldDirectly(const values::FieldValue& field, const Value& target, const Value& source,
-                         const ExecutionState& state) const {
-    return copyDirectly(recordOf(field), field, target, source, state);
+    if (!copyDirectly(recordOf(field), field, target, source, state)) copyThroughAccess(field, target, source, state);
   }
   // An opaque "FieldIdentity" value of `resultType` over a FieldIdentityKey;
   // "field identity requires a non-null value".

@@ -383,11 +383,6 @@ class ExecutionState final : public InterpreterState {
     CoreTypePtr reflected;
   };
   mutable std::unordered_map<ReflectedFieldsKey, ReflectedFieldList, ReflectedFieldsKeyHash> reflectedFields_;
-  // The field list found last, so that a loop asking for one type's fields
-  // round after round finds it without hashing. It points into
-  // reflectedFields_, which never lets go of a list.
-  mutable ReflectedFieldsKey lastFieldsKey_{nullptr, nullptr, nullptr};
-  mutable const Value* lastFields_ = nullptr;
 };
 
 class ExecutionContextAccess {
