@@ -663,18 +663,17 @@ Value TokenDataRuntime::decode(const values::GuestString& source, const ShapePtr
                                const RuntimeLocation* node) const {
   try {
     if (format_ == Format::JSON) {
-      // The storage of the last document read on this thread holds the next
-      // one's bytes: a large document then takes no new memory to be read
-      // from. A decode inside this one (a constructor that decodes) finds
+      // The storage of the last document the run read holds the next one's
+      // bytes. A decode inside this one (a constructor that decodes) finds
       // it taken and uses storage of its own.
       static constexpr std::size_t kSpareBytes = 2 * formats::kMaxDocumentBytes;
-      thread_local std::string spare;
       struct Spared {
+        std::string& spare;
         std::string bytes;
         ~Spared() {
           if (bytes.capacity() <= kSpareBytes) spare = std::move(bytes);
         }
-      } held{std::move(spare)};
+      } held{state.spareDocumentBytes(), std::move(state.spareDocumentBytes())};
       formats::documentBytes(source.view(), held.bytes);
       formats::JsonLexer tokens(held.bytes);
       return readDocument(*this, tokens, held.bytes, shape, state);
@@ -696,10 +695,10 @@ Value TokenDataRuntime::encode(const Value& value, const ShapePtr& shape, const 
                                const RuntimeLocation* node) const {
   try {
     if (format_ == Format::JSON) {
-      // The storage of the last document written on this thread is written
-      // into again: a large document then takes no new memory to grow in.
+      // The storage of the last document the run wrote is written into
+      // again: a large document then takes no new memory to grow in.
       static constexpr std::size_t kSpareBytes = 2 * formats::kMaxDocumentBytes;
-      thread_local std::string spare;
+      std::string& spare = state.spareDocumentText();
       formats::JsonWriter tokens(std::move(spare));
       ShapeWriter<formats::JsonWriter>(*this, tokens, state).write(shape, value, 0);
       std::string text = tokens.take();
