@@ -8,6 +8,7 @@
 
 #include "runtime/bridge/application_dispatch.hpp"
 #include "runtime/bridge/guest_value_factory.hpp"
+#include "runtime/bridge/run_intrinsics.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/interpreter/intrinsics/artifact_builder_options.hpp"
 #include "runtime/launcher/entry/native_application_main.hpp"
@@ -78,8 +79,8 @@ ArtifactProgram::ArtifactProgram(std::shared_ptr<const ProgramArtifact> artifact
                                  std::shared_ptr<const bridge::ShellMakers> shells)
     : artifact_(std::move(artifact)) {
   if (!artifact_) throw core::NullPointerFailure(std::string("artifact"));
-  auto prepared =
-      interpreter::ProgramBuilder::build(artifact_->artifact(), interpreter::artifactBuilderOptions(*artifact_));
+  auto prepared = interpreter::ProgramBuilder::build(
+      artifact_->artifact(), interpreter::artifactBuilderOptions(*artifact_, bridge::runIntrinsics()));
   interpreter::ExecutableProgram::Setup setup;
   setup.values = std::make_shared<const bridge::GuestValues>(prepared, providerTable(*artifact_));
   // Runs over the linked binding runtime get the application dispatch.

@@ -4,9 +4,10 @@
 
 namespace vesk::interpreter {
 
-ProgramBuilder::Options artifactBuilderOptions(const core::encoding::ProgramArtifact& artifact) {
+ProgramBuilder::Options artifactBuilderOptions(const core::encoding::ProgramArtifact& artifact,
+                                               std::shared_ptr<const IntrinsicRegistry> intrinsics) {
   ProgramBuilder::Options options;
-  options.intrinsics = standardIntrinsics();
+  options.intrinsics = intrinsics ? std::move(intrinsics) : standardIntrinsics();
   for (const auto& entry : artifact.policies())
     options.policies.insert_or_assign(entry.annotationType(), entry.policy());
   for (const auto& layout : artifact.constructorLayouts()) {

@@ -74,16 +74,6 @@ Value write(const IntrinsicInvocation& call) {
   return Value();
 }
 
-// The field runtime's refusals reach guest code as exceptions it may catch.
-template <DirectIntrinsic::Implementation implementation>
-Value mappingArgumentFailures(const IntrinsicInvocation& call) {
-  try {
-    return implementation(call);
-  } catch (const core::InvalidArgumentFailure& failure) {
-    call.run().throwAsGuest(failure, call.node());
-  }
-}
-
 }  // namespace
 
 IntrinsicCallPtr FieldHandleIntrinsics::resolve(IntrinsicId intrinsic) {

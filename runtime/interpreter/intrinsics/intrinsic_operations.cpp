@@ -28,6 +28,8 @@ const ExecutionState& IntrinsicInvocation::run() const {
   return *run;
 }
 
+void IntrinsicInvocation::throwAsGuest(const core::Failure& failure) const { run().throwAsGuest(failure, node_); }
+
 const core::execution::ExecutionContext& IntrinsicInvocation::context() const {
   const InterpreterState* interpreter = state_ ? state_->interpreterState() : nullptr;
   const core::execution::ExecutionContext* context = interpreter ? interpreter->context() : nullptr;

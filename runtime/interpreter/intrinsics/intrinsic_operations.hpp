@@ -67,6 +67,8 @@ class IntrinsicInvocation {
   const ExecutionState& run() const;
   // The run's context; an internal error without one.
   const core::execution::ExecutionContext& context() const;
+  // Throws `failure` into guest code at the call site, as the run does.
+  [[noreturn]] void throwAsGuest(const core::Failure& failure) const;
 
  private:
   const Value& receiver_;
@@ -118,6 +120,20 @@ class DirectIntrinsic final : public IntrinsicCall {
   Implementation implementation_;
   bool readsTypeArgument_;
 };
+
+// `implementation` with its refusals of bad receivers and contents
+// (InvalidArgumentFailure) thrown into guest code, which may catch them;
+// every other failure passes unchanged. Mapped inside the implementation
+// itself, so that the calls of a hot loop go through one operation object,
+// not a wrapper and its inner operation.
+template <DirectIntrinsic::Implementation implementation>
+Value mappingArgumentFailures(const IntrinsicInvocation& call) {
+  try {
+    return implementation(call);
+  } catch (const core::InvalidArgumentFailure& failure) {
+    call.throwAsGuest(failure);
+  }
+}
 
 // One implementation for a family of ids; the operation keeps its site's id.
 class IdHoldingIntrinsic final : public IntrinsicCall {

@@ -3,7 +3,6 @@
 #include "runtime/core/base/failure.hpp"
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
-#include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/semantics.hpp"
 
 namespace vesk::interpreter {
@@ -66,36 +65,16 @@ CoreTypePtr classType(const CoreTypePtr& reflected, const values::AnnotationRunt
 }
 
 bool isClassType(const CoreTypePtr& type) {
-  // A site's type is one object for all its calls: the last one found to be
-  // a Class type is known (and held, so its address names no other type).
-  thread_local CoreTypePtr known;
-  if (type && type == known) return true;
   const auto* declared = type ? type->as<ir::CoreType::Declared>() : nullptr;
   const auto* builtin = declared ? declared->constructor()->as<ir::CoreTypeConstructor::Builtin>() : nullptr;
-  const bool classType = builtin && builtin->id().value() == "std.core.Class" && declared->arguments().size() == 1;
-  if (classType) known = type;
-  return classType;
-}
-
-// The run-time type of a value (values::runtimeType). An object's is read
-// as ObjectValue::type() reads it, without a count taken on its info where
-// the run's annotation runtime keeps that.
-CoreTypePtr runtimeTypeOf(const Value& value) {
-  if (const auto* object = value.as<values::ObjectValue>()) {
-    if (const values::RunServices* execution = values::currentRunServices()) {
-      values::AggregateInfoPtr held;
-      const values::AggregateInfo* info = object->info(execution, held);
-      if (const CoreTypePtr* published = object->publishedType(info, execution)) return *published;
-    }
-  }
-  return values::runtimeType(value);
+  return builtin && builtin->id().value() == "std.core.Class" && declared->arguments().size() == 1;
 }
 
 // The class of a value's run-time type (the null type for null), typed by
 // the site's Class type when it gives one.
 Value valueClass(const IntrinsicInvocation& call) {
   const Value& value = call.argument(0);
-  CoreTypePtr reflected = value.isAbsent() || value.isNull() ? nullType() : runtimeTypeOf(value);
+  CoreTypePtr reflected = value.isAbsent() || value.isNull() ? nullType() : values::runtimeType(value);
   const values::AnnotationRuntime* annotations = call.run().annotations();
   CoreTypePtr type = isClassType(call.typeArgument()) ? call.typeArgument() : classType(reflected, annotations);
   return Value(values::ClassValue::over(std::move(type), std::move(reflected), annotations));
@@ -171,17 +150,6 @@ values::Ref<values::ListValue> listedFields(const IntrinsicInvocation& call, con
 
 Value classFields(const IntrinsicInvocation& call) {
   const auto& reflected = take::heap<values::ClassValue>(call.receiver(), "class receiver");
-  // An unfrozen class value's program answers for every type it is asked
-  // about (its forType chooses itself), so a list the run made through that
-  // program for the type object is the answer, without choosing again.
-  if (const auto& binding = reflected.binding(); binding && !binding->frozen()) {
-    const ProgramAnnotationRuntime* program = programOf(binding->annotations());
-    const ExecutionState* run = program ? runOf(call) : nullptr;
-    if (const Value* made =
-            run ? run->reflectedFields(program, reflected.reflectedType().get(), call.typeArgument().get()) : nullptr) {
-      return Value(sharing(*made));
-    }
-  }
   const ProgramAnnotationRuntime& source = select(reflected.binding(), reflected.reflectedType());
   // Without a site type the list is typed List<Field<T, ?>>.
   values::Ref<values::ListValue> fields = listedFields(call, source, reflected.reflectedType());
@@ -218,19 +186,6 @@ Value fieldCopy(const IntrinsicInvocation& call) {
   return Value();
 }
 
-// The field runtime's refusals of bad receivers and contents reach guest
-// code as exceptions it may catch; every other failure passes unchanged.
-// Mapped inside the operation itself, so that the calls of a hot loop go
-// through one operation object, not a wrapper and its inner operation.
-template <DirectIntrinsic::Implementation implementation>
-Value mappingArgumentFailures(const IntrinsicInvocation& call) {
-  try {
-    return implementation(call);
-  } catch (const core::InvalidArgumentFailure& failure) {
-    call.run().throwAsGuest(failure, call.node());
-  }
-}
-
 DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
   switch (intrinsic) {
     case IntrinsicId::VALUE_CLASS: return &valueClass;
@@ -256,18 +211,6 @@ bool readsTypeArgument(IntrinsicId intrinsic) {
   }
 }
 
-// `classOf` and `fields()`, called once per round of a loop over a value's
-// fields: the implementation called straight from the operation, without
-// the indirect call of a DirectIntrinsic.
-template <DirectIntrinsic::Implementation implementation>
-class InlinedIntrinsic final : public IntrinsicCall {
- public:
-  Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
-                const RuntimeLocation* node, const values::RunServices* state) const override {
-    return implementation(IntrinsicInvocation(receiver, arguments, typeArgument, node, state));
-  }
-};
-
 }  // namespace
 
 // Field.copy, called once per field when a widget takes over its
@@ -278,24 +221,6 @@ class FieldCopyIntrinsic final : public IntrinsicCall {
  public:
   Value execute(const Value& receiver, std::span<const Value> arguments, const CoreTypePtr& typeArgument,
                 const RuntimeLocation* node, const values::RunServices* state) const override {
-    // The common case, in a frame of its own size: a field the binding's
-    // program listed, copied through the cells. That copy refuses nothing,
-    // so there is no failure to map; every other case takes the whole path.
-    const ExecutionState* run = state ? state->programRun() : nullptr;
-    if (arguments.size() == 2 && run) [[likely]] {
-      if (const auto* field = receiver.as<values::FieldValue>()) {
-        const ProgramAnnotationRuntime* program = listingProgram(*field);
-        if (program && program->copyFieldDirectly(*field, arguments[0], arguments[1], *run)) return Value();
-      }
-    }
-    return copy(receiver, arguments, typeArgument, node, state);
-  }
-  bool readsTypeArgument() const noexcept override { return false; }
-
- private:
-  [[gnu::noinline]] static Value copy(const Value& receiver, std::span<const Value> arguments,
-                                      const CoreTypePtr& typeArgument, const RuntimeLocation* node,
-                                      const values::RunServices* state) {
     const ExecutionState* program = state ? state->programRun() : nullptr;
     if (arguments.size() != 2 || !program) [[unlikely]] {
       return mappingArgumentFailures<&fieldCopy>(IntrinsicInvocation(receiver, arguments, typeArgument, node, state));
@@ -309,6 +234,7 @@ class FieldCopyIntrinsic final : public IntrinsicCall {
       run.throwAsGuest(failure, node);
     }
   }
+  bool readsTypeArgument() const noexcept override { return false; }
 };
 
 const ProgramAnnotationRuntime& reflectedFieldSource(const values::FieldValue& field) { return fieldSource(field); }
@@ -316,8 +242,6 @@ const ProgramAnnotationRuntime& reflectedFieldSource(const values::FieldValue& f
 IntrinsicCallPtr ReflectionIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
   if (intrinsic == IntrinsicId::CLASS_LITERAL) return std::make_shared<const ClassLiteralIntrinsic>();
   if (intrinsic == IntrinsicId::FIELD_COPY) return std::make_shared<const FieldCopyIntrinsic>();
-  if (intrinsic == IntrinsicId::VALUE_CLASS) return std::make_shared<const InlinedIntrinsic<&valueClass>>();
-  if (intrinsic == IntrinsicId::CLASS_FIELDS) return std::make_shared<const InlinedIntrinsic<&classFields>>();
   DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
   if (!implementation) return nullptr;
   return std::make_shared<const DirectIntrinsic>(intrinsic, implementation, readsTypeArgument(intrinsic));

@@ -9,13 +9,11 @@
 #include "runtime/interpreter/intrinsics/file_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/http_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/io_intrinsic_dispatcher.hpp"
-#include "runtime/interpreter/intrinsics/java_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/provider_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/reflection_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/runtime_update_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/serialization_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/system_intrinsic_dispatcher.hpp"
-#include "runtime/interpreter/intrinsics/task_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/text_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/websocket_intrinsic_dispatcher.hpp"
 
@@ -39,10 +37,6 @@ void registerStandardIntrinsics(IntrinsicTable& table) {
   HttpIntrinsicDispatcher::registerAll(table);
   // WebSocket client connections.
   WebSocketIntrinsicDispatcher::registerAll(table);
-  // Host calls: the bodies of the binding declarations.
-  JavaIntrinsicDispatcher::registerAll(table);
-  // Guest tasks and completions.
-  TaskIntrinsicDispatcher::registerAll(table);
   // Typed JSON and YAML reading and writing.
   SerializationIntrinsicDispatcher::registerAll(table);
   // Typed values flattened into host configuration properties.

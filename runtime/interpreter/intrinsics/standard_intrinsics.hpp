@@ -1,6 +1,8 @@
 #pragma once
-// The standard registry of a run: the operation of every intrinsic that this
-// build implements, one per IntrinsicId, from every dispatcher. The program
+// The standard registry: the operation of every intrinsic that the
+// interpreter implements by itself, one per IntrinsicId, from every
+// dispatcher of this layer. The host calls and guest tasks convert values
+// through the bridge, which adds them on top (bridge::runIntrinsics). The program
 // builder gives each intrinsic call site the registry's operation; an id the
 // registry lacks is prepared as an operation that fails, when it runs, with
 // "intrinsic <NAME> is not available".

@@ -44,7 +44,10 @@ void FieldSiteCache::learn(const values::ObjectValue& object, const values::Fiel
   auto entry = std::make_unique<const FieldSiteEntry>(FieldSiteEntry{
       object.info().get(), annotations, schema.get(), object.info(), std::move(info), schema, position,
       declared && declared->category() == core::ir::CoreValueCategory::VALUE, accepted, std::move(containerType)});
-  (void)cache_.add(std::move(entry));
+  // Another thread may have learned the same layout meanwhile.
+  (void)cache_.add(std::move(entry), [&](const FieldSiteEntry& e) {
+    return e.own == own && e.annotations == annotations && e.schema == schema.get();
+  });
 }
 
 }  // namespace vesk::interpreter

@@ -43,8 +43,8 @@
 #include "runtime/core/identity/runtime_schema.hpp"
 #include "runtime/core/identity/type_relations.hpp"
 #include "runtime/core/ir/annotation.hpp"
+#include "runtime/interpreter/nodes/inline_cache.hpp"
 #include "runtime/interpreter/nodes/statements.hpp"
-#include "runtime/interpreter/program/identity_cache.hpp"
 #include "runtime/interpreter/program/runtime_program.hpp"
 #include "runtime/values/model/metadata.hpp"
 #include "runtime/values/model/records.hpp"
@@ -393,14 +393,7 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // whose cells this runtime may use directly are copied through them.
   void copyField(const values::FieldValue& field, const Value& target, const Value& source,
                  const ExecutionState& state) const {
-    if (!copyFieldDirectly(field, target, source, state)) copyThroughAccess(field, target, source, state);
-  }
-  // The first half of copyField: the copy through the cells alone, or false
-  // (nothing done) where copyField takes its general path. It fails with
-  // none of the field runtime's refusals.
-  bool copyFieldDirectly(const values::FieldValue& field, const Value& target, const Value& source,
-                         const ExecutionState& state) const {
-    return copyDirectly(recordOf(field), field, target, source, state);
+    if (!copyDirectly(recordOf(field), field, target, source, state)) copyThroughAccess(field, target, source, state);
   }
   // An opaque "FieldIdentity" value of `resultType` over a FieldIdentityKey;
   // "field identity requires a non-null value".
@@ -464,19 +457,18 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
     explicit ReflectedField(const ProgramAnnotationRuntime& runtime) noexcept : runtime_(&runtime) {}
     ReflectedField(const ReflectedField&) = delete;
     ReflectedField& operator=(const ReflectedField&) = delete;
-    ~ReflectedField() override;
 
     const ProgramAnnotationRuntime* runtime() const noexcept { return runtime_; }
     // The cell learned for objects of this info published under this schema.
-    const FieldCell* cell(const values::AggregateInfo* own, const values::StateSchema* schema) const noexcept;
-    // Keeps a copy of `cell` unless every slot is taken.
+    const FieldCell* cell(const values::AggregateInfo* own, const values::StateSchema* schema) const noexcept {
+      return cells_.find([&](const FieldCell& cell) { return cell.own.get() == own && cell.schema.get() == schema; });
+    }
+    // Keeps a copy of `cell` unless every way is taken.
     void rememberCell(const FieldCell& cell) const;
     // The answer remembered for exactly this type object, or nullptr.
     const bool* answer(const core::ir::CoreType* annotationType) const noexcept {
-      for (const Answer* answer = answers_.load(std::memory_order_acquire); answer; answer = answer->next) {
-        if (answer->type.get() == annotationType) return &answer->carried;
-      }
-      return nullptr;
+      const Answer* answer = answers_.find([&](const Answer& known) { return known.type.get() == annotationType; });
+      return answer ? &answer->carried : nullptr;
     }
     void rememberAnswer(const CoreTypePtr& annotationType, bool carried) const;
 
@@ -484,13 +476,10 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
     struct Answer {
       CoreTypePtr type;
       bool carried;
-      const Answer* next;
-      std::size_t depth;
     };
-    static constexpr std::size_t kAnswers = 8;
     const ProgramAnnotationRuntime* runtime_;
-    mutable std::array<std::atomic<const FieldCell*>, 2> cells_{};
-    mutable std::atomic<const Answer*> answers_{nullptr};
+    mutable InlineCache<FieldCell, 2> cells_;
+    mutable InlineCache<Answer, 8> answers_;
   };
   // The record of a field value when this runtime listed it, else nullptr.
   const ReflectedField* recordOf(const values::FieldValue& field) const noexcept {
@@ -684,8 +673,8 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   mutable core::ir::CoreTypeMap<CoreTypePtr> classTypes_;
   // The same two tables answered by the address of a type seen before
   // (class literals and reflected values of one site keep their type object).
-  TypeIdentityCache<std::shared_ptr<const ReflectedFields>> knownReflectedFields_;
-  TypeIdentityCache<CoreTypePtr> knownClassTypes_;
+  IdentityCache<core::ir::CoreType, std::shared_ptr<const ReflectedFields>> knownReflectedFields_;
+  IdentityCache<core::ir::CoreType, CoreTypePtr> knownClassTypes_;
   mutable std::unordered_map<FieldAnnotationKey, bool, FieldAnnotationHash, FieldAnnotationEqual> fieldAnnotations_;
 
   mutable std::mutex fingerprintLock_;

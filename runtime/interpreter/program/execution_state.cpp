@@ -266,13 +266,8 @@ void ExecutionState::rememberClassLiteral(const void* site, const core::ir::Core
 
 const Value* ExecutionState::reflectedFields(const void* source, const core::ir::CoreType* reflected,
                                              const core::ir::CoreType* listType) const {
-  const ReflectedFieldsKey key{source, reflected, listType};
-  if (lastFields_ && key == lastFieldsKey_) return lastFields_;
-  auto found = reflectedFields_.find(key);
-  if (found == reflectedFields_.end()) return nullptr;
-  lastFieldsKey_ = key;
-  lastFields_ = &found->second.list;
-  return lastFields_;
+  auto found = reflectedFields_.find(ReflectedFieldsKey{source, reflected, listType});
+  return found == reflectedFields_.end() ? nullptr : &found->second.list;
 }
 
 void ExecutionState::rememberReflectedFields(const void* source, const CoreTypePtr& reflected,

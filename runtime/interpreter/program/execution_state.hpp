@@ -301,6 +301,13 @@ class ExecutionState final : public InterpreterState {
   void rememberReflectedFields(const void* source, const CoreTypePtr& reflected, const core::ir::CoreType* listType,
                                const Value& list) const;
 
+  // The storage of the last JSON document this run read (its bytes) and
+  // wrote (its text), reused by the next one: a large document then takes no
+  // new memory. A user takes the string and gives it back afterwards, so a
+  // use inside another (a constructor that decodes) finds it empty.
+  std::string& spareDocumentBytes() const noexcept { return spareDocumentBytes_; }
+  std::string& spareDocumentText() const noexcept { return spareDocumentText_; }
+
   // The program's type relations (binding patterns and type tests ask them).
   const core::identity::CoreTypeRelations* typeRelations() const noexcept {
     return annotations_ ? annotations_->typeRelations() : nullptr;
@@ -383,11 +390,8 @@ class ExecutionState final : public InterpreterState {
     CoreTypePtr reflected;
   };
   mutable std::unordered_map<ReflectedFieldsKey, ReflectedFieldList, ReflectedFieldsKeyHash> reflectedFields_;
-  // The field list found last, so that a loop asking for one type's fields
-  // round after round finds it without hashing. It points into
-  // reflectedFields_, which never lets go of a list.
-  mutable ReflectedFieldsKey lastFieldsKey_{nullptr, nullptr, nullptr};
-  mutable const Value* lastFields_ = nullptr;
+  mutable std::string spareDocumentBytes_;
+  mutable std::string spareDocumentText_;
 };
 
 class ExecutionContextAccess {

@@ -267,52 +267,16 @@ std::size_t ProgramAnnotationRuntime::FieldCellHash::of(const values::AggregateI
   return h * 31 + std::hash<std::string>{}(name);
 }
 
-ProgramAnnotationRuntime::ReflectedField::~ReflectedField() {
-  for (auto& slot : cells_) delete slot.load(std::memory_order_acquire);
-  const Answer* answer = answers_.load(std::memory_order_acquire);
-  while (answer) {
-    const Answer* next = answer->next;
-    delete answer;
-    answer = next;
-  }
-}
-
-const ProgramAnnotationRuntime::FieldCell* ProgramAnnotationRuntime::ReflectedField::cell(
-    const values::AggregateInfo* own, const values::StateSchema* schema) const noexcept {
-  for (const auto& slot : cells_) {
-    const FieldCell* cell = slot.load(std::memory_order_acquire);
-    if (!cell) return nullptr;
-    if (cell->own.get() == own && cell->schema.get() == schema) return cell;
-  }
-  return nullptr;
-}
-
 void ProgramAnnotationRuntime::ReflectedField::rememberCell(const FieldCell& cell) const {
-  for (auto& slot : cells_) {
-    const FieldCell* seen = slot.load(std::memory_order_acquire);
-    if (!seen) {
-      auto made = std::make_unique<const FieldCell>(cell);
-      if (slot.compare_exchange_strong(seen, made.get(), std::memory_order_acq_rel)) {
-        made.release();
-        return;
-      }
-    }
-    // Another thread may have filled the slot meanwhile.
-    if (seen->own == cell.own && seen->schema == cell.schema) return;
-  }
+  // Another thread may have learned the same cell meanwhile.
+  (void)cells_.add(std::make_unique<const FieldCell>(cell),
+                   [&](const FieldCell& known) { return known.own == cell.own && known.schema == cell.schema; });
 }
 
 void ProgramAnnotationRuntime::ReflectedField::rememberAnswer(const CoreTypePtr& annotationType, bool carried) const {
   if (!annotationType) return;
-  const Answer* head = answers_.load(std::memory_order_acquire);
-  auto made = std::make_unique<Answer>(Answer{annotationType, carried, head, head ? head->depth + 1 : 1});
-  while (made->depth <= kAnswers) {
-    if (answers_.compare_exchange_weak(made->next, made.get(), std::memory_order_acq_rel)) {
-      made.release();
-      return;
-    }
-    made->depth = made->next ? made->next->depth + 1 : 1;
-  }
+  (void)answers_.add(std::make_unique<const Answer>(Answer{annotationType, carried}),
+                     [&](const Answer& known) { return known.type == annotationType; });
 }
 
 [[gnu::always_inline]] inline const ProgramAnnotationRuntime::FieldCell* ProgramAnnotationRuntime::fieldCell(

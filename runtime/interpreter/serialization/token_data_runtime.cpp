@@ -1,6 +1,7 @@
 #include "runtime/interpreter/serialization/token_data_runtime.hpp"
 
 #include <locale.h>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <clocale>
@@ -19,10 +20,7 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "runtime/core/base/ascii.hpp"
 #include "runtime/core/base/utf16.hpp"
 #include "runtime/formats/json_lexer.hpp"
 #include "runtime/formats/json_writer.hpp"
@@ -106,38 +104,14 @@ values::GuestString textOf(std::string_view utf8, std::size_t units) {
     const std::size_t size = utf8.size();
     char16_t* const limit = out + units;
     for (std::size_t pos = 0; pos < size;) {
-#if defined(__SSE2__)
-      // Sixteen ASCII bytes at a time, widened to units.
-      if (pos + 16 <= size && out + 16 <= limit) {
-        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
-        if (_mm_movemask_epi8(sixteen) == 0) {
-          const __m128i zero = _mm_setzero_si128();
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(sixteen, zero));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(sixteen, zero));
-          out += 16;
-          pos += 16;
-          continue;
-        }
-      }
-#endif
-      if (pos + 8 <= size && out + 8 <= limit) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + pos, sizeof word);
-        if ((word & 0x8080808080808080ULL) == 0) {
-          for (int i = 0; i < 8; ++i) out[i] = bytes[pos + i];
-          out += 8;
-          pos += 8;
-          continue;
-        }
-      }
+      // A run of ASCII, one unit per byte, as far as the units reach.
+      const std::size_t ascii = std::min(core::asciiEnd(utf8, pos), pos + static_cast<std::size_t>(limit - out));
+      for (; pos < ascii; ++pos) *out++ = bytes[pos];
+      if (pos == size) break;
       const unsigned lead = bytes[pos];
-      if (lead < 0x80) {
-        *out++ = static_cast<char16_t>(lead);
-        ++pos;
-        continue;
-      }
       const std::size_t width = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-      if (pos + width > size || out + (width == 4 ? 2 : 1) > limit) {
+      // An ASCII byte here found no room: the text has more units than said.
+      if (lead < 0x80 || pos + width > size || out + (width == 4 ? 2 : 1) > limit) {
         wellFormed = false;
         return;
       }
@@ -689,18 +663,17 @@ Value TokenDataRuntime::decode(const values::GuestString& source, const ShapePtr
                                const RuntimeLocation* node) const {
   try {
     if (format_ == Format::JSON) {
-      // The storage of the last document read on this thread holds the next
-      // one's bytes: a large document then takes no new memory to be read
-      // from. A decode inside this one (a constructor that decodes) finds
+      // The storage of the last document the run read holds the next one's
+      // bytes. A decode inside this one (a constructor that decodes) finds
       // it taken and uses storage of its own.
       static constexpr std::size_t kSpareBytes = 2 * formats::kMaxDocumentBytes;
-      thread_local std::string spare;
       struct Spared {
+        std::string& spare;
         std::string bytes;
         ~Spared() {
           if (bytes.capacity() <= kSpareBytes) spare = std::move(bytes);
         }
-      } held{std::move(spare)};
+      } held{state.spareDocumentBytes(), std::move(state.spareDocumentBytes())};
       formats::documentBytes(source.view(), held.bytes);
       formats::JsonLexer tokens(held.bytes);
       return readDocument(*this, tokens, held.bytes, shape, state);
@@ -722,10 +695,10 @@ Value TokenDataRuntime::encode(const Value& value, const ShapePtr& shape, const 
                                const RuntimeLocation* node) const {
   try {
     if (format_ == Format::JSON) {
-      // The storage of the last document written on this thread is written
-      // into again: a large document then takes no new memory to grow in.
+      // The storage of the last document the run wrote is written into
+      // again: a large document then takes no new memory to grow in.
       static constexpr std::size_t kSpareBytes = 2 * formats::kMaxDocumentBytes;
-      thread_local std::string spare;
+      std::string& spare = state.spareDocumentText();
       formats::JsonWriter tokens(std::move(spare));
       ShapeWriter<formats::JsonWriter>(*this, tokens, state).write(shape, value, 0);
       std::string text = tokens.take();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
+#include "runtime/interpreter/intrinsics/testing/intrinsic_test_support.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
 
 namespace vesk::interpreter::testing {

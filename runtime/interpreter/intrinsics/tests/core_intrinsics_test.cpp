@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/core/base/interruption.hpp"
-#include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
+#include "runtime/interpreter/intrinsics/testing/intrinsic_test_support.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/semantics.hpp"

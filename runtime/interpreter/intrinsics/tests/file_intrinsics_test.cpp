@@ -18,7 +18,7 @@
 
 #include "runtime/interpreter/execution/resources.hpp"
 #include "runtime/interpreter/intrinsics/file_intrinsic_dispatcher.hpp"
-#include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
+#include "runtime/interpreter/intrinsics/testing/intrinsic_test_support.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/interpreter/program/testing/run_support.hpp"
 #include "runtime/values/model/byte_sequence.hpp"

@@ -12,7 +12,7 @@
 
 #include "runtime/core/execution/platform.hpp"
 #include "runtime/interpreter/execution/resources.hpp"
-#include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
+#include "runtime/interpreter/intrinsics/testing/intrinsic_test_support.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/values/model/byte_sequence.hpp"
 #include "runtime/values/model/records.hpp"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
-#include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
+#include "runtime/interpreter/intrinsics/testing/intrinsic_test_support.hpp"
 #include "runtime/values/model/semantics.hpp"
 #include "runtime/values/state/observations.hpp"
 

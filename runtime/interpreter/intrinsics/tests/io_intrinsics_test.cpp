@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/interpreter/execution/resources.hpp"
-#include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
+#include "runtime/interpreter/intrinsics/testing/intrinsic_test_support.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/interpreter/program/testing/run_support.hpp"
 #include "runtime/values/model/byte_sequence.hpp"

@@ -9,7 +9,7 @@
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/interpreter/intrinsics/reflection_intrinsic_dispatcher.hpp"
-#include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
+#include "runtime/interpreter/intrinsics/testing/intrinsic_test_support.hpp"
 #include "runtime/interpreter/program/testing/annotation_program.hpp"
 #include "runtime/values/model/semantics.hpp"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runtime/core/ir/core_type.hpp"
-#include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
+#include "runtime/interpreter/intrinsics/testing/intrinsic_test_support.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/values/model/records.hpp"
 

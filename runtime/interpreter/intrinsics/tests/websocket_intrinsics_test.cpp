@@ -17,7 +17,7 @@
 #include "runtime/core/ir/core_type.hpp"
 #include "runtime/interpreter/callback_scheduler.hpp"
 #include "runtime/interpreter/execution/resources.hpp"
-#include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
+#include "runtime/interpreter/intrinsics/testing/intrinsic_test_support.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/values/model/records.hpp"
 

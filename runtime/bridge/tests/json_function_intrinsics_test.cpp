@@ -14,7 +14,7 @@
 #include "runtime/bridge/guest_value_factory.hpp"
 #include "runtime/core/encoding/program_artifact.hpp"
 #include "runtime/interpreter/intrinsics/artifact_builder_options.hpp"
-#include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
+#include "runtime/interpreter/intrinsics/testing/intrinsic_test_support.hpp"
 #include "runtime/interpreter/program/program_execution.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "vesk_json_functions_artifact.hpp"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/bridge/java_value_adapter.hpp"
+#include "runtime/bridge/run_intrinsics.hpp"
 #include "runtime/core/base/threads.hpp"
 #include "runtime/core/execution/context_streams.hpp"
 #include "runtime/core/execution/host_call_failures.hpp"
@@ -23,7 +24,7 @@
 #include "runtime/interpreter/binding_thread.hpp"
 #include "runtime/interpreter/callback_scheduler.hpp"
 #include "runtime/interpreter/execution/resources.hpp"
-#include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
+#include "runtime/interpreter/intrinsics/testing/intrinsic_test_support.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/interpreter/program/testing/ir_builder.hpp"
 #include "runtime/log/dependency_logs.hpp"
@@ -152,7 +153,8 @@ struct HostCallRun {
 
   Value invoke(const char* key, std::vector<Value> arguments = {}, const CoreTypePtr& type = nullptr) const {
     arguments.insert(arguments.begin(), text(key));
-    return call(type ? IntrinsicId::JAR_INVOKE : IntrinsicId::JAR_INVOKE_VOID, Value(), arguments, type, state.get());
+    return callIn(*bridge::runIntrinsics(), type ? IntrinsicId::JAR_INVOKE : IntrinsicId::JAR_INVOKE_VOID, Value(),
+                  arguments, type, state.get());
   }
 
   Value function(std::size_t parameters, std::function<Value(std::vector<Value>)> body) const {

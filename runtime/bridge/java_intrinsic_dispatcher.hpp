@@ -47,7 +47,7 @@
 #include "runtime/interpreter/nodes/node.hpp"
 #include "runtime/interpreter/program/prepared_program.hpp"
 
-namespace vesk::interpreter {
+namespace vesk::bridge {
 
 class JavaIntrinsicDispatcher {
  public:
@@ -59,9 +59,9 @@ class JavaIntrinsicDispatcher {
   };
 
   // The operation of `intrinsic`, or nullptr when this dispatcher does not serve it.
-  static IntrinsicCallPtr resolve(core::abi::IntrinsicId intrinsic);
+  static interpreter::IntrinsicCallPtr resolve(core::abi::IntrinsicId intrinsic);
   // Adds the operation of every served id.
-  static void registerAll(IntrinsicTable& table);
+  static void registerAll(interpreter::IntrinsicTable& table);
 };
 
-}  // namespace vesk::interpreter
+}  // namespace vesk::bridge

@@ -60,11 +60,11 @@
 #include "runtime/interpreter/nodes/node.hpp"
 #include "runtime/interpreter/program/prepared_program.hpp"
 
-namespace vesk::interpreter {
+namespace vesk::bridge {
 
 // The host side of one Completion: a one-shot future of a guest value.
 // Closing it cancels the future when it is still pending.
-class CompletionSource final : public HostResource {
+class CompletionSource final : public interpreter::HostResource {
  public:
   CompletionSource() : future_(core::CompletableFuture<core::execution::HostValue>::create()) {}
 
@@ -93,9 +93,9 @@ class TaskIntrinsicDispatcher {
   };
 
   // The operation of `intrinsic`, or nullptr when this dispatcher does not serve it.
-  static IntrinsicCallPtr resolve(core::abi::IntrinsicId intrinsic);
+  static interpreter::IntrinsicCallPtr resolve(core::abi::IntrinsicId intrinsic);
   // Adds the operation of every served id.
-  static void registerAll(IntrinsicTable& table);
+  static void registerAll(interpreter::IntrinsicTable& table);
 };
 
-}  // namespace vesk::interpreter
+}  // namespace vesk::bridge

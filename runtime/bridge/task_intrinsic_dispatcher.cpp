@@ -1,4 +1,4 @@
-#include "runtime/interpreter/intrinsics/task_intrinsic_dispatcher.hpp"
+#include "runtime/bridge/task_intrinsic_dispatcher.hpp"
 
 #include <string>
 #include <utility>
@@ -16,7 +16,9 @@
 #include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/values/model/records.hpp"
 
-namespace vesk::interpreter {
+namespace vesk::bridge {
+
+using namespace interpreter;  // NOLINT: the operations are written in the interpreter's terms
 
 namespace {
 
@@ -58,7 +60,7 @@ const CoreTypePtr& declaredType(const IntrinsicInvocation& call) {
 }
 
 // A guest value on its way through host code; made and read under the lock.
-HostValue carried(Value value) { return HostValue(std::make_shared<bridge::GuestValueHost>(std::move(value))); }
+HostValue carried(Value value) { return HostValue(std::make_shared<GuestValueHost>(std::move(value))); }
 
 JarBindingResultPtr scalarResult(const HostValue& value) {
   return std::make_shared<const JarBindingResult::Scalar>(value);
@@ -192,13 +194,12 @@ Value javaCompletion(const IntrinsicInvocation& call) {
 // Completion was given), else the host result as the declared type.
 Value resultValue(const IntrinsicInvocation& call, const JarBindingResultPtr& result) {
   if (result && result->kind() == JarBindingResult::Kind::Scalar) {
-    if (const Value* guest =
-            bridge::GuestValueHost::in(static_cast<const JarBindingResult::Scalar&>(*result).value())) {
+    if (const Value* guest = GuestValueHost::in(static_cast<const JarBindingResult::Scalar&>(*result).value())) {
       return *guest;
     }
   }
   const ExecutionState& state = call.run();
-  return bridge::jarBindingValue(call.typeArgument(), result, bridge::programAnnotations(&state), &state, Value());
+  return jarBindingValue(call.typeArgument(), result, programAnnotations(&state), &state, Value());
 }
 
 Value await(const IntrinsicInvocation& call) {
@@ -317,4 +318,4 @@ IntrinsicCallPtr TaskIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
 
 void TaskIntrinsicDispatcher::registerAll(IntrinsicTable& table) { registerServed(table, kServed, &resolve, "task"); }
 
-}  // namespace vesk::interpreter
+}  // namespace vesk::bridge

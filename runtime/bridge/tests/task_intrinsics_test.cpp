@@ -13,12 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/bridge/java_intrinsic_dispatcher.hpp"
+#include "runtime/bridge/run_intrinsics.hpp"
+#include "runtime/bridge/task_intrinsic_dispatcher.hpp"
 #include "runtime/core/base/threads.hpp"
 #include "runtime/core/execution/host_completion_future.hpp"
 #include "runtime/interpreter/execution/resources.hpp"
 #include "runtime/interpreter/execution/tasks.hpp"
-#include "runtime/interpreter/intrinsics/task_intrinsic_dispatcher.hpp"
-#include "runtime/interpreter/intrinsics/tests/intrinsic_test_support.hpp"
+#include "runtime/interpreter/intrinsics/testing/intrinsic_test_support.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/values/heap.hpp"
 #include "runtime/values/model/closure.hpp"
@@ -79,7 +81,7 @@ struct TaskIntrinsicRun {
   }
 
   Value run(IntrinsicId id, const std::vector<Value>& arguments) {
-    return call(id, Value(), arguments, ir::WellKnownTypes::anyType(), &state);
+    return callIn(*bridge::runIntrinsics(), id, Value(), arguments, ir::WellKnownTypes::anyType(), &state);
   }
 
   bool discipline;
@@ -179,7 +181,7 @@ TEST(TaskIntrinsicsTest, StagesThatAreNoHostCompletionStagesAreRefused) {
   const Value none = Value::null();
   Value completion = run.run(IntrinsicId::COMPLETION_CREATE, {});
   Value task = run.run(IntrinsicId::COMPLETION_TASK, {completion});
-  auto otherObject = std::make_shared<CompletionSource>();
+  auto otherObject = std::make_shared<bridge::CompletionSource>();
   Value otherOpaque = Value(
       values::makeRef<values::OpaqueValue>(Value(), ir::WellKnownTypes::anyType(), otherObject, "other", nullptr));
   for (const Value& stage : {none, Value::integer(3), task, otherOpaque}) {
@@ -188,6 +190,24 @@ TEST(TaskIntrinsicsTest, StagesThatAreNoHostCompletionStagesAreRefused) {
     });
     ASSERT_NE(failure, nullptr);
     EXPECT_EQ(failure->messageText(), "stage is not a host completion stage");
+  }
+}
+
+// The run's registry serves the standard operations and, on top of them,
+// the host calls and tasks, which the standard one alone lacks.
+TEST(RunIntrinsics, AddTheHostCallsAndTasksToTheStandardOperations) {
+  auto registry = bridge::runIntrinsics();
+  EXPECT_EQ(registry, bridge::runIntrinsics());
+  for (IntrinsicId id : bridge::JavaIntrinsicDispatcher::kServed) {
+    EXPECT_TRUE(registry->find(id)) << enumName(id);
+    EXPECT_FALSE(standardIntrinsics()->find(id)) << enumName(id);
+  }
+  for (IntrinsicId id : bridge::TaskIntrinsicDispatcher::kServed) {
+    EXPECT_TRUE(registry->find(id)) << enumName(id);
+    EXPECT_FALSE(standardIntrinsics()->find(id)) << enumName(id);
+  }
+  for (IntrinsicId id : {IntrinsicId::LIST_ADD, IntrinsicId::CLASS_LITERAL, IntrinsicId::JSON_FUNCTION_INVOKE}) {
+    EXPECT_TRUE(registry->find(id)) << enumName(id);
   }
 }
 

@@ -35,10 +35,10 @@
 #include "runtime/binding/callback_proxies.hpp"
 #include "runtime/binding/jvm_jar_binding_runtime.hpp"
 #include "runtime/binding/stub_support.hpp"
+#include "runtime/bridge/run_intrinsics.hpp"
 #include "runtime/core/base/threads.hpp"
 #include "runtime/core/execution/context.hpp"
 #include "runtime/core/ids/content_hash.hpp"
-#include "runtime/interpreter/intrinsics/standard_intrinsics.hpp"
 #include "runtime/interpreter/program/program_execution.hpp"
 #include "runtime/interpreter/program/testing/ir_builder.hpp"
 #include "runtime/interpreter/program/testing/run_support.hpp"
@@ -149,7 +149,7 @@ std::shared_ptr<const interpreter::PreparedProgram> withMain(t::IrProgram& progr
       0);
   program.function(main, "bench", "main", 10);
   interpreter::ProgramBuilder::Options options;
-  options.intrinsics = interpreter::standardIntrinsics();
+  options.intrinsics = bridge::runIntrinsics();
   return interpreter::ProgramBuilder::build(program.build(), std::move(options));
 }
 

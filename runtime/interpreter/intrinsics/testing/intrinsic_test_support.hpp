@@ -62,11 +62,19 @@ class RejectingValues final : public HostlessTestValues {
   }
 };
 
-inline Value call(IntrinsicId id, const Value& receiver, const std::vector<Value>& arguments = {},
-                  const CoreTypePtr& type = nullptr, const values::RunServices* state = nullptr) {
-  IntrinsicCallPtr operation = standardIntrinsics()->find(id);
+// The operation of `id` in `registry`, called from callSite().
+inline Value callIn(const IntrinsicRegistry& registry, IntrinsicId id, const Value& receiver,
+                    const std::vector<Value>& arguments = {}, const CoreTypePtr& type = nullptr,
+                    const values::RunServices* state = nullptr) {
+  IntrinsicCallPtr operation = registry.find(id);
   if (!operation) throw core::IllegalStateFailure("no operation for " + std::string(enumName(id)));
   return operation->execute(receiver, arguments, type, &callSite(), state);
+}
+
+// The standard operation of `id`, called from callSite().
+inline Value call(IntrinsicId id, const Value& receiver, const std::vector<Value>& arguments = {},
+                  const CoreTypePtr& type = nullptr, const values::RunServices* state = nullptr) {
+  return callIn(*standardIntrinsics(), id, receiver, arguments, type, state);
 }
 
 inline Value text(const char* utf8) { return Value::string(values::GuestString::fromUtf8(utf8)); }

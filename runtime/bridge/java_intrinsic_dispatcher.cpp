@@ -1,4 +1,4 @@
-#include "runtime/interpreter/intrinsics/java_intrinsic_dispatcher.hpp"
+#include "runtime/bridge/java_intrinsic_dispatcher.hpp"
 
 #include <exception>
 #include <memory>
@@ -19,7 +19,9 @@
 #include "runtime/values/model/records.hpp"
 #include "runtime/values/text/guest_failure.hpp"
 
-namespace vesk::interpreter {
+namespace vesk::bridge {
+
+using namespace interpreter;  // NOLINT: the operations are written in the interpreter's terms
 
 namespace {
 
@@ -115,7 +117,7 @@ void synchronizeJarArguments(const ExecutionState& state, const JarBindingRuntim
 Value invoke(const IntrinsicInvocation& call) {
   const ExecutionState& state = call.run();
   const core::execution::ExecutionContext& context = call.context();
-  const ProgramAnnotationRuntime* annotations = bridge::programAnnotations(&state);
+  const ProgramAnnotationRuntime* annotations = programAnnotations(&state);
   const std::string key = intrinsic_values::text(call.argument(0), "host-call key").toUtf8();
   const Value& receiver = call.argument(1);
 
@@ -123,7 +125,7 @@ Value invoke(const IntrinsicInvocation& call) {
   const std::span<const Value> values = call.arguments();
   converted.reserve(values.empty() ? 0 : values.size() - 1);
   for (std::size_t index = 1; index < values.size(); ++index) {
-    converted.push_back(bridge::jarArgument(values[index], &state, annotations));
+    converted.push_back(jarArgument(values[index], &state, annotations));
   }
   const HostArguments arguments = std::make_shared<const std::vector<HostValue>>(std::move(converted));
   const std::shared_ptr<JarBindingRuntime>& runtime = runtimeOf(context);
@@ -153,7 +155,7 @@ Value invoke(const IntrinsicInvocation& call) {
     }
   }
   if (failure) raiseFailure(failure, state, call);
-  return bridge::jarBindingValue(call.typeArgument(), result, annotations, &state, receiver);
+  return jarBindingValue(call.typeArgument(), result, annotations, &state, receiver);
 }
 
 }  // namespace
@@ -167,4 +169,4 @@ void JavaIntrinsicDispatcher::registerAll(IntrinsicTable& table) {
   registerServed(table, kServed, &resolve, "host call");
 }
 
-}  // namespace vesk::interpreter
+}  // namespace vesk::bridge
