@@ -78,6 +78,18 @@ std::string packageOf(std::string_view key) {
   return std::string(package);
 }
 
+// Whether a callable's body is one return of one intrinsic call without
+// receiver, the only body that may forward its parameters to an intrinsic
+// (ForwardedIntrinsic).
+bool mayForward(const CoreDefinition::Callable& callable) {
+  const ir::CoreBlockPtr& body = callable.body();
+  if (!body || body->statements().size() != 1) return false;
+  const auto* only = body->statements().front()->as<CoreStatement::ReturnStatement>();
+  const ir::CoreExpressionPtr value = only ? only->value() : nullptr;
+  const auto* intrinsic = value ? value->as<CoreExpression::Intrinsic>() : nullptr;
+  return intrinsic && !intrinsic->receiver();
+}
+
 bool isCallableRole(CoreDefinitionRole role) {
   switch (role) {
     case CoreDefinitionRole::CONSTRUCTOR:
@@ -179,7 +191,17 @@ std::shared_ptr<const PreparedProgram> ProgramBuilder::Work::run() {
     }
   }
 
-  for (const auto& [occurrence, root] : pending) prepareRoot(*occurrence, *root);
+  // Roots whose body may only forward to an intrinsic first: a call of a
+  // root is made as a forwarding call when the root, as prepared, forwards
+  // (ExpressionNodes::callOfRoot). Such a body calls nothing but its
+  // intrinsic, so only a call of one forwarding root in the arguments of
+  // another may be made before its callee is prepared, and is a direct call.
+  for (bool forwarding : {true, false}) {
+    for (const auto& [occurrence, root] : pending) {
+      const auto* callable = program().definition(occurrence->id().representative())->as<CoreDefinition::Callable>();
+      if (mayForward(*callable) == forwarding) prepareRoot(*occurrence, *root);
+    }
+  }
   annotations_->indexAggregateInfos();
   return prepared_;
 }

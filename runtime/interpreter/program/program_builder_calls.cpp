@@ -19,12 +19,13 @@ ExpressionPtr ProgramBuilder::Work::call(const Body& body, const CoreExpression:
   if (!node.receiver()) {
     const TracedRoot& root = callee(body, node.nodeIndex(), target);
     if (!root.root().constructor()) {
-      return std::make_unique<E::FunctionCall>(place, root.root(), std::move(values),
-                                               typeExpressions(node.reifiedArguments(), body.definition),
-                                               std::move(indices));
+      return E::callOfRoot(place, root.root(), std::move(values),
+                           typeExpressions(node.reifiedArguments(), body.definition), std::move(indices));
     }
-    return std::make_unique<E::FunctionCall>(
-        place, &root, std::move(values), typeExpressions(node.reifiedArguments(), body.definition), std::move(indices));
+    // The general call, wrapped as the call site of its callee's failures.
+    return std::make_unique<TracedCallSite>(std::make_unique<E::FunctionCall>(
+        place, &root, std::move(values), typeExpressions(node.reifiedArguments(), body.definition),
+        std::move(indices)));
   }
   ExpressionPtr receiver = expression(body, node.receiver());
   if (node.isVirtual()) {
@@ -34,9 +35,9 @@ ExpressionPtr ProgramBuilder::Work::call(const Body& body, const CoreExpression:
   }
   const TracedRoot& root = callee(body, node.nodeIndex(), target);
   if (root.root().constructor()) {
-    return std::make_unique<E::ConstructorCall>(
+    return std::make_unique<TracedCallSite>(std::make_unique<E::ConstructorCall>(
         place, root.root().constructor()->count(), &root, std::move(receiver), std::move(values),
-        typeExpressions(node.receiverTypeArguments(), body.definition), std::move(indices));
+        typeExpressions(node.receiverTypeArguments(), body.definition), std::move(indices)));
   }
   return std::make_unique<E::MethodCall>(place, node.nullSafe(), root.root(), std::move(receiver), std::move(values),
                                          typeExpressions(node.reifiedArguments(), body.definition),

@@ -227,25 +227,14 @@ ExpressionPtr ProgramBuilder::Work::expression(const Body& body, const ir::CoreE
       }
       throw core::NoMatchingCaseFailure("unknown binary operator");
     }
-    case Kind::CALL: {
-      ExpressionPtr node = call(body, *expression.as<CoreExpression::Call>());
-      // Dispatched calls and direct function and method calls record their
-      // own call site.
-      if (dynamic_cast<const E::DispatchedCall*>(node.get())) return node;
-      const auto* function = dynamic_cast<const E::FunctionCall*>(node.get());
-      if (function && function->recordsCallSite()) return node;
-      const auto* method = dynamic_cast<const E::MethodCall*>(node.get());
-      if (method && method->recordsCallSite()) return node;
-      return std::make_unique<TracedCallSite>(std::move(node));
-    }
+    case Kind::CALL: return call(body, *expression.as<CoreExpression::Call>());
     case Kind::INVOKE: {
       const auto& node = *expression.as<CoreExpression::Invoke>();
       ExpressionPtr callee = this->expression(body, node.callee());
       Expressions values;
       std::vector<std::int32_t> indices;
       arguments(body, node.arguments(), values, indices);
-      return std::make_unique<TracedCallSite>(
-          std::make_unique<E::Invoke>(place, std::move(callee), std::move(values), std::move(indices)));
+      return std::make_unique<E::Invoke>(place, std::move(callee), std::move(values), std::move(indices));
     }
     case Kind::CONSTRUCT: {
       const auto& node = *expression.as<CoreExpression::Construct>();
@@ -267,8 +256,8 @@ ExpressionPtr ProgramBuilder::Work::expression(const Body& body, const ir::CoreE
       std::vector<std::int32_t> indices;
       arguments(body, node.arguments(), values, indices);
       TypeExpressionPtr type = node.runtimeType() ? typeExpression(*node.runtimeType(), body.definition) : nullptr;
-      return std::make_unique<E::Intrinsic>(place, node.nullSafe(), intrinsic(node.intrinsic()), std::move(indices),
-                                            std::move(receiver), std::move(values), std::move(type));
+      return E::Intrinsic::make(place, node.nullSafe(), intrinsic(node.intrinsic()), std::move(indices),
+                                std::move(receiver), std::move(values), std::move(type));
     }
     case Kind::COLLECTION_LITERAL: return collectionLiteral(body, *expression.as<CoreExpression::CollectionLiteral>());
     case Kind::ENUM_CONSTRUCT: {
@@ -292,8 +281,8 @@ ExpressionPtr ProgramBuilder::Work::expression(const Body& body, const ir::CoreE
       ExpressionPtr receiver = this->expression(body, node.receiver());
       Expressions values;
       values.push_back(this->expression(body, node.index()));
-      return std::make_unique<E::Intrinsic>(place, false, intrinsic(node.readIntrinsic()), std::vector<std::int32_t>{0},
-                                            std::move(receiver), std::move(values), nullptr);
+      return E::Intrinsic::make(place, false, intrinsic(node.readIntrinsic()), std::vector<std::int32_t>{0},
+                                std::move(receiver), std::move(values), nullptr);
     }
     case Kind::CLOSURE: return closure(body, *expression.as<CoreExpression::Closure>());
     case Kind::INTERFACE_CALL: {
