@@ -98,12 +98,13 @@ const values::RunServices* stateArgument(std::span<const FrameArgument> argument
 
 }  // namespace
 
-template <class Run>
-[[gnu::always_inline]] inline Value FunctionRootNode::asGuestCall(const values::RunServices* state, Run&& run) const {
+template <auto run, class Node, class... Parts>
+[[gnu::always_inline]] inline Value FunctionRootNode::asGuestCall(const values::RunServices* state, const Node& node,
+                                                                  Parts&&... parts) const {
   ActiveCall active(&packageName_);
   auto current = values::RuntimeValueExecution::enter(state);
   try {
-    return run();
+    return (node.*run)(std::forward<Parts>(parts)...);
   } catch (const values::VeskGuestException& failure) {
     traceRootExit(failure, this, &name_, state);
     throw;
@@ -146,7 +147,7 @@ template <class Run>
 
 [[gnu::always_inline]] inline Value FunctionRootNode::enter(Frame& frame) const {
   if (!body_) internalError("function root has no body");
-  return asGuestCall(frame.state(), [&] { return runBody(frame); });
+  return asGuestCall<&FunctionRootNode::runBody>(frame.state(), *this, frame);
 }
 
 Value FunctionRootNode::call(std::span<const FrameArgument> arguments) const {
@@ -504,10 +505,15 @@ Value ForwardingFunctionCall::enterFramed(Frame& frame, Value* values, std::uint
       return enterFramed(frame, values, written, types, k);
   }
   // The root's guest call, with the intrinsic in place of the body.
-  return root.asGuestCall(state, [&] {
-    return values::copy(root.forwarded()->run(std::span<const Value>(values, count),
-                                              std::span<const CoreTypePtr* const>(types, typeCount), state));
-  });
+  return root.asGuestCall<&ForwardingFunctionCall::runForwarded>(state, *this, std::span<const Value>(values, count),
+                                                                 std::span<const CoreTypePtr* const>(types, typeCount),
+                                                                 state);
+}
+
+[[gnu::always_inline]] inline Value ForwardingFunctionCall::runForwarded(std::span<const Value> values,
+                                                                         std::span<const CoreTypePtr* const> types,
+                                                                         const values::RunServices* state) const {
+  return values::copy(root_->forwarded()->run(values, types, state));
 }
 
 Value ForwardingFunctionCall::execute(Frame& frame) const {
@@ -561,6 +567,22 @@ MethodCall::MethodCall(NodePlace place, bool nullSafe, const FunctionRootNode& r
 
 Value MethodCall::execute(Frame& frame) const { return asCallSite<&MethodCall::callDirect>(*this, frame); }
 
+namespace {
+
+// The access that reads `node` in place when it is a literal or a local and
+// computing the arguments leaves every local as it was (nothing can replace
+// its value before the call); else one that reads nothing in place.
+OperandAccess inPlaceBefore(const ExpressionNode& node, const Expressions& arguments) {
+  const OperandAccess access(node);
+  if (!access.pure()) return {};
+  for (const auto& argument : arguments) {
+    if (!leavesLocals(*argument)) return {};
+  }
+  return access;
+}
+
+}  // namespace
+
 DispatchedCall::DispatchedCall(NodePlace place, bool nullSafe, std::vector<std::int32_t> parameterIndices,
                                MethodDispatchNode dispatch, ExpressionPtr receiver, Expressions arguments,
                                TypeExpressions typeArguments)
@@ -574,11 +596,7 @@ DispatchedCall::DispatchedCall(NodePlace place, bool nullSafe, std::vector<std::
   if (!receiver_) throw core::NullPointerFailure("receiver");
   checkIndices(arguments_, parameterIndices_);
   operands_ = operandsOf(arguments_);
-  const ExpressionNodes::OperandAccess access(*receiver_);
-  if (access.pure() && std::all_of(arguments_.begin(), arguments_.end(),
-                                   [](const ExpressionPtr& argument) { return leavesLocals(*argument); })) {
-    receiverAccess_ = access;
-  }
+  receiverAccess_ = inPlaceBefore(*receiver_, arguments_);
 }
 
 [[gnu::always_inline]] inline Value DispatchedCall::run(Frame& frame) const {
@@ -617,11 +635,7 @@ Invoke::Invoke(NodePlace place, ExpressionPtr callee, Expressions arguments, std
   if (!callee_) throw core::NullPointerFailure("callee");
   checkIndices(arguments_, parameterIndices_);
   operands_ = operandsOf(arguments_);
-  const ExpressionNodes::OperandAccess access(*callee_);
-  if (access.pure() && std::all_of(arguments_.begin(), arguments_.end(),
-                                   [](const ExpressionPtr& argument) { return leavesLocals(*argument); })) {
-    calleeAccess_ = access;
-  }
+  calleeAccess_ = inPlaceBefore(*callee_, arguments_);
 }
 
 [[gnu::always_inline]] inline Value Invoke::run(Frame& frame) const {

@@ -92,13 +92,14 @@ class FunctionRootNode final : public values::ValueCallTarget, public PlacedNode
   // slots the caller has written (see parameters()). Runs the body as one
   // guest call (asGuestCall).
   Value enter(Frame& frame) const;
-  // Runs `run` as one guest call of this root: counted against the
-  // call-depth limit and linked into the thread's chain of active calls under
-  // the root's package, with `state` current; a guest failure leaving it
-  // records the root's frame in the run's trace. enter runs the body so; a
-  // call of a forwarding root (ForwardingFunctionCall) its intrinsic.
-  template <class Run>
-  Value asGuestCall(const values::RunServices* state, Run&& run) const;
+  // Runs `(node.*run)(parts...)` as one guest call of this root: counted
+  // against the call-depth limit and linked into the thread's chain of
+  // active calls under the root's package, with `state` current; a guest
+  // failure leaving it records the root's frame in the run's trace. enter
+  // runs the body so; a call of a forwarding root (ForwardingFunctionCall)
+  // its intrinsic. (A member, not a function object, so that it is inlined.)
+  template <auto run, class Node, class... Parts>
+  Value asGuestCall(const values::RunServices* state, const Node& node, Parts&&... parts) const;
 
  private:
   Value runBody(Frame& frame) const;
@@ -220,6 +221,8 @@ class ForwardingFunctionCall final : public DirectFunctionCall {
 
  private:
   Value forward(Frame& frame) const;
+  Value runForwarded(std::span<const Value> values, std::span<const CoreTypePtr* const> types,
+                     const values::RunServices* state) const;
   [[gnu::noinline]] Value enterFramed(Frame& frame, Value* values, std::uint32_t written,
                                       const CoreTypePtr* const* types, std::size_t next) const;
 };
