@@ -98,13 +98,23 @@ const values::RunServices* stateArgument(std::span<const FrameArgument> argument
 
 }  // namespace
 
+template <auto run, class Node, class... Parts>
+[[gnu::always_inline]] inline Value FunctionRootNode::asGuestCall(const values::RunServices* state, const Node& node,
+                                                                  Parts&&... parts) const {
+  ActiveCall active(&packageName_);
+  auto current = values::RuntimeValueExecution::enter(state);
+  try {
+    return (node.*run)(std::forward<Parts>(parts)...);
+  } catch (const values::VeskGuestException& failure) {
+    traceRootExit(failure, this, &name_, state);
+    throw;
+  }
+}
+
 // Inlined into the call paths: every C++ frame less per guest call keeps
 // deep guest recursion within the processor's return prediction and within
 // the thread's stack.
-[[gnu::always_inline]] inline Value FunctionRootNode::enter(Frame& frame) const {
-  if (!body_) internalError("function root has no body");
-  ActiveCall active(&packageName_);
-  auto current = values::RuntimeValueExecution::enter(frame.state());
+[[gnu::always_inline]] inline Value FunctionRootNode::runBody(Frame& frame) const {
   Completion completion;
   try {
     if (returned_) {
@@ -124,9 +134,6 @@ const values::RunServices* stateArgument(std::span<const FrameArgument> argument
     }
   } catch (const ArmExit& exit) {
     completion = exit.completion;
-  } catch (const values::VeskGuestException& failure) {
-    traceRootExit(failure, this, &name_, frame.stateOrNull());
-    throw;
   }
   switch (completion) {
     case Completion::NORMAL: return Value::longValue(0);
@@ -136,6 +143,11 @@ const values::RunServices* stateArgument(std::span<const FrameArgument> argument
     case Completion::YIELD: internalError("yield outside a switch");
   }
   throw core::NoMatchingCaseFailure("unknown completion");
+}
+
+[[gnu::always_inline]] inline Value FunctionRootNode::enter(Frame& frame) const {
+  if (!body_) internalError("function root has no body");
+  return asGuestCall<&FunctionRootNode::runBody>(frame.state(), *this, frame);
 }
 
 Value FunctionRootNode::call(std::span<const FrameArgument> arguments) const {
@@ -152,20 +164,45 @@ Value FunctionRootNode::call(std::span<const FrameArgument> arguments) const {
   return enter(frame);
 }
 
-Value FunctionRootNode::callWithValues(const values::RunServices* state, std::span<const Value> arguments) const {
+Value FunctionRootNode::callWithValues(const values::CallValues& parts) const {
   if (!body_) internalError("function root has no body");
-  if (!state) throw core::IllegalStateFailure("execution state argument is absent");
+  if (!parts.state) throw core::IllegalStateFailure("execution state argument is absent");
   if (constructor_) {
     // A constructor takes its arguments as a record: the general entry.
-    core::InlineSequence<FrameArgument, 8> frame(1 + arguments.size());
-    frame.push(state);
-    for (const Value& argument : arguments) frame.push(argument);
-    return call(frame.view());
+    values::FrameArguments frame;
+    frame.reserve(1 + parts.size());
+    frame.emplace_back(parts.state);
+    if (parts.receiver) frame.emplace_back(*parts.receiver);
+    for (const Value& capture : parts.captures) frame.emplace_back(capture);
+    for (const Value& argument : parts.arguments) frame.emplace_back(argument);
+    for (const Value& argument : parts.given) frame.emplace_back(argument);
+    for (const CoreTypePtr& type : parts.receiverTypes) frame.emplace_back(type);
+    for (const CoreTypePtr& type : parts.types) frame.emplace_back(type);
+    return call(frame);
   }
-  if (arguments.size() < parameters_.size()) internalError("frame has fewer arguments than parameters");
+  if (parts.size() < parameters_.size()) internalError("frame has fewer arguments than parameters");
   StackBlock<FrameSlot> slots(static_cast<std::size_t>(slotCount_));
-  Frame frame(state, slots.items());
-  for (std::size_t i = 0; i < parameters_.size(); ++i) writeValue(frame, parameters_[i], arguments[i]);
+  Frame frame(parts.state, slots.items());
+  // The parts in the calling convention's order, one parameter each; frame
+  // arguments past the parameters are not bound, as in call.
+  const FrameBinding* next = parameters_.data();
+  const FrameBinding* const end = next + parameters_.size();
+  if (parts.receiver && next != end) writeValue(frame, *next++, *parts.receiver);
+  for (const Value& capture : parts.captures) {
+    if (next != end) writeValue(frame, *next++, capture);
+  }
+  for (const Value& argument : parts.arguments) {
+    if (next != end) writeValue(frame, *next++, argument);
+  }
+  for (Value& argument : parts.given) {
+    if (next != end) writeValue(frame, *next++, std::move(argument));
+  }
+  for (const CoreTypePtr& type : parts.receiverTypes) {
+    if (next != end) writeType(frame, *next++, type);
+  }
+  for (const CoreTypePtr& type : parts.types) {
+    if (next != end) writeType(frame, *next++, type);
+  }
   return enter(frame);
 }
 
@@ -344,16 +381,15 @@ FunctionCall::FunctionCall(NodePlace place, const values::CallTarget* callee, Ex
       parameterIndices_(std::move(parameterIndices)) {
   if (!callee_) throw core::NullPointerFailure("call");
   checkIndices(arguments_, parameterIndices_);
-  operands_ = operandsOf(arguments_);
-  if (const auto* root = dynamic_cast<const FunctionRootNode*>(callee_); root && !root->constructor()) root_ = root;
 }
 
-FunctionCall::FunctionCall(NodePlace place, const FunctionRootNode& root, Expressions arguments,
-                           TypeExpressions typeArguments, std::vector<std::int32_t> parameterIndices)
-    : FunctionCall(std::move(place), &root, std::move(arguments), std::move(typeArguments),
-                   std::move(parameterIndices)) {
-  if (root.constructor()) throw core::InvalidArgumentFailure("a constructor root is not called as a function");
-  root_ = &root;
+Value FunctionCall::execute(Frame& frame) const {
+  ArgumentBlock block(1 + arguments_.size() + typeArguments_.size());
+  block[0].emplace<const values::RunServices*>(frame.state());
+  evaluateInto(arguments_, parameterIndices_, frame, block, 1);
+  std::size_t next = 1 + arguments_.size();
+  for (const auto& type : typeArguments_) block[next++] = FrameArgument(type->evaluateType(frame));
+  return callee_->call(block.items());
 }
 
 namespace {
@@ -390,7 +426,19 @@ namespace {
 
 }  // namespace
 
-[[gnu::always_inline]] inline Value FunctionCall::callDirect(Frame& frame) const {
+DirectFunctionCall::DirectFunctionCall(NodePlace place, const FunctionRootNode& root, Expressions arguments,
+                                       TypeExpressions typeArguments, std::vector<std::int32_t> parameterIndices)
+    : ExpressionNode(std::move(place)),
+      root_(&root),
+      arguments_(std::move(arguments)),
+      typeArguments_(std::move(typeArguments)),
+      parameterIndices_(std::move(parameterIndices)) {
+  if (root.constructor()) throw core::InvalidArgumentFailure("a constructor root is not called as a function");
+  checkIndices(arguments_, parameterIndices_);
+  operands_ = operandsOf(arguments_);
+}
+
+[[gnu::always_inline]] inline Value DirectFunctionCall::callDirect(Frame& frame) const {
   const FunctionRootNode& root = *root_;
   const std::vector<FrameBinding>& parameters = root.parameters();
   const std::size_t count = arguments_.size();
@@ -402,11 +450,15 @@ namespace {
   return root.enter(callee);
 }
 
+Value DirectFunctionCall::execute(Frame& frame) const {
+  return asCallSite<&DirectFunctionCall::callDirect>(*this, frame);
+}
+
 // The frame the arguments of a forwarded call would have been written into,
 // with the types from `next` on still to be written (types[k] below it were
 // kept by their descriptors), entered as callDirect enters it.
-Value FunctionCall::enterFramed(Frame& frame, Value* values, std::uint32_t written, const CoreTypePtr* const* types,
-                                std::size_t next) const {
+Value ForwardingFunctionCall::enterFramed(Frame& frame, Value* values, std::uint32_t written,
+                                          const CoreTypePtr* const* types, std::size_t next) const {
   const FunctionRootNode& root = *root_;
   const std::vector<FrameBinding>& parameters = root.parameters();
   const std::size_t count = arguments_.size();
@@ -427,7 +479,7 @@ Value FunctionCall::enterFramed(Frame& frame, Value* values, std::uint32_t writt
   return root.enter(callee);
 }
 
-[[gnu::always_inline]] inline Value FunctionCall::forward(Frame& frame) const {
+[[gnu::always_inline]] inline Value ForwardingFunctionCall::forward(Frame& frame) const {
   const FunctionRootNode& root = *root_;
   const std::vector<FrameBinding>& parameters = root.parameters();
   const std::size_t count = arguments_.size();
@@ -452,67 +504,47 @@ Value FunctionCall::enterFramed(Frame& frame, Value* values, std::uint32_t writt
     if (!types[k] || !*types[k]) [[unlikely]]
       return enterFramed(frame, values, written, types, k);
   }
-  // FunctionRootNode::enter, with the intrinsic in place of the body.
-  ActiveCall active(&root.packageName_);
-  auto current = values::RuntimeValueExecution::enter(state);
-  try {
-    return values::copy(root.forwarded_->run(std::span<const Value>(values, count),
-                                             std::span<const CoreTypePtr* const>(types, typeCount), state));
-  } catch (const values::VeskGuestException& failure) {
-    traceRootExit(failure, &root, &root.name_, state);
-    throw;
+  // The root's guest call, with the intrinsic in place of the body.
+  return root.asGuestCall<&ForwardingFunctionCall::runForwarded>(state, *this, std::span<const Value>(values, count),
+                                                                 std::span<const CoreTypePtr* const>(types, typeCount),
+                                                                 state);
+}
+
+[[gnu::always_inline]] inline Value ForwardingFunctionCall::runForwarded(std::span<const Value> values,
+                                                                         std::span<const CoreTypePtr* const> types,
+                                                                         const values::RunServices* state) const {
+  return values::copy(root_->forwarded()->run(values, types, state));
+}
+
+Value ForwardingFunctionCall::execute(Frame& frame) const {
+  return asCallSite<&ForwardingFunctionCall::forward>(*this, frame);
+}
+
+ExpressionPtr callOfRoot(NodePlace place, const FunctionRootNode& root, Expressions arguments,
+                         TypeExpressions typeArguments, std::vector<std::int32_t> parameterIndices) {
+  if (const ForwardedIntrinsic* forwarded = root.forwarded(); forwarded && forwarded->fits(arguments.size())) {
+    return std::make_unique<ForwardingFunctionCall>(std::move(place), root, std::move(arguments),
+                                                    std::move(typeArguments), std::move(parameterIndices));
   }
-}
-
-Value FunctionCall::callForwarded(Frame& frame) const { return asCallSite<&FunctionCall::forward>(*this, frame); }
-
-Value FunctionCall::callTraced(Frame& frame) const { return asCallSite<&FunctionCall::callDirect>(*this, frame); }
-
-// Only picks the path, in a small frame: no path makes room for the others'
-// locals (a forwarded call's frame is then smaller than a direct call's).
-Value FunctionCall::execute(Frame& frame) const {
-  if (!root_) [[unlikely]]
-    return callGeneric(frame);
-  if (const ForwardedIntrinsic* forwarded = root_->forwarded_.get(); forwarded && forwarded->fits(arguments_.size())) {
-    return callForwarded(frame);
-  }
-  return callTraced(frame);
-}
-
-Value FunctionCall::callGeneric(Frame& frame) const {
-  ArgumentBlock block(1 + arguments_.size() + typeArguments_.size());
-  block[0].emplace<const values::RunServices*>(frame.state());
-  evaluateInto(arguments_, parameterIndices_, frame, block, 1);
-  std::size_t next = 1 + arguments_.size();
-  for (const auto& type : typeArguments_) block[next++] = FrameArgument(type->evaluateType(frame));
-  return callee_->call(block.items());
-}
-
-MethodCall::MethodCall(NodePlace place, bool nullSafe, const values::CallTarget* callee, ExpressionPtr receiver,
-                       Expressions arguments, TypeExpressions typeArguments, TypeExpressions receiverTypeArguments,
-                       std::vector<std::int32_t> parameterIndices)
-    : ExpressionNode(std::move(place)),
-      nullSafe_(nullSafe),
-      callee_(callee),
-      receiver_(std::move(receiver)),
-      arguments_(std::move(arguments)),
-      typeArguments_(std::move(typeArguments)),
-      receiverTypeArguments_(std::move(receiverTypeArguments)),
-      parameterIndices_(std::move(parameterIndices)) {
-  if (!callee_) throw core::NullPointerFailure("call");
-  if (!receiver_) throw core::NullPointerFailure("receiver");
-  checkIndices(arguments_, parameterIndices_);
-  operands_ = operandsOf(arguments_);
-  if (const auto* root = dynamic_cast<const FunctionRootNode*>(callee_); root && !root->constructor()) root_ = root;
+  return std::make_unique<DirectFunctionCall>(std::move(place), root, std::move(arguments), std::move(typeArguments),
+                                              std::move(parameterIndices));
 }
 
 MethodCall::MethodCall(NodePlace place, bool nullSafe, const FunctionRootNode& root, ExpressionPtr receiver,
                        Expressions arguments, TypeExpressions typeArguments, TypeExpressions receiverTypeArguments,
                        std::vector<std::int32_t> parameterIndices)
-    : MethodCall(std::move(place), nullSafe, &root, std::move(receiver), std::move(arguments), std::move(typeArguments),
-                 std::move(receiverTypeArguments), std::move(parameterIndices)) {
+    : ExpressionNode(std::move(place)),
+      nullSafe_(nullSafe),
+      root_(&root),
+      receiver_(std::move(receiver)),
+      arguments_(std::move(arguments)),
+      typeArguments_(std::move(typeArguments)),
+      receiverTypeArguments_(std::move(receiverTypeArguments)),
+      parameterIndices_(std::move(parameterIndices)) {
   if (root.constructor()) throw core::InvalidArgumentFailure("a constructor root is not called as a method");
-  root_ = &root;
+  if (!receiver_) throw core::NullPointerFailure("receiver");
+  checkIndices(arguments_, parameterIndices_);
+  operands_ = operandsOf(arguments_);
 }
 
 // The frame of a method: the receiver, the argument values, the receiver's
@@ -533,22 +565,23 @@ MethodCall::MethodCall(NodePlace place, bool nullSafe, const FunctionRootNode& r
   return root.enter(callee);
 }
 
-Value MethodCall::execute(Frame& frame) const {
-  if (!root_) [[unlikely]]
-    return callGeneric(frame);
-  return asCallSite<&MethodCall::callDirect>(*this, frame);
+Value MethodCall::execute(Frame& frame) const { return asCallSite<&MethodCall::callDirect>(*this, frame); }
+
+namespace {
+
+// The access that reads `node` in place when it is a literal or a local and
+// computing the arguments leaves every local as it was (nothing can replace
+// its value before the call); else one that reads nothing in place.
+OperandAccess inPlaceBefore(const ExpressionNode& node, const Expressions& arguments) {
+  const OperandAccess access(node);
+  if (!access.pure()) return {};
+  for (const auto& argument : arguments) {
+    if (!leavesLocals(*argument)) return {};
+  }
+  return access;
 }
 
-Value MethodCall::callGeneric(Frame& frame) const {
-  ArgumentBlock block(2 + arguments_.size() + receiverTypeArguments_.size() + typeArguments_.size());
-  block[0].emplace<const values::RunServices*>(frame.state());
-  block[1].emplace<Value>(receiver_->execute(frame));
-  evaluateInto(arguments_, parameterIndices_, frame, block, 2);
-  std::size_t next = 2 + arguments_.size();
-  for (const auto& type : receiverTypeArguments_) block[next++] = FrameArgument(type->evaluateType(frame));
-  for (const auto& type : typeArguments_) block[next++] = FrameArgument(type->evaluateType(frame));
-  return callee_->call(block.items());
-}
+}  // namespace
 
 DispatchedCall::DispatchedCall(NodePlace place, bool nullSafe, std::vector<std::int32_t> parameterIndices,
                                MethodDispatchNode dispatch, ExpressionPtr receiver, Expressions arguments,
@@ -563,16 +596,12 @@ DispatchedCall::DispatchedCall(NodePlace place, bool nullSafe, std::vector<std::
   if (!receiver_) throw core::NullPointerFailure("receiver");
   checkIndices(arguments_, parameterIndices_);
   operands_ = operandsOf(arguments_);
-  receiverAccess_ = ExpressionNodes::OperandAccess(*receiver_);
-  receiverInPlace_ =
-      receiverAccess_.pure() && std::all_of(arguments_.begin(), arguments_.end(), [](const ExpressionPtr& argument) {
-        return ExpressionNodes::OperandAccess(*argument).pure();
-      });
+  receiverAccess_ = inPlaceBefore(*receiver_, arguments_);
 }
 
 [[gnu::always_inline]] inline Value DispatchedCall::run(Frame& frame) const {
   Value held;
-  const Value* place = receiverInPlace_ ? receiverAccess_.peek(frame) : nullptr;
+  const Value* place = receiverAccess_.peek(frame);
   if (!place) {
     held = receiver_->execute(frame);
     place = &held;
@@ -580,6 +609,8 @@ DispatchedCall::DispatchedCall(NodePlace place, bool nullSafe, std::vector<std::
   const Value& receiver = *place;
   if (nullSafe_ && receiver.isNull()) return Value::null();
   const std::size_t count = arguments_.size();
+  // The arguments are evaluated into the call's own array and given up to
+  // the callee: a guest method takes them into its slots without a copy.
   if (count <= kInlineArguments && typeArguments_.empty()) {
     // The common call: few arguments, no type arguments, held right here.
     Value inlineArguments[kInlineArguments];
@@ -604,19 +635,32 @@ Invoke::Invoke(NodePlace place, ExpressionPtr callee, Expressions arguments, std
   if (!callee_) throw core::NullPointerFailure("callee");
   checkIndices(arguments_, parameterIndices_);
   operands_ = operandsOf(arguments_);
+  calleeAccess_ = inPlaceBefore(*callee_, arguments_);
 }
 
-Value Invoke::execute(Frame& frame) const {
-  Value callee = callee_->execute(frame);
-  const auto* closure = callee.as<values::Closure>();
+[[gnu::always_inline]] inline Value Invoke::run(Frame& frame) const {
+  Value held;
+  const Value* place = calleeAccess_.peek(frame);
+  if (!place) {
+    held = callee_->execute(frame);
+    place = &held;
+  }
+  // The function value is held for the call, by its local or here.
+  const auto* closure = place->as<values::Closure>();
   if (!closure) internalError("invoked value is not a function value");
-  // The arguments on the thread's value stack, the closure held here for the
-  // call: invoke lays the frame out without a heap allocation (a plain
-  // function value's straight into its root's slots).
-  StackBlock<Value> arguments(arguments_.size());
+  const std::size_t count = arguments_.size();
+  if (count <= kInlineArguments) {
+    Value inlineArguments[kInlineArguments];
+    std::span<Value> arguments(inlineArguments, count);
+    evaluateArguments(operands_, parameterIndices_, frame, arguments);
+    return values::RuntimeInvocation::invokeGiven(frame.state(), closure, arguments);
+  }
+  StackBlock<Value> arguments(count);
   evaluateArguments(operands_, parameterIndices_, frame, arguments.items());
-  return values::RuntimeInvocation::invoke(frame.state(), closure, arguments.items());
+  return values::RuntimeInvocation::invokeGiven(frame.state(), closure, arguments.items());
 }
+
+Value Invoke::execute(Frame& frame) const { return asCallSite<&Invoke::run>(*this, frame); }
 
 Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationPtr operation,
                      std::vector<std::int32_t> parameterIndices, ExpressionPtr receiver, Expressions arguments,
@@ -631,24 +675,13 @@ Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationP
       type_(std::move(type)) {
   checkIndices(arguments_, parameterIndices_);
   operands_ = operandsOf(arguments_);
-  const bool assignNoLocal = std::all_of(arguments_.begin(), arguments_.end(), [](const ExpressionPtr& argument) {
-    return ExpressionNodes::OperandAccess(*argument).pure() || assignsNoLocal(*argument);
-  });
   if (receiver_) {
-    receiverAccess_ = ExpressionNodes::OperandAccess(*receiver_);
-    receiverInPlace_ = receiverAccess_.pure() && assignNoLocal;
+    const ExpressionNodes::OperandAccess access(*receiver_);
+    if (access.pure() && assignNoLocal(arguments_)) receiverAccess_ = access;
   }
-  // Each position once: an argument never lands on another one's place.
-  std::vector<bool> taken(parameterIndices_.size());
-  bool permutation = parameterIndices_.size() <= kInlineArguments;
-  for (std::int32_t position : parameterIndices_) {
-    if (!permutation) break;
-    const auto at = static_cast<std::size_t>(position);
-    permutation = position >= 0 && at < taken.size() && !taken[at];
-    if (permutation) taken[at] = true;
-  }
-  argumentsInPlace_ = assignNoLocal && permutation;
+  argumentsInPlace_ = lendsArguments(arguments_, parameterIndices_);
   readsType_ = call_->readsTypeArgument();
+  readType_ = readsType_ ? type_.get() : nullptr;
   if (argumentsInPlace_) {
     for (std::size_t i = 0; i < arguments_.size(); ++i) {
       const auto* site = dynamic_cast<const Intrinsic*>(arguments_[i].get());
@@ -657,11 +690,27 @@ Intrinsic::Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationP
   }
 }
 
-bool Intrinsic::assignsNoLocal(const ExpressionNode& node) {
-  // An operation without receiver and arguments (a class literal, say) only
-  // evaluates its type; what it runs cannot reach the caller's frame.
-  const auto* intrinsic = dynamic_cast<const Intrinsic*>(&node);
-  return intrinsic && !intrinsic->receiver_ && intrinsic->arguments_.empty();
+bool Intrinsic::assignNoLocal(const Expressions& arguments) {
+  return std::all_of(arguments.begin(), arguments.end(), [](const ExpressionPtr& argument) {
+    if (leavesLocals(*argument)) return true;
+    // An operation without receiver and arguments (a class literal, say)
+    // only evaluates its type; what it runs cannot reach the caller's frame.
+    const auto* intrinsic = dynamic_cast<const Intrinsic*>(argument.get());
+    return intrinsic && !intrinsic->receiver_ && intrinsic->arguments_.empty();
+  });
+}
+
+bool Intrinsic::lendsArguments(const Expressions& arguments, const std::vector<std::int32_t>& parameterIndices) {
+  // Each position once: an argument never lands on another one's place.
+  std::vector<bool> taken(parameterIndices.size());
+  bool permutation = parameterIndices.size() <= kInlineArguments;
+  for (std::int32_t position : parameterIndices) {
+    if (!permutation) break;
+    const auto at = static_cast<std::size_t>(position);
+    permutation = position >= 0 && at < taken.size() && !taken[at];
+    if (permutation) taken[at] = true;
+  }
+  return permutation && assignNoLocal(arguments);
 }
 
 namespace {
@@ -706,45 +755,106 @@ const Value* Intrinsic::keptAnswer(Frame& frame) const {
     return call_->kept(*constant, this, frame.state());
   }
   CoreTypePtr evaluatedType;
-  const CoreTypePtr& type = readsType_ ? typeInPlace(type_, frame, evaluatedType) : kNoType;
-  return call_->kept(type, this, frame.state());
+  return call_->kept(typeInPlace(type_, frame, evaluatedType), this, frame.state());
 }
 
-[[gnu::always_inline]] inline Value Intrinsic::run(Frame& frame) const {
-  Value evaluated;
-  const Value* place = receiverInPlace_ ? receiverAccess_.peek(frame) : nullptr;
-  if (!place) {
-    if (receiver_) evaluated = receiver_->execute(frame);
-    place = &evaluated;
+[[gnu::always_inline]] inline const CoreTypePtr& Intrinsic::typeArgument(const Frame& frame, CoreTypePtr& held) const {
+  if (readType_) {
+    if (const CoreTypePtr* kept = readType_->peekType(frame)) return *kept;
+    held = readType_->evaluateType(frame);
+    return held;
   }
-  const Value& receiver = *place;
-  if (nullSafe_ && receiver.isNull()) return Value::null();
-  const std::size_t count = arguments_.size();
-  CoreTypePtr evaluatedType;
-  if (count == 0) {
-    // No arguments (a class literal, say): nothing to hold or evaluate.
-    const CoreTypePtr& type = readsType_ ? typeInPlace(type_, frame, evaluatedType) : kNoType;
-    return call_->execute(receiver, {}, type, this, frame.state());
-  }
-  if (count <= kInlineArguments) {
-    // Few arguments (nearly every site): held right here, not on the
-    // thread's value stack.
-    LentValues<kInlineArguments> held(count);
-    if (argumentsInPlace_) {
-      evaluateInPlace(held, operands_, parameterIndices_, frame, keptArguments_);
-    } else {
-      evaluateArguments(operands_, parameterIndices_, frame, held.items());
+  return kNoType;
+}
+
+namespace {
+
+// The forms of an intrinsic site (Intrinsic::make).
+enum class ReceiverForm : std::uint8_t { NONE, GIVEN, NULL_SAFE };
+enum class ArgumentForm : std::uint8_t { NONE, LENT, HELD, STACKED };
+
+// The receiver of a site without one.
+const Value kNoReceiver;
+
+template <ReceiverForm R, ArgumentForm A>
+class IntrinsicSite final : public Intrinsic {
+ public:
+  template <class... Parts>
+  explicit IntrinsicSite(Parts&&... parts) : Intrinsic(std::forward<Parts>(parts)...) {}
+  Value execute(Frame& frame) const override { return asCallSite<&IntrinsicSite::run>(*this, frame); }
+
+ private:
+  [[gnu::always_inline]] Value run(Frame& frame) const {
+    Value evaluated;
+    const Value* place = &kNoReceiver;
+    if constexpr (R != ReceiverForm::NONE) {
+      place = receiverAccess_.peek(frame);
+      if (!place) {
+        evaluated = receiver_->execute(frame);
+        place = &evaluated;
+      }
+      if constexpr (R == ReceiverForm::NULL_SAFE) {
+        if (place->isNull()) return Value::null();
+      }
     }
-    const CoreTypePtr& type = readsType_ ? typeInPlace(type_, frame, evaluatedType) : kNoType;
-    return call_->execute(receiver, held.items(), type, this, frame.state());
+    const Value& receiver = *place;
+    CoreTypePtr evaluatedType;
+    if constexpr (A == ArgumentForm::NONE) {
+      // No arguments (a class literal, say): nothing to hold or evaluate.
+      return call_->execute(receiver, {}, typeArgument(frame, evaluatedType), this, frame.state());
+    } else if constexpr (A == ArgumentForm::STACKED) {
+      StackBlock<Value> arguments(arguments_.size());
+      evaluateArguments(operands_, parameterIndices_, frame, arguments.items());
+      return call_->execute(receiver, arguments.items(), typeArgument(frame, evaluatedType), this, frame.state());
+    } else {
+      // Few arguments (nearly every site): held right here, not on the
+      // thread's value stack.
+      LentValues<kInlineArguments> held(arguments_.size());
+      if constexpr (A == ArgumentForm::LENT) {
+        evaluateInPlace(held, operands_, parameterIndices_, frame, keptArguments_);
+      } else {
+        evaluateArguments(operands_, parameterIndices_, frame, held.items());
+      }
+      return call_->execute(receiver, held.items(), typeArgument(frame, evaluatedType), this, frame.state());
+    }
   }
-  StackBlock<Value> arguments(count);
-  evaluateArguments(operands_, parameterIndices_, frame, arguments.items());
-  const CoreTypePtr& type = readsType_ ? typeInPlace(type_, frame, evaluatedType) : kNoType;
-  return call_->execute(receiver, arguments.items(), type, this, frame.state());
+};
+
+template <ReceiverForm R>
+ExpressionPtr intrinsicSite(ArgumentForm form, NodePlace place, bool nullSafe, values::IntrinsicOperationPtr operation,
+                            std::vector<std::int32_t> parameterIndices, ExpressionPtr receiver, Expressions arguments,
+                            TypeExpressionPtr type) {
+  auto made = [&]<ArgumentForm A>() -> ExpressionPtr {
+    return std::make_unique<IntrinsicSite<R, A>>(std::move(place), nullSafe, std::move(operation),
+                                                 std::move(parameterIndices), std::move(receiver), std::move(arguments),
+                                                 std::move(type));
+  };
+  switch (form) {
+    case ArgumentForm::NONE: return made.template operator()<ArgumentForm::NONE>();
+    case ArgumentForm::LENT: return made.template operator()<ArgumentForm::LENT>();
+    case ArgumentForm::HELD: return made.template operator()<ArgumentForm::HELD>();
+    case ArgumentForm::STACKED: return made.template operator()<ArgumentForm::STACKED>();
+  }
+  throw core::NoMatchingCaseFailure("unknown intrinsic argument form");
 }
 
-Value Intrinsic::execute(Frame& frame) const { return asCallSite<&Intrinsic::run>(*this, frame); }
+}  // namespace
+
+ExpressionPtr Intrinsic::make(NodePlace place, bool nullSafe, values::IntrinsicOperationPtr operation,
+                              std::vector<std::int32_t> parameterIndices, ExpressionPtr receiver, Expressions arguments,
+                              TypeExpressionPtr type) {
+  const ArgumentForm form = arguments.empty()                             ? ArgumentForm::NONE
+                            : lendsArguments(arguments, parameterIndices) ? ArgumentForm::LENT
+                            : arguments.size() <= kInlineArguments        ? ArgumentForm::HELD
+                                                                          : ArgumentForm::STACKED;
+  auto made = [&]<ReceiverForm R>() {
+    return intrinsicSite<R>(form, std::move(place), nullSafe, std::move(operation), std::move(parameterIndices),
+                            std::move(receiver), std::move(arguments), std::move(type));
+  };
+  if (!receiver) return made.template operator()<ReceiverForm::NONE>();
+  if (nullSafe) return made.template operator()<ReceiverForm::NULL_SAFE>();
+  return made.template operator()<ReceiverForm::GIVEN>();
+}
 
 Construct::Construct(NodePlace place, std::int32_t parameterCount, values::AggregateInfoPtr aggregateInfo,
                      const values::CallTarget* initializer, TypeExpressionPtr type, Expressions fields,
@@ -861,7 +971,8 @@ Closure::Closure(NodePlace place, bool unbound, const values::AnnotationRuntime*
       reifiedArguments_(std::move(reifiedArguments)),
       receiverTypeArguments_(std::move(receiverTypeArguments)),
       functionType_(std::move(functionType)),
-      direct_(dynamic_cast<const values::ValueCallTarget*>(target_.get())) {
+      direct_(nullptr) {
+  if (const auto* direct = dynamic_cast<const values::ValueCallTarget*>(target_.get())) direct_ = &direct->entry();
   if (!target_) throw core::NullPointerFailure("target");
   if (!functionType_) throw core::NullPointerFailure("functionType");
   if (!virtualSlot_ && !receiver_ && captures_.empty() && reifiedArguments_.empty() && receiverTypeArguments_.empty()) {

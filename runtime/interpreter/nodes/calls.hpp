@@ -9,10 +9,14 @@
 // its argument values in parameter order and its reified type arguments; a
 // method the receiver, the argument values, the receiver's type arguments and
 // its own; a constructor exactly the object and its ConstructionArguments.
-// Calls of a known guest root write their arguments straight into the
-// callee's frame slots, on the thread's slot stack; other calls build their
-// frame arguments on the thread's argument stack. Either way a call
-// allocates nothing on the heap.
+// One call-entry protocol: every caller of a guest root (a direct call, a
+// dispatched call, a function value's call, a host callback) places its
+// arguments straight into the callee's frame slots, on the thread's slot
+// stack, and enters the body through FunctionRootNode::enter; a caller that
+// holds its arguments as values hands them on as values::CallValues. Only
+// calls of other targets (constructors, host targets) build frame arguments,
+// on the thread's argument stack. Either way a call allocates nothing on the
+// heap.
 
 #include <atomic>
 #include <cstdint>
@@ -42,14 +46,10 @@ const values::ConstructionArguments& constructionArguments(const Frame& frame);
 void bindConstruction(const Frame& frame, const values::ConstructionArguments& arguments,
                       const std::vector<FrameBinding>& bindings, const core::ir::CoreConstructorParameters& parameters);
 
-namespace ExpressionNodes {
-class FunctionCall;
-class MethodCall;
-}  // namespace ExpressionNodes
 class ForwardedIntrinsic;
 
 // The root of one guest function, method, constructor or lambda.
-class FunctionRootNode final : public values::CallTarget, public PlacedNode {
+class FunctionRootNode final : public values::ValueCallTarget, public PlacedNode {
  public:
   // Roots are made first and given their body once, so that bodies may call
   // any root (recursion included).
@@ -74,10 +74,11 @@ class FunctionRootNode final : public values::CallTarget, public PlacedNode {
   // answers a copy of its value (absent for a bare return). A guest failure
   // that leaves the root records the root's frame in its trace.
   Value call(std::span<const FrameArgument> arguments) const override;
-  // call with the frame [state, arguments...], for a caller that holds its
-  // arguments as guest values: each is copied straight into its parameter
-  // slot, with the same checks, failures and result.
-  Value callWithValues(const values::RunServices* state, std::span<const Value> arguments) const;
+  // call with the frame laid out from `frame`'s parts, for a caller that
+  // holds its arguments as guest values: each is placed straight into its
+  // parameter slot, with the same checks, failures and result.
+  Value callWithValues(const values::CallValues& frame) const override;
+  using ValueCallTarget::callWithValues;
 
   std::int32_t slotCount() const noexcept { return slotCount_; }
   // The statements of the body when it is a block (once prepared), else nullptr.
@@ -86,13 +87,22 @@ class FunctionRootNode final : public values::CallTarget, public PlacedNode {
   // intrinsic (see ForwardedIntrinsic), once prepared; else nullptr.
   const ForwardedIntrinsic* forwarded() const noexcept { return forwarded_.get(); }
 
- private:
-  friend class ExpressionNodes::FunctionCall;
-  friend class ExpressionNodes::MethodCall;
-  // The entry of the call sites that know this root: `frame` is a frame of
-  // slotCount() slots, pushed by the caller, whose parameter slots the caller
-  // has written (see parameters()). Runs the body as call does.
+  // The entry into the body, the end of every call of the root: `frame` is
+  // a frame of slotCount() slots, pushed by the caller, whose parameter
+  // slots the caller has written (see parameters()). Runs the body as one
+  // guest call (asGuestCall).
   Value enter(Frame& frame) const;
+  // Runs `(node.*run)(parts...)` as one guest call of this root: counted
+  // against the call-depth limit and linked into the thread's chain of
+  // active calls under the root's package, with `state` current; a guest
+  // failure leaving it records the root's frame in the run's trace. enter
+  // runs the body so; a call of a forwarding root (ForwardingFunctionCall)
+  // its intrinsic. (A member, not a function object, so that it is inlined.)
+  template <auto run, class Node, class... Parts>
+  Value asGuestCall(const values::RunServices* state, const Node& node, Parts&&... parts) const;
+
+ private:
+  Value runBody(Frame& frame) const;
 
   std::string name_;
   std::string packageName_;
@@ -162,64 +172,83 @@ Operands operandsOf(const Expressions& arguments);
 void evaluateArguments(const Operands& arguments, const std::vector<std::int32_t>& parameterIndices, Frame& frame,
                        std::span<Value> into);
 
+// A call of a callee that is not a guest function root the node knows (a
+// constructor root called as a function): its frame arguments are built on
+// the thread's argument stack and the callee's call runs with them.
 class FunctionCall final : public ExpressionNode {
  public:
   // `callee` is owned by the program and outlives the node.
   FunctionCall(NodePlace place, const values::CallTarget* callee, Expressions arguments, TypeExpressions typeArguments,
                std::vector<std::int32_t> parameterIndices);
-  // A call of a guest function root (not a constructor), which the node
-  // enters directly: the arguments are evaluated straight into the callee's
-  // frame. A guest failure coming out of the call records the node as the
-  // call site of its frame. The other constructor does the same when its
-  // callee is such a root.
-  FunctionCall(NodePlace place, const FunctionRootNode& root, Expressions arguments, TypeExpressions typeArguments,
-               std::vector<std::int32_t> parameterIndices);
   Value execute(Frame& frame) const override;
-  // Whether the node records itself as the call site of a failure's frame.
-  bool recordsCallSite() const noexcept { return root_ != nullptr; }
 
  private:
-  Value callDirect(Frame& frame) const;
-  [[gnu::noinline]] Value callGeneric(Frame& frame) const;
-  // A call of a root that forwards to an intrinsic (FunctionRootNode::forwarded):
-  // the intrinsic runs with what callDirect would write into the callee's
-  // frame, without the frame.
-  [[gnu::noinline]] Value callForwarded(Frame& frame) const;
-  Value forward(Frame& frame) const;
-  [[gnu::noinline]] Value enterFramed(Frame& frame, Value* values, std::uint32_t written,
-                                      const CoreTypePtr* const* types, std::size_t next) const;
-  // callDirect as the call site of its callee's failures.
-  [[gnu::noinline]] Value callTraced(Frame& frame) const;
-
   const values::CallTarget* callee_;
-  const FunctionRootNode* root_ = nullptr;
+  Expressions arguments_;
+  TypeExpressions typeArguments_;
+  std::vector<std::int32_t> parameterIndices_;
+};
+
+// A call of a guest function root (not a constructor), which the node enters
+// directly: the arguments are evaluated straight into the callee's frame. A
+// guest failure coming out of the call records the node as the call site of
+// its frame.
+class DirectFunctionCall : public ExpressionNode {
+ public:
+  DirectFunctionCall(NodePlace place, const FunctionRootNode& root, Expressions arguments,
+                     TypeExpressions typeArguments, std::vector<std::int32_t> parameterIndices);
+  Value execute(Frame& frame) const override;
+
+ protected:
+  Value callDirect(Frame& frame) const;
+
+  const FunctionRootNode* root_;
   Expressions arguments_;
   Operands operands_;  // arguments_, as they are evaluated
   TypeExpressions typeArguments_;
   std::vector<std::int32_t> parameterIndices_;
 };
 
+// A direct call of a root that only forwards to an intrinsic
+// (FunctionRootNode::forwarded), which the call fits: the intrinsic runs with
+// what callDirect would write into the callee's frame, without the frame, as
+// one guest call of the root. A type that must be evaluated, or a missing
+// one, takes the frame.
+class ForwardingFunctionCall final : public DirectFunctionCall {
+ public:
+  using DirectFunctionCall::DirectFunctionCall;
+  Value execute(Frame& frame) const override;
+
+ private:
+  Value forward(Frame& frame) const;
+  Value runForwarded(std::span<const Value> values, std::span<const CoreTypePtr* const> types,
+                     const values::RunServices* state) const;
+  [[gnu::noinline]] Value enterFramed(Frame& frame, Value* values, std::uint32_t written,
+                                      const CoreTypePtr* const* types, std::size_t next) const;
+};
+
+// The call node of a known guest function root (not a constructor), chosen
+// while the program is prepared: a ForwardingFunctionCall when the root, as
+// prepared so far, only forwards and the call fits, else a
+// DirectFunctionCall. Both record their own call site.
+ExpressionPtr callOfRoot(NodePlace place, const FunctionRootNode& root, Expressions arguments,
+                         TypeExpressions typeArguments, std::vector<std::int32_t> parameterIndices);
+
+// A call of a guest method root (not a constructor), entered directly like a
+// DirectFunctionCall, which records its own call site too.
 class MethodCall final : public ExpressionNode {
  public:
   // `nullSafe` is carried but not consulted: no prepared method call sets it.
-  MethodCall(NodePlace place, bool nullSafe, const values::CallTarget* callee, ExpressionPtr receiver,
-             Expressions arguments, TypeExpressions typeArguments, TypeExpressions receiverTypeArguments,
-             std::vector<std::int32_t> parameterIndices);
-  // A call of a guest method root (not a constructor), entered directly
-  // like a direct FunctionCall, which records its own call site too.
   MethodCall(NodePlace place, bool nullSafe, const FunctionRootNode& root, ExpressionPtr receiver,
              Expressions arguments, TypeExpressions typeArguments, TypeExpressions receiverTypeArguments,
              std::vector<std::int32_t> parameterIndices);
   Value execute(Frame& frame) const override;
-  bool recordsCallSite() const noexcept { return root_ != nullptr; }
 
  private:
   Value callDirect(Frame& frame) const;
-  [[gnu::noinline]] Value callGeneric(Frame& frame) const;
 
   bool nullSafe_;
-  const values::CallTarget* callee_;
-  const FunctionRootNode* root_ = nullptr;
+  const FunctionRootNode* root_;
   ExpressionPtr receiver_;
   Expressions arguments_;
   Operands operands_;  // arguments_, as they are evaluated
@@ -248,42 +277,61 @@ class DispatchedCall final : public ExpressionNode {
   Operands operands_;  // arguments_, as they are evaluated
   TypeExpressions typeArguments_;
   // The receiver read in place when it is a local and the arguments are
-  // literals or local reads too (nothing can replace it before the call).
+  // literals or local reads too (nothing can replace it before the call);
+  // else it reads nothing in place.
   ExpressionNodes::OperandAccess receiverAccess_;
-  bool receiverInPlace_ = false;
 };
 
+// A call of a function value. Records itself as the call site of a guest
+// failure's frame. The arguments are evaluated into the call's own array and
+// given up to the callee (RuntimeInvocation::invokeGiven): a guest root takes
+// them into its slots, with the closure's receiver and captures, without a
+// frame-argument array.
 class Invoke final : public ExpressionNode {
  public:
   Invoke(NodePlace place, ExpressionPtr callee, Expressions arguments, std::vector<std::int32_t> parameterIndices);
   Value execute(Frame& frame) const override;
 
  private:
+  Value run(Frame& frame) const;
+  static constexpr std::size_t kInlineArguments = 3;
+
   ExpressionPtr callee_;
   Expressions arguments_;
   Operands operands_;  // arguments_, as they are evaluated
   std::vector<std::int32_t> parameterIndices_;
+  // The function value read in place when it is a local and the arguments
+  // are literals or local reads (nothing can replace it before the call);
+  // else it reads nothing in place.
+  ExpressionNodes::OperandAccess calleeAccess_;
 };
 
-// Records itself as the call site of a guest failure's frame (an operation
-// may call guest code).
-class Intrinsic final : public ExpressionNode {
+// An intrinsic call site. Records itself as the call site of a guest
+// failure's frame (an operation may call guest code). Its node is made by
+// make, which chooses the site's form from its receiver and arguments, each a
+// node class with an execute of its own: no receiver, a receiver (read in
+// place when it is a local and no argument can assign a local), or a
+// null-safe receiver; and no arguments, arguments lent in place, up to three
+// copied arguments held at the site, or more on the thread's value stack.
+class Intrinsic : public ExpressionNode {
  public:
   // With `nullSafe` (a builtin member called through `?.`), a guest null
   // receiver answers guest null and the arguments are not evaluated.
-  Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationPtr operation,
-            std::vector<std::int32_t> parameterIndices, ExpressionPtr receiver, Expressions arguments,
-            TypeExpressionPtr type);
-  Value execute(Frame& frame) const override;
+  static ExpressionPtr make(NodePlace place, bool nullSafe, values::IntrinsicOperationPtr operation,
+                            std::vector<std::int32_t> parameterIndices, ExpressionPtr receiver, Expressions arguments,
+                            TypeExpressionPtr type);
   // For a site without receiver and arguments: its answer as the run keeps
   // it (IntrinsicCall::kept), or nullptr, and then it must be executed.
   const Value* keptAnswer(Frame& frame) const;
 
- private:
-  friend class vesk::interpreter::ForwardedIntrinsic;
-  Value run(Frame& frame) const;
-  static bool assignsNoLocal(const ExpressionNode& node);
+ protected:
+  Intrinsic(NodePlace place, bool nullSafe, values::IntrinsicOperationPtr operation,
+            std::vector<std::int32_t> parameterIndices, ExpressionPtr receiver, Expressions arguments,
+            TypeExpressionPtr type);
   static constexpr std::size_t kInlineArguments = 3;
+  // The site's type argument for the operation: none when it reads none.
+  const CoreTypePtr& typeArgument(const Frame& frame, CoreTypePtr& held) const;
+
   bool nullSafe_;
   values::IntrinsicOperationPtr operation_;
   const IntrinsicCall* call_;  // operation_, as the nodes call it
@@ -293,19 +341,30 @@ class Intrinsic final : public ExpressionNode {
   Operands operands_;  // arguments_, as they are evaluated
   TypeExpressionPtr type_;
   // The receiver read in place when it is a local and no argument can
-  // assign a local (literals, local reads, operations without operands).
+  // assign a local (literals, local reads, operations without operands);
+  // else it reads nothing in place.
   ExpressionNodes::OperandAccess receiverAccess_;
-  bool receiverInPlace_ = false;
   // No argument can assign a local and each has a position of its own: then
   // a local or literal argument whose copy is itself is handed on as it is
   // held, without a count of its own.
   bool argumentsInPlace_ = false;
   // Whether the operation reads the site's type argument.
   bool readsType_ = true;
+  // type_ when the operation reads it, else nullptr.
+  const TypeDescriptor* readType_ = nullptr;
   // Per argument, the site it is when that site has neither receiver nor
   // arguments (a class literal, say): its kept answer is handed on in
   // place. Read only with argumentsInPlace_.
   const Intrinsic* keptArguments_[kInlineArguments] = {};
+
+ private:
+  friend class vesk::interpreter::ForwardedIntrinsic;
+  // Whether no argument can assign a local of the caller's frame.
+  static bool assignNoLocal(const Expressions& arguments);
+  // Whether the arguments are lent in place (argumentsInPlace_): none can
+  // assign a local and each has a position of its own among the first
+  // kInlineArguments.
+  static bool lendsArguments(const Expressions& arguments, const std::vector<std::int32_t>& parameterIndices);
 };
 
 class Construct final : public ExpressionNode {
@@ -375,7 +434,7 @@ class Closure final : public ExpressionNode {
   TypeExpressions reifiedArguments_;
   TypeExpressions receiverTypeArguments_;
   TypeExpressionPtr functionType_;
-  // target_, when it takes a plain function value's frame as values.
+  // target_'s entry, when it takes its frame as values.
   const values::ValueCallTarget* direct_;
   // The function type when the closure has nothing else to evaluate (no
   // receiver, captures, type arguments or virtual slot) and its type is

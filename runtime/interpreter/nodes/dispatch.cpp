@@ -78,7 +78,9 @@ const MethodDispatchNode::ObjectTarget& MethodDispatchNode::objectTarget(const v
   scratch.info = object.info(state);
   scratch.target = &inInfo(scratch.info, slot_);
   if (const auto* callable = scratch.target->as<DispatchTarget::Callable>()) {
-    scratch.direct = dynamic_cast<const values::ValueCallTarget*>(callable->target().get());
+    if (const auto* direct = dynamic_cast<const values::ValueCallTarget*>(callable->target().get())) {
+      scratch.direct = &direct->entry();
+    }
   }
   if (objects_) {
     if (const ObjectTarget* kept = objects_->add(std::make_unique<const ObjectTarget>(scratch))) return *kept;
@@ -98,7 +100,7 @@ std::vector<CoreTypePtr> MethodDispatchNode::ownerTypeArguments(const DispatchTa
   return out;
 }
 
-Value MethodDispatchNode::execute(const Frame& frame, const Value& receiver, std::span<const Value> arguments,
+Value MethodDispatchNode::execute(const Frame& frame, const Value& receiver, std::span<Value> arguments,
                                   std::span<const CoreTypePtr> typeArguments, const RuntimeLocation* node) const {
   const values::RunServices* state = frame.state();
   const auto* object = receiver.as<values::ObjectValue>();
@@ -131,14 +133,16 @@ Value MethodDispatchNode::execute(const Frame& frame, const Value& receiver, std
                                                   typeArguments);
       }
       auto call = [&](std::span<const CoreTypePtr> owner) {
-        const values::ValueCallTarget* direct = resolved ? resolved->direct : nullptr;
-        if (direct && owner.empty() && typeArguments.empty()) {
-          // A guest method without type arguments: the receiver and the
-          // arguments go straight into its frame's slots.
-          StackBlock<Value> laid(1 + arguments.size());
-          laid[0] = receiver;
-          for (std::size_t i = 0; i < arguments.size(); ++i) laid[1 + i] = arguments[i];
-          return direct->callWithValues(state, laid.items());
+        if (const values::ValueCallTarget* direct = resolved ? resolved->direct : nullptr) {
+          // A guest method: the receiver, the arguments (given up by the
+          // call) and the types go straight into its frame's slots.
+          values::CallValues laid;
+          laid.state = state;
+          laid.receiver = &receiver;
+          laid.given = arguments;
+          laid.receiverTypes = owner;
+          laid.types = typeArguments;
+          return direct->callWithValues(laid);
         }
         ArgumentBlock block(2 + arguments.size() + owner.size() + typeArguments.size());
         block[0].emplace<const values::RunServices*>(state);

@@ -33,9 +33,10 @@ class MethodDispatchNode {
 
   const DefinitionId& slot() const noexcept { return slot_; }
 
-  // `arguments` are already evaluated and copied; `typeArguments` are the
-  // call's own method type arguments.
-  Value execute(const Frame& frame, const Value& receiver, std::span<const Value> arguments,
+  // `arguments` are already evaluated and copied, and given up to the call:
+  // a guest method takes them into its frame (they are left moved from);
+  // `typeArguments` are the call's own method type arguments.
+  Value execute(const Frame& frame, const Value& receiver, std::span<Value> arguments,
                 std::span<const CoreTypePtr> typeArguments, const RuntimeLocation* node) const;
 
   // The dispatch target for the slot; "verified method dispatch slot is
@@ -54,7 +55,8 @@ class MethodDispatchNode {
     values::AggregateInfoPtr ownInfo;
     values::AggregateInfoPtr info;
     const values::DispatchTarget* target;
-    // The target's guest callable when it takes its frame as values.
+    // The entry of the target's guest callable when it takes its frame as
+    // values: the call hands receiver, arguments and types on as they are.
     const values::ValueCallTarget* direct = nullptr;
   };
   const ObjectTarget& objectTarget(const values::ObjectValue& object, const values::RunServices* state,

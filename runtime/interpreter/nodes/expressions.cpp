@@ -116,6 +116,15 @@ Value greaterEqual(const Value& l, const Value& r) {
   return kernel(l, r, [](auto a, auto b) { return a >= b; });
 }
 
+bool leavesLocals(const ExpressionNode& node) {
+  if (OperandAccess(node).pure()) return true;
+  if (const auto* read = dynamic_cast<const ReadField*>(&node)) return leavesLocals(read->receiver());
+  if (const auto* numeric = dynamic_cast<const NumericNode*>(&node)) {
+    return leavesLocals(numeric->left()) && leavesLocals(numeric->right());
+  }
+  return false;
+}
+
 OperandAccess::OperandAccess(const ExpressionNode& node) {
   if (const auto* literal = dynamic_cast<const Literal*>(&node)) literal_ = &literal->value();
   if (const auto* local = dynamic_cast<const ReadLocal*>(&node)) local_ = &local->binding();

@@ -54,6 +54,12 @@ class OperandAccess {
   const FrameBinding* local_ = nullptr;
 };
 
+// Whether computing `node` leaves every local of the frame as it was: a
+// literal, a local, a field read of one, arithmetic over these. (Other
+// expressions may hold statements, and those may assign locals.) A value
+// read in place from a local stays held by it while such nodes run.
+bool leavesLocals(const ExpressionNode& node);
+
 class Binary : public ExpressionNode {
  public:
   Binary(NodePlace place, ExpressionPtr left, ExpressionPtr right);

@@ -277,22 +277,6 @@ Completion Try::executeVoid(Frame& frame) const {
   return runFinally(frame, completion);
 }
 
-namespace {
-
-// Whether computing `node` leaves every local of the frame as it was: a
-// literal, a local, a field read of one, arithmetic over these. (Other
-// expressions may hold statements, and those may assign locals.)
-bool leavesLocals(const ExpressionNode& node) {
-  if (ExpressionNodes::OperandAccess(node).pure()) return true;
-  if (const auto* read = dynamic_cast<const ExpressionNodes::ReadField*>(&node)) return leavesLocals(read->receiver());
-  if (const auto* numeric = dynamic_cast<const ExpressionNodes::NumericNode*>(&node)) {
-    return leavesLocals(numeric->left()) && leavesLocals(numeric->right());
-  }
-  return false;
-}
-
-}  // namespace
-
 WriteField::WriteField(NodePlace place, ExpressionPtr receiver, ExpressionPtr value, values::FieldKey field)
     : StatementNode(std::move(place)),
       receiver_(std::move(receiver)),
@@ -301,7 +285,7 @@ WriteField::WriteField(NodePlace place, ExpressionPtr receiver, ExpressionPtr va
   if (!receiver_) throw core::NullPointerFailure("receiver");
   if (!value_) throw core::NullPointerFailure("value");
   receiverAccess_ = ExpressionNodes::OperandAccess(*receiver_);
-  receiverInPlace_ = receiverAccess_.pure() && leavesLocals(*value_);
+  receiverInPlace_ = receiverAccess_.pure() && ExpressionNodes::leavesLocals(*value_);
 }
 
 Completion WriteField::executeVoid(Frame& frame) const {

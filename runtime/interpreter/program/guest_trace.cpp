@@ -60,9 +60,7 @@ TracedRoot::TracedRoot(std::shared_ptr<FunctionRootNode> root) : root_(std::move
 // The root records its own frame (through the trace hooks of the run).
 Value TracedRoot::call(std::span<const FrameArgument> arguments) const { return root_->call(arguments); }
 
-Value TracedRoot::callWithValues(const values::RunServices* state, std::span<const Value> arguments) const {
-  return root_->callWithValues(state, arguments);
-}
+Value TracedRoot::callWithValues(const values::CallValues& frame) const { return root_->callWithValues(frame); }
 
 namespace {
 NodePlace placeOf(const ExpressionPtr& call) {

@@ -63,7 +63,10 @@ class TracedRoot final : public values::ValueCallTarget {
   // A null-pointer failure "root" when the root is absent.
   explicit TracedRoot(std::shared_ptr<FunctionRootNode> root);
   Value call(std::span<const FrameArgument> arguments) const override;
-  Value callWithValues(const values::RunServices* state, std::span<const Value> arguments) const override;
+  Value callWithValues(const values::CallValues& frame) const override;
+  using ValueCallTarget::callWithValues;
+  // The root itself: a caller that keeps the target calls the root.
+  const values::ValueCallTarget& entry() const noexcept override { return *root_; }
   const FunctionRootNode& root() const noexcept { return *root_; }
   FunctionRootNode& mutableRoot() const noexcept { return *root_; }
 

@@ -143,6 +143,10 @@ Closure::Closure(CallTargetPtr target, std::optional<core::ids::DefinitionOccurr
       annotations_(annotations),
       holdsHeapValues_(capturesHeapValues()) {
   if (sourceDeclaration_ && !annotations_) throw core::NullPointerFailure("annotations");
+  // Without a declaration there is no constructor layout to ask for.
+  if (!sourceDeclaration_ && !unbound_) {
+    if (const auto* direct = dynamic_cast<const ValueCallTarget*>(target_.get())) direct_ = &direct->entry();
+  }
 }
 
 Closure::Closure(AtSite, const CallTargetPtr& target, const ValueCallTarget* direct,
@@ -167,10 +171,7 @@ Closure::Closure(AtSite, const CallTargetPtr& target, const ValueCallTarget* dir
   core::requireNonNullElements(reifiedArguments_);
   if (!functionType_) throw core::NullPointerFailure("functionType");
   if (!annotations_) throw core::NullPointerFailure("annotations");
-  if (!constructorLayout && receiver_.isAbsent() && captures_.empty() && receiverTypeArguments_.empty() &&
-      reifiedArguments_.empty()) {
-    direct_ = direct;
-  }
+  if (!constructorLayout) direct_ = direct;
 }
 
 Closure::Closure(Plain, const CallTargetPtr& target, const ValueCallTarget* direct,
@@ -295,15 +296,27 @@ PreparedInvocation RuntimeInvocation::prepareInvocation(const RunServices* state
   return prepared;
 }
 
+CallValues Closure::frameOf(const RunServices* state) const noexcept {
+  CallValues frame;
+  frame.state = state;
+  frame.receiver = receiver_.isAbsent() ? nullptr : &receiver_;
+  frame.captures = captures_;
+  frame.receiverTypes = receiverTypeArguments_;
+  frame.types = reifiedArguments_;
+  return frame;
+}
+
 Value RuntimeInvocation::invoke(const RunServices* state, const Closure* closure, std::span<const Value> arguments) {
+  if (closure && closure->direct_) {
+    // A guest callee: its frame is laid out from the closure's parts and
+    // the arguments as they are. The target's program keeps it for the call.
+    CallValues frame = closure->frameOf(state);
+    frame.arguments = arguments;
+    return closure->direct_->callWithValues(frame);
+  }
   // A bound closure with few frame arguments lays them out on the stack;
   // unbound ones and constructor layouts take the general path.
   constexpr std::size_t kInline = 8;
-  if (closure && closure->direct_) {
-    // A plain function value: its frame is the state and the arguments, as
-    // they are. The target's program keeps it for the call.
-    return closure->direct_->callWithValues(state, arguments);
-  }
   if (closure && !closure->unbound_ && !closure->constructs()) {
     const bool hasReceiver = !closure->receiver_.isAbsent();
     const std::size_t count = 1 + (hasReceiver ? 1 : 0) + closure->captures_.size() + arguments.size() +
@@ -325,6 +338,15 @@ Value RuntimeInvocation::invoke(const RunServices* state, const Closure* closure
   }
   PreparedInvocation prepared = prepareInvocation(state, closure, arguments);
   return prepared.target->call(prepared.arguments);
+}
+
+Value RuntimeInvocation::invokeGiven(const RunServices* state, const Closure* closure, std::span<Value> arguments) {
+  if (closure && closure->direct_) {
+    CallValues frame = closure->frameOf(state);
+    frame.given = arguments;
+    return closure->direct_->callWithValues(frame);
+  }
+  return invoke(state, closure, std::span<const Value>(arguments));
 }
 
 }  // namespace vesk::values

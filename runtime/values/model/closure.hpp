@@ -74,16 +74,48 @@ class MethodReferenceFactory {
                                         std::size_t receiverTypeArguments, std::size_t reifiedArguments) const = 0;
 };
 
-// A call target that also takes the frame of a plain function value (the
-// run's state, then the arguments) as the guest values themselves, with no
-// frame arguments laid out: the interpreter's guest function roots. Its
-// program keeps it for as long as guest code can run, so a call through it
-// need not hold it (the call may drop the last function value over it).
+// The frame of one call of a guest callable as its parts, in the calling
+// convention's order: the run's state, the bound receiver (nullptr for
+// none), the captured values, the argument values (copied into the callee's
+// frame), the arguments the call gives up (moved into it), the receiver's
+// type arguments and the call's own. A call site that holds its values lays
+// them out so, with nothing copied into an array of frame arguments.
+struct CallValues {
+  const RunServices* state = nullptr;
+  const Value* receiver = nullptr;
+  std::span<const Value> captures;
+  std::span<const Value> arguments;
+  std::span<Value> given;
+  std::span<const core::ir::CoreTypePtr> receiverTypes;
+  std::span<const core::ir::CoreTypePtr> types;
+
+  // The frame arguments after the state.
+  std::size_t size() const noexcept {
+    return (receiver ? 1 : 0) + captures.size() + arguments.size() + given.size() + receiverTypes.size() + types.size();
+  }
+};
+
+// A call target that also takes its frame as the guest values themselves
+// (CallValues), with no frame arguments laid out: the interpreter's guest
+// function roots. Its program keeps it for as long as guest code can run, so
+// a call through it need not hold it (the call may drop the last function
+// value over it).
 class ValueCallTarget : public CallTarget {
  public:
-  // call() with the frame [state, arguments...]: the same checks, failures
-  // and result.
-  virtual Value callWithValues(const RunServices* state, std::span<const Value> arguments) const = 0;
+  // call() with the frame [state, the parts in order]: the same checks,
+  // failures and result. The parts are read before the callee's body runs.
+  virtual Value callWithValues(const CallValues& frame) const = 0;
+  // The same for the frame [state, arguments...].
+  Value callWithValues(const RunServices* state, std::span<const Value> arguments) const {
+    CallValues frame;
+    frame.state = state;
+    frame.arguments = arguments;
+    return callWithValues(frame);
+  }
+  // The target that runs the calls this one only hands on (itself unless
+  // it forwards every call unchanged): a caller that keeps it calls it
+  // straight away.
+  virtual const ValueCallTarget& entry() const noexcept { return *this; }
 };
 
 class Closure final : public HeapValue {
@@ -104,10 +136,9 @@ class Closure final : public HeapValue {
   // The same for a closure expression's site that has evaluated its parts:
   // no virtual slot, and whether the occurrence has a constructor layout is
   // known. The same checks in the same order, without handing the parts on
-  // through the general constructor. `direct` is the target as a
+  // through the general constructor. `direct` is the target's entry as a
   // ValueCallTarget, or nullptr when it is none; a closure without
-  // constructor layout, receiver, captures and type arguments is then
-  // invoked through it.
+  // constructor layout is then invoked through it with its parts as values.
   static Ref<Closure> atSite(const CallTargetPtr& target, const ValueCallTarget* direct,
                              const core::ids::DefinitionOccurrenceId& occurrence, Value&& receiver,
                              std::vector<Value>&& captures, std::vector<core::ir::CoreTypePtr>&& receiverTypeArguments,
@@ -196,9 +227,11 @@ class Closure final : public HeapValue {
   bool holdsHeapValues_;
   // Owned; host threads may ask for it, so it is published atomically.
   mutable std::atomic<HostAdapters*> adapters_{nullptr};
-  // The target, when a call's frame is the state and the arguments alone
-  // and the target takes them as values.
+  // The target's entry, when the target takes its frame as values and the
+  // closure is bound and has no constructor layout: a call then hands its
+  // parts on as they are (CallValues).
   const ValueCallTarget* direct_ = nullptr;
+  CallValues frameOf(const RunServices* state) const noexcept;
 };
 
 struct PreparedInvocation {
@@ -218,6 +251,9 @@ class RuntimeInvocation {
   static Value invoke(const RunServices* state, const Closure* closure, std::initializer_list<Value> arguments) {
     return invoke(state, closure, std::span<const Value>(arguments.begin(), arguments.size()));
   }
+  // invoke with arguments the caller gives up: a guest callee takes them
+  // into its frame without a copy (they are left moved from).
+  static Value invokeGiven(const RunServices* state, const Closure* closure, std::span<Value> arguments);
 };
 
 // The thread's current execution state, one slot per thread, kept as a

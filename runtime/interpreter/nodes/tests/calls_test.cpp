@@ -35,8 +35,7 @@ TEST(FunctionRoots, RecursiveFibonacci) {
   // fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2)
   auto fib = std::make_shared<FunctionRootNode>("fib", "test", DefinitionOccurrenceId(definition(3), 0), std::nullopt);
   auto call = [&](ExpressionPtr argument) {
-    return std::make_unique<FunctionCall>(at(0), fib.get(), expressions(std::move(argument)), TypeExpressions{},
-                                          std::vector<std::int32_t>{0});
+    return callOfRoot(at(0), *fib, expressions(std::move(argument)), TypeExpressions{}, std::vector<std::int32_t>{0});
   };
   auto body = block(statements(
       std::make_unique<S::If>(at(0), binary<Less>(local(0), integer(2)), ret(local(0)), block({})),
@@ -92,11 +91,11 @@ TEST(FunctionCalls, NamedArgumentsEvaluateInSourceOrderAndArriveInParameterOrder
   FakeState state;
   auto concat = root("abc", 3, 3, ret(binary<StringConcat>(binary<StringConcat>(local(0), local(1)), local(2))));
   std::vector<std::string> log;
-  auto call = std::make_unique<FunctionCall>(at(0), concat.get(),
-                                             expressions(std::make_unique<Recording>(log, "c", Value::string("C")),
-                                                         std::make_unique<Recording>(log, "a", Value::string("A")),
-                                                         std::make_unique<Recording>(log, "b", Value::string("B"))),
-                                             TypeExpressions{}, std::vector<std::int32_t>{2, 0, 1});
+  auto call = callOfRoot(at(0), *concat,
+                         expressions(std::make_unique<Recording>(log, "c", Value::string("C")),
+                                     std::make_unique<Recording>(log, "a", Value::string("A")),
+                                     std::make_unique<Recording>(log, "b", Value::string("B"))),
+                         TypeExpressions{}, std::vector<std::int32_t>{2, 0, 1});
   auto caller = root("caller", 0, 0, ret(std::move(call)));
   EXPECT_EQ(values::textForm(callWith(*caller, state, {})), "ABC");
   EXPECT_EQ(log, (std::vector<std::string>{"c", "a", "b"}));
@@ -146,11 +145,10 @@ TEST(FunctionCalls, DirectCallsLinkTheirRootsAndRecordTheTraceOnlyOnTheWayOut) {
   auto id = root("id", 1, 1, ret(local(0)));
   auto relay =
       std::make_shared<FunctionRootNode>("relay", "outer.pkg", DefinitionOccurrenceId(definition(6), 0), std::nullopt);
-  auto inner = std::make_unique<FunctionCall>(NodePlace(DefinitionOccurrenceId(definition(1), 0), 7), *fails,
-                                              expressions(integer(0)), TypeExpressions{}, std::vector<std::int32_t>{0});
-  auto outer =
-      std::make_unique<FunctionCall>(NodePlace(DefinitionOccurrenceId(definition(1), 0), 8), *id,
-                                     expressions(std::move(inner)), TypeExpressions{}, std::vector<std::int32_t>{0});
+  auto inner = callOfRoot(NodePlace(DefinitionOccurrenceId(definition(1), 0), 7), *fails, expressions(integer(0)),
+                          TypeExpressions{}, std::vector<std::int32_t>{0});
+  auto outer = callOfRoot(NodePlace(DefinitionOccurrenceId(definition(1), 0), 8), *id, expressions(std::move(inner)),
+                          TypeExpressions{}, std::vector<std::int32_t>{0});
   relay->prepare({}, 0, ret(std::move(outer)));
 
   // Nothing fails: nothing is recorded, and the chain is empty afterwards.
@@ -199,8 +197,8 @@ TEST(FunctionCalls, EveryCallNodeRecordsItsCallSiteInTheRunsTrace) {
        {"root:m", "site:7", "root:outer"}},
       {"intrinsic",
        [&]() -> ExpressionPtr {
-         return std::make_unique<Intrinsic>(site, false, failingIntrinsic, std::vector<std::int32_t>{}, nullptr,
-                                            Expressions{}, nullptr);
+         return Intrinsic::make(site, false, failingIntrinsic, std::vector<std::int32_t>{}, nullptr, Expressions{},
+                                nullptr);
        },
        {"site:7", "root:outer"}},
   };
@@ -245,8 +243,8 @@ TEST(IntrinsicCalls, ArgumentsReadInPlaceKeepTheirCountsAndCollectionsAreCopied)
   // op(o, o, l) with the arguments in parameter order 2, 0, 1 and a string
   // literal receiver for the failing run.
   auto site = [&](ExpressionPtr receiver) {
-    return std::make_unique<Intrinsic>(at(0), false, operation, std::vector<std::int32_t>{1, 0, 2}, std::move(receiver),
-                                       expressions(local(0), local(0), local(1)), nullptr);
+    return Intrinsic::make(at(0), false, operation, std::vector<std::int32_t>{1, 0, 2}, std::move(receiver),
+                           expressions(local(0), local(0), local(1)), nullptr);
   };
   auto calls = root("c", 2, 2, ret(site(nullptr)));
   EXPECT_EQ(callWith(*calls, state, {object, list}).asInteger(), 7);
@@ -359,13 +357,12 @@ TEST(ForwardingCalls, LeaveWhatRunningTheBodyLeaves) {
     const auto run = [&](bool forwarding) {
       Outcome outcome;
       auto operation = std::make_shared<const Reporting>(outcome.log, c.then, failing.get());
-      auto site = std::make_unique<Intrinsic>(
-          NodePlace(DefinitionOccurrenceId(definition(1), 0), 5), false, operation, std::vector<std::int32_t>{1, 0, 2},
-          nullptr,
-          expressions(local(1), local(0),
-                      std::make_unique<Intrinsic>(at(6), false, literal, std::vector<std::int32_t>{}, nullptr,
-                                                  Expressions{}, parameterT())),
-          parameterT());
+      auto site = Intrinsic::make(NodePlace(DefinitionOccurrenceId(definition(1), 0), 5), false, operation,
+                                  std::vector<std::int32_t>{1, 0, 2}, nullptr,
+                                  expressions(local(1), local(0),
+                                              Intrinsic::make(at(6), false, literal, std::vector<std::int32_t>{},
+                                                              nullptr, Expressions{}, parameterT())),
+                                  parameterT());
       auto relay = std::make_shared<FunctionRootNode>("relay", "relay.pkg", DefinitionOccurrenceId(definition(7), 0),
                                                       std::nullopt);
       Statements body;
@@ -375,10 +372,10 @@ TEST(ForwardingCalls, LeaveWhatRunningTheBodyLeaves) {
       EXPECT_EQ(relay->forwarded() != nullptr, forwarding) << c.name;
       TypeExpressions types;
       types.push_back(typeOf(c.type));
-      auto call = std::make_unique<FunctionCall>(NodePlace(DefinitionOccurrenceId(definition(1), 0), 8), *relay,
-                                                 expressions(std::make_unique<Recording>(outcome.log, "a", list),
-                                                             std::make_unique<Recording>(outcome.log, "b", object)),
-                                                 std::move(types), std::vector<std::int32_t>{0, 1});
+      auto call = callOfRoot(NodePlace(DefinitionOccurrenceId(definition(1), 0), 8), *relay,
+                             expressions(std::make_unique<Recording>(outcome.log, "a", list),
+                                         std::make_unique<Recording>(outcome.log, "b", object)),
+                             std::move(types), std::vector<std::int32_t>{0, 1});
       auto outer = root("outer", 0, 0, ret(std::move(call)));
       FakeState state;
       TraceEvents trace;
@@ -417,8 +414,7 @@ TEST(CallDepth, RunawayRecursionIsAHostFailureThatFinallyStillSees) {
   auto loop =
       std::make_shared<FunctionRootNode>("loop", "test", DefinitionOccurrenceId(definition(4), 0), std::nullopt);
   std::vector<std::string> log;
-  auto recurse =
-      std::make_unique<FunctionCall>(at(0), loop.get(), Expressions{}, TypeExpressions{}, std::vector<std::int32_t>{});
+  auto recurse = callOfRoot(at(0), *loop, Expressions{}, TypeExpressions{}, std::vector<std::int32_t>{});
   std::vector<S::CatchHandler> catches;
   catches.emplace_back(state.exceptionInfo->definition(), slot(0), block({}));
   loop->prepare({}, 1,
@@ -674,6 +670,49 @@ TEST(Dispatch, ObjectsCallTheirCallableWithReceiverAndArguments) {
       std::make_unique<DispatchedCall>(at(0), false, std::vector<std::int32_t>{0}, MethodDispatchNode(slotId, nullptr),
                                        lit(object), expressions(str("hi")), TypeExpressions{});
   EXPECT_EQ(values::textForm(callWith(*root("c", 0, 0, ret(std::move(node))), state, {})), "hi!");
+}
+
+// The count of the value in a slot, as the callee sees it.
+class CountOfSlot final : public ExpressionNode {
+ public:
+  explicit CountOfSlot(std::int32_t index) : ExpressionNode(at(0)), index_(index) {}
+  Value execute(Frame& frame) const override {
+    return Value::longValue(static_cast<std::int64_t>(readValue(frame, slot(index_)).heap()->referenceCount()) - 1);
+  }
+
+ private:
+  std::int32_t index_;
+};
+
+// A dispatched call and a function value's call copy each argument once
+// into the callee's frame, as a direct call does: the callee sees the same
+// count of an argument in each.
+TEST(Dispatch, ArgumentsReachTheCalleeCopiedOnceAsInADirectCall) {
+  FakeState state;
+  DefinitionId slotId = definition(46);
+  Value list(values::newList(intListType(), {Value::integer(1)}));
+  // method(self, x) = the count of x; function(x) = the count of x.
+  auto method = root("m", 2, 2, ret(std::make_unique<CountOfSlot>(1)));
+  auto function = root("f", 1, 1, ret(std::make_unique<CountOfSlot>(0)));
+  std::map<DefinitionId, values::DispatchTargetPtr> dispatch;
+  dispatch[slotId] = std::make_shared<const values::DispatchTarget::Callable>(
+      values::CallTargetPtr(values::CallTargetPtr(), method.get()), std::vector<CoreTypePtr>{}, false);
+  auto info = aggregate(definition(47), "Thing", {}, {}, std::move(dispatch));
+  Value object(values::ObjectValue::create(info, userType(definition(47), core::ir::CoreValueCategory::IDENTITY)));
+  Value closure(values::Closure::make(&state, values::CallTargetPtr(values::CallTargetPtr(), function.get()),
+                                      std::nullopt, std::nullopt, false, Value(), {}, {}, {},
+                                      core::ir::WellKnownTypes::anyType(), nullptr));
+  auto count = [&](ExpressionPtr call) { return callWith(*root("c", 0, 0, ret(std::move(call))), state, {}).asLong(); };
+  const std::int64_t direct =
+      count(std::make_unique<MethodCall>(at(0), false, *method, lit(object), expressions(lit(list)), TypeExpressions{},
+                                         TypeExpressions{}, std::vector<std::int32_t>{0}));
+  EXPECT_EQ(count(callOfRoot(at(0), *function, expressions(lit(list)), TypeExpressions{}, {0})), direct);
+  EXPECT_EQ(count(std::make_unique<DispatchedCall>(at(0), false, std::vector<std::int32_t>{0},
+                                                   MethodDispatchNode(slotId, nullptr), lit(object),
+                                                   expressions(lit(list)), TypeExpressions{})),
+            direct);
+  EXPECT_EQ(count(std::make_unique<Invoke>(at(0), lit(closure), expressions(lit(list)), std::vector<std::int32_t>{0})),
+            direct);
 }
 
 TEST(Constructors, DefaultsAreLeftUnsetAndParameterProvidedSeesThem) {

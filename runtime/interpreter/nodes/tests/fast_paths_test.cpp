@@ -239,9 +239,7 @@ class ValuesRoot final : public values::ValueCallTarget {
  public:
   explicit ValuesRoot(std::shared_ptr<FunctionRootNode> root) : root_(std::move(root)) {}
   Value call(std::span<const FrameArgument> arguments) const override { return root_->call(arguments); }
-  Value callWithValues(const values::RunServices* state, std::span<const Value> arguments) const override {
-    return root_->callWithValues(state, arguments);
-  }
+  Value callWithValues(const values::CallValues& frame) const override { return root_->callWithValues(frame); }
 
  private:
   std::shared_ptr<FunctionRootNode> root_;
@@ -327,6 +325,192 @@ TEST(FastPaths, FunctionValueCallsAnswerWhatThePreparedInvocationAnswers) {
     } else {
       EXPECT_EQ(fast.failure, general.failure) << c.name;
     }
+  }
+}
+
+// What a frame's slots hold, in slot order: "v:<text>" for a value,
+// "t:<type>" for a type argument.
+class SlotsText final : public ExpressionNode {
+ public:
+  explicit SlotsText(std::int32_t slots) : ExpressionNode(at(0)), slots_(slots) {}
+  Value execute(Frame& frame) const override {
+    std::string text;
+    for (std::int32_t i = 0; i < slots_; ++i) {
+      const FrameArgument held = readSlot(frame, slot(i));
+      if (const auto* type = std::get_if<CoreTypePtr>(&held)) {
+        text += " t:" + (*type)->toString();
+      } else if (const auto* value = std::get_if<Value>(&held)) {
+        text += " v:" + values::textForm(*value);
+      }
+    }
+    return Value::string(text);
+  }
+
+ private:
+  std::int32_t slots_;
+};
+
+// A guest root called with its frame as values (CallValues: receiver,
+// captures, arguments, given arguments, receiver and own type arguments)
+// answers what the call with the same frame laid out as frame arguments
+// answers, and takes the given arguments without a copy.
+TEST(FastPaths, CallsByValuesAnswerWhatFrameArgumentsAnswer) {
+  FakeState state;
+  const CoreTypePtr intType = core::ir::WellKnownTypes::integerType();
+  const CoreTypePtr longType = core::ir::WellKnownTypes::longType();
+  struct Case {
+    const char* name;
+    std::int32_t parameters;
+    std::optional<Value> receiver;
+    std::vector<Value> captures;
+    std::vector<Value> arguments;
+    std::vector<Value> given;
+    std::vector<CoreTypePtr> receiverTypes;
+    std::vector<CoreTypePtr> types;
+  };
+  const Value list(values::newList(
+      values::builtinDeclared("std.core.List", {intType}, core::ir::CoreValueCategory::VALUE), {Value::integer(1)}));
+  const std::vector<Case> cases = {
+      {"arguments only", 2, std::nullopt, {}, {Value::string("a"), Value::integer(2)}, {}, {}, {}},
+      {"a receiver, captures and given arguments",
+       4,
+       Value::string("self"),
+       {Value::string("c")},
+       {},
+       {list, Value::doubleValue(-0.0)},
+       {},
+       {}},
+      {"every part",
+       6,
+       Value::string("self"),
+       {Value::string("c")},
+       {Value::integer(1)},
+       {list},
+       {intType},
+       {longType}},
+      {"parts past the parameters are not bound",
+       1,
+       std::nullopt,
+       {},
+       {Value::string("a"), Value::string("b")},
+       {},
+       {},
+       {}},
+      {"fewer parts than parameters", 3, std::nullopt, {}, {Value::string("a")}, {}, {}, {intType}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto target = root("slots", c.parameters, c.parameters, ret(std::make_unique<SlotsText>(c.parameters)));
+    values::FrameArguments laid{static_cast<const values::RunServices*>(&state)};
+    if (c.receiver) laid.emplace_back(*c.receiver);
+    for (const Value& value : c.captures) laid.emplace_back(value);
+    for (const Value& value : c.arguments) laid.emplace_back(value);
+    for (const Value& value : c.given) laid.emplace_back(value);
+    for (const CoreTypePtr& type : c.receiverTypes) laid.emplace_back(type);
+    for (const CoreTypePtr& type : c.types) laid.emplace_back(type);
+    const Outcome general = outcomeOf([&] { return target->call(laid); });
+    const auto listCount = list.heap()->referenceCount();
+    std::vector<Value> given = c.given;
+    values::CallValues parts;
+    parts.state = &state;
+    parts.receiver = c.receiver ? &*c.receiver : nullptr;
+    parts.captures = c.captures;
+    parts.arguments = c.arguments;
+    parts.given = given;
+    parts.receiverTypes = c.receiverTypes;
+    parts.types = c.types;
+    const Outcome byValues = outcomeOf([&] { return target->callWithValues(parts); });
+    ASSERT_EQ(byValues.value.has_value(), general.value.has_value()) << byValues.failure << " / " << general.failure;
+    if (general.value) {
+      EXPECT_EQ(values::textForm(*byValues.value), values::textForm(*general.value));
+      // The given arguments went into the frame, not copies of them.
+      for (const Value& value : given) EXPECT_TRUE(value.isAbsent());
+    } else {
+      EXPECT_EQ(byValues.failure, general.failure);
+    }
+    EXPECT_EQ(list.heap()->referenceCount(), listCount);
+  }
+}
+
+// An operand that is evaluated, never read in place: the intrinsic sites
+// whose operands are all of this kind take the held or stacked form with
+// every operand evaluated.
+class Evaluated final : public ExpressionNode {
+ public:
+  explicit Evaluated(ExpressionPtr inner) : ExpressionNode(at(0)), inner_(std::move(inner)) {}
+  Value execute(Frame& frame) const override { return inner_->execute(frame); }
+
+ private:
+  ExpressionPtr inner_;
+};
+
+// Every form of an intrinsic site (Intrinsic::make: no receiver, a receiver
+// in place, a null-safe one; no arguments, lent, held, stacked) hands the
+// operation what the same site with every operand evaluated hands it, and
+// answers or fails as it does.
+TEST(FastPaths, IntrinsicSiteFormsAnswerWhatTheEvaluatingFormAnswers) {
+  FakeState state;
+  std::vector<std::string> seen;
+  auto operation = intrinsic([&](const Value& receiver, std::span<const Value> arguments) -> Value {
+    std::string text = receiver.isAbsent() ? "none" : values::textForm(receiver);
+    for (const Value& argument : arguments) text += " " + values::textForm(argument);
+    seen.push_back(text);
+    if (receiver.isString() && values::textForm(receiver) == "refuse") throw core::IllegalStateFailure("refused");
+    return Value::string(text);
+  });
+  // Slots: 0 a string, 1 null, 2 an integer, 3 a list, 4 the refusing receiver.
+  const Value list(values::newList(values::builtinDeclared("std.core.List", {core::ir::WellKnownTypes::integerType()},
+                                                           core::ir::CoreValueCategory::VALUE),
+                                   {Value::integer(1)}));
+  const std::vector<Value> slots = {Value::string("s"), Value::null(), Value::integer(-7), list,
+                                    Value::string("refuse")};
+  struct Case {
+    const char* name;
+    std::optional<std::int32_t> receiver;  // the receiver's slot
+    bool nullSafe;
+    std::vector<std::int32_t> arguments;  // the arguments' slots
+    std::vector<std::int32_t> positions;
+    // The first argument evaluated in both sites: no argument is then lent.
+    bool firstEvaluated = false;
+  };
+  const std::vector<Case> cases = {
+      {"no receiver, no arguments", std::nullopt, false, {}, {}},
+      {"a receiver in place, lent arguments", 0, false, {2, 3}, {1, 0}},
+      {"a null-safe receiver that is null", 1, true, {2}, {0}},
+      {"a null-safe receiver that is not", 0, true, {3}, {0}},
+      {"arguments that may assign a local are held", std::nullopt, false, {0, 2}, {1, 0}, true},
+      {"four arguments on the value stack", 0, false, {0, 2, 3, 1}, {3, 2, 1, 0}},
+      {"a failing operation", 4, false, {3}, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto site = [&](bool evaluated) {
+      auto operand = [&](std::int32_t index) -> ExpressionPtr {
+        if (evaluated) return std::make_unique<Evaluated>(local(index));
+        return local(index);
+      };
+      Expressions arguments;
+      for (std::int32_t index : c.arguments) {
+        const bool first = arguments.empty();
+        arguments.push_back(first && c.firstEvaluated ? std::make_unique<Evaluated>(local(index)) : operand(index));
+      }
+      return root("site", 5, 5,
+                  ret(Intrinsic::make(at(0), c.nullSafe, operation, c.positions,
+                                      c.receiver ? operand(*c.receiver) : nullptr, std::move(arguments), nullptr)));
+    };
+    seen.clear();
+    const Outcome fast = outcomeOf([&] { return callWith(*site(false), state, slots); });
+    const std::vector<std::string> fastSeen = seen;
+    seen.clear();
+    const Outcome general = outcomeOf([&] { return callWith(*site(true), state, slots); });
+    ASSERT_EQ(fast.value.has_value(), general.value.has_value()) << fast.failure << " / " << general.failure;
+    if (fast.value) {
+      EXPECT_EQ(values::textForm(*fast.value), values::textForm(*general.value));
+    } else {
+      EXPECT_EQ(fast.failure, general.failure);
+    }
+    EXPECT_EQ(fastSeen, seen);
+    EXPECT_EQ(values::textForm(list), "[1]");
   }
 }
 

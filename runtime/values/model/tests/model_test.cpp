@@ -204,8 +204,8 @@ class DirectTarget final : public ValueCallTarget {
     seen = "frame " + layout(std::vector<FrameArgument>(arguments.begin(), arguments.end()));
     return Value::longValue(0);
   }
-  Value callWithValues(const RunServices*, std::span<const Value> arguments) const override {
-    seen = "values " + std::to_string(arguments.size());
+  Value callWithValues(const CallValues& frame) const override {
+    seen = "values " + std::to_string(frame.size());
     return Value::longValue(0);
   }
 };
