@@ -1,5 +1,7 @@
 #include "runtime/core/base/utf16.hpp"
 
+#include "runtime/core/base/ascii.hpp"
+
 #include <cstdint>
 #include <cstring>
 
@@ -118,7 +120,17 @@ std::u16string toUtf16(std::string_view s) {
 std::string toUtf8(std::u16string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) appendUtf8(out, decodeUtf16(s, i));
+  for (std::size_t i = 0; i < s.size();) {
+    // A run of ASCII units is narrowed as it stands; the rest is decoded.
+    const std::size_t ascii = asciiEnd(s, i);
+    if (ascii > i) {
+      const std::size_t at = out.size();
+      out.resize(at + (ascii - i));
+      for (char* write = out.data() + at; i < ascii; ++i) *write++ = static_cast<char>(s[i]);
+      continue;
+    }
+    appendUtf8(out, decodeUtf16(s, i));
+  }
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/core/base/ascii.hpp"
+#include "runtime/core/base/utf16.hpp"
 
 namespace vesk::core {
 namespace {
@@ -20,6 +21,13 @@ std::size_t expectedAsciiEnd(std::string_view text, std::size_t at) {
 std::size_t expectedAsciiEnd(std::u16string_view text, std::size_t at) {
   while (at < text.size() && text[at] < 0x80) ++at;
   return at;
+}
+
+// The code-point loop that UTF-8 conversion of UTF-16 text stands for.
+std::string expectedUtf8(std::u16string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) appendUtf8(out, decodeUtf16(text, i));
+  return out;
 }
 
 std::size_t expectedPlainEnd(std::string_view text, std::size_t at) {
@@ -72,9 +80,11 @@ TEST(AsciiScanTest, UnitScanStopsWhereAPlainLoopStops) {
     std::u16string plain;
     for (char c : asciiText(size)) plain += static_cast<char16_t>(c);
     EXPECT_EQ(asciiEnd(std::u16string_view(plain)), size);
+    EXPECT_EQ(toUtf8(plain), asciiText(size));
     for (std::size_t position = 0; position < size; ++position) {
       for (const std::u16string& insert : inserts) {
         const std::u16string text = plain.substr(0, position) + insert + plain.substr(position);
+        EXPECT_EQ(toUtf8(text), expectedUtf8(text)) << "size " << size << ", stop at " << position;
         for (std::size_t at = 0; at <= position && at <= 3; ++at) {
           SCOPED_TRACE("size " + std::to_string(size) + ", at " + std::to_string(at) + ", stop at " +
                        std::to_string(position));
