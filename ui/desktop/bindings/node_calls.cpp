@@ -12,6 +12,10 @@ void NodeCalls::setStyle(toolkit::Node& self, const std::string* style) {
   self.setStyle(style ? *style : std::string());
 }
 
+std::shared_ptr<toolkit::HostObservableListType> NodeCalls::getStyleClass(toolkit::Node& self) {
+  return toolkit::sharedObservable(self.shared_from_this(), self.getStyleClass());
+}
+
 void RegionCalls::setMaxWidth(toolkit::Region& self, double width) { self.setMaxWidth(width); }
 
 void RegionCalls::setPadding(toolkit::Region& self, const std::shared_ptr<toolkit::HostInsets>& padding) {
@@ -32,6 +36,10 @@ std::shared_ptr<toolkit::Button> ButtonCalls::create() { return toolkit::Button:
 void ButtonCalls::fire(toolkit::Button& self) { self.fire(); }
 
 std::shared_ptr<toolkit::Label> LabelCalls::create() { return toolkit::Label::create(); }
+
+std::shared_ptr<toolkit::HostObservableListType> PaneCalls::getChildren(toolkit::Pane& self) {
+  return toolkit::sharedObservable(self.shared_from_this(), self.getChildren());
+}
 
 std::shared_ptr<toolkit::StackPane> StackPaneCalls::create() { return toolkit::StackPane::create(); }
 

@@ -10,6 +10,7 @@
 #include "ui/toolkit/geometry.hpp"
 #include "ui/toolkit/label.hpp"
 #include "ui/toolkit/labeled.hpp"
+#include "ui/toolkit/observable_list.hpp"
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/region.hpp"
 
@@ -20,6 +21,8 @@ struct NodeCalls {
   // A null id or style is the empty one.
   static void setId(toolkit::Node& self, const std::string* id);
   static void setStyle(toolkit::Node& self, const std::string* style);
+  // The node's own list, held as the node is.
+  static std::shared_ptr<toolkit::HostObservableListType> getStyleClass(toolkit::Node& self);
 };
 
 struct RegionCalls {
@@ -47,6 +50,11 @@ struct ButtonCalls {
 
 struct LabelCalls {
   static std::shared_ptr<toolkit::Label> create();
+};
+
+struct PaneCalls {
+  // The pane's own list of children, held as the pane is.
+  static std::shared_ptr<toolkit::HostObservableListType> getChildren(toolkit::Pane& self);
 };
 
 struct StackPaneCalls {

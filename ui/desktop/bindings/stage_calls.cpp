@@ -36,4 +36,8 @@ std::shared_ptr<toolkit::Scene> SceneCalls::create(const std::shared_ptr<toolkit
   return toolkit::Scene::create(root, width, height);
 }
 
+std::shared_ptr<toolkit::HostObservableListType> SceneCalls::getStylesheets(toolkit::Scene& self) {
+  return toolkit::sharedObservable(self.shared_from_this(), self.getStylesheets());
+}
+
 }  // namespace vesk::ui::desktop::bindings

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/binding/callback_proxies.hpp"
+#include "ui/toolkit/observable_list.hpp"
 #include "ui/toolkit/region.hpp"
 #include "ui/toolkit/scene.hpp"
 #include "ui/toolkit/stage.hpp"
@@ -37,6 +38,8 @@ struct SceneCalls {
   // A null root fails with NullPointerFailure, as the host's does.
   static std::shared_ptr<toolkit::Scene> create(const std::shared_ptr<toolkit::Parent>& root, double width,
                                                 double height);
+  // The scene's own list of style sheet addresses, held as the scene is.
+  static std::shared_ptr<toolkit::HostObservableListType> getStylesheets(toolkit::Scene& self);
 };
 
 }  // namespace vesk::ui::desktop::bindings

@@ -22,9 +22,8 @@ using compiler::bindgen::GuestModule;
 // Every declaration file of the view, as one set (each file may import the
 // classes of those before it), made into one module: the calls of all and
 // their sources one after the other.
-GuestModule desktopNativeModule() {
-  std::vector<compiler::bindgen::DeclarationSource> sources;
-  for (const auto& entry : std::filesystem::directory_iterator(VESK_DESKTOP_NATIVE_BINDINGS)) {
+void readDeclarations(const char* folder, std::vector<compiler::bindgen::DeclarationSource>& sources) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".bindings") continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::stringstream text;
@@ -32,8 +31,17 @@ GuestModule desktopNativeModule() {
     EXPECT_TRUE(in.good()) << entry.path();
     sources.push_back({entry.path().filename().string(), text.str()});
   }
+}
+
+// The platform module's files come along for the classes the view imports
+// (java.util.List).
+GuestModule desktopNativeModule() {
+  std::vector<compiler::bindgen::DeclarationSource> sources;
+  readDeclarations(VESK_DESKTOP_NATIVE_BINDINGS, sources);
+  readDeclarations(VESK_PLATFORM_BINDINGS, sources);
   GuestModule all;
   for (const auto& file : compiler::bindgen::parseDeclarationSet(sources)) {
+    if (file.module != "ui.desktop.native") continue;
     GuestModule one = compiler::bindgen::generateGuestModule(file);
     all.source += one.source;
     all.calls.insert(all.calls.end(), one.calls.begin(), one.calls.end());
@@ -107,16 +115,19 @@ TEST(DesktopNativeKeys, NodesScenesAndWindowsAreKeyedOnTheirDeclaringClasses) {
   using Rows = std::map<std::string, std::string>;  // "owner member descriptor" -> kind
   const Rows expected{
       {"javafx.geometry.Insets <init> (DDDD)V", "constructor"},
+      {"javafx.scene.Node getStyleClass ()Ljavafx/collections/ObservableList;", "instance_method"},
       {"javafx.scene.Node setDisable (Z)V", "instance_method"},
       {"javafx.scene.Node setId (Ljava/lang/String;)V", "instance_method"},
       {"javafx.scene.Node setStyle (Ljava/lang/String;)V", "instance_method"},
       {"javafx.scene.Scene <init> (Ljavafx/scene/Parent;DD)V", "constructor"},
+      {"javafx.scene.Scene getStylesheets ()Ljavafx/collections/ObservableList;", "instance_method"},
       {"javafx.scene.control.Button <init> ()V", "constructor"},
       {"javafx.scene.control.Button fire ()V", "instance_method"},
       {"javafx.scene.control.ButtonBase setOnAction (Ljavafx/event/EventHandler;)V", "instance_method"},
       {"javafx.scene.control.Label <init> ()V", "constructor"},
       {"javafx.scene.control.Labeled setText (Ljava/lang/String;)V", "instance_method"},
       {"javafx.scene.control.Labeled setWrapText (Z)V", "instance_method"},
+      {"javafx.scene.layout.Pane getChildren ()Ljavafx/collections/ObservableList;", "instance_method"},
       {"javafx.scene.layout.Region setMaxWidth (D)V", "instance_method"},
       {"javafx.scene.layout.Region setPadding (Ljavafx/geometry/Insets;)V", "instance_method"},
       {"javafx.scene.layout.StackPane <init> ()V", "constructor"},
@@ -155,6 +166,9 @@ TEST(DesktopNativeKeys, NodesScenesAndWindowsAreKeyedOnTheirDeclaringClasses) {
            "public class Stage(token: __JarBindingToken) : Window(token)",
            "public class Button(token: __JarBindingToken) : ButtonBase(token)",
            "public class Node(token: __JarBindingToken) : EventTarget, Styleable",
+           "public interface ObservableList<E> : JavaList<E>, Observable",
+           "  fun getChildren(): ObservableList<Node>? {",
+           "  fun getStyleClass(): ObservableList<String>? {",
        }) {
     EXPECT_NE(source.find(declaration), std::string::npos) << declaration << "\n" << source;
   }
