@@ -291,8 +291,18 @@ class ObservableListBase : public Observable {
 // they come in, and are simply not found by contains and remove. Its
 // iterators end with ConcurrentModificationFailure when the list changes
 // structurally, or goes, while they are open.
+// What every list with a host form answers to, whatever its items: host code
+// that holds one by the interface (javafx.collections.ObservableList) holds
+// it as this.
+class HostObservableListType : public virtual core::execution::HostObject {
+ public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().observableList; }
+};
+
 template <HostListItemType T>
-class HostObservableList final : public ObservableListBase<T>, public core::execution::HostList {
+class HostObservableList final : public ObservableListBase<T>,
+                                 public core::execution::HostList,
+                                 public HostObservableListType {
   using Base = ObservableListBase<T>;
   using Item = HostListItem<T>;
 

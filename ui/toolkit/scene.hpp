@@ -32,7 +32,7 @@
 
 namespace vesk::ui::toolkit {
 
-class Scene final : public core::execution::HostObject, public UiOwned {
+class Scene final : public core::execution::HostObject, public UiOwned, public std::enable_shared_from_this<Scene> {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().scene; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }

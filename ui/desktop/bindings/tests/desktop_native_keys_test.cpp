@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "compiler/bindgen/declarations.hpp"
 #include "compiler/bindgen/guest_module.hpp"
@@ -17,13 +19,34 @@ namespace {
 
 using compiler::bindgen::GuestModule;
 
+// Every declaration file of the view, as one set (each file may import the
+// classes of those before it), made into one module: the calls of all and
+// their sources one after the other.
+void readDeclarations(const char* folder, std::vector<compiler::bindgen::DeclarationSource>& sources) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".bindings") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(in.good()) << entry.path();
+    sources.push_back({entry.path().filename().string(), text.str()});
+  }
+}
+
+// The platform module's files come along for the classes the view imports
+// (java.util.List).
 GuestModule desktopNativeModule() {
-  std::ifstream in(VESK_DESKTOP_NATIVE_BINDINGS, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_TRUE(in.good()) << VESK_DESKTOP_NATIVE_BINDINGS;
-  return compiler::bindgen::generateGuestModule(
-      compiler::bindgen::parseDeclarations(text.str(), "desktop_native.bindings"));
+  std::vector<compiler::bindgen::DeclarationSource> sources;
+  readDeclarations(VESK_DESKTOP_NATIVE_BINDINGS, sources);
+  readDeclarations(VESK_PLATFORM_BINDINGS, sources);
+  GuestModule all;
+  for (const auto& file : compiler::bindgen::parseDeclarationSet(sources)) {
+    if (file.module != "ui.desktop.native") continue;
+    GuestModule one = compiler::bindgen::generateGuestModule(file);
+    all.source += one.source;
+    all.calls.insert(all.calls.end(), one.calls.begin(), one.calls.end());
+  }
+  return all;
 }
 
 TEST(DesktopNativeKeys, ThePlatformsStaticOperationsAreKeyedOnItsClass) {
@@ -82,6 +105,80 @@ TEST(DesktopNativeKeys, ObservableListenersAreInstanceCallsOfTheInterfaceTakingG
   EXPECT_NE(source.find("private class ObservableBindingValue(token: ObservableBindingToken) : Observable"),
             std::string::npos)
       << source;
+}
+
+// Each member is keyed on the host class that declares it: a stage's hide
+// and close-request handler on the window, a button's text on the labeled
+// control, its action on the button base, a check box's maximum width on the
+// region.
+TEST(DesktopNativeKeys, NodesScenesAndWindowsAreKeyedOnTheirDeclaringClasses) {
+  using Rows = std::map<std::string, std::string>;  // "owner member descriptor" -> kind
+  const Rows expected{
+      {"javafx.geometry.Insets <init> (DDDD)V", "constructor"},
+      {"javafx.scene.Node getStyleClass ()Ljavafx/collections/ObservableList;", "instance_method"},
+      {"javafx.scene.Node setDisable (Z)V", "instance_method"},
+      {"javafx.scene.Node setId (Ljava/lang/String;)V", "instance_method"},
+      {"javafx.scene.Node setStyle (Ljava/lang/String;)V", "instance_method"},
+      {"javafx.scene.Scene <init> (Ljavafx/scene/Parent;DD)V", "constructor"},
+      {"javafx.scene.Scene getStylesheets ()Ljavafx/collections/ObservableList;", "instance_method"},
+      {"javafx.scene.control.Button <init> ()V", "constructor"},
+      {"javafx.scene.control.Button fire ()V", "instance_method"},
+      {"javafx.scene.control.ButtonBase setOnAction (Ljavafx/event/EventHandler;)V", "instance_method"},
+      {"javafx.scene.control.Label <init> ()V", "constructor"},
+      {"javafx.scene.control.Labeled setText (Ljava/lang/String;)V", "instance_method"},
+      {"javafx.scene.control.TextField <init> ()V", "constructor"},
+      {"javafx.scene.control.TextField setOnAction (Ljavafx/event/EventHandler;)V", "instance_method"},
+      {"javafx.scene.control.TextInputControl clear ()V", "instance_method"},
+      {"javafx.scene.control.TextInputControl getText ()Ljava/lang/String;", "instance_method"},
+      {"javafx.scene.control.TextInputControl setEditable (Z)V", "instance_method"},
+      {"javafx.scene.control.TextInputControl setPromptText (Ljava/lang/String;)V", "instance_method"},
+      {"javafx.scene.control.TextInputControl setText (Ljava/lang/String;)V", "instance_method"},
+      {"javafx.scene.control.Labeled setWrapText (Z)V", "instance_method"},
+      {"javafx.scene.layout.Pane getChildren ()Ljavafx/collections/ObservableList;", "instance_method"},
+      {"javafx.scene.layout.Region setMaxWidth (D)V", "instance_method"},
+      {"javafx.scene.layout.Region setPadding (Ljavafx/geometry/Insets;)V", "instance_method"},
+      {"javafx.scene.layout.StackPane <init> ()V", "constructor"},
+      {"javafx.stage.Stage <init> ()V", "constructor"},
+      {"javafx.stage.Stage close ()V", "instance_method"},
+      {"javafx.stage.Stage setIconified (Z)V", "instance_method"},
+      {"javafx.stage.Stage setMinHeight (D)V", "instance_method"},
+      {"javafx.stage.Stage setMinWidth (D)V", "instance_method"},
+      {"javafx.stage.Stage setScene (Ljavafx/scene/Scene;)V", "instance_method"},
+      {"javafx.stage.Stage setTitle (Ljava/lang/String;)V", "instance_method"},
+      {"javafx.stage.Stage show ()V", "instance_method"},
+      {"javafx.stage.Stage toFront ()V", "instance_method"},
+      {"javafx.stage.Window hide ()V", "instance_method"},
+      {"javafx.stage.Window setOnCloseRequest (Ljavafx/event/EventHandler;)V", "instance_method"},
+  };
+  const std::string prefix = "java-v19:" + compiler::bindgen::moduleHash("ui.desktop.native", 1) + ":";
+  Rows found;
+  for (const auto& call : desktopNativeModule().calls) {
+    const std::string row = call.owner + " " + call.member + " " + call.descriptor;
+    if (expected.count(row) == 0) continue;
+    EXPECT_EQ(call.key.rfind(prefix, 0), 0U) << call.key;
+    EXPECT_TRUE(found.emplace(row, call.kind).second) << "declared twice: " << row;
+  }
+  EXPECT_EQ(found, expected);
+
+  const std::string source = desktopNativeModule().source;
+  for (const char* declaration : {
+           "public fun stageNew(): Stage {",
+           "public fun sceneNew(arg0: Parent?, arg1: Double, arg2: Double): Scene {",
+           "public fun insetsNew(arg0: Double, arg1: Double, arg2: Double, arg3: Double): Insets {",
+           "public fun labelNew(): Label {",
+           "public fun buttonNew(): Button {",
+           "public fun stackPaneNew(): StackPane {",
+           "  fun setOnCloseRequest(arg0: ((WindowEvent?) -> Void)?): Void {",
+           "  fun setOnAction(arg0: ((ActionEvent?) -> Void)?): Void {",
+           "public class Stage(token: __JarBindingToken) : Window(token)",
+           "public class Button(token: __JarBindingToken) : ButtonBase(token)",
+           "public class Node(token: __JarBindingToken) : EventTarget, Styleable",
+           "public interface ObservableList<E> : JavaList<E>, Observable",
+           "  fun getChildren(): ObservableList<Node>? {",
+           "  fun getStyleClass(): ObservableList<String>? {",
+       }) {
+    EXPECT_NE(source.find(declaration), std::string::npos) << declaration << "\n" << source;
+  }
 }
 
 }  // namespace
