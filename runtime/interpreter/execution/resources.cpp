@@ -133,9 +133,13 @@ ManagedResourcePtr ResourceScope::borrow(const std::string& name, const HostReso
 
 void ResourceScope::removeFromCloseList(const ManagedResource* resource) {
   std::lock_guard guard(mutex_);
-  auto found = std::find_if(registrations_.begin(), registrations_.end(),
+  // Resources mostly close in the reverse order of their registration (a
+  // view's nodes as it unmounts them), so the search starts at the end: the
+  // record is then found and erased in constant time instead of after a scan
+  // of nearly the whole list.
+  auto found = std::find_if(registrations_.rbegin(), registrations_.rend(),
                             [resource](const ManagedResourcePtr& record) { return record.get() == resource; });
-  if (found != registrations_.end()) registrations_.erase(found);
+  if (found != registrations_.rend()) registrations_.erase(std::next(found).base());
 }
 
 void ResourceScope::close() {

@@ -141,6 +141,37 @@ TEST_F(ResourceScopeTest, GuestClosedResourceIsNotClosedAgain) {
   EXPECT_EQ(file->closes, 1);
 }
 
+// A resource closed on its own leaves the close list wherever it stands in it
+// (the search runs from the end); the rest still close in reverse order.
+TEST_F(ResourceScopeTest, ResourcesClosedOnTheirOwnLeaveTheRestInOrder) {
+  struct Case {
+    std::vector<int> closedFirst;
+    std::vector<std::string> closedByScope;
+  };
+  const std::vector<Case> cases = {
+      {{4, 3}, {"r2", "r1", "r0"}},
+      {{0}, {"r4", "r3", "r2", "r1"}},
+      {{2, 0, 4}, {"r3", "r1"}},
+      {{4, 3, 2, 1, 0}, {}},
+  };
+  for (const auto& [closedFirst, closedByScope] : cases) {
+    auto caseScope = ResourceScope::create();
+    auto caseJournal = std::make_shared<CloseJournal>();
+    std::vector<ManagedResourcePtr> records;
+    for (int i = 0; i < 5; ++i) {
+      std::string name = "r" + std::to_string(i);
+      records.push_back(caseScope->registerResource(name, std::make_shared<FakeResource>(name, caseJournal)));
+    }
+    for (int index : closedFirst) records[static_cast<std::size_t>(index)]->close();
+    EXPECT_EQ(caseScope->openCount(), 5 - closedFirst.size());
+    const std::size_t before = caseJournal->names().size();
+    caseScope->close();
+    auto names = caseJournal->names();
+    EXPECT_EQ(std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(before), names.end()),
+              closedByScope);
+  }
+}
+
 TEST_F(ResourceScopeTest, FailedCloseRaisesTheSameRecordedFailureEveryTime) {
   auto broken = make("broken", true);
   auto record = scope->registerResource("broken", broken);
