@@ -392,6 +392,10 @@ class BodyLowering {
     const syntax::Expression::Call* call;
     const syntax::Expression::Member* member;
     CoreTypePtr expected;
+    // The calls of a chain that the call's result receives, innermost first
+    // (`b.sb.append(x).append(y)`: the second `append`); the last one is
+    // the chain's value.
+    std::vector<std::pair<const syntax::Expression::Call*, const syntax::Expression::Member*>> chained;
   };
 
   // A store's statements go to `out`; a call is answered as a value.

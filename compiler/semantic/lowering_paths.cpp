@@ -93,6 +93,19 @@ bool changesReceiver(core::abi::IntrinsicId intrinsic) {
   }
 }
 
+// The changing builtin members that answer their receiver, so that a chain
+// of them changes one value (`sb.append(a).append(b)`).
+bool answersReceiver(core::abi::IntrinsicId intrinsic) { return intrinsic == core::abi::IntrinsicId::BUILDER_APPEND; }
+
+// The builtin member `name` of a contract that changes its receiver and
+// answers it, if there is one.
+bool chainsOn(const core::abi::BuiltinContracts::TypeDefinition& contract, const std::string& name) {
+  return std::any_of(contract.members().begin(), contract.members().end(), [&](const auto& candidate) {
+    return candidate.symbol().kind() == core::abi::BuiltinContracts::SymbolKind::METHOD &&
+           candidate.symbol().name() == name && answersReceiver(candidate.intrinsic());
+  });
+}
+
 }  // namespace
 
 bool BodyLowering::storesThroughIndex(const syntax::Expression& target) {
@@ -169,7 +182,7 @@ void BodyLowering::lowerIndexedPathStore(const syntax::Statement::Assignment& as
   std::string rootName;
   const syntax::Expression* root = collectPath(target, steps, kind, rootName);
   if (!root) return;
-  lowerPathChange(PathChange{&assignment, nullptr, nullptr, nullptr}, root, steps, kind, rootName, &out);
+  lowerPathChange(PathChange{&assignment, nullptr, nullptr, nullptr, {}}, root, steps, kind, rootName, &out);
 }
 
 Value BodyLowering::lowerPathChange(const PathChange& change, const syntax::Expression* root,
@@ -196,10 +209,12 @@ Value BodyLowering::lowerPathChange(const PathChange& change, const syntax::Expr
   std::int32_t switchIndex = -1;
   std::int32_t blockIndex = -1;
   CoreExpressionPtr subject;
-  if (change.call) {
-    switchIndex = node(change.call->span);
-    subject = literal(change.call->span, ir::CoreLiteralValue::ofBoolean(true), booleanType()).node;
-    blockIndex = node(change.call->span);
+  // The whole call: the outermost of a chain.
+  const syntax::Expression::Call* whole = change.chained.empty() ? change.call : change.chained.back().first;
+  if (whole) {
+    switchIndex = node(whole->span);
+    subject = literal(whole->span, ir::CoreLiteralValue::ofBoolean(true), booleanType()).node;
+    blockIndex = node(whole->span);
   }
   if (kind == Root::EXPRESSION) {
     std::int32_t declarationIndex = node(root->span);
@@ -383,12 +398,26 @@ Value BodyLowering::lowerPathChange(const PathChange& change, const syntax::Expr
     statements.push_back(store(final, index, into, key, value.node));
   } else {
     // The call, on the copy the last step reaches.
-    std::int32_t statementIndex = node(change.call->span);
+    std::int32_t statementIndex = node(whole->span);
     std::function<Value()> receiverRead = [&] {
       return Value{std::make_shared<const CoreExpression::LocalRead>(node(final.span), final.local, final.type),
                    final.type};
     };
-    Value called = lowerMemberCall(*change.call, *change.member, change.expected, &receiverRead);
+    // A chain of calls on the call's result is lowered outermost first, each
+    // taking the one inside it as its receiver, so that it changes the same
+    // copy before the write-back and the nodes nest as they are numbered.
+    std::vector<std::function<Value()>> chainReads(change.chained.size());
+    for (std::size_t i = 0; i < change.chained.size(); ++i) {
+      const std::function<Value()>* inner = i == 0 ? &receiverRead : &chainReads[i - 1];
+      const auto* innerCall = i == 0 ? change.call : change.chained[i - 1].first;
+      const auto* innerMember = i == 0 ? change.member : change.chained[i - 1].second;
+      chainReads[i] = [this, inner, innerCall, innerMember] {
+        return lowerMemberCall(*innerCall, *innerMember, nullptr, inner);
+      };
+    }
+    const auto& outermost = change.chained.empty() ? std::pair(change.call, change.member) : change.chained.back();
+    const std::function<Value()>* outerReceiver = change.chained.empty() ? &receiverRead : &chainReads.back();
+    Value called = lowerMemberCall(*outermost.first, *outermost.second, change.expected, outerReceiver);
     resultType = called.type;
     if (!ok || !called.node || !resultType) return {nullptr, resultType};
     if (isVoid(resultType)) {
@@ -414,10 +443,9 @@ Value BodyLowering::lowerPathChange(const PathChange& change, const syntax::Expr
     return {};
   }
   if (resultLocal >= 0) {
-    std::int32_t yieldIndex = node(change.call->span);
+    std::int32_t yieldIndex = node(whole->span);
     statements.push_back(std::make_shared<const CoreStatement::YieldStatement>(
-        yieldIndex,
-        std::make_shared<const CoreExpression::LocalRead>(node(change.call->span), resultLocal, resultType)));
+        yieldIndex, std::make_shared<const CoreExpression::LocalRead>(node(whole->span), resultLocal, resultType)));
   }
   std::vector<ir::CoreSwitchCase> cases;
   cases.emplace_back(ir::CorePattern::Wildcard::instance(),
@@ -429,8 +457,22 @@ Value BodyLowering::lowerPathChange(const PathChange& change, const syntax::Expr
 std::optional<Value> BodyLowering::lowerChangeThroughPath(const syntax::Expression::Call& call,
                                                           const syntax::Expression::Member& member,
                                                           const CoreTypePtr& expected) {
+  // `path.append(a).append(b)`: a chain of calls, each the receiver of the
+  // one after it, outermost first; the innermost call's receiver is the
+  // path. Whether the chain changes one copy is known from the path's type.
+  std::vector<std::pair<const syntax::Expression::Call*, const syntax::Expression::Member*>> chain;
+  chain.emplace_back(&call, &member);
   const syntax::Expression* receiver = unparenthesized(member.receiver.get());
-  if (member.nullSafe || !receiver ||
+  while (receiver && receiver->is<syntax::Expression::Call>()) {
+    const auto& inner = receiver->as<syntax::Expression::Call>();
+    const syntax::Expression* callee = unparenthesized(inner.callee.get());
+    if (!callee || !callee->is<syntax::Expression::Member>()) break;
+    const auto& innerMember = callee->as<syntax::Expression::Member>();
+    chain.emplace_back(&inner, &innerMember);
+    receiver = unparenthesized(innerMember.receiver.get());
+  }
+  bool safeChain = std::none_of(chain.begin(), chain.end(), [](const auto& link) { return link.second->nullSafe; });
+  if (!safeChain || !receiver ||
       !(receiver->is<syntax::Expression::Member>() || receiver->is<syntax::Expression::Index>() ||
         receiver->is<syntax::Expression::Name>())) {
     return std::nullopt;
@@ -483,8 +525,14 @@ std::optional<Value> BodyLowering::lowerChangeThroughPath(const syntax::Expressi
     changes = changes || (candidate.symbol().kind() == core::abi::BuiltinContracts::SymbolKind::METHOD &&
                           candidate.symbol().name() == member.name.text && changesReceiver(candidate.intrinsic()));
   }
+  // Every call below the outermost answers the copy it changed, so the
+  // whole chain changes that copy; any other chain is lowered as written,
+  // and its innermost change through the path is written back on its own.
+  for (std::size_t i = 1; i < chain.size() && changes; ++i) changes = chainsOn(*contract, chain[i].second->name.text);
   if (!changes) return std::nullopt;
-  return lowerPathChange(PathChange{nullptr, &call, &member, expected}, root, steps, kind, rootName, nullptr);
+  PathChange change{nullptr, chain.back().first, chain.back().second, expected, {}};
+  for (std::size_t i = chain.size() - 1; i-- > 0;) change.chained.push_back(chain[i]);
+  return lowerPathChange(change, root, steps, kind, rootName, nullptr);
 }
 
 bool BodyLowering::changeWouldBeLost(const CoreExpression& receiver, core::abi::IntrinsicId intrinsic) const {
