@@ -101,6 +101,7 @@ bool GuestCallbackScheduler::enter(bool failWhenClosed) {
     if (failWhenClosed) throw core::IllegalStateFailure(kClosed);
     return false;
   }
+  running_.fetch_add(1);
   return true;
 }
 
@@ -108,6 +109,12 @@ void GuestCallbackScheduler::leave() noexcept {
   // A callback that closed the run from inside gave its hold up already.
   if (lock_.holdCount() > 0) releaseOneHold();
   notifyActivity();
+  // The last touch of the run on this thread. The owner sets closed_ and
+  // then reads running_; this lowers running_ and then reads closed_, all
+  // sequentially consistent: either the owner's wait sees this callback gone,
+  // or this sees the flag and wakes the wait.
+  running_.fetch_sub(1);
+  if (closed_.load()) wakeAll(running_);
 }
 
 // Called by a callback thread that holds the lock or gave it up a moment ago,
@@ -275,8 +282,24 @@ void GuestCallbackScheduler::closeMigrationScope() {
 void GuestCallbackScheduler::close() {
   if (closed()) return;
   requireOwner();
-  closed_.store(true, std::memory_order_release);
+  // Sequentially consistent for the wait of awaitCallbacksEnded (see leave).
+  closed_.store(true);
   releaseOneHold();
+}
+
+bool GuestCallbackScheduler::awaitCallbacksEnded(std::chrono::nanoseconds bound) {
+  if (!closed()) throw core::IllegalStateFailure("Vesk execution is still open");
+  // Callbacks of the calling thread itself (a run closed from inside one)
+  // cannot end while it waits; each holds the lock once.
+  const std::uint32_t own = static_cast<std::uint32_t>(lock_.holdCount());
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (true) {
+    std::uint32_t running = running_.load();
+    if (running <= own) return true;
+    auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::nanoseconds::zero()) return false;
+    sleepWhile(running_, running, std::chrono::duration_cast<std::chrono::nanoseconds>(left));
+  }
 }
 
 namespace {

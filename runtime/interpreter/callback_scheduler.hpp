@@ -14,7 +14,10 @@
 //    made true is seen at once; the 10 ms poll only bounds how late any other
 //    change is noticed.
 //  - After close, invoke fails with "Vesk execution is closed" and tryInvoke
-//    answers false; no guest code runs through this scheduler again.
+//    answers false; no guest code runs through this scheduler again. The
+//    callbacks that entered before close still finish, since one inside a
+//    host call takes the lock back to return: awaitCallbacksEnded lets the
+//    owner wait for them before the run's state goes away.
 //  - While a host call of a state migration is open, callbacks from any other
 //    thread are refused at once, so nobody sees half-migrated state.
 
@@ -169,6 +172,11 @@ class GuestCallbackScheduler {
   // Marks the scheduler closed and gives up the owner's creation hold. A
   // second close does nothing.
   void close();
+  // After close: waits, without the lock, until every callback of another
+  // thread that entered before close has left, at most `bound`. True when
+  // none is left. A callback counts from the moment it holds the lock until
+  // it has given its hold back, host calls made inside it included.
+  bool awaitCallbacksEnded(std::chrono::nanoseconds bound);
 
   bool closed() const noexcept { return closed_.load(std::memory_order_acquire); }
   std::thread::id owner() const noexcept { return owner_; }
@@ -178,6 +186,8 @@ class GuestCallbackScheduler {
   int holdCount() const noexcept { return lock_.holdCount(); }
   // Threads waiting for the lock.
   std::size_t waitingThreads() const { return lock_.queueLength(); }
+  // Callbacks that have entered and not yet left, on any thread.
+  std::uint32_t runningCallbacks() const noexcept { return running_.load(); }
 
  private:
   friend class MigrationScope;
@@ -227,6 +237,9 @@ class GuestCallbackScheduler {
   std::atomic<std::thread::id> migrationOwner_{};
   int migrationDepth_ = 0;  // under the lock only
   std::atomic<bool> closed_{false};
+  // Callbacks that entered and have not left; raised under the lock, lowered
+  // after the hold is given back, so that awaitCallbacksEnded can sleep on it.
+  std::atomic<std::uint32_t> running_{0};
 
   // Wakes waits that serve callbacks: activity_ counts callbacks and wakes,
   // wakes_ the wakes alone; each with the number of waits looking at it.

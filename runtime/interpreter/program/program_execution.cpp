@@ -1,6 +1,8 @@
 #include "runtime/interpreter/program/program_execution.hpp"
 
 #include <exception>
+#include <mutex>
+#include <vector>
 
 #include "runtime/interpreter/failure_translation.hpp"
 #include "runtime/log/dependency_log_routing.hpp"
@@ -97,6 +99,21 @@ SchedulerBindings heapBindings(const values::HostReferences* hosts) {
   return bindings;
 }
 
+// Waits for the callbacks that other threads began before the scheduler
+// closed: a cancelled task inside a host call takes the lock back after the
+// close to unwind its guest code, which uses the state. Those still in guest
+// code after the bound keep the state: it is never freed, and the process
+// ends around them.
+void awaitCallbacksEnded(const std::shared_ptr<const ExecutionState>& state) {
+  GuestCallbackScheduler* callbacks = state->callbacks().get();
+  if (!callbacks || !callbacks->closed()) return;
+  if (callbacks->awaitCallbacksEnded(kCallbackDrainBound)) return;
+  static auto* abandoned = new std::vector<std::shared_ptr<const ExecutionState>>();
+  static std::mutex mutex;
+  std::lock_guard guard(mutex);
+  abandoned->push_back(state);
+}
+
 Value callWithState(const TracedRoot& target, const ExecutionState& state) {
   FrameArgument arguments[1] = {FrameArgument(static_cast<const values::RunServices*>(&state))};
   return target.call(arguments);
@@ -174,6 +191,7 @@ Value ExecutableProgram::run(std::shared_ptr<const core::execution::ExecutionCon
     if (state->logs()->bound()) state->logs()->closeOutputs(state.get());
   });
   pending.run([&] { state->close(runFailure ? failureIn(runFailure) : nullptr); });
+  pending.run([&] { awaitCallbacksEnded(state); });
   if (registration) pending.run([&] { registration->close(); });
 
   if (pending.first()) {

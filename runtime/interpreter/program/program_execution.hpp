@@ -10,7 +10,16 @@
 // of "std.logging", when the program has it), then closes the run: the guest
 // log outputs, the run's resources (last registered first), the callback
 // scheduler (the execution lock is given up), the bridge registration, and
-// last flushes the context's standard output. Every closing step runs even
+// last flushes the context's standard output. Between the scheduler and the
+// bridge registration the run waits for the callbacks still running on other
+// threads: closing the resources cancelled the tasks, but a task thread that
+// was inside a host call (a delay, say) when `main` returned takes the lock
+// back after the close to unwind its guest code, and that code uses the
+// run's state. The wait is bounded by kCallbackDrainBound; a thread still in
+// guest code after it (one that catches its cancellation and goes on, or a
+// host call that ignores the interrupt) is abandoned to the end of the
+// process, and the run's state is then kept for it instead of being freed.
+// Every closing step runs even
 // when an earlier one failed; the first failure is the one that leaves, with
 // the later ones attached to it as suppressed.
 //
@@ -29,6 +38,7 @@
 // gives up its last are the heap's safe points, where the holder drains that
 // queue and runs the cycle collector.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -37,6 +47,10 @@
 #include "runtime/interpreter/program/prepared_program.hpp"
 
 namespace vesk::interpreter {
+
+// How long the end of a run waits for the callbacks of other threads to leave
+// guest code after the scheduler closed (see the top of this header).
+inline constexpr std::chrono::seconds kCallbackDrainBound{2};
 
 // The registration of a run's dispatch with the host bridge; closed once at
 // the end of the run.

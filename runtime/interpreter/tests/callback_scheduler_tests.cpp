@@ -301,6 +301,59 @@ TEST(GuestCallbackScheduler, CallbacksWaitingAtCloseAreRefused) {
   EXPECT_EQ(outcomes, (std::vector<std::string>{"Vesk execution is closed", "Vesk execution is closed", "refused"}));
 }
 
+// A callback inside a host call of its own when the owner closes: it takes
+// the lock back after the close and finishes, and the owner's wait for the
+// callbacks ends only once it has given its hold back; with a bound shorter
+// than the callback, the wait gives up at the bound instead.
+TEST(GuestCallbackScheduler, TheEndWaitsForCallbacksThatEnteredBeforeClose) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds bound;
+    bool ended;  // what the wait answers
+  };
+  const Case cases[] = {{"within the bound", 10s, true}, {"past the bound", 50ms, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuestCallbackScheduler scheduler;
+    std::atomic<bool> release{false};
+    std::atomic<bool> resumedClosed{false};
+    std::atomic<bool> left{false};
+    std::thread task;
+    scheduler.hostCall([&] {
+      task = std::thread([&] {
+        scheduler.invoke([&] {
+          scheduler.hostCall([&] { EXPECT_TRUE(eventuallyTrue([&] { return release.load(); })); });
+          // Back under the lock after the close, still in the callback.
+          resumedClosed = scheduler.closed();
+          std::this_thread::sleep_for(20ms);
+          left = true;
+        });
+      });
+      ASSERT_TRUE(eventuallyTrue([&] { return scheduler.runningCallbacks() == 1; }));
+    });
+    EXPECT_EQ(failureMessage([&] { scheduler.awaitCallbacksEnded(0s); }), "Vesk execution is still open");
+    scheduler.close();
+    if (c.ended) release = true;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(scheduler.awaitCallbacksEnded(c.bound), c.ended);
+    if (c.ended) {
+      EXPECT_TRUE(resumedClosed);
+      EXPECT_TRUE(left);
+      EXPECT_EQ(scheduler.runningCallbacks(), 0u);
+    } else {
+      EXPECT_GE(std::chrono::steady_clock::now() - start, c.bound);
+      EXPECT_FALSE(left);
+      release = true;
+      EXPECT_TRUE(scheduler.awaitCallbacksEnded(10s));
+    }
+    task.join();
+    // Callbacks refused after the close are never counted.
+    EXPECT_FALSE(scheduler.tryInvoke([] {}));
+    EXPECT_EQ(scheduler.runningCallbacks(), 0u);
+    EXPECT_TRUE(scheduler.awaitCallbacksEnded(0s));
+  }
+}
+
 TEST(GuestCallbackScheduler, AWaitIsWokenByACallbackOrAWakerNotByThePoll) {
   struct Case {
     const char* name;
