@@ -19,9 +19,8 @@
 // guest code after it (one that catches its cancellation and goes on, or a
 // host call that ignores the interrupt) is abandoned to the end of the
 // process, and the run's state is then kept for it instead of being freed.
-// Every closing step runs even
-// when an earlier one failed; the first failure is the one that leaves, with
-// the later ones attached to it as suppressed.
+// Every closing step runs even when an earlier one failed; the first failure
+// is the one that leaves, with the later ones attached to it as suppressed.
 //
 // The exit status is not the result of `main`: guest code sets it in the
 // context, and the launcher reads it there after `execute` returned. A guest
