@@ -766,6 +766,42 @@ def bench_echo(peer):
 SCENARIOS.update({"benchdl": [bench_download], "benchget": [bench_gets], "benchecho": [bench_echo]})
 
 
+# The control interface's checks: the peer asks the client for its status
+# document, which the client fetches from the interface it serves.
+CONTROL_TOKEN = "s3cret-T0ken"
+
+
+def answered(peer, id):
+    """The answer to one relayed request as (kind, status, body), every chunk
+    acknowledged; kind "error" with the error as body for a refusal."""
+    body, status = bytearray(), None
+    while True:
+        frame = peer.expect_id(id)
+        if frame is None:
+            return "nothing", None, ""
+        if frame["type"] == "error":
+            return "error", None, frame.get("error")
+        if status is None:
+            status = frame.get("status")
+        body += bytes(frame.get("data") or [])
+        peer.send("ack", id=id)
+        if frame.get("end"):
+            return frame["type"], status, body.decode("utf-8", "replace")
+
+
+def relayed_status(peer):
+    peer.join()
+    for label, headers in [("with the token", [{"name": "Authorization", "value": "Bearer " + CONTROL_TOKEN}]),
+                           ("without it", [])]:
+        peer.send("http.request", id=label, path="/v1/status", headers=headers, end=True)
+        kind, status, body = answered(peer, label)
+        record(peer.channel, "%s: %s %s [%s]" % (label, kind, status, body))
+    peer.send("goodbye")
+
+
+SCENARIOS.update({"relayedstatus": [relayed_status]})
+
+
 def relay(connection, channel):
     with LOCK:
         index = CONNECTIONS.get(channel, 0)
