@@ -10,6 +10,8 @@ Prints its port on the first line and stops by itself after five minutes.
                                    their length and SHA-256 prefix)
   /local/... and every other path  the local HTTP service (see local_http)
   /tunnel/...                      the local WebSocket service (see tunnel)
+  /apim/...                        the management service as the proxy list
+                                   calls it (see management)
 Raw sockets throughout, so that pongs can be withheld. The local services
 tell the scenarios what happened to their connections through EVENTS.
 """
@@ -29,6 +31,8 @@ RECORDS = {}
 CONNECTIONS = {}
 EVENTS = {}
 LOCK = threading.Lock()
+# The port the stand-ins listen on, for the addresses they hand out.
+PORT = [0]
 
 
 def event(name):
@@ -851,6 +855,35 @@ def local_http(connection, method, target, headers, rest):
                         % (status, reason, len(content))).encode() + content)
 
 
+def management(connection, method, target, headers):
+    """The management service as the proxy list calls it: the quick proxy of
+    a local port, whose relay is this stand-in on a channel that the silent
+    peer serves, and the device's de-registration at sign-out. Every call is
+    recorded under "management", the device id written as ID; a call without
+    a bearer token is answered 401."""
+    quick = re.fullmatch(r"/apim/cli/proxy/([^/]+)/([0-9]+)", target)
+    installation = re.fullmatch(r"/apim/cli/installations/([^/]+)", target)
+    authorization = header(headers, "authorization") or ""
+    status, content = 404, {"error": "not found"}
+    if not authorization.startswith("Bearer ") or len(authorization) == len("Bearer "):
+        status, content = 401, {"error": "unauthorized"}
+    elif method == "PUT" and quick:
+        port = quick.group(2)
+        channel = "silentpeer-quick" + port
+        status, content = 200, {"name": "Proxy " + port, "localBaseUrl": "http://127.0.0.1:" + port,
+                                "controlUrl": "ws://127.0.0.1:%d/ws/proxy/%s?role=client" % (PORT[0], channel),
+                                "remoteUrl": "http://127.0.0.1:%d/p/%s" % (PORT[0], channel)}
+    elif method == "DELETE" and installation:
+        status, content = 204, None
+    device = quick or installation
+    shown_target = target.replace(device.group(1), "ID", 1) if device else target
+    record("management", "%s %s %s -> %d" % (method, shown_target, authorization, status))
+    data = b"" if content is None else json.dumps(content, separators=(",", ":")).encode()
+    reason = {200: "OK", 204: "No Content", 401: "Unauthorized"}.get(status, "Not Found")
+    connection.sendall(("HTTP/1.1 %d %s\r\nContent-Type: application/json\r\nContent-Length: %d\r\n"
+                        "Connection: close\r\n\r\n" % (status, reason, len(data))).encode() + data)
+
+
 def held(connection, name):
     """Sends the head and the first MiB of an 8 MiB answer, then waits for the
     client to let the request go (close or reset the connection)."""
@@ -915,6 +948,8 @@ def serve(connection):
             content = ("\n".join(lines) + "\n").encode()
             connection.sendall(("HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: %d\r\n"
                                 "Connection: close\r\n\r\n" % len(content)).encode() + content)
+        elif target.startswith("/apim/"):
+            management(connection, method, target, headers)
         elif target.startswith("/ws/proxy/"):
             accept_websocket(connection, headers)
             relay(connection, target[len("/ws/proxy/"):].split("?")[0])
@@ -936,6 +971,7 @@ def main():
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", 0))
     listener.listen(64)
+    PORT[0] = listener.getsockname()[1]
     listener.settimeout(0.2)
     print(listener.getsockname()[1], flush=True)
     deadline = time.monotonic() + 300
