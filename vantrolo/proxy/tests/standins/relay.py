@@ -773,6 +773,7 @@ SCENARIOS.update({"benchdl": [bench_download], "benchget": [bench_gets], "benche
 # The control interface's checks: the peer asks the client for its status
 # document, which the client fetches from the interface it serves.
 CONTROL_TOKEN = "s3cret-T0ken"
+BENCH_TOKEN = "bench-token-0123456789"
 
 
 def answered(peer, id):
@@ -803,7 +804,23 @@ def relayed_status(peer):
     peer.send("goodbye")
 
 
-SCENARIOS.update({"relayedstatus": [relayed_status]})
+def bench_status(peer):
+    """200 relayed status requests in a row, each sent once the one before
+    is answered, with the benchmark's token."""
+    peer.record_chunks = False
+    peer.join()
+    bearer = [{"name": "Authorization", "value": "Bearer " + BENCH_TOKEN}]
+    started = time.monotonic()
+    good = 0
+    for i in range(200):
+        peer.send("http.request", id="s%d" % i, path="/v1/status", headers=bearer, end=True)
+        kind, status, body = answered(peer, "s%d" % i)
+        good += kind == "http.response" and status == 200 and body.startswith("{")
+    record(peer.channel, "elapsed %.4f %s" % (time.monotonic() - started, good == 200))
+    peer.send("goodbye")
+
+
+SCENARIOS.update({"relayedstatus": [relayed_status], "benchstatus": [bench_status]})
 
 
 def relay(connection, channel):
