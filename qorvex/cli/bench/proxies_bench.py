@@ -14,22 +14,17 @@ Usage: proxies_bench.py RUNNER ARTIFACT [ROUNDS]
                         build/qorvex/cli/tests/programs/control.artifact
 """
 
-import hmac
 import json
 import queue
-import statistics
 import sys
 import threading
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-
-from status_bench import TOKEN, drive, fetch, start_interface, stop
+from status_bench import compare, drive, fetch, python_server, start_interface, stop
 
 REQUESTS = 500
 
 
 def python_peer(proxies):
     """The Python server: every request's answer written by one worker."""
-    expected = ("Bearer " + TOKEN).encode()
     work = queue.Queue()
 
     def worker():
@@ -38,36 +33,14 @@ def python_peer(proxies):
             answer.append(json.dumps(proxies, ensure_ascii=False, separators=(",", ":")).encode())
             done.set()
 
+    def handed():
+        done, answer = threading.Event(), []
+        work.put((done, answer))
+        done.wait()
+        return answer[0]
+
     threading.Thread(target=worker, daemon=True).start()
-
-    class Handler(BaseHTTPRequestHandler):
-        protocol_version = "HTTP/1.1"
-        # Buffered, as in the status benchmark: each answer leaves in one write.
-        wbufsize = -1
-
-        def do_GET(self):
-            auth = (self.headers.get("Authorization") or "").encode()
-            if self.path != "/v1/proxies" or not hmac.compare_digest(auth, expected):
-                self.send_response(401)
-                self.send_header("Content-Length", "0")
-                self.end_headers()
-                return
-            done, answer = threading.Event(), []
-            work.put((done, answer))
-            done.wait()
-            self.send_response(200)
-            self.send_header("Content-Type", "application/json")
-            self.send_header("Content-Length", str(len(answer[0])))
-            self.end_headers()
-            self.wfile.write(answer[0])
-
-        def log_message(self, *args):
-            pass
-
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
+    return python_server("/v1/proxies", handed)
 
 
 def main():
@@ -85,15 +58,8 @@ def main():
         if fetch(peer.server_address[1], "/v1/proxies") != document:
             raise SystemExit("the Python server's list differs from the interface's")
         peer_port = peer.server_address[1]
-        drive(port, "/v1/proxies", REQUESTS)  # warm-up of both
-        drive(peer_port, "/v1/proxies", REQUESTS)
-        ours, theirs = [], []
-        for index in range(rounds):
-            ours.append(drive(port, "/v1/proxies", REQUESTS))
-            theirs.append(drive(peer_port, "/v1/proxies", REQUESTS))
-            print(f"round {index + 1}: interface {ours[-1]:.3f} s, python {theirs[-1]:.3f} s")
-        mine, peers = statistics.median(ours), statistics.median(theirs)
-        print(f"median: interface {mine:.3f} s, python {peers:.3f} s, ratio {mine / peers:.2f} (target <= 2)")
+        compare(lambda: drive(port, "/v1/proxies", REQUESTS), lambda: drive(peer_port, "/v1/proxies", REQUESTS),
+                rounds, 2)
         peer.shutdown()
     finally:
         stop(interface)

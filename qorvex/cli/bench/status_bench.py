@@ -93,7 +93,9 @@ def stop(process):
     process.wait()
 
 
-def python_peer(document):
+def python_server(path, answer):
+    """A ThreadingHTTPServer on a free port that checks the bearer and
+    answers GET `path` with what `answer()` gives, every other request 401."""
     expected = ("Bearer " + TOKEN).encode()
 
     class Handler(BaseHTTPRequestHandler):
@@ -104,16 +106,17 @@ def python_peer(document):
 
         def do_GET(self):
             auth = (self.headers.get("Authorization") or "").encode()
-            if self.path != "/v1/status" or not hmac.compare_digest(auth, expected):
+            if self.path != path or not hmac.compare_digest(auth, expected):
                 self.send_response(401)
                 self.send_header("Content-Length", "0")
                 self.end_headers()
                 return
+            body = answer()
             self.send_response(200)
             self.send_header("Content-Type", "application/json")
-            self.send_header("Content-Length", str(len(document)))
+            self.send_header("Content-Length", str(len(body)))
             self.end_headers()
-            self.wfile.write(document)
+            self.wfile.write(body)
 
         def log_message(self, *args):
             pass
@@ -124,6 +127,25 @@ def python_peer(document):
     return server
 
 
+def python_peer(document):
+    """The Python server of the status benchmark: the same document."""
+    return python_server("/v1/status", lambda: document)
+
+
+def compare(ours, theirs, rounds, target):
+    """Runs each side once to warm up, then in alternating rounds; prints
+    each round's times, the medians and their ratio."""
+    ours()
+    theirs()
+    mine, peers = [], []
+    for index in range(rounds):
+        mine.append(ours())
+        peers.append(theirs())
+        print(f"round {index + 1}: interface {mine[-1]:.3f} s, python {peers[-1]:.3f} s")
+    a, b = statistics.median(mine), statistics.median(peers)
+    print(f"median: interface {a:.3f} s, python {b:.3f} s, ratio {a / b:.2f} (target <= {target})")
+
+
 def main():
     if len(sys.argv) < 3:
         raise SystemExit(__doc__)
@@ -132,15 +154,7 @@ def main():
     interface, port = start_interface(runner, artifact)
     try:
         peer = python_peer(fetch(port, "/v1/status"))
-        drive(port)  # warm-up of both
-        drive(peer.server_address[1])
-        ours, theirs = [], []
-        for index in range(rounds):
-            ours.append(drive(port))
-            theirs.append(drive(peer.server_address[1]))
-            print(f"round {index + 1}: interface {ours[-1]:.3f} s, python {theirs[-1]:.3f} s")
-        mine, peers = statistics.median(ours), statistics.median(theirs)
-        print(f"median: interface {mine:.3f} s, python {peers:.3f} s, ratio {mine / peers:.2f} (target <= 1.5)")
+        compare(lambda: drive(port), lambda: drive(peer.server_address[1]), rounds, 1.5)
         peer.shutdown()
     finally:
         stop(interface)
