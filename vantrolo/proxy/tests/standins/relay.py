@@ -10,6 +10,8 @@ Prints its port on the first line and stops by itself after five minutes.
                                    their length and SHA-256 prefix)
   /local/... and every other path  the local HTTP service (see local_http)
   /tunnel/...                      the local WebSocket service (see tunnel)
+  /apim/...                        the management service as the proxy list
+                                   calls it (see management)
 Raw sockets throughout, so that pongs can be withheld. The local services
 tell the scenarios what happened to their connections through EVENTS.
 """
@@ -29,6 +31,8 @@ RECORDS = {}
 CONNECTIONS = {}
 EVENTS = {}
 LOCK = threading.Lock()
+# The port the stand-ins listen on, for the addresses they hand out.
+PORT = [0]
 
 
 def event(name):
@@ -766,6 +770,59 @@ def bench_echo(peer):
 SCENARIOS.update({"benchdl": [bench_download], "benchget": [bench_gets], "benchecho": [bench_echo]})
 
 
+# The control interface's checks: the peer asks the client for its status
+# document, which the client fetches from the interface it serves.
+CONTROL_TOKEN = "s3cret-T0ken"
+BENCH_TOKEN = "bench-token-0123456789"
+
+
+def answered(peer, id):
+    """The answer to one relayed request as (kind, status, body), every chunk
+    acknowledged; kind "error" with the error as body for a refusal."""
+    body, status = bytearray(), None
+    while True:
+        frame = peer.expect_id(id)
+        if frame is None:
+            return "nothing", None, ""
+        if frame["type"] == "error":
+            return "error", None, frame.get("error")
+        if status is None:
+            status = frame.get("status")
+        body += bytes(frame.get("data") or [])
+        peer.send("ack", id=id)
+        if frame.get("end"):
+            return frame["type"], status, body.decode("utf-8", "replace")
+
+
+def relayed_status(peer):
+    peer.join()
+    for label, headers in [("with the token", [{"name": "Authorization", "value": "Bearer " + CONTROL_TOKEN}]),
+                           ("without it", [])]:
+        peer.send("http.request", id=label, path="/v1/status", headers=headers, end=True)
+        kind, status, body = answered(peer, label)
+        record(peer.channel, "%s: %s %s [%s]" % (label, kind, status, body))
+    peer.send("goodbye")
+
+
+def bench_status(peer):
+    """200 relayed status requests in a row, each sent once the one before
+    is answered, with the benchmark's token."""
+    peer.record_chunks = False
+    peer.join()
+    bearer = [{"name": "Authorization", "value": "Bearer " + BENCH_TOKEN}]
+    started = time.monotonic()
+    good = 0
+    for i in range(200):
+        peer.send("http.request", id="s%d" % i, path="/v1/status", headers=bearer, end=True)
+        kind, status, body = answered(peer, "s%d" % i)
+        good += kind == "http.response" and status == 200 and body.startswith("{")
+    record(peer.channel, "elapsed %.4f %s" % (time.monotonic() - started, good == 200))
+    peer.send("goodbye")
+
+
+SCENARIOS.update({"relayedstatus": [relayed_status], "benchstatus": [bench_status]})
+
+
 def relay(connection, channel):
     with LOCK:
         index = CONNECTIONS.get(channel, 0)
@@ -813,6 +870,35 @@ def local_http(connection, method, target, headers, rest):
     reason = "OK" if status == 200 else "Not Found"
     connection.sendall(("HTTP/1.1 %d %s\r\nContent-Type: text/plain\r\nContent-Length: %d\r\nConnection: close\r\n\r\n"
                         % (status, reason, len(content))).encode() + content)
+
+
+def management(connection, method, target, headers):
+    """The management service as the proxy list calls it: the quick proxy of
+    a local port, whose relay is this stand-in on a channel that the silent
+    peer serves, and the device's de-registration at sign-out. Every call is
+    recorded under "management", the device id written as ID; a call without
+    a bearer token is answered 401."""
+    quick = re.fullmatch(r"/apim/cli/proxy/([^/]+)/([0-9]+)", target)
+    installation = re.fullmatch(r"/apim/cli/installations/([^/]+)", target)
+    authorization = header(headers, "authorization") or ""
+    status, content = 404, {"error": "not found"}
+    if not authorization.startswith("Bearer ") or len(authorization) == len("Bearer "):
+        status, content = 401, {"error": "unauthorized"}
+    elif method == "PUT" and quick:
+        port = quick.group(2)
+        channel = "silentpeer-quick" + port
+        status, content = 200, {"name": "Proxy " + port, "localBaseUrl": "http://127.0.0.1:" + port,
+                                "controlUrl": "ws://127.0.0.1:%d/ws/proxy/%s?role=client" % (PORT[0], channel),
+                                "remoteUrl": "http://127.0.0.1:%d/p/%s" % (PORT[0], channel)}
+    elif method == "DELETE" and installation:
+        status, content = 204, None
+    device = quick or installation
+    shown_target = target.replace(device.group(1), "ID", 1) if device else target
+    record("management", "%s %s %s -> %d" % (method, shown_target, authorization, status))
+    data = b"" if content is None else json.dumps(content, separators=(",", ":")).encode()
+    reason = {200: "OK", 204: "No Content", 401: "Unauthorized"}.get(status, "Not Found")
+    connection.sendall(("HTTP/1.1 %d %s\r\nContent-Type: application/json\r\nContent-Length: %d\r\n"
+                        "Connection: close\r\n\r\n" % (status, reason, len(data))).encode() + data)
 
 
 def held(connection, name):
@@ -879,6 +965,8 @@ def serve(connection):
             content = ("\n".join(lines) + "\n").encode()
             connection.sendall(("HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: %d\r\n"
                                 "Connection: close\r\n\r\n" % len(content)).encode() + content)
+        elif target.startswith("/apim/"):
+            management(connection, method, target, headers)
         elif target.startswith("/ws/proxy/"):
             accept_websocket(connection, headers)
             relay(connection, target[len("/ws/proxy/"):].split("?")[0])
@@ -900,6 +988,7 @@ def main():
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", 0))
     listener.listen(64)
+    PORT[0] = listener.getsockname()[1]
     listener.settimeout(0.2)
     print(listener.getsockname()[1], flush=True)
     deadline = time.monotonic() + 300
