@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeySequence>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointF>
 #include <QScreen>
 #include <QString>
+#include <QStyleHints>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest/QTest>
@@ -110,6 +113,22 @@ void activate(Platform& platform, toolkit::Node& node) {
       platform, [&] { return showing(node).window()->isActiveWindow(); }, "the node's window did not become active");
 }
 
+// A left button's press and release at `at` in the window, delivered as the
+// window system delivers them, each before the call returns (unlike
+// QTest::mouseClick, which then runs the event loop inside the caller: the
+// actions the click queued would run nested in the click's own action).
+void leftClick(QWindow& window, QPoint at) {
+  // Far enough apart that no two clicks make a double click.
+  static int timestamp = 0;
+  timestamp += 10 * QGuiApplication::styleHints()->mouseDoubleClickInterval();
+  const QPointF local(at);
+  const QPointF global = window.mapToGlobal(local);
+  qt_handleMouseEvent(&window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier,
+                      timestamp);
+  qt_handleMouseEvent(&window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, Qt::NoModifier,
+                      timestamp + 1);
+}
+
 // The key a character's key event carries: its own for ASCII, none beyond.
 Qt::Key keyOf(QChar c) {
   if (c.unicode() < 0x80) return QTest::asciiToKey(static_cast<char>(c.unicode()));
@@ -147,7 +166,7 @@ void UiDriver::click(const std::shared_ptr<toolkit::Node>& node) {
     QWidget& widget = showing(target);
     QWidget* window = widget.window();
     const QPoint at = widget.mapTo(window, widget.rect().center());
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    leftClick(*window->windowHandle(), at);
   });
   catchUp(platform);
 }
