@@ -118,7 +118,7 @@ void activate(Platform& platform, toolkit::Node& node) {
 // QTest::mouseClick, which then runs the event loop inside the caller: the
 // actions the click queued would run nested in the click's own action).
 void leftClick(QWindow& window, QPoint at) {
-  // Far enough apart that no two clicks make a double click.
+  // Far enough apart that no two clicks make a double click (UI thread only).
   static int timestamp = 0;
   timestamp += 10 * QGuiApplication::styleHints()->mouseDoubleClickInterval();
   const QPointF local(at);
