@@ -59,7 +59,9 @@ struct UiDriver {
   static void closeButton(const std::shared_ptr<toolkit::Stage>& stage);
 
   static std::shared_ptr<NodeBounds> bounds(const std::shared_ptr<toolkit::Node>& node);
-  // Guest heap objects alive now.
+  // Guest heap objects alive now. What a thread without the execution lock
+  // let go of (the UI thread, once an action has run) counts until the run
+  // frees it at its next safe point, such as the start of a host call.
   static std::int64_t liveObjects();
 
   // Saves what the screen shows of the application's window (the active
