@@ -227,10 +227,23 @@ Location locationAt(std::string_view input, std::size_t byteIndex) noexcept {
 
 const std::vector<XmlAttribute> kNoAttributes;
 
+// The input's length as the byte limit counts it, in UTF-8 proper: a lone
+// surrogate in generalised form (ED A0..BF xx), which UTF-8 writes as '?',
+// is one byte.
+std::size_t limitedLength(std::string_view input) noexcept {
+  std::size_t length = input.size();
+  for (std::size_t i = 0; i + 1 < input.size(); ++i) {
+    if (input[i] == '\xED' && (static_cast<unsigned char>(input[i + 1]) & 0xE0) == 0xA0) length -= 2;
+  }
+  return length;
+}
+
 }  // namespace
 
 XmlReader::XmlReader(std::string_view input) : input_(input) {
-  if (input.size() > kMaxDocumentBytes) throw FormatFailure("LIMIT", "XML input exceeds the byte limit");
+  if (input.size() > kMaxDocumentBytes && limitedLength(input) > kMaxDocumentBytes) {
+    throw FormatFailure("LIMIT", "XML input exceeds the byte limit");
+  }
   // Expat reads UTF-16 after its byte-order mark whatever encoding it was
   // given; neither mark is UTF-8.
   if (input.starts_with("\xFE\xFF") || input.starts_with("\xFF\xFE")) {

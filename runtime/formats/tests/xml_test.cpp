@@ -130,6 +130,11 @@ TEST(XmlReader, Limits) {
   EXPECT_EQ(read(big).size(), 4u);
   big += ' ';
   EXPECT_EQ(last(big), "LIMIT XML input exceeds the byte limit @0:1:1");
+  // A lone surrogate counts as the one byte UTF-8 writes for it, and fails
+  // as text that is not XML.
+  std::string lone = "<a>" + std::string(kMaxDocumentBytes - 8, 'x') + "\xED\xA0\x80</a>";
+  EXPECT_EQ(last(lone), "SYNTAX not well-formed (invalid token) @8388603:1:8388604");
+  EXPECT_EQ(last(lone + ' '), "LIMIT XML input exceeds the byte limit @0:1:1");
 }
 
 struct Written {
