@@ -83,6 +83,10 @@ struct XmlReader::Parser {
   Parser& operator=(const Parser&) = delete;
 
   static Parser& of(void* data) { return *static_cast<Parser*>(data); }
+  // Whether a handler takes its event: not after a failure of our own, for
+  // the parser may still report what follows in the same token (the end of
+  // an empty element whose start tag was refused).
+  static bool live(void* data) noexcept { return !of(data).failed; }
 
   std::size_t byteIndex() const noexcept {
     const XML_Index index = XML_GetCurrentByteIndex(parser);
@@ -103,6 +107,7 @@ struct XmlReader::Parser {
   }
 
   static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
+    if (!live(data)) return;
     Parser& self = of(data);
     std::size_t count = 0;
     while (atts[2 * count] != nullptr) ++count;
@@ -122,12 +127,14 @@ struct XmlReader::Parser {
     self.suspend();
   }
   static void XMLCALL onEnd(void* data, const XML_Char* name) {
+    if (!live(data)) return;
     Parser& self = of(data);
     Event& event = self.push(XmlEventKind::EndElement);
     splitName(name, event.namespaceUri, event.localName);
     self.suspend();
   }
   static void XMLCALL onText(void* data, const XML_Char* text, int length) {
+    if (!live(data)) return;
     Parser& self = of(data);
     if (!self.inCData && !self.textOpen) {
       self.push(XmlEventKind::Characters);
@@ -136,22 +143,26 @@ struct XmlReader::Parser {
     self.events.back().text.append(text, static_cast<std::size_t>(length));
   }
   static void XMLCALL onStartCData(void* data) {
+    if (!live(data)) return;
     Parser& self = of(data);
     self.push(XmlEventKind::CData);
     self.inCData = true;
   }
   static void XMLCALL onEndCData(void* data) {
+    if (!live(data)) return;
     Parser& self = of(data);
     self.inCData = false;
     self.suspend();
   }
   static void XMLCALL onComment(void* data, const XML_Char* text) {
+    if (!live(data)) return;
     Parser& self = of(data);
     self.push(XmlEventKind::Comment).text = text;
     self.markEnd();
     self.suspend();
   }
   static void XMLCALL onInstruction(void* data, const XML_Char* target, const XML_Char* text) {
+    if (!live(data)) return;
     Parser& self = of(data);
     Event& event = self.push(XmlEventKind::ProcessingInstruction);
     event.localName = target;
@@ -160,6 +171,7 @@ struct XmlReader::Parser {
     self.suspend();
   }
   static void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    if (!live(data)) return;
     Parser& self = of(data);
     const std::size_t start = self.input.find('<', self.prologEnd);
     self.fail("XML DTD is not supported");
@@ -215,10 +227,23 @@ Location locationAt(std::string_view input, std::size_t byteIndex) noexcept {
 
 const std::vector<XmlAttribute> kNoAttributes;
 
+// The input's length as the byte limit counts it, in UTF-8 proper: a lone
+// surrogate in generalised form (ED A0..BF xx), which UTF-8 writes as '?',
+// is one byte.
+std::size_t limitedLength(std::string_view input) noexcept {
+  std::size_t length = input.size();
+  for (std::size_t i = 0; i + 1 < input.size(); ++i) {
+    if (input[i] == '\xED' && (static_cast<unsigned char>(input[i + 1]) & 0xE0) == 0xA0) length -= 2;
+  }
+  return length;
+}
+
 }  // namespace
 
 XmlReader::XmlReader(std::string_view input) : input_(input) {
-  if (input.size() > kMaxDocumentBytes) throw FormatFailure("LIMIT", "XML input exceeds the byte limit");
+  if (input.size() > kMaxDocumentBytes && limitedLength(input) > kMaxDocumentBytes) {
+    throw FormatFailure("LIMIT", "XML input exceeds the byte limit");
+  }
   // Expat reads UTF-16 after its byte-order mark whatever encoding it was
   // given; neither mark is UTF-8.
   if (input.starts_with("\xFE\xFF") || input.starts_with("\xFF\xFE")) {

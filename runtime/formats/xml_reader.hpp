@@ -3,7 +3,8 @@
 // attribute names arrive as (namespace, local name), namespace declarations
 // are not attributes, and the predefined entities and character references
 // arrive as text. The document is read from UTF-8 whatever its declaration
-// says.
+// says; a lone surrogate in generalised form is a syntax failure, so a guest
+// text is given as it stands, not through documentBytes.
 //
 // What outside input may not do is refused: a document type declaration
 // fails with "XML DTD is not supported" before any internal subset is read,
@@ -60,7 +61,8 @@ struct XmlAttribute {
 class XmlReader {
  public:
   // Throws FormatFailure "LIMIT" ("XML input exceeds the byte limit") for an
-  // input over kMaxDocumentBytes bytes, and "SYNTAX" ("XML input is not
+  // input over kMaxDocumentBytes bytes (a lone surrogate counted as the one
+  // byte UTF-8 writes for it), and "SYNTAX" ("XML input is not
   // UTF-8") for one that starts with a UTF-16 byte-order mark; no parser is
   // made then. The input must outlive the reader.
   explicit XmlReader(std::string_view input);

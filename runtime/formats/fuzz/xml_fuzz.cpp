@@ -63,9 +63,11 @@ void checkLocation(Location at, std::string_view input) {
 }
 
 // The elements and text runs of `input`, or false when the reader refused
-// it with a coded failure.
+// it with a coded failure. The events, up to a failure too, nest: each end
+// closes the element open last.
 bool readAll(std::string_view input, std::vector<Item>& items) {
   items.clear();
+  std::vector<std::string> open;
   try {
     XmlReader reader(input);
     bool ended = false;
@@ -73,6 +75,14 @@ bool readAll(std::string_view input, std::vector<Item>& items) {
       switch (reader.kind()) {
         case XmlEventKind::StartElement:
         case XmlEventKind::EndElement:
+          if (reader.kind() == XmlEventKind::StartElement) {
+            open.emplace_back(std::string(reader.namespaceUri()) + '\xFF' + std::string(reader.localName()));
+          } else if (open.empty() ||
+                     open.back() != std::string(reader.namespaceUri()) + '\xFF' + std::string(reader.localName())) {
+            finding("an end_element that closes no open element");
+          } else {
+            open.pop_back();
+          }
           items.push_back({reader.kind(),
                            std::string(reader.namespaceUri()),
                            std::string(reader.localName()),
@@ -89,6 +99,7 @@ bool readAll(std::string_view input, std::vector<Item>& items) {
         case XmlEventKind::Comment:
         case XmlEventKind::ProcessingInstruction: break;
         case XmlEventKind::EndDocument:
+          if (!open.empty()) finding("end_document with open elements");
           checkLocation(reader.location(), input);
           ended = true;
           break;

@@ -116,16 +116,25 @@ TEST(XmlReader, Limits) {
   };
   EXPECT_EQ(read(withAttributes(1000)).size(), 3u);
   EXPECT_EQ(last(" " + withAttributes(1001)), "SYNTAX too many XML attributes @1:1:2");
+  // A refused start tag gives no events, not even the end of its empty element.
+  EXPECT_EQ(read("<r>" + withAttributes(1001) + "</r>"),
+            (Lines{"start_element r", "SYNTAX too many XML attributes @3:1:4"}));
   // The value's length counts UTF-16 units: an emoji is two.
   std::string value(kMaxXmlAttributeUnits - 2, 'v');
   EXPECT_EQ(read("<a v=\"" + value + "\xF0\x9F\x98\x80\"/>").size(), 3u);
   EXPECT_EQ(last("<a/><!---->" + std::string() + "<b v=\"" + value + "vvv\"/>").rfind("SYNTAX junk", 0), 0u);
-  EXPECT_EQ(last("<r><a v=\"" + value + "vvv\"/></r>"), "SYNTAX XML attribute value is too long @3:1:4");
+  EXPECT_EQ(read("<r><a v=\"" + value + "vvv\"/></r>"),
+            (Lines{"start_element r", "SYNTAX XML attribute value is too long @3:1:4"}));
 
   std::string big = "<a>" + std::string(kMaxDocumentBytes - 7, 'x') + "</a>";
   EXPECT_EQ(read(big).size(), 4u);
   big += ' ';
   EXPECT_EQ(last(big), "LIMIT XML input exceeds the byte limit @0:1:1");
+  // A lone surrogate counts as the one byte UTF-8 writes for it, and fails
+  // as text that is not XML.
+  std::string lone = "<a>" + std::string(kMaxDocumentBytes - 8, 'x') + "\xED\xA0\x80</a>";
+  EXPECT_EQ(last(lone), "SYNTAX not well-formed (invalid token) @8388603:1:8388604");
+  EXPECT_EQ(last(lone + ' '), "LIMIT XML input exceeds the byte limit @0:1:1");
 }
 
 struct Written {
