@@ -51,8 +51,15 @@ std::string quotedKey(const std::string& key) {
   return out + "\"";
 }
 
+// The leading capitals in lower case, but for the one that begins the next
+// word: `File` → `file`, `HBox` → `hBox`, `FXCollections` → `fxCollections`,
+// `URI` → `uri`.
 std::string lowerCamel(std::string text) {
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  auto upper = [&](std::size_t at) { return at < text.size() && text[at] >= 'A' && text[at] <= 'Z'; };
+  std::size_t run = 0;
+  while (upper(run)) ++run;
+  const std::size_t lowered = run > 1 && run < text.size() && text[run] >= 'a' && text[run] <= 'z' ? run - 1 : run;
+  for (std::size_t at = 0; at < lowered; ++at) text[at] = static_cast<char>(text[at] - 'A' + 'a');
   return text;
 }
 

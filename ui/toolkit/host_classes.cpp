@@ -5,6 +5,7 @@
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/execution/host_collections.hpp"
+#include "runtime/core/execution/host_objects.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {
@@ -145,6 +146,26 @@ Ptr HostClasses::find(std::string_view binaryName) const {
 
 void HostClasses::addTo(core::execution::ClassRegistry::Builder& registry) const {
   for (const Ptr& each : all_) registry.add(each);
+}
+
+std::int32_t enumOrdinal(const core::execution::HostValue& constant, const core::execution::HostClass& owner) {
+  if (constant.isNull()) throw core::NullPointerFailure();
+  const auto* object = constant.getIf<core::execution::HostObjectPtr>();
+  const auto* found =
+      object != nullptr ? dynamic_cast<const core::execution::HostEnumConstant*>(object->get()) : nullptr;
+  if (found == nullptr || found->hostClass().get() != &owner) {
+    throw core::ClassCastFailure("class " + constant.hostClassName() + " cannot be cast to class " +
+                                 owner.binaryName());
+  }
+  return found->ordinal();
+}
+
+core::execution::HostValue enumConstantAt(const core::execution::HostClass& owner, std::size_t ordinal) {
+  if (ordinal >= owner.enumConstantNames().size()) {
+    throw core::InvalidArgumentFailure("no constant of " + owner.binaryName() + " has ordinal " +
+                                       std::to_string(ordinal));
+  }
+  return core::execution::HostValue(owner.enumConstant(owner.enumConstantNames()[ordinal]));
 }
 
 }  // namespace vesk::ui::toolkit

@@ -30,12 +30,15 @@
 // toolkit's thread rules stay: a node is made on the UI thread; its pointer
 // has the toolkit's deleter (ui_owned.hpp), so the last one may go anywhere.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/core/execution/host_call_value.hpp"
 #include "runtime/core/execution/host_class.hpp"
 
 namespace vesk::ui::toolkit {
@@ -95,6 +98,26 @@ class HostClasses {
 
   std::vector<Ptr> all_;
   std::unordered_map<std::string_view, Ptr> byName_;
+};
+
+// The ordinal of one of `owner`'s constants: the host null fails with a
+// message-less NullPointerFailure, any other value with the cast failure
+// "class X cannot be cast to class Y".
+std::int32_t enumOrdinal(const core::execution::HostValue& constant, const core::execution::HostClass& owner);
+// `owner`'s constant of that ordinal; InvalidArgumentFailure past the last.
+core::execution::HostValue enumConstantAt(const core::execution::HostClass& owner, std::size_t ordinal);
+
+// The facade of a toolkit enumeration whose host constants are in the order
+// of its C++ values, E: it answers the class and converts the constants.
+template <class E, HostClasses::Ptr HostClasses::*Class>
+struct ToolkitEnum {
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().*Class; }
+  static E valueOf(const core::execution::HostValue& constant) {
+    return static_cast<E>(enumOrdinal(constant, *javaClass()));
+  }
+  static core::execution::HostValue constant(E value) {
+    return enumConstantAt(*javaClass(), static_cast<std::size_t>(value));
+  }
 };
 
 }  // namespace vesk::ui::toolkit

@@ -153,6 +153,10 @@ void Node::setDisable(bool disable) {
   styleChanged();
 }
 
+void Node::requestFocus() {
+  if (widget_ != nullptr) widget_->setFocus(Qt::OtherFocusReason);
+}
+
 void Node::setOpaque(bool opaque) {
   if (widget_ != nullptr) widget_->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
 }

@@ -98,6 +98,9 @@ class Node : public css::StyleNode,
   // Disables the node and everything in it.
   void setDisable(bool disable);
   bool isDisable() const noexcept { return disabled_; }
+  // Gives the keyboard focus to the node's widget, which its window shows
+  // focused once it is active; nothing once Qt deleted the widget.
+  void requestFocus();
   // An opaque node paints every pixel of its area itself (an opaque
   // background, say), so Qt paints nothing beneath it; a pane that scrolls
   // its children (Pane::scrollChildren) then moves what it painted instead

@@ -89,7 +89,7 @@ class Property final : public Observable {
  public:
   explicit Property(T initial = T{}) : value_(std::move(initial)) {}
 
-  core::execution::HostClassPtr hostClass() const override {
+  static const core::execution::HostClassPtr& javaClass() {
     if constexpr (std::is_same_v<T, std::string>) {
       return HostClasses::get().stringProperty;
     } else if constexpr (std::is_same_v<T, bool>) {
@@ -98,6 +98,7 @@ class Property final : public Observable {
       return HostClasses::get().toolkitProperty;
     }
   }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
 
   const T& get() const noexcept { return value_; }
 

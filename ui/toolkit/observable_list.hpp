@@ -209,13 +209,35 @@ class ObservableListBase : public Observable {
 
   // Puts the items in the order of `compare` (negative: first before
   // second), keeping the order of equal ones: one PERMUTED change when any
-  // item moved, none otherwise.
+  // item moved, none otherwise. The comparison may be any code's: whatever
+  // it answers, the sort stays within the items, and when it changes the
+  // list the sort fails with ConcurrentModificationFailure and leaves the
+  // list as that change left it.
   void sort(const std::function<int(const T&, const T&)>& compare) {
     if (!compare) throw core::NullPointerFailure("comparator");
-    std::vector<std::size_t> order(items_.size());
+    const std::vector<T> before = items_;
+    const std::uint64_t expected = changes_;
+    std::vector<std::size_t> order(before.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return compare(items_[a], items_[b]) < 0; });
+    // A bottom-up merge sort, which takes from the right run only when its
+    // item compares strictly before the left one.
+    std::vector<std::size_t> merged(order.size());
+    for (std::size_t width = 1; width < order.size(); width *= 2) {
+      for (std::size_t left = 0; left < order.size(); left += 2 * width) {
+        const std::size_t middle = std::min(left + width, order.size());
+        const std::size_t right = std::min(left + 2 * width, order.size());
+        std::size_t a = left;
+        std::size_t b = middle;
+        std::size_t out = left;
+        while (a < middle && b < right) {
+          merged[out++] = compare(before[order[b]], before[order[a]]) < 0 ? order[b++] : order[a++];
+        }
+        while (a < middle) merged[out++] = order[a++];
+        while (b < right) merged[out++] = order[b++];
+      }
+      order.swap(merged);
+    }
+    if (changes_ != expected) throw core::ConcurrentModificationFailure();
     Change change;
     change.kind = Change::Kind::PERMUTED;
     change.to = items_.size();
@@ -297,6 +319,11 @@ class ObservableListBase : public Observable {
 class HostObservableListType : public virtual core::execution::HostObject {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().observableList; }
+  // Compares two items in their host form (negative: the first goes first).
+  using HostComparison = std::function<int(const core::execution::HostValue&, const core::execution::HostValue&)>;
+  // The typed list's sort over the items' host forms: one PERMUTED change
+  // when any item moved, and equal items keep their order.
+  virtual void sortHost(const HostComparison& compare) = 0;
 };
 
 template <HostListItemType T>
@@ -338,6 +365,11 @@ class HostObservableList final : public ObservableListBase<T>,
     return Item::toHost(Base::removeAt(static_cast<std::size_t>(index)));
   }
   std::shared_ptr<core::execution::HostIterator> iterator() override { return std::make_shared<Iterator>(*this); }
+
+  void sortHost(const HostComparison& compare) override {
+    if (!compare) throw core::NullPointerFailure("comparator");
+    Base::sort([&](const T& first, const T& second) { return compare(Item::toHost(first), Item::toHost(second)); });
+  }
 
  private:
   class Iterator final : public core::execution::HostIterator {

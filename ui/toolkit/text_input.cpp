@@ -48,10 +48,6 @@ void TextInputControl::setEditable(bool editable) {
   if (widget() != nullptr) showEditable(editable);
 }
 
-void TextInputControl::requestFocus() {
-  if (QWidget* shown = widget(); shown != nullptr) shown->setFocus(Qt::OtherFocusReason);
-}
-
 std::string TextInputControl::toString() const {
   return std::string(typeSelector()) + "[id=" + getId() + ", text=\"" + getText() + "\"]";
 }

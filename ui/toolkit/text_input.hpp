@@ -44,9 +44,6 @@ class TextInputControl : public Control {
   bool isEditable() const noexcept { return editable_; }
   void setEditable(bool editable);
 
-  // Gives the keyboard focus to the control.
-  void requestFocus();
-
   // The control's kind, id and text, for logs and failure messages.
   std::string toString() const override;
 

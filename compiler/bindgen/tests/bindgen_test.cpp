@@ -174,10 +174,10 @@ TEST(GuestModule, FollowsTheNamingRules) {
       "public fun alertAlertTypeValueOf(arg0: String?): AlertAlertType? {",
       "public class Button(token: __JarBindingToken) : Node(token) {\n  override fun applyCss(): Void {",
       "  fun lookup(arg0: Integer): Node? {",
-      "public fun fXCollectionsSort<T>(arg0: JavaList<T>?, arg1: ((T?, T?) -> Integer)?): Void {\n"
+      "public fun fxCollectionsSort<T>(arg0: JavaList<T>?, arg1: ((T?, T?) -> Integer)?): Void {\n"
       "  __jarInvokeVoid2(call: \"java-v19:",
-      "public fun fXCollectionsAttach(arg0: (() -> Void)?, arg1: Integer?, arg2: Double, arg3: Boolean): Void {",
-      "public fun fXCollectionsClasses(arg0: Class<File>?): Class<File>? {",
+      "public fun fxCollectionsAttach(arg0: (() -> Void)?, arg1: Integer?, arg2: Double, arg3: Boolean): Void {",
+      "public fun fxCollectionsClasses(arg0: Class<File>?): Class<File>? {",
       "public class JavaStringArray(token: __JarBindingToken) {\n  fun size(): Integer {",
       "  fun set(index: Integer, value: String?): Void {\n    __jarInvokeVoid3(call: \"java-v19:",
       "public fun javaStringArrayNew(size: Integer): JavaStringArray {",

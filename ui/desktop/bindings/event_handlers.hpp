@@ -10,6 +10,9 @@
 
 namespace vesk::ui::desktop::bindings {
 
+// The toolkit's facades, not the layout pane's host side (desktop::toolkit).
+namespace toolkit = ui::toolkit;
+
 // The toolkit handler over `proxy`; null for null (which clears a handler).
 template <class E>
 toolkit::EventHandler<E> eventHandlerOf(const std::shared_ptr<binding::HostEventHandler>& proxy) {

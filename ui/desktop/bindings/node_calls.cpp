@@ -1,10 +1,18 @@
 #include "ui/desktop/bindings/node_calls.hpp"
 
+#include "runtime/core/base/failure.hpp"
 #include "ui/desktop/bindings/event_handlers.hpp"
+#include "ui/desktop/bindings/toolkit_enums.hpp"
 
 namespace vesk::ui::desktop::bindings {
 
+void NodeCalls::requestFocus(toolkit::Node& self) { self.requestFocus(); }
+
 void NodeCalls::setDisable(toolkit::Node& self, bool disable) { self.setDisable(disable); }
+
+void NodeCalls::setNodeOrientation(toolkit::Node& self, const core::execution::HostValue& orientation) {
+  self.setNodeOrientation(NodeOrientationType::valueOf(orientation));
+}
 
 void NodeCalls::setId(toolkit::Node& self, const std::string* id) { self.setId(id ? *id : std::string()); }
 
@@ -15,6 +23,20 @@ void NodeCalls::setStyle(toolkit::Node& self, const std::string* style) {
 std::shared_ptr<toolkit::HostObservableListType> NodeCalls::getStyleClass(toolkit::Node& self) {
   return toolkit::sharedObservable(self.shared_from_this(), self.getStyleClass());
 }
+
+double NodeCalls::getLayoutX(toolkit::Node& self) { return self.getLayoutX(); }
+
+double NodeCalls::getLayoutY(toolkit::Node& self) { return self.getLayoutY(); }
+
+void NodeCalls::resizeRelocate(toolkit::Node& self, double x, double y, double width, double height) {
+  self.resizeRelocate(x, y, width, height);
+}
+
+void ParentCalls::layout(toolkit::Parent& self) { self.layout(); }
+
+double RegionCalls::getHeight(toolkit::Region& self) { return self.getHeight(); }
+
+double RegionCalls::getWidth(toolkit::Region& self) { return self.getWidth(); }
 
 void RegionCalls::setMaxWidth(toolkit::Region& self, double width) { self.setMaxWidth(width); }
 
@@ -42,5 +64,35 @@ std::shared_ptr<toolkit::HostObservableListType> PaneCalls::getChildren(toolkit:
 }
 
 std::shared_ptr<toolkit::StackPane> StackPaneCalls::create() { return toolkit::StackPane::create(); }
+
+std::shared_ptr<toolkit::HBox> HBoxCalls::create(double spacing) {
+  auto box = toolkit::HBox::create();
+  box->setSpacing(spacing);
+  return box;
+}
+
+std::shared_ptr<toolkit::VBox> VBoxCalls::create(double spacing) {
+  auto box = toolkit::VBox::create();
+  box->setSpacing(spacing);
+  return box;
+}
+
+std::shared_ptr<toolkit::CheckBox> CheckBoxCalls::create() { return toolkit::CheckBox::create(); }
+
+bool CheckBoxCalls::isSelected(toolkit::CheckBox& self) { return self.isSelected(); }
+
+std::shared_ptr<toolkit::BooleanProperty> CheckBoxCalls::selectedProperty(toolkit::CheckBox& self) {
+  return toolkit::sharedObservable(self.shared_from_this(), self.selectedProperty());
+}
+
+void CheckBoxCalls::setSelected(toolkit::CheckBox& self, bool selected) { self.setSelected(selected); }
+
+void FxCollectionsCalls::sort(const std::shared_ptr<toolkit::HostObservableListType>& list,
+                              const std::shared_ptr<binding::HostComparator>& comparator) {
+  if (!list || !comparator) throw core::NullPointerFailure();
+  list->sortHost([&comparator](const core::execution::HostValue& first, const core::execution::HostValue& second) {
+    return comparator->compare(first, second);
+  });
+}
 
 }  // namespace vesk::ui::desktop::bindings

@@ -14,6 +14,9 @@
 
 namespace vesk::ui::desktop::bindings {
 
+// The toolkit's facades, not the layout pane's host side (desktop::toolkit).
+namespace toolkit = ui::toolkit;
+
 struct ObservableCalls {
   // A null listener fails with NullPointerFailure, as the host's does.
   static void addListener(toolkit::Observable& self,

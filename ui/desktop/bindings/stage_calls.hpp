@@ -14,6 +14,9 @@
 
 namespace vesk::ui::desktop::bindings {
 
+// The toolkit's facades, not the layout pane's host side (desktop::toolkit).
+namespace toolkit = ui::toolkit;
+
 struct WindowCalls {
   static void hide(toolkit::Window& self);
   // A null handler clears it.

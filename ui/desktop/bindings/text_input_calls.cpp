@@ -18,10 +18,22 @@ void TextInputControlCalls::setText(toolkit::TextInputControl& self, const std::
   self.setText(text ? *text : std::string());
 }
 
+std::shared_ptr<toolkit::StringProperty> TextInputControlCalls::textProperty(toolkit::TextInputControl& self) {
+  return toolkit::sharedObservable(self.shared_from_this(), self.textProperty());
+}
+
 std::shared_ptr<toolkit::TextField> TextFieldCalls::create() { return toolkit::TextField::create(); }
 
 void TextFieldCalls::setOnAction(toolkit::TextField& self, const std::shared_ptr<binding::HostEventHandler>& handler) {
   self.setOnAction(eventHandlerOf<toolkit::ActionEvent>(handler));
 }
+
+std::shared_ptr<toolkit::PasswordField> PasswordFieldCalls::create() { return toolkit::PasswordField::create(); }
+
+std::shared_ptr<toolkit::TextArea> TextAreaCalls::create() { return toolkit::TextArea::create(); }
+
+void TextAreaCalls::setPrefRowCount(toolkit::TextArea& self, std::int32_t rows) { self.setPrefRowCount(rows); }
+
+void TextAreaCalls::setWrapText(toolkit::TextArea& self, bool wrap) { self.setWrapText(wrap); }
 
 }  // namespace vesk::ui::desktop::bindings

@@ -1,9 +1,8 @@
 #include "ui/desktop/toolkit/layout_host_classes.hpp"
 
+#include <cstddef>
 #include <string>
 
-#include "runtime/core/base/failure.hpp"
-#include "runtime/core/execution/host_objects.hpp"
 #include "ui/toolkit/host_classes.hpp"
 
 namespace vesk::ui::desktop::toolkit {
@@ -52,26 +51,12 @@ const core::execution::HostClassPtr& LayoutEnum<E>::javaClass() {
 
 template <class E>
 HostValue LayoutEnum<E>::constant(E value) {
-  const HostClass& owner = *javaClass();
-  const auto ordinal = static_cast<std::size_t>(value);
-  if (ordinal >= owner.enumConstantNames().size()) {
-    throw core::InvalidArgumentFailure("no constant of " + owner.binaryName() + " has ordinal " +
-                                       std::to_string(ordinal));
-  }
-  return HostValue(owner.enumConstant(owner.enumConstantNames()[ordinal]));
+  return ui::toolkit::enumConstantAt(*javaClass(), static_cast<std::size_t>(value));
 }
 
 template <class E>
 E LayoutEnum<E>::valueOf(const HostValue& constant) {
-  if (constant.isNull()) throw core::NullPointerFailure();
-  const auto* object = constant.getIf<core::execution::HostObjectPtr>();
-  const auto* found =
-      object != nullptr ? dynamic_cast<const core::execution::HostEnumConstant*>(object->get()) : nullptr;
-  if (found == nullptr || found->hostClass() != javaClass()) {
-    throw core::ClassCastFailure("class " + constant.hostClassName() + " cannot be cast to class " +
-                                 javaClass()->binaryName());
-  }
-  return static_cast<E>(found->ordinal());
+  return static_cast<E>(ui::toolkit::enumOrdinal(constant, *javaClass()));
 }
 
 template class LayoutEnum<LayoutMode>;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,6 +68,35 @@ TEST(ObservableListTest, SortIsStableAndOnePermutationOrNothing) {
   EXPECT_EQ(heard, (std::vector<std::string>{"permuted 0..4 2 0 3 1"}));
   list.sort(byLetter);
   EXPECT_EQ(heard.size(), 1U);
+}
+
+// The comparison may be guest code: one that answers at random keeps every
+// item, and one that changes the list ends the sort with the host's failure.
+TEST(ObservableListTest, SortSurvivesAnyComparisonAndRefusesOneThatChangesTheList) {
+  List list;
+  std::vector<std::string> items;
+  for (int i = 0; i < 100; ++i) items.push_back(std::to_string(i));
+  list.addAll(items);
+  unsigned state = 7;
+  list.sort([&](const std::string&, const std::string&) {
+    state = state * 1103515245U + 12345U;
+    return static_cast<int>((state >> 16) % 3) - 1;
+  });
+  std::vector<std::string> kept = list.items();
+  std::sort(kept.begin(), kept.end());
+  std::sort(items.begin(), items.end());
+  EXPECT_EQ(kept, items);
+
+  List shrinking;
+  shrinking.addAll({"c", "b", "a"});
+  EXPECT_EQ(core::failureOf([&] {
+              shrinking.sort([&](const std::string& x, const std::string& y) {
+                if (shrinking.size() == 3) shrinking.removeAt(0);
+                return x.compare(y);
+              });
+            })->toString(),
+            "java.util.ConcurrentModificationException");
+  EXPECT_EQ(shrinking.items(), (std::vector<std::string>{"b", "a"})) << "as the comparison left it";
 }
 
 TEST(ObservableListTest, TheOwnersRulesRefuseBeforeAndFollowAfterEachChange) {

@@ -181,5 +181,108 @@ TEST(DesktopNativeKeys, NodesScenesAndWindowsAreKeyedOnTheirDeclaringClasses) {
   }
 }
 
+// The rows of controls, properties, sorting and the desktop module's own
+// classes: a check box's and a text area's inherited members stay keyed on
+// the classes that declare them, and the layout pane's enumerations cross
+// under their own binary names.
+TEST(DesktopNativeKeys, ControlsSortingAndTheModulesOwnClassesAreKeyedOnTheirDeclaringClasses) {
+  using Rows = std::map<std::string, std::string>;  // "owner member descriptor" -> kind
+  const std::string layout = "dev.vesklanguage.ui.desktop.";
+  const Rows expected{
+      {"javafx.collections.FXCollections sort (Ljavafx/collections/ObservableList;Ljava/util/Comparator;)V",
+       "static_method"},
+      {"javafx.scene.Node requestFocus ()V", "instance_method"},
+      {"javafx.scene.Node setNodeOrientation (Ljavafx/geometry/NodeOrientation;)V", "instance_method"},
+      {"javafx.scene.control.CheckBox <init> ()V", "constructor"},
+      {"javafx.scene.control.CheckBox isSelected ()Z", "instance_method"},
+      {"javafx.scene.control.CheckBox selectedProperty ()Ljavafx/beans/property/BooleanProperty;", "instance_method"},
+      {"javafx.scene.control.CheckBox setSelected (Z)V", "instance_method"},
+      {"javafx.scene.control.ScrollPane <init> ()V", "constructor"},
+      {"javafx.scene.control.ScrollPane getContent ()Ljavafx/scene/Node;", "instance_method"},
+      {"javafx.scene.control.ScrollPane setContent (Ljavafx/scene/Node;)V", "instance_method"},
+      {"javafx.scene.control.ScrollPane setFitToHeight (Z)V", "instance_method"},
+      {"javafx.scene.control.ScrollPane setFitToWidth (Z)V", "instance_method"},
+      {"javafx.scene.control.ScrollPane setHbarPolicy (Ljavafx/scene/control/ScrollPane$ScrollBarPolicy;)V",
+       "instance_method"},
+      {"javafx.scene.control.ScrollPane setVbarPolicy (Ljavafx/scene/control/ScrollPane$ScrollBarPolicy;)V",
+       "instance_method"},
+      {"javafx.scene.control.TextArea <init> ()V", "constructor"},
+      {"javafx.scene.control.TextArea setPrefRowCount (I)V", "instance_method"},
+      {"javafx.scene.control.TextArea setWrapText (Z)V", "instance_method"},
+      {"javafx.scene.control.TextInputControl textProperty ()Ljavafx/beans/property/StringProperty;",
+       "instance_method"},
+      {layout + "LayoutPane <init> (Ldev/vesklanguage/ui/desktop/LayoutMode;)V", "constructor"},
+      {layout + "LayoutPane breakpoint (DI)V", "instance_method"},
+      {layout + "LayoutPane clearBreakpoints ()V", "instance_method"},
+      {layout + "LayoutPane configureFlex "
+                "(ZDLdev/vesklanguage/ui/desktop/MainAlignment;Ldev/vesklanguage/ui/desktop/CrossAlignment;Z)V",
+       "instance_method"},
+      {layout + "LayoutPane configureGrid (ID)V", "instance_method"},
+      {layout + "LayoutPane configureHeight (Ldev/vesklanguage/ui/desktop/DimensionMode;DDD)V", "instance_method"},
+      {layout + "LayoutPane configureMasonry (DD)V", "instance_method"},
+      {layout + "LayoutPane configureStack "
+                "(Ldev/vesklanguage/ui/desktop/CrossAlignment;Ldev/vesklanguage/ui/desktop/CrossAlignment;)V",
+       "instance_method"},
+      {layout + "LayoutPane configureWidth (Ldev/vesklanguage/ui/desktop/DimensionMode;DDD)V", "instance_method"},
+      {layout + "LayoutPane dockItem (Ljavafx/scene/Node;Ldev/vesklanguage/ui/desktop/DockArea;)V", "instance_method"},
+      {layout + "LayoutPane flexItem (Ljavafx/scene/Node;DD)V", "instance_method"},
+      {layout + "LayoutPane gridItem (Ljavafx/scene/Node;I)V", "instance_method"},
+      {layout + "WindowIcons apply (Ljavafx/stage/Stage;)V", "static_method"},
+  };
+  const std::string prefix = "java-v19:" + compiler::bindgen::moduleHash("ui.desktop.native", 1) + ":";
+  Rows found;
+  std::map<std::string, std::string> signatures;  // member -> signature hash, for the layout pane's sizes
+  for (const auto& call : desktopNativeModule().calls) {
+    const std::string row = call.owner + " " + call.member + " " + call.descriptor;
+    if (expected.count(row) == 0) continue;
+    EXPECT_EQ(call.key.rfind(prefix, 0), 0U) << call.key;
+    EXPECT_TRUE(found.emplace(row, call.kind).second) << "declared twice: " << row;
+    signatures[call.member] = call.key.substr(prefix.size(), 64);
+  }
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(signatures["configureWidth"], signatures["configureHeight"]) << "equal guest types, one signature hash";
+  EXPECT_NE(signatures["configureWidth"], signatures["configureFlex"]);
+
+  const std::string source = desktopNativeModule().source;
+  for (const char* declaration : {
+           "public fun checkBoxNew(): CheckBox {",
+           "public fun textAreaNew(): TextArea {",
+           "public fun passwordFieldNew(): PasswordField {",
+           "public fun scrollPaneNew(): ScrollPane {",
+           "public fun hBoxNew(arg0: Double): HBox {",
+           "public fun vBoxNew(arg0: Double): VBox {",
+           "public fun layoutPaneNew(arg0: LayoutMode?): LayoutPane {",
+           "public fun windowIconsApply(arg0: Stage?): Void {",
+           "  fun textProperty(): StringProperty? {",
+           "  fun selectedProperty(): BooleanProperty? {",
+           "  fun setHbarPolicy(arg0: ScrollPaneScrollBarPolicy?): Void {",
+           "  fun configureFlex(arg0: Boolean, arg1: Double, arg2: MainAlignment?, arg3: CrossAlignment?, arg4: "
+           "Boolean): Void {",
+           "public enum NodeOrientation { INHERIT, LEFT_TO_RIGHT, RIGHT_TO_LEFT }",
+           "public enum ScrollPaneScrollBarPolicy { ALWAYS, AS_NEEDED, NEVER }",
+           "public enum LayoutMode { BOX, DOCK, FLEX, GRID, MASONRY, STACK }",
+           "public enum MainAlignment { CENTER, END, SPACE_AROUND, SPACE_BETWEEN, SPACE_EVENLY, START }",
+           "public class CheckBox(token: __JarBindingToken) : ButtonBase(token)",
+           "public class PasswordField(token: __JarBindingToken) : TextField(token)",
+           "public class TextArea(token: __JarBindingToken) : TextInputControl(token)",
+           "public class HBox(token: __JarBindingToken) : Pane(token)",
+           "public class LayoutPane(token: __JarBindingToken) : Pane(token)",
+           "public class Control(token: __JarBindingToken) : Region(token), Skinnable",
+           "public class TabPane(token: __JarBindingToken) : Control(token)",
+           "public class Tab(token: __JarBindingToken) : EventTarget, Styleable",
+           "public class SingleSelectionModel<T>(token: __JarBindingToken) : SelectionModel<T>(token)",
+           "public class StringProperty(token: __JarBindingToken) : ReadOnlyStringProperty(token)",
+           "public class ReadOnlyStringProperty(token: __JarBindingToken) : StringExpression(token)",
+           "public class StringExpression(token: __JarBindingToken) : ObservableStringValue",
+           "public interface ObservableValue<T> : Observable",
+       }) {
+    EXPECT_NE(source.find(declaration), std::string::npos) << declaration << "\n" << source;
+  }
+  // Sorting a typed list takes a comparison of two of its items.
+  EXPECT_NE(source.find("public fun fxCollectionsSort<T>(arg0: ObservableList<T>?, arg1: ((T?, T?) -> Integer)?)"),
+            std::string::npos)
+      << source;
+}
+
 }  // namespace
 }  // namespace vesk::ui::desktop::bindings
