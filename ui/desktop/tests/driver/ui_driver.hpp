@@ -23,6 +23,10 @@
 
 namespace vesk::ui::desktop::testing {
 
+// The toolkit's facades (not the desktop module's own layout classes in
+// ui::desktop::toolkit).
+namespace toolkit = ui::toolkit;
+
 // A node's box in its parent as the last layout pass left it.
 class NodeBounds final : public core::execution::HostObject {
  public:
