@@ -19,6 +19,7 @@
 #include "runtime/core/ir/statement.hpp"
 #include "runtime/interpreter/nodes/expressions.hpp"
 #include "runtime/interpreter/nodes/statements.hpp"
+#include "runtime/interpreter/nodes/storing_constructor.hpp"
 #include "runtime/interpreter/nodes/throwing.hpp"
 #include "runtime/interpreter/program/prepared_program.hpp"
 
