@@ -249,7 +249,12 @@ DefinitionId ProgramBuilder::Work::slotIdentity(const DefinitionId& method) cons
 }
 
 CoreTypePtr ProgramBuilder::Work::runtimeForm(const CoreTypePtr& type, const DefinitionId& owner) const {
-  return identity_->absoluteType(core::identity::CoreTypes::absolute(type, owner, program()));
+  CoreTypePtr form = identity_->absoluteType(core::identity::CoreTypes::absolute(type, owner, program()));
+  if (!form) return form;
+  // Equal encodings denote equal types: the first of them stands for all,
+  // so that type tests of values made at different sites end at the pointer.
+  const std::vector<std::uint8_t> key = core::encoding::CoreCodec::typeKey(form);
+  return runtimeTypes_.try_emplace(std::string(key.begin(), key.end()), form).first->second;
 }
 
 std::shared_ptr<const TracedRoot> ProgramBuilder::Work::targetOf(const DefinitionId& definition) const {

@@ -326,5 +326,20 @@ TEST(Construction, StoringConstructionsLeaveWhatRunningTheConstructorLeaves) {
   EXPECT_EQ(StoringConstructor::of(prepared->bridgeTargets().at(items.runs)->root()), nullptr);
 }
 
+// Values made at different sites at equal types carry one type object, so
+// that the type tests of the field writes and equality end at the pointer.
+TEST(Construction, EqualRunTimeTypesOfDifferentSitesAreOneObject) {
+  Program program;
+  Value result = program.run(
+      {ret(listLiteral({listLiteral({integer(1)}), listLiteral({}), listLiteral({text("x")}, listOf(textType()))},
+                       listOf(dynamicType())))});
+  const auto& lists = result.as<values::ListValue>()->view();
+  ASSERT_EQ(lists.size(), 3u);
+  const auto typeOf = [&](std::size_t i) { return values::ContainerValue::of(lists.at(i))->type(); };
+  EXPECT_EQ(typeOf(0).get(), typeOf(1).get());
+  EXPECT_NE(typeOf(0).get(), typeOf(2).get());
+  EXPECT_FALSE(*typeOf(0) == *typeOf(2));
+}
+
 }  // namespace
 }  // namespace vesk::interpreter::testing
