@@ -37,7 +37,6 @@ constinit HeapStorage storage;
 HeapState& state() { return storage.heap; }
 
 std::atomic<bool> discipline{false};
-thread_local int lockDepth = 0;
 
 // The live count, kept per thread: each thread adds the objects it makes and
 // takes off the ones it frees in a tally of its own, so that making and
@@ -52,12 +51,20 @@ struct LiveTally {
 };
 // Every tally ever made, newest first; never freed.
 std::atomic<LiveTally*> tallies{nullptr};
-constinit thread_local LiveTally* ownTally = nullptr;
+
+// What the heap knows of the calling thread: how many holds of the execution
+// lock it has (only the holder changes counts) and its live tally.
+struct ThreadRecord {
+  int lockDepth = 0;
+  LiveTally* tally = nullptr;
+};
+constinit thread_local ThreadRecord threadRecord;
 
 // Hands the thread's tally on when the thread ends.
 struct TallyRelease {
   ~TallyRelease() {
-    if (LiveTally* tally = std::exchange(ownTally, nullptr)) tally->taken.store(false, std::memory_order_release);
+    if (LiveTally* tally = std::exchange(threadRecord.tally, nullptr))
+      tally->taken.store(false, std::memory_order_release);
   }
 };
 
@@ -68,18 +75,18 @@ struct TallyRelease {
     bool free = false;
     if (!tally->taken.load(std::memory_order_relaxed) &&
         tally->taken.compare_exchange_strong(free, true, std::memory_order_acquire)) {
-      return *(ownTally = tally);
+      return *(threadRecord.tally = tally);
     }
   }
   auto* tally = new LiveTally;
   tally->next = tallies.load(std::memory_order_relaxed);
   while (!tallies.compare_exchange_weak(tally->next, tally, std::memory_order_release, std::memory_order_relaxed)) {
   }
-  return *(ownTally = tally);
+  return *(threadRecord.tally = tally);
 }
 
 inline void tallyLive(std::int64_t change) noexcept {
-  LiveTally* tally = ownTally;
+  LiveTally* tally = threadRecord.tally;
   if (!tally) [[unlikely]] {
     try {
       tally = &takeTally();
@@ -124,7 +131,7 @@ HeapObject::~HeapObject() {
 }
 
 void HeapObject::release() noexcept {
-  if (discipline.load(std::memory_order_relaxed) && lockDepth == 0) {
+  if (discipline.load(std::memory_order_relaxed) && threadRecord.lockDepth == 0) {
     try {
       GuestHeap::deferRelease(this);
     } catch (...) {
@@ -144,11 +151,11 @@ std::int64_t GuestHeap::liveObjects() noexcept {
   return live;
 }
 
-void GuestHeap::enterLock() noexcept { ++lockDepth; }
+void GuestHeap::enterLock() noexcept { ++threadRecord.lockDepth; }
 void GuestHeap::exitLock() noexcept {
-  if (lockDepth > 0) --lockDepth;
+  if (threadRecord.lockDepth > 0) --threadRecord.lockDepth;
 }
-bool GuestHeap::holdsLock() noexcept { return lockDepth > 0; }
+bool GuestHeap::holdsLock() noexcept { return threadRecord.lockDepth > 0; }
 void GuestHeap::setLockDiscipline(bool enabled) noexcept { discipline.store(enabled); }
 bool GuestHeap::lockDiscipline() noexcept { return discipline.load(); }
 

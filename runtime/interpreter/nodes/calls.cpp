@@ -897,6 +897,10 @@ Value Construct::execute(Frame& frame) const {
   ConstructionArgumentsPtr arguments =
       evaluateConstruction(parameterCount_, fields_, fieldIndices_,
                            ownerTypeArguments(object.as<values::ObjectValue>()->declaredType()), frame);
+  return initialize(frame, std::move(object), std::move(arguments));
+}
+
+Value Construct::initialize(Frame& frame, Value object, ConstructionArgumentsPtr arguments) const {
   ArgumentBlock block(3);
   block[0] = FrameArgument(frame.state());
   block[1] = FrameArgument(object);

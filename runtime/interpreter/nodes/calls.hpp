@@ -367,7 +367,9 @@ class Intrinsic : public ExpressionNode {
   static bool lendsArguments(const Expressions& arguments, const std::vector<std::int32_t>& parameterIndices);
 };
 
-class Construct final : public ExpressionNode {
+// A construction: a new object of the aggregate, the constructor run on it
+// with the arguments, then the initializers of the fields it left unset.
+class Construct : public ExpressionNode {
  public:
   Construct(NodePlace place, std::int32_t parameterCount, values::AggregateInfoPtr aggregateInfo,
             const values::CallTarget* initializer, TypeExpressionPtr type, Expressions fields,
@@ -375,7 +377,11 @@ class Construct final : public ExpressionNode {
   Value execute(Frame& frame) const override;
   static std::vector<CoreTypePtr> ownerTypeArguments(const CoreTypePtr& type);
 
- private:
+ protected:
+  // Runs the constructor on `object`, a new object of the aggregate, with
+  // `arguments`, then the initializers of the fields it left unset.
+  Value initialize(Frame& frame, Value object, values::ConstructionArgumentsPtr arguments) const;
+
   std::int32_t parameterCount_;
   values::AggregateInfoPtr aggregateInfo_;
   const values::CallTarget* initializer_;

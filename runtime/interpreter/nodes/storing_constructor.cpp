@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "runtime/core/base/failure.hpp"
 #include "runtime/core/identity/type_relations.hpp"
 #include "runtime/interpreter/nodes/expressions.hpp"
 #include "runtime/interpreter/nodes/statements.hpp"
+#include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/records.hpp"
 #include "runtime/values/model/state_access.hpp"
@@ -134,5 +136,56 @@ Value StoringConstructor::construct(const values::RunServices& state, const valu
   ActiveCall active(&packageName_);
   return Value(values::ObjectValue::createFilled(info, type, schema, arguments, layout->sources));
 }
+
+namespace ExpressionNodes {
+
+StoringConstruct::StoringConstruct(NodePlace place, std::int32_t parameterCount, values::AggregateInfoPtr aggregateInfo,
+                                   const values::CallTarget* initializer, TypeExpressionPtr type, Expressions fields,
+                                   std::vector<std::int32_t> fieldIndices,
+                                   std::unique_ptr<const StoringConstructor> stores)
+    : Construct(std::move(place), parameterCount, std::move(aggregateInfo), initializer, std::move(type),
+                std::move(fields), std::move(fieldIndices)),
+      stores_(std::move(stores)) {
+  if (!stores_ || !fits(*stores_, parameterCount_, fieldIndices_)) {
+    throw core::InvalidArgumentFailure("the arguments do not give every stored parameter once");
+  }
+}
+
+bool StoringConstruct::fits(const StoringConstructor& stores, std::int32_t parameterCount,
+                            const std::vector<std::int32_t>& fieldIndices) {
+  const std::size_t count = stores.parameterCount();
+  if (parameterCount < 0 || static_cast<std::size_t>(parameterCount) != count || fieldIndices.size() != count) {
+    return false;
+  }
+  std::vector<bool> given(count, false);
+  for (std::int32_t index : fieldIndices) {
+    if (index < 0 || static_cast<std::size_t>(index) >= count || given[static_cast<std::size_t>(index)]) return false;
+    given[static_cast<std::size_t>(index)] = true;
+  }
+  return true;
+}
+
+Value StoringConstruct::execute(Frame& frame) const {
+  CoreTypePtr type = type_->evaluateType(frame);
+  StackBlock<Value> arguments(fields_.size());
+  evaluateArguments(fields_, fieldIndices_, frame, arguments.items());
+  const auto* declared = type ? type->as<core::ir::CoreType::Declared>() : nullptr;
+  if (!declared || declared->arguments().empty()) {
+    Value made = stores_->construct(*frame.state(), aggregateInfo_, type, arguments.items());
+    if (!made.isAbsent()) {
+      made.as<values::ObjectValue>()->initializeUnsetFields(frame.state());
+      return made;
+    }
+  }
+  // The arguments, untouched, by parameter position.
+  Value object(values::ObjectValue::create(aggregateInfo_, type));
+  std::vector<Value> given(std::make_move_iterator(arguments.items().begin()),
+                           std::make_move_iterator(arguments.items().end()));
+  values::ConstructionArgumentsPtr supplied = values::ConstructionArguments::leading(
+      parameterCount_, std::move(given), ownerTypeArguments(object.as<values::ObjectValue>()->declaredType()));
+  return initialize(frame, std::move(object), std::move(supplied));
+}
+
+}  // namespace ExpressionNodes
 
 }  // namespace vesk::interpreter

@@ -75,4 +75,29 @@ class StoringConstructor {
   mutable InlineCache<Layout> layouts_;
 };
 
+namespace ExpressionNodes {
+
+// A construction whose constructor only stores its parameters and whose
+// arguments give every parameter (StoringConstructor, chosen when the
+// program is prepared). Its arguments are evaluated once, in written order;
+// the object is built with its cells filled when they fit, and otherwise the
+// constructor runs on them as in the general construction.
+class StoringConstruct final : public Construct {
+ public:
+  StoringConstruct(NodePlace place, std::int32_t parameterCount, values::AggregateInfoPtr aggregateInfo,
+                   const values::CallTarget* initializer, TypeExpressionPtr type, Expressions fields,
+                   std::vector<std::int32_t> fieldIndices, std::unique_ptr<const StoringConstructor> stores);
+  Value execute(Frame& frame) const override;
+
+  // Whether a construction of `parameterCount` parameters with arguments at
+  // `fieldIndices` gives every parameter of `stores` once.
+  static bool fits(const StoringConstructor& stores, std::int32_t parameterCount,
+                   const std::vector<std::int32_t>& fieldIndices);
+
+ private:
+  std::unique_ptr<const StoringConstructor> stores_;
+};
+
+}  // namespace ExpressionNodes
+
 }  // namespace vesk::interpreter

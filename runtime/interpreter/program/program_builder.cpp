@@ -90,6 +90,32 @@ bool mayForward(const CoreDefinition::Callable& callable) {
   return intrinsic && !intrinsic->receiver();
 }
 
+// Whether a callable's body is only field stores of locals into locals'
+// fields, the only body of a constructor that may just store its parameters
+// (StoringConstructor). Such a body calls nothing.
+bool mayOnlyStore(const CoreDefinition::Callable& callable) {
+  const ir::CoreBlockPtr& body = callable.body();
+  if (!body || body->statements().empty()) return false;
+  return std::all_of(body->statements().begin(), body->statements().end(), [](const auto& statement) {
+    const auto* store = statement->template as<CoreStatement::FieldAssignment>();
+    return store && store->receiver()->template as<CoreExpression::LocalRead>() &&
+           store->value()->template as<CoreExpression::LocalRead>();
+  });
+}
+
+// The order in which roots are prepared: constructors that may only store
+// (a construction is made as a storing construction when its constructor, as
+// prepared, only stores), then roots whose body may only forward to an
+// intrinsic (a call of a root is made as a forwarding call when the root, as
+// prepared, forwards: ExpressionNodes::callOfRoot), then every other root.
+// A storing body calls nothing, and a forwarding body nothing but its
+// intrinsic, so only a call of one forwarding root in the arguments of
+// another may be made before its callee is prepared, and is a direct call.
+int preparationRank(const CoreDefinition::Callable& callable) {
+  if (mayOnlyStore(callable)) return 0;
+  return mayForward(callable) ? 1 : 2;
+}
+
 bool isCallableRole(CoreDefinitionRole role) {
   switch (role) {
     case CoreDefinitionRole::CONSTRUCTOR:
@@ -191,15 +217,10 @@ std::shared_ptr<const PreparedProgram> ProgramBuilder::Work::run() {
     }
   }
 
-  // Roots whose body may only forward to an intrinsic first: a call of a
-  // root is made as a forwarding call when the root, as prepared, forwards
-  // (ExpressionNodes::callOfRoot). Such a body calls nothing but its
-  // intrinsic, so only a call of one forwarding root in the arguments of
-  // another may be made before its callee is prepared, and is a direct call.
-  for (bool forwarding : {true, false}) {
+  for (int rank : {0, 1, 2}) {
     for (const auto& [occurrence, root] : pending) {
       const auto* callable = program().definition(occurrence->id().representative())->as<CoreDefinition::Callable>();
-      if (mayForward(*callable) == forwarding) prepareRoot(*occurrence, *root);
+      if (preparationRank(*callable) == rank) prepareRoot(*occurrence, *root);
     }
   }
   annotations_->indexAggregateInfos();
@@ -228,7 +249,12 @@ DefinitionId ProgramBuilder::Work::slotIdentity(const DefinitionId& method) cons
 }
 
 CoreTypePtr ProgramBuilder::Work::runtimeForm(const CoreTypePtr& type, const DefinitionId& owner) const {
-  return identity_->absoluteType(core::identity::CoreTypes::absolute(type, owner, program()));
+  CoreTypePtr form = identity_->absoluteType(core::identity::CoreTypes::absolute(type, owner, program()));
+  if (!form) return form;
+  // Equal encodings denote equal types: the first of them stands for all,
+  // so that type tests of values made at different sites end at the pointer.
+  const std::vector<std::uint8_t> key = core::encoding::CoreCodec::typeKey(form);
+  return runtimeTypes_.try_emplace(std::string(key.begin(), key.end()), form).first->second;
 }
 
 std::shared_ptr<const TracedRoot> ProgramBuilder::Work::targetOf(const DefinitionId& definition) const {

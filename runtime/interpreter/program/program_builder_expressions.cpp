@@ -245,6 +245,12 @@ ExpressionPtr ProgramBuilder::Work::expression(const Body& body, const ir::CoreE
       arguments(body, node.arguments(), values, indices);
       const std::int32_t count = initializer.root().constructor() ? initializer.root().constructor()->count()
                                                                   : static_cast<std::int32_t>(values.size());
+      std::unique_ptr<const StoringConstructor> stores = StoringConstructor::of(initializer.root());
+      if (stores && E::StoringConstruct::fits(*stores, count, indices)) {
+        return std::make_unique<TracedCallSite>(std::make_unique<E::StoringConstruct>(
+            place, count, info(aggregate), &initializer, typeExpression(node.runtimeType(), body.definition),
+            std::move(values), std::move(indices), std::move(stores)));
+      }
       return std::make_unique<TracedCallSite>(std::make_unique<E::Construct>(
           place, count, info(aggregate), &initializer, typeExpression(node.runtimeType(), body.definition),
           std::move(values), std::move(indices)));

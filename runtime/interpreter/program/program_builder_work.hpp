@@ -10,15 +10,19 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <variant>
 
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/encoding/core_codec.hpp"
 #include "runtime/core/identity/core_types.hpp"
 #include "runtime/core/identity/declaration_keys.hpp"
 #include "runtime/core/ir/expression.hpp"
 #include "runtime/core/ir/statement.hpp"
 #include "runtime/interpreter/nodes/expressions.hpp"
 #include "runtime/interpreter/nodes/statements.hpp"
+#include "runtime/interpreter/nodes/storing_constructor.hpp"
 #include "runtime/interpreter/nodes/throwing.hpp"
 #include "runtime/interpreter/program/prepared_program.hpp"
 
@@ -153,6 +157,9 @@ class ProgramBuilder::Work {
   std::set<DefinitionId> building_;
   std::unordered_map<std::pair<DefinitionId, std::int32_t>, values::FieldKey, building::FieldKeyIndex> fieldKeys_;
   std::map<core::abi::IntrinsicId, values::IntrinsicOperationPtr> intrinsics_;
+  // Every run-time type the program is prepared with, one object per
+  // canonical encoding (runtimeForm): equal types are one pointer.
+  mutable std::unordered_map<std::string, CoreTypePtr> runtimeTypes_;
 };
 
 struct ProgramBuilder::Work::Body {

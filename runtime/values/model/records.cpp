@@ -359,10 +359,13 @@ core::ir::CoreTypePtr nativeIteratorType(core::ir::CoreTypePtr elementType) {
     core::ir::CoreTypePtr type;
   };
   static constexpr std::size_t kMade = 4;
-  thread_local std::array<Made, kMade> made{};
-  thread_local std::size_t replaced = 0;
+  struct Memo {
+    std::array<Made, kMade> made{};
+    std::size_t replaced = 0;
+  };
+  thread_local Memo memo;
   requireNonNull(elementType, "elementType");
-  for (const Made& entry : made) {
+  for (const Made& entry : memo.made) {
     if (entry.element == elementType) return entry.type;
   }
   static const core::ir::CoreTypeConstructorPtr constructor =
@@ -371,8 +374,8 @@ core::ir::CoreTypePtr nativeIteratorType(core::ir::CoreTypePtr elementType) {
   auto type = std::make_shared<const core::ir::CoreType::Declared>(
       constructor, std::vector<core::ir::CoreTypePtr>{elementType}, core::ir::CoreValueCategory::IDENTITY,
       core::ir::CoreNullability::NON_NULL);
-  made[replaced] = Made{std::move(elementType), type};
-  replaced = (replaced + 1) % kMade;
+  memo.made[memo.replaced] = Made{std::move(elementType), type};
+  memo.replaced = (memo.replaced + 1) % kMade;
   return type;
 }
 

@@ -9,16 +9,19 @@ namespace vesk::values {
 
 namespace {
 
-// The thread's innermost open transaction. The value model reads its own raw
-// slot on every state access; this one owns the chain, and both are changed
-// together by open and close only.
-thread_local RuntimeStateTransaction::Ptr currentHolder;
-
-// Transactions opened through the value model's prepareState(), which hands
-// out a plain reference: they are kept here until a later open on the same
-// thread finds them closed, so a second close() through that reference is
-// still harmless.
-thread_local std::vector<RuntimeStateTransaction::Ptr> preparedHolds;
+// The thread's transactions.
+struct ThreadTransactions {
+  // The innermost open one. The value model reads its own raw slot on every
+  // state access; this one owns the chain, and both are changed together by
+  // open and close only.
+  RuntimeStateTransaction::Ptr current;
+  // Those opened through the value model's prepareState(), which hands out a
+  // plain reference: they are kept here until a later open on the same
+  // thread finds them closed, so a second close() through that reference is
+  // still harmless.
+  std::vector<RuntimeStateTransaction::Ptr> prepared;
+};
+thread_local ThreadTransactions transactions;
 
 // Attaches the failure being handled to `first` as suppressed, or makes it
 // `first` when there is none yet (keeping the original exception object).
@@ -39,7 +42,7 @@ void keepFailure(std::exception_ptr& first) {
 
 void setCurrent(RuntimeStateTransaction::Ptr transaction) noexcept {
   setCurrentStateTransaction(transaction.get());
-  currentHolder = std::move(transaction);
+  transactions.current = std::move(transaction);
 }
 
 bool sameEntries(const std::vector<std::pair<FieldKey, Value>>& a, const std::vector<std::pair<FieldKey, Value>>& b) {
@@ -54,7 +57,7 @@ bool sameEntries(const std::vector<std::pair<FieldKey, Value>>& a, const std::ve
 
 StateTransactionAccess& RuntimeStateTransactions::open(const std::vector<Value>& roots,
                                                        const RunServices& execution) const {
-  std::erase_if(preparedHolds, [](const RuntimeStateTransaction::Ptr& held) { return held->closed(); });
+  std::erase_if(transactions.prepared, [](const RuntimeStateTransaction::Ptr& held) { return held->closed(); });
   RuntimeStateTransaction::Ptr opened = RuntimeStateTransaction::open(&execution, migration_);
   try {
     opened->include(roots);
@@ -62,7 +65,7 @@ StateTransactionAccess& RuntimeStateTransactions::open(const std::vector<Value>&
     opened->close();
     throw;
   }
-  preparedHolds.push_back(opened);
+  transactions.prepared.push_back(opened);
   return *opened;
 }
 
@@ -79,7 +82,7 @@ RuntimeStateTransaction::~RuntimeStateTransaction() = default;
 
 RuntimeStateTransaction::Ptr RuntimeStateTransaction::open(const RunServices* execution,
                                                            std::shared_ptr<StateMigrationSupport> migration) {
-  Ptr opened(new RuntimeStateTransaction(execution, std::move(migration), currentHolder));
+  Ptr opened(new RuntimeStateTransaction(execution, std::move(migration), transactions.current));
   setCurrent(opened);
   return opened;
 }
@@ -89,7 +92,7 @@ StateMigrationSupport& RuntimeStateTransaction::requireMigration() const {
   return *migration_;
 }
 
-RuntimeStateTransaction* RuntimeStateTransaction::current() noexcept { return currentHolder.get(); }
+RuntimeStateTransaction* RuntimeStateTransaction::current() noexcept { return transactions.current.get(); }
 
 ContentsBuffer& RuntimeStateTransaction::view(StorageBase& storage) {
   for (const RuntimeStateTransaction* t = this; t; t = t->parent_.get()) {
@@ -292,7 +295,7 @@ void RuntimeStateTransaction::close() {
   if (closed_) return;
   closed_ = true;
   // The chain keeps this transaction alive until the end of close.
-  Ptr self = currentHolder.get() == this ? currentHolder : nullptr;
+  Ptr self = transactions.current.get() == this ? transactions.current : nullptr;
   setCurrent(parent_);
 
   std::exception_ptr failure;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/ids/content_hash.hpp"
+#include "runtime/interpreter/nodes/storing_constructor.hpp"
 #include "runtime/interpreter/program/program_execution.hpp"
 #include "runtime/interpreter/program/testing/ir_builder.hpp"
 #include "runtime/interpreter/program/testing/run_support.hpp"
@@ -187,6 +189,156 @@ TEST(Construction, NullSafeFieldReadsAnswerNullOnNull) {
       EXPECT_EQ(result.asInteger(), 3) << c.receiver;
     }
   }
+}
+
+// Item: field 0 `count` (Integer) and field 1 `tags` (List<Integer>), and
+// two constructors of (count, tags): `stores` only stores its parameters, so
+// a construction that gives both builds the object without running it;
+// `runs` stores them too and then reads a parameter, which is more than
+// storing, so it always runs. Each argument records that it was evaluated.
+struct Items {
+  IrProgram ir;
+  DefinitionId item = unset(), stores = unset(), runs = unset();
+  std::shared_ptr<IntrinsicTable> intrinsics = std::make_shared<IntrinsicTable>();
+  std::vector<std::string> journal;
+
+  Items() {
+    auto self = userType(member(0));
+    auto store = [&](std::int32_t ordinal, std::int32_t parameter) {
+      return setField(local(0, self), member(0), ordinal, local(parameter));
+    };
+    auto constructor = [&](std::vector<CoreStatementPtr> body) {
+      return callable(self, {{"count", integerType()}, {"tags", listOf(integerType())}}, voidType(),
+                      block(std::move(body)));
+    };
+    std::vector<ir::CoreField> fields;
+    fields.emplace_back(ir::CoreVisibility::PUBLIC, "count", 0, integerType(), std::vector<ir::CoreInterceptor>{},
+                        std::nullopt);
+    fields.emplace_back(ir::CoreVisibility::PUBLIC, "tags", 1, listOf(integerType()),
+                        std::vector<ir::CoreInterceptor>{}, std::nullopt);
+    auto group = ir.group({
+        std::make_shared<const ir::CoreDefinition::Aggregate>(
+            ir::CoreNominalTypeKey(core::source::ModuleCoordinate("app", 1), "app", "Item", ir::CoreVisibility::PUBLIC,
+                                   std::nullopt),
+            ir::CoreAggregateKind::CLASS, ir::CoreValueCategory::VALUE, std::vector<ir::CoreTypeParameter>{},
+            std::nullopt, 2, std::move(fields), std::vector<ir::CoreMethodDispatch>{},
+            std::vector<DefinitionReferencePtr>{member(1), member(2)}, std::vector<ir::CoreConformance>{}),
+        constructor({store(0, 1), store(1, 2)}),
+        constructor({store(1, 2), store(0, 1), evaluate(local(1))}),
+    });
+    item = DefinitionId(group, 0);
+    stores = DefinitionId(group, 1);
+    runs = DefinitionId(group, 2);
+    auto type = ir.type(item, "app", "Item");
+    ir.member(stores, type, Role::CONSTRUCTOR, "stores", 300);
+    ir.member(runs, type, Role::CONSTRUCTOR, "runs", 300);
+    addOperation(*intrinsics, IntrinsicId::PRINT_LINE, [this](const Value&, std::span<const Value> arguments, auto) {
+      journal.push_back(arguments[0].asString().toUtf8());
+      return arguments[1];
+    });
+  }
+
+  std::shared_ptr<const PreparedProgram> prepare() {
+    ProgramBuilder::Options options;
+    options.intrinsics = intrinsics;
+    return ProgramBuilder::build(ir.build(), std::move(options));
+  }
+
+  // The constructed object's fields, or the failure, then what was evaluated
+  // (once per program: it becomes the program's main).
+  std::string outcome(bool storing, std::vector<ir::CoreArgument> given) {
+    const DefinitionId& constructor = storing ? stores : runs;
+    auto type = userType(external(item));
+    auto made = std::make_shared<const CoreExpression::Construct>(
+        0, external(item), external(constructor), ir::CoreRuntimeType(type, {}), std::move(given), type);
+    auto main = DefinitionId(
+        ir.group({callable(std::nullopt, {}, dynamicType(),
+                           block({declare(0, made), ret(listLiteral({field(local(0, type), external(item), 0),
+                                                                     field(local(0, type), external(item), 1)},
+                                                                    listOf(dynamicType())))}),
+                           {type})}),
+        0);
+    ir.function(main, "qorvex.cli", "main", 10);
+    std::string answer;
+    try {
+      ExecutableProgram program(prepare(), setup());
+      answer = values::textForm(program.execute(context()));
+    } catch (const core::Failure& failure) {
+      answer = failure.toString();
+    } catch (const std::exception& failure) {
+      answer = failure.what();
+    }
+    for (const std::string& step : journal) answer += " " + step;
+    return answer;
+  }
+};
+
+CoreExpressionPtr recorded(const std::string& what, CoreExpressionPtr value) {
+  return intrinsic(IntrinsicId::PRINT_LINE, {text(what), std::move(value)});
+}
+
+TEST(Construction, StoringConstructionsLeaveWhatRunningTheConstructorLeaves) {
+  const auto longValue = [](std::int64_t value) -> CoreExpressionPtr {
+    return std::make_shared<const CoreExpression::Literal>(0, ir::CoreLiteralValue::ofLong(value),
+                                                           builtin("std.core.Long"));
+  };
+  const auto tags = [](std::vector<ir::CoreCollectionElementPtr> elements, CoreTypePtr type) {
+    return recorded("tags", listLiteral(std::move(elements), std::move(type)));
+  };
+  struct Case {
+    const char* what;
+    std::function<std::vector<ir::CoreArgument>()> given;
+  };
+  const std::vector<Case> cases = {
+      {"all fit",
+       [&] {
+         return arguments({recorded("count", integer(3)), tags({integer(1), integer(2)}, listOf(integerType()))});
+       }},
+      {"given by name, in the other order",
+       [&] {
+         return named({{tags({integer(4)}, listOf(integerType())), 1}, {recorded("count", integer(5)), 0}});
+       }},
+      {"count null",
+       [&] {
+         return arguments({recorded("count", nullLiteral()), tags({}, listOf(integerType()))});
+       }},
+      {"count a Long",
+       [&] {
+         return arguments({recorded("count", longValue(7)), tags({}, listOf(integerType()))});
+       }},
+      {"tags of another element type",
+       [&] {
+         return arguments({recorded("count", integer(1)), tags({text("x")}, listOf(textType()))});
+       }},
+      {"tags not a list",
+       [&] {
+         return arguments({recorded("count", integer(1)), recorded("tags", text("x"))});
+       }},
+  };
+  for (const Case& example : cases) {
+    EXPECT_EQ(Items().outcome(true, example.given()), Items().outcome(false, example.given())) << example.what;
+  }
+  EXPECT_EQ(Items().outcome(true, cases[0].given()), "[3, [1, 2]] count tags");
+  // The stores are recognised only where the body is nothing more.
+  Items items;
+  const auto prepared = items.prepare();
+  EXPECT_NE(StoringConstructor::of(prepared->bridgeTargets().at(items.stores)->root()), nullptr);
+  EXPECT_EQ(StoringConstructor::of(prepared->bridgeTargets().at(items.runs)->root()), nullptr);
+}
+
+// Values made at different sites at equal types carry one type object, so
+// that the type tests of the field writes and equality end at the pointer.
+TEST(Construction, EqualRunTimeTypesOfDifferentSitesAreOneObject) {
+  Program program;
+  Value result = program.run(
+      {ret(listLiteral({listLiteral({integer(1)}), listLiteral({}), listLiteral({text("x")}, listOf(textType()))},
+                       listOf(dynamicType())))});
+  const auto& lists = result.as<values::ListValue>()->view();
+  ASSERT_EQ(lists.size(), 3u);
+  const auto typeOf = [&](std::size_t i) { return values::ContainerValue::of(lists.at(i))->type(); };
+  EXPECT_EQ(typeOf(0).get(), typeOf(1).get());
+  EXPECT_NE(typeOf(0).get(), typeOf(2).get());
+  EXPECT_FALSE(*typeOf(0) == *typeOf(2));
 }
 
 }  // namespace
