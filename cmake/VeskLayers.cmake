@@ -22,6 +22,11 @@
 #   vesk_executable(<name> SOURCES <file>... LINKS <item>... [FOLDER <dir>])
 #     A program whose sources live in the calling folder (or FOLDER).
 #
+#   vesk_program_part(<name> SOURCES <file>... LINKS <item>... [FOLDER <dir>])
+#     Sources that several programs share, compiled once (an object library):
+#     a program that links <name> gets its objects. The layering check
+#     takes them for a program's files.
+#
 #   vesk_unbuilt_executable(<name> SOURCES <file>... LINKS <item>... [FOLDER <dir>])
 #     Records a program that this build does not make (a fuzz target without
 #     clang), so that the layering check still knows whose files those are.
@@ -101,6 +106,14 @@ function(vesk_executable name)
   cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  vesk_layer_folder(folder "" ${ARG_FOLDER})
+  vesk_record_layer(${name} executable ${folder})
+endfunction()
+
+function(vesk_program_part name)
+  cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   vesk_layer_folder(folder "" ${ARG_FOLDER})
   vesk_record_layer(${name} executable ${folder})
 endfunction()
