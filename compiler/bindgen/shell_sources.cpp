@@ -159,9 +159,9 @@ std::string freeName(std::string name, const std::set<std::string>& taken) {
   return name;
 }
 
-class Generator {
+class ShellGenerator {
  public:
-  Generator(std::vector<Type> types, std::string manifestName)
+  ShellGenerator(std::vector<Type> types, std::string manifestName)
       : types_(std::move(types)), manifestName_(std::move(manifestName)) {
     for (const Type& type : types_) byName_.emplace(type.binaryName, &type);
     std::set<std::string> identities;
@@ -644,7 +644,7 @@ class Generator {
 
 ShellSources generateShellSources(const std::string& manifest, const std::string& manifestName,
                                   const std::string& headerName) {
-  return Generator(parseManifest(manifest, manifestName), manifestName).run(headerName);
+  return ShellGenerator(parseManifest(manifest, manifestName), manifestName).run(headerName);
 }
 
 }  // namespace vesk::compiler::bindgen
