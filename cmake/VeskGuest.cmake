@@ -40,8 +40,10 @@
 #     generator writes their shells (<name>_shells/<name>_shells.hpp, the
 #     folder in <name>_SHELLS_INCLUDE) and their application stubs and
 #     shell makers into the links file. RUNNER is an executable like vesk-run that runs
-#     artifacts with those tables; RUNNER_LINKS are the libraries of the
-#     declarations' facades (the platform's are in vesk_core_execution).
+#     artifacts with those tables (the links file and runtime/runner's entry,
+#     vesk_runner_linked_main, which is compiled once for every runner);
+#     RUNNER_LINKS are the libraries of the declarations' facades (the
+#     platform's are in vesk_core_execution).
 #     A program without BINDINGS or RUNNER is built as above, without the
 #     generator's second phase.
 #
@@ -230,8 +232,7 @@ macro(_vesk_guest_program_with_bindings)
   # shell) includes the shells header by its name from this folder, after
   # depending on ${ARG_NAME}.
   set(${ARG_NAME}_SHELLS_INCLUDE "${shells_dir}" PARENT_SCOPE)
-  vesk_executable(${ARG_RUNNER} SOURCES "${PROJECT_SOURCE_DIR}/runtime/runner/linked_main.cpp" "${links}"
-                  LINKS vesk_runner ${ARG_RUNNER_LINKS})
+  vesk_executable(${ARG_RUNNER} SOURCES "${links}" LINKS vesk_runner_linked_main ${ARG_RUNNER_LINKS})
   add_dependencies(${ARG_RUNNER} ${ARG_NAME})
 endmacro()
 

@@ -5,7 +5,13 @@
 #
 #   vesk_library(<name> [INTERFACE] SOURCES <file>... LINKS <item>... [FOLDER <dir>])
 #     The library of the calling folder (or of FOLDER, relative to it).
-#     INTERFACE for a folder of headers.
+#     INTERFACE for a folder of headers. A library of several sources is a
+#     unity build, VESK_LIBRARY_UNITY_BATCH files at a time (see below): the
+#     files of one library keep the names of their anonymous namespaces
+#     distinct. A file whose own class holds a member of a type of its
+#     anonymous namespace is marked SKIP_UNITY_BUILD_INCLUSION in its
+#     folder's CMakeLists.txt: in a unity file g++ takes it for a header and
+#     warns (-Wsubobject-linkage).
 #
 #   vesk_add_tests(<library> SOURCES <file>... [LINKS <item>...] [FOLDER <dir>] [NAME <name>])
 #     <library>_tests (or NAME): the GoogleTest runner of the folder's tests/
@@ -21,6 +27,11 @@
 #
 #   vesk_executable(<name> SOURCES <file>... LINKS <item>... [FOLDER <dir>])
 #     A program whose sources live in the calling folder (or FOLDER).
+#
+#   vesk_program_part(<name> SOURCES <file>... LINKS <item>... [FOLDER <dir>])
+#     Sources that several programs share, compiled once (an object library):
+#     a program that links <name> gets its objects. The layering check
+#     takes them for a program's files.
 #
 #   vesk_unbuilt_executable(<name> SOURCES <file>... LINKS <item>... [FOLDER <dir>])
 #     Records a program that this build does not make (a fuzz target without
@@ -46,6 +57,15 @@ function(vesk_layer_folder out default)
   set(${out} "${folder}" PARENT_SCOPE)
 endfunction()
 
+# A library's sources share most of what they include (the IR, the values,
+# the standard library's containers) and much inline and template code;
+# compiled a few at a time they pay for it once. The six largest libraries
+# (108 files) took 960 CPU seconds file by file, 482 four at a time, 403 six
+# at a time and 381 eight at a time; a larger batch saves little more and
+# makes the rebuild after an edit of one file longer. 1 compiles every
+# source apart.
+set(VESK_LIBRARY_UNITY_BATCH 6 CACHE STRING "Library sources compiled together in one unity file (1: each apart)")
+
 function(vesk_library name)
   cmake_parse_arguments(ARG "INTERFACE" "FOLDER" "SOURCES;LINKS" ${ARGN})
   vesk_layer_folder(folder "" ${ARG_FOLDER})
@@ -59,6 +79,12 @@ function(vesk_library name)
       message(FATAL_ERROR "vesk_library(${name}): a library needs SOURCES (or INTERFACE)")
     endif()
     add_library(${name} STATIC ${ARG_SOURCES})
+    set(compiled ${ARG_SOURCES})
+    list(FILTER compiled INCLUDE REGEX "\\.cpp$")
+    list(LENGTH compiled count)
+    if(count GREATER 1)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VESK_LIBRARY_UNITY_BATCH})
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
     vesk_record_layer(${name} library ${folder})
@@ -101,6 +127,14 @@ function(vesk_executable name)
   cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  vesk_layer_folder(folder "" ${ARG_FOLDER})
+  vesk_record_layer(${name} executable ${folder})
+endfunction()
+
+function(vesk_program_part name)
+  cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   vesk_layer_folder(folder "" ${ARG_FOLDER})
   vesk_record_layer(${name} executable ${folder})
 endfunction()

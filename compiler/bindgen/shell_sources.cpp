@@ -151,7 +151,7 @@ bool shellOperation(const std::string& name) {
 // does not hide the shell's static create.
 std::string cppName(const std::string& name) { return cppKeyword(name) || name == "create" ? name + "_" : name; }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
 // `name`, with "_" appended until it is none of `taken`.
 std::string freeName(std::string name, const std::set<std::string>& taken) {
@@ -159,9 +159,9 @@ std::string freeName(std::string name, const std::set<std::string>& taken) {
   return name;
 }
 
-class Generator {
+class ShellGenerator {
  public:
-  Generator(std::vector<Type> types, std::string manifestName)
+  ShellGenerator(std::vector<Type> types, std::string manifestName)
       : types_(std::move(types)), manifestName_(std::move(manifestName)) {
     for (const Type& type : types_) byName_.emplace(type.binaryName, &type);
     std::set<std::string> identities;
@@ -351,7 +351,7 @@ class Generator {
     std::string constants;
     for (const std::string& constant : type.constants) {
       if (!constants.empty()) constants += ", ";
-      constants += quoted(constant);
+      constants += inQuotes(constant);
     }
     return "// The shell of the guest enum " + type.binaryName + " (identity " + type.identity +
            "): its constants, made once.\nclass " + name + " final {\n public:\n  " + name +
@@ -359,7 +359,7 @@ class Generator {
            "  static const ::vesk::core::execution::HostClassPtr& javaClass() {\n"
            "    static const ::vesk::core::execution::HostClassPtr type =\n"
            "        ::vesk::core::execution::HostClass::enumeration(" +
-           quoted(type.binaryName) + ", {" + constants +
+           inQuotes(type.binaryName) + ", {" + constants +
            "});\n    return type;\n  }\n"
            "  // The constant of that name, or nullptr.\n"
            "  static ::vesk::core::execution::HostObjectPtr constant(std::string_view name) {\n"
@@ -467,7 +467,7 @@ class Generator {
     out += "inline const ::vesk::core::execution::HostClassPtr& " + self +
            "::javaClass() {\n  static const ::vesk::core::execution::HostClassPtr type =\n"
            "      ::vesk::core::execution::HostClass::declare(" +
-           quoted(type.binaryName) +
+           inQuotes(type.binaryName) +
            ", ::vesk::core::execution::HostClass::Kind::" + (interface ? "Interface" : "Class") + ", " +
            (parent      ? qualified(*parent) + "::javaClass()"
             : interface ? std::string("nullptr")
@@ -485,7 +485,7 @@ class Generator {
           out += "inline ::vesk::core::execution::HostObjectPtr " + self +
                  "::constructShell(const ::vesk::core::execution::HostObjectPtr& shell" +
                  (parameters.empty() ? "" : ", " + parameters) + ") {\n" +
-                 "  static constexpr std::string_view identity = " + quoted(constructor.identity) + ";\n" +
+                 "  static constexpr std::string_view identity = " + inQuotes(constructor.identity) + ";\n" +
                  argumentArray(constructor.parameters, count, "  ") +
                  "  return ::vesk::bridge::JavaApplicationBridge::construct(javaClass(), shell, identity, "
                  "arguments);\n}\n\n";
@@ -494,7 +494,7 @@ class Generator {
       if (type.allocate) {
         out += "inline ::vesk::core::execution::HostObjectPtr " + self +
                "::allocateShell(const ::vesk::core::execution::HostObjectPtr& shell) {\n" +
-               "  static constexpr std::string_view identity = " + quoted(type.identity) + ";\n" +
+               "  static constexpr std::string_view identity = " + inQuotes(type.identity) + ";\n" +
                "  return ::vesk::bridge::JavaApplicationBridge::allocate(javaClass(), shell, identity);\n}\n\n";
       }
       if (allocates(type)) {
@@ -520,7 +520,7 @@ class Generator {
       for (std::size_t i = 0; i < type.fields.size(); ++i) {
         const Field& field = type.fields[i];
         const std::string slot = std::to_string(inherited + i);
-        rows += "        {" + quoted(field.name) +
+        rows += "        {" + inQuotes(field.name) +
                 ",\n         [](const ::vesk::bridge::JavaApplicationObject& shell) { return "
                 "shell.publicFieldValue(" +
                 slot +
@@ -560,7 +560,7 @@ class Generator {
       if (member.kind == "abstract") continue;
       out += "inline " + cppType(member.result) + " " + self + "::" + cppName(member.name) + "(" +
              parameterList(member.parameters, member.parameters.size()) + ") {\n" +
-             "  static const ::vesk::bridge::ShellMember identity(" + quoted(member.identity) + ");\n" +
+             "  static const ::vesk::bridge::ShellMember identity(" + inQuotes(member.identity) + ");\n" +
              argumentArray(member.parameters, member.parameters.size(), "  ");
       const std::string call = "::vesk::bridge::JavaApplicationBridge::invoke(javaClass(), this, identity, arguments)";
       if (member.result == "void") {
@@ -609,17 +609,17 @@ class Generator {
         out += "    return " + toHost(stub.member->result, call) + ";\n";
       }
       out += "  }\n};\n\n";
-      rows += "      {" + quoted(identity) + ", std::make_shared<const " + name + ">()},\n";
+      rows += "      {" + inQuotes(identity) + ", std::make_shared<const " + name + ">()},\n";
     }
     std::string types;
     std::string makers;
     for (const Type& type : types_) {
-      types += "      " + quoted(type.binaryName) + ",\n";
+      types += "      " + inQuotes(type.binaryName) + ",\n";
       if (type.kind == "enum") {
-        makers += "  (*makers)[" + quoted(type.binaryName) + "].constant = [](std::string_view name) { return " +
+        makers += "  (*makers)[" + inQuotes(type.binaryName) + "].constant = [](std::string_view name) { return " +
                   qualified(type) + "::constant(name); };\n";
       } else if (type.kind != "interface") {
-        makers += "  (*makers)[" + quoted(type.binaryName) +
+        makers += "  (*makers)[" + inQuotes(type.binaryName) +
                   "].make = [] {\n    return core::execution::HostObjectPtr(std::make_shared<" + qualified(type) +
                   ">(bridge::JavaApplicationBridge::SuperCall{}));\n  };\n";
       }
@@ -644,7 +644,7 @@ class Generator {
 
 ShellSources generateShellSources(const std::string& manifest, const std::string& manifestName,
                                   const std::string& headerName) {
-  return Generator(parseManifest(manifest, manifestName), manifestName).run(headerName);
+  return ShellGenerator(parseManifest(manifest, manifestName), manifestName).run(headerName);
 }
 
 }  // namespace vesk::compiler::bindgen

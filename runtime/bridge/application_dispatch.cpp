@@ -6,6 +6,7 @@
 
 #include "runtime/binding/jvm_jar_binding_runtime.hpp"
 #include "runtime/binding/stub_support.hpp"
+#include "runtime/bridge/bridge_failures.hpp"
 #include "runtime/bridge/java_value_adapter.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/inline_sequence.hpp"
@@ -22,9 +23,6 @@ using core::ir::CoreType;
 using core::ir::CoreTypePtr;
 using interpreter::RuntimeProgram;
 using values::Value;
-
-[[noreturn]] void invalid(std::string message) { throw core::InvalidArgumentFailure(std::move(message)); }
-[[noreturn]] void illegal(std::string message) { throw core::IllegalStateFailure(std::move(message)); }
 
 // The id a user declared type names by an absolute reference, or nullptr.
 const DefinitionId* externalDefinitionOf(const CoreTypePtr& type) {

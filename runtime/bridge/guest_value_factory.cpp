@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "runtime/bridge/application_bridge.hpp"
+#include "runtime/bridge/bridge_failures.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/object_value.hpp"
@@ -23,8 +24,6 @@ namespace ir = core::ir;
 using core::ids::DefinitionId;
 using ir::CoreDefinition;
 using ir::CoreType;
-
-[[noreturn]] void illegal(std::string message) { throw core::IllegalStateFailure(std::move(message)); }
 
 Key keyOf(const ir::CoreNominalTypeKey& nominal) {
   return Key{nominal.module().name(), nominal.module().version(), nominal.packageName(), nominal.name()};

@@ -12,6 +12,7 @@
 
 #include "runtime/binding/stub_support.hpp"
 #include "runtime/bridge/application_dispatch.hpp"
+#include "runtime/bridge/bridge_failures.hpp"
 #include "runtime/bridge/function_proxies.hpp"
 #include "runtime/bridge/java_value_adapter.hpp"
 #include "runtime/core/base/failure.hpp"
@@ -32,9 +33,6 @@ using core::ir::CoreDefinition;
 using core::ir::CoreType;
 using core::ir::CoreTypePtr;
 using values::Value;
-
-[[noreturn]] void invalid(std::string message) { throw core::InvalidArgumentFailure(std::move(message)); }
-[[noreturn]] void illegal(std::string message) { throw core::IllegalStateFailure(std::move(message)); }
 
 [[noreturn]] void illegalWithCause(std::string message, core::FailurePtr cause) {
   throw core::IllegalStateFailure(std::move(message), std::move(cause));

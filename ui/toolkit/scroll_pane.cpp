@@ -17,7 +17,7 @@
 namespace vesk::ui::toolkit {
 namespace {
 
-double bounded(double min, double pref, double max) { return std::max(min, std::min(pref, max)); }
+double boundedSize(double min, double pref, double max) { return std::max(min, std::min(pref, max)); }
 
 Qt::ScrollBarPolicy qtPolicy(ScrollPane::ScrollBarPolicy policy) {
   switch (policy) {
@@ -146,9 +146,9 @@ double ScrollPane::frameExtent() const { return widget() == nullptr ? 0 : 2.0 * 
 std::pair<double, double> ScrollPane::contentSize(double viewportWidth, double viewportHeight) const {
   const Node& content = *content_[0];
   const double width =
-      bounded(content.minWidth(-1), fitToWidth_ ? viewportWidth : content.prefWidth(-1), content.maxWidth(-1));
-  const double height = bounded(content.minHeight(width), fitToHeight_ ? viewportHeight : content.prefHeight(width),
-                                content.maxHeight(width));
+      boundedSize(content.minWidth(-1), fitToWidth_ ? viewportWidth : content.prefWidth(-1), content.maxWidth(-1));
+  const double height = boundedSize(content.minHeight(width), fitToHeight_ ? viewportHeight : content.prefHeight(width),
+                                    content.maxHeight(width));
   return {width, height};
 }
 
@@ -163,7 +163,7 @@ double ScrollPane::computeMinHeight(double) const {
 double ScrollPane::computePrefWidth(double) const {
   double width = 0;
   if (const std::shared_ptr<Node>& content = content_[0]) {
-    width = bounded(content->minWidth(-1), content->prefWidth(-1), content->maxWidth(-1));
+    width = boundedSize(content->minWidth(-1), content->prefWidth(-1), content->maxWidth(-1));
   }
   return horizontalInsets() + frameExtent() + width + (vbarPolicy_ == ScrollBarPolicy::ALWAYS ? barExtent() : 0);
 }
@@ -171,14 +171,14 @@ double ScrollPane::computePrefWidth(double) const {
 double ScrollPane::computePrefHeight(double width) const {
   double height = 0;
   if (const std::shared_ptr<Node>& content = content_[0]) {
-    double contentWidth = bounded(content->minWidth(-1), content->prefWidth(-1), content->maxWidth(-1));
+    double contentWidth = boundedSize(content->minWidth(-1), content->prefWidth(-1), content->maxWidth(-1));
     if (fitToWidth_ && width >= 0) {
       const double viewport =
           width - horizontalInsets() - frameExtent() - (vbarPolicy_ == ScrollBarPolicy::ALWAYS ? barExtent() : 0);
-      contentWidth = bounded(content->minWidth(-1), std::max(0.0, viewport), content->maxWidth(-1));
+      contentWidth = boundedSize(content->minWidth(-1), std::max(0.0, viewport), content->maxWidth(-1));
     }
-    height =
-        bounded(content->minHeight(contentWidth), content->prefHeight(contentWidth), content->maxHeight(contentWidth));
+    height = boundedSize(content->minHeight(contentWidth), content->prefHeight(contentWidth),
+                         content->maxHeight(contentWidth));
   }
   return verticalInsets() + frameExtent() + height + (hbarPolicy_ == ScrollBarPolicy::ALWAYS ? barExtent() : 0);
 }

@@ -11,7 +11,7 @@ namespace vesk::ui::toolkit {
 namespace {
 
 // The thumb's positions: the range is cut into this many steps.
-constexpr int kSteps = 10000;
+constexpr int kSliderSteps = 10000;
 
 }  // namespace
 
@@ -24,9 +24,9 @@ Slider::Slider(double min, double max, double value)
       min_(std::isnan(min) ? 0.0 : min),
       max_(std::max(std::isnan(max) ? 100.0 : max, min_)) {
   slider()->setOrientation(Qt::Horizontal);
-  slider()->setRange(0, kSteps);
-  slider()->setSingleStep(kSteps / 100);
-  slider()->setPageStep(kSteps / 10);
+  slider()->setRange(0, kSliderSteps);
+  slider()->setSingleStep(kSliderSteps / 100);
+  slider()->setPageStep(kSliderSteps / 10);
   value_.addListener(InvalidationListener::of([this](Observable&) { showValue(); }));
   QObject::connect(slider(), &QSlider::valueChanged, receiver_.get(), [this](int position) { moved(position); });
   setValue(value);
@@ -59,13 +59,13 @@ void Slider::showValue() {
   const double span = max_ - min_;
   const double fraction = span > 0.0 ? (value_.get() - min_) / span : 0.0;
   showing_ = true;
-  shown->setValue(static_cast<int>(std::lround(fraction * kSteps)));
+  shown->setValue(static_cast<int>(std::lround(fraction * kSliderSteps)));
   showing_ = false;
 }
 
 void Slider::moved(int position) {
   if (showing_) return;
-  const double value = min_ + (max_ - min_) * static_cast<double>(position) / kSteps;
+  const double value = min_ + (max_ - min_) * static_cast<double>(position) / kSliderSteps;
   if (core::FailurePtr failure = core::failureOf([&] { setValue(value); })) {
     reportCallbackFailure("slider listener failed", failure);
   }

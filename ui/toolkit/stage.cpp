@@ -16,7 +16,7 @@
 namespace vesk::ui::toolkit {
 namespace {
 
-void logFailure(std::string_view what, const core::FailurePtr& failure) {
+void logStageFailure(std::string_view what, const core::FailurePtr& failure) {
   log::DependencyLogProvider::instance()
       .getLogger("vesk.ui.toolkit")
       ->logEvent(log::DependencyLogLevel::ERROR, what, failure);
@@ -39,7 +39,7 @@ class Stage::Surface final : public QWidget {
     if (stage_ != nullptr) {
       Stage* stage = stage_;
       if (core::FailurePtr failure = core::failureOf([&] { close = stage->closeRequested(); })) {
-        logFailure("window close request failed", failure);
+        logStageFailure("window close request failed", failure);
       }
     }
     if (close) {
@@ -54,7 +54,7 @@ class Stage::Surface final : public QWidget {
     Stage* stage = stage_;
     const QSize size = event->size();
     if (core::FailurePtr failure = core::failureOf([&] { stage->sceneResized(size.width(), size.height()); })) {
-      logFailure("window resize failed", failure);
+      logStageFailure("window resize failed", failure);
     }
   }
 
@@ -198,14 +198,14 @@ bool Stage::closeRequested() {
     // as it would without one.
     EventHandler<WindowEvent> handler = onCloseRequest_;
     if (core::FailurePtr failure = core::failureOf([&] { handler(event); })) {
-      logFailure("window close request handler failed", failure);
+      logStageFailure("window close request handler failed", failure);
     }
   }
   if (event.isConsumed()) return false;
   bool canReturn = false;
   if (hideOnClose_) {
     if (core::FailurePtr failure = core::failureOf([&] { canReturn = hideOnClose_(); })) {
-      logFailure("window return path failed", failure);
+      logStageFailure("window return path failed", failure);
     }
   }
   if (!canReturn) return true;

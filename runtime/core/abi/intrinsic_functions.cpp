@@ -10,14 +10,14 @@ namespace {
 
 using I = IntrinsicId;
 
-struct Row {
+struct SignatureRow {
   std::string_view signature;
   IntrinsicId intrinsic;
 };
 
 // One row per function, in the guest's notation:
 // name, optional "<type parameters>", "(name: Type, ...)", ": Result".
-constexpr Row kRows[] = {
+constexpr SignatureRow kRows[] = {
     // built-in functions of every module
     {"require(condition: Boolean, message: String): Void", I::REQUIRE_ARGUMENT},
     {"classOf<T>(value: T): Class<T>", I::VALUE_CLASS},
@@ -204,24 +204,24 @@ class RowReader {
   SignatureCursor cursor_;
 };
 
-struct Table {
+struct FunctionTable {
   std::vector<IntrinsicFunctions::Function> rows;
   std::map<std::string, std::size_t, std::less<>> byName;
 };
 
-Table buildTable() {
-  Table table;
-  for (const Row& row : kRows) {
-    table.rows.push_back(RowReader(row.signature).read(row.intrinsic));
-    if (!table.byName.emplace(table.rows.back().name(), table.rows.size() - 1).second) {
+FunctionTable buildFunctionTable() {
+  FunctionTable built;
+  for (const SignatureRow& row : kRows) {
+    built.rows.push_back(RowReader(row.signature).read(row.intrinsic));
+    if (!built.byName.emplace(built.rows.back().name(), built.rows.size() - 1).second) {
       SignatureCursor(row.signature, "intrinsic").fail("the name is listed twice");
     }
   }
-  return table;
+  return built;
 }
 
-const Table& table() {
-  static const Table instance = buildTable();
+const FunctionTable& functionTable() {
+  static const FunctionTable instance = buildFunctionTable();
   return instance;
 }
 
@@ -237,10 +237,10 @@ IntrinsicFunctions::Function::Function(std::string name, std::vector<std::string
       intrinsic_(intrinsic),
       signature_(std::move(signature)) {}
 
-const std::vector<IntrinsicFunctions::Function>& IntrinsicFunctions::all() { return table().rows; }
+const std::vector<IntrinsicFunctions::Function>& IntrinsicFunctions::all() { return functionTable().rows; }
 
 const IntrinsicFunctions::Function* IntrinsicFunctions::find(std::string_view name) {
-  const Table& instance = table();
+  const FunctionTable& instance = functionTable();
   const auto found = instance.byName.find(name);
   return found == instance.byName.end() ? nullptr : &instance.rows[found->second];
 }

@@ -7,7 +7,7 @@
 namespace vesk::core::abi {
 namespace {
 
-constexpr std::array<std::string_view, kRuntimeShapeCount> kNames = {
+constexpr std::array<std::string_view, kRuntimeShapeCount> kShapeNames = {
     "ANY",
     "INTEGER",
     "LONG",
@@ -49,13 +49,13 @@ static_assert(static_cast<std::size_t>(RuntimeShape::OPAQUE_RESOURCE) + 1 == kRu
 
 std::string_view enumName(RuntimeShape shape) noexcept {
   const auto index = static_cast<std::size_t>(shape);
-  return index < kRuntimeShapeCount ? kNames[index] : std::string_view{};
+  return index < kRuntimeShapeCount ? kShapeNames[index] : std::string_view{};
 }
 
 std::optional<RuntimeShape> parseRuntimeShape(std::string_view name) noexcept {
   // Few enough constants for a linear scan.
   for (std::size_t i = 0; i < kRuntimeShapeCount; ++i) {
-    if (kNames[i] == name) return static_cast<RuntimeShape>(i);
+    if (kShapeNames[i] == name) return static_cast<RuntimeShape>(i);
   }
   return std::nullopt;
 }

@@ -13,9 +13,9 @@ namespace vesk::core::execution {
 
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr std::int64_t kDaySeconds = 86400;
 
-std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
+std::int64_t flooredQuotient(std::int64_t value, std::int64_t divisor) {
   std::int64_t quotient = value / divisor;
   if ((value % divisor != 0) && ((value < 0) != (divisor < 0))) --quotient;
   return quotient;
@@ -26,7 +26,7 @@ bool leap(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year
 // Days from 1970-01-01 to the first of `month` (1..12) of `year`.
 std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
   year -= month <= 2 ? 1 : 0;
-  const std::int64_t era = floorDivide(year, 400);
+  const std::int64_t era = flooredQuotient(year, 400);
   const std::int64_t yearOfEra = year - era * 400;
   const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
   const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
@@ -99,7 +99,7 @@ class Reader {
   }
 
   std::optional<PosixZoneRule::Change> change() {
-    using Kind = PosixZoneRule::Change::Kind;
+    using ChangeKind = PosixZoneRule::Change::Kind;
     PosixZoneRule::Change change;
     if (take('M')) {
       auto month = number(12);
@@ -108,19 +108,19 @@ class Reader {
       if (!week || *week < 1 || !take('.')) return std::nullopt;
       auto day = number(6);
       if (!day) return std::nullopt;
-      change.kind = Kind::MONTH_WEEK_DAY;
+      change.kind = ChangeKind::MONTH_WEEK_DAY;
       change.month = *month;
       change.week = *week;
       change.day = *day;
     } else if (take('J')) {
       auto day = number(365);
       if (!day || *day < 1) return std::nullopt;
-      change.kind = Kind::JULIAN_NO_LEAP;
+      change.kind = ChangeKind::JULIAN_NO_LEAP;
       change.day = *day;
     } else {
       auto day = number(365);
       if (!day) return std::nullopt;
-      change.kind = Kind::ZERO_BASED;
+      change.kind = ChangeKind::ZERO_BASED;
       change.day = *day;
     }
     if (take('/')) {
@@ -139,15 +139,15 @@ class Reader {
 // The first second, in local time of the offset in force before it, of
 // `change` in `year`, as seconds from 1970-01-01T00:00:00 local.
 std::int64_t localStart(const PosixZoneRule::Change& change, std::int64_t year) {
-  using Kind = PosixZoneRule::Change::Kind;
+  using ChangeKind = PosixZoneRule::Change::Kind;
   std::int64_t day = 0;
   switch (change.kind) {
-    case Kind::JULIAN_NO_LEAP:
+    case ChangeKind::JULIAN_NO_LEAP:
       // Day 60 is March 1st in every year.
       day = daysFromCivil(year, 1, 1) + change.day - 1 + (leap(year) && change.day >= 60 ? 1 : 0);
       break;
-    case Kind::ZERO_BASED: day = daysFromCivil(year, 1, 1) + change.day; break;
-    case Kind::MONTH_WEEK_DAY: {
+    case ChangeKind::ZERO_BASED: day = daysFromCivil(year, 1, 1) + change.day; break;
+    case ChangeKind::MONTH_WEEK_DAY: {
       const std::int64_t first = daysFromCivil(year, change.month, 1);
       // 1970-01-01 was a Thursday (weekday 4).
       const int firstWeekday = static_cast<int>(((first % 7) + 7 + 4) % 7);
@@ -158,7 +158,7 @@ std::int64_t localStart(const PosixZoneRule::Change& change, std::int64_t year) 
       break;
     }
   }
-  return day * kSecondsPerDay + change.time;
+  return day * kDaySeconds + change.time;
 }
 
 }  // namespace
@@ -214,8 +214,8 @@ std::chrono::seconds PosixZoneRule::offsetAt(std::int64_t epochSecond) const {
   if (!daylight_) return standard_;
   const std::int64_t localStandard = epochSecond + standard_.count();
   // The year of the standard-time date; the year is what the changes need.
-  std::int64_t days = floorDivide(localStandard, kSecondsPerDay) + 719468;
-  const std::int64_t era = floorDivide(days, 146097);
+  std::int64_t days = flooredQuotient(localStandard, kDaySeconds) + 719468;
+  const std::int64_t era = flooredQuotient(days, 146097);
   const std::int64_t dayOfEra = days - era * 146097;
   const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
   const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);

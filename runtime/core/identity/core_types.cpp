@@ -14,16 +14,16 @@ using ir::CoreType;
 using ir::CoreTypeConstructor;
 using ir::CoreTypePtr;
 
-CoreTypePtr mapType(const CoreTypePtr& type, const LinkMapper& mapper);
+CoreTypePtr mapTypeLinks(const CoreTypePtr& type, const LinkMapper& mapper);
 
-std::vector<CoreTypePtr> mapTypes(const std::vector<CoreTypePtr>& types, const LinkMapper& mapper) {
+std::vector<CoreTypePtr> mapTypesLinks(const std::vector<CoreTypePtr>& types, const LinkMapper& mapper) {
   std::vector<CoreTypePtr> out;
   out.reserve(types.size());
-  for (const CoreTypePtr& type : types) out.push_back(mapType(type, mapper));
+  for (const CoreTypePtr& type : types) out.push_back(mapTypeLinks(type, mapper));
   return out;
 }
 
-CoreTypePtr mapType(const CoreTypePtr& type, const LinkMapper& mapper) {
+CoreTypePtr mapTypeLinks(const CoreTypePtr& type, const LinkMapper& mapper) {
   switch (type->kind()) {
     case CoreType::Kind::DECLARED: {
       const auto& declared = static_cast<const CoreType::Declared&>(*type);
@@ -31,18 +31,18 @@ CoreTypePtr mapType(const CoreTypePtr& type, const LinkMapper& mapper) {
       if (const auto* user = head->as<CoreTypeConstructor::User>()) {
         head = std::make_shared<const CoreTypeConstructor::User>(mapper(user->definition()));
       }
-      return std::make_shared<const CoreType::Declared>(std::move(head), mapTypes(declared.arguments(), mapper),
+      return std::make_shared<const CoreType::Declared>(std::move(head), mapTypesLinks(declared.arguments(), mapper),
                                                         declared.category(), declared.nullability());
     }
     case CoreType::Kind::FUNCTION: {
       const auto& function = static_cast<const CoreType::Function&>(*type);
-      CoreTypePtr returnType = mapType(function.returnType(), mapper);
+      CoreTypePtr returnType = mapTypeLinks(function.returnType(), mapper);
       return std::make_shared<const CoreType::Function>(
-          std::move(returnType), mapTypes(function.parameterTypes(), mapper), function.nullability());
+          std::move(returnType), mapTypesLinks(function.parameterTypes(), mapper), function.nullability());
     }
     case CoreType::Kind::REFERENCE: {
       const auto& reference = static_cast<const CoreType::Reference&>(*type);
-      return std::make_shared<const CoreType::Reference>(mapType(reference.target(), mapper));
+      return std::make_shared<const CoreType::Reference>(mapTypeLinks(reference.target(), mapper));
     }
     case CoreType::Kind::PARAMETER:
     case CoreType::Kind::SPECIAL: return type;
@@ -55,7 +55,7 @@ CoreTypePtr mapType(const CoreTypePtr& type, const LinkMapper& mapper) {
 CoreTypePtr CoreTypes::mapLinks(const CoreTypePtr& type, const LinkMapper& mapper) {
   if (!type) throw NullPointerFailure("type");
   if (!mapper) throw NullPointerFailure("mapper");
-  return mapType(type, mapper);
+  return mapTypeLinks(type, mapper);
 }
 
 LinkMapper CoreTypes::absoluteMapper(const ids::DefinitionId& owner, const ir::DefinitionResolver& resolver) {

@@ -11,7 +11,7 @@ namespace {
 
 constexpr auto kExpressionFamily = static_cast<std::uint8_t>(CoreNode::Family::COLLECTION_ELEMENT);
 
-std::size_t seed(CoreExpression::Kind kind) noexcept { return detail::kindSeed(kExpressionFamily, kind); }
+std::size_t valueSeed(CoreExpression::Kind kind) noexcept { return detail::kindSeed(kExpressionFamily, kind); }
 
 }  // namespace
 
@@ -22,7 +22,7 @@ CoreExpression::Literal::Literal(std::int32_t nodeIndex, CoreLiteralValue value,
     : CoreExpression(kKind, requireNodeIndex(nodeIndex)),
       value_(std::move(value)),
       type_(detail::required(std::move(type), "type")) {
-  setHash(hashAll(seed(kKind), nodeIndex, value_, type_));
+  setHash(hashAll(valueSeed(kKind), nodeIndex, value_, type_));
 }
 
 bool CoreExpression::Literal::sameExpression(const CoreExpression& other) const {
@@ -39,7 +39,7 @@ std::string CoreExpression::Literal::toString() const {
 
 CoreExpression::NullLiteral::NullLiteral(std::int32_t nodeIndex, CoreTypePtr type)
     : CoreExpression(kKind, requireNodeIndex(nodeIndex)), type_(detail::required(std::move(type), "type")) {
-  setHash(hashAll(seed(kKind), nodeIndex, type_));
+  setHash(hashAll(valueSeed(kKind), nodeIndex, type_));
 }
 
 bool CoreExpression::NullLiteral::sameExpression(const CoreExpression& other) const {
@@ -57,7 +57,7 @@ CoreExpression::LocalRead::LocalRead(std::int32_t nodeIndex, std::int32_t localI
     : CoreExpression(kKind, requireNodeIndex(nodeIndex)),
       localIndex_(detail::requireLocalIndex(localIndex)),
       type_(detail::required(std::move(type), "type")) {
-  setHash(hashAll(seed(kKind), nodeIndex, localIndex_, type_));
+  setHash(hashAll(valueSeed(kKind), nodeIndex, localIndex_, type_));
 }
 
 bool CoreExpression::LocalRead::sameExpression(const CoreExpression& other) const {
@@ -79,7 +79,7 @@ std::string CoreExpression::LocalRead::toString() const {
 CoreExpression::ParameterProvided::ParameterProvided(std::int32_t nodeIndex, std::int32_t parameterIndex)
     : CoreExpression(kKind, requireNodeIndex(nodeIndex)), parameterIndex_(parameterIndex) {
   if (parameterIndex < 0) throw InvalidArgumentFailure("parameter index must not be negative");
-  setHash(hashAll(seed(kKind), nodeIndex, parameterIndex_));
+  setHash(hashAll(valueSeed(kKind), nodeIndex, parameterIndex_));
 }
 
 bool CoreExpression::ParameterProvided::sameExpression(const CoreExpression& other) const {
@@ -99,7 +99,7 @@ CoreExpression::Let::Let(std::int32_t nodeIndex, std::int32_t localIndex, CoreEx
       localIndex_(detail::requireLocalIndex(localIndex)),
       initializer_(detail::required(std::move(initializer), "initializer")),
       body_(detail::required(std::move(body), "body")) {
-  setHash(hashAll(seed(kKind), nodeIndex, localIndex_, initializer_, body_));
+  setHash(hashAll(valueSeed(kKind), nodeIndex, localIndex_, initializer_, body_));
 }
 
 bool CoreExpression::Let::sameExpression(const CoreExpression& other) const {
@@ -126,7 +126,7 @@ CoreExpression::FieldRead::FieldRead(std::int32_t nodeIndex, CoreExpressionPtr r
       field_(std::move(field)),
       nullSafe_(nullSafe),
       type_(detail::required(std::move(type), "type")) {
-  setHash(hashAll(seed(kKind), nodeIndex, receiver_, field_, nullSafe_, type_));
+  setHash(hashAll(valueSeed(kKind), nodeIndex, receiver_, field_, nullSafe_, type_));
 }
 
 bool CoreExpression::FieldRead::sameExpression(const CoreExpression& other) const {
@@ -152,7 +152,7 @@ CoreExpression::AddressLocal::AddressLocal(std::int32_t nodeIndex, std::int32_t 
     : CoreExpression(kKind, requireNodeIndex(nodeIndex)),
       localIndex_(detail::requireLocalIndex(localIndex)),
       type_(detail::required(std::move(type), "type")) {
-  setHash(hashAll(seed(kKind), nodeIndex, localIndex_, type_));
+  setHash(hashAll(valueSeed(kKind), nodeIndex, localIndex_, type_));
 }
 
 bool CoreExpression::AddressLocal::sameExpression(const CoreExpression& other) const {
@@ -177,7 +177,7 @@ CoreExpression::AddressField::AddressField(std::int32_t nodeIndex, CoreExpressio
       receiver_(detail::required(std::move(receiver), "receiver")),
       field_(std::move(field)),
       type_(detail::required(std::move(type), "type")) {
-  setHash(hashAll(seed(kKind), nodeIndex, receiver_, field_, type_));
+  setHash(hashAll(valueSeed(kKind), nodeIndex, receiver_, field_, type_));
 }
 
 bool CoreExpression::AddressField::sameExpression(const CoreExpression& other) const {
@@ -201,7 +201,7 @@ CoreExpression::Dereference::Dereference(std::int32_t nodeIndex, CoreExpressionP
     : CoreExpression(kKind, requireNodeIndex(nodeIndex)),
       reference_(detail::required(std::move(reference), "reference")),
       type_(detail::required(std::move(type), "type")) {
-  setHash(hashAll(seed(kKind), nodeIndex, reference_, type_));
+  setHash(hashAll(valueSeed(kKind), nodeIndex, reference_, type_));
 }
 
 bool CoreExpression::Dereference::sameExpression(const CoreExpression& other) const {
@@ -226,7 +226,7 @@ CoreExpression::CopyObject::CopyObject(std::int32_t nodeIndex, CoreExpressionPtr
       receiver_(detail::required(std::move(receiver), "receiver")),
       nullSafe_(nullSafe),
       type_(detail::required(std::move(type), "type")) {
-  setHash(hashAll(seed(kKind), nodeIndex, receiver_, nullSafe_, type_));
+  setHash(hashAll(valueSeed(kKind), nodeIndex, receiver_, nullSafe_, type_));
 }
 
 bool CoreExpression::CopyObject::sameExpression(const CoreExpression& other) const {
@@ -255,7 +255,7 @@ CoreExpression::Index::Index(std::int32_t nodeIndex, CoreExpressionPtr receiver,
       readIntrinsic_(readIntrinsic),
       writeIntrinsic_(writeIntrinsic),
       type_(detail::required(std::move(type), "type")) {
-  setHash(hashAll(seed(kKind), nodeIndex, receiver_, index_, readIntrinsic_, writeIntrinsic_, type_));
+  setHash(hashAll(valueSeed(kKind), nodeIndex, receiver_, index_, readIntrinsic_, writeIntrinsic_, type_));
 }
 
 bool CoreExpression::Index::sameExpression(const CoreExpression& other) const {
@@ -284,7 +284,7 @@ CoreExpression::Unary::Unary(std::int32_t nodeIndex, CoreUnaryOperator unaryOper
       operator_(unaryOperator),
       operand_(detail::required(std::move(operand), "operand")),
       type_(detail::required(std::move(type), "type")) {
-  setHash(hashAll(seed(kKind), nodeIndex, operator_, operand_, type_));
+  setHash(hashAll(valueSeed(kKind), nodeIndex, operator_, operand_, type_));
 }
 
 bool CoreExpression::Unary::sameExpression(const CoreExpression& other) const {
@@ -311,7 +311,7 @@ CoreExpression::Binary::Binary(std::int32_t nodeIndex, CoreExpressionPtr left, C
       operator_(binaryOperator),
       right_(detail::required(std::move(right), "right")),
       type_(detail::required(std::move(type), "type")) {
-  setHash(hashAll(seed(kKind), nodeIndex, left_, operator_, right_, type_));
+  setHash(hashAll(valueSeed(kKind), nodeIndex, left_, operator_, right_, type_));
 }
 
 bool CoreExpression::Binary::sameExpression(const CoreExpression& other) const {
@@ -348,7 +348,7 @@ CoreExpression::Switch::Switch(std::int32_t nodeIndex, CoreExpressionPtr value, 
       value_(detail::required(std::move(value), "value")),
       cases_(requireCases(std::move(cases))),
       type_(detail::required(std::move(type), "type")) {
-  setHash(hashAll(seed(kKind), nodeIndex, value_, cases_, type_));
+  setHash(hashAll(valueSeed(kKind), nodeIndex, value_, cases_, type_));
 }
 
 bool CoreExpression::Switch::sameExpression(const CoreExpression& other) const {

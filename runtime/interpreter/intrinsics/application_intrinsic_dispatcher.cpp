@@ -75,7 +75,7 @@ Value applicationExitCode(const IntrinsicInvocation& call) {
   return Value();
 }
 
-DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
+DirectIntrinsic::Implementation applicationImplementationOf(IntrinsicId intrinsic) {
   switch (intrinsic) {
     case IntrinsicId::CONSOLE_WRITE: return &consoleWrite;
     case IntrinsicId::CONSOLE_READ: return &consoleRead;
@@ -92,7 +92,7 @@ DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
 }  // namespace
 
 IntrinsicCallPtr ApplicationIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
-  DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
+  DirectIntrinsic::Implementation implementation = applicationImplementationOf(intrinsic);
   if (!implementation) return nullptr;
   return std::make_shared<const DirectIntrinsic>(intrinsic, implementation);
 }

@@ -119,7 +119,7 @@ bool isHostStream(IntrinsicId intrinsic) {
   return false;
 }
 
-DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
+DirectIntrinsic::Implementation coreImplementationOf(IntrinsicId intrinsic) {
   switch (intrinsic) {
     case IntrinsicId::REQUIRE_ARGUMENT: return &requireArgument;
     case IntrinsicId::APPLICATION_DIRECTORY: return &applicationDirectory;
@@ -136,7 +136,7 @@ DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
 
 IntrinsicCallPtr CoreIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
   if (isHostStream(intrinsic)) return std::make_shared<const IdHoldingIntrinsic>(intrinsic, &forwardHostStream);
-  DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
+  DirectIntrinsic::Implementation implementation = coreImplementationOf(intrinsic);
   if (!implementation) return nullptr;
   // The contexts find their type through the Class value they are given.
   const bool readsType = intrinsic != IntrinsicId::CONTEXT_CURRENT && intrinsic != IntrinsicId::CONTEXT_WITH;

@@ -180,7 +180,7 @@ void throwFileFailures(const core::Failure& failure, const IntrinsicInvocation& 
   }
 }
 
-DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
+DirectIntrinsic::Implementation fileImplementationOf(IntrinsicId intrinsic) {
   switch (intrinsic) {
     case IntrinsicId::LOG_OPEN_FILE: return &openLogFile;
     case IntrinsicId::FILE_WRITER_WRITE: return &fileWrite;
@@ -195,7 +195,7 @@ DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
 }  // namespace
 
 IntrinsicCallPtr FileIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
-  DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
+  DirectIntrinsic::Implementation implementation = fileImplementationOf(intrinsic);
   if (!implementation) return nullptr;
   return std::make_shared<const FailureMappingIntrinsic>(
       std::make_shared<const DirectIntrinsic>(intrinsic, implementation), &throwFileFailures);

@@ -235,7 +235,7 @@ Value headers(const IntrinsicInvocation& call) {
   return Value(values::makeRef<values::ArrayValue>(type, std::move(flat)));
 }
 
-Value read(const IntrinsicInvocation& call) {
+Value readResponse(const IntrinsicInvocation& call) {
   const std::int32_t maximumBytes = take::integer(call.argument(1), "maximumBytes");
   if (maximumBytes < 1) {
     throw values::VeskGuestException(core::execution::RuntimeErrorCode::INVALID_ARGUMENT,
@@ -248,7 +248,7 @@ Value read(const IntrinsicInvocation& call) {
   return run.values()->bytes(run, std::move(bytes));
 }
 
-Value close(const IntrinsicInvocation& call) {
+Value closeResponse(const IntrinsicInvocation& call) {
   ManagedResource& managed = managedOf(call.argument(0));
   const auto* value = call.argument(0).as<values::OpaqueResource>();
   if (!value->owner().isAbsent() || managed.borrowed()) {
@@ -270,13 +270,13 @@ void mapFailure(const core::Failure& failure, const IntrinsicInvocation& call) {
   run.values()->httpException(run, *platformFailure, call.node()).raise();
 }
 
-DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
+DirectIntrinsic::Implementation httpImplementationOf(IntrinsicId intrinsic) {
   switch (intrinsic) {
     case IntrinsicId::HTTP_SEND: return &send;
     case IntrinsicId::HTTP_RESPONSE_STATUS: return &status;
     case IntrinsicId::HTTP_RESPONSE_HEADERS: return &headers;
-    case IntrinsicId::HTTP_RESPONSE_READ: return &read;
-    case IntrinsicId::HTTP_RESPONSE_CLOSE: return &close;
+    case IntrinsicId::HTTP_RESPONSE_READ: return &readResponse;
+    case IntrinsicId::HTTP_RESPONSE_CLOSE: return &closeResponse;
     default: return nullptr;
   }
 }
@@ -284,7 +284,7 @@ DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
 }  // namespace
 
 IntrinsicCallPtr HttpIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
-  DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
+  DirectIntrinsic::Implementation implementation = httpImplementationOf(intrinsic);
   if (!implementation) return nullptr;
   return std::make_shared<const FailureMappingIntrinsic>(
       std::make_shared<const DirectIntrinsic>(intrinsic, implementation), &mapFailure);

@@ -191,7 +191,7 @@ Value closeResource(const IntrinsicInvocation& call) {
   return Value();
 }
 
-DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
+DirectIntrinsic::Implementation ioImplementationOf(IntrinsicId intrinsic) {
   switch (intrinsic) {
     case IntrinsicId::IO_BYTES_CREATE: return &bytesCreate;
     case IntrinsicId::IO_BYTES_SIZE: return &bytesSize;
@@ -210,7 +210,7 @@ DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
 }  // namespace
 
 IntrinsicCallPtr IoIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
-  DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
+  DirectIntrinsic::Implementation implementation = ioImplementationOf(intrinsic);
   if (!implementation) return nullptr;
   return std::make_shared<const DirectIntrinsic>(intrinsic, implementation);
 }

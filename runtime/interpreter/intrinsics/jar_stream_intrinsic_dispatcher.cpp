@@ -24,7 +24,7 @@ namespace take = intrinsic_values;
 // large maximumBytes costs memory only for bytes that really arrive.
 constexpr std::size_t kFirstReadBuffer = 8192;
 
-ManagedResource& managedOf(const Value& stream) {
+ManagedResource& managedStreamOf(const Value& stream) {
   const auto* resource = stream.as<values::OpaqueResource>();
   auto* managed = resource ? dynamic_cast<ManagedResource*>(resource->resource().get()) : nullptr;
   if (!managed) throw core::IllegalStateFailure(std::string("JAR stream resource host value is unavailable"));
@@ -33,7 +33,7 @@ ManagedResource& managedOf(const Value& stream) {
 
 // The open stream behind `stream`, held for the length of one operation.
 std::shared_ptr<HostStreamResource> streamOf(const Value& stream) {
-  auto host = std::dynamic_pointer_cast<HostStreamResource>(managedOf(stream).host());
+  auto host = std::dynamic_pointer_cast<HostStreamResource>(managedStreamOf(stream).host());
   if (!host) throw core::IllegalStateFailure(std::string("JAR stream resource host value is unavailable"));
   return host;
 }
@@ -88,7 +88,7 @@ Value flush(const Value& stream) {
 }
 
 Value close(const Value& stream) {
-  ManagedResource& managed = managedOf(stream);
+  ManagedResource& managed = managedStreamOf(stream);
   if (!stream.as<values::OpaqueResource>()->owner().isAbsent() || managed.borrowed()) {
     throw core::IllegalStateFailure(std::string("borrowed resource must be closed by its owner"));
   }

@@ -26,7 +26,7 @@ Value providerCreate(const IntrinsicInvocation& call) {
   return run.values()->construct(run, implementation.reflectedType(), {});
 }
 
-DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
+DirectIntrinsic::Implementation providerImplementationOf(IntrinsicId intrinsic) {
   switch (intrinsic) {
     case IntrinsicId::APPLICATION_PROVIDERS: return &applicationProviders;
     case IntrinsicId::PROVIDER_CREATE: return &providerCreate;
@@ -37,7 +37,7 @@ DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
 }  // namespace
 
 IntrinsicCallPtr ProviderIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
-  DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
+  DirectIntrinsic::Implementation implementation = providerImplementationOf(intrinsic);
   if (!implementation) return nullptr;
   return std::make_shared<const DirectIntrinsic>(intrinsic, implementation);
 }

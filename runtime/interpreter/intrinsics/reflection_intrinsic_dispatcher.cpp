@@ -186,7 +186,7 @@ Value fieldCopy(const IntrinsicInvocation& call) {
   return Value();
 }
 
-DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
+DirectIntrinsic::Implementation reflectionImplementationOf(IntrinsicId intrinsic) {
   switch (intrinsic) {
     case IntrinsicId::VALUE_CLASS: return &valueClass;
     case IntrinsicId::CLASS_LITERAL: return &classLiteral;
@@ -242,7 +242,7 @@ const ProgramAnnotationRuntime& reflectedFieldSource(const values::FieldValue& f
 IntrinsicCallPtr ReflectionIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
   if (intrinsic == IntrinsicId::CLASS_LITERAL) return std::make_shared<const ClassLiteralIntrinsic>();
   if (intrinsic == IntrinsicId::FIELD_COPY) return std::make_shared<const FieldCopyIntrinsic>();
-  DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
+  DirectIntrinsic::Implementation implementation = reflectionImplementationOf(intrinsic);
   if (!implementation) return nullptr;
   return std::make_shared<const DirectIntrinsic>(intrinsic, implementation, readsTypeArgument(intrinsic));
 }

@@ -123,7 +123,7 @@ Value systemFormatTime(const IntrinsicInvocation& call) {
   return Value::string(core::execution::formatOffsetDateTime(epochSecond, call.context().timeZone()));
 }
 
-DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
+DirectIntrinsic::Implementation systemImplementationOf(IntrinsicId intrinsic) {
   switch (intrinsic) {
     case IntrinsicId::TIME_SYSTEM_CLOCK: return &systemClock;
     case IntrinsicId::TIME_CLOCK_NOW: return &clockNow;
@@ -140,7 +140,7 @@ DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
 }  // namespace
 
 IntrinsicCallPtr SystemIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
-  DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
+  DirectIntrinsic::Implementation implementation = systemImplementationOf(intrinsic);
   if (!implementation) return nullptr;
   return std::make_shared<const DirectIntrinsic>(intrinsic, implementation);
 }

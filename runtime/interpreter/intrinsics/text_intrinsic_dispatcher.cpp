@@ -134,7 +134,7 @@ Value codePointMember(const IntrinsicInvocation& call) {
   return boxed(Test(take::codePoint(call.receiver(), "receiver")));
 }
 
-DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
+DirectIntrinsic::Implementation textImplementationOf(IntrinsicId intrinsic) {
   switch (intrinsic) {
     case IntrinsicId::TO_STRING: return &toText;
     case IntrinsicId::STRING_BUILDER_CONSTRUCT: return &builderConstruct;
@@ -185,7 +185,7 @@ DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
 }  // namespace
 
 IntrinsicCallPtr TextIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
-  DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
+  DirectIntrinsic::Implementation implementation = textImplementationOf(intrinsic);
   if (!implementation) return nullptr;
   auto direct = std::make_shared<const DirectIntrinsic>(intrinsic, implementation);
   if (intrinsic == IntrinsicId::BUILDER_APPEND) return std::make_shared<const MutationIntrinsic>(std::move(direct));

@@ -71,7 +71,7 @@ OperationControl controlOf(const IntrinsicInvocation& call, std::size_t index, W
   return OperationControl(call.context().cancellation(), core::execution::PlatformDuration(seconds, nanoseconds));
 }
 
-GuestCallbackScheduler& schedulerOf(const IntrinsicInvocation& call) {
+GuestCallbackScheduler& socketSchedulerOf(const IntrinsicInvocation& call) {
   GuestCallbackScheduler* scheduler = call.run().callbacks().get();
   if (!scheduler) internalError("the run has no callback scheduler");
   return *scheduler;
@@ -105,7 +105,7 @@ Value connect(const IntrinsicInvocation& call) {
   const std::int32_t maximumMessageBytes = take::integer(call.argument(3), "maximumMessageBytes");
   const OperationControl control = controlOf(call, 4, WebSocketOperation::CONNECT, uri);
   const core::execution::ExecutionContext& context = call.context();
-  std::shared_ptr<PlatformWebSocket> connection = schedulerOf(call).hostCall([&] {
+  std::shared_ptr<PlatformWebSocket> connection = socketSchedulerOf(call).hostCall([&] {
     return context.platform()->webSocketTransport()->connect(uri, headers, subprotocols, maximumMessageBytes, control);
   });
   const ExecutionState& run = call.run();
@@ -118,7 +118,7 @@ Value sendText(const IntrinsicInvocation& call) {
   const std::shared_ptr<ConnectionHost> host = connectionOf(call.argument(0));
   const std::string text = take::text(call.argument(1), "text").toUtf8();
   const OperationControl control = controlOf(call, 2, WebSocketOperation::SEND, host->uri());
-  schedulerOf(call).hostCall([&] { host->connection()->sendText(text, control); });
+  socketSchedulerOf(call).hostCall([&] { host->connection()->sendText(text, control); });
   return Value();
 }
 
@@ -126,7 +126,7 @@ Value sendBinary(const IntrinsicInvocation& call) {
   const std::shared_ptr<ConnectionHost> host = connectionOf(call.argument(0));
   const core::execution::ByteArray data = bytesOf(call.argument(1));
   const OperationControl control = controlOf(call, 2, WebSocketOperation::SEND, host->uri());
-  schedulerOf(call).hostCall([&] { host->connection()->sendBinary(data, control); });
+  socketSchedulerOf(call).hostCall([&] { host->connection()->sendBinary(data, control); });
   return Value();
 }
 
@@ -134,7 +134,7 @@ Value ping(const IntrinsicInvocation& call) {
   const std::shared_ptr<ConnectionHost> host = connectionOf(call.argument(0));
   const core::execution::ByteArray data = bytesOf(call.argument(1));
   const OperationControl control = controlOf(call, 2, WebSocketOperation::SEND, host->uri());
-  schedulerOf(call).hostCall([&] { host->connection()->ping(data, control); });
+  socketSchedulerOf(call).hostCall([&] { host->connection()->ping(data, control); });
   return Value();
 }
 
@@ -148,7 +148,7 @@ Value receive(const IntrinsicInvocation& call) {
   const std::shared_ptr<ConnectionHost> host = connectionOf(call.argument(0));
   const OperationControl control = controlOf(call, 1, WebSocketOperation::RECEIVE, host->uri());
   const std::shared_ptr<const WebSocketEvent> event =
-      schedulerOf(call).hostCall([&] { return host->connection()->receive(control); });
+      socketSchedulerOf(call).hostCall([&] { return host->connection()->receive(control); });
   if (!event) internalError("WebSocket receive answered no event");
   const ExecutionState& run = call.run();
   switch (event->kind()) {
@@ -173,7 +173,7 @@ Value receive(const IntrinsicInvocation& call) {
   internalError("unknown WebSocket event kind");
 }
 
-Value close(const IntrinsicInvocation& call) {
+Value closeConnection(const IntrinsicInvocation& call) {
   const auto* value = call.argument(0).as<values::OpaqueResource>();
   auto* managed = value ? dynamic_cast<ManagedResource*>(value->resource().get()) : nullptr;
   if (!managed) throw core::IllegalStateFailure("WebSocket close receiver is unavailable");
@@ -196,14 +196,14 @@ Value converted(const IntrinsicInvocation& call) {
   }
 }
 
-DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
+DirectIntrinsic::Implementation websocketImplementationOf(IntrinsicId intrinsic) {
   switch (intrinsic) {
     case IntrinsicId::WS_CONNECT: return &converted<&connect>;
     case IntrinsicId::WS_SEND_TEXT: return &converted<&sendText>;
     case IntrinsicId::WS_SEND_BINARY: return &converted<&sendBinary>;
     case IntrinsicId::WS_PING: return &converted<&ping>;
     case IntrinsicId::WS_RECEIVE: return &converted<&receive>;
-    case IntrinsicId::WS_CLOSE: return &converted<&close>;
+    case IntrinsicId::WS_CLOSE: return &converted<&closeConnection>;
     default: return nullptr;
   }
 }
@@ -211,7 +211,7 @@ DirectIntrinsic::Implementation implementationOf(IntrinsicId intrinsic) {
 }  // namespace
 
 IntrinsicCallPtr WebSocketIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
-  DirectIntrinsic::Implementation implementation = implementationOf(intrinsic);
+  DirectIntrinsic::Implementation implementation = websocketImplementationOf(intrinsic);
   if (!implementation) return nullptr;
   return std::make_shared<const DirectIntrinsic>(intrinsic, implementation);
 }

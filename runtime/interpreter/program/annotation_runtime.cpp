@@ -11,7 +11,7 @@ using ir::CoreDefinition;
 
 namespace {
 
-constexpr const char* kNoValue = "No value present";
+constexpr const char* kNoAnnotationValue = "No value present";
 
 // A full fingerprint of the runtime schema, as the value model compares them.
 class SchemaFingerprint final : public values::TypeFingerprint {
@@ -32,7 +32,7 @@ class SchemaFingerprint final : public values::TypeFingerprint {
   std::size_t hash_;
 };
 
-const ir::CoreType::Declared* declaredOf(const CoreTypePtr& type) {
+const ir::CoreType::Declared* annotatedDeclaration(const CoreTypePtr& type) {
   return type ? type->as<ir::CoreType::Declared>() : nullptr;
 }
 
@@ -176,7 +176,7 @@ values::TypeFingerprintPtr ProgramAnnotationRuntime::typeFingerprint(const CoreT
 
 const std::string& ProgramAnnotationRuntime::nominal(const DefinitionId& definition) const {
   auto structure = program_->structure(definition);
-  if (!structure) throw core::NoSuchElementFailure(kNoValue);
+  if (!structure) throw core::NoSuchElementFailure(kNoAnnotationValue);
   const CoreDefinition& found = **structure;
   if (const auto* aggregate = found.as<CoreDefinition::Aggregate>()) return aggregate->nominalType().name();
   if (const auto* enumeration = found.as<CoreDefinition::Enum>()) return enumeration->nominalType().name();
@@ -212,7 +212,7 @@ ir::CoreValueCategory ProgramAnnotationRuntime::valueCategory(const CoreDefiniti
 }
 
 std::string ProgramAnnotationRuntime::displayName(const CoreTypePtr& type) const {
-  const auto* declared = declaredOf(type);
+  const auto* declared = annotatedDeclaration(type);
   if (!declared) throw core::InvalidArgumentFailure("reflected type must be declared");
   std::string text;
   if (const auto* builtin = declared->constructor()->as<ir::CoreTypeConstructor::Builtin>()) {
@@ -242,7 +242,7 @@ const values::AnnotationRuntime* ProgramAnnotationRuntime::forType(const CoreTyp
     std::lock_guard lock(reflectionLock_);
     if (reflectedFields_.contains(type)) return this;
   }
-  const auto* declared = declaredOf(type);
+  const auto* declared = annotatedDeclaration(type);
   const auto* user = declared ? declared->constructor()->as<ir::CoreTypeConstructor::User>() : nullptr;
   if (user && !program_->structure(resolveExternal(user->definition()))) return recorded;
   return this;

@@ -16,7 +16,7 @@ using ir::CoreDefinition;
 
 namespace {
 
-const ir::CoreType::Declared* declaredOf(const CoreTypePtr& type) {
+const ir::CoreType::Declared* referencedDeclaration(const CoreTypePtr& type) {
   return type ? type->as<ir::CoreType::Declared>() : nullptr;
 }
 
@@ -75,7 +75,7 @@ std::string listText(const std::vector<JarBindingClassReferencePtr>& references)
 }  // namespace
 
 JarBindingClassReferencePtr ProgramAnnotationRuntime::jarClassReference(const CoreTypePtr& type) const {
-  if (const auto* found = declaredOf(type)) {
+  if (const auto* found = referencedDeclaration(type)) {
     if (const auto* builtin = found->constructor()->as<ir::CoreTypeConstructor::Builtin>()) {
       return std::make_shared<const JarBindingClassReference::Builtin>(builtin->id().value());
     }
@@ -132,7 +132,7 @@ values::Ref<values::ClassValue> ProgramAnnotationRuntime::jarClassValue(
     const CoreTypePtr& expected, const std::vector<JarBindingClassReferencePtr>& candidates) const {
   const ClassContract& contract = classContract();
   CoreTypePtr wanted;
-  if (const auto* type = declaredOf(expected); type && type->arguments().size() == 1) {
+  if (const auto* type = referencedDeclaration(expected); type && type->arguments().size() == 1) {
     const auto* builtin = type->constructor()->as<ir::CoreTypeConstructor::Builtin>();
     if (builtin && builtin->id().value() == contract.id) wanted = type->arguments().front();
   }
@@ -166,7 +166,7 @@ CoreTypePtr ProgramAnnotationRuntime::jarReferenceType(
         const auto* external = dynamic_cast<const DefinitionReference::External*>(link.get());
         return external ? DefinitionReference::External::of(identity_->id(external->definition())) : link;
       });
-  const auto* target = declaredOf(mapped);
+  const auto* target = referencedDeclaration(mapped);
   if (!target) throw core::InvalidArgumentFailure("reflected type must be declared");
   std::optional<DefinitionId> expectedIdentity;
   if (const auto* user = target->constructor()->as<ir::CoreTypeConstructor::User>()) {

@@ -21,11 +21,11 @@ using ir::CoreDefinition;
 
 namespace {
 
-constexpr const char* kNoValue = "No value present";
+constexpr const char* kNoFieldValue = "No value present";
 constexpr const char* kUndeclared = "reflected type must be declared";
 constexpr const char* kReceiverMismatch = "field receiver does not match its declaring type";
 
-const ir::CoreType::Declared* declaredOf(const CoreTypePtr& type) {
+const ir::CoreType::Declared* reflectedDeclaration(const CoreTypePtr& type) {
   return type ? type->as<ir::CoreType::Declared>() : nullptr;
 }
 
@@ -117,13 +117,13 @@ std::shared_ptr<const ProgramAnnotationRuntime::ReflectedFields> ProgramAnnotati
       return known->second;
     }
   }
-  const auto* declared = declaredOf(type);
+  const auto* declared = reflectedDeclaration(type);
   if (!declared) throw core::InvalidArgumentFailure(kUndeclared);
   const auto* user = userOf(*declared);
   if (!user) throw core::InvalidArgumentFailure("fields require an aggregate type");
   const DefinitionId identity = resolveExternal(user->definition());
   auto structure = program_->structure(identity);
-  if (!structure) throw core::NoSuchElementFailure(kNoValue);
+  if (!structure) throw core::NoSuchElementFailure(kNoFieldValue);
   const auto* aggregate = (*structure)->as<CoreDefinition::Aggregate>();
   if (!aggregate || aggregate->aggregateKind() == ir::CoreAggregateKind::ANNOTATION) {
     throw core::InvalidArgumentFailure("fields require a class or value type");
@@ -150,7 +150,7 @@ values::Ref<values::ListValue> ProgramAnnotationRuntime::fields(const CoreTypePt
                                                                 const CoreTypePtr& listType) const {
   std::shared_ptr<const ReflectedFields> reflected = reflectedFields(type);
   const CoreTypePtr& resultType = listType ? listType : reflected->listType;
-  const auto* list = declaredOf(resultType);
+  const auto* list = reflectedDeclaration(resultType);
   if (!list || list->arguments().empty()) throw core::InvalidArgumentFailure(kUndeclared);
   const CoreTypePtr& element = list->arguments().front();
 
@@ -171,7 +171,7 @@ CoreTypePtr ProgramAnnotationRuntime::reflectedFieldType(const values::FieldPlan
                                                          const CoreTypePtr& ownerType) const {
   const DefinitionId declaring = identity_->id(plan.owner().representative());
   auto structure = program_->structure(declaring);
-  if (!structure) throw core::NoSuchElementFailure(kNoValue);
+  if (!structure) throw core::NoSuchElementFailure(kNoFieldValue);
   const auto* aggregate = (*structure)->as<CoreDefinition::Aggregate>();
   if (!aggregate) throw core::ClassCastFailure("reflected field owner is not an aggregate: " + declaring.toString());
   const ir::CoreField* field = nullptr;
@@ -186,7 +186,7 @@ CoreTypePtr ProgramAnnotationRuntime::reflectedFieldType(const values::FieldPlan
   // The owner seen as the declaring aggregate gives the arguments of an
   // inherited field's parameters; a parameter beyond them stays itself.
   CoreTypePtr view = relations_->view(ownerType, declaring);
-  const auto* seen = declaredOf(view);
+  const auto* seen = reflectedDeclaration(view);
   if (!seen) throw core::InvalidArgumentFailure("reflected field owner is not an ancestor");
   return type->substitute(ir::openListSubstitutions(seen->arguments()));
 }
@@ -198,7 +198,7 @@ bool ProgramAnnotationRuntime::publicField(const values::FieldValue& field) cons
       if (plan.name() == field.name()) return plan.publicField();
     }
   }
-  throw core::NoSuchElementFailure(kNoValue);
+  throw core::NoSuchElementFailure(kNoFieldValue);
 }
 
 values::ObjectValue& ProgramAnnotationRuntime::fieldReceiver(const values::FieldValue& field,
@@ -206,8 +206,8 @@ values::ObjectValue& ProgramAnnotationRuntime::fieldReceiver(const values::Field
   auto* object = receiver.as<values::ObjectValue>();
   if (!object) throw core::InvalidArgumentFailure(kReceiverMismatch);
   const CoreTypePtr current = object->type();
-  const auto* owner = declaredOf(field.ownerType());
-  if (!declaredOf(current) || !owner) throw core::InvalidArgumentFailure(kUndeclared);
+  const auto* owner = reflectedDeclaration(field.ownerType());
+  if (!reflectedDeclaration(current) || !owner) throw core::InvalidArgumentFailure(kUndeclared);
   const auto* user = userOf(*owner);
   if (!user) throw core::ClassCastFailure("reflected field owner is a builtin type: " + field.ownerType()->toString());
   // The receiver seen as the owner type must be the owner type the field was
@@ -228,7 +228,7 @@ Value ProgramAnnotationRuntime::readField(const values::FieldValue& field, const
 void ProgramAnnotationRuntime::writeField(const values::FieldValue& field, const Value& target, const Value& value,
                                           const ExecutionState& state) const {
   values::ObjectValue& object = fieldReceiver(field, target);
-  const auto* type = declaredOf(object.type());
+  const auto* type = reflectedDeclaration(object.type());
   if (!type || type->category() != ir::CoreValueCategory::IDENTITY) {
     throw core::InvalidArgumentFailure("field writing requires a mutable class target");
   }
@@ -320,7 +320,7 @@ void ProgramAnnotationRuntime::learnFieldCell(const values::FieldValue& field, c
   while (position < cells.size() && !(cells[position].first == key)) ++position;
   if (position == cells.size()) return;
   std::uint32_t writable = 0;
-  const auto* declared = declaredOf(current);
+  const auto* declared = reflectedDeclaration(current);
   if (declared && declared->category() == ir::CoreValueCategory::IDENTITY) {
     try {
       const std::uint32_t accepted = schema->acceptedScalarTags(position);

@@ -52,7 +52,7 @@ const std::string& firstText(const AnnotationValues& values) {
   return *text;
 }
 
-bool blank(const std::string& text) {
+bool blankName(const std::string& text) {
   // Java's notion: every character is white space (ASCII suffices for the
   // names that reach this test, which are identifiers or written literals).
   for (char c : text) {
@@ -174,7 +174,7 @@ ShapePtr SerializationRuntime::aggregate(const CoreTypePtr& type, const Definiti
       renamed && !renamed->values().empty()) {
     typeName = firstText(renamed->values());
   }
-  if (blank(typeName)) throw ShapeException("VESK-SERIALIZATION-NAME", "serialized type name is blank", "$");
+  if (blankName(typeName)) throw ShapeException("VESK-SERIALIZATION-NAME", "serialized type name is blankName", "$");
 
   const DefinitionId& nameId = annotationId("SerialName");
   const DefinitionId& ignoreId = annotationId("SerialIgnore");
@@ -189,7 +189,7 @@ ShapePtr SerializationRuntime::aggregate(const CoreTypePtr& type, const Definiti
         renamed && !renamed->empty()) {
       name = firstText(*renamed);
     }
-    if (blank(name)) throw ShapeException("VESK-SERIALIZATION-NAME", "serialized field name is blank", "$");
+    if (blankName(name)) throw ShapeException("VESK-SERIALIZATION-NAME", "serialized field name is blankName", "$");
     ShapePtr shape;
     if (!ignored) {
       if (!names.emplace(name, plan.index()).second) {

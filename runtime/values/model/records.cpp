@@ -16,9 +16,9 @@ using core::RecordText;
 using core::requireNonNull;
 
 namespace {
-std::string typeText(const core::ir::CoreTypePtr& type) { return type ? type->toString() : "null"; }
+std::string recordTypeText(const core::ir::CoreTypePtr& type) { return type ? type->toString() : "null"; }
 bool sameType(const core::ir::CoreTypePtr& a, const core::ir::CoreTypePtr& b) { return a == b || (a && b && *a == *b); }
-std::uint32_t identityHash(const void* pointer) {
+std::uint32_t pointerHash(const void* pointer) {
   auto bits = reinterpret_cast<std::uintptr_t>(pointer);
   return static_cast<std::uint32_t>(bits ^ (bits >> 32));
 }
@@ -172,12 +172,12 @@ std::size_t FieldValue::recordHash() const noexcept {
 }
 std::string FieldValue::toString() const {
   return RecordText("FieldValue")
-      .field("type", typeText(type_))
-      .field("ownerType", typeText(ownerType_))
+      .field("type", recordTypeText(type_))
+      .field("ownerType", recordTypeText(ownerType_))
       .field("owner", owner_)
       .field("name", name_)
       .field("index", index_)
-      .field("fieldType", typeText(fieldType_))
+      .field("fieldType", recordTypeText(fieldType_))
       .field("binding", binding_ ? binding_->toString() : std::string("null"))
       .str();
 }
@@ -193,7 +193,7 @@ std::size_t FieldContextValue::recordHash() const noexcept {
   return core::hashAll(type_->hash(), field_->recordHash());
 }
 std::string FieldContextValue::toString() const {
-  return RecordText("FieldContextValue").field("type", typeText(type_)).field("field", field_->toString()).str();
+  return RecordText("FieldContextValue").field("type", recordTypeText(type_)).field("field", field_->toString()).str();
 }
 
 FunctionCompletionValue::FunctionCompletionValue(core::ir::CoreTypePtr type, bool succeeded)
@@ -203,7 +203,10 @@ bool FunctionCompletionValue::sameRecord(const FunctionCompletionValue& other) c
 }
 std::size_t FunctionCompletionValue::recordHash() const noexcept { return core::hashAll(type_->hash(), succeeded_); }
 std::string FunctionCompletionValue::toString() const {
-  return RecordText("FunctionCompletionValue").field("type", typeText(type_)).field("succeeded", succeeded_).str();
+  return RecordText("FunctionCompletionValue")
+      .field("type", recordTypeText(type_))
+      .field("succeeded", succeeded_)
+      .str();
 }
 
 // ---------------------------------------------------------------------------
@@ -290,7 +293,7 @@ std::int32_t RangeValue::Iterator::next() noexcept {
 
 std::string RangeValue::toString() const {
   return RecordText("RangeValue")
-      .field("type", typeText(type_))
+      .field("type", recordTypeText(type_))
       .field("start", start_)
       .field("end", end_)
       .field("step", step_)
@@ -324,10 +327,10 @@ bool OpaqueValue::sameValue(const OpaqueValue& other) const {
 
 std::int32_t OpaqueValue::valueHash() const {
   if (valueCategory()) {
-    std::uint32_t host = hostHash_ ? static_cast<std::uint32_t>(hostHash_(value_)) : identityHash(value_.get());
+    std::uint32_t host = hostHash_ ? static_cast<std::uint32_t>(hostHash_(value_)) : pointerHash(value_.get());
     return static_cast<std::int32_t>(31u * static_cast<std::uint32_t>(type_->hash()) + host);
   }
-  return static_cast<std::int32_t>(identityHash(value_.get()));
+  return static_cast<std::int32_t>(pointerHash(value_.get()));
 }
 
 Ref<OpaqueValue> OpaqueValue::copy() const {
