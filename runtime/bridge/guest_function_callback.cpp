@@ -9,8 +9,10 @@
 #include "runtime/bridge/java_value_adapter.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/inline_sequence.hpp"
+#include "runtime/core/execution/error_codes.hpp"
 #include "runtime/core/execution/host_call_failures.hpp"
 #include "runtime/core/ir/core_type.hpp"
+#include "runtime/values/text/guest_failure.hpp"
 
 namespace vesk::bridge {
 
@@ -78,6 +80,11 @@ HostValue GuestFunctionCallback::locked(Body&& body) {
       throw;
     } catch (const core::ErrorFailure&) {
       throw;
+    } catch (const values::VeskGuestException& failure) {
+      // A run-time failure's code is not in its text form; host code that
+      // logs the failure (a toolkit whose callback failed) shows it here.
+      throw core::execution::JarBindingCallbackException(
+          failure.clone(), std::string(core::execution::code(failure.code())) + " " + failure.toString());
     } catch (...) {
       throw core::execution::JarBindingCallbackException(core::currentFailure());
     }

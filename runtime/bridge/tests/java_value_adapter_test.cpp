@@ -249,7 +249,8 @@ TEST_F(ValueAdapter, AGuestFunctionBecomesACallbackThatHostThreadsMayCall) {
   EXPECT_EQ(countFailure->cause()->toString(),
             "java.lang.IllegalStateException: JAR callback expected 2 arguments but received 1");
 
-  // A guest failure leaves wrapped, for the binding runtime to raise at the host call.
+  // A guest failure leaves wrapped, for the binding runtime to raise at the
+  // host call; host code that only logs it sees its code in the text.
   const Value throwing = function(0, [](std::vector<Value>) -> Value {
     throw values::VeskGuestException(core::execution::RuntimeErrorCode::INVALID_ARGUMENT, "refused", nullptr);
   });
@@ -259,6 +260,8 @@ TEST_F(ValueAdapter, AGuestFunctionBecomesACallbackThatHostThreadsMayCall) {
   const auto* guest = dynamic_cast<const values::VeskGuestException*>(wrapped->cause().get());
   ASSERT_NE(guest, nullptr);
   EXPECT_EQ(guest->messageText(), "refused");
+  EXPECT_EQ(guest->code(), core::execution::RuntimeErrorCode::INVALID_ARGUMENT);
+  EXPECT_EQ(wrapped->messageText(), "VESK-RUNTIME-0006 dev.vesk.runtime.VeskGuestException: refused");
 
   // After the run, the scheduler refuses, unwrapped.
   state().callbacks()->close();

@@ -1,5 +1,7 @@
 #include "runtime/core/execution/host_call_failures.hpp"
 
+#include <utility>
+
 namespace vesk::core::execution {
 
 namespace {
@@ -17,5 +19,9 @@ JarBindingInvocationException::JarBindingInvocationException(std::string message
 
 JarBindingCallbackException::JarBindingCallbackException(FailurePtr failure, ::vesk::core::SourcePoint where)
     : FailureKind(requireFailure(failure)->toString(), failure, where) {}
+
+JarBindingCallbackException::JarBindingCallbackException(FailurePtr failure, std::string message,
+                                                         ::vesk::core::SourcePoint where)
+    : FailureKind(std::move(message), requireFailure(failure), where) {}
 
 }  // namespace vesk::core::execution

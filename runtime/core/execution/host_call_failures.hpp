@@ -55,6 +55,10 @@ class JarBindingCallbackException final : public FailureKind<JarBindingCallbackE
   // absent one fails with NullPointerFailure "failure".
   explicit JarBindingCallbackException(FailurePtr failure,
                                        ::vesk::core::SourcePoint where = ::vesk::core::SourcePoint::current());
+  // The same with a message of the caller's, for a failure whose text form
+  // leaves out what host code that logs it should see.
+  JarBindingCallbackException(FailurePtr failure, std::string message,
+                              ::vesk::core::SourcePoint where = ::vesk::core::SourcePoint::current());
 
   std::string_view hostTypeName() const noexcept override {
     return "dev.vesk.runtime.execution.JarBindingCallbackException";

@@ -283,6 +283,9 @@ TEST(HostCallFailures, CarryTheirFailureAsCause) {
   EXPECT_EQ(callback.failure(), guest);
   EXPECT_EQ(callback.cause(), guest);
   EXPECT_EQ(callback.messageText(), "java.lang.IllegalStateException: guest failed");
+  JarBindingCallbackException described(guest, "E1 guest failed");
+  EXPECT_EQ(described.failure(), guest);
+  EXPECT_EQ(described.messageText(), "E1 guest failed");
 
   JarBindingInvocationException invocation("JAR binding call failed: x", guest);
   EXPECT_EQ(invocation.failure(), guest);
@@ -293,6 +296,7 @@ TEST(HostCallFailures, CarryTheirFailureAsCause) {
   EXPECT_EQ(refusal.cause(), nullptr);
 
   for (auto make : {std::function<void()>([] { JarBindingCallbackException(nullptr); }),
+                    std::function<void()>([] { JarBindingCallbackException(nullptr, "m"); }),
                     std::function<void()>([] { JarBindingInvocationException("m", nullptr); })}) {
     FailurePtr failure = failureOf(make);
     ASSERT_TRUE(dynamic_cast<const NullPointerFailure*>(failure.get()));

@@ -7,9 +7,11 @@
 #include <variant>
 #include <vector>
 
+#include "runtime/interpreter/callback_scheduler.hpp"
 #include "runtime/interpreter/intrinsics/testing/intrinsic_test_support.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
 #include "runtime/interpreter/program/testing/run_support.hpp"
+#include "runtime/values/heap.hpp"
 #include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/state/field_observations.hpp"
@@ -20,10 +22,20 @@ namespace {
 using core::execution::ExecutionContext;
 namespace ir = core::ir;
 
+// Holds the execution lock as a run does, the heap's side too: once any run
+// of the process turned the lock discipline on, a release on a thread the
+// heap does not know as the holder waits in the release queue.
+SchedulerBindings heapLock() {
+  SchedulerBindings bindings;
+  bindings.holdTaken = [] { values::GuestHeap::enterLock(); };
+  bindings.holdReleased = [] { values::GuestHeap::exitLock(); };
+  return bindings;
+}
+
 struct ObservedRun {
   ObservedRun()
       : context(ExecutionContext::Builder().build()),
-        scheduler(std::make_shared<GuestCallbackScheduler>()),
+        scheduler(std::make_shared<GuestCallbackScheduler>(heapLock())),
         resources(ResourceScope::create()),
         state(context, nullptr, std::make_shared<const PlainValues>(), resources, scheduler,
               std::make_shared<ExecutionContexts>(), std::make_shared<ApplicationLogSession>()) {}
