@@ -275,7 +275,9 @@ class JavaApplicationBridge {
   static HostValue invoke(const HostClassPtr& type, JavaApplicationObject* receiver, const ShellMember& member,
                           std::span<const HostValue> arguments);
   // The same for a receiver that may be any host object and an identity
-  // text that is no shell constant.
+  // text that is no shell constant. A receiver that is no
+  // JavaApplicationObject fails with IllegalStateFailure "Missing application
+  // state: " and its host class name.
   static HostValue invoke(const HostClassPtr& type, HostObject* receiver, std::string_view memberIdentity,
                           std::span<const HostValue> arguments);
 

@@ -282,6 +282,12 @@ TEST_F(DispatchFixture, ARequestFailsWithTheDispatchsMessages) {
       {"unbound receiver",
        [&] { (void)JavaApplicationBridge::invoke(CounterShell::type(), unbound.get(), counterIds().add, one); },
        "java.lang.IllegalStateException: Java application receiver has no Vesk object"},
+      {"receiver that is no shell",
+       [&] {
+         NotAShellObject plain;
+         (void)JavaApplicationBridge::invoke(CounterShell::type(), &plain, counterIds().add, one);
+       },
+       "java.lang.IllegalStateException: Missing application state: java.lang.Object"},
       {"constructor of a method",
        [&] { (void)JavaApplicationBridge::construct(CounterShell::type(), unbound, counterIds().add, one); },
        "java.lang.IllegalArgumentException: Java application constructor declaration is not unique"},
