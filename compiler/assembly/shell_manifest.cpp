@@ -64,16 +64,10 @@ class ManifestWriter {
       }
       const CoreDefinition& definition = *program_.definition(found->second);
       const core::ir::CoreNominalTypeKey& key = *nominalOf(definition);
-      if (key.visibility() == core::ir::CoreVisibility::PRIVATE) {
-        fail(request, "shell type " + request.qualifiedName + " is private");
-      }
       if (const auto* aggregate = definition.as<CoreDefinition::Aggregate>()) {
         if (aggregate->aggregateKind() == core::ir::CoreAggregateKind::ANNOTATION) {
           fail(request, "shell type " + request.qualifiedName + " is an annotation type, which has no shell");
         }
-      }
-      if (typeParameterCount(definition) != 0) {
-        fail(request, "shell type " + request.qualifiedName + " is generic; a shell stands for a concrete type");
       }
       ShellType shell{found->second, &definition, shellBinaryName(key.packageName(), key.name()), &request};
       if (!shells_.emplace(shell.id, shell).second) {
@@ -101,13 +95,6 @@ class ManifestWriter {
     if (const auto* enumeration = definition.as<CoreDefinition::Enum>()) return &enumeration->nominalType();
     if (const auto* interface = definition.as<CoreDefinition::Interface>()) return &interface->nominalType();
     return nullptr;
-  }
-
-  static std::size_t typeParameterCount(const CoreDefinition& definition) {
-    if (const auto* aggregate = definition.as<CoreDefinition::Aggregate>()) return aggregate->typeParameters().size();
-    if (const auto* enumeration = definition.as<CoreDefinition::Enum>()) return enumeration->typeParameters().size();
-    if (const auto* interface = definition.as<CoreDefinition::Interface>()) return interface->typeParameters().size();
-    return 0;
   }
 
   // The definition a user type names, seen from `owner`.

@@ -55,9 +55,10 @@ struct ShellRequest {
 };
 
 // The manifest of the requested types. A request that names no type of its
-// module, a type listed twice, or a type that cannot have a shell (an
-// annotation type, a generic type, a private type) fails with
-// InvalidArgumentFailure "FILE:LINE: MESSAGE".
+// module, a type listed twice, or an annotation type (which cannot have a
+// shell) fails with InvalidArgumentFailure "FILE:LINE: MESSAGE". A generic
+// type's shell is its erasure: its type parameters are `java.lang.Object`
+// wherever they appear. A private type may be listed like any other.
 std::string shellManifest(const core::encoding::ProgramArtifact& artifact, const std::vector<ShellRequest>& shells);
 
 // The host binary name of a guest type's shell.

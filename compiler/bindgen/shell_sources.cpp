@@ -178,6 +178,7 @@ class ShellGenerator {
         }
       }
     }
+    for (const Type& type : types_) nameOverloads(type);
   }
 
   ShellSources run(const std::string& headerName) {
@@ -282,15 +283,64 @@ class ShellGenerator {
     }
     return out;
   }
-  std::string argumentArray(const std::vector<std::string>& parameters, std::size_t count,
-                            const std::string& indent) const {
-    if (count == 0) return indent + "const std::span<const ::vesk::core::execution::HostValue> arguments;\n";
-    std::string out = indent + "const ::vesk::core::execution::HostValue arguments[] = {";
+  std::string argumentArray(const std::vector<std::string>& parameters, std::size_t count, const std::string& indent,
+                            const std::string& name) const {
+    if (count == 0) return indent + "const std::span<const ::vesk::core::execution::HostValue> " + name + ";\n";
+    std::string out = indent + "const ::vesk::core::execution::HostValue " + name + "[] = {";
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) out += ", ";
       out += toHost(parameters[i], "arg" + std::to_string(i));
     }
     return out + "};\n";
+  }
+
+  std::vector<std::string> cppParameters(const std::vector<std::string>& parameters, std::size_t count) const {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < count; ++i) out.push_back(parameterType(parameters[i]));
+    return out;
+  }
+
+  // Overloads that C++ cannot tell apart (host types it holds alike, a list
+  // and a function among them) keep apart by name: one whose C++ parameters
+  // repeat an earlier overload's takes "_N" after its name, N its position
+  // from 1 among the members of that name (or the type's constructors: its
+  // `create`s and `constructShell`s).
+  void nameOverloads(const Type& type) {
+    std::map<std::string, std::vector<std::vector<std::string>>> earlier;
+    std::map<std::string, int> positions;
+    for (const Member& member : type.members) {
+      const int position = ++positions[member.name];
+      std::vector<std::string> signature = cppParameters(member.parameters, member.parameters.size());
+      auto& seen = earlier[member.name];
+      const bool repeats = std::find(seen.begin(), seen.end(), signature) != seen.end();
+      seen.push_back(std::move(signature));
+      memberNames_[&member] = cppName(member.name) + (repeats ? "_" + std::to_string(position) : "");
+    }
+    std::vector<std::vector<std::string>> creates;
+    int position = 0;
+    for (const Constructor& constructor : type.constructors) {
+      ++position;
+      std::vector<std::vector<std::string>> own;
+      bool repeats = false;
+      for (std::size_t count : counts(constructor)) {
+        own.push_back(cppParameters(constructor.parameters, count));
+        repeats = repeats || std::find(creates.begin(), creates.end(), own.back()) != creates.end();
+      }
+      creates.insert(creates.end(), own.begin(), own.end());
+      constructorSuffixes_[&constructor] = repeats ? "_" + std::to_string(position) : "";
+    }
+  }
+  const std::string& memberName(const Member& member) const { return memberNames_.at(&member); }
+  const std::string& suffix(const Constructor& constructor) const { return constructorSuffixes_.at(&constructor); }
+
+  // The C++ names of the fields of `type` and of its shell superclasses,
+  // which the names of a definition's locals and parameters must avoid.
+  std::set<std::string> fieldNames(const Type& type) const {
+    std::set<std::string> taken;
+    for (const Type* above = &type; above; above = shell(above->superclass)) {
+      for (const Field& field : above->fields) taken.insert(cppName(field.name));
+    }
+    return taken;
   }
 
   // ---- The header
@@ -396,6 +446,7 @@ class ShellGenerator {
       if (const Type* implemented = shell(interface)) bases += ", public virtual " + qualified(*implemented);
     }
     const bool interface = type.kind == "interface";
+    const std::string shellName = freeName("shell", fieldNames(type));
     std::string out = "// The shell of the guest " + type.kind + " " + type.binaryName + " (identity " + type.identity +
                       ").\nclass " + name + " : " + bases + " {\n public:\n";
     for (const Field& field : type.fields) {
@@ -409,8 +460,8 @@ class ShellGenerator {
       out += "  ::vesk::core::execution::HostClassPtr hostClass() const override { return javaClass(); }\n";
       for (const Constructor& constructor : type.constructors) {
         for (std::size_t count : counts(constructor)) {
-          out +=
-              "  static std::shared_ptr<" + name + "> create(" + parameterList(constructor.parameters, count) + ");\n";
+          out += "  static std::shared_ptr<" + name + "> create" + suffix(constructor) + "(" +
+                 parameterList(constructor.parameters, count) + ");\n";
         }
       }
       if (allocates(type)) out += "  static std::shared_ptr<" + name + "> create();\n";
@@ -423,7 +474,7 @@ class ShellGenerator {
       }
     }
     for (const Member& member : type.members) {
-      out += "  virtual " + cppType(member.result) + " " + cppName(member.name) + "(" +
+      out += "  virtual " + cppType(member.result) + " " + memberName(member) + "(" +
              parameterList(member.parameters, member.parameters.size()) + ")" +
              (member.kind == "abstract" ? " = 0;\n" : ";\n");
     }
@@ -434,8 +485,8 @@ class ShellGenerator {
           std::string parameters = parameterList(constructor.parameters, count);
           out +=
               "  // Runs the guest constructor for `shell` (a host subclass's object); its handle.\n"
-              "  static ::vesk::core::execution::HostObjectPtr constructShell(const "
-              "::vesk::core::execution::HostObjectPtr& shell" +
+              "  static ::vesk::core::execution::HostObjectPtr constructShell" +
+              suffix(constructor) + "(const ::vesk::core::execution::HostObjectPtr& " + shellName +
               (parameters.empty() ? "" : ", " + parameters) + ");\n";
         }
       }
@@ -443,7 +494,8 @@ class ShellGenerator {
         out +=
             "  // Makes the guest object of `shell` without a guest constructor; its handle.\n"
             "  static ::vesk::core::execution::HostObjectPtr allocateShell(const "
-            "::vesk::core::execution::HostObjectPtr& shell);\n";
+            "::vesk::core::execution::HostObjectPtr& " +
+            shellName + ");\n";
       }
     }
     return out + "};\n\n";
@@ -464,38 +516,47 @@ class ShellGenerator {
       }
     }
     const bool interface = type.kind == "interface";
+    const std::set<std::string> fields = fieldNames(type);
+    const std::string typeName = freeName("type", fields);
+    const std::string identityName = freeName("identity", fields);
+    const std::string argumentsName = freeName("arguments", fields);
+    const std::string resultName = freeName("result", fields);
+    const std::string shellName = freeName("shell", fields);
     out += "inline const ::vesk::core::execution::HostClassPtr& " + self +
-           "::javaClass() {\n  static const ::vesk::core::execution::HostClassPtr type =\n"
+           "::javaClass() {\n  static const ::vesk::core::execution::HostClassPtr " + typeName +
+           " =\n"
            "      ::vesk::core::execution::HostClass::declare(" +
            inQuotes(type.binaryName) +
            ", ::vesk::core::execution::HostClass::Kind::" + (interface ? "Interface" : "Class") + ", " +
            (parent      ? qualified(*parent) + "::javaClass()"
             : interface ? std::string("nullptr")
                         : std::string("::vesk::core::execution::host_classes::object()")) +
-           ", {" + supertypes + "});\n  return type;\n}\n\n";
+           ", {" + supertypes + "});\n  return " + typeName + ";\n}\n\n";
     if (!interface) {
       for (const Constructor& constructor : type.constructors) {
         for (std::size_t count : counts(constructor)) {
           std::string arguments;
           for (std::size_t i = 0; i < count; ++i) arguments += ", arg" + std::to_string(i);
           const std::string parameters = parameterList(constructor.parameters, count);
-          out += "inline std::shared_ptr<" + self + "> " + self + "::create(" + parameters + ") {\n" +
-                 "  return std::dynamic_pointer_cast<" + name + ">(constructShell(std::make_shared<" + name +
-                 ">(::vesk::bridge::JavaApplicationBridge::SuperCall{})" + arguments + "));\n}\n\n";
-          out += "inline ::vesk::core::execution::HostObjectPtr " + self +
-                 "::constructShell(const ::vesk::core::execution::HostObjectPtr& shell" +
-                 (parameters.empty() ? "" : ", " + parameters) + ") {\n" +
-                 "  static constexpr std::string_view identity = " + inQuotes(constructor.identity) + ";\n" +
-                 argumentArray(constructor.parameters, count, "  ") +
-                 "  return ::vesk::bridge::JavaApplicationBridge::construct(javaClass(), shell, identity, "
-                 "arguments);\n}\n\n";
+          out += "inline std::shared_ptr<" + self + "> " + self + "::create" + suffix(constructor) + "(" + parameters +
+                 ") {\n" + "  return std::dynamic_pointer_cast<" + name + ">(constructShell" + suffix(constructor) +
+                 "(std::make_shared<" + name + ">(::vesk::bridge::JavaApplicationBridge::SuperCall{})" + arguments +
+                 "));\n}\n\n";
+          out += "inline ::vesk::core::execution::HostObjectPtr " + self + "::constructShell" + suffix(constructor) +
+                 "(const ::vesk::core::execution::HostObjectPtr& " + shellName +
+                 (parameters.empty() ? "" : ", " + parameters) + ") {\n" + "  static constexpr std::string_view " +
+                 identityName + " = " + inQuotes(constructor.identity) + ";\n" +
+                 argumentArray(constructor.parameters, count, "  ", argumentsName) +
+                 "  return ::vesk::bridge::JavaApplicationBridge::construct(javaClass(), " + shellName + ", " +
+                 identityName + ", " + argumentsName + ");\n}\n\n";
         }
       }
       if (type.allocate) {
         out += "inline ::vesk::core::execution::HostObjectPtr " + self +
-               "::allocateShell(const ::vesk::core::execution::HostObjectPtr& shell) {\n" +
-               "  static constexpr std::string_view identity = " + inQuotes(type.identity) + ";\n" +
-               "  return ::vesk::bridge::JavaApplicationBridge::allocate(javaClass(), shell, identity);\n}\n\n";
+               "::allocateShell(const ::vesk::core::execution::HostObjectPtr& " + shellName + ") {\n" +
+               "  static constexpr std::string_view " + identityName + " = " + inQuotes(type.identity) + ";\n" +
+               "  return ::vesk::bridge::JavaApplicationBridge::allocate(javaClass(), " + shellName + ", " +
+               identityName + ");\n}\n\n";
       }
       if (allocates(type)) {
         out += "inline std::shared_ptr<" + self + "> " + self + "::create() {\n  return std::dynamic_pointer_cast<" +
@@ -505,14 +566,9 @@ class ShellGenerator {
       // The fields of the shell superclasses come first in the table. The
       // accessors' parameters take names that no field of the chain has.
       std::size_t inherited = 0;
-      std::set<std::string> taken;
-      for (const Field& field : type.fields) taken.insert(cppName(field.name));
-      for (const Type* above = parent; above; above = shell(above->superclass)) {
-        inherited += above->fields.size();
-        for (const Field& field : above->fields) taken.insert(cppName(field.name));
-      }
-      const std::string index = freeName("index", taken);
-      const std::string value = freeName("value", taken);
+      for (const Type* above = parent; above; above = shell(above->superclass)) inherited += above->fields.size();
+      const std::string index = freeName("index", fields);
+      const std::string value = freeName("value", fields);
       std::string rows;
       std::string reads;
       std::string writes;
@@ -547,27 +603,30 @@ class ShellGenerator {
                compares + "    default:\n      return " + above + "publicFieldHolds(" + index + ", " + value +
                ");\n  }\n}\n\n";
       }
+      const std::string table = freeName("fields", fields);
+      const std::string all = freeName("all", fields);
+      const std::string own = freeName("own", fields);
       out += "inline const std::vector<::vesk::bridge::JavaApplicationObject::Field>& " + self +
-             "::fieldTable() {\n  static const std::vector<Field> fields = [] {\n    std::vector<Field> all" +
-             (parent ? " = " + qualified(*parent) + "::fieldTable()" : "") + ";\n    const Field own[] = {\n" + rows +
-             "        {}};\n" +
-             "    all.insert(all.end(), std::begin(own), std::end(own) - 1);\n    return all;\n  }();\n"
-             "  return fields;\n}\n\n";
+             "::fieldTable() {\n  static const std::vector<Field> " + table + " = [] {\n    std::vector<Field> " + all +
+             (parent ? " = " + qualified(*parent) + "::fieldTable()" : "") + ";\n    const Field " + own + "[] = {\n" +
+             rows + "        {}};\n    " + all + ".insert(" + all + ".end(), std::begin(" + own + "), std::end(" + own +
+             ") - 1);\n    return " + all + ";\n  }();\n  return " + table + ";\n}\n\n";
       out += "inline std::span<const ::vesk::bridge::JavaApplicationObject::Field> " + self +
              "::publicFields() const noexcept {\n  return fieldTable();\n}\n\n";
     }
     for (const Member& member : type.members) {
       if (member.kind == "abstract") continue;
-      out += "inline " + cppType(member.result) + " " + self + "::" + cppName(member.name) + "(" +
+      out += "inline " + cppType(member.result) + " " + self + "::" + memberName(member) + "(" +
              parameterList(member.parameters, member.parameters.size()) + ") {\n" +
-             "  static const ::vesk::bridge::ShellMember identity(" + inQuotes(member.identity) + ");\n" +
-             argumentArray(member.parameters, member.parameters.size(), "  ");
-      const std::string call = "::vesk::bridge::JavaApplicationBridge::invoke(javaClass(), this, identity, arguments)";
+             "  static const ::vesk::bridge::ShellMember " + identityName + "(" + inQuotes(member.identity) + ");\n" +
+             argumentArray(member.parameters, member.parameters.size(), "  ", argumentsName);
+      const std::string call = "::vesk::bridge::JavaApplicationBridge::invoke(javaClass(), this, " + identityName +
+                               ", " + argumentsName + ")";
       if (member.result == "void") {
         out += "  (void)" + call + ";\n}\n\n";
       } else {
-        out += "  const ::vesk::core::execution::HostValue result = " + call + ";\n  return " +
-               fromHost(member.result, "result") + ";\n}\n\n";
+        out += "  const ::vesk::core::execution::HostValue " + resultName + " = " + call + ";\n  return " +
+               fromHost(member.result, resultName) + ";\n}\n\n";
       }
     }
     return out;
@@ -595,7 +654,7 @@ class ShellGenerator {
              "  HostValue invoke(std::span<const HostValue> arguments) const override {\n"
              "    auto self = objectArgument<" +
              self + ">(argumentAt(arguments, 0), *" + self + "::javaClass());\n";
-      std::string call = "self->" + cppName(stub.member->name) + "(";
+      std::string call = "self->" + memberName(*stub.member) + "(";
       for (std::size_t i = 0; i < stub.member->parameters.size(); ++i) {
         out += "    auto arg" + std::to_string(i) + " = " +
                fromHost(stub.member->parameters[i], "argumentAt(arguments, " + std::to_string(i + 1) + ")") + ";\n";
@@ -638,6 +697,8 @@ class ShellGenerator {
   std::vector<Type> types_;
   std::string manifestName_;
   std::map<std::string, const Type*> byName_;
+  std::map<const Member*, std::string> memberNames_;
+  std::map<const Constructor*, std::string> constructorSuffixes_;
 };
 
 }  // namespace

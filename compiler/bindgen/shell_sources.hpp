@@ -40,6 +40,10 @@
 //   an enum shell                   core::execution::HostObjectPtr (its constant)
 //   anything else                   core::execution::HostValue
 // A guest member whose C++ name is a keyword, or is create, gets "_" after it.
+// An overload whose C++ parameters repeat an earlier one's (a list and a
+// function are both host values) gets "_N" after its name, N its position
+// from 1 among the members of that name; a constructor's `create`s and
+// `constructShell`s likewise, N its position among the constructors.
 //
 // The link section (for the program's links file) holds one application stub
 // per class method and interface member, `ApplicationStub<N>` with N the rank

@@ -305,8 +305,10 @@ HostValue JavaApplicationBridge::invoke(const HostClassPtr& type, JavaApplicatio
 HostValue JavaApplicationBridge::invoke(const HostClassPtr& type, HostObject* receiver, std::string_view memberIdentity,
                                         std::span<const HostValue> arguments) {
   std::shared_ptr<Handler> target = handlerOfClass(type);
-  return target->invoke(ShellMember::unnumbered(memberIdentity),
-                        receiver ? JavaApplicationState::of(*receiver) : nullptr, arguments);
+  JavaApplicationObject* shell = receiver ? JavaApplicationState::of(*receiver) : nullptr;
+  // A receiver that is no shell has no state to find.
+  if (receiver && !shell) throw core::IllegalStateFailure("Missing application state: " + receiver->hostClassName());
+  return target->invoke(ShellMember::unnumbered(memberIdentity), shell, arguments);
 }
 
 values::Value JavaApplicationBridge::invokeHost(const ClassRegistryPtr& loader, const HostObjectPtr& receiver,

@@ -116,13 +116,54 @@ class JavaApplicationObject : public virtual HostObject {
   // since every guest write of a public field also writes the host field (and
   // forgets what was kept here). Touched only on the execution lock.
   //
+  // Per field of that layout too, the host value both sides last agreed on
+  // (Agreed): what the guest side last wrote into the host field, or read
+  // from it and mirrored. While the host field still holds it, host code
+  // left the field alone, so the guest's value stands, even one that changed
+  // in place since (a list added to), which no host write follows.
+  //
   // With them, per field of the layout, the position of the public shell
   // field of its name (-1 for none), found once per layout rather than by
   // name on every crossing.
+  //
+  // An Agreed object is known by identity and not held: the cycle collector
+  // counts a shell's fields' holds alone as what the shell holds.
+  class Agreed {
+   public:
+    void set(const HostValue& value) {
+      reset();
+      if (const HostObjectPtr* object = value.getIf<HostObjectPtr>()) {
+        object_ = *object;
+        address_ = object->get();
+      } else {
+        scalar_ = value;
+      }
+    }
+    void reset() noexcept {
+      scalar_.reset();
+      object_.reset();
+      address_ = nullptr;
+    }
+    // Whether `value` is the value agreed on: the same object (still alive)
+    // or an equal scalar or text.
+    bool holds(const HostValue& value) const {
+      if (const HostObjectPtr* object = value.getIf<HostObjectPtr>()) {
+        return address_ && object->get() == address_ && !object_.expired();
+      }
+      return scalar_ && *scalar_ == value;
+    }
+
+   private:
+    std::optional<HostValue> scalar_;
+    std::weak_ptr<HostObject> object_;
+    const HostObject* address_ = nullptr;
+  };
+
   struct MirroredFields {
     const void* object = nullptr;
     const void* info = nullptr;
     std::vector<std::optional<HostValue>> values;
+    std::vector<Agreed> agreed;
     values::AggregateInfoPtr slotsInfo;
     std::vector<std::ptrdiff_t> slots;
 
@@ -132,8 +173,15 @@ class JavaApplicationObject : public virtual HostObject {
       object = guest;
       info = layout;
       values.assign(fields, std::nullopt);
+      agreed.assign(fields, Agreed());
     }
+    // Forgets everything, the values agreed on included.
     void forget() noexcept { object = nullptr; }
+    // Forgets the host values kept as needing no mirroring (a guest write
+    // happened), and keeps what both sides agreed on.
+    void forgetKept() noexcept {
+      for (std::optional<HostValue>& kept : values) kept.reset();
+    }
   };
 
  protected:
@@ -275,7 +323,9 @@ class JavaApplicationBridge {
   static HostValue invoke(const HostClassPtr& type, JavaApplicationObject* receiver, const ShellMember& member,
                           std::span<const HostValue> arguments);
   // The same for a receiver that may be any host object and an identity
-  // text that is no shell constant.
+  // text that is no shell constant. A receiver that is no
+  // JavaApplicationObject fails with IllegalStateFailure "Missing application
+  // state: " and its host class name.
   static HostValue invoke(const HostClassPtr& type, HostObject* receiver, std::string_view memberIdentity,
                           std::span<const HostValue> arguments);
 

@@ -88,7 +88,8 @@ HostObjectPtr JavaApplicationDispatch::allocate(const std::string& typeIdentity,
     CoreTypePtr type = std::make_shared<const CoreType::Declared>(
         std::make_shared<const core::ir::CoreTypeConstructor::User>(
             std::make_shared<const core::ids::DefinitionReference::External>(runtimeId)),
-        std::vector<CoreTypePtr>{}, aggregate->valueCategory(), core::ir::CoreNullability::NON_NULL);
+        erasedArguments(aggregate->typeParameters().size()), aggregate->valueCategory(),
+        core::ir::CoreNullability::NON_NULL);
     const Value object = execution_.values()->allocate(type);
     return attach(shell, object);
   });
@@ -104,11 +105,15 @@ HostObjectPtr JavaApplicationDispatch::construct(const std::string& constructorI
     if (!parameters.acceptsProvidedPrefix(static_cast<std::int32_t>(arguments.size()))) {
       invalid("Java application argument count does not match");
     }
-    if (target.captureCount() != 0 || target.typeParameterCount() != 0) {
-      invalid("generic or captured Java application callables are not supported");
+    if (target.captureCount() != 0) invalid("captured Java application callables are not supported");
+    // Host code knows a generic class only by its erasure: its object is
+    // made with `Any?` for each type parameter.
+    CoreTypePtr type = *target.receiverType();
+    if (target.receiverTypeParameterCount() != 0) {
+      type = type->substitute(core::ir::openListSubstitutions(
+          erasedArguments(static_cast<std::size_t>(target.receiverTypeParameterCount()))));
     }
-    if (target.receiverTypeParameterCount() != 0) invalid("Java constructors require concrete receiver types");
-    const Value object = execution_.values()->allocate(*target.receiverType());
+    const Value object = execution_.values()->allocate(type);
     Crossing crossing;
     (void)invokeGuest(id, target, bridgeTarget(id), object, arguments, true, crossing);
     object.as<values::ObjectValue>()->initializeUnsetFields(&execution_);
@@ -226,9 +231,11 @@ RuntimeProgram::Callable JavaApplicationDispatch::callable(const DefinitionId& i
 
 void JavaApplicationDispatch::requireJavaCallable(const RuntimeProgram::Callable& callable, std::size_t arguments) {
   if (callable.parameters().size() != arguments) invalid("Java application argument count does not match");
-  if (callable.captureCount() != 0 || callable.typeParameterCount() != 0) {
-    invalid("generic or captured Java application callables are not supported");
-  }
+  if (callable.captureCount() != 0) invalid("captured Java application callables are not supported");
+}
+
+std::vector<CoreTypePtr> JavaApplicationDispatch::erasedArguments(std::size_t count) {
+  return std::vector<CoreTypePtr>(count, core::ir::WellKnownTypes::anyType()->asNullable());
 }
 
 std::vector<CoreTypePtr> JavaApplicationDispatch::receiverTypeArguments(const CoreTypePtr& receiverType,
@@ -294,7 +301,8 @@ Value JavaApplicationDispatch::invokeGuest(const DefinitionId& id, const Runtime
   }
   // The frame is the state, the receiver, the arguments and the receiver's
   // type arguments: on the stack for the usual few, else in one allocation.
-  FrameBuilder slots(1 + (object ? 1 : 0) + arguments.size() + typeArguments->size());
+  FrameBuilder slots(1 + (object ? 1 : 0) + arguments.size() + typeArguments->size() +
+                     static_cast<std::size_t>(callable.typeParameterCount()));
   slots.push(static_cast<const values::RunServices*>(&execution_));
   if (object) slots.push(std::move(receiver));
   if (view && view->integerParameters.size() != arguments.size()) {
@@ -316,6 +324,10 @@ Value JavaApplicationDispatch::invokeGuest(const DefinitionId& id, const Runtime
   }
   if (!target) illegal("Vesk application callable is absent");
   for (const CoreTypePtr& type : *typeArguments) slots.push(type);
+  // A generic method's own type arguments, which host code cannot name.
+  for (std::int32_t i = 0; i < callable.typeParameterCount(); ++i) {
+    slots.push(core::ir::WellKnownTypes::anyType()->asNullable());
+  }
   return target->call(slots.view());
 }
 

@@ -206,6 +206,8 @@ class JavaApplicationDispatch final : public JavaApplicationBridge::Handler,
   Member& resolvedMember(const ShellMember& shellMember);
   interpreter::RuntimeProgram::Callable callable(const core::ids::DefinitionId& id) const;
   static void requireJavaCallable(const interpreter::RuntimeProgram::Callable& callable, std::size_t arguments);
+  // `Any?` `count` times: the type arguments of an erased generic.
+  static std::vector<core::ir::CoreTypePtr> erasedArguments(std::size_t count);
   values::Value invokeGuest(const core::ids::DefinitionId& id, const interpreter::RuntimeProgram::Callable& callable,
                             const interpreter::TracedRoot* target, values::Value receiver,
                             std::span<const HostValue> arguments, bool construct, Crossing& crossing,

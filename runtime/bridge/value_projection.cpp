@@ -365,15 +365,24 @@ void JavaApplicationDispatch::synchronizeFromHost(JavaApplicationObject& shell, 
     if (keep && kept && publicFieldStillHolds(shell, slot, *kept)) continue;
     const HostValue host = readPublicField(shell, slot);
     kept.reset();
+    JavaApplicationObject::Agreed& agreed = mirrored.agreed[index];
+    const bool hostLeftIt = keep && agreed.holds(host);
+    if (keep) {
+      agreed.set(host);
+    } else {
+      agreed.reset();
+    }
     if (!laidOut) {
       object.ensureLayout(info, &execution_);
       laidOut = true;
     }
     const values::FieldKey key = plan.key();
     Value previous = object.rawField(key, info);
+    // Made even when the guest's value stands: the objects the host value
+    // reaches are mirrored on the way.
     Value next = javaValue(plan.type(), host, crossing);
     if (keep && keepsMirrored(host)) kept = host;
-    if (values::equal(previous, next)) continue;
+    if (hostLeftIt || values::equal(previous, next)) continue;
     object.writeRawField(key, next, info);
     object.fieldChanged(key, info, std::move(previous));
   }
@@ -384,13 +393,20 @@ void JavaApplicationDispatch::synchronizeToHost(values::ObjectValue& object, Jav
   if (shell.publicFields().empty() || !crossing.toHost.insert(&object)) return;
   const values::AggregateInfoPtr info = object.hostInfo();
   if (!info) return;
-  JavaApplicationState::mirrored(shell).forget();
+  JavaApplicationObject::MirroredFields& mirrored = JavaApplicationState::mirrored(shell);
+  mirrored.use(&object, info.get(), info->fields().size());
+  mirrored.forgetKept();
+  // Inside a state transaction the guest's values may be undone: nothing is
+  // taken as agreed then.
+  const bool agree = !values::currentStateTransaction();
   const std::vector<std::ptrdiff_t>& slots = fieldSlots(shell, info);
   object.ensureLayout(info, &execution_);
   const values::AggregateInfoPtr current = object.info(&execution_);
   const CoreTypePtr type = object.type();
   for (std::size_t index = 0; index < info->fields().size(); ++index) {
     if (slots[index] < 0) continue;
+    JavaApplicationObject::Agreed& agreed = mirrored.agreed[index];
+    agreed.reset();
     const values::FieldKey key = info->fields()[index].key();
     if (!object.state().sameLocation(info, current, type, key)) continue;
     HostValue host = javaResult(object.rawField(key, info), crossing);
@@ -399,6 +415,7 @@ void JavaApplicationDispatch::synchronizeToHost(values::ObjectValue& object, Jav
     } catch (const core::Failure& failure) {
       illegalWithCause("Vesk application field cannot be written", failure.clone());
     }
+    if (agree) agreed.set(host);
   }
 }
 
@@ -409,11 +426,16 @@ void JavaApplicationDispatch::mirrorField(const HostObjectPtr& receiver, const s
   auto* object = state.as<values::ObjectValue>();
   if (!object) illegal("Java application receiver has no Vesk object");
   // The guest field changed, whether or not its host field follows.
-  JavaApplicationState::mirrored(*shell).forget();
+  JavaApplicationObject::MirroredFields& mirrored = JavaApplicationState::mirrored(*shell);
+  mirrored.forgetKept();
   const values::AggregateInfoPtr info = object->hostInfo();
   if (!info) return;
-  for (const values::FieldPlan& plan : info->fields()) {
+  mirrored.use(object, info.get(), info->fields().size());
+  for (std::size_t index = 0; index < info->fields().size(); ++index) {
+    const values::FieldPlan& plan = info->fields()[index];
     if (plan.name() != fieldName) continue;
+    JavaApplicationObject::Agreed& agreed = mirrored.agreed[index];
+    agreed.reset();
     const std::ptrdiff_t slot = shell->publicFieldIndex(fieldName);
     if (slot < 0 || !object->state().sameLocation(info, object->info(&execution_), object->type(), plan.key())) return;
     Crossing crossing;
@@ -423,6 +445,7 @@ void JavaApplicationDispatch::mirrorField(const HostObjectPtr& receiver, const s
     } catch (const core::Failure& failure) {
       illegalWithCause("Vesk application field cannot be written", failure.clone());
     }
+    if (!values::currentStateTransaction()) agreed.set(host);
     return;
   }
 }

@@ -319,6 +319,45 @@ TEST(ShellSources, AShellSubclassReachesItsFieldsByPositionAfterTheInheritedOnes
   }
 }
 
+TEST(ShellSources, OverloadsThatCppHoldsAlikeTakeTheirPositionAndLocalsAvoidTheFields) {
+  // A list and a function are both host values in C++: the second
+  // constructor and the second bind would repeat the first ones. Fields
+  // named like the definitions' locals push those to other names.
+  auto id = [](char c) { return std::string(64, c) + ":0"; };
+  const std::string manifest = "vesk-shell-manifest 1\ntype class a.C " + id('c') +
+                               "\nfield identity java.util.List\nfield fields int\n"
+                               "constructor " +
+                               id('1') +
+                               " 1 java.util.List double\n"
+                               "constructor " +
+                               id('2') +
+                               " 1 java.util.function.Supplier double\n"
+                               "method " +
+                               id('3') +
+                               " bind java.lang.Runnable java.lang.Runnable\n"
+                               "method " +
+                               id('4') +
+                               " bind java.util.function.Consumer java.util.function.Consumer\n"
+                               "end\n";
+  const ShellSources shells = generateShellSources(manifest, "program.shells", "h.hpp");
+  for (const std::string& text : {
+           std::string(
+               "static std::shared_ptr<C> create(const ::vesk::core::execution::HostValue& arg0, double arg1);"),
+           std::string("static std::shared_ptr<C> create(const ::vesk::core::execution::HostValue& arg0);"),
+           std::string("static std::shared_ptr<C> create_2(const ::vesk::core::execution::HostValue& arg0);"),
+           std::string("return std::dynamic_pointer_cast<C>(constructShell_2(std::make_shared<C>("),
+           std::string(
+               "virtual ::vesk::core::execution::HostValue bind(const ::vesk::core::execution::HostValue& arg0);"),
+           std::string("virtual ::vesk::core::execution::HostValue bind_2(const ::vesk::core::execution::HostValue& "
+                       "arg0);"),
+           std::string("static const ::vesk::bridge::ShellMember identity_(\"" + id('4') + "\");"),
+           std::string("static const std::vector<Field> fields_ = [] {"),
+       }) {
+    EXPECT_NE(shells.header.find(text), std::string::npos) << text;
+  }
+  EXPECT_NE(shells.linkSection.find("self->bind_2(arg0)"), std::string::npos);
+}
+
 TEST(ShellSources, AMemberNamedCreateIsWrittenBesideTheShellsCreate) {
   const std::string identity = std::string(64, 'c') + ":0";
   const std::string manifest = "vesk-shell-manifest 1\ntype class a.B " + identity + "\nconstructor " +

@@ -188,7 +188,7 @@ struct ShellModule {
            "}\n"
            "public value Point(val x: Integer)\n"
            "public class Empty\n"
-           "public class Holder<T>(val item: T)\n"
+           "public class Holder<T>(val item: T) {\n  fun map<R>(change: (T) -> R): R = change(item)\n}\n"
            "private class Secret(val x: Integer)\n";
     std::ofstream(list) << "# the shells\nmodule shapes 1\n" << lines;
   }
@@ -209,7 +209,8 @@ TEST(Veskc, WritesTheShellManifestOfTheListedTypes) {
   const ShellModule module(
       "shell fixture.shapes.Box\nshell fixture.shapes.Shape\nshell fixture.shapes.Solid\n"
       "shell fixture.shapes.Tint\nshell fixture.shapes.Mixed\nshell fixture.shapes.Base\n"
-      "shell fixture.shapes.Point\nshell fixture.shapes.Empty\n");
+      "shell fixture.shapes.Point\nshell fixture.shapes.Empty\nshell fixture.shapes.Holder\n"
+      "shell fixture.shapes.Secret\n");
   const ChildRun run = module.compile();
   ASSERT_EQ(run.status, 0) << run.output;
   const std::string manifest = readFile(module.manifest);
@@ -236,6 +237,13 @@ TEST(Veskc, WritesTheShellManifestOfTheListedTypes) {
             "type class fixture.shapes.Empty ID\n"
             "constructor ID 0\n"
             "end\n"
+            // A generic type's parameters are plain objects.
+            "type class fixture.shapes.Holder ID\n"
+            "field item java.lang.Object\n"
+            "constructor ID 1 java.lang.Object\n"
+            "allocate\n"
+            "method ID map java.lang.Object java.util.function.Function\n"
+            "end\n"
             "type enum fixture.shapes.Mixed ID\n"
             "constant Plain\n"
             "constant Valued\n"
@@ -244,6 +252,11 @@ TEST(Veskc, WritesTheShellManifestOfTheListedTypes) {
             "type value fixture.shapes.Point ID\n"
             "field x int\n"
             "constructor ID 1 int\n"
+            "end\n"
+            "type class fixture.shapes.Secret ID\n"
+            "field x int\n"
+            "constructor ID 1 int\n"
+            "allocate\n"
             "end\n"
             "type interface fixture.shapes.Shape ID\n"
             "abstract ID area int\n"
@@ -270,11 +283,6 @@ TEST(Veskc, RefusesAShellListNamingATypeWithoutAShell) {
   const std::vector<Case> cases{
       {"shell fixture.shapes.Missing\n",
        "veskc: error: shells.bindings:3: shell type fixture.shapes.Missing is not a type of module shapes\n"},
-      {"shell fixture.shapes.Holder\n",
-       "veskc: error: shells.bindings:3: shell type fixture.shapes.Holder is generic; a shell stands for a concrete "
-       "type\n"},
-      {"shell fixture.shapes.Secret\n",
-       "veskc: error: shells.bindings:3: shell type fixture.shapes.Secret is private\n"},
       {"shell fixture.shapes.Box\nshell fixture.shapes.Box\n",
        "veskc: error: shells.bindings:4: shell type fixture.shapes.Box is listed twice\n"},
       {"shell fixture.shapes.Box extra\n", "veskc: error: shells.bindings:3: unexpected text after the shell line\n"},

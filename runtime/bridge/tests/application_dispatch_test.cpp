@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -282,6 +283,12 @@ TEST_F(DispatchFixture, ARequestFailsWithTheDispatchsMessages) {
       {"unbound receiver",
        [&] { (void)JavaApplicationBridge::invoke(CounterShell::type(), unbound.get(), counterIds().add, one); },
        "java.lang.IllegalStateException: Java application receiver has no Vesk object"},
+      {"receiver that is no shell",
+       [&] {
+         NotAShellObject plain;
+         (void)JavaApplicationBridge::invoke(CounterShell::type(), &plain, counterIds().add, one);
+       },
+       "java.lang.IllegalStateException: Missing application state: java.lang.Object"},
       {"constructor of a method",
        [&] { (void)JavaApplicationBridge::construct(CounterShell::type(), unbound, counterIds().add, one); },
        "java.lang.IllegalArgumentException: Java application constructor declaration is not unique"},
@@ -440,6 +447,35 @@ TEST_F(DispatchFixture, HostFieldsAndGuestFieldsFollowEachOther) {
   const HostValue ringBack = JavaApplicationBridge::toJava(loader, JavaApplicationState::get(linked(0)));
   EXPECT_EQ(dynamic_cast<CounterShell&>(*ringBack.object()).next.get(), ring[1].get());
   for (std::size_t i = 0; i < ring.size(); ++i) linked(i).next = nullptr;
+}
+
+TEST_F(DispatchFixture, AGuestChangeNoHostWriteFollowsStandsUntilHostCodeWritesTheField) {
+  HostObjectPtr handle = CounterShell::create(1, "one");
+  auto& shell = dynamic_cast<CounterShell&>(*handle);
+  const values::Value object = JavaApplicationState::get(shell);
+  auto* guest = object.as<values::ObjectValue>();
+  const auto& fields = guest->info()->fields();
+  const auto labelPlan =
+      std::find_if(fields.begin(), fields.end(), [](const values::FieldPlan& plan) { return plan.name() == "label"; });
+  ASSERT_NE(labelPlan, fields.end());
+  const values::FieldKey label = labelPlan->key();
+  const auto changeInPlace = [&](const std::string& text) {
+    guest->writeRawField(label, values::Value::string(values::GuestString::fromUtf8(text)));
+  };
+
+  // A guest write reaches the shell; a later change of the guest field that
+  // no host write follows (a list added to) survives the next crossing back.
+  JavaApplicationBridge::writeField(loader, handle, "label",
+                                    values::Value::string(values::GuestString::fromUtf8("written")));
+  EXPECT_EQ(shell.label, "written");
+  changeInPlace("changed in place");
+  EXPECT_EQ(shell.labelText(), "changed in place");
+  // Host code writing the field still reaches the guest object, and the
+  // guest's own changes stand again after that.
+  shell.label = "host";
+  EXPECT_EQ(shell.labelText(), "host");
+  changeInPlace("changed again");
+  EXPECT_EQ(shell.labelText(), "changed again");
 }
 
 // Cycles that run through host objects: two counters whose shells refer to
