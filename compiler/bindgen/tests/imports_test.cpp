@@ -73,6 +73,16 @@ modules::LoadedModule loadedModule(const std::string& name, const std::vector<st
                                                         FileKind::Source, binding)}};
 }
 
+// A workspace of the given modules after a small standard library.
+modules::Workspace workspaceOf(std::vector<modules::LoadedModule> modules) {
+  modules.insert(modules.begin(), loadedModule("std", {}, false, "core/exception.vesk",
+                                               "package std.core\npublic class Exception(val message: String)\n"));
+  return modules::Workspace{modules::makeSourceUnit(core::source::ModuleSourceCoordinate(
+                                                        core::source::ModuleCoordinate("bootstrap", 1), "module.vesk"),
+                                                    "", FileKind::Source),
+                            std::move(modules)};
+}
+
 TEST(BindingImports, NameTheOtherModulesGuestTypesAndCompile) {
   const std::vector<DeclarationFile> files = kitProgram();
   ASSERT_EQ(files.size(), 3u);
@@ -98,19 +108,14 @@ TEST(BindingImports, NameTheOtherModulesGuestTypesAndCompile) {
 
   // The sources compile as three binding modules and an application that
   // hands a platform list to the kit.
-  modules::Workspace workspace{
-      modules::makeSourceUnit(
-          core::source::ModuleSourceCoordinate(core::source::ModuleCoordinate("bootstrap", 1), "module.vesk"), "",
-          FileKind::Source),
-      {loadedModule("std", {}, false, "core/exception.vesk",
-                    "package std.core\npublic class Exception(val message: String)\n"),
-       loadedModule("java.base", {"std"}, true, "lang.vesk", generateGuestModule(files[1]).source),
-       loadedModule("java.base", {"std"}, true, "util.vesk", generateGuestModule(files[2]).source),
-       loadedModule("ui.kit", {"std", "java.base"}, true, "kit.vesk", kit.source),
-       loadedModule("qorvex.cli", {"ui.kit", "java.base"}, false, "main.vesk",
-                    "import ui.kit.internal.*\nimport java.base.util.JavaList\n"
-                    "fun main() {\n  val basket = basketNew()\n  val held = basket.contents()\n"
-                    "  if (held != null) basket.fill(held)\n  basketShut(basket)\n}\n")}};
+  modules::Workspace workspace =
+      workspaceOf({loadedModule("java.base", {"std"}, true, "lang.vesk", generateGuestModule(files[1]).source),
+                   loadedModule("java.base", {"std"}, true, "util.vesk", generateGuestModule(files[2]).source),
+                   loadedModule("ui.kit", {"std", "java.base"}, true, "kit.vesk", kit.source),
+                   loadedModule("qorvex.cli", {"ui.kit", "java.base"}, false, "main.vesk",
+                                "import ui.kit.internal.*\nimport java.base.util.JavaList\n"
+                                "fun main() {\n  val basket = basketNew()\n  val held = basket.contents()\n"
+                                "  if (held != null) basket.fill(held)\n  basketShut(basket)\n}\n")});
   // One module of two files: merge the platform's.
   workspace.modules[1].sources.push_back(workspace.modules[2].sources.front());
   workspace.modules.erase(workspace.modules.begin() + 2);
@@ -180,18 +185,13 @@ TEST(BindingImports, AnInheritedMemberDeclaredOnAViewIsKeyedAndCalledAsItsOwners
 
   // The redeclared member compiles beside the inherited one, and a call of
   // it on the server is the view's.
-  modules::Workspace workspace{
-      modules::makeSourceUnit(
-          core::source::ModuleSourceCoordinate(core::source::ModuleCoordinate("bootstrap", 1), "module.vesk"), "",
-          FileKind::Source),
-      {loadedModule("std", {}, false, "core/exception.vesk",
-                    "package std.core\npublic class Exception(val message: String)\n"),
-       loadedModule("web.inject", {"std"}, true, "life.vesk", life.source),
-       loadedModule("web.runtime", {"std", "web.inject"}, true, "server.vesk", server.source),
-       loadedModule("app", {"web.runtime", "web.inject"}, false, "main.vesk",
-                    "import web.runtime.Server\nimport web.inject.LifeCycle\n"
-                    "fun stop(server: Server, life: LifeCycle) {\n  server.close()\n  life.close()\n}\n"
-                    "fun main() {}\n")}};
+  modules::Workspace workspace =
+      workspaceOf({loadedModule("web.inject", {"std"}, true, "life.vesk", life.source),
+                   loadedModule("web.runtime", {"std", "web.inject"}, true, "server.vesk", server.source),
+                   loadedModule("app", {"web.runtime", "web.inject"}, false, "main.vesk",
+                                "import web.runtime.Server\nimport web.inject.LifeCycle\n"
+                                "fun stop(server: Server, life: LifeCycle) {\n  server.close()\n  life.close()\n}\n"
+                                "fun main() {}\n")});
   DiagnosticSink sink;
   auto program = semantic::compileWorkspace(workspace, sink);
   ASSERT_TRUE(program.has_value()) << sink.formatAll() << "\n---\n" << server.source;
