@@ -413,6 +413,29 @@ ShellList readShellList(std::string_view text, std::string name) {
   return list;
 }
 
+namespace {
+
+// Whether `ancestor`, a class the file declares or imports, is a proper
+// supertype of `declaration`; supertypes the file does not name are looked
+// up in the files that declare them.
+bool inherits(const DeclarationFile& file, const std::vector<DeclarationFile>& importable,
+              const ClassDeclaration& declaration, const std::string& ancestor, int depth = 0) {
+  if (depth > 64 || !file.findVisible(ancestor)) return false;
+  std::vector<BindingTypePtr> supertypes = declaration.interfaces;
+  if (declaration.superclass) supertypes.push_back(declaration.superclass);
+  for (const auto& type : supertypes) {
+    if (type->name == ancestor) return true;
+    const ClassDeclaration* parent = file.findVisible(type->name);
+    for (auto other = importable.begin(); !parent && other != importable.end(); ++other) {
+      parent = other->find(type->name);
+    }
+    if (parent && inherits(file, importable, *parent, ancestor, depth + 1)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 DeclarationFile parseDeclarations(std::string_view text, std::string name,
                                   const std::vector<DeclarationFile>& importable) {
   DeclarationFile file;
@@ -534,6 +557,9 @@ DeclarationFile parseDeclarations(std::string_view text, std::string name,
               member.member.borrowed = true;
             } else if (flag == "descriptor" && !member.member.descriptorOverride) {
               member.member.descriptorOverride = line.word();
+            } else if (flag == "owner" && member.member.owner.empty()) {
+              if (member.member.kind != MemberKind::InstanceMethod) line.fail("only an instance method has an owner");
+              member.member.owner = line.name();
             } else {
               line.fail("unexpected " + flag + " after the member");
             }
@@ -613,6 +639,15 @@ DeclarationFile parseDeclarations(std::string_view text, std::string name,
       declaration.members.push_back(member.member);
     }
     file.classes.push_back(declaration);
+  }
+  for (const auto& declaration : file.classes) {
+    for (const auto& member : declaration.members) {
+      if (!member.owner.empty() && !inherits(file, importable, declaration, member.owner)) {
+        Line("", file.name, member.line)
+            .fail("owner " + member.owner + " of " + member.name + " is no declared or imported ancestor of " +
+                  declaration.binaryName);
+      }
+    }
   }
   return file;
 }

@@ -59,6 +59,10 @@ struct MemberDeclaration {
   // The descriptor as written, when it overrides the derived one (a host
   // result wider than the declared one).
   std::optional<std::string> descriptorOverride;
+  // An instance method that the class inherits, declared on it by a view:
+  // the binary name of the ancestor that declares it on the host, from an
+  // `owner` flag, which names the key's owner; empty for the class itself.
+  std::string owner;
   int line = 0;
 };
 
@@ -130,7 +134,8 @@ struct DeclarationFile {
 // not a class's or is the class's second, a via line that is the class's
 // second or a callback's, an import of a class that no file
 // of `importable` declares (or that is a callback, or that this file
-// declares too), an import line twice.
+// declares too), an import line twice, an owner flag that is not an
+// instance method's or names no declared or imported ancestor of its class.
 DeclarationFile parseDeclarations(std::string_view text, std::string name,
                                   const std::vector<DeclarationFile>& importable = {});
 

@@ -272,8 +272,9 @@ class Generator {
                              : member.kind == MemberKind::StaticMethod ? "static_method"
                                                                        : "instance_method";
     const std::string descriptor = checkedDescriptor(member);
-    call.key = key(kind, owner.binaryName, member.name, descriptor, signature);
-    calls_.push_back(HostCall{call.key, kind, owner.binaryName, member.name, descriptor, signature, member.borrowed});
+    const std::string& hostOwner = member.owner.empty() ? owner.binaryName : member.owner;
+    call.key = key(kind, hostOwner, member.name, descriptor, signature);
+    calls_.push_back(HostCall{call.key, kind, hostOwner, member.name, descriptor, signature, member.borrowed});
     const std::string overload = (receiver == "this" ? owner.binaryName + "#" : std::string()) + guestName + "(" +
                                  signature.substr(1, signature.find(')') - 1) + ")";
     if (!overloads_.insert(overload).second) {

@@ -269,6 +269,22 @@ class Writer {
         if (kind && member.name == call.member && descriptor == call.descriptor) return {found, &member, nullptr};
       }
     }
+    // An inherited member that a view declares on a class below its owner:
+    // the stub takes the receiver as the owner, whose facade the view's file
+    // sees.
+    const std::string hash = call.key.substr(call.key.find(':') + 1, 64);
+    for (const auto& file : files_) {
+      if (moduleHash(file.module, file.version) != hash) continue;
+      for (const auto& declaration : file.classes) {
+        for (const auto& member : declaration.members) {
+          if (member.owner != call.owner || member.name != call.member || call.kind != "instance_method") continue;
+          if (member.descriptorOverride.value_or(derivedDescriptor(member)) != call.descriptor) continue;
+          Owner viewed{&file, nullptr};
+          viewed.declaration = declared(viewed, call.owner);
+          if (viewed.declaration) return {viewed, &member, nullptr};
+        }
+      }
+    }
     throw core::InvalidArgumentFailure("host-call key " + call.key + " matches no declared member");
   }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,16 @@ modules::LoadedModule loadedModule(const std::string& name, const std::vector<st
                                                         FileKind::Source, binding)}};
 }
 
+// A workspace of the given modules after a small standard library.
+modules::Workspace workspaceOf(std::vector<modules::LoadedModule> modules) {
+  modules.insert(modules.begin(), loadedModule("std", {}, false, "core/exception.vesk",
+                                               "package std.core\npublic class Exception(val message: String)\n"));
+  return modules::Workspace{modules::makeSourceUnit(core::source::ModuleSourceCoordinate(
+                                                        core::source::ModuleCoordinate("bootstrap", 1), "module.vesk"),
+                                                    "", FileKind::Source),
+                            std::move(modules)};
+}
+
 TEST(BindingImports, NameTheOtherModulesGuestTypesAndCompile) {
   const std::vector<DeclarationFile> files = kitProgram();
   ASSERT_EQ(files.size(), 3u);
@@ -97,19 +108,14 @@ TEST(BindingImports, NameTheOtherModulesGuestTypesAndCompile) {
 
   // The sources compile as three binding modules and an application that
   // hands a platform list to the kit.
-  modules::Workspace workspace{
-      modules::makeSourceUnit(
-          core::source::ModuleSourceCoordinate(core::source::ModuleCoordinate("bootstrap", 1), "module.vesk"), "",
-          FileKind::Source),
-      {loadedModule("std", {}, false, "core/exception.vesk",
-                    "package std.core\npublic class Exception(val message: String)\n"),
-       loadedModule("java.base", {"std"}, true, "lang.vesk", generateGuestModule(files[1]).source),
-       loadedModule("java.base", {"std"}, true, "util.vesk", generateGuestModule(files[2]).source),
-       loadedModule("ui.kit", {"std", "java.base"}, true, "kit.vesk", kit.source),
-       loadedModule("qorvex.cli", {"ui.kit", "java.base"}, false, "main.vesk",
-                    "import ui.kit.internal.*\nimport java.base.util.JavaList\n"
-                    "fun main() {\n  val basket = basketNew()\n  val held = basket.contents()\n"
-                    "  if (held != null) basket.fill(held)\n  basketShut(basket)\n}\n")}};
+  modules::Workspace workspace =
+      workspaceOf({loadedModule("java.base", {"std"}, true, "lang.vesk", generateGuestModule(files[1]).source),
+                   loadedModule("java.base", {"std"}, true, "util.vesk", generateGuestModule(files[2]).source),
+                   loadedModule("ui.kit", {"std", "java.base"}, true, "kit.vesk", kit.source),
+                   loadedModule("qorvex.cli", {"ui.kit", "java.base"}, false, "main.vesk",
+                                "import ui.kit.internal.*\nimport java.base.util.JavaList\n"
+                                "fun main() {\n  val basket = basketNew()\n  val held = basket.contents()\n"
+                                "  if (held != null) basket.fill(held)\n  basketShut(basket)\n}\n")});
   // One module of two files: merge the platform's.
   workspace.modules[1].sources.push_back(workspace.modules[2].sources.front());
   workspace.modules.erase(workspace.modules.begin() + 2);
@@ -131,6 +137,93 @@ TEST(BindingImports, StubsUseTheDeclaringFilesFacadeAndEachClassIsLinkedOnce) {
   ASSERT_NE(source.find(row), std::string::npos);
   EXPECT_EQ(source.find(row, source.find(row) + 1), std::string::npos);
   EXPECT_EQ(source.find("\"ui.kit.internal\", \"JavaList\""), std::string::npos);
+}
+
+// The framework's life cycle as its injection view declares it, and a
+// runtime view whose server declares the inherited close again, keyed by
+// the life cycle that declares it on the host.
+const std::string kLife = R"(module web.inject 1
+package web.inject
+interface web.LifeCycle
+  cpp vesk::web::LifeCycle web/life.hpp
+  method close() void
+)";
+const std::string kServer = R"(module web.runtime 1
+package web.runtime
+import web.LifeCycle
+interface web.Application extends web.LifeCycle
+  cpp vesk::web::Application web/server.hpp
+  method close() void owner web.LifeCycle
+interface web.Server extends web.Application
+  cpp vesk::web::Server web/server.hpp
+  method port() int
+  method close() void owner web.LifeCycle
+)";
+
+TEST(BindingImports, AnInheritedMemberDeclaredOnAViewIsKeyedAndCalledAsItsOwners) {
+  const std::vector<DeclarationFile> files = parseDeclarationSet({{"server", kServer}, {"life", kLife}});
+  const GuestModule life = generateGuestModule(files[1]);
+  const GuestModule server = generateGuestModule(files[0]);
+  ASSERT_EQ(server.calls.size(), 3u);
+  // Both of the view's declarations are one key: the owner's member under
+  // the view's module, not the injection view's key.
+  EXPECT_EQ(server.calls[0].key, server.calls[2].key);
+  EXPECT_TRUE(server.calls[0].key.ends_with(":instance_method:web.LifeCycle:close:()V")) << server.calls[0].key;
+  EXPECT_NE(server.calls[0].key.find(moduleHash("web.runtime", 1)), std::string::npos);
+  EXPECT_NE(server.calls[0].key, keyOf(life, "close"));
+  EXPECT_NE(server.source.find("  fun close(): Void"), std::string::npos) << server.source;
+
+  // Its stub takes any life cycle as the receiver, the injection view's
+  // facade, and the owner's row stays the injection view's.
+  const std::string source = generateLinkTables(files, {server.calls[0].key, keyOf(server, "port")});
+  EXPECT_NE(source.find("borrowedObject<vesk::web::LifeCycle>(argumentAt(arguments, 0), "
+                        "*vesk::web::LifeCycle::javaClass())"),
+            std::string::npos)
+      << source;
+  EXPECT_NE(source.find("borrowedObject<vesk::web::Server>(argumentAt(arguments, 0)"), std::string::npos);
+  EXPECT_EQ(source.find("\"web.runtime\", \"LifeCycle\""), std::string::npos);
+
+  // The redeclared member compiles beside the inherited one, and a call of
+  // it on the server is the view's.
+  modules::Workspace workspace =
+      workspaceOf({loadedModule("web.inject", {"std"}, true, "life.vesk", life.source),
+                   loadedModule("web.runtime", {"std", "web.inject"}, true, "server.vesk", server.source),
+                   loadedModule("app", {"web.runtime", "web.inject"}, false, "main.vesk",
+                                "import web.runtime.Server\nimport web.inject.LifeCycle\n"
+                                "fun stop(server: Server, life: LifeCycle) {\n  server.close()\n  life.close()\n}\n"
+                                "fun main() {}\n")});
+  DiagnosticSink sink;
+  auto program = semantic::compileWorkspace(workspace, sink);
+  ASSERT_TRUE(program.has_value()) << sink.formatAll() << "\n---\n" << server.source;
+  std::vector<std::string> keys(program->hostCallKeys.begin(), program->hostCallKeys.end());
+  EXPECT_NE(std::find(keys.begin(), keys.end(), server.calls[0].key), keys.end());
+  EXPECT_NE(std::find(keys.begin(), keys.end(), keyOf(life, "close")), keys.end());
+}
+
+TEST(BindingImports, AnOwnerIsAnAncestorThatTheFileSees) {
+  const std::string head = "module web.runtime 1\npackage web.runtime\n";
+  const std::string server = "interface web.Server extends web.LifeCycle\n  cpp S s.hpp\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {head + "import web.LifeCycle\ninterface web.Other\n  cpp O o.hpp\n  method close() void owner web.LifeCycle\n",
+       "server:6: owner web.LifeCycle of close is no declared or imported ancestor of web.Other"},
+      {head + server + "  method close() void owner web.LifeCycle\n",
+       "server:5: owner web.LifeCycle of close is no declared or imported ancestor of web.Server"},
+      {head + "import web.LifeCycle\n" + server + "  method close() void owner web.Server\n",
+       "server:6: owner web.Server of close is no declared or imported ancestor of web.Server"},
+      {head + "import web.LifeCycle\nclass web.Made implements web.LifeCycle\n  cpp M m.hpp\n"
+              "  static make() void owner web.LifeCycle\n",
+       "server:6: only an instance method has an owner"},
+      {head + "import web.LifeCycle\n" + server + "  method close() void owner web.LifeCycle owner web.LifeCycle\n",
+       "server:6: unexpected owner after the member"},
+  };
+  for (const auto& [text, message] : cases) {
+    try {
+      parseDeclarationSet({{"server", text}, {"life", kLife}});
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const core::InvalidArgumentFailure& failure) {
+      EXPECT_EQ(failure.messageText(), message) << text;
+    }
+  }
 }
 
 TEST(BindingImports, FaultsNameTheFileAndLine) {

@@ -1,8 +1,7 @@
 // The container program's generated application stubs called directly, as
-// the bridge would call them: the container's three members, and the members
-// of the embedded server's binding interface (its own four; close is the
-// injection view's life cycle's), which no host class implements, so that
-// every call of them fails.
+// the bridge would call them: the container's three members, and the five
+// members of the embedded server's binding interface, which no host class
+// implements, so that every call of them fails.
 
 #include <gtest/gtest.h>
 
@@ -76,10 +75,10 @@ TEST(ContainerStubs, TheContainersMembersAndTheEmbeddedServersFailingOnes) {
             "java.lang.ClassCastException: class java.lang.String cannot be cast to class di.Container");
 
   const auto server = manifestMembers("micronaut.runtime.runtime.server.EmbeddedServer");
-  ASSERT_EQ(server.size(), 4u);
+  ASSERT_EQ(server.size(), 5u);
   auto real = std::make_shared<qorvex::runtime::web::LoopbackEmbeddedServer>(
       qorvex::runtime::web::ServerSettings{}, [] { return qorvex::runtime::web::RequestHandler{}; });
-  for (const char* name : {"getHost", "getPort", "getURI", "isServer"}) {
+  for (const char* name : {"close", "getHost", "getPort", "getURI", "isServer"}) {
     const auto& call = stub(server.at(name));
     EXPECT_EQ(outcome(call, {HostValue()}), "java.lang.NullPointerException") << name;
     EXPECT_EQ(outcome(call, {HostValue(vesk::core::execution::HostObjectPtr(real))}),
