@@ -156,6 +156,7 @@ void GuestHeap::exitLock() noexcept {
   if (threadRecord.lockDepth > 0) --threadRecord.lockDepth;
 }
 bool GuestHeap::holdsLock() noexcept { return threadRecord.lockDepth > 0; }
+int GuestHeap::lockDepth() noexcept { return threadRecord.lockDepth; }
 void GuestHeap::setLockDiscipline(bool enabled) noexcept { discipline.store(enabled); }
 bool GuestHeap::lockDiscipline() noexcept { return discipline.load(); }
 

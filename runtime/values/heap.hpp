@@ -164,6 +164,8 @@ class GuestHeap {
   static void enterLock() noexcept;
   static void exitLock() noexcept;
   static bool holdsLock() noexcept;
+  // The calling thread's holds (0 when it holds none).
+  static int lockDepth() noexcept;
   // With the discipline on, a release on a thread that does not hold the
   // lock is queued instead of performed. Off until a run turns it on, so
   // single-threaded tools and tests release at once.

@@ -69,8 +69,8 @@ class PendingFailure {
 // frame slots, state cells, host handles, queued releases) keeps counts the
 // graph does not explain, so trial deletion never frees it; what the host
 // objects that guest objects own (their shells) hold, the run's
-// HostReferences (`hosts`) reports to the collection.
-thread_local int lockHolds = 0;
+// HostReferences (`hosts`) reports to the collection. The heap counts the
+// thread's holds, so the first and last of them are its depth of 1.
 
 void safePoint(const values::HostReferences* hosts) noexcept {
   try {
@@ -84,11 +84,10 @@ SchedulerBindings heapBindings(const values::HostReferences* hosts) {
   SchedulerBindings bindings;
   bindings.holdTaken = [hosts] {
     values::GuestHeap::enterLock();
-    if (++lockHolds == 1) safePoint(hosts);
+    if (values::GuestHeap::lockDepth() == 1) safePoint(hosts);
   };
   bindings.holdReleased = [hosts] {
-    if (lockHolds == 1) safePoint(hosts);
-    if (lockHolds > 0) --lockHolds;
+    if (values::GuestHeap::lockDepth() == 1) safePoint(hosts);
     values::GuestHeap::exitLock();
   };
   // A host call made while a state transaction of this run is open on the
