@@ -174,7 +174,7 @@ ShapePtr SerializationRuntime::aggregate(const CoreTypePtr& type, const Definiti
       renamed && !renamed->values().empty()) {
     typeName = firstText(renamed->values());
   }
-  if (blankName(typeName)) throw ShapeException("VESK-SERIALIZATION-NAME", "serialized type name is blankName", "$");
+  if (blankName(typeName)) throw ShapeException("VESK-SERIALIZATION-NAME", "serialized type name is blank", "$");
 
   const DefinitionId& nameId = annotationId("SerialName");
   const DefinitionId& ignoreId = annotationId("SerialIgnore");
@@ -189,7 +189,7 @@ ShapePtr SerializationRuntime::aggregate(const CoreTypePtr& type, const Definiti
         renamed && !renamed->empty()) {
       name = firstText(*renamed);
     }
-    if (blankName(name)) throw ShapeException("VESK-SERIALIZATION-NAME", "serialized field name is blankName", "$");
+    if (blankName(name)) throw ShapeException("VESK-SERIALIZATION-NAME", "serialized field name is blank", "$");
     ShapePtr shape;
     if (!ignored) {
       if (!names.emplace(name, plan.index()).second) {
