@@ -189,6 +189,14 @@ class DeferredShape final : public Shape {
 // `shape` with every DeferredShape replaced by what it resolves to.
 ShapePtr resolve(ShapePtr shape);
 
+// `shape` itself, or the shape a deferred one stands for, kept alive by
+// `hold`; only a deferred shape costs a reference.
+inline const Shape& settled(const ShapePtr& shape, ShapePtr& hold) {
+  if (shape->kind() != Shape::Kind::DEFERRED) return *shape;
+  hold = resolve(shape);
+  return *hold;
+}
+
 // A type that cannot be serialized: the message, the code
 // ("VESK-SERIALIZATION-...") and the path.
 class ShapeException final : public core::FailureKind<ShapeException, core::RuntimeFailure> {
