@@ -37,10 +37,12 @@ class TokenWriterPlan final : public CompiledWriterPlan {
 class TokenDataFormat final : public DataFormat {
  public:
   explicit TokenDataFormat(const TokenDataRuntime& runtime) : runtime_(runtime) {}
-  std::shared_ptr<const CompiledReaderPlan> compileReader(const ShapePtr& shape) const override {
+  std::shared_ptr<const CompiledReaderPlan> compileReader(const ShapePtr& shape,
+                                                          const SerializationRuntime&) const override {
     return std::make_shared<TokenReaderPlan>(runtime_, shape);
   }
-  std::shared_ptr<const CompiledWriterPlan> compileWriter(const ShapePtr& shape) const override {
+  std::shared_ptr<const CompiledWriterPlan> compileWriter(const ShapePtr& shape,
+                                                          const SerializationRuntime&) const override {
     return std::make_shared<TokenWriterPlan>(runtime_, shape);
   }
   VeskThrownException shapeFailure(const ShapeException& failure, const ExecutionState& state,
