@@ -39,7 +39,13 @@
 #     library's included, and of its binding roots' files), and the
 #     generator writes their shells (<name>_shells/<name>_shells.hpp, the
 #     folder in <name>_SHELLS_INCLUDE) and their application stubs and
-#     shell makers into the links file. RUNNER is an executable like vesk-run that runs
+#     shell makers into the links file. A module root's own declaration
+#     files, in its folder "bindings" when that folder is no module root of
+#     its own (an application module's views of
+#     host classes that a binding module declares too, see
+#     docs/binding-declarations.md), are generated the same way, and their
+#     guest sources join that module (veskc --generated-sources).
+#     RUNNER is an executable like vesk-run that runs
 #     artifacts with those tables (the links file and runtime/runner's entry,
 #     vesk_runner_linked_main, which is compiled once for every runner);
 #     RUNNER_LINKS are the libraries of the declarations' facades (the
@@ -132,8 +138,14 @@ function(vesk_guest_artifact)
     return()
   endif()
   # A program without a runner runs under vesk-run, which links no host
-  # call: none of its own modules may call the platform module.
+  # call: none of its own modules may call the platform module or carry
+  # views of host classes of its own.
   foreach(root IN LISTS given)
+    file(GLOB module_declarations "${root}/bindings/*.bindings")
+    if(module_declarations AND NOT EXISTS "${root}/bindings/module.vesk")
+      message(FATAL_ERROR "vesk_guest_artifact ${ARG_NAME}: module ${root} declares host classes in its folder "
+                          "bindings; give the program a RUNNER")
+    endif()
     if(EXISTS "${root}/module.vesk")
       file(READ "${root}/module.vesk" declaration)
       if(declaration MATCHES "ependency\\([^)]*\"java\\.base\"")
@@ -175,6 +187,36 @@ macro(_vesk_guest_program_with_bindings)
     get_filename_component(binding_root "${binding}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     file(GLOB binding_declarations CONFIGURE_DEPENDS "${binding_root}/*.bindings")
     list(APPEND program_declarations ${binding_declarations})
+  endforeach()
+  # An application module's own views of host classes: the declaration files
+  # in its root's folder "bindings", whose guest sources join the module.
+  # (A folder "bindings" with a module.vesk of its own is a binding root.)
+  set(generated_options "")
+  set(generated_roots "")
+  foreach(root IN LISTS given)
+    if(NOT EXISTS "${root}/bindings/module.vesk")
+      file(GLOB module_declarations CONFIGURE_DEPENDS "${root}/bindings/*.bindings")
+      if(module_declarations)
+        list(APPEND program_declarations ${module_declarations})
+        list(APPEND generated_roots "${root}")
+      endif()
+    endif()
+  endforeach()
+  set(generated_index 0)
+  foreach(root IN LISTS generated_roots)
+    file(GLOB module_declarations CONFIGURE_DEPENDS "${root}/bindings/*.bindings")
+    set(generated_dir "${bindings_dir}/generated_${generated_index}")
+    math(EXPR generated_index "${generated_index} + 1")
+    file(MAKE_DIRECTORY "${generated_dir}")
+    list(APPEND generated_options --generated-sources "${root}" "${generated_dir}")
+    foreach(declaration IN LISTS module_declarations)
+      get_filename_component(declaration_name "${declaration}" NAME_WE)
+      set(guest_source "${generated_dir}/${declaration_name}.vesk")
+      list(APPEND declarations "${declaration}")
+      list(APPEND guest_sources "${guest_source}")
+      list(APPEND guest_commands COMMAND $<TARGET_FILE:vesk-bindgen> guest --output "${guest_source}" "${declaration}"
+           ${program_declarations})
+    endforeach()
   endforeach()
   foreach(binding IN LISTS ARG_BINDINGS)
     get_filename_component(binding_root "${binding}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -220,7 +262,7 @@ macro(_vesk_guest_program_with_bindings)
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${output_dir}" "${shells_dir}"
     ${guest_commands}
     COMMAND $<TARGET_FILE:veskc> --output "${output}" --host-call-keys "${keys}" --shell-manifest "${manifest}"
-            ${shell_options} ${roots}
+            ${shell_options} ${generated_options} ${roots}
     COMMAND $<TARGET_FILE:vesk-bindgen> tables --keys "${keys}" --output "${links}" --manifest "${manifest}"
             --shells-header "${shells_header}" ${declarations}
     DEPENDS veskc vesk-bindgen ${sources} ${declarations} ${shell_lists}

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "compiler/bindgen/guest_module.hpp"
 #include "runtime/core/base/failure.hpp"
 
 namespace vesk::compiler::bindgen {
@@ -343,6 +344,15 @@ const std::string& DeclarationFile::packageOf(std::string_view binaryName) const
   return package;
 }
 
+std::string guestNameOf(const ClassDeclaration& declaration) {
+  return declaration.guestName.empty() ? guestTypeName(declaration.binaryName) : declaration.guestName;
+}
+
+std::string DeclarationFile::guestNameOf(std::string_view binaryName) const {
+  const ClassDeclaration* declaration = findVisible(binaryName);
+  return declaration ? bindgen::guestNameOf(*declaration) : guestTypeName(std::string(binaryName));
+}
+
 namespace {
 
 // A qualified guest type name: identifiers joined by dots.
@@ -436,6 +446,23 @@ bool inherits(const DeclarationFile& file, const std::vector<DeclarationFile>& i
 
 }  // namespace
 
+namespace {
+
+// The guest name of an `as NAME` that may follow a class's binary name (an
+// identifier) or an import's (an identifier, or qualified by the package of
+// the view it names); empty when none follows.
+std::string guestAlias(Line& line, bool qualified) {
+  if (!line.peekName("as")) return {};
+  line.name();
+  std::string alias = line.name();
+  if (qualified ? !qualifiedGuestName(alias) : !identifier(alias)) {
+    line.fail("guest name " + alias + " is not " + (qualified ? "a guest type name" : "an identifier"));
+  }
+  return alias;
+}
+
+}  // namespace
+
 DeclarationFile parseDeclarations(std::string_view text, std::string name,
                                   const std::vector<DeclarationFile>& importable) {
   DeclarationFile file;
@@ -443,7 +470,12 @@ DeclarationFile parseDeclarations(std::string_view text, std::string name,
   std::vector<std::unique_ptr<PendingClass>> pending;
   std::vector<std::unique_ptr<PendingClass>> importedClasses;
   std::map<std::string, PendingClass*> byName;
-  std::vector<std::pair<std::string, int>> importLines;
+  struct ImportLine {
+    std::string binaryName;
+    std::string alias;  // from `as NAME`; empty for the plain view
+    int line = 0;
+  };
+  std::vector<ImportLine> importLines;
   int number = 0;
   eachLine(text, file.name, [&](Line& line, int lineNumber) {
     number = lineNumber;
@@ -451,6 +483,12 @@ DeclarationFile parseDeclarations(std::string_view text, std::string name,
       const std::string keyword = line.name();
       if (keyword == "module") {
         readModuleLine(line, file.module, file.version);
+      } else if (keyword == "within") {
+        if (!file.guestModule.empty()) line.fail("a second within line");
+        std::string guestModule;
+        readModuleLine(line, guestModule, file.guestVersion);
+        file.guestModule = std::move(guestModule);
+        if (!line.atEnd()) line.fail("unexpected text after the within line");
       } else if (keyword == "shell") {
         readShellLine(line, number, file.shells);
       } else if (keyword == "import") {
@@ -458,11 +496,12 @@ DeclarationFile parseDeclarations(std::string_view text, std::string name,
         if (!binaryName(imported) || imported.find('.') == std::string::npos) {
           line.fail("imported host class " + imported + " is not a dotted binary name");
         }
+        std::string alias = guestAlias(line, true);
         if (!line.atEnd()) line.fail("unexpected text after the import line");
-        for (const auto& [earlier, at] : importLines) {
-          if (earlier == imported) line.fail("host class " + imported + " is imported twice");
+        for (const auto& earlier : importLines) {
+          if (earlier.binaryName == imported) line.fail("host class " + imported + " is imported twice");
         }
-        importLines.emplace_back(std::move(imported), number);
+        importLines.push_back({std::move(imported), std::move(alias), number});
       } else if (keyword == "package") {
         if (!file.package.empty()) line.fail("a second package line");
         file.package = line.name();
@@ -476,6 +515,10 @@ DeclarationFile parseDeclarations(std::string_view text, std::string name,
           line.fail("host class name " + declaration.binaryName + " is not a dotted binary name");
         }
         if (declaration.kind != ClassKind::Enum) declaration.typeParameters = line.typeParameters();
+        declaration.guestName = guestAlias(line, false);
+        if (!declaration.guestName.empty() && declaration.kind != ClassKind::Interface) {
+          line.fail("only an interface takes a guest name of its own");
+        }
         if (declaration.kind == ClassKind::Class && line.peekName("extends")) {
           line.name();
           declared->superclass = line.type();
@@ -578,18 +621,30 @@ DeclarationFile parseDeclarations(std::string_view text, std::string name,
 
   // Imported classes are named by types as declared ones are; they keep the
   // declaration, guest package and facade of the file that declares them.
-  for (const auto& [imported, at] : importLines) {
+  for (const auto& [imported, alias, at] : importLines) {
     const Line line("", file.name, at);
     if (byName.contains(imported)) line.fail("host class " + imported + " is both declared and imported");
+    // A plain import takes the class's plain view, `as NAME` the view of that
+    // name (`as PACKAGE.NAME` the one of that package).
     const DeclarationFile* source = nullptr;
     const ClassDeclaration* declaration = nullptr;
     for (const auto& other : importable) {
-      if ((declaration = other.find(imported)) != nullptr) {
-        source = &other;
-        break;
+      const ClassDeclaration* found = other.find(imported);
+      if (!found || (found->guestName != alias &&
+                     (found->guestName.empty() || other.package + "." + found->guestName != alias))) {
+        continue;
       }
+      if (declaration) {
+        line.fail("host class " + imported + " as " + alias + " is declared by " + source->name + " and " + other.name +
+                  "; import it as PACKAGE." + alias);
+      }
+      declaration = found;
+      source = &other;
     }
-    if (!declaration) line.fail("imported host class " + imported + " is declared by no other binding file");
+    if (!declaration) {
+      line.fail("imported host class " + imported + (alias.empty() ? "" : " as " + alias) +
+                " is declared by no other binding file");
+    }
     if (declaration->kind == ClassKind::Callback) {
       line.fail("callback " + imported + " is declared in each file that names it, not imported");
     }
@@ -677,11 +732,25 @@ DeclarationNames scanNames(std::string_view text) {
       content.remove_prefix(to);
       return word;
     };
+    // A view under an `as` name is named with it: "BINARY as NAME".
+    auto viewName = [&token, &content]() {
+      std::string name(token());
+      const std::size_t next = content.find_first_not_of(" \t\r");
+      if (next != std::string_view::npos && content[next] == '<') {
+        const std::size_t close = content.find('>', next);
+        content.remove_prefix(close == std::string_view::npos ? content.size() : close + 1);
+      }
+      if (token() == "as") {
+        const std::string_view alias = token();
+        name += " as " + std::string(alias.substr(alias.find_last_of('.') + 1));
+      }
+      return name;
+    };
     const std::string_view keyword = token();
     if (keyword == "import") {
-      names.imported.emplace_back(token());
+      names.imported.push_back(viewName());
     } else if (keyword == "class" || keyword == "interface" || keyword == "enum" || keyword == "callback") {
-      names.declared.emplace(token());
+      names.declared.insert(viewName());
     }
     start = end + 1;
   }
@@ -713,17 +782,19 @@ std::vector<DeclarationFile> parseDeclarationSet(const std::vector<DeclarationSo
   };
   for (std::size_t index = 0; index < sources.size(); ++index) read(index, read);
 
-  std::map<std::string, const DeclarationFile*> owners;
+  std::map<std::pair<std::string, std::string>, const DeclarationFile*> owners;
   std::vector<DeclarationFile> files;
   for (auto& file : parsed) files.push_back(std::move(*file));
   for (const auto& file : files) {
     for (const auto& declaration : file.classes) {
       if (declaration.kind == ClassKind::Callback) continue;
-      auto [at, fresh] = owners.emplace(declaration.binaryName, &file);
+      const std::string view = declaration.guestName.empty() ? "" : file.package + "." + declaration.guestName;
+      auto [at, fresh] = owners.emplace(std::pair(declaration.binaryName, view), &file);
       if (!fresh) {
-        throw core::InvalidArgumentFailure(file.name + ":" + std::to_string(declaration.line) + ": host class " +
-                                           declaration.binaryName + " is declared by " + at->second->name +
-                                           " too; a program declares each host class once and imports it elsewhere");
+        throw core::InvalidArgumentFailure(
+            file.name + ":" + std::to_string(declaration.line) + ": host class " + declaration.binaryName +
+            (declaration.guestName.empty() ? "" : " as " + declaration.guestName) + " is declared by " +
+            at->second->name + " too; a program declares each view of a host class once and imports it elsewhere");
       }
     }
   }

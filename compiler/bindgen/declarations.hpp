@@ -68,6 +68,10 @@ struct MemberDeclaration {
 
 struct ClassDeclaration {
   std::string binaryName;
+  // The guest interface's own name from an `as` line (a second view of a host
+  // class that another file may declare too); empty: the name the binary
+  // name gives (guestTypeName).
+  std::string guestName;
   ClassKind kind = ClassKind::Class;
   std::vector<std::string> typeParameters;
   // Absent for interfaces, enumerations and classes below java.lang.Object.
@@ -101,6 +105,9 @@ struct ImportedClass {
   int line = 0;  // of the import line
 };
 
+// The guest type name of a declaration: its `as` name, else its binary name's.
+std::string guestNameOf(const ClassDeclaration& declaration);
+
 // A `shell` line: a guest type of the file's module, by its qualified name,
 // whose host shell the program's second generator phase writes.
 struct ShellDeclaration {
@@ -112,6 +119,12 @@ struct DeclarationFile {
   std::string name;  // as given, for reports
   std::string module;
   std::int32_t version = 0;
+  // The module whose sources the guest file joins, from a `within` line,
+  // when it is not `module` (an application module that carries its own
+  // views of a binding module's classes): its guest types are that module's,
+  // its keys `module`'s. Empty: `module`.
+  std::string guestModule;
+  std::int32_t guestVersion = 0;
   std::string package;
   std::vector<ClassDeclaration> classes;
   std::vector<ImportedClass> imports;    // in the order of the import lines
@@ -123,6 +136,11 @@ struct DeclarationFile {
   const ClassDeclaration* findVisible(std::string_view binaryName) const;
   // The guest package of a visible class: the file's own or the importing one's.
   const std::string& packageOf(std::string_view binaryName) const;
+  // The guest type name of a visible class (its `as` name or its binary name's).
+  std::string guestNameOf(std::string_view binaryName) const;
+  // The module and version its guest types belong to.
+  const std::string& guestModuleName() const { return guestModule.empty() ? module : guestModule; }
+  std::int32_t guestModuleVersion() const { return guestModule.empty() ? version : guestVersion; }
 };
 
 // Reads a declaration file. A fault fails with InvalidArgumentFailure
@@ -134,8 +152,11 @@ struct DeclarationFile {
 // not a class's or is the class's second, a via line that is the class's
 // second or a callback's, an import of a class that no file
 // of `importable` declares (or that is a callback, or that this file
-// declares too), an import line twice, an owner flag that is not an
-// instance method's or names no declared or imported ancestor of its class.
+// declares too; with `as NAME`, whose view of that name no file or two
+// packages' files declare), an import line twice, an owner flag that is not an
+// instance method's or names no declared or imported ancestor of its class,
+// an `as` name on anything but an interface or one that is no identifier, a
+// second `within` line.
 DeclarationFile parseDeclarations(std::string_view text, std::string name,
                                   const std::vector<DeclarationFile>& importable = {});
 
@@ -160,8 +181,9 @@ struct DeclarationSource {
 // classes of the others: a file is read after the files that declare what it
 // imports. Answers them in the given order. Fails as parseDeclarations does,
 // and with "NAME: ..." for imports that run in a cycle, or a host class
-// (other than a callback) that two files declare: a program's tables hold
-// each host class once, and another module's view imports it instead.
+// (other than a callback) that two files declare as one view (the plain one,
+// or one `as` name in one package): a program's tables hold each view of a
+// host class once, and another module's view imports it instead.
 std::vector<DeclarationFile> parseDeclarationSet(const std::vector<DeclarationSource>& sources);
 
 // The derived descriptor of a member: "(" its parameters' descriptors ")"

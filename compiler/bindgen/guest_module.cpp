@@ -93,7 +93,7 @@ class Generator {
     // declares them.
     if (!file_.imports.empty()) out_ += "\n";
     for (const auto& imported : file_.imports) {
-      const std::string name = guestName(imported.declaration.binaryName);
+      const std::string name = guestNameOf(imported.declaration);
       claim(name, imported.line);
       out_ += "import " + imported.package + "." + name + "\n";
     }
@@ -123,7 +123,7 @@ class Generator {
     if (!claimed_.insert(name).second) fail(line, "two guest types are named " + name);
   }
 
-  std::string guestName(const std::string& binaryName) const { return guestTypeName(binaryName); }
+  std::string guestName(const std::string& binaryName) const { return file_.guestNameOf(binaryName); }
 
   std::string qualified(const std::string& name) const { return file_.package + "." + name; }
 

@@ -259,20 +259,26 @@ class Writer {
       }
       throw core::InvalidArgumentFailure("host-call key " + call.key + " names an array no member uses");
     }
-    Owner found = owner(call.key, call.owner);
-    if (found.declaration) {
-      for (const auto& member : found.declaration->members) {
+    // The module's views of the owner (a plain one and any under names of
+    // their own) each declare their members.
+    const std::string hash = call.key.substr(call.key.find(':') + 1, 64);
+    for (const auto& file : files_) {
+      if (moduleHash(file.module, file.version) != hash) continue;
+      const ClassDeclaration* declaration = file.find(call.owner);
+      if (!declaration) continue;
+      for (const auto& member : declaration->members) {
         const std::string descriptor = member.descriptorOverride.value_or(derivedDescriptor(member));
         const bool kind = (call.kind == "constructor" && member.kind == MemberKind::Constructor) ||
                           (call.kind == "static_method" && member.kind == MemberKind::StaticMethod) ||
                           (call.kind == "instance_method" && member.kind == MemberKind::InstanceMethod);
-        if (kind && member.name == call.member && descriptor == call.descriptor) return {found, &member, nullptr};
+        if (kind && member.name == call.member && descriptor == call.descriptor) {
+          return {Owner{&file, declaration}, &member, nullptr};
+        }
       }
     }
     // An inherited member that a view declares on a class below its owner:
     // the stub takes the receiver as the owner, whose facade the view's file
     // sees.
-    const std::string hash = call.key.substr(call.key.find(':') + 1, 64);
     for (const auto& file : files_) {
       if (moduleHash(file.module, file.version) != hash) continue;
       for (const auto& declaration : file.classes) {
@@ -557,10 +563,11 @@ class Writer {
     for (const auto& file : files_) {
       for (const auto& declaration : file.classes) {
         if (declaration.kind == ClassKind::Callback || declaration.cppType.empty()) continue;
-        const std::string name = guestTypeName(declaration.binaryName);
+        const std::string name = guestNameOf(declaration);
         const auto row = [&](const std::string& guestName) {
-          rows += "              {linked::nominal(" + quoted(file.module) + ", " + std::to_string(file.version) + ", " +
-                  quoted(file.package) + ", " + quoted(guestName) + "), " + declaration.cppType + "::javaClass()},\n";
+          rows += "              {linked::nominal(" + quoted(file.guestModuleName()) + ", " +
+                  std::to_string(file.guestModuleVersion()) + ", " + quoted(file.package) + ", " + quoted(guestName) +
+                  "), " + declaration.cppType + "::javaClass()},\n";
         };
         row(name);
         // A host object known only by an interface takes the interface's
@@ -572,8 +579,9 @@ class Writer {
           for (const auto& constant : constants) {
             pairs += (pairs.empty() ? "" : ", ") + std::string("{") + quoted(constant) + ", " + quoted(constant) + "}";
           }
-          enums += "              {{{" + quoted(file.module) + ", " + std::to_string(file.version) + "}, " +
-                   quoted(file.package) + ", " + quoted(name) + "},\n               {" + pairs + "}},\n";
+          enums += "              {{{" + quoted(file.guestModuleName()) + ", " +
+                   std::to_string(file.guestModuleVersion()) + "}, " + quoted(file.package) + ", " + quoted(name) +
+                   "},\n               {" + pairs + "}},\n";
         }
       }
     }

@@ -354,7 +354,7 @@ bool isRelativeInside(const std::string& declared) {
   return true;
 }
 
-LoadedModule loadSources(const Root& root, DiagnosticSink& sink) {
+LoadedModule loadSources(const Root& root, const std::vector<fs::path>& generatedFolders, DiagnosticSink& sink) {
   LoadedModule module{*root.coordinate, root.declaration, {}};
   const ModuleDeclaration& declaration = root.declaration;
   std::error_code error;
@@ -396,6 +396,33 @@ LoadedModule loadSources(const Root& root, DiagnosticSink& sink) {
     }
   }
 
+  // Generated binding sources join the module as files of its folder
+  // "bindings", beside the declaration files they are made from.
+  std::set<std::string> generated;
+  for (const fs::path& folder : generatedFolders) {
+    std::vector<fs::path> found;
+    fs::directory_iterator entries(folder, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+      if (entries->path().extension() == ".vesk" && fs::is_regular_file(entries->path()))
+        found.push_back(entries->path());
+    }
+    if (error) {
+      sink.error(placeholder(folder.generic_string()), Span{}, "generated sources' folder cannot be read");
+      error.clear();
+      continue;
+    }
+    std::sort(found.begin(), found.end());
+    for (const fs::path& path : found) {
+      const std::string relative = std::string(kGeneratedBindingsFolder) + "/" + path.filename().generic_string();
+      if (files.emplace(relative, path).second) {
+        generated.insert(relative);
+      } else {
+        sink.error(root.declarationText, declaration.sourcesSpan,
+                   "source file " + relative + " is both a generated binding source and the module's own");
+      }
+    }
+  }
+
   for (const auto& [relative, path] : files) {
     ModuleSourceCoordinate coordinate(*root.coordinate, relative);
     const bool binding = declaration.binding.has_value();
@@ -413,6 +440,7 @@ LoadedModule loadSources(const Root& root, DiagnosticSink& sink) {
     }
     try {
       module.sources.push_back(makeSourceUnit(std::move(coordinate), std::move(*text), FileKind::Source, binding));
+      module.sources.back().generatedBinding = generated.contains(relative);
     } catch (const core::InvalidArgumentFailure&) {
       sink.error(placeholder(uri), Span{}, "source text is too long");
     }
@@ -441,7 +469,8 @@ SourceUnit makeSourceUnit(ModuleSourceCoordinate coordinate, std::string text, F
   return SourceUnit{std::move(coordinate), std::move(document), std::move(source), kind};
 }
 
-Workspace loadWorkspace(const std::vector<fs::path>& moduleRoots, DiagnosticSink& sink) {
+Workspace loadWorkspace(const std::vector<fs::path>& moduleRoots, DiagnosticSink& sink,
+                        const std::vector<GeneratedSources>& generated) {
   Workspace workspace{
       makeSourceUnit(
           ModuleSourceCoordinate(ModuleCoordinate(std::string(kBootstrapModule), kBootstrapVersion), "module.vesk"),
@@ -488,7 +517,22 @@ Workspace loadWorkspace(const std::vector<fs::path>& moduleRoots, DiagnosticSink
   }
   reportCycles(byName, sink);
 
-  for (const Root* root : dependencyOrder(roots, byName)) workspace.modules.push_back(loadSources(*root, sink));
+  std::map<fs::path, std::vector<fs::path>> generatedByRoot;
+  for (const GeneratedSources& sources : generated) {
+    std::error_code error;
+    const fs::path real = fs::canonical(sources.moduleRoot, error);
+    const bool known =
+        !error && std::any_of(roots.begin(), roots.end(), [&](const Root* root) { return root->canonical == real; });
+    if (!known) {
+      sink.error(placeholder(sources.moduleRoot.generic_string()), Span{},
+                 "module root of generated binding sources is not among the module roots");
+      continue;
+    }
+    generatedByRoot[real].push_back(sources.folder);
+  }
+  for (const Root* root : dependencyOrder(roots, byName)) {
+    workspace.modules.push_back(loadSources(*root, generatedByRoot[root->canonical], sink));
+  }
   // The files of all binding modules share one URI space: two files of one
   // path in two of them would be one document.
   std::map<std::string, const LoadedModule*> owners;

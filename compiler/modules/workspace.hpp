@@ -50,6 +50,10 @@ struct SourceUnit {
   // The same text for the front end; its name (what diagnostics show) is the URI.
   SourceTextPtr text;
   FileKind kind = FileKind::Source;
+  // A guest source that vesk-bindgen wrote for an application module from a
+  // declaration file kept in its root: it may call the host as a binding
+  // module's sources do. Hand-written sources never are.
+  bool generatedBinding = false;
 
   const std::string& uri() const noexcept { return text->name(); }
 };
@@ -84,7 +88,20 @@ struct Workspace {
 // followed. Reports about a module.vesk name it by its URI once the module's
 // name and version are known, else by the path as given.
 // When the sink has errors afterwards the workspace holds what could be loaded.
-Workspace loadWorkspace(const std::vector<std::filesystem::path>& moduleRoots, DiagnosticSink& sink);
+// Guest sources that vesk-bindgen generated for an application module (the
+// module at `moduleRoot`, one of the roots) from declaration files in its
+// root: the `.vesk` files directly in `folder` join it as the module's files
+// "bindings/NAME.vesk", marked generatedBinding. A module root that is not
+// among the roots, or a generated file whose path a file of the module's own
+// already has, is reported.
+struct GeneratedSources {
+  std::filesystem::path moduleRoot;
+  std::filesystem::path folder;
+};
+inline constexpr std::string_view kGeneratedBindingsFolder = "bindings";
+
+Workspace loadWorkspace(const std::vector<std::filesystem::path>& moduleRoots, DiagnosticSink& sink,
+                        const std::vector<GeneratedSources>& generated = {});
 
 // The URI of a module's file (`relativePath` "/"-separated, as in the
 // coordinate); "bootstrap:/module.vesk" for the bootstrap library's file.

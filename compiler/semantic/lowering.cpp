@@ -184,9 +184,11 @@ CoreTypePtr resolveType(Program& program, UnitInfo& unit, const syntax::TypeNode
           }
           return builtin;
         }
-        // The binding token is a type of the binding modules (and of std) only.
-        const bool bindingToken = text == "__JarBindingToken" && (program.bindingModules.contains(unit.module) ||
-                                                                  unit.module == modules::kStandardLibraryModule);
+        // The binding token is a type of the binding modules (and of std and
+        // generated binding sources) only.
+        const bool bindingToken = text == "__JarBindingToken" &&
+                                  (program.bindingModules.contains(unit.module) ||
+                                   unit.module == modules::kStandardLibraryModule || unit.unit->generatedBinding);
         if (const auto* contract = core::abi::BuiltinContracts::type(text);
             contract && (!contract->hidden() || bindingToken)) {
           std::size_t count = contract->symbol().typeParameters().size();

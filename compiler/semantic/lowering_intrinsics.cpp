@@ -78,7 +78,8 @@ const IntrinsicFunctions::Function* hostCallRow(std::string_view name) {
 Value BodyLowering::lowerLibraryIntrinsicCall(const syntax::Expression::Call& call,
                                               const syntax::Expression::Name& name, const CoreTypePtr& expected) {
   if (const IntrinsicFunctions::Function* row = hostCallRow(name.name.text)) {
-    if (unit_.module != modules::kStandardLibraryModule && !program_.bindingModules.contains(unit_.module)) {
+    if (unit_.module != modules::kStandardLibraryModule && !program_.bindingModules.contains(unit_.module) &&
+        !unit_.unit->generatedBinding) {
       error(name.span, "intrinsic " + name.name.text + " is only for binding modules");
       return {};
     }

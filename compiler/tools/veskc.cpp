@@ -1,7 +1,8 @@
 // veskc: compiles guest modules into a program artifact.
 //
 //   veskc --output FILE [--host-call-keys KEYS]
-//         [--shell-manifest MANIFEST [--shells DECLARATIONS]...] MODULE_ROOT...
+//         [--shell-manifest MANIFEST [--shells DECLARATIONS]...]
+//         [--generated-sources MODULE_ROOT FOLDER]... MODULE_ROOT...
 //
 // Loads the workspace of the module roots (each with its module.vesk),
 // resolves, checks and lowers every source file, assembles the program and
@@ -13,7 +14,10 @@
 // types that the `shell` lines of the DECLARATIONS files list
 // (compiler/assembly/shell_manifest.hpp); a listed type that does not exist
 // or cannot have a shell is reported as "veskc: error: FILE:LINE: MESSAGE"
-// and nothing is written. Diagnostics go to standard
+// and nothing is written. --generated-sources adds the guest sources that
+// vesk-bindgen wrote into FOLDER from declaration files kept in an
+// application module's root to that module (modules::GeneratedSources):
+// they, and no hand-written file, may call the host. Diagnostics go to standard
 // error as "FILE:LINE:COLUMN: error: MESSAGE", FILE being the document's URI.
 // Exit status: 0 when the artifact was written, 1 when any error was
 // reported, 2 for a bad command line.
@@ -40,7 +44,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: veskc --output FILE [--host-call-keys KEYS] [--shell-manifest MANIFEST [--shells DECLARATIONS]...] "
-    "MODULE_ROOT...";
+    "[--generated-sources MODULE_ROOT FOLDER]... MODULE_ROOT...";
 
 int usage() {
   std::cerr << kUsage << '\n';
@@ -101,6 +105,7 @@ int main(int argc, char** argv) {
   std::filesystem::path manifestOutput;
   bool haveManifest = false;
   std::vector<std::filesystem::path> shellFiles;
+  std::vector<vesk::compiler::modules::GeneratedSources> generated;
   std::vector<std::filesystem::path> roots;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -119,6 +124,10 @@ int main(int argc, char** argv) {
     } else if (argument == "--shells") {
       if (i + 1 >= argc) return usage();
       shellFiles.emplace_back(argv[++i]);
+    } else if (argument == "--generated-sources") {
+      if (i + 2 >= argc) return usage();
+      generated.push_back({argv[i + 1], argv[i + 2]});
+      i += 2;
     } else if (argument == "--") {
       for (++i; i < argc; ++i) roots.emplace_back(argv[i]);
     } else if (argument.starts_with("-")) {
@@ -135,7 +144,7 @@ int main(int argc, char** argv) {
   using namespace vesk::compiler;
   DiagnosticSink sink;
   try {
-    const modules::Workspace workspace = modules::loadWorkspace(roots, sink);
+    const modules::Workspace workspace = modules::loadWorkspace(roots, sink, generated);
     // Faults in the module layout make every later report unreliable.
     if (sink.hasErrors()) return report(sink);
     std::optional<assembly::AuthoredProgram> program = semantic::compileWorkspace(workspace, sink);

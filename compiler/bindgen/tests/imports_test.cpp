@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/bindgen/declarations.hpp"
@@ -226,6 +228,130 @@ TEST(BindingImports, AnOwnerIsAnAncestorThatTheFileSees) {
   }
 }
 
+// An application's own views of the framework's life cycle and server,
+// under guest names of their own: keyed as the runtime view's members,
+// linked as the application's guest types.
+const std::string kAppLife = R"(module web.runtime 1
+within app 1
+package app.web
+interface web.LifeCycle as Life
+  cpp vesk::web::LifeCycle web/life.hpp
+  method close() void
+)";
+const std::string kManaged = R"(module web.runtime 1
+within app 1
+package app
+import web.LifeCycle as Life
+interface web.Server as Managed extends web.LifeCycle
+  cpp vesk::web::Server web/server.hpp
+  method start() web.Server descriptor ()Lweb/LifeCycle; owner web.LifeCycle
+  method close() void owner web.LifeCycle
+)";
+
+const HostCall& callOf(const GuestModule& module, const std::string& member) {
+  for (const auto& call : module.calls) {
+    if (call.member == member) return call;
+  }
+  throw std::logic_error("no call " + member);
+}
+
+TEST(BindingImports, AViewUnderItsOwnNameStandsBesideThePlainOne) {
+  const std::vector<DeclarationFile> files =
+      parseDeclarationSet({{"managed", kManaged}, {"server", kServer}, {"app_life", kAppLife}, {"life", kLife}});
+  // A plain import keeps taking the plain view, `as` the named one.
+  EXPECT_EQ(files[1].imports[0].package, "web.inject");
+  EXPECT_EQ(files[0].imports[0].package, "app.web");
+  const GuestModule managed = generateGuestModule(files[0]);
+  const GuestModule appLife = generateGuestModule(files[2]);
+  const GuestModule server = generateGuestModule(files[1]);
+  for (const char* text : {"\nimport app.web.Life\n", "public interface Managed : Life {", "  fun start(): Managed?",
+                           "private class ManagedBindingValue(token: ManagedBindingToken) : Managed"}) {
+    EXPECT_NE(managed.source.find(text), std::string::npos) << text << "\n---\n" << managed.source;
+  }
+  const HostCall& start = callOf(managed, "start");
+  EXPECT_TRUE(start.key.ends_with(":instance_method:web.LifeCycle:start:()Lweb/LifeCycle;")) << start.key;
+  EXPECT_EQ(start.signature, "()app.Managed?");
+  // Every close of the runtime module's views is one key, the view's module's.
+  EXPECT_EQ(callOf(managed, "close").key, callOf(appLife, "close").key);
+  EXPECT_EQ(callOf(managed, "close").key, callOf(server, "close").key);
+  EXPECT_NE(start.key.find(moduleHash("web.runtime", 1)), std::string::npos);
+
+  const std::string tables = generateLinkTables(files, {start.key, callOf(managed, "close").key});
+  for (const char* row :
+       {R"(linked::nominal("app", 1, "app", "Managed"), vesk::web::Server::javaClass())",
+        R"(linked::nominal("app", 1, "app", "ManagedBindingValue"), vesk::web::Server::javaClass())",
+        R"(linked::nominal("app", 1, "app.web", "Life"), vesk::web::LifeCycle::javaClass())",
+        R"(linked::nominal("web.runtime", 1, "web.runtime", "Server"), vesk::web::Server::javaClass())",
+        R"(linked::nominal("web.inject", 1, "web.inject", "LifeCycle"))"}) {
+    EXPECT_NE(tables.find(row), std::string::npos) << row;
+  }
+  EXPECT_NE(tables.find("borrowedObject<vesk::web::LifeCycle>(argumentAt(arguments, 0)"), std::string::npos);
+
+  // The generated views compile in the application's own module; the same
+  // text written by hand there may not call the host.
+  auto application = [&](bool generated) {
+    modules::LoadedModule app = loadedModule("app", {"web.runtime", "web.inject"}, false, "main.vesk",
+                                             "package app\nfun restart(server: Managed) {\n"
+                                             "  val again = server.start()\n  again?.close()\n}\nfun main() {}\n");
+    for (const auto& [path, text] :
+         {std::pair{"bindings/managed.vesk", managed.source}, std::pair{"bindings/app_life.vesk", appLife.source}}) {
+      app.sources.push_back(
+          modules::makeSourceUnit(core::source::ModuleSourceCoordinate(app.coordinate, path), text, FileKind::Source));
+      app.sources.back().generatedBinding = generated;
+    }
+    return workspaceOf({loadedModule("web.inject", {"std"}, true, "life.vesk", generateGuestModule(files[3]).source),
+                        loadedModule("web.runtime", {"std", "web.inject"}, true, "server.vesk", server.source),
+                        std::move(app)});
+  };
+  DiagnosticSink sink;
+  auto program = semantic::compileWorkspace(application(true), sink);
+  ASSERT_TRUE(program.has_value()) << sink.formatAll() << "\n---\n" << managed.source;
+  std::vector<std::string> keys(program->hostCallKeys.begin(), program->hostCallKeys.end());
+  EXPECT_NE(std::find(keys.begin(), keys.end(), start.key), keys.end());
+  DiagnosticSink refused;
+  semantic::compileWorkspace(application(false), refused);
+  EXPECT_NE(refused.formatAll().find("error: intrinsic __jarInvoke1 is only for binding modules"), std::string::npos)
+      << refused.formatAll();
+}
+
+const std::string kOtherLife = R"(module web.runtime 1
+package other
+interface web.LifeCycle as Life
+  cpp vesk::web::LifeCycle web/life.hpp
+)";
+
+TEST(BindingImports, AViewsOwnNameIsAnInterfacesIdentifierGivenOnce) {
+  // Beside those of the faults below, a qualified import takes its package's view.
+  const auto files = parseDeclarationSet({{"f", "module m 1\npackage p\nimport web.LifeCycle as other.Life\n"},
+                                          {"life", kAppLife},
+                                          {"other", kOtherLife}});
+  EXPECT_EQ(files[0].imports.at(0).package, "other");
+  const std::string head = "module m 1\npackage p\n";
+  const std::pair<std::vector<DeclarationSource>, std::string> cases[] = {
+      {{{"f", head + "class a.B as C\n  cpp C c.hpp\n"}}, "f:3: only an interface takes a guest name of its own"},
+      {{{"f", head + "interface a.B as c.D\n  cpp C c.hpp\n"}}, "f:3: guest name c.D is not an identifier"},
+      {{{"f", head + "import web.LifeCycle as Other\n"}, {"life", kAppLife}},
+       "f:3: imported host class web.LifeCycle as Other is declared by no other binding file"},
+      {{{"f", head + "import web.LifeCycle\n"}, {"life", kAppLife}},
+       "f:3: imported host class web.LifeCycle is declared by no other binding file"},
+      {{{"life", kAppLife}, {"again", kAppLife}},
+       "again:4: host class web.LifeCycle as Life is declared by life too; a program declares each view of a host "
+       "class once and imports it elsewhere"},
+      {{{"f", head + "within app 1\nwithin app 1\n"}}, "f:4: a second within line"},
+      // Two packages' views of one name: the import names the package.
+      {{{"f", head + "import web.LifeCycle as Life\n"}, {"life", kAppLife}, {"other", kOtherLife}},
+       "f:3: host class web.LifeCycle as Life is declared by life and other; import it as PACKAGE.Life"},
+  };
+  for (const auto& [sources, message] : cases) {
+    try {
+      parseDeclarationSet(sources);
+      ADD_FAILURE() << "accepted: " << sources.front().text;
+    } catch (const core::InvalidArgumentFailure& failure) {
+      EXPECT_EQ(failure.messageText(), message) << sources.front().text;
+    }
+  }
+}
+
 TEST(BindingImports, FaultsNameTheFileAndLine) {
   struct Case {
     std::vector<DeclarationSource> sources;
@@ -246,8 +372,8 @@ TEST(BindingImports, FaultsNameTheFileAndLine) {
       {{{"f", head + "import a.B\nclass a.C\n  cpp C c.hpp\n"}, {"g", head + "import a.C\nclass a.B\n  cpp B b.hpp\n"}},
        "f: its imports run in a cycle"},
       {{{"util", kBaseUtil}, {"copy", "module other 1\npackage q\ninterface java.util.List<E>\n  cpp L l.hpp\n"}},
-       "copy:3: host class java.util.List is declared by util too; a program declares each host class once and "
-       "imports it elsewhere"},
+       "copy:3: host class java.util.List is declared by util too; a program declares each view of a host class once "
+       "and imports it elsewhere"},
   };
   for (const auto& c : cases) {
     try {

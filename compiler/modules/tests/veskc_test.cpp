@@ -46,13 +46,14 @@ TEST(Veskc, RefusesABadCommandLineWithStatusTwo) {
       {"--output", "a", "--host-call-keys", "", "root"},
       {"--output", "a", "--shells", "list.bindings", "root"},
       {"--output", "a", "--shell-manifest", "", "root"},
+      {"--output", "a", "root", "--generated-sources", "root"},
   };
   for (const auto& line : lines) {
     const ChildRun run = veskc(line);
     EXPECT_EQ(run.status, 2) << ::testing::PrintToString(line);
     EXPECT_EQ(run.output,
               "usage: veskc --output FILE [--host-call-keys KEYS] [--shell-manifest MANIFEST [--shells "
-              "DECLARATIONS]...] MODULE_ROOT...\n");
+              "DECLARATIONS]...] [--generated-sources MODULE_ROOT FOLDER]... MODULE_ROOT...\n");
   }
 }
 

@@ -117,6 +117,35 @@ TEST(Workspace, FindsTheSourcesInAFixedOrderUnderFixedUris) {
   EXPECT_NE(bootstrap.text->text().find("public fun module("), std::string::npos);
 }
 
+TEST(Workspace, GeneratedBindingSourcesJoinTheirModuleMarkedAsSuch) {
+  Tree tree;
+  tree.write({{"app/module.vesk", "module(name: \"qorvex.cli\", version: 1)"},
+              {"app/main.vesk", "package qorvex.cli\n"},
+              {"app/bindings/own.vesk", "package qorvex.cli\n"},
+              {"out/server.vesk", "package qorvex.cli\n"},
+              {"out/own.vesk", "package qorvex.cli\n"},
+              {"out/server.bindings", "not a source"},
+              {"lib/module.vesk", "module(name: \"lib\", version: 1)"}});
+  DiagnosticSink sink;
+  const Workspace workspace =
+      loadWorkspace({tree.path("app"), tree.path("lib")}, sink,
+                    {{tree.path("app"), tree.path("out")}, {tree.path("elsewhere"), tree.path("out")}});
+  // A generated file may not take the path of one of the module's own, and
+  // its module root must be one of the roots.
+  EXPECT_EQ(sink.formatAll(), tree.path("elsewhere").generic_string() +
+                                  ":1:1: error: module root of generated binding sources is not among the module "
+                                  "roots\nfile:///vesk/workspace/qorvex/cli/1/module.vesk:1:1: error: source file "
+                                  "bindings/own.vesk is both a generated binding source and the module's own\n");
+  const LoadedModule& app = workspace.modules[1];
+  ASSERT_EQ(app.sources.size(), 3u);
+  std::string marked;
+  for (const SourceUnit& unit : app.sources)
+    marked += unit.coordinate.relativePath() + (unit.generatedBinding ? "+ " : " ");
+  EXPECT_EQ(marked, "bindings/own.vesk bindings/server.vesk+ main.vesk ");
+  EXPECT_EQ(app.sources[1].uri(), "file:///vesk/workspace/qorvex/cli/1/bindings/server.vesk");
+  EXPECT_TRUE(workspace.modules[0].sources.empty());
+}
+
 TEST(Workspace, TwoCheckoutsInDifferentFoldersGiveEqualDocuments) {
   Tree first;
   Tree second;

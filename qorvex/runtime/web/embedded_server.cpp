@@ -26,9 +26,16 @@ bool Uri::equals(const vesk::core::execution::HostObject& other) const noexcept 
 
 std::size_t Uri::hashCode() const noexcept { return std::hash<std::string>{}(text_); }
 
+const HostClassPtr& ApplicationContextProvider::javaClass() {
+  static const auto made =
+      HostClass::declare("io.micronaut.context.ApplicationContextProvider", HostClass::Kind::Interface, nullptr, {});
+  return made;
+}
+
 const HostClassPtr& ApplicationContextLifeCycle::javaClass() {
-  static const auto made = HostClass::declare("io.micronaut.context.ApplicationContextLifeCycle",
-                                              HostClass::Kind::Interface, nullptr, {LifeCycle::javaClass()});
+  static const auto made =
+      HostClass::declare("io.micronaut.context.ApplicationContextLifeCycle", HostClass::Kind::Interface, nullptr,
+                         {ApplicationContextProvider::javaClass(), LifeCycle::javaClass()});
   return made;
 }
 

@@ -42,8 +42,15 @@ class Uri final : public vesk::core::execution::HostObject {
   std::string text_;
 };
 
+// io.micronaut.context.ApplicationContextProvider: named by the
+// application's view of the life cycles, with no member of its own there.
+class ApplicationContextProvider : public virtual vesk::core::execution::HostObject {
+ public:
+  static const vesk::core::execution::HostClassPtr& javaClass();
+};
+
 // io.micronaut.context.ApplicationContextLifeCycle.
-class ApplicationContextLifeCycle : public LifeCycle {
+class ApplicationContextLifeCycle : public ApplicationContextProvider, public LifeCycle {
  public:
   static const vesk::core::execution::HostClassPtr& javaClass();
   // Starts and answers the object itself.

@@ -60,9 +60,7 @@ TEST(WebBindingKeys, EachModuleDeclaresTheFrameworkMembersItsGuestCodeCalls) {
       {{"micronaut_runtime/micronaut_runtime_context.bindings",
         "micronaut_runtime/micronaut_runtime_application.bindings",
         "micronaut_runtime/micronaut_runtime_server.bindings"},
-       {{"instance_method", "io.micronaut.context.ApplicationContextLifeCycle", "start",
-         "()Lio/micronaut/context/ApplicationContextLifeCycle;"},
-        // The injection view's member again, under this module's key.
+       {// The injection view's member again, under this module's key.
         {"instance_method", "io.micronaut.context.LifeCycle", "close", "()V"},
         {"instance_method", "io.micronaut.runtime.server.EmbeddedServer", "getPort", "()I"},
         {"instance_method", "io.micronaut.runtime.server.EmbeddedServer", "isServer", "()Z"},
