@@ -8,7 +8,8 @@ The mirror window is a text field over 300 labels in rows of ten, each label
 showing its number and the field's text. Every edit re-describes the whole
 window in Python (rows of keyed label texts), diffs the description against
 the mounted widgets by key and calls setText on the labels whose text
-changed, as the guest framework does with its own views. The results case
+changed, as the guest framework does with its own views; its labels wrap,
+as the desktop view's text views do. The results case
 sends 10,000 results from a background thread through a queued signal to a
 slot that sets a label's text.
 
@@ -88,10 +89,17 @@ def reconcile(mounted, described, create, update, arrange):
     return result
 
 
+def text_label(text):
+    """A label as the desktop view makes a text view's: one that wraps."""
+    label = QLabel(text)
+    label.setWordWrap(True)
+    return label
+
+
 class LabelNode:
     def __init__(self, text):
         self.text = text
-        self.label = QLabel(text)
+        self.label = text_label(text)
 
     def update(self, text):
         if text != self.text:
@@ -240,7 +248,7 @@ class Results(QWidget):
         self.resize(WIDTH, HEIGHT)
         column = QVBoxLayout(self)
         column.setContentsMargins(0, 0, 0, 0)
-        self.label = QLabel("0")
+        self.label = text_label("0")
         column.addWidget(self.label)
         column.addStretch(1)
         self.worker = Worker()
