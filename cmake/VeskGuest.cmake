@@ -39,19 +39,28 @@
 #     library's included, and of its binding roots' files), and the
 #     generator writes their shells (<name>_shells/<name>_shells.hpp, the
 #     folder in <name>_SHELLS_INCLUDE) and their application stubs and
-#     shell makers into the links file. A module root's own declaration
-#     files, in its folder "bindings" when that folder is no module root of
-#     its own (an application module's views of
-#     host classes that a binding module declares too, see
-#     docs/binding-declarations.md), are generated the same way, and their
-#     guest sources join that module (veskc --generated-sources).
-#     RUNNER is an executable like vesk-run that runs
+#     shell makers into a shell section of their own (<name>_shell_section.cpp)
+#     that the links file calls. Programs with the same shell lists have the
+#     same shells: the first one's section is compiled once, as the program
+#     part <name>_shell_section, and the runners of the others link it after
+#     checking that their shell manifest is the first one's (the build stops
+#     otherwise). A module root's own declaration files, in its folder
+#     "bindings" when that folder is no module root of its own (an
+#     application module's views of host classes that a binding module
+#     declares too, see docs/binding-declarations.md), are generated the same
+#     way, and their guest sources join that module (veskc
+#     --generated-sources). RUNNER is an executable like vesk-run that runs
 #     artifacts with those tables (the links file and runtime/runner's entry,
 #     vesk_runner_linked_main, which is compiled once for every runner);
 #     RUNNER_LINKS are the libraries of the declarations' facades (the
 #     platform's are in vesk_core_execution).
 #     A program without BINDINGS or RUNNER is built as above, without the
 #     generator's second phase.
+#
+#   vesk_link_shell_section(<target> <name>)
+#     For a target that compiles the links file of the program <name> itself
+#     (a test calling its stubs directly): links the shell section that file
+#     calls, after the program's manifest check.
 #
 #   vesk_embed_artifact(TARGET <target> ARTIFACT <file> SYMBOL <cname>)
 #     Embeds the bytes of <file> in <target> through a generated assembler
@@ -255,16 +264,33 @@ macro(_vesk_guest_program_with_bindings)
   set(keys "${output}.keys")
   set(manifest "${output}.shells")
   set(links "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_links.cpp")
+  set(section "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_shell_section.cpp")
   set(shells_dir "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_shells")
   set(shells_header "${shells_dir}/${ARG_NAME}_shells.hpp")
+  # The shells' application stubs (the shell section) depend on the shell
+  # manifest alone, and programs with the same shell lists have the same
+  # manifest: the first such program's section is compiled once, into a
+  # program part that the runner of every such program links, and each later
+  # program checks that its manifest is the first one's before its runner
+  # links that part.
+  string(SHA1 shell_key "${shell_lists}")
+  get_property(shell_part GLOBAL PROPERTY "VESK_SHELL_SECTION:${shell_key}")
+  set(first_with_shells OFF)
+  if(NOT shell_part)
+    set(first_with_shells ON)
+    set(shell_part ${ARG_NAME}_shell_section)
+    set_property(GLOBAL PROPERTY "VESK_SHELL_SECTION:${shell_key}" ${shell_part})
+    set_property(GLOBAL PROPERTY "VESK_SHELL_SECTION_PROGRAM:${shell_key}" ${ARG_NAME})
+    set_property(GLOBAL PROPERTY "VESK_SHELL_SECTION_MANIFEST:${shell_key}" "${manifest}")
+  endif()
   add_custom_command(
-    OUTPUT "${output}" "${keys}" "${manifest}" "${links}" "${shells_header}" ${guest_sources}
+    OUTPUT "${output}" "${keys}" "${manifest}" "${links}" "${section}" "${shells_header}" ${guest_sources}
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${output_dir}" "${shells_dir}"
     ${guest_commands}
     COMMAND $<TARGET_FILE:veskc> --output "${output}" --host-call-keys "${keys}" --shell-manifest "${manifest}"
             ${shell_options} ${generated_options} ${roots}
     COMMAND $<TARGET_FILE:vesk-bindgen> tables --keys "${keys}" --output "${links}" --manifest "${manifest}"
-            --shells-header "${shells_header}" ${declarations}
+            --shells-header "${shells_header}" --shell-section "${section}" ${declarations}
     DEPENDS veskc vesk-bindgen ${sources} ${declarations} ${shell_lists}
     COMMENT "Compiling guest program ${ARG_NAME} with its binding modules"
     VERBATIM)
@@ -274,9 +300,44 @@ macro(_vesk_guest_program_with_bindings)
   # shell) includes the shells header by its name from this folder, after
   # depending on ${ARG_NAME}.
   set(${ARG_NAME}_SHELLS_INCLUDE "${shells_dir}" PARENT_SCOPE)
-  vesk_executable(${ARG_RUNNER} SOURCES "${links}" LINKS vesk_runner_linked_main ${ARG_RUNNER_LINKS})
+  set_property(GLOBAL PROPERTY "VESK_SHELL_PART:${ARG_NAME}" ${shell_part})
+  if(first_with_shells)
+    # Built when a runner links it, like the runner itself.
+    vesk_program_part(${shell_part} SOURCES "${section}" LINKS vesk_runner)
+    set_target_properties(${shell_part} PROPERTIES EXCLUDE_FROM_ALL ON)
+    add_dependencies(${shell_part} ${ARG_NAME})
+  else()
+    get_property(first_program GLOBAL PROPERTY "VESK_SHELL_SECTION_PROGRAM:${shell_key}")
+    get_property(first_manifest GLOBAL PROPERTY "VESK_SHELL_SECTION_MANIFEST:${shell_key}")
+    set(checked "${manifest}.checked")
+    add_custom_command(
+      OUTPUT "${checked}"
+      COMMAND "${CMAKE_COMMAND}" -E compare_files "${manifest}" "${first_manifest}"
+      COMMAND "${CMAKE_COMMAND}" -E touch "${checked}"
+      DEPENDS "${manifest}" "${first_manifest}"
+      COMMENT "Checking that guest program ${ARG_NAME} has the shells of ${first_program}"
+      VERBATIM)
+    add_custom_target(${ARG_NAME}_shells_checked DEPENDS "${checked}")
+    add_dependencies(${ARG_NAME}_shells_checked ${ARG_NAME} ${first_program})
+  endif()
+  vesk_executable(${ARG_RUNNER} SOURCES "${links}" LINKS vesk_runner_linked_main ${shell_part} ${ARG_RUNNER_LINKS})
   add_dependencies(${ARG_RUNNER} ${ARG_NAME})
+  if(NOT first_with_shells)
+    add_dependencies(${ARG_RUNNER} ${ARG_NAME}_shells_checked)
+  endif()
 endmacro()
+
+function(vesk_link_shell_section target program)
+  get_property(part GLOBAL PROPERTY "VESK_SHELL_PART:${program}")
+  if(NOT part)
+    message(FATAL_ERROR "vesk_link_shell_section: ${program} is no guest program with a runner (yet)")
+  endif()
+  target_link_libraries(${target} PRIVATE ${part})
+  add_dependencies(${target} ${program})
+  if(TARGET ${program}_shells_checked)
+    add_dependencies(${target} ${program}_shells_checked)
+  endif()
+endfunction()
 
 function(vesk_embed_artifact)
   cmake_parse_arguments(ARG "" "TARGET;ARTIFACT;SYMBOL" "" ${ARGN})

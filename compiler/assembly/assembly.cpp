@@ -376,6 +376,7 @@ class Assembler {
       case Kind::CALLABLE: return encoding::AnnotatedDeclaration::callable(declarationKey(authored.symbol));
       case Kind::PARAMETER:
         return encoding::AnnotatedDeclaration::parameter(declarationKey(authored.symbol), authored.parameterIndex);
+      case Kind::PACKAGE: return encoding::AnnotatedDeclaration::package(*authored.module, authored.symbol);
     }
     throw core::NoMatchingCaseFailure("unknown AnnotatedDeclaration kind");
   }

@@ -40,6 +40,7 @@
 #include "runtime/core/ir/authoring.hpp"
 #include "runtime/core/ir/definition.hpp"
 #include "runtime/core/source/document.hpp"
+#include "runtime/core/source/module_coordinate.hpp"
 
 namespace vesk::compiler::assembly {
 
@@ -83,23 +84,29 @@ struct AuthoredSite {
 //   CALLABLE   `symbol` is the function, method or constructor (stored under
 //              that occurrence's declaration identity)
 //   PARAMETER  `symbol` is the callable, `parameterIndex` the position
+//   PACKAGE    `symbol` is the package name, `module` the declaring module
 struct AuthoredDeclaration {
   core::encoding::AnnotatedDeclaration::Kind kind;
   std::string symbol;
   std::string fieldName;
   std::int32_t parameterIndex = 0;
+  std::optional<core::source::ModuleCoordinate> module;
 
   static AuthoredDeclaration type(std::string symbol) {
-    return {core::encoding::AnnotatedDeclaration::Kind::TYPE, std::move(symbol), {}, 0};
+    return {core::encoding::AnnotatedDeclaration::Kind::TYPE, std::move(symbol), {}, 0, std::nullopt};
   }
   static AuthoredDeclaration field(std::string owner, std::string fieldName) {
-    return {core::encoding::AnnotatedDeclaration::Kind::FIELD, std::move(owner), std::move(fieldName), 0};
+    return {core::encoding::AnnotatedDeclaration::Kind::FIELD, std::move(owner), std::move(fieldName), 0, std::nullopt};
   }
   static AuthoredDeclaration callable(std::string symbol) {
-    return {core::encoding::AnnotatedDeclaration::Kind::CALLABLE, std::move(symbol), {}, 0};
+    return {core::encoding::AnnotatedDeclaration::Kind::CALLABLE, std::move(symbol), {}, 0, std::nullopt};
   }
   static AuthoredDeclaration parameter(std::string callable, std::int32_t parameterIndex) {
-    return {core::encoding::AnnotatedDeclaration::Kind::PARAMETER, std::move(callable), {}, parameterIndex};
+    return {
+        core::encoding::AnnotatedDeclaration::Kind::PARAMETER, std::move(callable), {}, parameterIndex, std::nullopt};
+  }
+  static AuthoredDeclaration package(core::source::ModuleCoordinate module, std::string packageName) {
+    return {core::encoding::AnnotatedDeclaration::Kind::PACKAGE, std::move(packageName), {}, 0, std::move(module)};
   }
 };
 

@@ -49,7 +49,8 @@ struct Owner {
 
 class Writer {
  public:
-  Writer(const std::vector<DeclarationFile>& files, const ShellSources* shells) : files_(files), shells_(shells) {}
+  Writer(const std::vector<DeclarationFile>& files, const ShellSources* shells, bool shellsApart)
+      : files_(files), shells_(shells), apart_(shells && shellsApart) {}
 
   std::string run(const std::vector<std::string>& reachable) {
     std::vector<GuestModule> modules;
@@ -105,7 +106,7 @@ class Writer {
         "#include \"runtime/bridge/application_dispatch.hpp\"\n"
         "#include \"runtime/core/execution/host_objects.hpp\"\n"
         "#include \"runtime/runner/generated_links.hpp\"\n";
-    if (shells_) out += "#include \"" + shells_->headerName + "\"\n";
+    if (shells_ && !apart_) out += "#include \"" + shells_->headerName + "\"\n";
     std::set<std::string> headers;
     for (const auto& file : files_) {
       for (const auto& declaration : file.classes) {
@@ -114,29 +115,42 @@ class Writer {
       }
     }
     for (const auto& header : headers) out += "#include \"" + header + "\"\n";
+    out += "\nnamespace vesk::runner {\n\n";
+    if (apart_) {
+      out +=
+          "// The program's shells, compiled apart (generateShellSection).\n"
+          "core::execution::JavaApplicationLinkage shellApplicationLinkage();\n"
+          "std::shared_ptr<const bridge::ShellMakers> shellSectionMakers();\n"
+          "void addShellClasses(core::execution::ClassRegistry::Builder& registry);\n\n";
+    }
     out +=
-        "\nnamespace vesk::runner {\n\nnamespace {\n\n"
+        "namespace {\n\n"
         "using core::execution::HostValue;\n"
         "using namespace binding;\n\n";
     out += callbackClasses();
     out += stubs;
     out += "LinkedCalls linkedCalls() {\n" + madeInitialisations + "  return {\n" + rows + "  };\n}\n\n";
     out += linkedClasses();
-    if (shells_) out += shells_->linkSection;
+    if (shells_ && !apart_) out += shells_->linkSection;
     out += loader();
     out += std::string(
                "class ProgramLinks final : public launcher::BindingLinkTables {\n public:\n"
                "  std::shared_ptr<core::execution::JarBindingRuntime> closedWorld() const override {\n"
                "    return JvmJarBindingRuntime::closedWorld(linkedCalls(), linkedClasses(),\n"
                "                                             ") +
-           (shells_ ? "applicationLinkage()" : "core::execution::JavaApplicationLinkage::empty()") +
+           (!shells_ ? "core::execution::JavaApplicationLinkage::empty()"
+            : apart_ ? "shellApplicationLinkage()"
+                     : "applicationLinkage()") +
            ", classLoader());\n"
            "  }\n"
            "  std::string toString() const override { return \"ProgramLinks\"; }\n};\n\n"
            "}  // namespace\n\n"
            "LinkedCalls generatedLinkedCalls() { return linkedCalls(); }\n\n" +
-           (shells_ ? "std::shared_ptr<const bridge::ShellMakers> generatedShellMakers() { return shellMakers(); }\n\n"
-                    : "std::shared_ptr<const bridge::ShellMakers> generatedShellMakers() { return nullptr; }\n\n");
+           "std::shared_ptr<const bridge::ShellMakers> generatedShellMakers() { return " +
+           (!shells_ ? "nullptr"
+            : apart_ ? "shellSectionMakers()"
+                     : "shellMakers()") +
+           "; }\n\n";
     out +=
         "std::shared_ptr<const launcher::BindingLinkTables> generatedLinkTables() {\n"
         "  static const auto links = std::make_shared<const ProgramLinks>();\n"
@@ -601,7 +615,9 @@ class Writer {
     }
     for (const auto& cpp : facades) adds += "  registry.add(" + cpp + "::javaClass());\n";
     for (const auto& [binaryName, function] : callbacks_) adds += "  registry.add(" + function + "());\n";
-    if (shells_) {
+    if (apart_) {
+      adds += "  addShellClasses(registry);\n";
+    } else if (shells_) {
       for (const auto& shell : shells_->registrations) adds += "  registry.add(" + shell + ");\n";
     }
     return "core::execution::ClassRegistryPtr classLoader() {\n  core::execution::ClassRegistry::Builder registry;\n" +
@@ -610,14 +626,43 @@ class Writer {
 
   const std::vector<DeclarationFile>& files_;
   const ShellSources* shells_;
+  bool apart_;
   std::map<std::string, std::string> callbacks_;  // binary name -> its class function
 };
 
 }  // namespace
 
 std::string generateLinkTables(const std::vector<DeclarationFile>& files, const std::vector<std::string>& reachable,
-                               const ShellSources* shells) {
-  return Writer(files, shells).run(reachable);
+                               const ShellSources* shells, bool shellsApart) {
+  return Writer(files, shells, shellsApart).run(reachable);
+}
+
+std::string generateShellSection(const ShellSources& shells, const std::string& manifestName) {
+  std::string adds;
+  for (const auto& shell : shells.registrations) adds += "  registry.add(" + shell + ");\n";
+  return "// Generated by vesk-bindgen from " + manifestName +
+         "; do not edit.\n"
+         "// The application stubs, linkage and shell makers of a program's shells, apart from its\n"
+         "// host-call tables.\n\n"
+         "#include <memory>\n#include <span>\n#include <string_view>\n\n"
+         "#include \"runtime/binding/java_types.hpp\"\n"
+         "#include \"runtime/binding/stub_support.hpp\"\n"
+         "#include \"runtime/bridge/application_dispatch.hpp\"\n"
+         "#include \"runtime/core/execution/host_objects.hpp\"\n"
+         "#include \"" +
+         shells.headerName +
+         "\"\n\n"
+         "namespace vesk::runner {\n\nnamespace {\n\n"
+         "using core::execution::HostValue;\n"
+         "using namespace binding;\n\n" +
+         shells.linkSection +
+         "}  // namespace\n\n"
+         "core::execution::JavaApplicationLinkage shellApplicationLinkage() { return applicationLinkage(); }\n\n"
+         "std::shared_ptr<const bridge::ShellMakers> shellSectionMakers() { return shellMakers(); }\n\n"
+         "void addShellClasses(core::execution::ClassRegistry::Builder& registry) {\n" +
+         adds +
+         "}\n\n"
+         "}  // namespace vesk::runner\n";
 }
 
 }  // namespace vesk::compiler::bindgen

@@ -57,7 +57,11 @@
 // With the program's shells (shell_sources.hpp) the file also holds their
 // application stubs, the JavaApplicationLinkage the binding runtime gets and
 // vesk::runner::generatedShellMakers(); without them the linkage is empty and
-// generatedShellMakers() answers null.
+// generatedShellMakers() answers null. With `shellsApart` those live in a
+// second source, generateShellSection's, and the file declares and calls its
+// shellApplicationLinkage(), shellSectionMakers() and addShellClasses(): the
+// section depends on the shells alone, so programs whose shells are the same
+// compile it once and share it.
 //
 // The output depends on nothing but the declarations, their base names, the
 // keys and the shells, so a rerun gives the same bytes.
@@ -76,6 +80,11 @@ namespace vesk::compiler::bindgen {
 // java.lang.String[], an unknown callback interface) or a declared class
 // without a cpp line.
 std::string generateLinkTables(const std::vector<DeclarationFile>& files, const std::vector<std::string>& reachable,
-                               const ShellSources* shells = nullptr);
+                               const ShellSources* shells = nullptr, bool shellsApart = false);
+
+// The shell section of a links file made with `shellsApart`: the shells
+// header's include, the application stubs, and the three functions that
+// file calls.
+std::string generateShellSection(const ShellSources& shells, const std::string& manifestName);
 
 }  // namespace vesk::compiler::bindgen

@@ -47,6 +47,7 @@ class Dumper {
     open("", "File", node.span, node.kind == FileKind::Source ? "source" : "module");
     if (node.package) {
       open("package", "Package", node.package->span, node.package->name.text());
+      annotations(node.package->annotations);
       close();
     }
     for (const Import& clause : node.imports) {

@@ -246,7 +246,7 @@ void Parser::parseSourceFile(File& file) {
   NewlineScope lines(*this, true);
   while (accept(TokenKind::Semicolon)) {
   }
-  if (at(TokenKind::KwPackage)) {
+  if (atPackageClause()) {
     file.package = parsePackage();
   }
   while (!atEnd()) {
@@ -257,7 +257,7 @@ void Parser::parseSourceFile(File& file) {
     if (at(TokenKind::KwImport)) {
       if (!file.declarations.empty()) reportAlways(cur().span, "imports must come before the declarations");
       file.imports.push_back(parseImport());
-    } else if (at(TokenKind::KwPackage)) {
+    } else if (atPackageClause()) {
       reportAlways(cur().span, "the package clause must come before the imports and declarations");
       parsePackage();
     } else {
@@ -289,11 +289,32 @@ QualifiedName Parser::parseQualifiedName(std::string_view what) {
   return name;
 }
 
+// Whether a package clause starts here: `package`, or annotations and then
+// `package`. Looks ahead without consuming anything; the annotations are
+// parsed again by parsePackage or parseDeclaration.
+bool Parser::atPackageClause() const noexcept {
+  std::size_t i = 0;
+  while (ahead(i).kind == TokenKind::At) {
+    if (ahead(++i).kind != TokenKind::Identifier) return false;
+    ++i;
+    while (ahead(i).kind == TokenKind::Dot && ahead(i + 1).kind == TokenKind::Identifier) i += 2;
+    if (ahead(i).kind != TokenKind::LeftParen || ahead(i).newlineBefore) continue;
+    std::size_t depth = 0;
+    do {
+      const TokenKind k = ahead(i++).kind;
+      if (k == TokenKind::EndOfFile) return false;
+      if (k == TokenKind::LeftParen) ++depth;
+      if (k == TokenKind::RightParen) --depth;
+    } while (depth > 0);
+  }
+  return ahead(i).kind == TokenKind::KwPackage;
+}
+
 PackageClause Parser::parsePackage() {
   PackageClause clause;
   const std::int32_t from = start();
-  advance();
-  clause.name = parseQualifiedName("a package name");
+  clause.annotations = parseAnnotations();
+  if (expect(TokenKind::KwPackage, "'package'")) clause.name = parseQualifiedName("a package name");
   finishPart(clause, from);
   if (!panic_) expectStatementEnd();
   return clause;

@@ -209,6 +209,7 @@ class Parser {
   // --- files (parser.cpp) ----------------------------------------------------
   void parseModuleDeclaration(File& file);
   void parseSourceFile(File& file);
+  bool atPackageClause() const noexcept;
   QualifiedName parseQualifiedName(std::string_view what);
   PackageClause parsePackage();
   Import parseImport();

@@ -288,6 +288,7 @@ void ConstructorDelegation::visitChildren(const ChildVisitor& visit) const { vis
 void EnumVariant::visitChildren(const ChildVisitor& visit) const {
   if (fields) visitParameters(visit, *fields);
 }
+void PackageClause::visitChildren(const ChildVisitor& visit) const { visitParts(visit, annotations); }
 void Declaration::visitAnnotations(const ChildVisitor& visit) const { visitParts(visit, annotations); }
 void Declaration::Aggregate::visitChildren(const ChildVisitor& visit) const {
   visitAnnotations(visit);

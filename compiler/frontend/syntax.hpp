@@ -1101,10 +1101,12 @@ class Declaration::Constructor final : public Declaration {
 
 // --- files ------------------------------------------------------------------
 
+// `@Document("...") package a.b`: the annotations apply to the package.
 class PackageClause final : public Node {
  public:
-  void visitChildren(const ChildVisitor&) const override {}
+  void visitChildren(const ChildVisitor& visit) const override;
 
+  std::vector<Annotation> annotations;
   QualifiedName name;
 };
 

@@ -1,5 +1,5 @@
-// Annotation applications: each application written on a type, function,
-// method, constructor, field or parameter is checked against its annotation
+// Annotation applications: each application written on a package, type,
+// function, method, constructor, field or parameter is checked against its annotation
 // type's policy and stored with its argument values, one per element of the
 // annotation type in element order, and with the reference sites of the
 // definitions it names. Every annotation type gets its policy.
@@ -160,7 +160,8 @@ class AnnotationLowering {
  private:
   static std::string keyOf(const assembly::AuthoredDeclaration& declaration) {
     return std::to_string(static_cast<int>(declaration.kind)) + ":" + declaration.symbol + ":" + declaration.fieldName +
-           ":" + std::to_string(declaration.parameterIndex);
+           ":" + std::to_string(declaration.parameterIndex) + ":" +
+           (declaration.module ? declaration.module->name() : "");
   }
 
   void add(std::vector<Written>& out, const std::vector<syntax::Annotation>& annotations, UnitInfo* unit,
@@ -187,6 +188,14 @@ class AnnotationLowering {
   }
 
   void collect(std::vector<Written>& out) {
+    // A package's applications may stand on the package clause of any of
+    // the module's files that declare it; each is checked like any other.
+    for (const auto& unit : program_.units) {
+      const auto& clause = unit->file->package;
+      if (!clause || clause->annotations.empty() || unit->package.empty()) continue;
+      add(out, clause->annotations, unit.get(), AnnotationTarget::PACKAGE,
+          assembly::AuthoredDeclaration::package(unit->unit->coordinate.module(), unit->package));
+    }
     for (const auto& type : program_.types) {
       UnitInfo* unit = type->unit;
       add(out, type->syntax->annotations, unit, AnnotationTarget::TYPE,

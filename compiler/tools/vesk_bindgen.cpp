@@ -4,8 +4,8 @@
 //
 //   vesk-bindgen guest --output FILE DECLARATIONS [IMPORTABLE...]
 //   vesk-bindgen check --keys KEYS DECLARATIONS...
-//   vesk-bindgen tables --keys KEYS --output FILE [--manifest MANIFEST --shells-header HEADER]
-//                DECLARATIONS...
+//   vesk-bindgen tables --keys KEYS --output FILE
+//                [--manifest MANIFEST --shells-header HEADER [--shell-section SECTION]] DECLARATIONS...
 //
 // Reads the declaration file, derives and checks every descriptor, makes the
 // host-call keys and writes the guest source of the module's view to FILE
@@ -22,7 +22,9 @@
 // tables makes the same check and writes the C++ source of the program's
 // host-call stubs and link tables to FILE, as guest writes its source. With a
 // shell manifest (veskc --shell-manifest) it also writes the program's shells
-// to HEADER, and FILE gets their application stubs and the shell makers.
+// to HEADER, and FILE gets their application stubs and the shell makers; with
+// SECTION those go to SECTION, a source of their own that FILE calls, which
+// programs with the same manifest can share.
 //
 // Exit status: 0 when FILE holds the output or every key is declared, 1
 // after an error, 2 for a bad command line.
@@ -47,8 +49,8 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: vesk-bindgen guest --output FILE DECLARATIONS [IMPORTABLE...]\n"
     "       vesk-bindgen check --keys KEYS DECLARATIONS...\n"
-    "       vesk-bindgen tables --keys KEYS --output FILE [--manifest MANIFEST --shells-header HEADER] "
-    "DECLARATIONS...";
+    "       vesk-bindgen tables --keys KEYS --output FILE [--manifest MANIFEST --shells-header HEADER "
+    "[--shell-section SECTION]] DECLARATIONS...";
 
 int usage() {
   std::cerr << kUsage << '\n';
@@ -133,10 +135,12 @@ int main(int argc, char** argv) {
       if (argc < 10 || std::string_view(argv[8]) != "--shells-header") return usage();
       const std::filesystem::path manifest = argv[7];
       const std::filesystem::path header = argv[9];
+      const bool apart = argc >= 12 && std::string_view(argv[10]) == "--shell-section";
       const ShellSources shells =
           generateShellSources(readFile(manifest), manifest.filename().string(), header.string());
-      const std::string links = generateLinkTables(declarationSet(10), keys, &shells);
+      const std::string links = generateLinkTables(declarationSet(apart ? 12 : 10), keys, &shells, apart);
       writeIfChanged(shells.header, header);
+      if (apart) writeIfChanged(generateShellSection(shells, manifest.filename().string()), argv[11]);
       writeIfChanged(links, argv[5]);
       return 0;
     }

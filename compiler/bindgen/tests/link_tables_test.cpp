@@ -296,6 +296,35 @@ TEST(ShellSources, ApplicationStubsFollowTheIdentityOrderAndARerunGivesTheSameBy
   EXPECT_NE(links.find("  registry.add(::vesk::shells::fixture_app::Tint::javaClass());\n"), std::string::npos);
 }
 
+TEST(ShellSources, ASectionApartHoldsWhatTheLinksFileCalls) {
+  const ShellSources shells = generateShellSources(kShellManifest, "program.shells", "program_shells.hpp");
+  const std::string links = generateLinkTables({parseDeclarations(kCounterView, "counter.decl")}, {}, &shells, true);
+  // The links file neither includes the shells nor holds their stubs: it
+  // declares the section's three functions and calls them.
+  EXPECT_EQ(links.find("program_shells.hpp"), std::string::npos);
+  EXPECT_EQ(links.find("ApplicationStub"), std::string::npos);
+  for (const std::string& text :
+       {std::string("core::execution::JavaApplicationLinkage shellApplicationLinkage();\n"),
+        std::string("                                             shellApplicationLinkage(), classLoader());"),
+        std::string("  addShellClasses(registry);\n"),
+        std::string("generatedShellMakers() { return shellSectionMakers(); }")}) {
+    EXPECT_NE(links.find(text), std::string::npos) << text;
+  }
+  const std::string section = generateShellSection(shells, "program.shells");
+  EXPECT_NE(section.find("#include \"program_shells.hpp\"\n"), std::string::npos);
+  EXPECT_NE(section.find(shells.linkSection), std::string::npos);
+  for (const std::string& text :
+       {std::string(
+            "core::execution::JavaApplicationLinkage shellApplicationLinkage() { return applicationLinkage(); }"),
+        std::string("std::shared_ptr<const bridge::ShellMakers> shellSectionMakers() { return shellMakers(); }"),
+        std::string("void addShellClasses(core::execution::ClassRegistry::Builder& registry) {\n"
+                    "  registry.add(::vesk::shells::fixture_app::Counter::javaClass());\n"
+                    "  registry.add(::vesk::shells::fixture_app::Named::javaClass());\n"
+                    "  registry.add(::vesk::shells::fixture_app::Tint::javaClass());\n}")}) {
+    EXPECT_NE(section.find(text), std::string::npos) << text;
+  }
+}
+
 TEST(ShellSources, AShellSubclassReachesItsFieldsByPositionAfterTheInheritedOnes) {
   // The fields are named like the accessors' parameters, which then take
   // other names; the subclass's own field comes after the inherited one.

@@ -328,6 +328,33 @@ TEST(VeskParser, DeclarationSpansCoverAnnotationsAndModifiers) {
   EXPECT_EQ(declaration.modifiers[1].kind, ModifierKind::Override);
 }
 
+TEST(VeskParser, AnnotationsBeforeThePackageClauseBelongToIt) {
+  std::unique_ptr<Parsed> parsed = parseText("// c\n@Doc(\"(\", f(g(1))) @a.B\npackage p.q\n@C fun f() = 1\n");
+  ASSERT_EQ(parsed->diagnostics(), "");
+  ASSERT_TRUE(parsed->file->package);
+  const PackageClause& clause = *parsed->file->package;
+  EXPECT_EQ(clause.name.text(), "p.q");
+  EXPECT_EQ(clause.span, (Span{5, 40}));
+  ASSERT_EQ(clause.annotations.size(), 2u);
+  EXPECT_EQ(clause.annotations[0].arguments->arguments.size(), 2u);
+  EXPECT_EQ(clause.annotations[1].name.text(), "a.B");
+  ASSERT_EQ(parsed->file->declarations.size(), 1u);
+  EXPECT_EQ(parsed->file->declarations[0]->annotations.size(), 1u);
+
+  // Annotations before a declaration stay with it.
+  parsed = parseText("@A(\"x\") @B\nfun f() = 1\n");
+  ASSERT_EQ(parsed->diagnostics(), "");
+  EXPECT_FALSE(parsed->file->package);
+  ASSERT_EQ(parsed->file->declarations.size(), 1u);
+  EXPECT_EQ(parsed->file->declarations[0]->annotations.size(), 2u);
+
+  // An annotated clause is still the first thing in its file.
+  parsed = parseText("import a.B\n@Doc(\"x\") package p\nfun f() = 1\n");
+  EXPECT_EQ(parsed->diagnostics(),
+            "test.vesk:2:1: error: the package clause must come before the imports and declarations\n");
+  EXPECT_EQ(parsed->file->declarations.size(), 1u);
+}
+
 TEST(VeskParser, SpansAreUtf16Offsets) {
   // "😀" takes two UTF-16 units, "é" one; the name after them is placed by units.
   std::unique_ptr<Parsed> parsed = parseText("fun f() = \"\xF0\x9F\x98\x80\xC3\xA9\" + name\n");

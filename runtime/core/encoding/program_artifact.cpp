@@ -30,6 +30,7 @@ std::string_view enumName(AnnotatedDeclaration::Kind value) noexcept {
     case AnnotatedDeclaration::Kind::FIELD: return "FIELD";
     case AnnotatedDeclaration::Kind::CALLABLE: return "CALLABLE";
     case AnnotatedDeclaration::Kind::PARAMETER: return "PARAMETER";
+    case AnnotatedDeclaration::Kind::PACKAGE: return "PACKAGE";
   }
   return "UNKNOWN";
 }
@@ -51,7 +52,14 @@ AnnotatedDeclaration AnnotatedDeclaration::parameter(std::string declarationKey,
   return AnnotatedDeclaration(Kind::PARAMETER, std::nullopt, std::move(declarationKey), parameterIndex);
 }
 
-std::size_t AnnotatedDeclaration::hash() const noexcept { return hashAll(kind_, definition_, name_, parameterIndex_); }
+AnnotatedDeclaration AnnotatedDeclaration::package(source::ModuleCoordinate module, std::string packageName) {
+  if (packageName.empty()) throw InvalidArgumentFailure("package name must not be empty");
+  return AnnotatedDeclaration(Kind::PACKAGE, std::nullopt, std::move(packageName), std::nullopt, std::move(module));
+}
+
+std::size_t AnnotatedDeclaration::hash() const noexcept {
+  return hashAll(kind_, definition_, name_, parameterIndex_, module_);
+}
 
 std::string AnnotatedDeclaration::toString() const {
   return RecordText("AnnotatedDeclaration")
@@ -59,6 +67,7 @@ std::string AnnotatedDeclaration::toString() const {
       .field("definition", definition_)
       .field("name", name_)
       .field("parameterIndex", parameterIndex_)
+      .field("module", module_)
       .str();
 }
 
@@ -71,7 +80,7 @@ bool targetFits(ir::AnnotationTarget target, AnnotatedDeclaration::Kind kind) {
     case ir::AnnotationTarget::FUNCTION:
     case ir::AnnotationTarget::CONSTRUCTOR: return kind == AnnotatedDeclaration::Kind::CALLABLE;
     case ir::AnnotationTarget::PARAMETER: return kind == AnnotatedDeclaration::Kind::PARAMETER;
-    case ir::AnnotationTarget::PACKAGE:
+    case ir::AnnotationTarget::PACKAGE: return kind == AnnotatedDeclaration::Kind::PACKAGE;
     case ir::AnnotationTarget::LOCAL: return false;
   }
   return false;
@@ -368,6 +377,12 @@ class ArtifactWriter {
         out_.writeKnownTag("parameter-declaration");
         out_.writeString(declaration.name());
         out_.writeInt(*declaration.parameterIndex());
+        break;
+      case AnnotatedDeclaration::Kind::PACKAGE:
+        out_.writeKnownTag("package-declaration");
+        out_.writeString(declaration.module()->name());
+        out_.writeInt(declaration.module()->version());
+        out_.writeString(declaration.name());
         break;
     }
     count(application.values().size());
@@ -707,6 +722,14 @@ class ArtifactLoader {
       const std::int32_t index = in_.readInt();
       declaration = decoder_.build(declarationAt, "annotated parameter",
                                    [&] { return AnnotatedDeclaration::parameter(std::move(key), index); });
+    } else if (kind == "package-declaration") {
+      std::string moduleName = in_.readString();
+      const std::int32_t version = in_.readInt();
+      std::string packageName = in_.readString();
+      declaration = decoder_.build(declarationAt, "annotated package", [&] {
+        return AnnotatedDeclaration::package(source::ModuleCoordinate(std::move(moduleName), version),
+                                             std::move(packageName));
+      });
     } else {
       in_.failAt(declarationAt, "unknown annotated declaration kind \"" + CanonicalReader::shown(kind) + "\"");
     }

@@ -51,6 +51,7 @@
 //                   int32 version, string path, int32 ordinal), list of (step kind symbol, int32 index)
 //   declaration:    "type-declaration" definition id | "field-declaration" definition id, string name
 //                   | "callable-declaration" string key | "parameter-declaration" string key, int32 index
+//                   | "package-declaration" string module, int32 version, string package
 //   annotation value: type, then "literal" scalar | "list-value" list of values | "null-value"
 //                   | "class-reference" type | "callable-reference" reference, list of run-time type,
 //                   list of run-time type, boolean | "field-reference" int32, type, type
@@ -78,6 +79,7 @@
 #include "runtime/core/ir/definition.hpp"
 #include "runtime/core/ir/program.hpp"
 #include "runtime/core/source/document.hpp"
+#include "runtime/core/source/module_coordinate.hpp"
 
 namespace vesk::core::encoding {
 
@@ -94,24 +96,29 @@ inline constexpr std::int64_t kMaxProgramArtifactBytes = 2147483647;
 // annotation runtime keys its tables by: a type by its run-time type identity,
 // a field by its owner's type identity and its name, a function or
 // constructor by its declaration key, a parameter by its callable's
-// declaration key and its position.
+// declaration key and its position, a package by its name and the module
+// whose files declare it.
 class AnnotatedDeclaration {
  public:
-  enum class Kind : std::uint8_t { TYPE, FIELD, CALLABLE, PARAMETER };
+  enum class Kind : std::uint8_t { TYPE, FIELD, CALLABLE, PARAMETER, PACKAGE };
 
   static AnnotatedDeclaration type(ids::DefinitionId typeIdentity);
   static AnnotatedDeclaration field(ids::DefinitionId ownerIdentity, std::string fieldName);
   static AnnotatedDeclaration callable(std::string declarationKey);
   // A negative position fails with "parameter index must not be negative".
   static AnnotatedDeclaration parameter(std::string declarationKey, std::int32_t parameterIndex);
+  static AnnotatedDeclaration package(source::ModuleCoordinate module, std::string packageName);
 
   Kind kind() const noexcept { return kind_; }
   // TYPE: the type; FIELD: the owner. Empty for the other kinds.
   const std::optional<ids::DefinitionId>& definition() const noexcept { return definition_; }
-  // FIELD: the field's name; CALLABLE and PARAMETER: the declaration key.
+  // FIELD: the field's name; CALLABLE and PARAMETER: the declaration key;
+  // PACKAGE: the dotted package name.
   const std::string& name() const noexcept { return name_; }
   // PARAMETER: the parameter's position; empty for the other kinds.
   const std::optional<std::int32_t>& parameterIndex() const noexcept { return parameterIndex_; }
+  // PACKAGE: the module; empty for the other kinds.
+  const std::optional<source::ModuleCoordinate>& module() const noexcept { return module_; }
 
   bool operator==(const AnnotatedDeclaration& other) const = default;
   std::size_t hash() const noexcept;
@@ -119,13 +126,19 @@ class AnnotatedDeclaration {
 
  private:
   AnnotatedDeclaration(Kind kind, std::optional<ids::DefinitionId> definition, std::string name,
-                       std::optional<std::int32_t> parameterIndex)
-      : kind_(kind), definition_(std::move(definition)), name_(std::move(name)), parameterIndex_(parameterIndex) {}
+                       std::optional<std::int32_t> parameterIndex,
+                       std::optional<source::ModuleCoordinate> module = std::nullopt)
+      : kind_(kind),
+        definition_(std::move(definition)),
+        name_(std::move(name)),
+        parameterIndex_(parameterIndex),
+        module_(std::move(module)) {}
 
   Kind kind_;
   std::optional<ids::DefinitionId> definition_;
   std::string name_;
   std::optional<std::int32_t> parameterIndex_;
+  std::optional<source::ModuleCoordinate> module_;
 };
 
 std::string_view enumName(AnnotatedDeclaration::Kind value) noexcept;

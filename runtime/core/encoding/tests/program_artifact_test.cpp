@@ -139,6 +139,9 @@ struct Fixture {
         AnnotationApplication(annotation, ir::AnnotationTarget::PARAMETER,
                               AnnotatedDeclaration::parameter("authored/3:app", 2), {literal(std::string("p"))},
                               metadataSite(3)),
+        AnnotationApplication(annotation, ir::AnnotationTarget::PACKAGE,
+                              AnnotatedDeclaration::package(source::ModuleCoordinate("app.core", 4), "app.core.data"),
+                              {literal(std::string("The data."))}, metadataSite(4)),
     };
     policies = {AnnotationPolicyEntry(
                     annotation, ir::CoreAnnotationPolicy({ir::AnnotationTarget::TYPE, ir::AnnotationTarget::FIELD},
@@ -458,6 +461,8 @@ TEST(AnnotationRecordsTest, TargetsMustFitTheirDeclarations) {
       {ir::AnnotationTarget::PARAMETER, AnnotatedDeclaration::parameter("k", 0), true},
       {ir::AnnotationTarget::LOCAL, AnnotatedDeclaration::callable("k"), false},
       {ir::AnnotationTarget::PACKAGE, AnnotatedDeclaration::type(annotation), false},
+      {ir::AnnotationTarget::PACKAGE, AnnotatedDeclaration::package(source::ModuleCoordinate("m", 1), "a.b"), true},
+      {ir::AnnotationTarget::TYPE, AnnotatedDeclaration::package(source::ModuleCoordinate("m", 1), "a.b"), false},
   };
   for (const auto& c : cases) {
     auto make = [&] { AnnotationApplication(annotation, c.target, c.declaration, {}, metadataSite(0)); };
@@ -469,6 +474,11 @@ TEST(AnnotationRecordsTest, TargetsMustFitTheirDeclarations) {
   }
   expectFailureContaining<InvalidArgumentFailure>([] { AnnotatedDeclaration::parameter("k", -1); },
                                                   "parameter index must not be negative");
+  expectFailureContaining<InvalidArgumentFailure>(
+      [] { AnnotatedDeclaration::package(source::ModuleCoordinate("m", 1), ""); }, "package name must not be empty");
+  // One package name in two modules is two packages.
+  EXPECT_NE(AnnotatedDeclaration::package(source::ModuleCoordinate("m", 1), "a.b"),
+            AnnotatedDeclaration::package(source::ModuleCoordinate("n", 1), "a.b"));
 }
 
 }  // namespace
