@@ -3,6 +3,11 @@
 // type's policy and stored with its argument values, one per element of the
 // annotation type in element order, and with the reference sites of the
 // definitions it names. Every annotation type gets its policy.
+//
+// An application whose type implements ParameterInterceptor<T> on a
+// parameter, or FieldInterceptor<T> on a stored field, also becomes an
+// interceptor of that declaration, whatever its retention; T must be the
+// declared type. Call interception (FunctionInterceptor) is refused.
 
 #include <algorithm>
 #include <map>
@@ -10,6 +15,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "compiler/semantic/lowering.hpp"
@@ -57,6 +64,46 @@ core::ir::CoreAnnotationPolicy policyOf(const TypeInfo& type) {
     if (name == "InheritedAnnotation") inherited = true;
   }
   return core::ir::CoreAnnotationPolicy(std::move(targets), retention, repeatable, inherited);
+}
+
+// The value type T of the interceptor protocol `protocol` of the marker
+// package (FieldInterceptor or ParameterInterceptor) that `type` implements,
+// as its interfaces are written (Constraint<Integer> gives Integer); null when
+// it implements none.
+CoreTypePtr interceptedType(const TypeInfo& type, std::string_view protocol) {
+  std::vector<std::pair<const TypeInfo*, std::vector<CoreTypePtr>>> queue{{&type, {}}};
+  std::set<const TypeInfo*> seen;
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    const TypeInfo* current = queue[i].first;
+    const std::vector<CoreTypePtr> arguments = queue[i].second;
+    if (!seen.insert(current).second) continue;
+    for (std::size_t k = 0; k < current->interfaces.size() && k < current->interfaceTypes.size(); ++k) {
+      const TypeInfo* interface = current->interfaces[k];
+      const CoreTypePtr& written = current->interfaceTypes[k];
+      if (!interface || !written) continue;
+      CoreTypePtr seenAs = arguments.empty() ? written : written->substitute(ir::openListSubstitutions(arguments));
+      const auto* declared = seenAs->as<ir::CoreType::Declared>();
+      std::vector<CoreTypePtr> lifted = declared ? declared->arguments() : std::vector<CoreTypePtr>{};
+      if (interface->unit->package == kMarkerPackage && interface->name == protocol) {
+        return lifted.empty() ? nullptr : lifted.front();
+      }
+      queue.emplace_back(interface, std::move(lifted));
+    }
+  }
+  return nullptr;
+}
+
+// Whether `type` implements the marker package's FunctionInterceptor.
+bool interceptsCalls(const TypeInfo& type) {
+  std::vector<const TypeInfo*> queue(type.interfaces.begin(), type.interfaces.end());
+  std::set<const TypeInfo*> seen;
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    const TypeInfo* interface = queue[i];
+    if (!interface || !seen.insert(interface).second) continue;
+    if (interface->unit->package == kMarkerPackage && interface->name == "FunctionInterceptor") return true;
+    queue.insert(queue.end(), interface->interfaces.begin(), interface->interfaces.end());
+  }
+  return false;
 }
 
 const char* targetText(AnnotationTarget target) {
@@ -190,6 +237,11 @@ class AnnotationLowering {
       return;
     }
     if (!type->headerOk || type->constructors.empty()) return;
+    if (interceptsCalls(*type)) {
+      error(unit, annotation.name.span,
+            "annotation " + type->name + " intercepts calls, and call interceptors are not supported");
+      return;
+    }
     core::ir::CoreAnnotationPolicy policy = policyOf(*type);
     // On a parameter that declares a field, an annotation that targets
     // fields sits on the field, and on the parameter too when it targets
@@ -254,18 +306,29 @@ class AnnotationLowering {
     if (onDeclaration) sites.emplace_back(written.target, &written.declaration);
     for (std::size_t site = 0; site < sites.size(); ++site) {
       const std::int32_t siteOrdinal = site == 0 ? ordinal : next++;
-      if (!emit(unit, *type, elements, given, ok, siteOrdinal, sites[site].first, *sites[site].second, policy)) {
+      if (!emit(unit, *type, elements, given, ok, siteOrdinal, sites[site].first, *sites[site].second,
+                annotation.name.span, policy)) {
         return;
       }
     }
   }
 
+  // The interceptor protocol an application of `type` on a `target`
+  // declaration takes part in, or none.
+  static const char* interceptorProtocol(AnnotationTarget target) {
+    if (target == AnnotationTarget::PARAMETER) return "ParameterInterceptor";
+    if (target == AnnotationTarget::FIELD) return "FieldInterceptor";
+    return nullptr;
+  }
+
   // Stores one application of `type` with the given arguments on one
   // declaration; false when an argument is refused (`ok` false: one was
-  // already, and only the values' own faults are reported).
+  // already, and only the values' own faults are reported). An interceptor
+  // application also becomes a pending interceptor of the declaration, which
+  // lowering checks against its type (`span` names the application).
   bool emit(UnitInfo& unit, const TypeInfo& type, const FunctionInfo& elements,
             const std::vector<const syntax::Expression*>& given, bool ok, std::int32_t ordinal, AnnotationTarget target,
-            const assembly::AuthoredDeclaration& declaration, const core::ir::CoreAnnotationPolicy& policy) {
+            const assembly::AuthoredDeclaration& declaration, Span span, const core::ir::CoreAnnotationPolicy& policy) {
     core::ir::CoreAnnotationApplicationId id(unit.unit->coordinate, ordinal);
     std::vector<CoreAnnotationValue> values;
     std::vector<std::pair<assembly::AuthoredSite, std::string>> references;
@@ -288,6 +351,16 @@ class AnnotationLowering {
       values.push_back(std::move(*value));
     }
     if (!ok) return false;
+    const char* protocol = interceptorProtocol(target);
+    if (CoreTypePtr intercepted = protocol ? interceptedType(type, protocol) : nullptr) {
+      const std::string key =
+          target == AnnotationTarget::FIELD
+              ? fieldInterceptorKey(declaration.symbol, declaration.fieldName)
+              : parameterInterceptorKey(declaration.symbol, static_cast<std::size_t>(declaration.parameterIndex));
+      program_.interceptors[key].push_back(
+          Program::PendingInterceptor{core::ir::CoreInterceptor(assembly::authoredReference(type.symbol), values),
+                                      std::move(intercepted), type.name, &unit, span});
+    }
     if (policy.retention() == AnnotationRetention::SOURCE) return true;
     assembly::AuthoredSite root{id, CoreAnnotationPath()};
     program_.output.annotationReferences.emplace_back(root, type.symbol);
@@ -424,5 +497,31 @@ class AnnotationLowering {
 }  // namespace
 
 void lowerAnnotations(Program& program) { AnnotationLowering(program).run(); }
+
+std::string fieldInterceptorKey(const std::string& ownerSymbol, const std::string& fieldName) {
+  return "field:" + ownerSymbol + ":" + fieldName;
+}
+
+std::string parameterInterceptorKey(const std::string& callableSymbol, std::size_t index) {
+  return "parameter:" + callableSymbol + ":" + std::to_string(index);
+}
+
+std::vector<ir::CoreInterceptor> interceptorsOf(Program& program, const std::string& key,
+                                                const CoreTypePtr& declaredType, bool field) {
+  std::vector<ir::CoreInterceptor> out;
+  auto found = program.interceptors.find(key);
+  if (found == program.interceptors.end() || !declaredType) return out;
+  for (const auto& pending : found->second) {
+    if (!(*pending.interceptedType == *declaredType)) {
+      program.error(*pending.unit, pending.span,
+                    "annotation " + pending.annotationName + " intercepts values of type " +
+                        typeName(pending.interceptedType, &program) + ", but " +
+                        (field ? "the field" : "the parameter") + " is of type " + typeName(declaredType, &program));
+      continue;
+    }
+    out.push_back(pending.interceptor);
+  }
+  return out;
+}
 
 }  // namespace vesk::compiler::semantic

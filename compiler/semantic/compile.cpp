@@ -825,6 +825,15 @@ std::optional<assembly::AuthoredProgram> compileWorkspace(const modules::Workspa
   for (const auto& function : program.functions) checkEntry(program, *function);
   for (auto& type : program.types) resolveMembers(program, *type);
   checkOverloads(program);
+  // Annotations come first: lowering puts their interceptors on the fields
+  // and parameters.
+  try {
+    lowerAnnotations(program);
+  } catch (const core::Failure& failure) {
+    if (!program.units.empty()) {
+      program.error(*program.units.front(), Span{}, "internal compiler error: " + failure.toString());
+    }
+  }
   for (auto& type : program.types) {
     try {
       lowerType(program, *type);
@@ -843,13 +852,6 @@ std::optional<assembly::AuthoredProgram> compileWorkspace(const modules::Workspa
   }
   collectProviders(program);
   collectHostCallKeys(program);
-  try {
-    lowerAnnotations(program);
-  } catch (const core::Failure& failure) {
-    if (!program.units.empty()) {
-      program.error(*program.units.front(), Span{}, "internal compiler error: " + failure.toString());
-    }
-  }
   if (sink.hasErrors()) return std::nullopt;
   return std::move(program.output);
 }

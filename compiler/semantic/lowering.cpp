@@ -378,7 +378,9 @@ void lowerConstructor(Program& program, FunctionInfo& constructor) {
     parameterLocals.push_back(local);
     lowering.declare(parameter.syntax->name, local, parameter.type, false);
     if (parameter.type)
-      parameters.emplace_back(parameter.name, parameter.type, local, std::vector<ir::CoreInterceptor>{});
+      parameters.emplace_back(
+          parameter.name, parameter.type, local,
+          interceptorsOf(program, parameterInterceptorKey(constructor.symbol, i), parameter.type, false));
     if (!parameter.defaultSymbol.empty()) defaulted.insert(static_cast<std::int32_t>(i));
   }
   lowering.declareTypeParameters(coreTypeParameters(type.typeParameters), type.typeParameters.size());
@@ -780,7 +782,9 @@ void lowerType(Program& program, TypeInfo& type) {
           next++, assembly::authoredReference(field->initializerSymbol));
     }
     fields.emplace_back(field->isPrivate ? ir::CoreVisibility::PRIVATE : ir::CoreVisibility::PUBLIC, field->name,
-                        field->ordinal, field->type, std::vector<ir::CoreInterceptor>{}, initializer);
+                        field->ordinal, field->type,
+                        interceptorsOf(program, fieldInterceptorKey(type.symbol, field->name), field->type, true),
+                        initializer);
   }
   std::vector<ir::CoreMethodDispatch> dispatch;
   for (const auto& [slot, target] : dispatchOf(type)) {
@@ -871,11 +875,14 @@ void lowerFunction(Program& program, FunctionInfo& function) {
     lowering.declareReceiver(function.owner->selfType);
   }
   std::vector<ir::CoreCallableParameter> parameters;
-  for (const ParameterInfo& parameter : function.parameters) {
+  for (std::size_t i = 0; i < function.parameters.size(); ++i) {
+    const ParameterInfo& parameter = function.parameters[i];
     std::int32_t local = lowering.addLocal(parameter.name, parameter.type, ir::CoreLocal::Kind::PARAMETER);
     lowering.declare(parameter.syntax->name, local, parameter.type, false);
     if (parameter.type)
-      parameters.emplace_back(parameter.name, parameter.type, local, std::vector<ir::CoreInterceptor>{});
+      parameters.emplace_back(
+          parameter.name, parameter.type, local,
+          interceptorsOf(program, parameterInterceptorKey(function.symbol, i), parameter.type, false));
   }
   lowering.declareTypeParameters(typeParametersInScope(function), method ? function.owner->typeParameters.size() : 0);
   lowering.setReturnType(function.resultPending ? nullptr : function.returnType);

@@ -97,12 +97,12 @@ bool changesReceiver(core::abi::IntrinsicId intrinsic) {
 // of them changes one value (`sb.append(a).append(b)`).
 bool answersReceiver(core::abi::IntrinsicId intrinsic) { return intrinsic == core::abi::IntrinsicId::BUILDER_APPEND; }
 
-// The builtin member `name` of a contract that changes its receiver and
-// answers it, if there is one.
-bool chainsOn(const core::abi::BuiltinContracts::TypeDefinition& contract, const std::string& name) {
+// Whether the contract has a builtin method `name` whose intrinsic `holds`.
+template <typename Predicate>
+bool hasMethod(const core::abi::BuiltinContracts::TypeDefinition& contract, const std::string& name, Predicate holds) {
   return std::any_of(contract.members().begin(), contract.members().end(), [&](const auto& candidate) {
     return candidate.symbol().kind() == core::abi::BuiltinContracts::SymbolKind::METHOD &&
-           candidate.symbol().name() == name && answersReceiver(candidate.intrinsic());
+           candidate.symbol().name() == name && holds(candidate.intrinsic());
   });
 }
 
@@ -520,15 +520,12 @@ std::optional<Value> BodyLowering::lowerChangeThroughPath(const syntax::Expressi
   }
   const auto* contract = copies ? contractOf(held) : nullptr;
   if (!contract) return std::nullopt;
-  bool changes = false;
-  for (const auto& candidate : contract->members()) {
-    changes = changes || (candidate.symbol().kind() == core::abi::BuiltinContracts::SymbolKind::METHOD &&
-                          candidate.symbol().name() == member.name.text && changesReceiver(candidate.intrinsic()));
-  }
+  bool changes = hasMethod(*contract, member.name.text, changesReceiver);
   // Every call below the outermost answers the copy it changed, so the
   // whole chain changes that copy; any other chain is lowered as written,
   // and its innermost change through the path is written back on its own.
-  for (std::size_t i = 1; i < chain.size() && changes; ++i) changes = chainsOn(*contract, chain[i].second->name.text);
+  for (std::size_t i = 1; i < chain.size() && changes; ++i)
+    changes = hasMethod(*contract, chain[i].second->name.text, answersReceiver);
   if (!changes) return std::nullopt;
   PathChange change{nullptr, chain.back().first, chain.back().second, expected, {}};
   for (std::size_t i = chain.size() - 1; i-- > 0;) change.chained.push_back(chain[i]);

@@ -17,6 +17,7 @@
 #include "compiler/frontend/syntax.hpp"
 #include "compiler/modules/workspace.hpp"
 #include "runtime/core/identity/type_relations.hpp"
+#include "runtime/core/ir/annotation.hpp"
 #include "runtime/core/ir/core_type.hpp"
 
 namespace vesk::compiler::semantic {
@@ -204,6 +205,20 @@ struct Program {
   std::map<std::pair<const UnitInfo*, std::string>, std::pair<FunctionInfo*, std::string>> intrinsicSignatures;
   std::vector<std::unique_ptr<FunctionInfo>> intrinsicFunctions;
   std::vector<std::unique_ptr<syntax::File>> intrinsicFiles;
+  // The interceptors of fields and parameters, by `fieldInterceptorKey` or
+  // `parameterInterceptorKey`, in application order. The annotation pass
+  // makes them before lowering, which checks them against the declared type
+  // (a field's may be inferred only then) and puts them on the core fields
+  // and parameters.
+  struct PendingInterceptor {
+    ir::CoreInterceptor interceptor;
+    // The T of the interceptor protocol the annotation type implements.
+    CoreTypePtr interceptedType;
+    std::string annotationName;
+    const UnitInfo* unit = nullptr;
+    Span span;
+  };
+  std::map<std::string, std::vector<PendingInterceptor>> interceptors;
   // The application service interfaces that calls of
   // std.application.providers<T>() ask for, by symbol.
   std::map<std::string, TypeInfo*> providerServices;
@@ -232,6 +247,15 @@ class TypeScope {
   Program& program_;
   std::size_t mark_ = 0;
 };
+
+// The key of a field's or a parameter's interceptors in `Program::interceptors`.
+std::string fieldInterceptorKey(const std::string& ownerSymbol, const std::string& fieldName);
+std::string parameterInterceptorKey(const std::string& callableSymbol, std::size_t index);
+// The interceptors made for that key, each checked against the declared
+// type of the field (`field`) or parameter; one of another type is reported
+// and left out. Empty when there are none.
+std::vector<ir::CoreInterceptor> interceptorsOf(Program& program, const std::string& key,
+                                                const CoreTypePtr& declaredType, bool field);
 
 // The core records of declared type parameters.
 std::vector<ir::CoreTypeParameter> coreTypeParameters(const std::vector<TypeParameterInfo>& parameters);

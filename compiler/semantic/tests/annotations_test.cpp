@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "compiler/semantic/tests/compile_support.hpp"
+#include "runtime/core/ir/definition.hpp"
 
 namespace vesk::compiler::semantic::testing {
 namespace {
@@ -174,6 +176,117 @@ TEST(Annotations, IntegersGivenForCodePointsAreCodePoints) {
   EXPECT_EQ(refused.diagnostics,
             uriOf("app/main.vesk") + ":2:7: error: the integer 55296 is no Unicode scalar value\n" +
                 uriOf("app/main.vesk") + ":4:7: error: the integer 1114112 is no Unicode scalar value\n");
+}
+
+// The interceptor protocols, generic in the value type they take.
+const SourceFile kInterceptorMarkers{"std/annotation/protocols.vesk",
+                                     "package std.annotation\n"
+                                     "interface AnnotationTarget\n"
+                                     "interface FunctionTarget : AnnotationTarget\n"
+                                     "interface ParameterTarget : AnnotationTarget\n"
+                                     "interface FieldTarget : AnnotationTarget\n"
+                                     "interface AnnotationRetention\n"
+                                     "interface SourceRetention : AnnotationRetention\n"
+                                     "interface RuntimeRetention : AnnotationRetention\n"
+                                     "interface RepeatableAnnotation\n"
+                                     "interface FieldInterceptor<T> : FieldTarget\n"
+                                     "interface ParameterInterceptor<T> : ParameterTarget\n"
+                                     "interface FunctionInterceptor : FunctionTarget\n"};
+
+const SourceFile kChecks{"app/checks.vesk",
+                         "package app\n"
+                         "import std.annotation.*\n"
+                         "interface Check<T> : ParameterInterceptor<T>, FieldInterceptor<T>, SourceRetention\n"
+                         "annotation Min(val value: Integer) : Check<Integer>, RepeatableAnnotation\n"
+                         "annotation Trimmed : FieldInterceptor<String>, RuntimeRetention\n"
+                         "annotation Traced : FunctionInterceptor\n"};
+
+std::string interceptorsText(const std::vector<core::ir::CoreInterceptor>& interceptors) {
+  std::string out;
+  for (const auto& interceptor : interceptors) {
+    out += "[";
+    for (const auto& value : interceptor.values()) out += value.value()->toString();
+    out += "]";
+  }
+  return out;
+}
+
+// Each interceptor application becomes an interceptor of its field or
+// parameter, values in element order, whatever its retention; a `val`
+// parameter's sits on both, and a field whose type is inferred takes it too.
+TEST(Annotations, InterceptorsSitOnTheirFieldsAndParameters) {
+  Compilation compilation = compile({kInterceptorMarkers,
+                                     kChecks,
+                                     {"app/main.vesk",
+                                      "package app\n"
+                                      "class Form(@Min(1) val a: Integer, @Min(2) b: Integer) {\n"
+                                      "  @Min(3) @Min(4) var c: Integer = 0\n"
+                                      "  @Trimmed var name: String = \"\"\n"
+                                      "  @Min(6) var inferred = 7\n"
+                                      "}\n"
+                                      "fun f(x: Integer, @Min(5) n: Integer) {}\n"}});
+  ASSERT_TRUE(compilation.program) << compilation.diagnostics;
+  std::vector<std::string> found;
+  for (const auto& authored : compilation.program->definitions) {
+    if (const auto* aggregate = authored.definition->as<core::ir::CoreDefinition::Aggregate>()) {
+      for (const auto& field : aggregate->fields()) {
+        if (!field.interceptors().empty()) {
+          found.push_back("field " + field.name() + " " + interceptorsText(field.interceptors()));
+        }
+      }
+    } else if (const auto* callable = authored.definition->as<core::ir::CoreDefinition::Callable>()) {
+      EXPECT_TRUE(callable->interceptors().empty());
+      for (const auto& parameter : callable->parameters()) {
+        if (!parameter.interceptors().empty()) {
+          found.push_back("parameter " + parameter.name() + " " + interceptorsText(parameter.interceptors()));
+        }
+      }
+    }
+  }
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "field a [Literal[value=1]]", "field c [Literal[value=3]][Literal[value=4]]",
+                       "field inferred [Literal[value=6]]", "field name []", "parameter a [Literal[value=1]]",
+                       "parameter b [Literal[value=2]]", "parameter n [Literal[value=5]]"}));
+  // Only the runtime-retained one is also stored as an application.
+  ASSERT_EQ(compilation.program->applications.size(), 1u);
+  EXPECT_EQ(compilation.program->applications[0].declaration.fieldName, "name");
+}
+
+TEST(Annotations, InterceptorsOfAnotherTypeAndCallInterceptorsAreRefused) {
+  Compilation compilation = compile({kInterceptorMarkers,
+                                     kChecks,
+                                     {"app/main.vesk",
+                                      "package app\n"
+                                      "class Form(@Min(1) val a: Integer?) {\n"
+                                      "  @Trimmed var count = 0\n"
+                                      "}\n"
+                                      "fun f(@Min(5) n: String) {}\n"
+                                      "@Traced\n"
+                                      "fun g() {}\n"}});
+  const std::string file = uriOf("app/main.vesk");
+  EXPECT_EQ(compilation.diagnostics,
+            file +
+                ":2:13: error: annotation Min intercepts values of type Integer, but the field is of type Integer?\n" +
+                file +
+                ":2:13: error: annotation Min intercepts values of type Integer, but the parameter is of type "
+                "Integer?\n" +
+                file +
+                ":3:4: error: annotation Trimmed intercepts values of type String, but the field is of type "
+                "Integer\n" +
+                file +
+                ":5:8: error: annotation Min intercepts values of type Integer, but the parameter is of type "
+                "String\n" +
+                file + ":6:2: error: annotation Traced intercepts calls, and call interceptors are not supported\n");
+
+  // A lambda's parameters take no annotations at all.
+  Compilation lambda = compile({kInterceptorMarkers,
+                                kChecks,
+                                {"app/main.vesk",
+                                 "package app\n"
+                                 "fun h(): (Integer) -> Integer = { @Min(1) x: Integer -> x }\n"}});
+  EXPECT_FALSE(lambda.program);
+  EXPECT_NE(lambda.diagnostics.find("error"), std::string::npos);
 }
 
 }  // namespace

@@ -141,9 +141,11 @@ constexpr SignatureRow kRows[] = {
      I::WS_FINISH},
     {"__wsClose(socket: Any): Void", I::WS_CLOSE},
     {"__wsSubprotocol(socket: Any): String", I::WS_SUBPROTOCOL},
-    // std.json and std.yaml: typed encoding and decoding
+    // std.json, std.xml and std.yaml: typed encoding and decoding
     {"__jsonEncode<T>(value: T, type: Class<T>): String", I::JSON_ENCODE},
     {"__jsonDecode<T>(value: String): T", I::JSON_DECODE},
+    {"__xmlEncode<T>(value: T, type: Class<T>): String", I::XML_ENCODE},
+    {"__xmlDecode<T>(value: String): T", I::XML_DECODE},
     {"__yamlEncode<T>(value: T, type: Class<T>): String", I::YAML_ENCODE},
     {"__yamlDecode<T>(value: String): T", I::YAML_DECODE},
     // std.configuration: typed values as flat host configuration properties

@@ -1,6 +1,7 @@
 #include "runtime/core/encoding/core_codec.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -178,9 +179,79 @@ void Encoder::typeParameters(const std::vector<ir::CoreTypeParameter>& parameter
 }
 
 void Encoder::interceptors(const std::vector<ir::CoreInterceptor>& list) {
-  // Interceptors have no production of their own; the program carries none.
-  if (!list.empty()) throw UnsupportedOperationFailure("interceptors have no canonical encoding");
+  count(list.size());
+  for (const ir::CoreInterceptor& interceptor : list) {
+    symbol("interceptor");
+    reference(interceptor.annotation());
+    count(interceptor.values().size());
+    for (const auto& value : interceptor.values()) annotationValue(value);
+  }
+}
+
+void Encoder::noInterceptors(const std::vector<ir::CoreInterceptor>& list) {
+  // Call interception has no production.
+  if (!list.empty()) throw UnsupportedOperationFailure("callable interceptors have no canonical encoding");
   out_.writeInt(0);
+}
+
+void Encoder::annotationValue(const ir::CoreAnnotationValue& value) {
+  using V = ir::CoreAnnotationValue;
+  using R = ir::CoreAnnotationReference;
+  type(value.type());
+  const V::Content& content = *value.value();
+  switch (content.kind()) {
+    case V::Content::Kind::LITERAL: {
+      symbol("literal");
+      const auto& scalar = static_cast<const V::Literal&>(content).value();
+      switch (scalar.index()) {
+        case 0: out_.writeKnownTag("boolean").writeBoolean(std::get<0>(scalar)); break;
+        case 1: out_.writeKnownTag("integer").writeInt(std::get<1>(scalar)); break;
+        case 2: out_.writeKnownTag("long").writeLong(std::get<2>(scalar)); break;
+        case 3: out_.writeKnownTag("float").writeInt(std::bit_cast<std::int32_t>(std::get<3>(scalar))); break;
+        case 4: out_.writeKnownTag("double").writeLong(std::bit_cast<std::int64_t>(std::get<4>(scalar))); break;
+        case 5: out_.writeKnownTag("string").writeString(std::get<5>(scalar)); break;
+        default: throw NoMatchingCaseFailure("unknown annotation literal case");
+      }
+      return;
+    }
+    case V::Content::Kind::LIST_VALUE: {
+      symbol("list-value");
+      const auto& items = static_cast<const V::ListValue&>(content).values();
+      count(items.size());
+      for (const auto& item : items) annotationValue(item);
+      return;
+    }
+    case V::Content::Kind::NULL_VALUE: symbol("null-value"); return;
+    case V::Content::Kind::CLASS_REFERENCE:
+      symbol("class-reference");
+      type(static_cast<const R::ClassReference&>(content).reflectedType());
+      return;
+    case V::Content::Kind::CALLABLE_REFERENCE: {
+      const auto& callable = static_cast<const R::CallableReference&>(content);
+      symbol("callable-reference");
+      reference(callable.callable());
+      runtimeTypes(callable.receiverTypeArguments());
+      runtimeTypes(callable.reifiedArguments());
+      out_.writeBoolean(callable.isVirtual());
+      return;
+    }
+    case V::Content::Kind::FIELD_REFERENCE: {
+      const auto& field = static_cast<const R::FieldReference&>(content);
+      symbol("field-reference");
+      out_.writeInt(field.ordinal());
+      type(field.ownerType());
+      type(field.valueType());
+      return;
+    }
+    case V::Content::Kind::ENUM_REFERENCE: {
+      const auto& variant = static_cast<const R::EnumReference&>(content);
+      symbol("enum-reference");
+      type(variant.enumType());
+      out_.writeString(variant.variantKey());
+      return;
+    }
+  }
+  throw NoMatchingCaseFailure("unknown CoreAnnotationValue.Content case");
 }
 
 void Encoder::runtimeType(const ir::CoreRuntimeType& runtimeType) {
@@ -296,7 +367,7 @@ void Encoder::callable(const ir::CoreDefinition::Callable& callable) {
   }
   count(callable.reifiedTypeLocals().size());
   for (std::int32_t local : callable.reifiedTypeLocals()) out_.writeInt(local);
-  interceptors(callable.interceptors());
+  noInterceptors(callable.interceptors());
   type(callable.returnType());
   count(callable.locals().size());
   for (const auto& local : callable.locals()) {

@@ -20,9 +20,16 @@
 //
 // Kinds without a production are refused with a no-matching-case failure: the
 // address, dereference and copy expressions and the reference assignment,
-// which the compiler never produces. A non-empty interceptor list is refused
-// with an unsupported-operation failure: interceptors have no production, and
-// every list of them is written as the count 0.
+// which the compiler never produces.
+//
+// The interceptor lists of fields and parameters are a count and, for each
+// interceptor, the symbol "interceptor", the annotation reference, then the
+// count of its values and each value as the artifact's annotation values are
+// written (its type, then its content). An empty list is the count 0 alone,
+// so a program without interceptors encodes as it did before they existed. A
+// callable's own interceptor list (call interception) has no production: a
+// non-empty one is refused with an unsupported-operation failure, and it is
+// written as the count 0.
 //
 // Every operation is a pure function of immutable records and the mapper, and
 // may run on any thread. A failure ends the encoding and no bytes are returned.

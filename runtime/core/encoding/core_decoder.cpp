@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <memory>
 #include <string>
 #include <utility>
@@ -371,7 +372,89 @@ ir::CoreNominalTypeKey Decoder::nominal() {
 
 void Decoder::noInterceptors() {
   const std::size_t at = in_.offset();
-  if (in_.readCount() != 0) in_.failAt(at, "interceptor lists must be empty");
+  if (in_.readCount() != 0) in_.failAt(at, "callable interceptor lists must be empty");
+}
+
+std::vector<ir::CoreInterceptor> Decoder::interceptors() {
+  const std::int32_t count = in_.readCount();
+  std::vector<ir::CoreInterceptor> out;
+  reserveFor(out, count);
+  for (std::int32_t k = 0; k < count; ++k) {
+    const std::size_t at = in_.offset();
+    in_.expectSymbol("interceptor", "an interceptor");
+    ids::DefinitionReferencePtr annotation = reference();
+    const std::int32_t valueCount = in_.readCount();
+    std::vector<ir::CoreAnnotationValue> values;
+    reserveFor(values, valueCount);
+    for (std::int32_t v = 0; v < valueCount; ++v) values.push_back(annotationValue());
+    out.push_back(
+        build(at, "interceptor", [&] { return ir::CoreInterceptor(std::move(annotation), std::move(values)); }));
+  }
+  return out;
+}
+
+ir::CoreAnnotationValue Decoder::annotationValue() {
+  using V = ir::CoreAnnotationValue;
+  using R = ir::CoreAnnotationReference;
+  const std::size_t at = in_.offset();
+  ValueLevel level(*this, at);
+  ir::CoreTypePtr valueType = type();
+  const std::size_t contentAt = in_.offset();
+  const std::string_view kind = in_.readSymbol();
+  V::ContentPtr content;
+  if (kind == "literal") {
+    const std::size_t scalarAt = in_.offset();
+    const std::string_view scalar = in_.readSymbol();
+    V::Literal::Scalar held;
+    if (scalar == "boolean") {
+      held = in_.readBoolean();
+    } else if (scalar == "integer") {
+      held = in_.readInt();
+    } else if (scalar == "long") {
+      held = in_.readLong();
+    } else if (scalar == "float") {
+      held = std::bit_cast<float>(in_.readInt());
+    } else if (scalar == "double") {
+      held = std::bit_cast<double>(in_.readLong());
+    } else if (scalar == "string") {
+      held = in_.readString();
+    } else {
+      in_.failAt(scalarAt, "unknown annotation literal kind \"" + CanonicalReader::shown(scalar) + "\"");
+    }
+    content = std::make_shared<const V::Literal>(std::move(held));
+  } else if (kind == "list-value") {
+    const std::int32_t count = in_.readCount();
+    std::vector<ir::CoreAnnotationValue> items;
+    reserveFor(items, count);
+    for (std::int32_t k = 0; k < count; ++k) items.push_back(annotationValue());
+    content = std::make_shared<const V::ListValue>(std::move(items));
+  } else if (kind == "null-value") {
+    content = V::Null::instance();
+  } else if (kind == "class-reference") {
+    ir::CoreTypePtr reflected = type();
+    content = std::make_shared<const R::ClassReference>(std::move(reflected));
+  } else if (kind == "callable-reference") {
+    ids::DefinitionReferencePtr callable = reference();
+    std::vector<ir::CoreRuntimeType> receiverArguments = runtimeTypes();
+    std::vector<ir::CoreRuntimeType> reified = runtimeTypes();
+    const bool isVirtual = in_.readBoolean();
+    content = build(contentAt, "callable reference", [&] {
+      return std::make_shared<const R::CallableReference>(std::move(callable), std::move(receiverArguments),
+                                                          std::move(reified), isVirtual);
+    });
+  } else if (kind == "field-reference") {
+    const std::int32_t ordinal = in_.readInt();
+    ir::CoreTypePtr owner = type();
+    ir::CoreTypePtr fieldType = type();
+    content = std::make_shared<const R::FieldReference>(ordinal, std::move(owner), std::move(fieldType));
+  } else if (kind == "enum-reference") {
+    ir::CoreTypePtr enumType = type();
+    std::string variantKey = in_.readString();
+    content = std::make_shared<const R::EnumReference>(std::move(enumType), std::move(variantKey));
+  } else {
+    in_.failAt(contentAt, "unknown annotation value kind \"" + CanonicalReader::shown(kind) + "\"");
+  }
+  return build(at, "annotation value", [&] { return V(std::move(valueType), std::move(content)); });
 }
 
 std::vector<ir::CoreField> Decoder::fields() {
@@ -387,7 +470,7 @@ std::vector<ir::CoreField> Decoder::fields() {
     std::string name = in_.readString();
     const std::int32_t ordinal = in_.readInt();
     ir::CoreTypePtr fieldType = type();
-    noInterceptors();
+    std::vector<ir::CoreInterceptor> fieldInterceptors = interceptors();
     std::optional<ir::CoreFieldInitializerPtr> initializer;
     if (in_.readBoolean()) {
       ids::DefinitionReferencePtr target = reference();
@@ -395,7 +478,7 @@ std::vector<ir::CoreField> Decoder::fields() {
     }
     out.push_back(build(at, "field", [&] {
       return ir::CoreField(static_cast<ir::CoreVisibility>(visibilityOrdinal), std::move(name), ordinal,
-                           std::move(fieldType), {}, std::move(initializer));
+                           std::move(fieldType), std::move(fieldInterceptors), std::move(initializer));
     }));
   }
   return out;
@@ -456,9 +539,10 @@ ir::CoreDefinitionPtr Decoder::callable(std::size_t at) {
     std::string name = in_.readString();
     ir::CoreTypePtr parameterType = type();
     const std::int32_t local = in_.readInt();
-    noInterceptors();
+    std::vector<ir::CoreInterceptor> parameterInterceptors = interceptors();
     callableParameters.push_back(build(parameterAt, "callable parameter", [&] {
-      return ir::CoreCallableParameter(std::move(name), std::move(parameterType), local, {});
+      return ir::CoreCallableParameter(std::move(name), std::move(parameterType), local,
+                                       std::move(parameterInterceptors));
     }));
   }
   std::vector<std::int32_t> reifiedTypeLocals = ints();

@@ -14,8 +14,8 @@
 //   - unknown kind symbols and unknown constant names;
 //   - a sorted list whose key falls below its predecessor's (equal keys are
 //     legal: the sort is stable);
-//   - run-time type captures out of ascending order, non-empty interceptor
-//     lists, field visibilities other than 0 and 1;
+//   - run-time type captures out of ascending order, a callable's non-empty
+//     interceptor list, field visibilities other than 0 and 1;
 //   - in a group, a recursive-member reference at or past the group's size, and
 //     a group without definitions;
 //   - nesting deeper than kMaxNodeDepth node levels (the numbering walker's own

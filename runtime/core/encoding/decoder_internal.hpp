@@ -77,6 +77,8 @@ class Decoder {
   ir::CoreRuntimeType runtimeType();
   std::vector<ir::CoreRuntimeType> runtimeTypes();
   ids::DefinitionId definitionId();
+  // One annotation value, as the encoder's `annotationValue` writes it.
+  ir::CoreAnnotationValue annotationValue();
 
   // A constant of an enumeration by its name; `parse` answers an optional.
   template <class Parse>
@@ -145,6 +147,7 @@ class Decoder {
   ir::CoreNominalTypeKey nominal();
   std::vector<ir::CoreField> fields();
   void noInterceptors();
+  std::vector<ir::CoreInterceptor> interceptors();
   std::vector<ir::CoreWitness> witnesses();
   ir::CoreConformance conformance();
 

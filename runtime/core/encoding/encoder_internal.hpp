@@ -34,7 +34,13 @@ class Encoder {
   void conformance(const ir::CoreConformance& conformance);
   void runtimeType(const ir::CoreRuntimeType& runtimeType);
   void runtimeTypes(const std::vector<ir::CoreRuntimeType>& runtimeTypes);
+  // A field's or a parameter's interceptors: each the symbol "interceptor",
+  // the annotation reference, then its values as annotation values.
   void interceptors(const std::vector<ir::CoreInterceptor>& interceptors);
+  // A callable's list, which must be empty.
+  void noInterceptors(const std::vector<ir::CoreInterceptor>& interceptors);
+  // One annotation value: its type, then its content.
+  void annotationValue(const ir::CoreAnnotationValue& value);
 
   // Bodies.
   void block(const ir::CoreBlockPtr& block);

@@ -1,6 +1,5 @@
 #include "runtime/core/encoding/program_artifact.hpp"
 
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -347,66 +346,6 @@ class ArtifactWriter {
     }
   }
 
-  void value(const ir::CoreAnnotationValue& value) {
-    using V = ir::CoreAnnotationValue;
-    using R = ir::CoreAnnotationReference;
-    encoder_.type(value.type());
-    const V::Content& content = *value.value();
-    switch (content.kind()) {
-      case V::Content::Kind::LITERAL: {
-        out_.writeKnownTag("literal");
-        const auto& scalar = static_cast<const V::Literal&>(content).value();
-        switch (scalar.index()) {
-          case 0: out_.writeKnownTag("boolean").writeBoolean(std::get<0>(scalar)); break;
-          case 1: out_.writeKnownTag("integer").writeInt(std::get<1>(scalar)); break;
-          case 2: out_.writeKnownTag("long").writeLong(std::get<2>(scalar)); break;
-          case 3: out_.writeKnownTag("float").writeInt(std::bit_cast<std::int32_t>(std::get<3>(scalar))); break;
-          case 4: out_.writeKnownTag("double").writeLong(std::bit_cast<std::int64_t>(std::get<4>(scalar))); break;
-          case 5: out_.writeKnownTag("string").writeString(std::get<5>(scalar)); break;
-          default: throw NoMatchingCaseFailure("unknown annotation literal case");
-        }
-        return;
-      }
-      case V::Content::Kind::LIST_VALUE: {
-        out_.writeKnownTag("list-value");
-        const auto& items = static_cast<const V::ListValue&>(content).values();
-        count(items.size());
-        for (const auto& item : items) this->value(item);
-        return;
-      }
-      case V::Content::Kind::NULL_VALUE: out_.writeKnownTag("null-value"); return;
-      case V::Content::Kind::CLASS_REFERENCE:
-        out_.writeKnownTag("class-reference");
-        encoder_.type(static_cast<const R::ClassReference&>(content).reflectedType());
-        return;
-      case V::Content::Kind::CALLABLE_REFERENCE: {
-        const auto& reference = static_cast<const R::CallableReference&>(content);
-        out_.writeKnownTag("callable-reference");
-        encoder_.reference(reference.callable());
-        encoder_.runtimeTypes(reference.receiverTypeArguments());
-        encoder_.runtimeTypes(reference.reifiedArguments());
-        out_.writeBoolean(reference.isVirtual());
-        return;
-      }
-      case V::Content::Kind::FIELD_REFERENCE: {
-        const auto& reference = static_cast<const R::FieldReference&>(content);
-        out_.writeKnownTag("field-reference");
-        out_.writeInt(reference.ordinal());
-        encoder_.type(reference.ownerType());
-        encoder_.type(reference.valueType());
-        return;
-      }
-      case V::Content::Kind::ENUM_REFERENCE: {
-        const auto& reference = static_cast<const R::EnumReference&>(content);
-        out_.writeKnownTag("enum-reference");
-        encoder_.type(reference.enumType());
-        out_.writeString(reference.variantKey());
-        return;
-      }
-    }
-    throw NoMatchingCaseFailure("unknown CoreAnnotationValue.Content case");
-  }
-
   void application(const AnnotationApplication& application) {
     definitionId(application.annotation());
     out_.writeKnownTag(enumName(application.target()));
@@ -432,7 +371,7 @@ class ArtifactWriter {
         break;
     }
     count(application.values().size());
-    for (const auto& item : application.values()) value(item);
+    for (const auto& item : application.values()) encoder_.annotationValue(item);
     site(application.site());
   }
 
@@ -749,67 +688,6 @@ class ArtifactLoader {
     });
   }
 
-  ir::CoreAnnotationValue value() {
-    using V = ir::CoreAnnotationValue;
-    using R = ir::CoreAnnotationReference;
-    const std::size_t at = in_.offset();
-    detail::Decoder::ValueLevel level(decoder_, at);
-    ir::CoreTypePtr type = decoder_.type();
-    const std::size_t contentAt = in_.offset();
-    const std::string_view kind = in_.readSymbol();
-    V::ContentPtr content;
-    if (kind == "literal") {
-      const std::size_t scalarAt = in_.offset();
-      const std::string_view scalar = in_.readSymbol();
-      V::Literal::Scalar held;
-      if (scalar == "boolean") {
-        held = in_.readBoolean();
-      } else if (scalar == "integer") {
-        held = in_.readInt();
-      } else if (scalar == "long") {
-        held = in_.readLong();
-      } else if (scalar == "float") {
-        held = std::bit_cast<float>(in_.readInt());
-      } else if (scalar == "double") {
-        held = std::bit_cast<double>(in_.readLong());
-      } else if (scalar == "string") {
-        held = in_.readString();
-      } else {
-        in_.failAt(scalarAt, "unknown annotation literal kind \"" + CanonicalReader::shown(scalar) + "\"");
-      }
-      content = std::make_shared<const V::Literal>(std::move(held));
-    } else if (kind == "list-value") {
-      std::vector<ir::CoreAnnotationValue> items = list([&] { return value(); });
-      content = std::make_shared<const V::ListValue>(std::move(items));
-    } else if (kind == "null-value") {
-      content = V::Null::instance();
-    } else if (kind == "class-reference") {
-      ir::CoreTypePtr reflected = decoder_.type();
-      content = std::make_shared<const R::ClassReference>(std::move(reflected));
-    } else if (kind == "callable-reference") {
-      ids::DefinitionReferencePtr callable = decoder_.reference();
-      std::vector<ir::CoreRuntimeType> receiverArguments = decoder_.runtimeTypes();
-      std::vector<ir::CoreRuntimeType> reified = decoder_.runtimeTypes();
-      const bool isVirtual = in_.readBoolean();
-      content = decoder_.build(contentAt, "callable reference", [&] {
-        return std::make_shared<const R::CallableReference>(std::move(callable), std::move(receiverArguments),
-                                                            std::move(reified), isVirtual);
-      });
-    } else if (kind == "field-reference") {
-      const std::int32_t ordinal = in_.readInt();
-      ir::CoreTypePtr owner = decoder_.type();
-      ir::CoreTypePtr valueType = decoder_.type();
-      content = std::make_shared<const R::FieldReference>(ordinal, std::move(owner), std::move(valueType));
-    } else if (kind == "enum-reference") {
-      ir::CoreTypePtr enumType = decoder_.type();
-      std::string variantKey = in_.readString();
-      content = std::make_shared<const R::EnumReference>(std::move(enumType), std::move(variantKey));
-    } else {
-      in_.failAt(contentAt, "unknown annotation value kind \"" + CanonicalReader::shown(kind) + "\"");
-    }
-    return decoder_.build(at, "annotation value", [&] { return V(std::move(type), std::move(content)); });
-  }
-
   AnnotationApplication application() {
     const std::size_t at = in_.offset();
     ids::DefinitionId annotation = decoder_.definitionId();
@@ -832,7 +710,7 @@ class ArtifactLoader {
     } else {
       in_.failAt(declarationAt, "unknown annotated declaration kind \"" + CanonicalReader::shown(kind) + "\"");
     }
-    std::vector<ir::CoreAnnotationValue> values = list([&] { return value(); });
+    std::vector<ir::CoreAnnotationValue> values = list([&] { return decoder_.annotationValue(); });
     ir::CoreAnnotationReferenceSite applicationSite = site();
     return decoder_.build(at, "annotation application", [&] {
       return AnnotationApplication(annotation, target, std::move(*declaration), std::move(values),

@@ -13,6 +13,7 @@
 #include "runtime/core/encoding/program_artifact.hpp"
 #include "runtime/core/encoding/testing/corpus.hpp"
 #include "runtime/core/encoding/testing/synthetic_artifact.hpp"
+#include "runtime/core/ir/local.hpp"
 #include "runtime/core/ir/numbering.hpp"
 
 namespace {
@@ -40,6 +41,33 @@ std::vector<std::uint8_t> nestedBody(std::size_t levels) {
       std::vector<ir::CoreCallableParameter>{}, std::vector<std::int32_t>{}, std::vector<ir::CoreInterceptor>{},
       ir::WellKnownTypes::voidType(), std::vector<ir::CoreLocal>{}, body);
   return encoding::CoreCodec::encodeGroup({function});
+}
+
+// A group of a class whose field has an interceptor with values, and a
+// function whose parameter has one, so the fuzzer starts from both lists.
+std::vector<std::uint8_t> interceptedGroup() {
+  using V = ir::CoreAnnotationValue;
+  const ir::CoreTypePtr& integer = ir::WellKnownTypes::integerType();
+  const ids::DefinitionReferencePtr annotation = ids::DefinitionReference::External::of(
+      ids::DefinitionId(ids::DefinitionGroupId(ids::ContentHash(ids::ContentHash::Bytes{})), 2));
+  const ir::CoreInterceptor interceptor(annotation, {V(integer, std::make_shared<const V::Literal>(std::int32_t{5})),
+                                                     V(ir::WellKnownTypes::nullType(), V::Null::instance())});
+  auto aggregate = std::make_shared<const ir::CoreDefinition::Aggregate>(
+      ir::CoreNominalTypeKey(source::ModuleCoordinate("app", 1), "app", "Guarded", ir::CoreVisibility::PUBLIC,
+                             std::nullopt),
+      ir::CoreAggregateKind::CLASS, ir::CoreValueCategory::IDENTITY, std::vector<ir::CoreTypeParameter>{}, std::nullopt,
+      1,
+      std::vector<ir::CoreField>{
+          ir::CoreField(ir::CoreVisibility::PUBLIC, "x", 0, integer, {interceptor}, std::nullopt)},
+      std::vector<ir::CoreMethodDispatch>{}, std::vector<ids::DefinitionReferencePtr>{},
+      std::vector<ir::CoreConformance>{});
+  auto function = std::make_shared<const ir::CoreDefinition::Callable>(
+      std::nullopt, std::vector<ir::CoreTypeParameter>{}, std::vector<ir::CoreTypePtr>{}, std::vector<std::int32_t>{},
+      std::vector<ir::CoreCallableParameter>{ir::CoreCallableParameter("count", integer, 0, {interceptor})},
+      std::vector<std::int32_t>{}, std::vector<ir::CoreInterceptor>{}, ir::WellKnownTypes::voidType(),
+      std::vector<ir::CoreLocal>{ir::CoreLocal(0, integer, ir::CoreLocal::Kind::PARAMETER)},
+      std::make_shared<const ir::CoreBlock>(0, std::vector<ir::CoreStatementPtr>{}));
+  return encoding::CoreCodec::encodeGroup({aggregate, function});
 }
 
 }  // namespace
@@ -73,5 +101,6 @@ int main(int argc, char** argv) {
   write(folder, "artifact", encoding::testing::syntheticArtifact(shape)->encode());
   write(folder, "nested-limit", nestedBody(ir::kMaxNodeDepth));
   write(folder, "nested-beyond", nestedBody(ir::kMaxNodeDepth + 1));
+  write(folder, "interceptors", interceptedGroup());
   return 0;
 }

@@ -30,8 +30,13 @@ const ProgramAnnotationRuntime& annotationsOf(const IntrinsicInvocation& call) {
 }
 
 const serialization::DataFormat& formatOf(IntrinsicId intrinsic) {
-  return intrinsic == IntrinsicId::JSON_ENCODE || intrinsic == IntrinsicId::JSON_DECODE ? serialization::jsonFormat()
-                                                                                        : serialization::yamlFormat();
+  switch (intrinsic) {
+    case IntrinsicId::JSON_ENCODE:
+    case IntrinsicId::JSON_DECODE: return serialization::jsonFormat();
+    case IntrinsicId::XML_ENCODE:
+    case IntrinsicId::XML_DECODE: return serialization::xmlFormat();
+    default: return serialization::yamlFormat();
+  }
 }
 
 Value encode(IntrinsicId intrinsic, const IntrinsicInvocation& call) {
@@ -89,8 +94,10 @@ Value functionInvoke(IntrinsicId, const IntrinsicInvocation& call) {
 IntrinsicCallPtr SerializationIntrinsicDispatcher::resolve(IntrinsicId intrinsic) {
   switch (intrinsic) {
     case IntrinsicId::JSON_ENCODE:
+    case IntrinsicId::XML_ENCODE:
     case IntrinsicId::YAML_ENCODE: return std::make_shared<const IdHoldingIntrinsic>(intrinsic, &encode);
     case IntrinsicId::JSON_DECODE:
+    case IntrinsicId::XML_DECODE:
     case IntrinsicId::YAML_DECODE: return std::make_shared<const IdHoldingIntrinsic>(intrinsic, &decode);
     case IntrinsicId::JSON_PARSE: return std::make_shared<const IdHoldingIntrinsic>(intrinsic, &parseTree);
     case IntrinsicId::JSON_WRITE: return std::make_shared<const IdHoldingIntrinsic>(intrinsic, &writeTree);

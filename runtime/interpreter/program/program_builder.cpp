@@ -174,6 +174,12 @@ std::shared_ptr<const PreparedProgram> ProgramBuilder::Work::run() {
   }
   prepared_->locations_ = std::make_shared<const RuntimeSourceMap>(std::move(locations));
 
+  // Field and parameter interceptors are not run by this interpreter: a
+  // program that has them is refused rather than run without them.
+  for (const auto& group : program().groups()) {
+    for (const auto& definition : group->definitions()) refuseInterceptors(*definition);
+  }
+
   // Roots first (without bodies), so that every body may call every root.
   std::vector<std::pair<const ir::CoreDefinitionOccurrence*, std::shared_ptr<const TracedRoot>>> pending;
   for (const auto& occurrence : authoring().occurrences()) {
@@ -225,6 +231,22 @@ std::shared_ptr<const PreparedProgram> ProgramBuilder::Work::run() {
   }
   annotations_->indexAggregateInfos();
   return prepared_;
+}
+
+void ProgramBuilder::Work::refuseInterceptors(const CoreDefinition& definition) {
+  auto refuse = [](const std::string& what) {
+    throw core::UnsupportedOperationFailure("the interceptors of " + what + " are not supported");
+  };
+  if (const auto* aggregate = definition.as<CoreDefinition::Aggregate>()) {
+    for (const auto& field : aggregate->fields()) {
+      if (!field.interceptors().empty()) refuse("field " + aggregate->nominalType().name() + "." + field.name());
+    }
+  } else if (const auto* callable = definition.as<CoreDefinition::Callable>()) {
+    if (!callable->interceptors().empty()) refuse("a callable");
+    for (const auto& parameter : callable->parameters()) {
+      if (!parameter.interceptors().empty()) refuse("parameter " + parameter.name());
+    }
+  }
 }
 
 const DefinitionOccurrenceId& ProgramBuilder::Work::firstOccurrence(const DefinitionId& definition) const {

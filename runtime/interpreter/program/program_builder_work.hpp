@@ -96,6 +96,8 @@ class ProgramBuilder::Work {
     return program().resolve(reference, owner);
   }
   DefinitionId resolveType(const CoreTypePtr& type, const DefinitionId& owner) const;
+  // Fails when a field or parameter of `definition` has interceptors.
+  static void refuseInterceptors(const CoreDefinition& definition);
   const DefinitionOccurrenceId& firstOccurrence(const DefinitionId& definition) const;
 
   values::AggregateInfoPtr info(const DefinitionId& aggregate);

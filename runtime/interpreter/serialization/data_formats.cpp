@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "runtime/interpreter/serialization/token_data_runtime.hpp"
+#include "runtime/interpreter/serialization/xml_data_runtime.hpp"
+#include "runtime/interpreter/serialization/xml_plan.hpp"
 
 namespace vesk::interpreter::serialization {
 
@@ -37,10 +39,12 @@ class TokenWriterPlan final : public CompiledWriterPlan {
 class TokenDataFormat final : public DataFormat {
  public:
   explicit TokenDataFormat(const TokenDataRuntime& runtime) : runtime_(runtime) {}
-  std::shared_ptr<const CompiledReaderPlan> compileReader(const ShapePtr& shape) const override {
+  std::shared_ptr<const CompiledReaderPlan> compileReader(const ShapePtr& shape,
+                                                          const SerializationRuntime&) const override {
     return std::make_shared<TokenReaderPlan>(runtime_, shape);
   }
-  std::shared_ptr<const CompiledWriterPlan> compileWriter(const ShapePtr& shape) const override {
+  std::shared_ptr<const CompiledWriterPlan> compileWriter(const ShapePtr& shape,
+                                                          const SerializationRuntime&) const override {
     return std::make_shared<TokenWriterPlan>(runtime_, shape);
   }
   VeskThrownException shapeFailure(const ShapeException& failure, const ExecutionState& state,
@@ -52,6 +56,46 @@ class TokenDataFormat final : public DataFormat {
   const TokenDataRuntime& runtime_;
 };
 
+class XmlReaderPlan final : public CompiledReaderPlan {
+ public:
+  explicit XmlReaderPlan(std::shared_ptr<const XmlPlan> plan) : plan_(std::move(plan)) {}
+  Value read(const values::GuestString& source, const ExecutionState& state,
+             const RuntimeLocation* node) const override {
+    return XmlDataRuntime::decode(source, *plan_, state, node);
+  }
+
+ private:
+  std::shared_ptr<const XmlPlan> plan_;
+};
+
+class XmlWriterPlan final : public CompiledWriterPlan {
+ public:
+  explicit XmlWriterPlan(std::shared_ptr<const XmlPlan> plan) : plan_(std::move(plan)) {}
+  Value write(const Value& value, const ExecutionState& state, const RuntimeLocation* node) const override {
+    return XmlDataRuntime::encode(value, *plan_, state, node);
+  }
+
+ private:
+  std::shared_ptr<const XmlPlan> plan_;
+};
+
+// Each plan has its XML layout of its own, compiled from the shape.
+class XmlDataFormat final : public DataFormat {
+ public:
+  std::shared_ptr<const CompiledReaderPlan> compileReader(const ShapePtr& shape,
+                                                          const SerializationRuntime& serialization) const override {
+    return std::make_shared<XmlReaderPlan>(XmlPlan::compile(shape, serialization));
+  }
+  std::shared_ptr<const CompiledWriterPlan> compileWriter(const ShapePtr& shape,
+                                                          const SerializationRuntime& serialization) const override {
+    return std::make_shared<XmlWriterPlan>(XmlPlan::compile(shape, serialization));
+  }
+  VeskThrownException shapeFailure(const ShapeException& failure, const ExecutionState& state,
+                                   const RuntimeLocation* node) const override {
+    return XmlDataRuntime::shapeFailure(failure, state, node);
+  }
+};
+
 }  // namespace
 
 const DataFormat& jsonFormat() {
@@ -61,6 +105,11 @@ const DataFormat& jsonFormat() {
 
 const DataFormat& yamlFormat() {
   static const TokenDataFormat format(TokenDataRuntime::yaml());
+  return format;
+}
+
+const DataFormat& xmlFormat() {
+  static const XmlDataFormat format;
   return format;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The JSON and YAML data formats: their plans hold the shape and run the
-// token engine of their format (token_data_runtime.hpp). Compiling does no
-// other work. One object of each for the process.
+// The data formats. JSON and YAML: their plans hold the shape and run the
+// token engine of their format (token_data_runtime.hpp); compiling does no
+// other work. XML: its plans hold the type's XML layout (xml_plan.hpp) and
+// run the XML engine (xml_data_runtime.hpp). One object of each for the
+// process.
 
 #include "runtime/interpreter/serialization/mapper_engine.hpp"
 
@@ -9,5 +11,6 @@ namespace vesk::interpreter::serialization {
 
 const DataFormat& jsonFormat();
 const DataFormat& yamlFormat();
+const DataFormat& xmlFormat();
 
 }  // namespace vesk::interpreter::serialization

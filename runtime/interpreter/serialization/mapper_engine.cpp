@@ -40,7 +40,7 @@ std::shared_ptr<const CompiledReaderPlan> MapperEngine::reader(const DataFormat&
   std::lock_guard<std::mutex> hold(mutex_);
   PlanKey key{&format, type};
   if (auto found = readers_.find(key); found != readers_.end()) return found->second;
-  auto plan = format.compileReader(serialization_.shape(type));
+  auto plan = format.compileReader(serialization_.shape(type), serialization_);
   readers_.emplace(std::move(key), plan);
   return plan;
 }
@@ -50,7 +50,7 @@ std::shared_ptr<const CompiledWriterPlan> MapperEngine::writer(const DataFormat&
   std::lock_guard<std::mutex> hold(mutex_);
   PlanKey key{&format, type};
   if (auto found = writers_.find(key); found != writers_.end()) return found->second;
-  auto plan = format.compileWriter(serialization_.shape(type));
+  auto plan = format.compileWriter(serialization_.shape(type), serialization_);
   writers_.emplace(std::move(key), plan);
   return plan;
 }

@@ -2,7 +2,7 @@
 // The mapper engine: for every pair of data format and guest type it compiles
 // one reader plan and one writer plan from the type's serialization shape,
 // keeps them for the program's life and runs them. The typed readers and
-// writers of std.json and std.yaml end here.
+// writers of std.json, std.yaml and std.xml end here.
 //
 // Locks: the engine's own, then the serialization runtime's (taken inside a
 // shape derivation). After the first call for a format and type, a read or a
@@ -44,12 +44,16 @@ class CompiledWriterPlan {
 };
 
 // One data format. Implementations are single objects that live as long as
-// the process and keep no state of their own.
+// the process and keep no state of their own; a plan that needs more of the
+// program than the shape (the annotations of its fields) asks `serialization`
+// while it is compiled, under the engine's lock.
 class DataFormat {
  public:
   virtual ~DataFormat() = default;
-  virtual std::shared_ptr<const CompiledReaderPlan> compileReader(const ShapePtr& shape) const = 0;
-  virtual std::shared_ptr<const CompiledWriterPlan> compileWriter(const ShapePtr& shape) const = 0;
+  virtual std::shared_ptr<const CompiledReaderPlan> compileReader(const ShapePtr& shape,
+                                                                  const SerializationRuntime& serialization) const = 0;
+  virtual std::shared_ptr<const CompiledWriterPlan> compileWriter(const ShapePtr& shape,
+                                                                  const SerializationRuntime& serialization) const = 0;
   // The format's guest exception for a shape failure, for the caller to throw.
   virtual VeskThrownException shapeFailure(const ShapeException& failure, const ExecutionState& state,
                                            const RuntimeLocation* node) const = 0;

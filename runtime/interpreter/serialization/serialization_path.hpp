@@ -55,6 +55,12 @@ class Path {
       appendPathName(path.text_, name);
     }
     Step(Path& path, std::size_t index) : path_(path), mark_(path.text_.size()) { appendPathIndex(path.text_, index); }
+    // An XML attribute: ".@" and the name.
+    Step(Path& path, char marker, std::string_view name) : path_(path), mark_(path.text_.size()) {
+      path.text_ += '.';
+      path.text_ += marker;
+      path.text_ += name;
+    }
     Step(const Step&) = delete;
     Step& operator=(const Step&) = delete;
     ~Step() { path_.text_.resize(mark_); }

@@ -17,6 +17,7 @@ using core::ir::CoreType;
 using core::ir::CoreTypePtr;
 
 constexpr const char* kUnsupported = "VESK-SERIALIZATION-UNSUPPORTED-TYPE";
+const std::string kSerialization = "std.serialization";
 
 [[noreturn]] void unsupported(const std::string& rule, const CoreTypePtr& type) {
   throw ShapeException(kUnsupported, rule + ": " + type->toString(), "$");
@@ -164,20 +165,20 @@ ShapePtr SerializationRuntime::derive(const CoreTypePtr& type, std::vector<CoreT
 ShapePtr SerializationRuntime::aggregate(const CoreTypePtr& type, const DefinitionId& definition,
                                          const CoreDefinition::Aggregate& declaration,
                                          std::vector<CoreTypePtr>& created) const {
-  auto marked = annotations_.typeAnnotation(annotationId("Serializable"), definition);
+  auto marked = annotations_.typeAnnotation(annotationId(kSerialization, "Serializable"), definition);
   if (!marked) unsupported("value type is not marked @Serializable", type);
   values::AggregateInfoPtr info = annotations_.aggregateInfo(definition);
   if (!info) illegal("serialization aggregate is not initialized");
 
   std::string typeName = declaration.nominalType().name();
-  if (auto renamed = annotations_.typeAnnotation(annotationId("SerialName"), definition);
+  if (auto renamed = annotations_.typeAnnotation(annotationId(kSerialization, "SerialName"), definition);
       renamed && !renamed->values().empty()) {
     typeName = firstText(renamed->values());
   }
-  if (blankName(typeName)) throw ShapeException("VESK-SERIALIZATION-NAME", "serialized type name is blankName", "$");
+  if (blankName(typeName)) throw ShapeException("VESK-SERIALIZATION-NAME", "serialized type name is blank", "$");
 
-  const DefinitionId& nameId = annotationId("SerialName");
-  const DefinitionId& ignoreId = annotationId("SerialIgnore");
+  const DefinitionId& nameId = annotationId(kSerialization, "SerialName");
+  const DefinitionId& ignoreId = annotationId(kSerialization, "SerialIgnore");
   std::vector<FieldShape> fields;
   std::unordered_map<std::string, std::int32_t> names;
   fields.reserve(info->fields().size());
@@ -189,7 +190,7 @@ ShapePtr SerializationRuntime::aggregate(const CoreTypePtr& type, const Definiti
         renamed && !renamed->empty()) {
       name = firstText(*renamed);
     }
-    if (blankName(name)) throw ShapeException("VESK-SERIALIZATION-NAME", "serialized field name is blankName", "$");
+    if (blankName(name)) throw ShapeException("VESK-SERIALIZATION-NAME", "serialized field name is blank", "$");
     ShapePtr shape;
     if (!ignored) {
       if (!names.emplace(name, plan.index()).second) {
@@ -207,16 +208,22 @@ ShapePtr SerializationRuntime::aggregate(const CoreTypePtr& type, const Definiti
                                           std::move(names));
 }
 
-const DefinitionId& SerializationRuntime::annotationId(const std::string& simpleName) const {
-  const std::string key = "std@1:std.serialization." + simpleName;
+DefinitionId SerializationRuntime::annotation(const std::string& packageName, const std::string& simpleName) const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return annotationId(packageName, simpleName);
+}
+
+const DefinitionId& SerializationRuntime::annotationId(const std::string& packageName,
+                                                       const std::string& simpleName) const {
+  const std::string key = "std@1:" + packageName + "." + simpleName;
   if (auto found = annotationIds_.find(key); found != annotationIds_.end()) return found->second;
   const DefinitionId* match = nullptr;
   for (const auto& record : annotations_.program().definitionRecords()) {
     const auto* aggregate = record.definition()->as<CoreDefinition::Aggregate>();
     if (!aggregate || aggregate->aggregateKind() != core::ir::CoreAggregateKind::ANNOTATION) continue;
     const auto& nominal = aggregate->nominalType();
-    if (nominal.module().name() != "std" || nominal.module().version() != 1 ||
-        nominal.packageName() != "std.serialization" || nominal.name() != simpleName) {
+    if (nominal.module().name() != "std" || nominal.module().version() != 1 || nominal.packageName() != packageName ||
+        nominal.name() != simpleName) {
       continue;
     }
     if (match) illegal("serialization annotation is ambiguous");

@@ -189,6 +189,14 @@ class DeferredShape final : public Shape {
 // `shape` with every DeferredShape replaced by what it resolves to.
 ShapePtr resolve(ShapePtr shape);
 
+// `shape` itself, or the shape a deferred one stands for, kept alive by
+// `hold`; only a deferred shape costs a reference.
+inline const Shape& settled(const ShapePtr& shape, ShapePtr& hold) {
+  if (shape->kind() != Shape::Kind::DEFERRED) return *shape;
+  hold = resolve(shape);
+  return *hold;
+}
+
 // A type that cannot be serialized: the message, the code
 // ("VESK-SERIALIZATION-...") and the path.
 class ShapeException final : public core::FailureKind<ShapeException, core::RuntimeFailure> {
@@ -217,6 +225,12 @@ class SerializationRuntime {
   // How many types have a finished or pending shape (for tests).
   std::size_t cachedShapes() const;
 
+  // The annotation `simpleName` of `packageName` in module std, version 1;
+  // an illegal-state failure when the program has none or several. Takes
+  // the runtime's lock.
+  core::ids::DefinitionId annotation(const std::string& packageName, const std::string& simpleName) const;
+  const ProgramAnnotationRuntime& annotations() const noexcept { return annotations_; }
+
  private:
   struct TypeHash {
     std::size_t operator()(const core::ir::CoreTypePtr& type) const noexcept { return type->hash(); }
@@ -230,7 +244,7 @@ class SerializationRuntime {
   ShapePtr aggregate(const core::ir::CoreTypePtr& type, const core::ids::DefinitionId& definition,
                      const core::ir::CoreDefinition::Aggregate& declaration,
                      std::vector<core::ir::CoreTypePtr>& created) const;
-  const core::ids::DefinitionId& annotationId(const std::string& simpleName) const;
+  const core::ids::DefinitionId& annotationId(const std::string& packageName, const std::string& simpleName) const;
 
   const ProgramAnnotationRuntime& annotations_;
   mutable std::mutex mutex_;

@@ -26,6 +26,7 @@
 #include "runtime/formats/json_writer.hpp"
 #include "runtime/formats/yaml_emitter.hpp"
 #include "runtime/formats/yaml_reader.hpp"
+#include "runtime/interpreter/serialization/field_slots.hpp"
 #include "runtime/interpreter/serialization/serialization_path.hpp"
 #include "runtime/interpreter/serialization/structured_value_access.hpp"
 #include "runtime/values/model/semantics.hpp"
@@ -130,16 +131,6 @@ values::GuestString textOf(std::string_view utf8, std::size_t units) {
 }
 
 values::GuestString textOf(std::string_view utf8) { return textOf(utf8, formats::utf16Units(utf8)); }
-
-// The shape itself, or the one a deferred shape stands for (held in `hold`).
-const Shape& settled(const ShapePtr& shape, ShapePtr& hold) {
-  if (shape->kind() != Shape::Kind::DEFERRED) return *shape;
-  hold = resolve(shape);
-  return *hold;
-}
-
-// Aggregates of at most this many fields are read without a heap buffer.
-constexpr std::size_t kInlineFields = 16;
 
 // Reads one document along a shape from `Tokens`: the JSON lexer itself
 // (its calls bound at compile time) or any token reader.
@@ -350,18 +341,9 @@ class ShapeReader {
   Value aggregate(const AggregateShape& shape, int depth) {
     requireToken(TokenKind::StartObject);
     const auto& fields = shape.fields();
-    // The slots of the usual small value type live on the stack.
-    std::array<Value, kInlineFields> inlineSlots;
-    std::array<bool, kInlineFields> inlineSeen{};
-    std::vector<Value> moreSlots;
-    std::unique_ptr<bool[]> moreSeen;
-    if (fields.size() > kInlineFields) {
-      moreSlots.resize(fields.size());
-      moreSeen = std::make_unique<bool[]>(fields.size());
-    }
-    const std::span<Value> slots =
-        moreSlots.empty() ? std::span<Value>(inlineSlots.data(), fields.size()) : std::span<Value>(moreSlots);
-    bool* const seen = moreSeen ? moreSeen.get() : inlineSeen.data();
+    FieldSlots held(fields.size());
+    const std::span<Value> slots = held.values();
+    bool* const seen = held.seen();
     // Fields by ordinal: the layout position of each field shape. Members
     // mostly come in field order, so the field after the last one read is
     // tried before the name table.

@@ -14,7 +14,7 @@
 
 #include "ui/toolkit/dialog.hpp"
 #include "ui/toolkit/stage.hpp"
-#include "ui/toolkit/tests/offscreen_toolkit.hpp"
+#include "ui/toolkit/testing/offscreen_toolkit.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {

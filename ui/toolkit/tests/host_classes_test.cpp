@@ -27,7 +27,7 @@
 #include "ui/toolkit/slider.hpp"
 #include "ui/toolkit/split_pane.hpp"
 #include "ui/toolkit/stage.hpp"
-#include "ui/toolkit/tests/offscreen_toolkit.hpp"
+#include "ui/toolkit/testing/offscreen_toolkit.hpp"
 #include "ui/toolkit/text_input.hpp"
 
 namespace vesk::ui::toolkit {

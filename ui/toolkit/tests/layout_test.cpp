@@ -18,8 +18,8 @@
 
 #include "ui/toolkit/geometry.hpp"
 #include "ui/toolkit/pane.hpp"
+#include "ui/toolkit/testing/offscreen_toolkit.hpp"
 #include "ui/toolkit/tests/layout_leaves.hpp"
-#include "ui/toolkit/tests/offscreen_toolkit.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {

@@ -16,7 +16,7 @@
 #include "runtime/core/execution/host_collections.hpp"
 #include "ui/toolkit/node.hpp"
 #include "ui/toolkit/pane.hpp"
-#include "ui/toolkit/tests/offscreen_toolkit.hpp"
+#include "ui/toolkit/testing/offscreen_toolkit.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {

@@ -12,7 +12,7 @@
 #include "ui/toolkit/node.hpp"
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/scene.hpp"
-#include "ui/toolkit/tests/offscreen_toolkit.hpp"
+#include "ui/toolkit/testing/offscreen_toolkit.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {

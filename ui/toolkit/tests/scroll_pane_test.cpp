@@ -12,8 +12,8 @@
 #include "runtime/core/base/failure.hpp"
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/scroll_pane.hpp"
+#include "ui/toolkit/testing/offscreen_toolkit.hpp"
 #include "ui/toolkit/tests/layout_leaves.hpp"
-#include "ui/toolkit/tests/offscreen_toolkit.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {

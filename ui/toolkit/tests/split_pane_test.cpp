@@ -11,7 +11,7 @@
 #include "ui/toolkit/label.hpp"
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/split_pane.hpp"
-#include "ui/toolkit/tests/offscreen_toolkit.hpp"
+#include "ui/toolkit/testing/offscreen_toolkit.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {

@@ -18,7 +18,7 @@
 #include "ui/toolkit/interpolator.hpp"
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/pulse.hpp"
-#include "ui/toolkit/tests/offscreen_toolkit.hpp"
+#include "ui/toolkit/testing/offscreen_toolkit.hpp"
 #include "ui/toolkit/timeline.hpp"
 
 namespace vesk::ui::toolkit {

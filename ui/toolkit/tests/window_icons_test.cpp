@@ -10,7 +10,7 @@
 
 #include "runtime/core/base/failure.hpp"
 #include "ui/toolkit/stage.hpp"
-#include "ui/toolkit/tests/offscreen_toolkit.hpp"
+#include "ui/toolkit/testing/offscreen_toolkit.hpp"
 #include "ui/toolkit/window_icons.hpp"
 
 namespace vesk::ui::toolkit {

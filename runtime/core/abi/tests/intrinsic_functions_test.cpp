@@ -103,6 +103,8 @@ TEST(IntrinsicFunctions, EveryRowNamesItsOwnIdUnderTheLibrarysName) {
       {"__wsSubprotocol", IntrinsicId::WS_SUBPROTOCOL},
       {"__jsonEncode", IntrinsicId::JSON_ENCODE},
       {"__jsonDecode", IntrinsicId::JSON_DECODE},
+      {"__xmlEncode", IntrinsicId::XML_ENCODE},
+      {"__xmlDecode", IntrinsicId::XML_DECODE},
       {"__yamlEncode", IntrinsicId::YAML_ENCODE},
       {"__yamlDecode", IntrinsicId::YAML_DECODE},
       {"__configurationProperties", IntrinsicId::CONFIGURATION_PROPERTIES},

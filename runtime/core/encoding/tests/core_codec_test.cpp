@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/core/abi/intrinsic_id.hpp"
+#include "runtime/core/encoding/core_decoder.hpp"
 #include "runtime/core/encoding/group_id.hpp"
 #include "runtime/core/encoding/tests/encoding_fixtures.hpp"
 #include "runtime/core/ids/content_hash.hpp"
@@ -531,15 +532,14 @@ TEST(CoreCodecTest, KindsWithoutProductionAreRefused) {
                                                    message);
   }
 
-  ir::CoreInterceptor interceptor(member(0), {});
-  ir::CoreField intercepted(ir::CoreVisibility::PUBLIC, "x", 0, integer, {interceptor}, std::nullopt);
-  auto aggregate = std::make_shared<const ir::CoreDefinition::Aggregate>(
-      nominal("Guarded"), ir::CoreAggregateKind::CLASS, CoreValueCategory::IDENTITY,
-      std::vector<ir::CoreTypeParameter>{}, std::nullopt, 1, std::vector<ir::CoreField>{intercepted},
-      std::vector<ir::CoreMethodDispatch>{}, std::vector<ids::DefinitionReferencePtr>{},
-      std::vector<ir::CoreConformance>{});
-  expectFailureContaining<UnsupportedOperationFailure>([&] { CoreCodec::encodeDefinition(aggregate); },
-                                                       "interceptors have no canonical encoding");
+  // Call interception has no production.
+  auto intercepted = std::make_shared<const ir::CoreDefinition::Callable>(
+      std::nullopt, std::vector<ir::CoreTypeParameter>{}, std::vector<ir::CoreTypePtr>{}, std::vector<std::int32_t>{},
+      std::vector<ir::CoreCallableParameter>{}, std::vector<std::int32_t>{},
+      std::vector<ir::CoreInterceptor>{ir::CoreInterceptor(member(0), {})}, special(CoreType::SpecialKind::VOID),
+      std::vector<ir::CoreLocal>{}, block({}));
+  expectFailureContaining<UnsupportedOperationFailure>([&] { CoreCodec::encodeDefinition(intercepted); },
+                                                       "callable interceptors have no canonical encoding");
 
   auto pending = std::make_shared<const CoreType::Declared>(
       std::make_shared<const ir::CoreTypeConstructor::User>(ids::PendingDefinitionReference::of("List", "app")),
@@ -552,6 +552,61 @@ TEST(CoreCodecTest, KindsWithoutProductionAreRefused) {
       "reference");
   expectFailureContaining<NullPointerFailure>([&] { CoreCodec::referenceBytes(nullptr); }, "reference");
   expectFailureContaining<NullPointerFailure>([&] { CoreCodec::encodeDefinition(nullptr); }, "definition");
+}
+
+// Field and parameter interceptors: the symbol, the annotation reference, then
+// the values as annotation values; decoding gives the same records, and those
+// encode to the same bytes.
+TEST(CoreCodecTest, FieldAndParameterInterceptorsRoundTripByteForByte) {
+  using V = ir::CoreAnnotationValue;
+  const auto integer = builtin("std.core.Integer");
+  const auto classOfAny = builtin("std.core.Class", {special(CoreType::SpecialKind::DYNAMIC)});
+  const std::vector<V> values{
+      V(integer, std::make_shared<const V::Literal>(std::int32_t{5})),
+      V(textType(), std::make_shared<const V::Literal>(std::string("code"))),
+      V(builtin("std.core.List", {integer}),
+        std::make_shared<const V::ListValue>(std::vector<V>{V(integer, std::make_shared<const V::Literal>(1))})),
+      V(classOfAny, std::make_shared<const ir::CoreAnnotationReference::ClassReference>(integer)),
+      V(builtin("std.core.String", {}, CoreNullability::NULLABLE), V::Null::instance()),
+  };
+  const ir::CoreInterceptor minimum(external(0xAB, 3), values);
+  const ir::CoreInterceptor positive(external(0xAB, 4), {});
+  auto aggregate = std::make_shared<const ir::CoreDefinition::Aggregate>(
+      nominal("Guarded"), ir::CoreAggregateKind::CLASS, CoreValueCategory::IDENTITY,
+      std::vector<ir::CoreTypeParameter>{}, std::nullopt, 1,
+      std::vector<ir::CoreField>{
+          ir::CoreField(ir::CoreVisibility::PUBLIC, "x", 0, integer, {minimum, positive}, std::nullopt)},
+      std::vector<ir::CoreMethodDispatch>{}, std::vector<ids::DefinitionReferencePtr>{},
+      std::vector<ir::CoreConformance>{});
+  auto callable = std::make_shared<const ir::CoreDefinition::Callable>(
+      std::nullopt, std::vector<ir::CoreTypeParameter>{}, std::vector<ir::CoreTypePtr>{}, std::vector<std::int32_t>{},
+      std::vector<ir::CoreCallableParameter>{ir::CoreCallableParameter("count", integer, 0, {minimum})},
+      std::vector<std::int32_t>{}, std::vector<ir::CoreInterceptor>{}, special(CoreType::SpecialKind::VOID),
+      std::vector<ir::CoreLocal>{ir::CoreLocal(0, integer, ir::CoreLocal::Kind::PARAMETER)}, block({}));
+  const std::vector<std::uint8_t> bytes = CoreCodec::encodeGroup({aggregate, callable});
+  const auto decoded = CoreDecoder::decodeGroup(bytes);
+  ASSERT_EQ(decoded.size(), 2u);
+  const auto& field = decoded[0]->as<ir::CoreDefinition::Aggregate>()->fields().front();
+  EXPECT_EQ(field.interceptors(), (std::vector<ir::CoreInterceptor>{minimum, positive}));
+  EXPECT_EQ(decoded[1]->as<ir::CoreDefinition::Callable>()->parameters().front().interceptors(),
+            std::vector<ir::CoreInterceptor>{minimum});
+  EXPECT_EQ(CoreCodec::encodeGroup(decoded), bytes);
+
+  // The list sits between the field's type and its initializer flag.
+  const auto plain = std::make_shared<const ir::CoreDefinition::Aggregate>(
+      nominal("Guarded"), ir::CoreAggregateKind::CLASS, CoreValueCategory::IDENTITY,
+      std::vector<ir::CoreTypeParameter>{}, std::nullopt, 1,
+      std::vector<ir::CoreField>{ir::CoreField(ir::CoreVisibility::PUBLIC, "x", 0, integer, {positive}, std::nullopt)},
+      std::vector<ir::CoreMethodDispatch>{}, std::vector<ids::DefinitionReferencePtr>{},
+      std::vector<ir::CoreConformance>{});
+  const std::vector<std::uint8_t> one = CoreCodec::encodeDefinition(plain);
+  std::vector<std::uint8_t> tail = Tokens().i32(1).sym("interceptor").bytes();
+  const std::vector<std::uint8_t> annotation = CoreCodec::referenceBytes(external(0xAB, 4));
+  tail.insert(tail.end(), annotation.begin(), annotation.end());
+  const Bytes rest = Tokens().i32(0).boolean(false).i32(0).i32(0).i32(0).bytes();
+  tail.insert(tail.end(), rest.begin(), rest.end());
+  ASSERT_GE(one.size(), tail.size());
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), one.end() - static_cast<std::ptrdiff_t>(tail.size()))) << hex(one);
 }
 
 TEST(CoreCodecTest, TextThatIsNotUnicodeCannotBeEncoded) {

@@ -106,7 +106,7 @@ TEST(CoreDecoderTest, MalformedGroupsAreRefusedAtTheirOffset) {
        std::to_string(afterHead + 32) + ": recursive member 1 is outside its group of 1 definitions"},
       {"negative recursive member", functionHead().sym("declared-type").sym("user-type").recursive(-2).bytes(),
        std::to_string(afterHead + 32) + ": recursive member index -2 is negative"},
-      {"interceptors",
+      {"callable interceptors",
        Tokens()
            .sym("core-group")
            .i32(1)
@@ -120,7 +120,7 @@ TEST(CoreDecoderTest, MalformedGroupsAreRefusedAtTheirOffset) {
            .i32(1)
            .special("VOID")
            .bytes(),
-       "60: interceptor lists must be empty"},
+       "60: callable interceptor lists must be empty"},
       {"declared methods out of order",
        Tokens().sym("core-group").i32(3).then(interfaceHead()).i32(0).i32(2).recursive(2).recursive(1).bytes(),
        "136: declared methods are out of canonical order"},

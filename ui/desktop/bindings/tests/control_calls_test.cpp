@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +25,7 @@
 #include "ui/toolkit/platform.hpp"
 #include "ui/toolkit/scene.hpp"
 #include "ui/toolkit/stage.hpp"
+#include "ui/toolkit/testing/offscreen_toolkit.hpp"
 
 namespace vesk::ui::desktop::bindings {
 namespace {
@@ -50,20 +50,7 @@ class Comparison final : public binding::HostComparator {
   std::function<std::int32_t(const HostValue&, const HostValue&)> body_;
 };
 
-class ControlCallsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    platform.startup([] {});
-  }
-  void TearDown() override {
-    platform.exit();
-    platform.awaitTermination();
-  }
-  void onUi(const std::function<void()>& body) { platform.runAndWait(body); }
-
-  toolkit::Platform& platform = toolkit::Platform::instance();
-};
+using ControlCallsTest = ui::toolkit::testing::OffscreenToolkit;
 
 TEST_F(ControlCallsTest, ANodeTakesTheFocusOfItsWindow) {
   onUi([&] {

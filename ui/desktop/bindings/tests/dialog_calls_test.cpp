@@ -6,7 +6,6 @@
 
 #include <QMessageBox>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +19,7 @@
 #include "ui/desktop/bindings/stage_calls.hpp"
 #include "ui/toolkit/events.hpp"
 #include "ui/toolkit/platform.hpp"
+#include "ui/toolkit/testing/offscreen_toolkit.hpp"
 
 namespace vesk::ui::desktop::bindings {
 namespace {
@@ -35,20 +35,7 @@ class Handler final : public binding::HostEventHandler {
   std::function<void(const HostValue&)> body_;
 };
 
-class DialogCallsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    platform.startup([] {});
-  }
-  void TearDown() override {
-    platform.exit();
-    platform.awaitTermination();
-  }
-  void onUi(const std::function<void()>& body) { platform.runAndWait(body); }
-
-  toolkit::Platform platform;
-};
+using DialogCallsTest = ui::toolkit::testing::OffscreenToolkit;
 
 HostValue alertType(const char* name) { return HostValue(AlertTypeConstants::javaClass()->enumConstant(name)); }
 

@@ -8,7 +8,6 @@
 #include <QSize>
 #include <QWidget>
 
-#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/platform.hpp"
 #include "ui/toolkit/region.hpp"
+#include "ui/toolkit/testing/offscreen_toolkit.hpp"
 
 namespace vesk::ui::desktop::toolkit {
 namespace {
@@ -54,20 +54,7 @@ class Leaf final : public ui::toolkit::Control {
   Leaf() : Control("Leaf", makeWidget<HintWidget>()) {}
 };
 
-class LayoutPaneNodeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    platform.startup([] {});
-  }
-  void TearDown() override {
-    platform.exit();
-    platform.awaitTermination();
-  }
-  void onUi(const std::function<void()>& body) { platform.runAndWait(body); }
-
-  ui::toolkit::Platform platform;
-};
+using LayoutPaneNodeTest = ui::toolkit::testing::OffscreenToolkit;
 
 TEST_F(LayoutPaneNodeTest, AFlexRowPlacesRealNodesWithInsetsGapAndGrow) {
   onUi([&] {
