@@ -303,21 +303,6 @@ const std::map<std::string, Kept>& keptDifferences() {
   return kept;
 }
 
-// Differences that last until the layout render nodes (the desktop
-// module's file layout) join the module: the shell list cannot name a type
-// the module does not declare yet, and the backend gains createLayout with
-// them. Each is printed while it occurs and passes once it is gone.
-const std::map<std::string, Kept>& pendingDifferences() {
-  static const std::map<std::string, Kept> pending{
-      {"ui.desktop.FxLayoutRenderNode",
-       {"missing",
-        "the layout render nodes are not part of the desktop module yet, so its shell list leaves them out"}},
-      {"ui.desktop.JavaFxBackend",
-       {"-createLayout", "the backend makes layout render nodes once they are part of the desktop module"}},
-  };
-  return pending;
-}
-
 TEST(UiShells, TheGeneratedShellsFollowTheListsByName) {
   const std::map<std::string, Shell> expected = listed();
   const std::map<std::string, Shell> made = generated();
@@ -335,14 +320,10 @@ TEST(UiShells, TheGeneratedShellsFollowTheListsByName) {
     if (!expected.contains(name)) found[name] = "unlisted";
   }
   const auto& kept = keptDifferences();
-  const auto& pending = pendingDifferences();
   for (const auto& [name, diff] : found) {
     auto reason = kept.find(name);
-    auto waiting = pending.find(name);
     if (reason != kept.end() && reason->second.difference == diff) {
       std::cout << name << ": " << diff << "\n    kept: " << reason->second.reason << "\n";
-    } else if (waiting != pending.end() && waiting->second.difference == diff) {
-      std::cout << name << ": " << diff << "\n    pending: " << waiting->second.reason << "\n";
     } else {
       ADD_FAILURE() << name << ": " << diff << " (no reason kept"
                     << (reason != kept.end() ? " for this; the one kept is " + reason->second.difference : "") << ")";
