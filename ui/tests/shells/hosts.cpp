@@ -21,12 +21,14 @@ std::shared_ptr<shells::ui::State> stateOf(const core::execution::HostValue& val
 
 const core::execution::HostClassPtr& ReportingScheduler::derivedClass() {
   static const auto made = core::execution::HostClass::declare(
-      "fixture.ReportingScheduler", core::execution::HostClass::Kind::Class, HostedScheduler::javaClass());
+      "fixture.ReportingScheduler", core::execution::HostClass::Kind::Class, JavaFxScheduler::javaClass());
   return made;
 }
 
-std::shared_ptr<ReportingScheduler> ReportingScheduler::create() {
-  return std::dynamic_pointer_cast<ReportingScheduler>(constructShell(std::make_shared<ReportingScheduler>()));
+std::shared_ptr<ReportingScheduler> ReportingScheduler::create(
+    const std::shared_ptr<shells::ui_desktop::FxApplication>& application) {
+  return std::dynamic_pointer_cast<ReportingScheduler>(
+      constructShell(std::make_shared<ReportingScheduler>(), application));
 }
 
 void ReportingScheduler::report(const std::shared_ptr<shells::std_core::Exception>& error) {
@@ -61,8 +63,12 @@ void UiShellHosts::write(const core::execution::HostValue& state, const core::ex
   stateOf(state)->value = value;
 }
 
-core::execution::HostValue UiShellHosts::scheduler() {
-  return core::execution::HostObjectPtr(ReportingScheduler::create());
+core::execution::HostValue UiShellHosts::scheduler(const core::execution::HostValue& application) {
+  auto window = std::dynamic_pointer_cast<shells::ui_desktop::FxApplication>(application.object());
+  if (!window) {
+    throw core::ClassCastFailure(application.hostClassName() + " cannot be cast to class ui.desktop.FxApplication");
+  }
+  return core::execution::HostObjectPtr(ReportingScheduler::create(window));
 }
 
 void UiShellHosts::fail(const std::string* message) {

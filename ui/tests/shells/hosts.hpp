@@ -1,8 +1,8 @@
 #pragma once
 // The host side of the UI shell program (hosts/hosts.bindings): host code
 // that makes a ui.State through its shell and reads and writes it, and a
-// host subclass of the program's scheduler shell whose report keeps what
-// it is given.
+// host subclass of the desktop scheduler's shell whose report keeps what it
+// is given.
 
 #include <memory>
 #include <mutex>
@@ -16,16 +16,18 @@
 
 namespace vesk::ui::shelltests {
 
-// A host class derived from the HostedScheduler shell: its report, reached
+// A host class derived from the JavaFxScheduler shell: its report, reached
 // through the application stub of ui.UiScheduler.report, keeps the failure's
 // message; later and track stay the guest members.
-class ReportingScheduler final : public shells::qorvex_cli::HostedScheduler {
+class ReportingScheduler final : public shells::ui_desktop::JavaFxScheduler {
  public:
-  ReportingScheduler() : HostedScheduler(bridge::JavaApplicationBridge::SuperCall{}) {}
+  ReportingScheduler() : JavaFxScheduler(bridge::JavaApplicationBridge::SuperCall{}) {}
   static const core::execution::HostClassPtr& derivedClass();
   core::execution::HostClassPtr hostClass() const override { return derivedClass(); }
 
-  static std::shared_ptr<ReportingScheduler> create();
+  // Runs the guest constructor with the window `application`.
+  static std::shared_ptr<ReportingScheduler> create(
+      const std::shared_ptr<shells::ui_desktop::FxApplication>& application);
 
   void report(const std::shared_ptr<shells::std_core::Exception>& error) override;
   // "host " and the message of the last failure reported, or nothing.
@@ -49,8 +51,8 @@ class UiShellHosts final : public core::execution::HostObject {
   static std::optional<std::string> read(const core::execution::HostValue& state);
   // Writes the public field `value` of a ui.State shell.
   static void write(const core::execution::HostValue& state, const core::execution::HostValue& value);
-  // A new ReportingScheduler.
-  static core::execution::HostValue scheduler();
+  // A new ReportingScheduler of a ui.desktop.FxApplication shell.
+  static core::execution::HostValue scheduler(const core::execution::HostValue& application);
   // Fails with an illegal-state failure of that message.
   static void fail(const std::string* message);
   // What a ReportingScheduler was last reported, or null.

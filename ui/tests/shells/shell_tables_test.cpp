@@ -2,7 +2,8 @@
 // reaches them: the shells of one UI program compared by name with the lists
 // they follow (each type's kind, an enum's constants in order, a shell's
 // members), every difference printed with the reason it is kept; and a few
-// of the stubs called directly.
+// of the stubs called directly, one of them reaching a host subclass's
+// override.
 
 #include <gtest/gtest.h>
 
@@ -306,30 +307,10 @@ TEST(UiShells, TheGeneratedShellsFollowTheListsByName) {
   const std::map<std::string, Shell> expected = listed();
   const std::map<std::string, Shell> made = generated();
   ASSERT_FALSE(made.empty()) << "no manifest at " << VESK_UI_SHELL_MANIFEST;
-  // A module whose shell list is not part of the program yet is left out
-  // whole, and said so.
-  std::set<std::string> absentModules;
-  for (const std::string module : {"ui.desktop.", "ui.theme."}) {
-    const bool any = std::any_of(made.begin(), made.end(), [&](const auto& entry) {
-      return entry.first.starts_with(module) && entry.first.find('.', module.size()) == std::string::npos;
-    });
-    if (!any) absentModules.insert(module);
-  }
-  auto moduleLeft = [&](const std::string& name) {
-    for (const std::string& module : absentModules) {
-      if (name.starts_with(module)) return true;
-    }
-    return false;
-  };
   std::map<std::string, std::string> found;
-  std::size_t left = 0;
   for (const auto& [name, shell] : expected) {
     auto generatedShell = made.find(name);
     if (generatedShell == made.end()) {
-      if (moduleLeft(name)) {
-        ++left;
-        continue;
-      }
       found[name] = "missing";
       continue;
     }
@@ -337,10 +318,6 @@ TEST(UiShells, TheGeneratedShellsFollowTheListsByName) {
   }
   for (const auto& [name, shell] : made) {
     if (!expected.contains(name)) found[name] = "unlisted";
-  }
-  for (const std::string& module : absentModules) {
-    std::cout << "left: the " << left << " shells of " << module.substr(0, module.size() - 1)
-              << ", whose types and shell list are not part of the program yet\n";
   }
   const auto& kept = keptDifferences();
   for (const auto& [name, diff] : found) {
@@ -353,7 +330,7 @@ TEST(UiShells, TheGeneratedShellsFollowTheListsByName) {
     }
   }
   for (const auto& [name, reason] : kept) {
-    if (!found.contains(name) && !moduleLeft(name)) ADD_FAILURE() << name << ": kept difference no longer occurs";
+    if (!found.contains(name)) ADD_FAILURE() << name << ": kept difference no longer occurs";
   }
 }
 
@@ -438,6 +415,28 @@ TEST_F(UiShellStubs, AStubTestsItsElementsInOrderAndItsReceiverLast) {
        "java.lang.IndexOutOfBoundsException: Index 1 out of bounds for length 1"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(stub(c.member), c.arguments), c.failure) << c.member;
+}
+
+// The stub of the interface member UiScheduler.report, given an object of a
+// host class derived from the JavaFxScheduler shell, runs that class's
+// override: this one has no guest object, so nothing else could answer.
+TEST_F(UiShellStubs, TheReportStubRunsTheOverrideOfAHostSubclass) {
+  const auto makers = runner::generatedShellMakers();
+  ASSERT_TRUE(makers);
+  auto scheduler = std::make_shared<ReportingScheduler>();
+  auto error = std::dynamic_pointer_cast<shells::std_core::Exception>(makers->at("std.core.Exception").make());
+  ASSERT_TRUE(error);
+  error->message = "from the stub";
+  const HostValue receiver{core::execution::HostObjectPtr(scheduler)};
+  const HostValue failure{core::execution::HostObjectPtr(error)};
+  const core::execution::JavaDirectCall& report = stub("ui.UiScheduler.report");
+  EXPECT_EQ(outcome(report, {receiver, failure}), "ok");
+  EXPECT_EQ(scheduler->reported().value_or("nothing"), "host from the stub");
+  EXPECT_EQ(outcome(report, {failure, failure}),
+            "java.lang.ClassCastException: class std.core.Exception cannot be cast to class ui.UiScheduler");
+  EXPECT_EQ(
+      outcome(report, {receiver, receiver}),
+      "java.lang.ClassCastException: class fixture.ReportingScheduler cannot be cast to class std.core.Exception");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeySequence>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointF>
@@ -16,12 +17,14 @@
 #include <QWindow>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/values/heap.hpp"
@@ -229,6 +232,25 @@ std::shared_ptr<NodeBounds> UiDriver::bounds(const std::shared_ptr<toolkit::Node
 std::int64_t UiDriver::liveObjects() {
   offUiThread();
   return values::GuestHeap::liveObjects();
+}
+
+std::optional<std::string> UiDriver::alerts() {
+  Platform& platform = offUiThread();
+  catchUp(platform);
+  std::vector<std::string> shown;
+  platform.runAndWait([&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      const auto* box = qobject_cast<const QMessageBox*>(top);
+      if (box == nullptr || !box->isVisible()) continue;
+      QString line = box->windowTitle() + ": " + box->text();
+      if (!box->informativeText().isEmpty()) line += "\n\n" + box->informativeText();
+      shown.push_back(line.toStdString());
+    }
+  });
+  std::sort(shown.begin(), shown.end());
+  std::string out;
+  for (const std::string& line : shown) out += (out.empty() ? "" : "\n") + line;
+  return out;
 }
 
 void UiDriver::grabScreen(const std::string* file) {

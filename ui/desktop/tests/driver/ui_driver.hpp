@@ -67,6 +67,10 @@ struct UiDriver {
   // let go of (the UI thread, once an action has run) counts until the run
   // frees it at its next safe point, such as the start of a host call.
   static std::int64_t liveObjects();
+  // The message boxes showing now (the application's alerts among them),
+  // "title: text" each, the text's informative part after a blank line;
+  // one box per line, in ascending order.
+  static std::optional<std::string> alerts();
 
   // Saves what the screen shows of the application's window (the active
   // one, else the first one showing) as a PNG at `file`, relative to the
