@@ -62,9 +62,9 @@ TEST_F(NotificationTrayTest, AClickShowsAndTheMenuShowsOrExitsUntilClosed) {
     EXPECT_EQ(shown->toolTip().toStdString(), "Qorvex CLI");
     EXPECT_FALSE(shown->icon().isNull());
     for (QAction* action : shown->contextMenu()->actions()) entries.push_back(action->text().toStdString());
-    emit shown->activated(QSystemTrayIcon::Trigger);
-    emit shown->activated(QSystemTrayIcon::Context);  // the menu opens itself
-    emit shown->activated(QSystemTrayIcon::DoubleClick);
+    Q_EMIT shown->activated(QSystemTrayIcon::Trigger);
+    Q_EMIT shown->activated(QSystemTrayIcon::Context);  // the menu opens itself
+    Q_EMIT shown->activated(QSystemTrayIcon::DoubleClick);
     shown->contextMenu()->actions()[0]->trigger();
     shown->contextMenu()->actions()[1]->trigger();  // its failure stays in the icon
     shown->contextMenu()->actions()[0]->trigger();
