@@ -71,6 +71,21 @@ std::vector<FunctionInfo*> packageFunctions(Program& program, const UnitInfo& un
   return result;
 }
 
+// The type `name` of the package's parts `unit` may use (of its own module
+// only, if so asked); a private one only in its own file.
+TypeInfo* typeInPackage(Program& program, UnitInfo& unit, const std::string& package, const std::string& name,
+                        bool ownModuleOnly) {
+  for (PackagePart* part : visibleParts(program, unit, package)) {
+    if (ownModuleOnly && part->module != unit.module) continue;
+    auto found = part->types.find(name);
+    if (found == part->types.end()) continue;
+    TypeInfo* type = found->second;
+    if (type->isPrivate && type->unit != &unit) continue;
+    return type;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::vector<FunctionInfo*> lookupFunctions(Program& program, UnitInfo& unit, const std::string& name, Span span,
@@ -113,27 +128,20 @@ std::vector<FunctionInfo*> lookupFunctions(Program& program, UnitInfo& unit, con
 }
 
 TypeInfo* lookupType(Program& program, UnitInfo& unit, const std::string& name) {
-  auto inPackage = [&](const std::string& package, bool ownModuleOnly) -> TypeInfo* {
-    for (PackagePart* part : visibleParts(program, unit, package)) {
-      if (ownModuleOnly && part->module != unit.module) continue;
-      auto found = part->types.find(name);
-      if (found == part->types.end()) continue;
-      TypeInfo* type = found->second;
-      if (type->isPrivate && type->unit != &unit) continue;
-      return type;
-    }
-    return nullptr;
-  };
   for (PackagePart* part : visibleParts(program, unit, unit.package)) {
     auto found = part->types.find(name);
     if (found != part->types.end() && found->second->unit == &unit) return found->second;
   }
   if (auto found = unit.importedTypes.find(name); found != unit.importedTypes.end()) return found->second;
-  if (TypeInfo* type = inPackage(unit.package, true)) return type;
+  if (TypeInfo* type = typeInPackage(program, unit, unit.package, name, true)) return type;
   for (const std::string& package : unit.wildcardPackages) {
-    if (TypeInfo* type = inPackage(package, false)) return type;
+    if (TypeInfo* type = typeInPackage(program, unit, package, name, false)) return type;
   }
-  return inPackage("std.core", false);
+  return typeInPackage(program, unit, "std.core", name, false);
+}
+
+TypeInfo* lookupQualifiedType(Program& program, UnitInfo& unit, const std::string& package, const std::string& name) {
+  return typeInPackage(program, unit, package, name, false);
 }
 
 CoreTypePtr resolveType(Program& program, UnitInfo& unit, const syntax::TypeNode& type) {
@@ -150,7 +158,19 @@ CoreTypePtr resolveType(Program& program, UnitInfo& unit, const syntax::TypeNode
           }
           return std::make_shared<const ir::CoreType::Parameter>((*parameter)->index, ir::CoreNullability::NON_NULL);
         }
-        if (TypeInfo* user = lookupType(program, unit, text)) {
+      }
+      if (!named.name.parts.empty()) {
+        // `a.b.C` names the type `C` of package `a.b`; the builtin types
+        // belong to `std.core`.
+        const std::size_t last = named.name.parts.size() - 1;
+        std::string package;
+        for (std::size_t i = 0; i < last; ++i) package += (i > 0 ? "." : "") + named.name.parts[i].text;
+        const std::string& simple = named.name.parts[last].text;
+        const bool qualified = last > 0;
+        TypeInfo* user =
+            qualified ? lookupQualifiedType(program, unit, package, simple) : lookupType(program, unit, text);
+        const bool builtinNamed = !qualified || package == "std.core";
+        if (user) {
           std::size_t count = user->typeParameters.size();
           if (named.arguments.size() != count) {
             program.error(unit, named.span,
@@ -177,7 +197,7 @@ CoreTypePtr resolveType(Program& program, UnitInfo& unit, const syntax::TypeNode
           return std::make_shared<const ir::CoreType::Declared>(declared.constructor(), std::move(arguments),
                                                                 declared.category(), ir::CoreNullability::NON_NULL);
         }
-        if (CoreTypePtr builtin = builtinScalarType(text)) {
+        if (CoreTypePtr builtin = builtinNamed ? builtinScalarType(simple) : nullptr) {
           if (!named.arguments.empty()) {
             program.error(unit, named.span, "type " + text + " takes no type arguments");
             return nullptr;
@@ -186,10 +206,10 @@ CoreTypePtr resolveType(Program& program, UnitInfo& unit, const syntax::TypeNode
         }
         // The binding token is a type of the binding modules (and of std and
         // generated binding sources) only.
-        const bool bindingToken = text == "__JarBindingToken" &&
+        const bool bindingToken = simple == "__JarBindingToken" &&
                                   (program.bindingModules.contains(unit.module) ||
                                    unit.module == modules::kStandardLibraryModule || unit.unit->generatedBinding);
-        if (const auto* contract = core::abi::BuiltinContracts::type(text);
+        if (const auto* contract = builtinNamed ? core::abi::BuiltinContracts::type(simple) : nullptr;
             contract && (!contract->hidden() || bindingToken)) {
           std::size_t count = contract->symbol().typeParameters().size();
           if (named.arguments.size() != count) {

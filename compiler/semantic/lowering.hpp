@@ -24,6 +24,10 @@ std::vector<FunctionInfo*> lookupFunctions(Program& program, UnitInfo& unit, con
 // The user type a simple name finds from `unit`, or null.
 TypeInfo* lookupType(Program& program, UnitInfo& unit, const std::string& name);
 
+// The user type `name` of `package` that `unit` may name by its qualified
+// name (a visible module's part, private only in its own file), or null.
+TypeInfo* lookupQualifiedType(Program& program, UnitInfo& unit, const std::string& package, const std::string& name);
+
 // Lowers a type's own definitions (the aggregate, interface and its method
 // signatures, or enum) and its field initializers.
 void lowerType(Program& program, TypeInfo& type);

@@ -64,6 +64,58 @@ INSTANTIATE_TEST_SUITE_P(
                    "2:14: error: unknown name shout"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+const SourceFile kShapes{"shapes/shapes.vesk",
+                         "package app.shapes\n"
+                         "class Circle(val radius: Integer)\n"
+                         "class Box<T>(val item: T)\n"
+                         "private class Hidden\n"};
+
+struct QualifiedCase {
+  const char* name;
+  std::string declaration;  // one line of app/main.vesk, the third
+  std::string diagnostics;  // empty: compiles
+};
+
+class QualifiedTypes : public ::testing::TestWithParam<QualifiedCase> {};
+
+// A qualified type name needs no import; it sees what an import would.
+TEST_P(QualifiedTypes, ResolveOrReportExactly) {
+  const QualifiedCase& c = GetParam();
+  Compilation compilation =
+      compile({kShapes, SourceFile{"app/main.vesk", "package qorvex.cli\n\n" + c.declaration + "\n"}});
+  std::string expected;
+  if (!c.diagnostics.empty()) expected = uriOf("app/main.vesk") + ":" + c.diagnostics + "\n";
+  EXPECT_EQ(compilation.diagnostics, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QualifiedTypes,
+    ::testing::Values(
+        QualifiedCase{"OtherPackage", "fun f(c: app.shapes.Circle): Integer = c.radius", ""},
+        QualifiedCase{"GenericNullable", "fun f(b: app.shapes.Box<std.core.String>?): String? = b?.item", ""},
+        QualifiedCase{"BuiltinOfCore", "fun f(xs: std.core.List<std.core.Integer>): Integer = xs.size()", ""},
+        QualifiedCase{"UnknownType", "fun f(c: app.shapes.Square?) {}", "3:10: error: unknown type app.shapes.Square"},
+        QualifiedCase{"UnknownPackage", "fun f(c: app.nowhere.Circle?) {}",
+                      "3:10: error: unknown type app.nowhere.Circle"},
+        // A package path is no type.
+        QualifiedCase{"PackageOnly", "fun f(c: app.shapes?) {}", "3:10: error: unknown type app.shapes"},
+        // The builtin types belong to std.core only.
+        QualifiedCase{"BuiltinOfAnotherPackage", "fun f(s: app.shapes.String) {}",
+                      "3:10: error: unknown type app.shapes.String"},
+        QualifiedCase{"PrivateOfAnotherFile", "fun f(h: app.shapes.Hidden?) {}",
+                      "3:10: error: unknown type app.shapes.Hidden"},
+        QualifiedCase{"WrongArgumentCount", "fun f(b: app.shapes.Box?) {}",
+                      "3:10: error: type app.shapes.Box takes 1 type argument"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(QualifiedTypes, ReachOnlyTheModulesDependedOn) {
+  // Each module depends on those before it: lib sees qorvex.cli, not the other way round.
+  const std::vector<SourceFile> app{{"app/main.vesk", "package qorvex.cli\nclass Local\nfun f(t: lib.Thing?) {}\n"}};
+  const std::vector<SourceFile> lib{{"lib/thing.vesk", "package lib\nclass Thing(val local: qorvex.cli.Local)\n"}};
+  Compilation compilation = compile(std::vector<ModuleSources>{{"qorvex.cli", false, app}, {"lib", false, lib}});
+  EXPECT_EQ(compilation.diagnostics, uriOf("app/main.vesk") + ":3:10: error: unknown type lib.Thing\n");
+}
+
 TEST(Packages, FilesOfOnePackageSeeEachOtherButNotTheirPrivates) {
   Compilation compilation = compile({SourceFile{"app/a.vesk", "package app\nfun a(): Integer = b() + c()\n"},
                                      SourceFile{"app/b.vesk",
