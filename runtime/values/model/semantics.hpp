@@ -33,6 +33,9 @@ inline Value copy(const Value& value) {
   if (!value.isHeap()) return value;
   return copyHeapValue(value);
 }
+// The general copy of an enum value: a new enum over copies of its payload.
+// copy() answers the enum itself, which nothing can tell from this.
+Ref<EnumValue> copyEnumByPayload(const EnumValue& source);
 // The copy of a value its holder gives up. A list or map that no one else
 // holds is its own copy wherever a copy would share its buffer (outside a
 // state transaction, unobserved): the copy would be a second container over
