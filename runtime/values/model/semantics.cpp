@@ -621,12 +621,11 @@ std::string textForm(const Value& value) {
 // ---------------------------------------------------------------------------
 
 Ref<EnumValue> enumeration(core::ids::DefinitionId definition, CoreTypePtr type, std::string enumName,
-                           std::string variantKey, const std::vector<Value>& payload,
-                           const AnnotationRuntime* annotations) {
+                           std::string variantKey, std::vector<Value> payload, const AnnotationRuntime* annotations) {
   for (const auto& element : payload) {
     if (element.isAbsent()) throw core::NullPointerFailure();
   }
-  return makeRef<EnumValue>(definition, std::move(type), std::move(enumName), std::move(variantKey), payload,
+  return makeRef<EnumValue>(definition, std::move(type), std::move(enumName), std::move(variantKey), std::move(payload),
                             annotations);
 }
 

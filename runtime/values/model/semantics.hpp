@@ -106,9 +106,10 @@ const core::ir::CoreTypePtr& scalarType(Value::Tag tag);
 core::ir::CoreTypePtr builtinDeclared(std::string_view name, std::vector<core::ir::CoreTypePtr> arguments,
                                       core::ir::CoreValueCategory category);
 
+// An enum value over copies of `payload` (see EnumValue); a payload given up
+// by the caller keeps the values nobody else holds as their own copies.
 Ref<EnumValue> enumeration(core::ids::DefinitionId definition, core::ir::CoreTypePtr type, std::string enumName,
-                           std::string variantKey, const std::vector<Value>& payload,
-                           const AnnotationRuntime* annotations);
+                           std::string variantKey, std::vector<Value> payload, const AnnotationRuntime* annotations);
 
 bool mapContains(const MapValue& map, const Value& key);
 // "map key lookup invariant violated" when the key is missing.

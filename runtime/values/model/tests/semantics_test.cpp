@@ -372,5 +372,22 @@ TEST(ValueSemanticsTest, MapPrimitives) {
   EXPECT_EQ(map->view().size(), 1u);
 }
 
+// The payload given up to a new enum value keeps the values nobody else
+// holds (a constructor's evaluated arguments) and copies the others.
+TEST(ValueSemanticsTest, AnEnumTakesTheGivenUpPayloadValuesNobodyElseHolds) {
+  auto kept = sequence<ListValue>("std.core.List", {Value::integer(1)});
+  HeapValue* keptList = kept.get();
+  Value held(sequence<ListValue>("std.core.List", {Value::integer(2)}));
+  std::vector<Value> payload;
+  payload.push_back(Value(std::move(kept)));
+  payload.push_back(held);
+  auto type = testing::userType(testing::definition(3), CoreValueCategory::VALUE);
+  auto made = enumeration(testing::definition(3), type, "Option", "Both", std::move(payload), nullptr);
+  EXPECT_EQ(made->payload()[0].heap(), keptList);
+  EXPECT_FALSE(made->payload()[1].sameInstance(held));
+  held.as<ListValue>()->write().push_back(Value::integer(3));
+  EXPECT_EQ(textForm(Value(made)), "Option.Both([1], [2])");
+}
+
 }  // namespace
 }  // namespace vesk::values
