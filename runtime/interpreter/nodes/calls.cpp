@@ -955,8 +955,8 @@ Value EnumConstruct::execute(Frame& frame) const {
   CoreTypePtr type = type_->evaluateType(frame);
   std::vector<Value> payload(fields_.size());
   evaluateArguments(fields_, fieldIndices_, frame, payload);
-  return Value(
-      values::enumeration(definition_, std::move(type), enumName_, variantKey_, payload, frame.state()->annotations()));
+  return Value(values::enumeration(definition_, std::move(type), enumName_, variantKey_, std::move(payload),
+                                   frame.state()->annotations()));
 }
 
 Closure::Closure(NodePlace place, bool unbound, const values::AnnotationRuntime* annotations,

@@ -112,8 +112,9 @@ class TreeReader {
     return variant("Array", {Value(values::newList(types_.elements, std::move(elements)))});
   }
 
-  Value variant(const char* key, const std::vector<Value>& payload) {
-    return Value(values::enumeration(types_.definition, types_.tree, types_.name, key, payload, &annotations_));
+  Value variant(const char* key, std::vector<Value> payload) {
+    return Value(
+        values::enumeration(types_.definition, types_.tree, types_.name, key, std::move(payload), &annotations_));
   }
 
   const TreeTypes& types_;

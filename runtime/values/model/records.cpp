@@ -213,7 +213,7 @@ std::string FunctionCompletionValue::toString() const {
 // Enum values
 
 EnumValue::EnumValue(core::ids::DefinitionId definition, core::ir::CoreTypePtr type, std::string enumName,
-                     std::string variantKey, const std::vector<Value>& payload, const AnnotationRuntime* annotations)
+                     std::string variantKey, std::vector<Value> payload, const AnnotationRuntime* annotations)
     : HeapValue(kKind),
       definition_(definition),
       type_(requireNonNull(std::move(type), "type")),
@@ -221,7 +221,8 @@ EnumValue::EnumValue(core::ids::DefinitionId definition, core::ir::CoreTypePtr t
       variantKey_(std::move(variantKey)),
       annotations_(annotations) {
   if (core::isBlank(variantKey_)) throw core::InvalidArgumentFailure("variant key must not be blank");
-  payload_ = copyList(payload);
+  for (Value& element : payload) element = copy(std::move(element));
+  payload_ = std::move(payload);
 }
 
 Value EnumValue::field(std::int32_t index) const {

@@ -279,9 +279,11 @@ class EnumValue final : public HeapValue {
   static constexpr HeapKind kKind = HeapKind::ENUM;
   // "type" when absent, then "variant key must not be blank"; every payload
   // element is copied (value semantics), so the payload never shares a
-  // mutable value with the caller.
+  // mutable value with the caller. (An element the caller gave up and
+  // nobody else holds is its own copy, see copy(Value&&).) The payload is
+  // never written afterwards, so an enum value is its own copy.
   EnumValue(core::ids::DefinitionId definition, core::ir::CoreTypePtr type, std::string enumName,
-            std::string variantKey, const std::vector<Value>& payload, const AnnotationRuntime* annotations);
+            std::string variantKey, std::vector<Value> payload, const AnnotationRuntime* annotations);
 
   const core::ids::DefinitionId& definition() const noexcept { return definition_; }
   const core::ir::CoreTypePtr& type() const noexcept { return type_; }

@@ -39,7 +39,11 @@ std::int32_t doubleHash(double value) noexcept {
 }
 
 // Kinds whose copy is the value itself: containers holding only these may
-// share their buffer with the copy.
+// share their buffer with the copy. An enum value is one: its payload holds
+// its own copies of what it was made with, nothing writes it afterwards and
+// it hands its elements out only as copies (EnumValue::field), observers do
+// not descend into it and its equality and hash are those of its contents,
+// so a copy would differ from it in nothing.
 bool copyIsSelf(const Value& value) {
   HeapValue* heap = value.heap();
   if (!heap) return true;
@@ -53,7 +57,6 @@ bool copyIsSelf(const Value& value) {
     case HeapKind::DEQUE:
     case HeapKind::PAIR:
     case HeapKind::BUILDER:
-    case HeapKind::ENUM:
     case HeapKind::OPAQUE: return false;
     case HeapKind::OBJECT: return !isValueObject(*static_cast<ObjectValue*>(heap));
     default: return true;
@@ -176,6 +179,18 @@ std::int32_t settledObjectHash(const ViewMap& view) {
   return static_cast<std::int32_t>(h);
 }
 
+#ifdef VESK_DEBUG_CHECKS
+// An enum value stands for its copy: the general copy must answer what it
+// answers.
+void checkEnumCopy(const EnumValue& shared) {
+  Ref<EnumValue> copied = copyEnumByPayload(shared);
+  if (!(copied->definition() == shared.definition()) || copied->variantKey() != shared.variantKey() ||
+      copied->payload().size() != shared.payload().size() || copied->valueHash() != shared.valueHash()) {
+    throw core::IllegalStateFailure("an enum value differs from its general copy");
+  }
+}
+#endif
+
 std::int32_t rotate16(std::int32_t value) noexcept {
   return static_cast<std::int32_t>(std::rotl(static_cast<std::uint32_t>(value), 16));
 }
@@ -196,11 +211,11 @@ Value copyHeapValue(const Value& value) {
     case HeapKind::QUEUE: return copySequence(*static_cast<QueueValue*>(heap));
     case HeapKind::DEQUE: return copySequence(*static_cast<DequeValue*>(heap));
     case HeapKind::PAIR: return copyPair(*static_cast<PairValue*>(heap));
-    case HeapKind::ENUM: {
-      auto* source = static_cast<EnumValue*>(heap);
-      return makeRef<EnumValue>(source->definition(), source->type(), source->enumName(), source->variantKey(),
-                                source->payload(), source->annotations());
-    }
+    case HeapKind::ENUM:
+#ifdef VESK_DEBUG_CHECKS
+      checkEnumCopy(*static_cast<EnumValue*>(heap));
+#endif
+      return value;  // its own copy (copyIsSelf)
     case HeapKind::BUILDER: {
       auto* source = static_cast<BuilderValue*>(heap);
       return makeRef<BuilderValue>(source->type(), source->storage().view().view());
@@ -218,6 +233,11 @@ Value copyHeapValue(const Value& value) {
     }
     default: return value;
   }
+}
+
+Ref<EnumValue> copyEnumByPayload(const EnumValue& source) {
+  return makeRef<EnumValue>(source.definition(), source.type(), source.enumName(), source.variantKey(),
+                            source.payload(), source.annotations());
 }
 
 Value copyReleased(Value&& value) {
@@ -601,12 +621,11 @@ std::string textForm(const Value& value) {
 // ---------------------------------------------------------------------------
 
 Ref<EnumValue> enumeration(core::ids::DefinitionId definition, CoreTypePtr type, std::string enumName,
-                           std::string variantKey, const std::vector<Value>& payload,
-                           const AnnotationRuntime* annotations) {
+                           std::string variantKey, std::vector<Value> payload, const AnnotationRuntime* annotations) {
   for (const auto& element : payload) {
     if (element.isAbsent()) throw core::NullPointerFailure();
   }
-  return makeRef<EnumValue>(definition, std::move(type), std::move(enumName), std::move(variantKey), payload,
+  return makeRef<EnumValue>(definition, std::move(type), std::move(enumName), std::move(variantKey), std::move(payload),
                             annotations);
 }
 

@@ -33,6 +33,9 @@ inline Value copy(const Value& value) {
   if (!value.isHeap()) return value;
   return copyHeapValue(value);
 }
+// The general copy of an enum value: a new enum over copies of its payload.
+// copy() answers the enum itself, which nothing can tell from this.
+Ref<EnumValue> copyEnumByPayload(const EnumValue& source);
 // The copy of a value its holder gives up. A list or map that no one else
 // holds is its own copy wherever a copy would share its buffer (outside a
 // state transaction, unobserved): the copy would be a second container over
@@ -103,9 +106,10 @@ const core::ir::CoreTypePtr& scalarType(Value::Tag tag);
 core::ir::CoreTypePtr builtinDeclared(std::string_view name, std::vector<core::ir::CoreTypePtr> arguments,
                                       core::ir::CoreValueCategory category);
 
+// An enum value over copies of `payload` (see EnumValue); a payload given up
+// by the caller keeps the values nobody else holds as their own copies.
 Ref<EnumValue> enumeration(core::ids::DefinitionId definition, core::ir::CoreTypePtr type, std::string enumName,
-                           std::string variantKey, const std::vector<Value>& payload,
-                           const AnnotationRuntime* annotations);
+                           std::string variantKey, std::vector<Value> payload, const AnnotationRuntime* annotations);
 
 bool mapContains(const MapValue& map, const Value& key);
 // "map key lookup invariant violated" when the key is missing.

@@ -240,6 +240,85 @@ TEST(ValueSemanticsTest, TypesAndSizes) {
   }
 }
 
+// An enum value is its own copy. Whatever its payload holds, the enum that
+// copy() answers and the general copy (copyEnumByPayload) answer the same:
+// equality, hash and text, and what is read out of the payload is a copy
+// whose changes reach neither of them.
+TEST(ValueSemanticsTest, AnEnumValueIsItsOwnCopyAndAnswersWhatItsGeneralCopyAnswers) {
+  auto info = testing::aggregate(testing::definition(12), "Point", {{"x", WellKnownTypes::integerType()}});
+  auto pointType = testing::userType(testing::definition(12), CoreValueCategory::VALUE);
+  auto point = [&](std::int32_t x) {
+    return Value(ObjectValue::create(info, pointType, {{info->fields()[0].key(), Value::integer(x)}}, {}));
+  };
+  auto classInfo = testing::aggregate(testing::definition(13), "Counter", {{"n", WellKnownTypes::integerType()}});
+  Value counter =
+      ObjectValue::create(classInfo, testing::userType(testing::definition(13), CoreValueCategory::IDENTITY));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<Value> payload;
+    bool reflexive;  // equal to itself (no NaN inside)
+  };
+  std::vector<Case> cases = {
+      {"no payload", {}, true},
+      {"scalars", {Value::integer(1), Value::string("a")}, true},
+      {"a NaN", {Value::doubleValue(nan)}, false},
+      {"a list", {Value(sequence<ListValue>("std.core.List", {Value::integer(1)}))}, true},
+      {"a value object", {point(3)}, true},
+      {"a class object", {counter}, true},
+      {"an enum holding a map",
+       {Value(option("Some", {Value(mapOf({{Value::string("k"), Value::integer(1)}}))}))},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Value original(option("Some", c.payload));
+    // (A value object's text names the object, so the hash stands for the
+    // contents here.)
+    const std::int32_t contents = hash(original);
+    Value shared = copy(original);
+    EXPECT_TRUE(shared.sameInstance(original));
+    EXPECT_TRUE(copiesAsItself(original));
+    Value general(copyEnumByPayload(*original.as<EnumValue>()));
+    EXPECT_FALSE(general.sameInstance(original));
+    EXPECT_EQ(equal(shared, general), c.reflexive);
+    EXPECT_EQ(equal(general, shared), c.reflexive);
+    EXPECT_EQ(hash(general), contents);
+    EXPECT_FALSE(equal(shared, Value(option("None", {}))));
+
+    // Changes to what is read out of either stay with the reader.
+    for (const Value& holder : {shared, general}) {
+      for (std::int32_t i = 0; i < static_cast<std::int32_t>(c.payload.size()); ++i) {
+        Value element = holder.as<EnumValue>()->field(i);
+        if (auto* list = element.as<ListValue>()) list->write().push_back(Value::integer(9));
+        if (auto* object = element.as<ObjectValue>()) {
+          if (isValueObject(*object)) object->writeRawField(info->fields()[0].key(), Value::integer(9));
+        }
+        if (auto* inner = element.as<EnumValue>()) {
+          inner->field(0).as<MapValue>()->write().put(Value::string("j"), Value::integer(2));
+        }
+      }
+    }
+    EXPECT_EQ(hash(original), contents);
+    EXPECT_EQ(hash(general), contents);
+    EXPECT_EQ(equal(original, general), c.reflexive);
+
+    // A list of enums shares its buffer with its copy; a change of the
+    // copy replaces an element and leaves the source as it was.
+    auto list = makeRef<ListValue>(seqType("std.core.List"));
+    list->write().push_back(original);
+    Value listCopy = copy(Value(list));
+    EXPECT_TRUE(listCopy.as<ListValue>()->storage().shared());
+    listCopy.as<ListValue>()->write()[0] = Value(option("None", {}));
+    EXPECT_TRUE(list->view()[0].sameInstance(original));
+  }
+
+  // A class object in the payload is shared by every copy, as it is by any
+  // copy of a container that holds it.
+  Value holder(option("Some", {counter}));
+  EXPECT_TRUE(copyEnumByPayload(*holder.as<EnumValue>())->payload()[0].sameInstance(counter));
+}
+
 TEST(ValueSemanticsTest, RangeSizesAndIteration) {
   struct Case {
     std::int32_t start, end, step, size;
@@ -291,6 +370,23 @@ TEST(ValueSemanticsTest, MapPrimitives) {
   mapPut(*map, Value::integer(1), Value::string("b"));
   EXPECT_EQ(textForm(mapGet(*map, Value::integer(1))), "b");
   EXPECT_EQ(map->view().size(), 1u);
+}
+
+// The payload given up to a new enum value keeps the values nobody else
+// holds (a constructor's evaluated arguments) and copies the others.
+TEST(ValueSemanticsTest, AnEnumTakesTheGivenUpPayloadValuesNobodyElseHolds) {
+  auto kept = sequence<ListValue>("std.core.List", {Value::integer(1)});
+  HeapValue* keptList = kept.get();
+  Value held(sequence<ListValue>("std.core.List", {Value::integer(2)}));
+  std::vector<Value> payload;
+  payload.push_back(Value(std::move(kept)));
+  payload.push_back(held);
+  auto type = testing::userType(testing::definition(3), CoreValueCategory::VALUE);
+  auto made = enumeration(testing::definition(3), type, "Option", "Both", std::move(payload), nullptr);
+  EXPECT_EQ(made->payload()[0].heap(), keptList);
+  EXPECT_FALSE(made->payload()[1].sameInstance(held));
+  held.as<ListValue>()->write().push_back(Value::integer(3));
+  EXPECT_EQ(textForm(Value(made)), "Option.Both([1], [2])");
 }
 
 }  // namespace
