@@ -34,10 +34,12 @@ core::execution::JarBindingResultPtr runOnBindingThread(const std::shared_ptr<Gu
   // the call ends, and the call's completion still wakes the scheduler.
   core::HostThread thread = core::HostThread::start(
       kBindingThreadName,
-      [slot, scheduler, call = std::move(call)] {
+      [slot, scheduler, caller = std::this_thread::get_id(), call = std::move(call)] {
         core::execution::JarBindingResultPtr result;
         std::exception_ptr failure;
         try {
+          // Its callbacks count as the caller's (same-thread host reentry).
+          ServingHostCall serving(*scheduler, caller);
           result = call();
         } catch (...) {
           failure = std::current_exception();

@@ -257,9 +257,29 @@ void GuestCallbackScheduler::requireOwner() const {
   if (!lock_.heldByCurrentThread()) throw core::IllegalStateFailure(kNotOwner);
 }
 
+namespace {
+// The innermost host call the calling thread serves.
+thread_local const ServingHostCall* servedCall = nullptr;
+}  // namespace
+
+ServingHostCall::ServingHostCall(const GuestCallbackScheduler& scheduler, std::thread::id caller) noexcept
+    : scheduler_(&scheduler), caller_(caller), outer_(servedCall) {
+  servedCall = this;
+}
+
+ServingHostCall::~ServingHostCall() { servedCall = outer_; }
+
+bool ServingHostCall::serves(const GuestCallbackScheduler& scheduler, std::thread::id caller) noexcept {
+  for (const ServingHostCall* call = servedCall; call != nullptr; call = call->outer_) {
+    if (call->scheduler_ == &scheduler && call->caller_ == caller) return true;
+  }
+  return false;
+}
+
 void GuestCallbackScheduler::requireMigrationOwner() const {
   std::thread::id migrating = migrationOwner_.load(std::memory_order_acquire);
-  if (migrating != std::thread::id() && migrating != std::this_thread::get_id()) raiseMigrationFailure();
+  if (migrating == std::thread::id() || migrating == std::this_thread::get_id()) return;
+  if (!ServingHostCall::serves(*this, migrating)) raiseMigrationFailure();
 }
 
 void GuestCallbackScheduler::raiseMigrationFailure() const {

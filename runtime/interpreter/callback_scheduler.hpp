@@ -67,6 +67,24 @@ class GuestCallbackScheduler;
 // The token of one host call of a state migration. Closing it ends the scope;
 // a second close does nothing. A scope still open when the token is dropped is
 // closed then, with any failure of that close ignored.
+// Marks the calling thread, while it lives, as running a host call for
+// `caller` (a binding thread): callbacks it makes count as the caller's
+// during the caller's migration. Nests; the marks are the thread's own.
+class ServingHostCall {
+ public:
+  ServingHostCall(const GuestCallbackScheduler& scheduler, std::thread::id caller) noexcept;
+  ~ServingHostCall();
+  ServingHostCall(const ServingHostCall&) = delete;
+  ServingHostCall& operator=(const ServingHostCall&) = delete;
+  // Whether the calling thread serves a host call of `caller` with `scheduler`.
+  static bool serves(const GuestCallbackScheduler& scheduler, std::thread::id caller) noexcept;
+
+ private:
+  const GuestCallbackScheduler* scheduler_;
+  std::thread::id caller_;
+  const ServingHostCall* outer_;
+};
+
 class MigrationScope {
  public:
   MigrationScope(MigrationScope&& other) noexcept
@@ -166,7 +184,10 @@ class GuestCallbackScheduler {
   // Fails with "Vesk callbacks must run on the execution thread" unless the
   // calling thread holds the lock.
   void requireOwner() const;
-  // Fails with the state-migration failure when a migration runs on another thread.
+  // Fails with the state-migration failure when a migration runs on another
+  // thread, unless the calling thread serves a host call of that thread
+  // (ServingHostCall): host code calling back synchronously from inside the
+  // migrating thread's own host call counts as that thread.
   void requireMigrationOwner() const;
   MigrationScope migrationScope();
   // Marks the scheduler closed and gives up the owner's creation hold. A

@@ -184,6 +184,22 @@ end
 
 benchmarks.empty = function() return true end
 
+-- Lua has no field defaults: a constructor fills the four fields.
+local function newSettings()
+  return {tags = {}, limits = {}, name = "unnamed", retries = 3}
+end
+
+benchmarks.field_initializers = function()
+  local total = 0
+  local i = 0
+  while i < 100000 do
+    local s = newSettings()
+    total = total + s.retries + #s.tags + #s.limits + #s.name
+    i = i + 1
+  end
+  return total == 1000000
+end
+
 local name = arg[1]
 local benchmark = benchmarks[name]
 if not benchmark then

@@ -5,7 +5,7 @@ result; compare-peers times the whole process.
 """
 
 import sys
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 
 
 def fib(n):
@@ -200,6 +200,24 @@ def bench_builder_append():
 
 def bench_empty():
     return True
+
+
+@dataclass
+class Settings:
+    tags: list = field(default_factory=list)
+    limits: dict = field(default_factory=dict)
+    name: str = field(default_factory=lambda: "unnamed")
+    retries: int = field(default_factory=lambda: 3)
+
+
+def bench_field_initializers():
+    total = 0
+    i = 0
+    while i < 100000:
+        s = Settings()
+        total = total + s.retries + len(s.tags) + len(s.limits) + len(s.name)
+        i = i + 1
+    return total == 1000000
 
 
 def main():

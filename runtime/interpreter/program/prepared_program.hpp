@@ -170,8 +170,7 @@ class ProgramBuilder {
     // program gets a recorder of its own.
     std::shared_ptr<const GuestTraceRecorder> traceRecorder;
     // What the program's state transactions lay objects out anew and carry
-    // retained values with; absent: a transaction that needs it fails with
-    // "runtime state migration support is unavailable".
+    // retained values with; absent: the program's own ProgramStateMigration.
     std::shared_ptr<values::StateMigrationSupport> migration;
   };
 

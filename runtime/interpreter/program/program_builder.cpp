@@ -1,5 +1,7 @@
 #include "runtime/interpreter/program/program_builder_work.hpp"
 
+#include "runtime/interpreter/migration/program_state_migration.hpp"
+
 namespace vesk::interpreter {
 
 // ---------------------------------------------------------------------------
@@ -147,7 +149,9 @@ std::shared_ptr<const PreparedProgram> ProgramBuilder::Work::run() {
   prepared_->artifact_ = artifact_;
   prepared_->traceRecorder_ =
       options_.traceRecorder ? options_.traceRecorder : std::make_shared<const GuestTraceRecorder>();
-  prepared_->stateTransactions_ = std::make_shared<const values::RuntimeStateTransactions>(options_.migration);
+  std::shared_ptr<values::StateMigrationSupport> migration =
+      options_.migration ? options_.migration : std::make_shared<migration::ProgramStateMigration>();
+  prepared_->stateTransactions_ = std::make_shared<const values::RuntimeStateTransactions>(std::move(migration));
   prepared_->identity_ = identity_;
   // The tables first: binding patterns hold the type relations made from them.
   prepared_->program_ = RuntimeProgram::build(identity_, options_.policies);

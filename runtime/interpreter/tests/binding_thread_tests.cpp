@@ -86,6 +86,30 @@ TEST_F(BindingThreadTest, CallRunsOnABindingThreadWhileCallbacksRunOnTheirOwnThr
   EXPECT_EQ(callbackFromEventThread, "test-event-thread");
 }
 
+TEST_F(BindingThreadTest, DuringAMigrationOnlyTheBindingThreadOfTheOwnersCallMayCallBack) {
+  auto outcome = [&](auto&& invoke) {
+    try {
+      return std::string(invoke());
+    } catch (const core::Failure& failure) {
+      return failure.message().value_or("");
+    }
+  };
+  std::string fromBindingThread;
+  std::string fromEventThread;
+  MigrationScope scope = scheduler->migrationScope();
+  runOnBindingThread(scheduler, nullptr, [&] {
+    fromBindingThread = outcome([&] { return scheduler->invoke([] { return "ran"; }); });
+    core::HostThread events = core::HostThread::start("test-event-thread", [&] {
+      fromEventThread = outcome([&] { return scheduler->invoke([] { return "ran"; }); });
+    });
+    events.join();
+    return text("done");
+  });
+  scope.close();
+  EXPECT_EQ(fromBindingThread, "ran") << "same-thread host reentry";
+  EXPECT_EQ(fromEventThread, "Asynchronous guest callbacks are not allowed during state migration");
+}
+
 TEST_F(BindingThreadTest, FailureOfTheCallReachesTheCallerUnchanged) {
   try {
     runOnBindingThread(scheduler, nullptr, []() -> JarBindingResultPtr { throw core::IoFailure("disk gone"); });

@@ -1,5 +1,7 @@
 #include "runtime/values/model/metadata.hpp"
 
+#include <algorithm>
+
 #include "runtime/core/base/checks.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/hashing.hpp"
@@ -160,12 +162,12 @@ StateSchemaPtr StateViewLeases::schema(const AggregateInfoPtr& info, const core:
   return entry->second;
 }
 
-void StateViewLeases::retire(std::shared_ptr<ViewMap> view) {
+void StateViewLeases::retire(const std::shared_ptr<ViewMap>& view) {
   std::lock_guard lock(mutex_);
-  for (const auto& kept : retired_) {
-    if (kept == view) return;
-  }
-  retired_.push_back(std::move(view));
+  retired_.push_back(view);
+  if (retired_.size() < pruneAt_) return;
+  std::erase_if(retired_, [](const auto& entry) { return entry.expired(); });
+  pruneAt_ = std::max<std::size_t>(16, 2 * retired_.size());
 }
 
 std::size_t StateViewLeases::schemaCount() const {
@@ -174,7 +176,8 @@ std::size_t StateViewLeases::schemaCount() const {
 }
 std::size_t StateViewLeases::retiredCount() const {
   std::lock_guard lock(mutex_);
-  return retired_.size();
+  return static_cast<std::size_t>(
+      std::count_if(retired_.begin(), retired_.end(), [](const auto& entry) { return !entry.expired(); }));
 }
 
 AggregateInfoPtr AnnotationRuntime::aggregateInfoOf(const AggregateInfoPtr& info) const {

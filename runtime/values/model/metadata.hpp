@@ -181,15 +181,20 @@ class StateViewLeases {
   // The one schema of the aggregate for `type`, built on first request
   // (exactly once per type, also under concurrent first requests).
   StateSchemaPtr schema(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type);
-  // Keeps a view that was published and then replaced.
-  void retire(std::shared_ptr<ViewMap> view);
+  // Lists, weakly, a view that was published and then replaced (its state
+  // keeps it while the state lives).
+  void retire(const std::shared_ptr<ViewMap>& view);
   std::size_t schemaCount() const;
+  // The retired views still alive.
   std::size_t retiredCount() const;
 
  private:
   mutable std::mutex mutex_;
   core::ir::CoreTypeMap<StateSchemaPtr> schemas_;
-  std::vector<std::shared_ptr<ViewMap>> retired_;
+  std::vector<std::weak_ptr<ViewMap>> retired_;
+  // Dead entries are dropped when the list reaches this size, which then
+  // doubles the live count: retiring stays amortized constant.
+  std::size_t pruneAt_ = 16;
 };
 
 // The run-time description of one aggregate.

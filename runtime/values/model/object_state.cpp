@@ -566,6 +566,8 @@ void RuntimeObjectState::publish(const ViewMapPtr& view) {
   published_ = Published{view, info};
   std::atomic_thread_fence(std::memory_order_seq_cst);
   if (previous.view && previous.view != view) {
+    // Whoever still reads through the old view keeps the state; the
+    // aggregate's set only lists it, so an unread old view goes at once.
     previous.view->keepAlive_ = Ref<RuntimeObjectState>(this);
     if (previous.info) previous.info->stateViews().retire(previous.view);
   }

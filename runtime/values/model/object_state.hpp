@@ -64,6 +64,7 @@ class StateCell {
   explicit StateCell(core::ir::CoreTypePtr type, CellValue value, bool acyclic = false)
       : type_(std::move(type)), value_(std::move(value)), acyclic_(acyclic) {
     if (acyclic_ && value_.value.isHeap()) detail::noteAcyclicContainer(value_.value, type_);
+    if (StateTransactionAccess* transaction = currentStateTransaction()) transaction->cellCreated(*this);
   }
   StateCell(const StateCell&) = default;
   StateCell(StateCell&&) noexcept = default;

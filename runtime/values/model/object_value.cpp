@@ -12,15 +12,37 @@ namespace vesk::values {
 
 namespace {
 
-// The field initializers running on this thread, innermost last.
-thread_local std::vector<std::pair<const ObjectValue*, FieldKey>> runningInitializers;
-
-bool isInitializing(const ObjectValue* object, const FieldKey& key) {
-  return std::any_of(runningInitializers.begin(), runningInitializers.end(),
-                     [&](const auto& running) { return running.first == object && running.second == key; });
+// Runs `body` in the thread's open state transaction, else in one opened for
+// `execution` that commits when `body` returns; a failure closes it.
+template <class Body>
+void inStateTransaction(const RunServices* execution, Body&& body) {
+  if (StateTransactionAccess* transaction = currentStateTransaction()) {
+    body(*transaction);
+    return;
+  }
+  StateTransactionAccess& transaction = prepareState({}, execution);
+  try {
+    body(transaction);
+    transaction.commit();
+  } catch (...) {
+    core::FailurePtr failure = core::currentFailure();
+    if (core::FailurePtr closing = core::failureOf([&] { transaction.close(); })) {
+      auto combined = failure->clone();
+      const_cast<core::Failure&>(*combined).addSuppressed(closing);
+      combined->raise();
+    }
+    throw;
+  }
+  transaction.close();
 }
 
 }  // namespace
+
+bool fieldUnset(const ViewMap& view, const FieldPlan& plan) {
+  const FieldKey key = plan.key();
+  if (!view.containsKey(key)) return true;
+  return plan.initializer() && view.get(key).isAbsent();
+}
 
 const Value* ConfigurationMap::find(const FieldKey& key) const {
   for (const auto& entry : entries_) {
@@ -37,6 +59,10 @@ void ConfigurationMap::put(const FieldKey& key, Value value) {
     }
   }
   entries_.emplace_back(key, std::move(value));
+}
+
+void ConfigurationMap::remove(const FieldKey& key) {
+  std::erase_if(entries_, [&](const auto& entry) { return entry.first == key; });
 }
 
 ObjectValue::ObjectValue(AggregateInfoPtr info, core::ir::CoreTypePtr type, Ref<RuntimeObjectState> state,
@@ -66,24 +92,17 @@ Ref<ObjectValue> ObjectValue::over(AggregateInfoPtr info, core::ir::CoreTypePtr 
 
 Ref<ObjectValue> ObjectValue::create(AggregateInfoPtr info, core::ir::CoreTypePtr type) {
   if (!info) throw core::NullPointerFailure();
-  if (!currentStateTransaction()) {
-    // Outside a transaction the puts below land in the new state's only
-    // view, whose schema has the info's fields: its cells can start present
-    // and absent.
-    core::requireNonNull(type, "type");
-    Ref<RuntimeObjectState> state = RuntimeObjectState::createPresent(info, type, sizeof(ObjectValue));
-    // The schema found for `type` holds a type equal to it: the object keeps
-    // that one, so that telling its type from its layout's compares pointers.
-    core::ir::CoreTypePtr laidOut = state->published().view->schema()->type();
-    return over(std::move(info), std::move(laidOut), std::move(state));
-  }
-  Ref<ObjectValue> object = create(info, type, {}, ConfigurationMap());
-  ViewMapPtr view = object->cells();
-  for (const FieldPlan& plan : object->info_->fields()) {
-    FieldKey key = plan.key();
-    if (!view->containsKey(key)) view->put(key, Value());
-  }
-  return object;
+  // A new state has one view, whose schema has the info's fields: its cells
+  // start present and absent. Nothing else can see the new object yet, so
+  // this holds inside a state transaction too, and the cells are not staged
+  // there: an object made in a transaction that fails (a guest exception
+  // thrown from a field initializer) keeps its layout.
+  core::requireNonNull(type, "type");
+  Ref<RuntimeObjectState> state = RuntimeObjectState::createPresent(info, type, sizeof(ObjectValue));
+  // The schema found for `type` holds a type equal to it: the object keeps
+  // that one, so that telling its type from its layout's compares pointers.
+  core::ir::CoreTypePtr laidOut = state->published().view->schema()->type();
+  return over(std::move(info), std::move(laidOut), std::move(state));
 }
 
 Ref<ObjectValue> ObjectValue::createFilled(AggregateInfoPtr info, core::ir::CoreTypePtr type,
@@ -188,20 +207,7 @@ void ObjectValue::ensureLayout(const AggregateInfoPtr& info, const RunServices* 
                                 [&](const FieldPlan& plan) { return view->containsKey(plan.key()); });
     if (complete) return;
   }
-  StateTransactionAccess& transaction = prepareState({}, execution);
-  try {
-    transaction.prepare(*this, info);
-    transaction.commit();
-  } catch (...) {
-    core::FailurePtr failure = core::currentFailure();
-    if (core::FailurePtr closing = core::failureOf([&] { transaction.close(); })) {
-      auto combined = failure->clone();
-      const_cast<core::Failure&>(*combined).addSuppressed(closing);
-      combined->raise();
-    }
-    throw;
-  }
-  transaction.close();
+  inStateTransaction(execution, [&](StateTransactionAccess& transaction) { transaction.prepare(*this, info); });
 }
 
 Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, const RunServices* execution) {
@@ -224,7 +230,7 @@ Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, 
   if (!value.isAbsent()) return value;
   for (const FieldPlan& plan : info->fields()) {
     if (plan.initializer() && plan.name() == key.name() && plan.key() == key) {
-      initializeField(plan, info, execution);
+      prepareUnsetField(plan, info, execution);
       return state_->view(info, type())->get(key);
     }
   }
@@ -242,38 +248,39 @@ void ObjectValue::initializeUnsetFields(const RunServices* execution) {
   // Most aggregates have no initializer: they pay this scan only.
   const auto& own = info_->fields();
   if (std::none_of(own.begin(), own.end(), [](const FieldPlan& plan) { return plan.initializer() != nullptr; })) return;
+  if (!execution) execution = currentRunServices();
+  if (!execution && !currentStateTransaction()) return;  // guest code runs only within a run
   AggregateInfoPtr applicable = info(execution);
   // A new object is laid out for the info it was made with.
   if (applicable != info_) ensureLayout(applicable, execution);
+  const auto& fields = applicable->fields();
   ViewMapPtr view = state_->view(applicable, type());
-  for (const FieldPlan& plan : applicable->fields()) {
-    if (plan.initializer() && view->get(plan.key()).isAbsent()) initializeField(plan, applicable, execution);
-  }
+  // Fields without an initializer that the constructor left unset stay so.
+  auto waiting = [&](const ViewMap& visible, const FieldPlan& plan) {
+    return plan.initializer() && fieldUnset(visible, plan);
+  };
+  if (std::none_of(fields.begin(), fields.end(), [&](const FieldPlan& plan) { return waiting(*view, plan); })) return;
+  // One transaction prepares every unset field with an initializer, in field order.
+  inStateTransaction(execution, [&](StateTransactionAccess& transaction) {
+    for (const FieldPlan& plan : fields) {
+      ViewMapPtr visible = state_->view(applicable, type());
+      if (waiting(*visible, plan) && !transaction.isInitializing(*visible, plan.key())) {
+        transaction.prepareField(*this, plan);
+      }
+    }
+  });
 }
 
-void ObjectValue::initializeField(const FieldPlan& plan, const AggregateInfoPtr& info, const RunServices* execution) {
+void ObjectValue::prepareUnsetField(const FieldPlan& plan, const AggregateInfoPtr& info, const RunServices* execution) {
   if (!execution) execution = currentRunServices();
-  if (!execution) return;  // guest code runs only within a run
-  FieldKey key = plan.key();
-  if (configurationFor(info).find(key)) return;
-  if (!state_->view(info, type())->get(key).isAbsent() || isInitializing(this, key)) return;
-
-  FrameArguments arguments;
-  core::ir::CoreTypePtr current = type();
-  const auto* declared = current->as<core::ir::CoreType::Declared>();
-  arguments.reserve(2 + (declared ? declared->arguments().size() : 0));
-  arguments.emplace_back(execution);
-  arguments.emplace_back(Value(Ref<ObjectValue>(this)));
-  if (declared) {
-    for (const auto& argument : declared->arguments()) arguments.emplace_back(argument);
-  }
-  runningInitializers.emplace_back(this, key);
-  struct Finished {
-    ~Finished() { runningInitializers.pop_back(); }
-  } finished;
-  Value result = plan.initializer()->call(arguments);
-  // An assignment made while the initializer ran (by code it called) stands.
-  if (state_->view(info, type())->get(key).isAbsent()) writeRawField(key, std::move(result), info);
+  if (!execution && !currentStateTransaction()) return;  // guest code runs only within a run
+  inStateTransaction(execution, [&](StateTransactionAccess& transaction) {
+    ViewMapPtr view = state_->view(info, type());
+    // An initializer reading its own field finds it skipped.
+    if (fieldUnset(*view, plan) && !transaction.isInitializing(*view, plan.key())) {
+      transaction.prepareField(*this, plan);
+    }
+  });
 }
 
 Value ObjectValue::rawField(const FieldKey& key, const AggregateInfoPtr& info) const {

@@ -29,6 +29,7 @@ class ConfigurationMap {
   ~ConfigurationMap();
   const Value* find(const FieldKey& key) const;
   void put(const FieldKey& key, Value value);
+  void remove(const FieldKey& key);
   const std::vector<std::pair<FieldKey, Value>>& entries() const noexcept { return entries_; }
   bool empty() const noexcept { return entries_.empty(); }
   void clear() noexcept { entries_.clear(); }
@@ -57,6 +58,11 @@ class FieldObservationRecord {
   virtual void forEachChild(const ChildVisitor& visit) const { (void)visit; }
   virtual void dropChildren() {}
 };
+
+// Whether the field of `plan` in `view` still needs a value: its cell holds
+// none, or, for a field with an initializer, holds the absent value that a
+// new object's cells start with (its constructor did not assign it).
+bool fieldUnset(const ViewMap& view, const FieldPlan& plan);
 
 class ObjectValue final : public HeapValue {
  public:
@@ -149,7 +155,8 @@ class ObjectValue final : public HeapValue {
 
   // Field initializers of a new object. A new object's cells all start
   // without a value; a field with an initializer (`var x = 0`) that no
-  // constructor assigned gets its initializer's value
+  // constructor assigned gets its initializer's value (the state
+  // transaction's field preparation, StateTransactionAccess::prepareField)
   //  - at its first read, when that comes first (a constructor body, or a
   //    method it calls, reading the field), and
   //  - otherwise right after the constructor returns: object construction
@@ -158,9 +165,10 @@ class ObjectValue final : public HeapValue {
   // field never runs; every other initializer runs exactly once, after the
   // constructor stored its parameters, so an initializer may read the fields
   // the constructor set. An initializer is called with the run's state, the
-  // object and the type arguments of its declared type. A read of a field
-  // whose initializer is running (a cycle between initializers) finds it
-  // still without a value.
+  // object and the type arguments of its declared type, and its result is
+  // copied. A read of a field whose initializer is running (a cycle between
+  // initializers) finds it still without a value. All the initializers run
+  // here share one transaction, committed when the last one returns.
   void initializeUnsetFields(const RunServices* execution);
 
   // The direct path of field access. Outside a state transaction, on an
@@ -244,9 +252,9 @@ class ObjectValue final : public HeapValue {
   static void operator delete(ObjectValue* object, std::destroying_delete_t);
 
  private:
-  // Runs the initializer of `plan` when its field is still without a value
-  // and its initializer is not running already.
-  void initializeField(const FieldPlan& plan, const AggregateInfoPtr& info, const RunServices* execution);
+  // Prepares the field of `plan` (StateTransactionAccess::prepareField) when
+  // it is unset and its initializer is not running already.
+  void prepareUnsetField(const FieldPlan& plan, const AggregateInfoPtr& info, const RunServices* execution);
 
   AggregateInfoPtr info_;
   core::ir::CoreTypePtr type_;

@@ -60,7 +60,7 @@ StateTransactionAccess& prepareState(const std::vector<Value>& roots, const RunS
 bool migrating(const void* scheduler) noexcept {
   if (!detail::currentTransaction) return false;
   const RunServices* execution = detail::currentTransaction->execution();
-  return execution && execution->callbackScheduler() == scheduler;
+  return execution && execution->callbackScheduler() == scheduler && detail::currentTransaction->holdsMigration();
 }
 
 }  // namespace vesk::values

@@ -30,6 +30,8 @@ class StateCell;
 class ViewMap;
 struct CellValue;
 class ConfigurationMap;
+class FieldPlan;
+class FieldKey;
 
 namespace detail {
 // Moves on whenever a state publishes a new view (a layout changes): the
@@ -114,6 +116,16 @@ class StateTransactionAccess {
   virtual void afterCommit(std::function<void()> action) = 0;
   // Prepares an object's state for an aggregate information (layout check).
   virtual void prepare(ObjectValue& object, const AggregateInfoPtr& info) = 0;
+  // Gives one unset field of the object's visible view its value: the
+  // configured one, else its initializer's (see fieldUnset).
+  virtual void prepareField(ObjectValue& object, const FieldPlan& plan) = 0;
+  // Whether the initializer of `key` in `view` runs in this transaction or an
+  // enclosing one.
+  virtual bool isInitializing(const ViewMap& view, const FieldKey& key) const = 0;
+  // Whether this transaction or an enclosing one moves an object to a new
+  // layout or carries retained values: what counts as migrating for the
+  // run's callbacks (plain field preparation does not).
+  virtual bool holdsMigration() const noexcept = 0;
   virtual void commit() = 0;
   virtual void close() = 0;
   // Drops what this transaction and its ancestors staged for a container that
@@ -121,6 +133,9 @@ class StateTransactionAccess {
   // this a commit could write into freed memory, and a new container at the
   // same address would see the old one's staging.
   virtual void forget(const StorageBase& storage) noexcept { (void)storage; }
+  // A cell made while this transaction is current: it belongs to a new
+  // object that nothing outside the thread can reach yet.
+  virtual void cellCreated(const StateCell& cell) noexcept { (void)cell; }
   virtual void forget(const StateCell& cell) noexcept { (void)cell; }
   virtual void forget(const ConfigurationMap& map) noexcept { (void)map; }
 };
@@ -159,7 +174,8 @@ void afterStateCommit(std::function<void()> action);
 // fails with "runtime state transactions are unavailable" when there is no
 // execution or its run has no opener.
 StateTransactionAccess& prepareState(const std::vector<Value>& roots, const RunServices* execution);
-// Whether a transaction of the run whose scheduler is `scheduler` is open here.
+// Whether a transaction of the run whose scheduler is `scheduler` is open
+// here and migrates (StateTransactionAccess::holdsMigration).
 bool migrating(const void* scheduler) noexcept;
 
 // Storage of one kind of contents; `Contents` is the plain C++ container.

@@ -120,7 +120,19 @@ CellValue RuntimeStateTransaction::cellView(const StateCell& cell) {
   return cell.stored();
 }
 
+void RuntimeStateTransaction::cellCreated(const StateCell& cell) noexcept {
+  try {
+    freshCells_.insert(&cell);
+  } catch (...) {
+    // Without room to remember it, the cell's writes are staged as any other's.
+  }
+}
+
 void RuntimeStateTransaction::cellWrite(StateCell& cell, CellValue value) {
+  if (freshCells_.contains(&cell) && !cellIndex_.contains(&cell)) {
+    cell.store(std::move(value));
+    return;
+  }
   auto found = cellIndex_.find(&cell);
   if (found != cellIndex_.end()) {
     cellValues_[found->second].second = std::move(value);
@@ -152,6 +164,11 @@ MigrationContext* RuntimeStateTransaction::migration(const RuntimeObjectState& s
   return nullptr;
 }
 
+MigrationContext* RuntimeStateTransaction::ownMigration(const RuntimeObjectState& state) const {
+  auto found = migrations_.find(&state);
+  return found == migrations_.end() ? nullptr : found->second.get();
+}
+
 ViewMapPtr RuntimeStateTransaction::objectView(const RuntimeObjectState& state) {
   if (MigrationContext* context = migration(state)) return context->targetView();
   return state.published().view;
@@ -166,6 +183,17 @@ void RuntimeStateTransaction::afterCommit(std::function<void()> action) { afterC
 
 void RuntimeStateTransaction::prepare(ObjectValue& object, const AggregateInfoPtr& info) {
   requireMigration().prepare(*this, object, info);
+}
+
+void RuntimeStateTransaction::prepareField(ObjectValue& object, const FieldPlan& plan) {
+  requireMigration().prepareField(*this, object, plan);
+}
+
+bool RuntimeStateTransaction::holdsMigration() const noexcept {
+  for (const RuntimeStateTransaction* t = this; t; t = t->parent_.get()) {
+    if (!t->contexts_.empty() || !t->retained_.empty()) return true;
+  }
+  return false;
 }
 
 void RuntimeStateTransaction::include(const std::vector<Value>& roots) {
@@ -195,6 +223,7 @@ void RuntimeStateTransaction::forget(const StorageBase& storage) noexcept {
 
 void RuntimeStateTransaction::forget(const StateCell& cell) noexcept {
   for (RuntimeStateTransaction* t = this; t; t = t->parent_.get()) {
+    t->freshCells_.erase(&cell);
     if (auto found = t->cellIndex_.find(&cell); found != t->cellIndex_.end()) {
       t->cellValues_[found->second] = {nullptr, CellValue()};
       t->cellIndex_.erase(found);
@@ -336,6 +365,7 @@ void RuntimeStateTransaction::releaseStaged() noexcept {
   collections_.clear();
   cellIndex_.clear();
   cellValues_.clear();
+  freshCells_.clear();
   migrations_.clear();
   contexts_.clear();
 }

@@ -60,6 +60,8 @@ class StateMigrationSupport {
   virtual ~StateMigrationSupport() = default;
   // Stages a complete layout of `object` for `info` in `transaction`.
   virtual void prepare(RuntimeStateTransaction& transaction, ObjectValue& object, const AggregateInfoPtr& info) = 0;
+  // Gives one unset field of the object's visible view its value.
+  virtual void prepareField(RuntimeStateTransaction& transaction, ObjectValue& object, const FieldPlan& plan) = 0;
   // Queues the retained values reachable from `roots`.
   virtual void include(RuntimeStateTransaction& transaction, const std::vector<Value>& roots) = 0;
   // Carries one queued value to its dynamic type.
@@ -131,11 +133,15 @@ class RuntimeStateTransaction final : public StateTransactionAccess {
   AggregateInfoPtr objectInfo(const ObjectValue& object) override;
   void afterCommit(std::function<void()> action) override;
   void prepare(ObjectValue& object, const AggregateInfoPtr& info) override;
+  void prepareField(ObjectValue& object, const FieldPlan& plan) override;
+  // True while this transaction or an ancestor holds a migration context or
+  // retained values.
+  bool holdsMigration() const noexcept override;
   void commit() override;
   void close() override;
 
   // Whether the initializer of `key` in `view` runs here or in an ancestor.
-  bool isInitializing(const ViewMap& view, const FieldKey& key) const;
+  bool isInitializing(const ViewMap& view, const FieldKey& key) const override;
   // Bookkeeping of running initializers (layout preparation).
   void beginInitializing(const ViewMap& view, const FieldKey& key);
   void endInitializing(const ViewMap& view, const FieldKey& key);
@@ -145,6 +151,8 @@ class RuntimeStateTransaction final : public StateTransactionAccess {
   void addMigration(MigrationContextPtr context);
   // The context of `state` here or in an ancestor, or nullptr.
   MigrationContext* migration(const RuntimeObjectState& state) const;
+  // The context of `state` registered in this transaction itself, or nullptr.
+  MigrationContext* ownMigration(const RuntimeObjectState& state) const;
   const std::vector<MigrationContextPtr>& contexts() const noexcept { return contexts_; }
 
   // The retained values queued for transformation at commit.
@@ -158,6 +166,10 @@ class RuntimeStateTransaction final : public StateTransactionAccess {
   // address never sees the old one's staging.
   void forget(const StorageBase& storage) noexcept override;
   void forget(const StateCell& cell) noexcept override;
+  // Writes to cells made here go to the cell at once: they belong to new
+  // objects, which keep what their constructors stored even when this
+  // transaction fails (a guest exception thrown out of an initializer).
+  void cellCreated(const StateCell& cell) noexcept override;
   void forget(const ConfigurationMap& map) noexcept override;
 
   // Queues the retained values reachable from `roots` (nothing for none).
@@ -183,6 +195,7 @@ class RuntimeStateTransaction final : public StateTransactionAccess {
   std::unordered_map<const StorageBase*, std::size_t> collectionIndex_;
   std::vector<std::pair<StorageBase*, Ref<ContentsBuffer>>> collections_;
   std::unordered_map<const StateCell*, std::size_t> cellIndex_;
+  std::unordered_set<const StateCell*> freshCells_;
   std::vector<std::pair<StateCell*, CellValue>> cellValues_;
   std::unordered_map<const RuntimeObjectState*, MigrationContextPtr> migrations_;
   std::vector<MigrationContextPtr> contexts_;

@@ -287,6 +287,7 @@ class CountingRecorder final : public GuestTraceRecorder {
 class IncludeLog final : public values::StateMigrationSupport {
  public:
   void prepare(values::RuntimeStateTransaction&, values::ObjectValue&, const values::AggregateInfoPtr&) override {}
+  void prepareField(values::RuntimeStateTransaction&, values::ObjectValue&, const values::FieldPlan&) override {}
   void include(values::RuntimeStateTransaction&, const std::vector<Value>& roots) override {
     for (const Value& root : roots) log += "include " + std::to_string(root.asInteger()) + ";";
   }
@@ -368,7 +369,7 @@ TEST(ProgramExecution, TwoProgramsRunSideBySideWithTheirOwnTraceAndStateServices
 // A host call made while one of the run's state transactions is open on the
 // execution thread refuses other threads' callbacks with the value model's
 // migration failure; once the transaction is closed they run again.
-TEST(ProgramExecution, HostCallInsideAStateTransactionRefusesOtherThreadsCallbacks) {
+TEST(ProgramExecution, HostCallInsideAMigrationRefusesOtherThreadsCallbacks) {
   Library library;
   ExecutableProgram run(library.withMain({ret(nullptr)}), setup());
   auto state = run.execution(context());
@@ -389,6 +390,9 @@ TEST(ProgramExecution, HostCallInsideAStateTransactionRefusesOtherThreadsCallbac
   };
 
   values::StateTransactionAccess& opened = values::prepareState({}, state.get());
+  EXPECT_EQ(callFromAnotherThread(), "ran") << "plain field preparation is no migration";
+  // Retained values to carry make it one (closed below without a commit).
+  static_cast<values::RuntimeStateTransaction&>(opened).queueRetained(Value::integer(1));
   EXPECT_EQ(callFromAnotherThread(), "Asynchronous guest callbacks are not allowed during state migration");
   // The migrating thread itself may still call back from inside its host call.
   EXPECT_EQ(scheduler.hostCall([&] { return scheduler.invoke([] { return 5; }); }), 5);

@@ -80,6 +80,7 @@ struct Box {
 class CurrentLayouts final : public StateMigrationSupport {
  public:
   void prepare(RuntimeStateTransaction&, ObjectValue&, const AggregateInfoPtr&) override {}
+  void prepareField(RuntimeStateTransaction&, ObjectValue&, const FieldPlan&) override {}
   void include(RuntimeStateTransaction&, const std::vector<Value>&) override {}
   void transform(RuntimeStateTransaction&, const Value&) override {}
   std::vector<Value> children(RuntimeStateTransaction&, const Value&) override { return {}; }

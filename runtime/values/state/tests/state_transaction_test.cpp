@@ -425,8 +425,12 @@ TEST_F(StateTransactionTest, PreparedTransactionsServeTheValueModel) {
   StateTransactionAccess& opened = prepareState({}, &run);
   EXPECT_EQ(currentStateTransaction(), &opened);
   EXPECT_EQ(opened.execution(), &run);
-  EXPECT_TRUE(migrating(&run));
+  EXPECT_FALSE(migrating(&run)) << "plain field preparation does not count";
+  auto nested = Tx::open(&run);
+  nested->queueRetained(Value::integer(1));
+  EXPECT_TRUE(migrating(&run)) << "while it carries retained values";
   EXPECT_FALSE(migrating(&otherRun));
+  nested->close();
   opened.commit();
   opened.close();
   opened.close();
@@ -482,6 +486,7 @@ TEST_F(StateTransactionTest, ADestroyedContainerIsForgottenByItself) {
 class RecordingSupport final : public StateMigrationSupport {
  public:
   void prepare(RuntimeStateTransaction&, ObjectValue&, const AggregateInfoPtr&) override { log += "prepare;"; }
+  void prepareField(RuntimeStateTransaction&, ObjectValue&, const FieldPlan&) override { log += "prepareField;"; }
   void include(RuntimeStateTransaction& transaction, const std::vector<Value>& roots) override {
     if (refuseInclude)
       throw StateMigrationPending("State update awaits an active iterator with an evolving element contract");
