@@ -92,6 +92,13 @@ std::unique_ptr<const StoringConstructor::Layout> StoringConstructor::learn(cons
     }
   }
   if (own != info.get() || !schema->belongsTo(info.get())) return nullptr;
+  // A store into an intercepted field runs its interceptors: the
+  // constructor's own stores do.
+  for (const auto& plan : info->fields()) {
+    if (!plan.interceptors().empty() && std::find(fields_.begin(), fields_.end(), plan.key()) != fields_.end()) {
+      return nullptr;
+    }
+  }
   const auto& cells = schema->fieldTypes();
   auto layout = std::make_unique<Layout>();
   layout->schema = schema;
