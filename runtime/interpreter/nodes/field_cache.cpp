@@ -22,9 +22,7 @@ void FieldSiteCache::learn(const values::ObjectValue& object, const values::Fiel
   values::AggregateInfoPtr info = object.info(state);
   if (!info || !schema->belongsTo(info.get())) return;
   // An intercepted field is stored through its interceptors every time.
-  for (const auto& plan : info->fields()) {
-    if (plan.key() == field && !plan.interceptors().empty()) return;
-  }
+  if (info->intercepts(field)) return;
   const auto& fields = schema->fieldTypes();
   std::size_t position = 0;
   while (position < fields.size() && !(fields[position].first == field)) ++position;

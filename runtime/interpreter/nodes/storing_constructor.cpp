@@ -94,10 +94,8 @@ std::unique_ptr<const StoringConstructor::Layout> StoringConstructor::learn(cons
   if (own != info.get() || !schema->belongsTo(info.get())) return nullptr;
   // A store into an intercepted field runs its interceptors: the
   // constructor's own stores do.
-  for (const auto& plan : info->fields()) {
-    if (!plan.interceptors().empty() && std::find(fields_.begin(), fields_.end(), plan.key()) != fields_.end()) {
-      return nullptr;
-    }
+  if (std::any_of(fields_.begin(), fields_.end(), [&](const auto& field) { return info->intercepts(field); })) {
+    return nullptr;
   }
   const auto& cells = schema->fieldTypes();
   auto layout = std::make_unique<Layout>();

@@ -338,11 +338,7 @@ void ProgramAnnotationRuntime::learnFieldCell(const values::FieldValue& field, c
   std::uint32_t writable = 0;
   const auto* declared = reflectedDeclaration(current);
   // A write of an intercepted field always runs its interceptors.
-  bool intercepted = false;
-  for (const auto& plan : info->fields()) {
-    if (plan.key() == key && !plan.interceptors().empty()) intercepted = true;
-  }
-  if (!intercepted && declared && declared->category() == ir::CoreValueCategory::IDENTITY) {
+  if (!info->intercepts(key) && declared && declared->category() == ir::CoreValueCategory::IDENTITY) {
     try {
       const std::uint32_t accepted = schema->acceptedScalarTags(position);
       for (auto tag = static_cast<unsigned>(Value::Tag::BOOLEAN); tag < static_cast<unsigned>(Value::Tag::HEAP);

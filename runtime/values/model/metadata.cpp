@@ -1,5 +1,7 @@
 #include "runtime/values/model/metadata.hpp"
 
+#include <algorithm>
+
 #include "runtime/core/base/checks.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/base/hashing.hpp"
@@ -211,6 +213,11 @@ AggregateInfo::AggregateInfo(core::ids::DefinitionId definition, std::string nam
 const DispatchTarget* AggregateInfo::target(const core::ids::DefinitionId& slot) const {
   auto found = dispatch_.find(slot);
   return found == dispatch_.end() ? nullptr : found->second.get();
+}
+
+bool AggregateInfo::intercepts(const FieldKey& field) const {
+  return std::any_of(fields_.begin(), fields_.end(),
+                     [&](const FieldPlan& plan) { return plan.key() == field && !plan.interceptors().empty(); });
 }
 
 bool AggregateInfo::operator==(const AggregateInfo& other) const {

@@ -236,6 +236,11 @@ class AggregateInfo {
   // The dispatch target at a method slot, or nullptr.
   const DispatchTarget* target(const core::ids::DefinitionId& slot) const;
 
+  // Whether a store into the field runs interceptors, which no direct path
+  // (a site's cell cache, a storing constructor, a reflective cell copy) may
+  // skip.
+  bool intercepts(const FieldKey& field) const;
+
   bool operator==(const AggregateInfo& other) const;
   std::size_t hash() const noexcept;
   std::string toString() const;
