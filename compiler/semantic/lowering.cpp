@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -698,6 +699,38 @@ Implementation implementationOf(TypeInfo& type, const FunctionInfo& requirement,
   return {};
 }
 
+// The default that an interface below `requirement`'s own redeclares for it
+// (`Constraint<T> : FieldInterceptor<T>` giving `before` a body of its own),
+// the most derived one among `conforming`; none when no interface does.
+const FunctionInfo* redeclaredDefault(const FunctionInfo& requirement, const std::vector<CoreTypePtr>& arguments,
+                                      const std::vector<std::pair<TypeInfo*, CoreTypePtr>>& conforming) {
+  std::function<bool(const TypeInfo*, const TypeInfo*, int)> below = [&](const TypeInfo* interface,
+                                                                         const TypeInfo* base, int depth) {
+    if (!interface || depth > 64) return false;
+    for (const TypeInfo* parent : interface->interfaces) {
+      if (parent == base || below(parent, base, depth + 1)) return true;
+    }
+    return false;
+  };
+  const FunctionInfo* found = nullptr;
+  for (const auto& [interface, interfaceType] : conforming) {
+    for (const auto& [method, methodArguments] : requirementsOf(*interface, interfaceType)) {
+      if (method == &requirement || !method->hasDefault || method->name != requirement.name ||
+          method->parameters.size() != requirement.parameters.size() || !below(method->owner, requirement.owner, 0)) {
+        continue;
+      }
+      bool same = true;
+      for (std::size_t i = 0; i < method->parameters.size(); ++i) {
+        const auto a = withArguments(method->parameters[i].type, methodArguments);
+        const auto b = withArguments(requirement.parameters[i].type, arguments);
+        if (!a || !b || !(*a == *b)) same = false;
+      }
+      if (same && (!found || below(method->owner, found->owner, 0))) found = method;
+    }
+  }
+  return found;
+}
+
 // The interfaces the parent classes of `type` name, each as `type` sees it
 // (`Texts : Base<String>` sees `Base<T> : Measure<T>` as `Measure<String>`),
 // nearest parent first, each once.
@@ -851,6 +884,7 @@ void lowerType(Program& program, TypeInfo& type) {
       // A method witnesses through its virtual slot, so that a subclass's
       // override of it answers the interface call too.
       const FunctionInfo* witness = implementation && implementation->slot ? implementation->slot : implementation;
+      if (!witness) witness = redeclaredDefault(*requirement, arguments, conforming);
       const std::string& target = witness ? witness->symbol : requirement->symbol;
       witnesses.emplace_back(
           assembly::authoredReference(requirement->signatureSymbol),

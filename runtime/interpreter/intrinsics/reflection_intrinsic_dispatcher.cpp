@@ -3,6 +3,7 @@
 #include "runtime/core/base/failure.hpp"
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/values/model/records.hpp"
 #include "runtime/values/model/semantics.hpp"
 
 namespace vesk::interpreter {
@@ -161,6 +162,17 @@ Value classFields(const IntrinsicInvocation& call) {
   return Value(values::newList(fields->type(), std::move(frozen)));
 }
 
+// The context an interceptor is given around a field write, and the
+// completion it is told of afterwards.
+Value fieldContextField(const IntrinsicInvocation& call) {
+  return Value(take::heap<values::FieldContextValue>(call.receiver(), "field context receiver").field());
+}
+
+Value functionCompletionSucceeded(const IntrinsicInvocation& call) {
+  return Value::boolean(
+      take::heap<values::FunctionCompletionValue>(call.receiver(), "completion receiver").succeeded());
+}
+
 Value fieldIsPublic(const IntrinsicInvocation& call) {
   const auto& field = take::heap<values::FieldValue>(call.receiver(), "field receiver");
   return Value::boolean(fieldSource(field).publicField(field));
@@ -193,6 +205,8 @@ DirectIntrinsic::Implementation reflectionImplementationOf(IntrinsicId intrinsic
     case IntrinsicId::CLASS_IS_VALUE: return &classIsValue;
     case IntrinsicId::CLASS_FIELDS: return &classFields;
     case IntrinsicId::FIELD_IS_PUBLIC: return &fieldIsPublic;
+    case IntrinsicId::FIELD_CONTEXT_FIELD: return &fieldContextField;
+    case IntrinsicId::FUNCTION_COMPLETION_SUCCEEDED: return &functionCompletionSucceeded;
     case IntrinsicId::FIELD_HAS_ANNOTATION: return &fieldHasAnnotation;
     case IntrinsicId::FIELD_IDENTITY: return &mappingArgumentFailures<&fieldIdentity>;
     case IntrinsicId::FIELD_COPY: return &mappingArgumentFailures<&fieldCopy>;
@@ -205,6 +219,8 @@ bool readsTypeArgument(IntrinsicId intrinsic) {
   switch (intrinsic) {
     case IntrinsicId::CLASS_IS_VALUE:
     case IntrinsicId::FIELD_IS_PUBLIC:
+    case IntrinsicId::FIELD_CONTEXT_FIELD:
+    case IntrinsicId::FUNCTION_COMPLETION_SUCCEEDED:
     case IntrinsicId::FIELD_HAS_ANNOTATION:
     case IntrinsicId::FIELD_COPY: return false;
     default: return true;

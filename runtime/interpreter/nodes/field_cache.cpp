@@ -21,6 +21,8 @@ void FieldSiteCache::learn(const values::ObjectValue& object, const values::Fiel
   }
   values::AggregateInfoPtr info = object.info(state);
   if (!info || !schema->belongsTo(info.get())) return;
+  // An intercepted field is stored through its interceptors every time.
+  if (info->intercepts(field)) return;
   const auto& fields = schema->fieldTypes();
   std::size_t position = 0;
   while (position < fields.size() && !(fields[position].first == field)) ++position;

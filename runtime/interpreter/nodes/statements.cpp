@@ -1,5 +1,7 @@
 #include "runtime/interpreter/nodes/statements.hpp"
 
+#include <exception>
+
 #include "runtime/interpreter/nodes/expressions.hpp"
 #include "runtime/interpreter/nodes/fast_path_check.hpp"
 #include "runtime/values/model/object_value.hpp"
@@ -53,8 +55,33 @@ void FieldWriteNode::execute(values::ObjectValue& object, const values::FieldKey
     }
   }
   if (!plan) internalError("field plan is absent: " + field.toString());
+  if (plan->interceptors().empty()) {
+    store(object, *plan, value, state, info);
+    return;
+  }
+  // Each `before` takes what the one before it answered, and the last answer
+  // is stored; every `before` that returned is told the outcome, latest
+  // first, also when a later one or the store failed.
+  const auto& interceptors = plan->interceptors();
+  std::size_t entered = 0;
+  Value proposed = value;
+  try {
+    for (; entered < interceptors.size(); ++entered) {
+      proposed = interceptors[entered]->before(state, object, *plan, values::copy(proposed));
+    }
+    store(object, *plan, proposed, state, info);
+  } catch (...) {
+    std::exception_ptr failure = std::current_exception();
+    while (entered > 0) interceptors[--entered]->after(state, object, *plan, false);
+    std::rethrow_exception(failure);
+  }
+  while (entered > 0) interceptors[--entered]->after(state, object, *plan, true);
+}
+
+void FieldWriteNode::store(values::ObjectValue& object, const values::FieldPlan& plan, const Value& value,
+                           const values::RunServices* state, const values::AggregateInfoPtr& info) {
   Value stored = values::copy(value);
-  values::FieldKey key = plan->key();
+  values::FieldKey key = plan.key();
   Value previous = object.rawField(key, info);
   object.writeRawField(key, stored, info);
   if (object.host()) {
@@ -63,7 +90,7 @@ void FieldWriteNode::execute(values::ObjectValue& object, const values::FieldKey
     // The host instance is read when the action runs: after the commit it may
     // have been replaced.
     values::Ref<values::ObjectValue> target(&object);
-    std::string name = plan->name();
+    std::string name = plan.name();
     values::afterStateCommit(
         [interpreter, target, name, stored] { interpreter->writeHostField(target->host(), name, stored); });
   }

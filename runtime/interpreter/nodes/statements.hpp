@@ -16,16 +16,24 @@
 
 namespace vesk::interpreter {
 
-// The one store of a guest object field: layout, copy, raw store, host
-// write-through after the state commit, then the observers.
+// The one store of a guest object field: layout, the field's write
+// interceptors, copy, raw store, host write-through after the state commit,
+// then the observers.
 class FieldWriteNode {
  public:
   void execute(values::ObjectValue& object, const values::FieldKey& field, const Value& value,
                const values::RunServices* state) const;
+  // The general path: a field with interceptors runs them around the store
+  // (in application order, then `after` in reverse).
   void execute(values::ObjectValue& object, const values::FieldKey& field, const Value& value,
                const values::RunServices* state, const values::AggregateInfoPtr& info) const;
 
  private:
+  // The raw store of `value` into the field, its host write-through and
+  // the observers.
+  static void store(values::ObjectValue& object, const values::FieldPlan& plan, const Value& value,
+                    const values::RunServices* state, const values::AggregateInfoPtr& info);
+
   // The stores of the first form, which always come from one site.
   mutable FieldSiteCache cache_;
 };

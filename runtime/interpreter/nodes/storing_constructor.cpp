@@ -92,6 +92,11 @@ std::unique_ptr<const StoringConstructor::Layout> StoringConstructor::learn(cons
     }
   }
   if (own != info.get() || !schema->belongsTo(info.get())) return nullptr;
+  // A store into an intercepted field runs its interceptors: the
+  // constructor's own stores do.
+  if (std::any_of(fields_.begin(), fields_.end(), [&](const auto& field) { return info->intercepts(field); })) {
+    return nullptr;
+  }
   const auto& cells = schema->fieldTypes();
   auto layout = std::make_unique<Layout>();
   layout->schema = schema;

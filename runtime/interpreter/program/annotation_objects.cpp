@@ -66,6 +66,13 @@ Value AnnotationExecution::value(const ProgramAnnotationRuntime& runtime, const 
   return Value(std::move(object));
 }
 
+Value AnnotationExecution::interceptor(const void* interceptor, const std::function<Value()>& make) {
+  if (auto found = interceptors_.find(interceptor); found != interceptors_.end()) return found->second;
+  Value object = make();
+  interceptors_.emplace(interceptor, object);
+  return object;
+}
+
 const AnnotationState* AnnotationExecution::state(const ApplicationKey& key) const {
   auto found = states_.find(key);
   return found == states_.end() ? nullptr : &found->second;
@@ -102,30 +109,33 @@ Value ProgramAnnotationRuntime::annotationObject(const ApplicationKey& key) cons
 }
 
 values::CallTargetPtr ProgramAnnotationRuntime::annotationConstructor(
-    const ApplicationKey& key, const ir::CoreDefinition::Aggregate& definition) const {
+    const DefinitionId& annotation, const ir::CoreDefinition::Aggregate& definition) const {
   if (definition.constructors().empty()) return nullptr;
-  auto found = callTargets_.find(program_->resolve(key.annotation(), definition.constructors().front()));
+  auto found = callTargets_.find(program_->resolve(annotation, definition.constructors().front()));
   return found == callTargets_.end() ? nullptr : found->second;
 }
 
 values::Ref<values::ObjectValue> ProgramAnnotationRuntime::createAnnotation(const ApplicationKey& key,
                                                                             const AnnotationValues& values,
                                                                             const ExecutionState& state) const {
-  const auto& definition = annotationDefinition(key.annotation());
-  auto info = infos_.find(key.annotation());
-  values::CallTargetPtr constructor = annotationConstructor(key, definition);
+  if (!applications_.contains(key)) throw core::NullPointerFailure(kNoSite);
+  return constructAnnotation(key.annotation(), values, state);
+}
+
+values::Ref<values::ObjectValue> ProgramAnnotationRuntime::constructAnnotation(const DefinitionId& annotation,
+                                                                               const AnnotationValues& values,
+                                                                               const ExecutionState& state) const {
+  const auto& definition = annotationDefinition(annotation);
+  auto info = infos_.find(annotation);
+  values::CallTargetPtr constructor = annotationConstructor(annotation, definition);
   if (info == infos_.end() || !constructor) throw core::IllegalStateFailure("annotation runtime is not initialized");
-  auto object = values::ObjectValue::create(info->second, annotationType(key.annotation()));
-  auto application = applications_.find(key);
-  if (application == applications_.end()) throw core::NullPointerFailure(kNoSite);
-  const ir::CoreAnnotationReferenceSite& site = application->second.site;
+  auto object = values::ObjectValue::create(info->second, annotationType(annotation));
 
   const auto count = static_cast<std::int32_t>(values.size());
   std::vector<Value> arguments;
   std::vector<std::int32_t> indices;
   for (std::int32_t i = 0; i < count; ++i) {
-    arguments.push_back(
-        runtimeValue(values[static_cast<std::size_t>(i)], site.child(CoreAnnotationPath::Kind::VALUE, i)));
+    arguments.push_back(runtimeValue(values[static_cast<std::size_t>(i)]));
     indices.push_back(i);
   }
   values::FrameArguments frame{&state, Value(object),
@@ -135,8 +145,7 @@ values::Ref<values::ObjectValue> ProgramAnnotationRuntime::createAnnotation(cons
   return object;
 }
 
-Value ProgramAnnotationRuntime::runtimeValue(const CoreAnnotationValue& value,
-                                             const ir::CoreAnnotationReferenceSite& site) const {
+Value ProgramAnnotationRuntime::runtimeValue(const CoreAnnotationValue& value) const {
   const auto& content = value.value();
   if (!content) throw core::NullPointerFailure("value");
   switch (content->kind()) {
@@ -156,10 +165,7 @@ Value ProgramAnnotationRuntime::runtimeValue(const CoreAnnotationValue& value,
       const auto& items = content->as<CoreAnnotationValue::ListValue>()->values();
       std::vector<Value> elements;
       elements.reserve(items.size());
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        elements.push_back(
-            runtimeValue(items[i], site.child(CoreAnnotationPath::Kind::LIST_ITEM, static_cast<std::int32_t>(i))));
-      }
+      for (const auto& item : items) elements.push_back(runtimeValue(item));
       return Value(values::newList(value.type(), std::move(elements)));
     }
     case CoreAnnotationValue::Content::Kind::CLASS_REFERENCE:

@@ -159,9 +159,14 @@ class AnnotationExecution {
   Value value(const ProgramAnnotationRuntime& runtime, const ApplicationKey& key, const AnnotationValues& values,
               const ExecutionState& state);
   const AnnotationState* state(const ApplicationKey& key) const;
+  // The run's annotation object of a prepared interceptor: made by `make` on
+  // the first request, the same object afterwards; a failing `make` leaves
+  // nothing behind.
+  Value interceptor(const void* interceptor, const std::function<Value()>& make);
 
  private:
   std::unordered_map<ApplicationKey, AnnotationState, ApplicationKeyHash> states_;
+  std::unordered_map<const void*, Value> interceptors_;
 };
 
 // The payload of a field identity: the owner type the field was listed for,
@@ -338,10 +343,13 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // constructor with the converted values; its failures pass out.
   values::Ref<values::ObjectValue> createAnnotation(const ApplicationKey& key, const AnnotationValues& values,
                                                     const ExecutionState& state) const;
+  // A new object of the annotation type `annotation` made alike from
+  // `values` (an interceptor's, which no application table holds).
+  values::Ref<values::ObjectValue> constructAnnotation(const DefinitionId& annotation, const AnnotationValues& values,
+                                                       const ExecutionState& state) const;
   // The guest value of one stored value: null, a literal, a List of the
   // value's type, or a Class value over this runtime.
-  Value runtimeValue(const core::ir::CoreAnnotationValue& value,
-                     const core::ir::CoreAnnotationReferenceSite& site) const;
+  Value runtimeValue(const core::ir::CoreAnnotationValue& value) const;
   static bool isCodePoint(const CoreTypePtr& type);
   AnnotationConfiguration configuration(const ApplicationKey& key, const AnnotationValues& values) const;
   ConfiguredValue configuredValue(const core::ir::CoreAnnotationValue& value,
@@ -362,6 +370,9 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // "fields require an aggregate type" (a builtin), "fields require a class
   // or value type" (interfaces, enums, annotation types).
   values::Ref<values::ListValue> fields(const CoreTypePtr& type, const CoreTypePtr& listType) const;
+  // The one Field value of `fields(type, nullptr)` whose key is `field`;
+  // "reflected field definition is absent" when the type has no such field.
+  values::Ref<values::FieldValue> field(const CoreTypePtr& type, const values::FieldKey& field) const;
   // The declared type of the plan's field with the type parameters of its
   // declaring aggregate replaced by the arguments `ownerType` gives them.
   CoreTypePtr reflectedFieldType(const values::FieldPlan& plan, const CoreTypePtr& ownerType) const;
@@ -638,7 +649,7 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // A type lookup that missed the type's own application: the parent walk.
   std::optional<TypeAnnotation> inheritedTypeAnnotation(const DefinitionId& annotation, const DefinitionId& type) const;
   void rememberAnnotation(const ApplicationKey& key, Value object) const;
-  values::CallTargetPtr annotationConstructor(const ApplicationKey& key,
+  values::CallTargetPtr annotationConstructor(const DefinitionId& annotation,
                                               const core::ir::CoreDefinition::Aggregate& definition) const;
 
   std::shared_ptr<const core::identity::CoreRuntimeIdentity> identity_;

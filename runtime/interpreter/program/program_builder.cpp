@@ -178,8 +178,8 @@ std::shared_ptr<const PreparedProgram> ProgramBuilder::Work::run() {
   }
   prepared_->locations_ = std::make_shared<const RuntimeSourceMap>(std::move(locations));
 
-  // Field and parameter interceptors are not run by this interpreter: a
-  // program that has them is refused rather than run without them.
+  // Parameter interceptors are not run by this interpreter: a program that
+  // has them is refused rather than run without them.
   for (const auto& group : program().groups()) {
     for (const auto& definition : group->definitions()) refuseInterceptors(*definition);
   }
@@ -241,11 +241,7 @@ void ProgramBuilder::Work::refuseInterceptors(const CoreDefinition& definition) 
   auto refuse = [](const std::string& what) {
     throw core::UnsupportedOperationFailure("the interceptors of " + what + " are not supported");
   };
-  if (const auto* aggregate = definition.as<CoreDefinition::Aggregate>()) {
-    for (const auto& field : aggregate->fields()) {
-      if (!field.interceptors().empty()) refuse("field " + aggregate->nominalType().name() + "." + field.name());
-    }
-  } else if (const auto* callable = definition.as<CoreDefinition::Callable>()) {
+  if (const auto* callable = definition.as<CoreDefinition::Callable>()) {
     if (!callable->interceptors().empty()) refuse("a callable");
     for (const auto& parameter : callable->parameters()) {
       if (!parameter.interceptors().empty()) refuse("parameter " + parameter.name());

@@ -129,7 +129,7 @@ values::AggregateInfoPtr ProgramBuilder::Work::info(const DefinitionId& id) {
     values::CallTargetPtr initializer;
     if (field.initializer()) initializer = targetOf(resolve((*field.initializer())->target(), id));
     fields.emplace_back(owner, field.name(), field.ordinal(), field.visibility() == ir::CoreVisibility::PUBLIC,
-                        std::vector<std::string>{}, runtimeForm(field.type(), id), std::move(initializer));
+                        fieldInterceptors(field, id), runtimeForm(field.type(), id), std::move(initializer));
   }
   for (const auto& conformance : aggregate->conformances())
     collectAncestors(conformance.interfaceType(), id, ancestors);
@@ -195,6 +195,50 @@ void ProgramBuilder::Work::interfaceTargets(const DefinitionId& id, const CoreDe
     const auto& parent = program().definition(owner);
     current = parent ? parent->as<CoreDefinition::Aggregate>() : nullptr;
   }
+}
+
+std::vector<values::FieldInterceptorPtr> ProgramBuilder::Work::fieldInterceptors(const ir::CoreField& field,
+                                                                                 const DefinitionId& owner) {
+  std::vector<values::FieldInterceptorPtr> interceptors;
+  if (field.interceptors().empty()) return interceptors;
+  if (!fieldInterceptorSlots_) fieldInterceptorSlots_ = interceptorSlots("FieldInterceptor");
+  for (const auto& interceptor : field.interceptors()) {
+    const DefinitionId annotation = resolve(interceptor.annotation(), owner);
+    const auto* aggregate = program().definition(annotation)->as<CoreDefinition::Aggregate>();
+    if (!aggregate) throw core::IllegalStateFailure("interceptor names no annotation type: " + annotation.toString());
+    interceptors.push_back(
+        std::make_shared<const GuestFieldInterceptor>(*annotations_, identity_->id(annotation), interceptor.values(),
+                                                      aggregate->nominalType().name(), *fieldInterceptorSlots_));
+  }
+  return interceptors;
+}
+
+InterceptorSlots ProgramBuilder::Work::interceptorSlots(std::string_view protocol) const {
+  // The protocol's `before` and `after`: each interceptor annotation type
+  // implements them, in its own body or by the protocol's defaults.
+  std::optional<DefinitionId> before;
+  std::optional<DefinitionId> after;
+  for (const auto& group : program().groups()) {
+    for (std::size_t member = 0; member < group->definitions().size(); ++member) {
+      const auto* interface = group->definitions()[member]->as<CoreDefinition::Interface>();
+      if (!interface || interface->nominalType().packageName() != "std.annotation" ||
+          interface->nominalType().name() != protocol) {
+        continue;
+      }
+      const DefinitionId id(group->id(), static_cast<std::int32_t>(member));
+      for (const auto& declared : interface->declaredMethods()) {
+        const DefinitionId method = resolve(declared, id);
+        const auto& definition = program().definition(method);
+        const auto* signature = definition ? definition->as<CoreDefinition::MethodSignature>() : nullptr;
+        if (signature && signature->name() == "before") before = slotIdentity(method);
+        if (signature && signature->name() == "after") after = slotIdentity(method);
+      }
+    }
+  }
+  if (!before || !after) {
+    throw core::IllegalStateFailure("the program has no interceptor protocol std.annotation." + std::string(protocol));
+  }
+  return InterceptorSlots{*before, *after};
 }
 
 void ProgramBuilder::Work::buildBuiltinDispatch() {

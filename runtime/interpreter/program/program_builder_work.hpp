@@ -9,8 +9,10 @@
 // sites and closures).
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 
@@ -24,6 +26,7 @@
 #include "runtime/interpreter/nodes/statements.hpp"
 #include "runtime/interpreter/nodes/storing_constructor.hpp"
 #include "runtime/interpreter/nodes/throwing.hpp"
+#include "runtime/interpreter/program/guest_interceptors.hpp"
 #include "runtime/interpreter/program/prepared_program.hpp"
 
 namespace vesk::interpreter {
@@ -96,7 +99,7 @@ class ProgramBuilder::Work {
     return program().resolve(reference, owner);
   }
   DefinitionId resolveType(const CoreTypePtr& type, const DefinitionId& owner) const;
-  // Fails when a field or parameter of `definition` has interceptors.
+  // Fails when a parameter of `definition` has interceptors.
   static void refuseInterceptors(const CoreDefinition& definition);
   const DefinitionOccurrenceId& firstOccurrence(const DefinitionId& definition) const;
 
@@ -117,6 +120,10 @@ class ProgramBuilder::Work {
   void interfaceTargets(const DefinitionId& id, const ir::CoreDefinition::Aggregate& aggregate,
                         std::map<DefinitionId, values::DispatchTargetPtr>& dispatch);
   void buildBuiltinDispatch();
+  // The prepared write interceptors of `field` of the aggregate `owner`.
+  std::vector<values::FieldInterceptorPtr> fieldInterceptors(const ir::CoreField& field, const DefinitionId& owner);
+  // The slots of `before` and `after` of std.annotation's `protocol`.
+  InterceptorSlots interceptorSlots(std::string_view protocol) const;
   MethodDispatchNode dispatchNode(const DefinitionId& slot) const {
     return MethodDispatchNode(slot, prepared_->builtinDispatch_);
   }
@@ -159,6 +166,7 @@ class ProgramBuilder::Work {
   std::set<DefinitionId> building_;
   std::unordered_map<std::pair<DefinitionId, std::int32_t>, values::FieldKey, building::FieldKeyIndex> fieldKeys_;
   std::map<core::abi::IntrinsicId, values::IntrinsicOperationPtr> intrinsics_;
+  std::optional<InterceptorSlots> fieldInterceptorSlots_;
   // Every run-time type the program is prepared with, one object per
   // canonical encoding (runtimeForm): equal types are one pointer.
   mutable std::unordered_map<std::string, CoreTypePtr> runtimeTypes_;

@@ -167,6 +167,22 @@ values::Ref<values::ListValue> ProgramAnnotationRuntime::fields(const CoreTypePt
   return values::newList(resultType, std::move(fields));
 }
 
+values::Ref<values::FieldValue> ProgramAnnotationRuntime::field(const CoreTypePtr& type,
+                                                                const values::FieldKey& field) const {
+  std::shared_ptr<const ReflectedFields> reflected = reflectedFields(type);
+  const auto* list = reflectedDeclaration(reflected->listType);
+  if (!list || list->arguments().empty()) throw core::InvalidArgumentFailure(kUndeclared);
+  const auto& plans = reflected->info->fields();
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    const values::FieldPlan& plan = plans[i];
+    if (!(plan.key() == field)) continue;
+    return values::makeRef<values::FieldValue>(list->arguments().front(), type, plan.owner(), plan.name(), plan.index(),
+                                               reflected->fieldTypes[i], values::ReflectionBinding(this, false),
+                                               reflected->records[i]);
+  }
+  throw core::IllegalStateFailure("reflected field definition is absent");
+}
+
 CoreTypePtr ProgramAnnotationRuntime::reflectedFieldType(const values::FieldPlan& plan,
                                                          const CoreTypePtr& ownerType) const {
   const DefinitionId declaring = identity_->id(plan.owner().representative());
@@ -321,7 +337,8 @@ void ProgramAnnotationRuntime::learnFieldCell(const values::FieldValue& field, c
   if (position == cells.size()) return;
   std::uint32_t writable = 0;
   const auto* declared = reflectedDeclaration(current);
-  if (declared && declared->category() == ir::CoreValueCategory::IDENTITY) {
+  // A write of an intercepted field always runs its interceptors.
+  if (!info->intercepts(key) && declared && declared->category() == ir::CoreValueCategory::IDENTITY) {
     try {
       const std::uint32_t accepted = schema->acceptedScalarTags(position);
       for (auto tag = static_cast<unsigned>(Value::Tag::BOOLEAN); tag < static_cast<unsigned>(Value::Tag::HEAP);

@@ -15,6 +15,11 @@ using core::RecordText;
 
 namespace {
 std::string typeText(const core::ir::CoreTypePtr& type) { return type ? type->toString() : "null"; }
+std::vector<std::string> interceptorNames(const std::vector<FieldInterceptorPtr>& interceptors) {
+  std::vector<std::string> names;
+  for (const auto& interceptor : interceptors) names.push_back(interceptor ? interceptor->toString() : "null");
+  return names;
+}
 }  // namespace
 
 BareTypeFingerprint::BareTypeFingerprint(core::ir::CoreTypePtr type)
@@ -36,7 +41,8 @@ std::string FieldKey::toString() const {
 }
 
 FieldPlan::FieldPlan(core::ids::DefinitionOccurrenceId owner, std::string name, std::int32_t index, bool publicField,
-                     std::vector<std::string> interceptors, core::ir::CoreTypePtr type, CallTargetPtr initializer)
+                     std::vector<FieldInterceptorPtr> interceptors, core::ir::CoreTypePtr type,
+                     CallTargetPtr initializer)
     : owner_(owner),
       name_(std::move(name)),
       index_(index),
@@ -51,8 +57,10 @@ bool FieldPlan::operator==(const FieldPlan& other) const {
          initializer_ == other.initializer_;
 }
 std::size_t FieldPlan::hash() const noexcept {
-  return hashAll(owner_, name_, index_, publicField_, interceptors_, type_->hash(),
-                 std::hash<const void*>{}(initializer_.get()));
+  std::size_t h =
+      hashAll(owner_, name_, index_, publicField_, type_->hash(), std::hash<const void*>{}(initializer_.get()));
+  for (const auto& interceptor : interceptors_) h = h * 31 + std::hash<const void*>{}(interceptor.get());
+  return h;
 }
 std::string FieldPlan::toString() const {
   return RecordText("FieldPlan")
@@ -60,7 +68,7 @@ std::string FieldPlan::toString() const {
       .field("name", name_)
       .field("index", index_)
       .field("publicField", publicField_)
-      .field("interceptors", interceptors_)
+      .field("interceptors", interceptorNames(interceptors_))
       .field("type", typeText(type_))
       .field("initializer", initializer_ ? std::string("Optional[CallTarget]") : std::string("Optional.empty"))
       .str();
@@ -206,6 +214,11 @@ AggregateInfo::AggregateInfo(core::ids::DefinitionId definition, std::string nam
 const DispatchTarget* AggregateInfo::target(const core::ids::DefinitionId& slot) const {
   auto found = dispatch_.find(slot);
   return found == dispatch_.end() ? nullptr : found->second.get();
+}
+
+bool AggregateInfo::intercepts(const FieldKey& field) const {
+  return std::any_of(fields_.begin(), fields_.end(),
+                     [&](const FieldPlan& plan) { return plan.key() == field && !plan.interceptors().empty(); });
 }
 
 bool AggregateInfo::operator==(const AggregateInfo& other) const {

@@ -45,18 +45,40 @@ struct FieldKeyHash {
   std::size_t operator()(const FieldKey& key) const noexcept { return key.hash(); }
 };
 
+class FieldPlan;
+class ObjectValue;
+
+// One write interceptor of a field, prepared with the program: what runs
+// around each store of the field through the field-write path. The
+// interpreter implements it over the guest interceptor's annotation object.
+class FieldInterceptor {
+ public:
+  virtual ~FieldInterceptor() = default;
+  // The value to store in place of `value`; a failure stops the store.
+  virtual Value before(const RunServices* state, const ObjectValue& object, const FieldPlan& field,
+                       const Value& value) const = 0;
+  // Told after the store, or after a later interceptor or the store failed
+  // (`succeeded` false), once for each `before` that returned.
+  virtual void after(const RunServices* state, const ObjectValue& object, const FieldPlan& field,
+                     bool succeeded) const = 0;
+  // The interceptor's annotation type, for the plan's text.
+  virtual std::string toString() const = 0;
+};
+using FieldInterceptorPtr = std::shared_ptr<const FieldInterceptor>;
+
 // One stored field of an aggregate, inherited fields included.
 class FieldPlan {
  public:
   FieldPlan(core::ids::DefinitionOccurrenceId owner, std::string name, std::int32_t index, bool publicField,
-            std::vector<std::string> interceptors, core::ir::CoreTypePtr type, CallTargetPtr initializer);
+            std::vector<FieldInterceptorPtr> interceptors, core::ir::CoreTypePtr type, CallTargetPtr initializer);
 
   const core::ids::DefinitionOccurrenceId& owner() const noexcept { return owner_; }
   const std::string& name() const noexcept { return name_; }
   std::int32_t index() const noexcept { return index_; }
   bool publicField() const noexcept { return publicField_; }
-  // The field's write interceptors by name; empty for every field of the program.
-  const std::vector<std::string>& interceptors() const noexcept { return interceptors_; }
+  // The field's write interceptors in application order; a field with any
+  // is never stored by a direct path.
+  const std::vector<FieldInterceptorPtr>& interceptors() const noexcept { return interceptors_; }
   const core::ir::CoreTypePtr& type() const noexcept { return type_; }
   // The initializer's call target, or nullptr.
   const CallTargetPtr& initializer() const noexcept { return initializer_; }
@@ -73,7 +95,7 @@ class FieldPlan {
   std::string name_;
   std::int32_t index_;
   bool publicField_;
-  std::vector<std::string> interceptors_;
+  std::vector<FieldInterceptorPtr> interceptors_;
   core::ir::CoreTypePtr type_;
   CallTargetPtr initializer_;
 };
@@ -218,6 +240,11 @@ class AggregateInfo {
 
   // The dispatch target at a method slot, or nullptr.
   const DispatchTarget* target(const core::ids::DefinitionId& slot) const;
+
+  // Whether a store into the field runs interceptors, which no direct path
+  // (a site's cell cache, a storing constructor, a reflective cell copy) may
+  // skip.
+  bool intercepts(const FieldKey& field) const;
 
   bool operator==(const AggregateInfo& other) const;
   std::size_t hash() const noexcept;

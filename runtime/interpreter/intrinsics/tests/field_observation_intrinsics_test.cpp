@@ -74,10 +74,10 @@ values::Ref<values::ObjectValue> counter() {
   bytes.fill(5);
   core::ids::DefinitionId definition(core::ids::DefinitionGroupId(core::ids::ContentHash(bytes)), 0);
   std::vector<values::FieldPlan> plans;
-  plans.emplace_back(core::ids::DefinitionOccurrenceId(definition, 0), "count", 0, true, std::vector<std::string>{},
-                     ir::WellKnownTypes::dynamicType(), nullptr);
-  plans.emplace_back(core::ids::DefinitionOccurrenceId(definition, 0), "total", 1, true, std::vector<std::string>{},
-                     ir::WellKnownTypes::dynamicType(), nullptr);
+  plans.emplace_back(core::ids::DefinitionOccurrenceId(definition, 0), "count", 0, true,
+                     std::vector<values::FieldInterceptorPtr>{}, ir::WellKnownTypes::dynamicType(), nullptr);
+  plans.emplace_back(core::ids::DefinitionOccurrenceId(definition, 0), "total", 1, true,
+                     std::vector<values::FieldInterceptorPtr>{}, ir::WellKnownTypes::dynamicType(), nullptr);
   auto info = std::make_shared<const values::AggregateInfo>(
       definition, "Counter", std::move(plans), std::map<core::ids::DefinitionId, values::DispatchTargetPtr>{},
       std::set<core::ids::DefinitionId>{}, nullptr);

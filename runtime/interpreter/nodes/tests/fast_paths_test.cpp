@@ -207,8 +207,8 @@ TEST(FastPaths, FieldSiteCacheReadsWhatTheGeneralReadReads) {
   for (std::uint8_t kind = 0; kind < 6; ++kind) {
     const DefinitionId id = definition(static_cast<std::uint8_t>(71 + kind));
     std::vector<values::FieldPlan> plans;
-    plans.emplace_back(owner, "label", 0, true, std::vector<std::string>{}, values::scalarType(Value::Tag::STRING),
-                       nullptr);
+    plans.emplace_back(owner, "label", 0, true, std::vector<values::FieldInterceptorPtr>{},
+                       values::scalarType(Value::Tag::STRING), nullptr);
     auto info = std::make_shared<const values::AggregateInfo>(id, "Kind" + std::to_string(kind), std::move(plans),
                                                               std::map<DefinitionId, values::DispatchTargetPtr>{},
                                                               std::set<DefinitionId>{owner.representative()}, nullptr);

@@ -8,7 +8,7 @@ values::AggregateInfoPtr aggregate(const DefinitionId& id, std::string name, con
   std::vector<values::FieldPlan> plans;
   DefinitionOccurrenceId owner(id, 0);
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    plans.emplace_back(owner, fields[i], static_cast<std::int32_t>(i), true, std::vector<std::string>{},
+    plans.emplace_back(owner, fields[i], static_cast<std::int32_t>(i), true, std::vector<values::FieldInterceptorPtr>{},
                        values::scalarType(Value::Tag::STRING), nullptr);
   }
   return std::make_shared<const values::AggregateInfo>(id, std::move(name), std::move(plans), std::move(dispatch),

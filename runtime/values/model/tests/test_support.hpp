@@ -39,8 +39,8 @@ inline AggregateInfoPtr aggregate(const core::ids::DefinitionId& id, std::string
   std::vector<FieldPlan> plans;
   core::ids::DefinitionOccurrenceId owner(id, 0);
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    plans.emplace_back(owner, fields[i].first, static_cast<std::int32_t>(i), true, std::vector<std::string>{},
-                       fields[i].second, nullptr);
+    plans.emplace_back(owner, fields[i].first, static_cast<std::int32_t>(i), true,
+                       std::vector<values::FieldInterceptorPtr>{}, fields[i].second, nullptr);
   }
   return std::make_shared<const AggregateInfo>(id, std::move(name), std::move(plans),
                                                std::map<core::ids::DefinitionId, DispatchTargetPtr>{},

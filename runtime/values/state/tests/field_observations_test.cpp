@@ -30,8 +30,10 @@ core::ids::DefinitionId definition(std::uint8_t seed) {
 AggregateInfoPtr boxInfo() {
   core::ids::DefinitionOccurrenceId owner(definition(3), 0);
   std::vector<FieldPlan> plans;
-  plans.emplace_back(owner, "a", 0, true, std::vector<std::string>{}, core::ir::WellKnownTypes::dynamicType(), nullptr);
-  plans.emplace_back(owner, "b", 1, true, std::vector<std::string>{}, core::ir::WellKnownTypes::dynamicType(), nullptr);
+  plans.emplace_back(owner, "a", 0, true, std::vector<values::FieldInterceptorPtr>{},
+                     core::ir::WellKnownTypes::dynamicType(), nullptr);
+  plans.emplace_back(owner, "b", 1, true, std::vector<values::FieldInterceptorPtr>{},
+                     core::ir::WellKnownTypes::dynamicType(), nullptr);
   return std::make_shared<const AggregateInfo>(definition(3), "Box", std::move(plans),
                                                std::map<core::ids::DefinitionId, DispatchTargetPtr>{},
                                                std::set<core::ids::DefinitionId>{}, nullptr);

@@ -229,7 +229,7 @@ AggregateInfoPtr aggregate(std::uint8_t seed, const std::vector<std::string>& na
   std::vector<FieldPlan> plans;
   core::ids::DefinitionOccurrenceId owner(definitionId(seed), 0);
   for (std::size_t i = 0; i < names.size(); ++i) {
-    plans.emplace_back(owner, names[i], static_cast<std::int32_t>(i), true, std::vector<std::string>{},
+    plans.emplace_back(owner, names[i], static_cast<std::int32_t>(i), true, std::vector<values::FieldInterceptorPtr>{},
                        core::ir::WellKnownTypes::integerType(), nullptr);
   }
   return std::make_shared<const AggregateInfo>(definitionId(seed), "Sample", std::move(plans),
