@@ -69,8 +69,8 @@ AggregateInfoPtr item(const std::vector<FieldSpec>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     values::CallTargetPtr initializer;
     if (fields[i].initializer) initializer = std::make_shared<Initializer>(fields[i].initializer);
-    plans.emplace_back(owner(), fields[i].name, static_cast<std::int32_t>(i), true, std::vector<std::string>{},
-                       fields[i].type, std::move(initializer));
+    plans.emplace_back(owner(), fields[i].name, static_cast<std::int32_t>(i), true,
+                       std::vector<values::FieldInterceptorPtr>{}, fields[i].type, std::move(initializer));
   }
   return std::make_shared<const AggregateInfo>(definition(5), "Item", std::move(plans),
                                                std::map<core::ids::DefinitionId, values::DispatchTargetPtr>{},
