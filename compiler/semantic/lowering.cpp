@@ -671,23 +671,29 @@ struct Implementation {
   CoreTypePtr returnType;
 };
 
+// Whether `method`, its owner's type parameters bound to `methodArguments`,
+// takes the parameters that `requirement` takes with `arguments`.
+bool sameParameters(const FunctionInfo& method, const std::vector<CoreTypePtr>& methodArguments,
+                    const FunctionInfo& requirement, const std::vector<CoreTypePtr>& arguments) {
+  if (method.parameters.size() != requirement.parameters.size()) return false;
+  for (std::size_t i = 0; i < method.parameters.size(); ++i) {
+    const auto a = withArguments(method.parameters[i].type, methodArguments);
+    const auto b = withArguments(requirement.parameters[i].type, arguments);
+    if (!a || !b || !(*a == *b)) return false;
+  }
+  return true;
+}
+
 Implementation implementationOf(TypeInfo& type, const FunctionInfo& requirement,
                                 const std::vector<CoreTypePtr>& arguments) {
   // The parameters of `t` as `type` names them.
   std::vector<CoreTypePtr> classArguments;
   for (TypeInfo* t = &type; t; t = t->parent) {
     for (FunctionInfo* method : t->methods) {
-      if (method->isPrivate || method->name != requirement.name ||
-          method->parameters.size() != requirement.parameters.size()) {
-        continue;
+      if (method->isPrivate || method->name != requirement.name) continue;
+      if (sameParameters(*method, classArguments, requirement, arguments)) {
+        return {method, withArguments(method->returnType, classArguments)};
       }
-      bool same = true;
-      for (std::size_t i = 0; i < method->parameters.size(); ++i) {
-        const auto a = withArguments(method->parameters[i].type, classArguments);
-        const auto b = withArguments(requirement.parameters[i].type, arguments);
-        if (!a || !b || !(*a == *b)) same = false;
-      }
-      if (same) return {method, withArguments(method->returnType, classArguments)};
     }
     std::vector<CoreTypePtr> lifted;
     const auto* declared = t->parentType ? t->parentType->as<ir::CoreType::Declared>() : nullptr;
@@ -716,16 +722,11 @@ const FunctionInfo* redeclaredDefault(const FunctionInfo& requirement, const std
   for (const auto& [interface, interfaceType] : conforming) {
     for (const auto& [method, methodArguments] : requirementsOf(*interface, interfaceType)) {
       if (method == &requirement || !method->hasDefault || method->name != requirement.name ||
-          method->parameters.size() != requirement.parameters.size() || !below(method->owner, requirement.owner, 0)) {
+          !below(method->owner, requirement.owner, 0) ||
+          !sameParameters(*method, methodArguments, requirement, arguments)) {
         continue;
       }
-      bool same = true;
-      for (std::size_t i = 0; i < method->parameters.size(); ++i) {
-        const auto a = withArguments(method->parameters[i].type, methodArguments);
-        const auto b = withArguments(requirement.parameters[i].type, arguments);
-        if (!a || !b || !(*a == *b)) same = false;
-      }
-      if (same && (!found || below(method->owner, found->owner, 0))) found = method;
+      if (!found || below(method->owner, found->owner, 0)) found = method;
     }
   }
   return found;
