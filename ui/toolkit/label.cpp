@@ -27,10 +27,9 @@ QSize Label::widgetSizeHint() const {
   // A wrapping QLabel hints a width of its own guessing (a share of 80
   // average characters, some ten ideographs for a short text), which would be
   // the label's maximum in a box. It prefers its text with each of its lines
-  // unwrapped, as the label without wrapping would be: its contents margins
-  // (the style's padding and border) and margin around the text. (The label
-  // has no frame and no indent.)
-  // (An empty text has nothing to wrap, and QLabel's hint for it stands.)
+  // unwrapped, as the label without wrapping would be: the text, its margin
+  // and the contents margins (the style's padding and border); the label has
+  // no frame and no indent. An empty text has nothing to wrap: QLabel's hint stands.
   if (!shown->wordWrap() || shown->text().isEmpty()) return shown->sizeHint();
   shown->ensurePolished();
   const QRect text = shown->fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
