@@ -2,12 +2,15 @@
 // A text leaf over a QLabel: type selector "Label", style class "label". Its
 // text colour and font come from its style (the text fill and the font); its
 // sizes are the label's size hints, and a new text asks for a layout pass.
-// With wrapping on, its height depends on its width. UI thread only.
+// With wrapping on, its height depends on its width, and it prefers the width
+// of its text unwrapped: in a box it takes the width it is given and wraps
+// only past it, down to its longest word. UI thread only.
 
 #include <memory>
 #include <string>
 
 #include <QLabel>
+#include <QSize>
 
 #include "ui/toolkit/labeled.hpp"
 
@@ -24,6 +27,7 @@ class Label final : public Labeled {
  protected:
   void showText(const QString& text) override;
   void showWrapText(bool wrap) override;
+  QSize widgetSizeHint() const override;
 
  private:
   QLabel* label() const { return static_cast<QLabel*>(widget()); }

@@ -49,7 +49,7 @@ const Node::Hints& Node::hints() const {
     return hints;
   }
   hints.valid = true;
-  const QSize pref = widget_->sizeHint();
+  const QSize pref = widgetSizeHint();
   const QSize min = widget_->minimumSizeHint();
   hints.prefWidth = pref.width();
   hints.prefHeight = pref.height();
@@ -58,6 +58,8 @@ const Node::Hints& Node::hints() const {
   hints.heightForWidth = widget_->hasHeightForWidth();
   return hints;
 }
+
+QSize Node::widgetSizeHint() const { return widget_->sizeHint(); }
 
 double Node::minWidth(double) const { return hinted(hints().minWidth); }
 double Node::minHeight(double) const { return hinted(hints().minHeight); }

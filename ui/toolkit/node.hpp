@@ -46,6 +46,7 @@
 
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include "runtime/core/execution/host_call_value.hpp"
@@ -192,6 +193,9 @@ class Node : public css::StyleNode,
   virtual void placeChildWidget(Node& child, QWidget& widget);
   // The geometry that rule gives a child's widget.
   QRect childWidgetRect(const Node& child) const;
+  // The preferred size the node's hints take from its widget, which is
+  // there: the widget's size hint, unless the node knows a better one.
+  virtual QSize widgetSizeHint() const;
 
   // `type` is the name type selectors match; `widget` is the node's own,
   // made with makeWidget.

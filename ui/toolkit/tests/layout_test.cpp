@@ -14,9 +14,11 @@
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "ui/toolkit/geometry.hpp"
+#include "ui/toolkit/label.hpp"
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/testing/offscreen_toolkit.hpp"
 #include "ui/toolkit/tests/layout_leaves.hpp"
@@ -201,6 +203,55 @@ TEST_F(LayoutTest, AWrappingLabelsHeightFollowsTheWidthItIsGiven) {
     EXPECT_EQ(boundsOf(*label), (Bounds{0, 0, 80, wrapped}));
     EXPECT_EQ(boundsOf(*below), (Bounds{0, wrapped, 10, 10}));
     EXPECT_EQ(column->prefHeight(80), wrapped + 10);
+  });
+}
+
+TEST_F(LayoutTest, AWrappingLabelInAColumnTakesTheColumnsWidthAndWrapsOnlyPastIt) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool wrap;
+    bool wraps;       // whether the text is longer than the column
+    int padding = 0;  // the contents margins a style's padding gives each side
+  };
+  const std::string longLine = "登录后可以在这里查看所有的会话记录，并且可以随时导出或者删除其中任何一条不再需要的记录";
+  const Case cases[] = {
+      {"a long line of ideographs", longLine, true, true},
+      {"a long line of words",
+       "Several words of text that are far too many for one line of this column, so they wrap at its edge", true, true},
+      {"a padded long line", longLine, true, true, 8},
+      {"a padded short text", "登录", true, false, 8},
+      {"a short text", "登录", true, false},
+      {"a text of two short lines", "第一行\n第二行", true, false},
+      {"an empty text", "", true, false},
+      {"a label that does not wrap", longLine, false, false},
+  };
+  constexpr double kColumn = 300;
+  onUi([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      auto label = Label::create(c.text);
+      label->setWrapText(c.wrap);
+      // The same text not wrapping: what the label prefers.
+      auto unwrapped = Label::create(c.text);
+      for (Label* each : {label.get(), unwrapped.get()}) {
+        each->widget()->setContentsMargins(c.padding, c.padding, c.padding, c.padding);
+      }
+      const QSize oneLine = unwrapped->widget()->sizeHint();
+      EXPECT_EQ(label->prefWidth(-1), oneLine.width());
+      EXPECT_EQ(label->prefHeight(-1), oneLine.height());
+
+      auto column = VBox::create();
+      column->getChildren().add(label);
+      layOut(*column, kColumn, 1000);
+      const double width = c.wraps ? kColumn : oneLine.width();
+      const double height = c.wraps ? label->widget()->heightForWidth(kColumn) : oneLine.height();
+      EXPECT_EQ(boundsOf(*label), (Bounds{0, 0, width, height}));
+      if (c.wraps) {
+        EXPECT_GT(height, oneLine.height());
+      }
+      EXPECT_EQ(column->prefHeight(kColumn), height);
+    }
   });
 }
 
