@@ -1,5 +1,6 @@
 #include "runtime/values/heap.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <unordered_map>
@@ -15,7 +16,11 @@ struct HeapState {
   std::size_t deadRoots = 0;
   std::vector<HeapObject*> dying;
   bool freeing = false;
+  // A safe point collects once the buffer of possible roots holds
+  // `threshold` objects, or as many as the last collection found alive in
+  // the subgraphs it walked, whichever is more (see safePoint).
   std::size_t threshold = 10000;
+  std::size_t lastSurvivors = 0;
 };
 
 namespace {
@@ -275,11 +280,13 @@ std::size_t GuestHeap::collectCycles(const HostReferences* hosts) {
   // Mark: trial-delete the references inside the subgraphs of the roots.
   std::vector<HeapObject*> candidates;
   candidates.reserve(roots.size());
+  std::size_t walked = 0;
   for (HeapObject* root : roots) {
     if (root->colour_ == Colour::PURPLE && root->refs_ > 0) {
       candidates.push_back(root);
       if (root->colour_ == Colour::GRAY) continue;
       root->colour_ = Colour::GRAY;
+      ++walked;
       stack.push_back(root);
       while (!stack.empty()) {
         HeapObject* current = stack.back();
@@ -289,6 +296,7 @@ std::size_t GuestHeap::collectCycles(const HostReferences* hosts) {
           --child->refs_;
           if (child->colour_ != Colour::GRAY) {
             child->colour_ = Colour::GRAY;
+            ++walked;
             stack.push_back(child);
           }
         });
@@ -364,19 +372,32 @@ std::size_t GuestHeap::collectCycles(const HostReferences* hosts) {
     white->dying_ = true;
     ++white->refs_;
   }
+  heap.lastSurvivors = walked - whites.size();
   for (HeapObject* white : whites) white->dropChildren();
   for (HeapObject* white : whites) delete white;
   return whites.size();
 }
 
+// A collection walks the subgraphs of its possible roots, and in a program
+// with a large long-lived graph (a window's views and their state) those are
+// mostly the same live objects every time: a read of a field retains and
+// releases its holder, which lists it again. So the buffer must grow with
+// what the last collection found alive before the next one runs: each
+// possible root then pays for about one object walked, whatever the size of
+// the graph, and the garbage cycles waiting for a collection stay in
+// proportion to the live part of the heap.
 bool GuestHeap::safePoint(const HostReferences* hosts) {
   if (queuedReleases.load(std::memory_order_acquire) > 0) drainReleases();
-  if (state().roots.size() < state().threshold) return false;
+  const HeapState& heap = state();
+  if (heap.roots.size() < std::max(heap.threshold, heap.lastSurvivors)) return false;
   collectCycles(hosts);
   return true;
 }
 
-void GuestHeap::setCollectionThreshold(std::size_t possibleRoots) noexcept { state().threshold = possibleRoots; }
+void GuestHeap::setCollectionThreshold(std::size_t possibleRoots) noexcept {
+  state().threshold = possibleRoots;
+  state().lastSurvivors = 0;
+}
 std::size_t GuestHeap::possibleRoots() noexcept { return state().roots.size(); }
 
 }  // namespace vesk::values

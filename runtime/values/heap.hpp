@@ -184,8 +184,12 @@ class GuestHeap {
   // cycle through a host object is not found.
   static std::size_t collectCycles(const HostReferences* hosts = nullptr);
   // A named safe point: collects when the buffer of possible cycle roots has
-  // grown past the threshold. Answers whether a collection ran.
+  // grown past the threshold and past the number of objects the last
+  // collection walked and kept. Answers whether a collection ran.
   static bool safePoint(const HostReferences* hosts = nullptr);
+  // Sets the threshold (10,000 until set) and forgets what the last
+  // collection kept, so that the next safe point past `possibleRoots`
+  // collects.
   static void setCollectionThreshold(std::size_t possibleRoots) noexcept;
   static std::size_t possibleRoots() noexcept;
 

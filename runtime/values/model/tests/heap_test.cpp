@@ -123,6 +123,60 @@ TEST(GuestHeapTest, MillionObjectsInCyclesReturnToBaselineAfterCollection) {
   EXPECT_EQ(GuestHeap::liveObjects(), baseline);
 }
 
+TEST(GuestHeapTest, SafePointsWaitForAsManyPossibleRootsAsTheLastCollectionKept) {
+  GuestHeap::collectCycles();
+  GuestHeap::setCollectionThreshold(100);
+  const std::int64_t baseline = GuestHeap::liveObjects();
+  auto type = testing::userType(testing::definition(7), CoreValueCategory::IDENTITY);
+  auto info = testing::aggregate(testing::definition(7), "Node", {{"next", WellKnownTypes::dynamicType()}});
+  FieldKey next = info->fields()[0].key();
+  auto makePairs = [&](int pairs) {
+    for (int i = 0; i < pairs; ++i) {
+      Ref<ObjectValue> a = ObjectValue::create(info, type);
+      Ref<ObjectValue> b = ObjectValue::create(info, type);
+      a->writeRawField(next, Value(b));
+      b->writeRawField(next, Value(a));
+    }
+  };
+  // A long-lived chain, every link of it listed as a possible root.
+  constexpr int kChain = 5000;
+  Ref<ObjectValue> head = ObjectValue::create(info, type);
+  {
+    Ref<ObjectValue> link = head;
+    for (int i = 1; i < kChain; ++i) {
+      Ref<ObjectValue> added = ObjectValue::create(info, type);
+      link->writeRawField(next, Value(added));
+      link = added;
+    }
+  }
+  const std::int64_t withChain = GuestHeap::liveObjects();
+  // An object and its state, or more: what one link keeps alive.
+  const std::int64_t perNode = (withChain - baseline) / kChain;
+  ASSERT_GE(perNode, 1);
+  EXPECT_TRUE(GuestHeap::safePoint()) << "past the threshold";
+  EXPECT_EQ(GuestHeap::liveObjects(), withChain);
+
+  // The collection kept the whole chain, so garbage far below it waits...
+  makePairs(kChain / 5);
+  EXPECT_GE(GuestHeap::possibleRoots(), static_cast<std::size_t>(kChain / 5));
+  EXPECT_FALSE(GuestHeap::safePoint());
+  EXPECT_EQ(GuestHeap::liveObjects(), withChain + 2 * perNode * (kChain / 5));
+  // ...until the buffer holds as many possible roots as were kept.
+  makePairs(static_cast<int>(perNode) * kChain / 2);
+  EXPECT_TRUE(GuestHeap::safePoint());
+  EXPECT_EQ(GuestHeap::liveObjects(), withChain);
+
+  // Once the chain is gone the next collection keeps little, and the
+  // threshold alone paces the one after.
+  head.reset();
+  GuestHeap::collectCycles();
+  EXPECT_EQ(GuestHeap::liveObjects(), baseline);
+  makePairs(60);
+  EXPECT_TRUE(GuestHeap::safePoint());
+  EXPECT_EQ(GuestHeap::liveObjects(), baseline);
+  GuestHeap::setCollectionThreshold(10000);
+}
+
 TEST(GuestHeapTest, CollectorKeepsWhatIsStillHeldFromOutside) {
   GuestHeap::collectCycles();
   std::int64_t baseline = GuestHeap::liveObjects();
