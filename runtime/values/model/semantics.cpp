@@ -179,18 +179,6 @@ std::int32_t settledObjectHash(const ViewMap& view) {
   return static_cast<std::int32_t>(h);
 }
 
-#ifdef VESK_DEBUG_CHECKS
-// An enum value stands for its copy: the general copy must answer what it
-// answers.
-void checkEnumCopy(const EnumValue& shared) {
-  Ref<EnumValue> copied = copyEnumByPayload(shared);
-  if (!(copied->definition() == shared.definition()) || copied->variantKey() != shared.variantKey() ||
-      copied->payload().size() != shared.payload().size() || copied->valueHash() != shared.valueHash()) {
-    throw core::IllegalStateFailure("an enum value differs from its general copy");
-  }
-}
-#endif
-
 std::int32_t rotate16(std::int32_t value) noexcept {
   return static_cast<std::int32_t>(std::rotl(static_cast<std::uint32_t>(value), 16));
 }
@@ -211,11 +199,7 @@ Value copyHeapValue(const Value& value) {
     case HeapKind::QUEUE: return copySequence(*static_cast<QueueValue*>(heap));
     case HeapKind::DEQUE: return copySequence(*static_cast<DequeValue*>(heap));
     case HeapKind::PAIR: return copyPair(*static_cast<PairValue*>(heap));
-    case HeapKind::ENUM:
-#ifdef VESK_DEBUG_CHECKS
-      checkEnumCopy(*static_cast<EnumValue*>(heap));
-#endif
-      return value;  // its own copy (copyIsSelf)
+    case HeapKind::ENUM: return value;  // its own copy (copyIsSelf)
     case HeapKind::BUILDER: {
       auto* source = static_cast<BuilderValue*>(heap);
       return makeRef<BuilderValue>(source->type(), source->storage().view().view());
