@@ -38,14 +38,15 @@ ObjectMigrationContext::ObjectMigrationContext(values::Ref<values::ObjectValue> 
   // Construction values whose field keeps its type stand for the cell's.
   const values::AggregateInfoPtr& own = object_->info();
   const core::ir::CoreTypePtr current = object_->type();
-  for (const auto& [key, value] : object_->configuration().entries()) {
+  for (const auto& configured : object_->configuration().entries()) {
+    const values::FieldKey& key = configured.first;
     if (!object_->state().sameFieldType(own, sourceInfo, current, key)) continue;
     auto found =
         std::find_if(sourceValues_.begin(), sourceValues_.end(), [&](const auto& entry) { return entry.first == key; });
     if (found != sourceValues_.end()) {
-      found->second = value;
+      found->second = configured.second;
     } else {
-      sourceValues_.emplace_back(key, value);
+      sourceValues_.emplace_back(key, configured.second);
     }
   }
 }
