@@ -40,15 +40,16 @@
 #     generator writes their shells (<name>_shells/<name>_shells.hpp, the
 #     folder in <name>_SHELLS_INCLUDE) and their application stubs and
 #     shell makers into a shell section of their own (<name>_shell_section.cpp)
-#     that the links file calls. Programs with the same shell lists have the
-#     same shells: the first one's section is compiled once, as the program
-#     part <name>_shell_section, and the runners of the others link it after
-#     checking that their shell manifest is the first one's (the build stops
-#     otherwise). A module root's own declaration files, in its folder
-#     "bindings" when that folder is no module root of its own (an
-#     application module's views of host classes that a binding module
-#     declares too, see docs/binding-declarations.md), are generated the same
-#     way, and their guest sources join that module (veskc
+#     that the links file calls. Programs whose shell lists have the same
+#     files with `shell` lines have the same shells, whatever other
+#     declaration files they list: the first one's section is compiled
+#     once, as the program part <name>_shell_section, and the runners of the
+#     others link it after checking that their shell manifest is the first
+#     one's (the build stops otherwise). A module root's own declaration
+#     files, in its folder "bindings" when that folder is no module root of
+#     its own (an application module's views of host classes that a binding
+#     module declares too, see docs/binding-declarations.md), are generated
+#     the same way, and their guest sources join that module (veskc
 #     --generated-sources). RUNNER is an executable like vesk-run that runs
 #     artifacts with those tables (the links file and runtime/runner's entry,
 #     vesk_runner_linked_main, which is compiled once for every runner);
@@ -316,12 +317,24 @@ macro(_vesk_guest_program_with_bindings)
   set(shells_dir "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_shells")
   set(shells_header "${shells_dir}/${ARG_NAME}_shells.hpp")
   # The shells' application stubs (the shell section) depend on the shell
-  # manifest alone, and programs with the same shell lists have the same
-  # manifest: the first such program's section is compiled once, into a
-  # program part that the runner of every such program links, and each later
-  # program checks that its manifest is the first one's before its runner
-  # links that part.
-  string(SHA1 shell_key "${shell_lists}")
+  # manifest alone, and the manifest on the types that the lists' `shell`
+  # lines name: programs whose lists hold the same files with `shell` lines
+  # have the same manifest, whatever declaration files without them they add
+  # and in whatever order. The first such program's section is compiled once,
+  # into a program part that the runner of every such program links, and
+  # each later program checks that its manifest is the first one's before its
+  # runner links that part. The files are read here, so an edit of one
+  # configures the build again.
+  set(listing_files "")
+  foreach(list_file IN LISTS shell_lists)
+    file(STRINGS "${list_file}" shell_lines REGEX "^shell ")
+    if(shell_lines)
+      list(APPEND listing_files "${list_file}")
+    endif()
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${shell_lists})
+  list(SORT listing_files)
+  string(SHA1 shell_key "${listing_files}")
   get_property(shell_part GLOBAL PROPERTY "VESK_SHELL_SECTION:${shell_key}")
   set(first_with_shells OFF)
   if(NOT shell_part)
