@@ -40,15 +40,16 @@
 #     generator writes their shells (<name>_shells/<name>_shells.hpp, the
 #     folder in <name>_SHELLS_INCLUDE) and their application stubs and
 #     shell makers into a shell section of their own (<name>_shell_section.cpp)
-#     that the links file calls. Programs with the same shell lists have the
-#     same shells: the first one's section is compiled once, as the program
-#     part <name>_shell_section, and the runners of the others link it after
-#     checking that their shell manifest is the first one's (the build stops
-#     otherwise). A module root's own declaration files, in its folder
-#     "bindings" when that folder is no module root of its own (an
-#     application module's views of host classes that a binding module
-#     declares too, see docs/binding-declarations.md), are generated the same
-#     way, and their guest sources join that module (veskc
+#     that the links file calls. Programs whose shell lists have the same
+#     files with `shell` lines have the same shells, whatever other
+#     declaration files they list: the first one's section is compiled
+#     once, as the program part <name>_shell_section, and the runners of the
+#     others link it after checking that their shell manifest is the first
+#     one's (the build stops otherwise). A module root's own declaration
+#     files, in its folder "bindings" when that folder is no module root of
+#     its own (an application module's views of host classes that a binding
+#     module declares too, see docs/binding-declarations.md), are generated
+#     the same way, and their guest sources join that module (veskc
 #     --generated-sources). RUNNER is an executable like vesk-run that runs
 #     artifacts with those tables (the links file and runtime/runner's entry,
 #     vesk_runner_linked_main, which is compiled once for every runner);
@@ -56,6 +57,11 @@
 #     platform's are in vesk_core_execution).
 #     A program without BINDINGS or RUNNER is built as above, without the
 #     generator's second phase.
+#
+#   vesk_guest_artifact(... OWN_TOOLS)
+#     Compiled by this build's own veskc and vesk-bindgen even when
+#     VESK_GUEST_VESKC and VESK_GUEST_BINDGEN name another build's (below):
+#     the compiler's own test programs.
 #
 #   vesk_link_shell_section(<target> <name>)
 #     For a target that compiles the links file of the program <name> itself
@@ -74,6 +80,40 @@
 
 enable_language(ASM)
 
+# The tools that compile the guest programs at build time: this build's own
+# veskc and vesk-bindgen, or the executables that VESK_GUEST_VESKC and
+# VESK_GUEST_BINDGEN name, those of another build of the same tree. An
+# artifact is the same bytes whichever build's veskc wrote it, and a sanitizer
+# leg's instrumented tools take several times as long to write it: a leg takes
+# the main build's (scripts/test builds them first). Its own instrumented
+# tools still compile the compiler's test programs (OWN_TOOLS) and run in
+# their own tests.
+set(VESK_GUEST_VESKC "" CACHE FILEPATH "veskc of another build that compiles the guest programs (empty: this build's)")
+set(VESK_GUEST_BINDGEN "" CACHE FILEPATH "vesk-bindgen of another build for the guest programs (empty: this build's)")
+if(VESK_GUEST_VESKC AND VESK_GUEST_BINDGEN)
+  foreach(tool IN ITEMS "${VESK_GUEST_VESKC}" "${VESK_GUEST_BINDGEN}")
+    if(NOT EXISTS "${tool}")
+      message(FATAL_ERROR "The guest programs' tool ${tool} does not exist: build it first")
+    endif()
+  endforeach()
+  set(_vesk_guest_veskc "${VESK_GUEST_VESKC}")
+  set(_vesk_guest_bindgen "${VESK_GUEST_BINDGEN}")
+elseif(VESK_GUEST_VESKC OR VESK_GUEST_BINDGEN)
+  message(FATAL_ERROR "VESK_GUEST_VESKC and VESK_GUEST_BINDGEN are set together or not at all")
+else()
+  set(_vesk_guest_veskc veskc)
+  set(_vesk_guest_bindgen vesk-bindgen)
+endif()
+# The command and the dependency of a tool: a target's file, or the file
+# itself.
+function(_vesk_guest_tool out tool)
+  if(TARGET "${tool}")
+    set(${out} "$<TARGET_FILE:${tool}>" PARENT_SCOPE)
+  else()
+    set(${out} "${tool}" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # The platform binding module (module java.base, runtime/intrinsics/java/base):
 # its guest sources, generated once per build from its declaration files into
 # one root in the build folder, which every program compiled with the
@@ -84,25 +124,34 @@ file(GLOB VESK_PLATFORM_DECLARATIONS CONFIGURE_DEPENDS "${VESK_PLATFORM_BINDING_
 configure_file("${VESK_PLATFORM_BINDING_ROOT}/module.vesk" "${VESK_PLATFORM_GUEST_ROOT}/module.vesk" COPYONLY)
 set(VESK_PLATFORM_GUEST_SOURCES "")
 set(_vesk_platform_commands "")
+_vesk_guest_tool(_vesk_platform_bindgen ${_vesk_guest_bindgen})
 foreach(declaration IN LISTS VESK_PLATFORM_DECLARATIONS)
   get_filename_component(declaration_name "${declaration}" NAME_WE)
   list(APPEND VESK_PLATFORM_GUEST_SOURCES "${VESK_PLATFORM_GUEST_ROOT}/${declaration_name}.vesk")
-  list(APPEND _vesk_platform_commands COMMAND $<TARGET_FILE:vesk-bindgen> guest --output
+  list(APPEND _vesk_platform_commands COMMAND ${_vesk_platform_bindgen} guest --output
        "${VESK_PLATFORM_GUEST_ROOT}/${declaration_name}.vesk" "${declaration}" ${VESK_PLATFORM_DECLARATIONS})
 endforeach()
 add_custom_command(
   OUTPUT ${VESK_PLATFORM_GUEST_SOURCES}
   ${_vesk_platform_commands}
-  DEPENDS vesk-bindgen ${VESK_PLATFORM_DECLARATIONS}
+  DEPENDS ${_vesk_guest_bindgen} ${VESK_PLATFORM_DECLARATIONS}
   COMMENT "Generating the platform binding module's guest sources"
   VERBATIM)
 add_custom_target(vesk_platform_guest DEPENDS ${VESK_PLATFORM_GUEST_SOURCES})
 
 function(vesk_guest_artifact)
-  cmake_parse_arguments(ARG "" "NAME;OUTPUT;STANDARD_LIBRARY;RUNNER" "MODULES;BINDINGS;RUNNER_LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_TOOLS" "NAME;OUTPUT;STANDARD_LIBRARY;RUNNER" "MODULES;BINDINGS;RUNNER_LINKS" ${ARGN})
   if(NOT ARG_NAME OR NOT ARG_OUTPUT OR NOT ARG_MODULES)
     message(FATAL_ERROR "vesk_guest_artifact needs NAME, MODULES and OUTPUT")
   endif()
+  set(veskc_tool ${_vesk_guest_veskc})
+  set(bindgen_tool ${_vesk_guest_bindgen})
+  if(ARG_OWN_TOOLS)
+    set(veskc_tool veskc)
+    set(bindgen_tool vesk-bindgen)
+  endif()
+  _vesk_guest_tool(veskc_command ${veskc_tool})
+  _vesk_guest_tool(bindgen_command ${bindgen_tool})
   set(roots "")
   set(sources "")
   if(ARG_STANDARD_LIBRARY)
@@ -166,8 +215,8 @@ function(vesk_guest_artifact)
   add_custom_command(
     OUTPUT "${output}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${output_dir}"
-    COMMAND $<TARGET_FILE:veskc> --output "${output}" ${roots}
-    DEPENDS veskc ${sources}
+    COMMAND ${veskc_command} --output "${output}" ${roots}
+    DEPENDS ${veskc_tool} ${sources}
     COMMENT "Compiling guest program ${ARG_NAME}"
     VERBATIM)
   add_custom_target(${ARG_NAME} DEPENDS "${output}")
@@ -223,7 +272,7 @@ macro(_vesk_guest_program_with_bindings)
       set(guest_source "${generated_dir}/${declaration_name}.vesk")
       list(APPEND declarations "${declaration}")
       list(APPEND guest_sources "${guest_source}")
-      list(APPEND guest_commands COMMAND $<TARGET_FILE:vesk-bindgen> guest --output "${guest_source}" "${declaration}"
+      list(APPEND guest_commands COMMAND ${bindgen_command} guest --output "${guest_source}" "${declaration}"
            ${program_declarations})
     endforeach()
   endforeach()
@@ -241,7 +290,7 @@ macro(_vesk_guest_program_with_bindings)
       set(guest_source "${copy}/${declaration_name}.vesk")
       list(APPEND declarations "${declaration}")
       list(APPEND guest_sources "${guest_source}")
-      list(APPEND guest_commands COMMAND $<TARGET_FILE:vesk-bindgen> guest --output "${guest_source}" "${declaration}"
+      list(APPEND guest_commands COMMAND ${bindgen_command} guest --output "${guest_source}" "${declaration}"
            ${program_declarations})
     endforeach()
     list(APPEND roots "${copy}")
@@ -268,12 +317,24 @@ macro(_vesk_guest_program_with_bindings)
   set(shells_dir "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_shells")
   set(shells_header "${shells_dir}/${ARG_NAME}_shells.hpp")
   # The shells' application stubs (the shell section) depend on the shell
-  # manifest alone, and programs with the same shell lists have the same
-  # manifest: the first such program's section is compiled once, into a
-  # program part that the runner of every such program links, and each later
-  # program checks that its manifest is the first one's before its runner
-  # links that part.
-  string(SHA1 shell_key "${shell_lists}")
+  # manifest alone, and the manifest on the types that the lists' `shell`
+  # lines name: programs whose lists hold the same files with `shell` lines
+  # have the same manifest, whatever declaration files without them they add
+  # and in whatever order. The first such program's section is compiled once,
+  # into a program part that the runner of every such program links, and
+  # each later program checks that its manifest is the first one's before its
+  # runner links that part. The files are read here, so an edit of one
+  # configures the build again.
+  set(listing_files "")
+  foreach(list_file IN LISTS shell_lists)
+    file(STRINGS "${list_file}" shell_lines REGEX "^shell ")
+    if(shell_lines)
+      list(APPEND listing_files "${list_file}")
+    endif()
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${shell_lists})
+  list(SORT listing_files)
+  string(SHA1 shell_key "${listing_files}")
   get_property(shell_part GLOBAL PROPERTY "VESK_SHELL_SECTION:${shell_key}")
   set(first_with_shells OFF)
   if(NOT shell_part)
@@ -287,11 +348,11 @@ macro(_vesk_guest_program_with_bindings)
     OUTPUT "${output}" "${keys}" "${manifest}" "${links}" "${section}" "${shells_header}" ${guest_sources}
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${output_dir}" "${shells_dir}"
     ${guest_commands}
-    COMMAND $<TARGET_FILE:veskc> --output "${output}" --host-call-keys "${keys}" --shell-manifest "${manifest}"
+    COMMAND ${veskc_command} --output "${output}" --host-call-keys "${keys}" --shell-manifest "${manifest}"
             ${shell_options} ${generated_options} ${roots}
-    COMMAND $<TARGET_FILE:vesk-bindgen> tables --keys "${keys}" --output "${links}" --manifest "${manifest}"
+    COMMAND ${bindgen_command} tables --keys "${keys}" --output "${links}" --manifest "${manifest}"
             --shells-header "${shells_header}" --shell-section "${section}" ${declarations}
-    DEPENDS veskc vesk-bindgen ${sources} ${declarations} ${shell_lists}
+    DEPENDS ${veskc_tool} ${bindgen_tool} ${sources} ${declarations} ${shell_lists}
     COMMENT "Compiling guest program ${ARG_NAME} with its binding modules"
     VERBATIM)
   add_custom_target(${ARG_NAME} DEPENDS "${output}" "${links}" "${shells_header}")
