@@ -635,9 +635,16 @@ Value BodyLowering::lowerMemberCall(const syntax::Expression::Call& call, const 
     if (!ok || !receiver.node) return {nullptr, result};
     auto position =
         std::find(builtinCandidates.begin(), builtinCandidates.end(), chosen->function) - builtinCandidates.begin();
+    // A member that answers one of its type parameters (an annotation
+    // reader) learns that type from its site, as a generic intrinsic does.
+    std::optional<ir::CoreRuntimeType> produced;
+    if (chosen->function->returnType && chosen->function->returnType->as<ir::CoreType::Parameter>()) {
+      produced =
+          runtimeType(core::identity::CoreTypeRelations::nonNullable(chosen->seen(chosen->function->returnType)));
+    }
     return {std::make_shared<const CoreExpression::Intrinsic>(
                 index, genericIntrinsics[static_cast<std::size_t>(position)], receiver.node,
-                callArguments(*chosen, arguments, call.span, false), std::nullopt, std::vector<CoreTypePtr>{},
+                callArguments(*chosen, arguments, call.span, false), std::move(produced), std::vector<CoreTypePtr>{},
                 member.nullSafe, result),
             result};
   }

@@ -17,6 +17,8 @@ std::string_view enumName(HeapKind kind) {
     case HeapKind::FIELD: return "FIELD";
     case HeapKind::FIELD_CONTEXT: return "FIELD_CONTEXT";
     case HeapKind::FUNCTION_COMPLETION: return "FUNCTION_COMPLETION";
+    case HeapKind::PARAMETER: return "PARAMETER";
+    case HeapKind::PARAMETER_CONTEXT: return "PARAMETER_CONTEXT";
     case HeapKind::ARRAY: return "ARRAY";
     case HeapKind::LIST: return "LIST";
     case HeapKind::MAP: return "MAP";

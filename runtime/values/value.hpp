@@ -26,6 +26,8 @@ enum class HeapKind : std::uint8_t {
   FIELD,
   FIELD_CONTEXT,
   FUNCTION_COMPLETION,
+  PARAMETER,
+  PARAMETER_CONTEXT,
   ARRAY,
   LIST,
   MAP,

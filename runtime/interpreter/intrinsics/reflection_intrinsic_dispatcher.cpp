@@ -3,6 +3,8 @@
 #include "runtime/core/base/failure.hpp"
 #include "runtime/interpreter/intrinsics/intrinsic_operations.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/interpreter/program/guest_interceptors.hpp"
+#include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/records.hpp"
 #include "runtime/values/model/semantics.hpp"
 
@@ -173,6 +175,47 @@ Value functionCompletionSucceeded(const IntrinsicInvocation& call) {
       take::heap<values::FunctionCompletionValue>(call.receiver(), "completion receiver").succeeded());
 }
 
+// What a parameter interceptor reads of its context and its parameter.
+Value parameterContextParameter(const IntrinsicInvocation& call) {
+  return Value(take::heap<values::ParameterContextValue>(call.receiver(), "parameter context receiver").parameter());
+}
+
+const ParameterDeclaration& declarationOf(const values::ParameterValue& parameter) {
+  const auto* declaration = dynamic_cast<const ParameterDeclaration*>(parameter.record());
+  if (!declaration) internalError("parameter value names no prepared callable");
+  return *declaration;
+}
+
+Value parameterName(const IntrinsicInvocation& call) {
+  const auto& parameter = take::heap<values::ParameterValue>(call.receiver(), "parameter receiver");
+  return Value::string(values::GuestString::fromUtf8(parameter.name()));
+}
+
+Value parameterType(const IntrinsicInvocation& call) {
+  const auto& parameter = take::heap<values::ParameterValue>(call.receiver(), "parameter receiver");
+  const values::AnnotationRuntime* annotations = &declarationOf(parameter).runtime();
+  return Value(values::ClassValue::over(classType(parameter.parameterType(), annotations), parameter.parameterType(),
+                                        annotations));
+}
+
+// A function value over the declaring callable's root, as a function
+// reference makes one; a method's or a constructor's is unbound.
+Value parameterFunction(const IntrinsicInvocation& call) {
+  const auto& parameter = take::heap<values::ParameterValue>(call.receiver(), "parameter receiver");
+  const ParameterDeclaration& declaration = declarationOf(parameter);
+  return Value(values::Closure::make(call.state(), declaration.target(), parameter.callable(), std::nullopt,
+                                     declaration.unbound(), Value(), {}, {}, {}, declaration.functionType(),
+                                     &declaration.runtime()));
+}
+
+Value parameterAnnotation(const IntrinsicInvocation& call) {
+  const auto& parameter = take::heap<values::ParameterValue>(call.receiver(), "parameter receiver");
+  const ParameterDeclaration& declaration = declarationOf(parameter);
+  if (!declaration.declarationKey()) return Value::null();
+  return declaration.runtime().parameterAnnotation(*declaration.declarationKey(), parameter.index(),
+                                                   call.typeArgument(), call.run());
+}
+
 Value fieldIsPublic(const IntrinsicInvocation& call) {
   const auto& field = take::heap<values::FieldValue>(call.receiver(), "field receiver");
   return Value::boolean(fieldSource(field).publicField(field));
@@ -207,6 +250,11 @@ DirectIntrinsic::Implementation reflectionImplementationOf(IntrinsicId intrinsic
     case IntrinsicId::FIELD_IS_PUBLIC: return &fieldIsPublic;
     case IntrinsicId::FIELD_CONTEXT_FIELD: return &fieldContextField;
     case IntrinsicId::FUNCTION_COMPLETION_SUCCEEDED: return &functionCompletionSucceeded;
+    case IntrinsicId::PARAMETER_CONTEXT_PARAMETER: return &parameterContextParameter;
+    case IntrinsicId::PARAMETER_NAME: return &parameterName;
+    case IntrinsicId::PARAMETER_TYPE: return &parameterType;
+    case IntrinsicId::PARAMETER_FUNCTION: return &parameterFunction;
+    case IntrinsicId::PARAMETER_ANNOTATION: return &parameterAnnotation;
     case IntrinsicId::FIELD_HAS_ANNOTATION: return &fieldHasAnnotation;
     case IntrinsicId::FIELD_IDENTITY: return &mappingArgumentFailures<&fieldIdentity>;
     case IntrinsicId::FIELD_COPY: return &mappingArgumentFailures<&fieldCopy>;
@@ -221,6 +269,10 @@ bool readsTypeArgument(IntrinsicId intrinsic) {
     case IntrinsicId::FIELD_IS_PUBLIC:
     case IntrinsicId::FIELD_CONTEXT_FIELD:
     case IntrinsicId::FUNCTION_COMPLETION_SUCCEEDED:
+    case IntrinsicId::PARAMETER_CONTEXT_PARAMETER:
+    case IntrinsicId::PARAMETER_NAME:
+    case IntrinsicId::PARAMETER_TYPE:
+    case IntrinsicId::PARAMETER_FUNCTION:
     case IntrinsicId::FIELD_HAS_ANNOTATION:
     case IntrinsicId::FIELD_COPY: return false;
     default: return true;

@@ -97,6 +97,21 @@ Value ProgramAnnotationRuntime::annotation(const CoreTypePtr& type, const CoreTy
   return state.annotationExecution().value(*this, found->key(), found->values(), state);
 }
 
+Value ProgramAnnotationRuntime::parameterAnnotation(const std::string& declarationKey, std::int32_t index,
+                                                    const CoreTypePtr& annotationType,
+                                                    const ExecutionState& state) const {
+  const auto* declared = annotationType ? annotationType->as<ir::CoreType::Declared>() : nullptr;
+  const auto* user = declared ? declared->constructor()->as<ir::CoreTypeConstructor::User>() : nullptr;
+  if (!user) return Value::null();
+  const DefinitionId annotation = resolveExternal(user->definition());
+  ApplicationKey key(annotation, ir::AnnotationTarget::PARAMETER,
+                     core::encoding::AnnotatedDeclaration::parameter(declarationKey, index));
+  auto found = applications_.find(key);
+  if (found == applications_.end()) return Value::null();
+  if (program_->annotationPolicy(annotation).retention() != ir::AnnotationRetention::RUNTIME) return Value::null();
+  return state.annotationExecution().value(*this, found->first, found->second.values, state);
+}
+
 void ProgramAnnotationRuntime::rememberAnnotation(const ApplicationKey& key, Value object) const {
   std::lock_guard lock(annotationObjectsLock_);
   annotationObjects_.insert_or_assign(key, std::move(object));

@@ -339,6 +339,12 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // an ancestor for an inherited one), or the guest null value when there is
   // none or its retention is not RUNTIME. "reflected type must be declared".
   Value annotation(const CoreTypePtr& type, const CoreTypePtr& annotationType, const ExecutionState& state) const;
+  // The same for the parameter at `index` of the callable whose declaration
+  // key is `declarationKey`: the guest null value without such an
+  // application of RUNTIME retention or for an annotation type that is no
+  // program type.
+  Value parameterAnnotation(const std::string& declarationKey, std::int32_t index, const CoreTypePtr& annotationType,
+                            const ExecutionState& state) const;
   // A new object of the application, made by the annotation type's first
   // constructor with the converted values; its failures pass out.
   values::Ref<values::ObjectValue> createAnnotation(const ApplicationKey& key, const AnnotationValues& values,

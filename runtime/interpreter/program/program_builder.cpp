@@ -178,7 +178,7 @@ std::shared_ptr<const PreparedProgram> ProgramBuilder::Work::run() {
   }
   prepared_->locations_ = std::make_shared<const RuntimeSourceMap>(std::move(locations));
 
-  // Parameter interceptors are not run by this interpreter: a program that
+  // Function interceptors are not run by this interpreter: a program that
   // has them is refused rather than run without them.
   for (const auto& group : program().groups()) {
     for (const auto& definition : group->definitions()) refuseInterceptors(*definition);
@@ -243,9 +243,6 @@ void ProgramBuilder::Work::refuseInterceptors(const CoreDefinition& definition) 
   };
   if (const auto* callable = definition.as<CoreDefinition::Callable>()) {
     if (!callable->interceptors().empty()) refuse("a callable");
-    for (const auto& parameter : callable->parameters()) {
-      if (!parameter.interceptors().empty()) refuse("parameter " + parameter.name());
-    }
   }
 }
 

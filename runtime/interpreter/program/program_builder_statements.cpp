@@ -1,5 +1,7 @@
 #include "runtime/interpreter/program/program_builder_work.hpp"
 
+#include "runtime/values/model/semantics.hpp"
+
 namespace vesk::interpreter {
 
 void ProgramBuilder::Work::prepareRoot(const ir::CoreDefinitionOccurrence& occurrence, const TracedRoot& root) {
@@ -11,8 +13,59 @@ void ProgramBuilder::Work::prepareRoot(const ir::CoreDefinitionOccurrence& occur
   for (std::int32_t local : callable->captureLocals()) parameters.push_back(body.binding(local));
   for (const auto& parameter : callable->parameters()) parameters.push_back(body.binding(parameter.localIndex()));
   for (std::int32_t local : callable->reifiedTypeLocals()) parameters.push_back(body.binding(local));
+  StatementPtr statements = block(body, callable->body());
+  const auto& declared = callable->parameters();
+  if (std::any_of(declared.begin(), declared.end(), [](const auto& p) { return !p.interceptors().empty(); })) {
+    statements = parameterPrologue(body, std::move(statements));
+  }
   root.mutableRoot().prepare(std::move(parameters), static_cast<std::int32_t>(callable->locals().size()),
-                             block(body, callable->body()));
+                             std::move(statements));
+}
+
+StatementPtr ProgramBuilder::Work::parameterPrologue(const Body& body, StatementPtr statements) {
+  if (!parameterInterceptorSlots_) parameterInterceptorSlots_ = interceptorSlots("ParameterInterceptor");
+  const CoreDefinition::Callable& callable = body.callable;
+  const DefinitionId& owner = body.definition;
+  const ir::CoreDefinitionOccurrence& occurrence = body.occurrence;
+  // The parameters' `function()`: a std.core.Function of the root's
+  // signature, in which a method's or a constructor's receiver comes first.
+  std::vector<CoreTypePtr> parameterTypes;
+  if (callable.receiverType()) parameterTypes.push_back(runtimeForm(*callable.receiverType(), owner));
+  for (const auto& parameter : callable.parameters()) parameterTypes.push_back(runtimeForm(parameter.type(), owner));
+  CoreTypePtr signature = std::make_shared<const ir::CoreType::Function>(
+      runtimeForm(callable.returnType(), owner), std::move(parameterTypes), ir::CoreNullability::NON_NULL);
+  CoreTypePtr functionType =
+      values::builtinDeclared("std.core.Function", {std::move(signature)}, ir::CoreValueCategory::IDENTITY);
+  auto declaration = std::make_shared<const ParameterDeclaration>(
+      prepared_->root(occurrence.id()), std::move(functionType), callable.receiverType().has_value(),
+      occurrence.origin().declarationIdentity(), *annotations_);
+
+  std::vector<InterceptedParameter> intercepted;
+  const auto& parameters = callable.parameters();
+  for (std::size_t index = 0; index < parameters.size(); ++index) {
+    const auto& parameter = parameters[index];
+    if (parameter.interceptors().empty()) continue;
+    CoreTypePtr type = runtimeForm(parameter.type(), owner);
+    ParameterParts parts{values::builtinDeclared("std.core.Parameter", {type}, ir::CoreValueCategory::VALUE),
+                         occurrence.id(),
+                         static_cast<std::int32_t>(index),
+                         parameter.name(),
+                         type,
+                         declaration};
+    InterceptedParameter entry{body.binding(parameter.localIndex()), static_cast<std::int32_t>(index), {}};
+    for (const auto& interceptor : parameter.interceptors()) {
+      const DefinitionId annotation = resolve(interceptor.annotation(), owner);
+      const auto* aggregate = program().definition(annotation)->as<CoreDefinition::Aggregate>();
+      if (!aggregate) throw core::IllegalStateFailure("interceptor names no annotation type: " + annotation.toString());
+      entry.interceptors.push_back(std::make_shared<const GuestParameterInterceptor>(
+          *annotations_, identity_->id(annotation), interceptor.values(), aggregate->nominalType().name(),
+          *parameterInterceptorSlots_, parts));
+    }
+    intercepted.push_back(std::move(entry));
+  }
+  return std::make_unique<ParameterPrologue>(NodePlace(occurrence.id(), 0), std::move(intercepted),
+                                             occurrence.role() == CoreDefinitionRole::CONSTRUCTOR,
+                                             std::move(statements));
 }
 
 StatementPtr ProgramBuilder::Work::block(const Body& body, const ir::CoreBlockPtr& block) {

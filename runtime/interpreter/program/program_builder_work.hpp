@@ -99,7 +99,7 @@ class ProgramBuilder::Work {
     return program().resolve(reference, owner);
   }
   DefinitionId resolveType(const CoreTypePtr& type, const DefinitionId& owner) const;
-  // Fails when a parameter of `definition` has interceptors.
+  // Fails when `definition` is a callable with interceptors of its own.
   static void refuseInterceptors(const CoreDefinition& definition);
   const DefinitionOccurrenceId& firstOccurrence(const DefinitionId& definition) const;
 
@@ -122,6 +122,9 @@ class ProgramBuilder::Work {
   void buildBuiltinDispatch();
   // The prepared write interceptors of `field` of the aggregate `owner`.
   std::vector<values::FieldInterceptorPtr> fieldInterceptors(const ir::CoreField& field, const DefinitionId& owner);
+  // The root's body behind the prologue that runs its parameters'
+  // interceptors.
+  StatementPtr parameterPrologue(const Body& body, StatementPtr statements);
   // The slots of `before` and `after` of std.annotation's `protocol`.
   InterceptorSlots interceptorSlots(std::string_view protocol) const;
   MethodDispatchNode dispatchNode(const DefinitionId& slot) const {
@@ -167,6 +170,7 @@ class ProgramBuilder::Work {
   std::unordered_map<std::pair<DefinitionId, std::int32_t>, values::FieldKey, building::FieldKeyIndex> fieldKeys_;
   std::map<core::abi::IntrinsicId, values::IntrinsicOperationPtr> intrinsics_;
   std::optional<InterceptorSlots> fieldInterceptorSlots_;
+  std::optional<InterceptorSlots> parameterInterceptorSlots_;
   // Every run-time type the program is prepared with, one object per
   // canonical encoding (runtimeForm): equal types are one pointer.
   mutable std::unordered_map<std::string, CoreTypePtr> runtimeTypes_;

@@ -35,6 +35,17 @@ struct Signature {
   failAt("UNSUPPORTED-FUNCTION", "function must be a top-level function or bound method", "$");
 }
 
+// The function type a function value is typed by: its own type, or the
+// signature of a std.core.Function (a parameter's `function()`); else nullptr.
+const CoreType::Function* functionTypeOf(const values::Closure& function) {
+  const CoreTypePtr& type = function.functionType();
+  if (const auto* own = type->as<CoreType::Function>()) return own;
+  const auto* declared = type->as<CoreType::Declared>();
+  const auto* builtin = declared ? declared->constructor()->as<core::ir::CoreTypeConstructor::Builtin>() : nullptr;
+  if (!builtin || builtin->id().value() != "std.core.Function" || declared->arguments().size() != 1) return nullptr;
+  return declared->arguments().front()->as<CoreType::Function>();
+}
+
 // The signature of `function`; throws ShapeException and FormatFailure.
 Signature signatureOf(const ProgramAnnotationRuntime& annotations, const values::Closure& function) {
   const auto& declaration = function.sourceDeclaration();
@@ -43,7 +54,7 @@ Signature signatureOf(const ProgramAnnotationRuntime& annotations, const values:
   }
   const std::optional<RuntimeProgram::Callable> callable =
       annotations.program().callable(declaration->representative());
-  const auto* type = function.functionType()->as<CoreType::Function>();
+  const CoreType::Function* type = functionTypeOf(function);
   if (!callable || !type || type->parameterTypes().size() != callable->parameters().size()) unsupportedFunction();
 
   const SerializationRuntime& shapes = MapperEngine::of(annotations).serialization();

@@ -6,7 +6,8 @@
 // The function is a function value over a guest callable: a top-level
 // function or a bound method reference (a lambda or an extension works the
 // same way). Its parameters are named by the callable's declaration and typed
-// by the function value's own type; every parameter type and the result type
+// by the function value's own type (a function type, or a std.core.Function
+// of one, as a parameter's `function()` is); every parameter type and the result type
 // must have a serialization shape, and a result of Void is written as null.
 //
 // The schema is an object schema of the 2020-12 dialect (json_schema.hpp):

@@ -209,6 +209,52 @@ std::string FunctionCompletionValue::toString() const {
       .str();
 }
 
+ParameterValue::ParameterValue(core::ir::CoreTypePtr type, core::ids::DefinitionOccurrenceId callable,
+                               std::int32_t index, std::string name, core::ir::CoreTypePtr parameterType,
+                               std::shared_ptr<const ParameterRecord> record)
+    : HeapValue(kKind),
+      type_(requireNonNull(std::move(type), "type")),
+      callable_(callable),
+      index_(index),
+      name_(std::move(name)),
+      parameterType_(requireNonNull(std::move(parameterType), "parameterType")),
+      record_(std::move(record)) {
+  if (index_ < 0) throw core::InvalidArgumentFailure("parameter index must not be negative");
+}
+bool ParameterValue::sameRecord(const ParameterValue& other) const {
+  return sameType(type_, other.type_) && callable_ == other.callable_ && index_ == other.index_ &&
+         name_ == other.name_ && sameType(parameterType_, other.parameterType_);
+}
+std::size_t ParameterValue::recordHash() const noexcept {
+  return core::hashAll(type_->hash(), callable_, index_, name_, parameterType_->hash());
+}
+std::string ParameterValue::toString() const {
+  return RecordText("ParameterValue")
+      .field("type", recordTypeText(type_))
+      .field("callable", callable_)
+      .field("index", index_)
+      .field("name", name_)
+      .field("parameterType", recordTypeText(parameterType_))
+      .str();
+}
+
+ParameterContextValue::ParameterContextValue(core::ir::CoreTypePtr type, Ref<ParameterValue> parameter)
+    : HeapValue(kKind), type_(requireNonNull(std::move(type), "type")), parameter_(std::move(parameter)) {
+  if (!parameter_) throw core::NullPointerFailure("parameter");
+}
+bool ParameterContextValue::sameRecord(const ParameterContextValue& other) const {
+  return sameType(type_, other.type_) && parameter_->sameRecord(*other.parameter_);
+}
+std::size_t ParameterContextValue::recordHash() const noexcept {
+  return core::hashAll(type_->hash(), parameter_->recordHash());
+}
+std::string ParameterContextValue::toString() const {
+  return RecordText("ParameterContextValue")
+      .field("type", recordTypeText(type_))
+      .field("parameter", parameter_->toString())
+      .str();
+}
+
 // ---------------------------------------------------------------------------
 // Enum values
 

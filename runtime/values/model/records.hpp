@@ -274,6 +274,65 @@ class FunctionCompletionValue final : public HeapValue {
   bool succeeded_;
 };
 
+// What the maker of a parameter value keeps about the parameter's callable,
+// shared by the values made for it. Opaque here; it must be immutable.
+class ParameterRecord {
+ public:
+  virtual ~ParameterRecord() = default;
+};
+
+// One parameter of a guest callable: the callable's occurrence, the
+// parameter's position among its declared parameters, its name and its
+// declared type.
+class ParameterValue final : public HeapValue {
+ public:
+  static constexpr HeapKind kKind = HeapKind::PARAMETER;
+  // "type", "parameterType", then "parameter index must not be negative".
+  ParameterValue(core::ir::CoreTypePtr type, core::ids::DefinitionOccurrenceId callable, std::int32_t index,
+                 std::string name, core::ir::CoreTypePtr parameterType,
+                 std::shared_ptr<const ParameterRecord> record = nullptr);
+
+  // std.core.Parameter of the parameter's type.
+  const core::ir::CoreTypePtr& type() const noexcept { return type_; }
+  const core::ids::DefinitionOccurrenceId& callable() const noexcept { return callable_; }
+  std::int32_t index() const noexcept { return index_; }
+  const std::string& name() const noexcept { return name_; }
+  const core::ir::CoreTypePtr& parameterType() const noexcept { return parameterType_; }
+  // The maker's record, or nullptr. Not part of the value: equality and
+  // hash ignore it.
+  const ParameterRecord* record() const noexcept { return record_.get(); }
+
+  bool sameRecord(const ParameterValue& other) const;
+  std::size_t recordHash() const noexcept;
+  bool mayHoldChildren() const noexcept override { return false; }
+  std::string toString() const override;
+
+ private:
+  core::ir::CoreTypePtr type_;
+  core::ids::DefinitionOccurrenceId callable_;
+  std::int32_t index_;
+  std::string name_;
+  core::ir::CoreTypePtr parameterType_;
+  std::shared_ptr<const ParameterRecord> record_;
+};
+
+class ParameterContextValue final : public HeapValue {
+ public:
+  static constexpr HeapKind kKind = HeapKind::PARAMETER_CONTEXT;
+  // "type", then "parameter".
+  ParameterContextValue(core::ir::CoreTypePtr type, Ref<ParameterValue> parameter);
+  const core::ir::CoreTypePtr& type() const noexcept { return type_; }
+  const Ref<ParameterValue>& parameter() const noexcept { return parameter_; }
+  bool sameRecord(const ParameterContextValue& other) const;
+  std::size_t recordHash() const noexcept;
+  bool mayHoldChildren() const noexcept override { return false; }
+  std::string toString() const override;
+
+ private:
+  core::ir::CoreTypePtr type_;
+  Ref<ParameterValue> parameter_;
+};
+
 class EnumValue final : public HeapValue {
  public:
   static constexpr HeapKind kKind = HeapKind::ENUM;

@@ -397,6 +397,9 @@ bool equal(const Value& left, const Value& right) {
       return static_cast<FieldContextValue*>(a)->sameRecord(*static_cast<FieldContextValue*>(b));
     case HeapKind::FUNCTION_COMPLETION:
       return static_cast<FunctionCompletionValue*>(a)->sameRecord(*static_cast<FunctionCompletionValue*>(b));
+    case HeapKind::PARAMETER: return static_cast<ParameterValue*>(a)->sameRecord(*static_cast<ParameterValue*>(b));
+    case HeapKind::PARAMETER_CONTEXT:
+      return static_cast<ParameterContextValue*>(a)->sameRecord(*static_cast<ParameterContextValue*>(b));
     case HeapKind::NATIVE_ITERATOR:
     case HeapKind::CLOSURE: return false;
   }
@@ -495,6 +498,8 @@ std::int32_t hash(const Value& value) {
     case HeapKind::FIELD: return low32(static_cast<FieldValue*>(heap)->recordHash());
     case HeapKind::FIELD_CONTEXT: return low32(static_cast<FieldContextValue*>(heap)->recordHash());
     case HeapKind::FUNCTION_COMPLETION: return low32(static_cast<FunctionCompletionValue*>(heap)->recordHash());
+    case HeapKind::PARAMETER: return low32(static_cast<ParameterValue*>(heap)->recordHash());
+    case HeapKind::PARAMETER_CONTEXT: return low32(static_cast<ParameterContextValue*>(heap)->recordHash());
     case HeapKind::NATIVE_ITERATOR:
     case HeapKind::CLOSURE: return identityHash(heap);
   }
@@ -534,6 +539,8 @@ CoreTypePtr runtimeType(const Value& value) {
     case HeapKind::FIELD: return static_cast<FieldValue*>(heap)->type();
     case HeapKind::FIELD_CONTEXT: return static_cast<FieldContextValue*>(heap)->type();
     case HeapKind::FUNCTION_COMPLETION: return nullptr;
+    case HeapKind::PARAMETER: return static_cast<ParameterValue*>(heap)->type();
+    case HeapKind::PARAMETER_CONTEXT: return static_cast<ParameterContextValue*>(heap)->type();
     case HeapKind::ARRAY:
     case HeapKind::LIST:
     case HeapKind::MAP:

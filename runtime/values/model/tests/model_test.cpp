@@ -55,6 +55,40 @@ TEST(GuestRecordsTest, ConstructorChecks) {
   EXPECT_EQ(modelFailureText([&] { field->snapshot(); }), "java.lang.NullPointerException: binding");
 }
 
+// A parameter is the same parameter whoever made the value: equality and
+// hash read its fields, never the maker's record.
+TEST(GuestRecordsTest, ParametersAreEqualByTheirFields) {
+  auto type = WellKnownTypes::integerType();
+  auto text = builtinDeclared("std.core.String", {}, CoreValueCategory::VALUE);
+  auto parameterType = builtinDeclared("std.core.Parameter", {type}, CoreValueCategory::VALUE);
+  auto contextType = builtinDeclared("std.core.ParameterContext", {}, CoreValueCategory::IDENTITY);
+  core::ids::DefinitionOccurrenceId callable(testing::definition(1), 0);
+  core::ids::DefinitionOccurrenceId other(testing::definition(2), 0);
+  struct Record final : ParameterRecord {};
+  auto parameter = [&](core::ids::DefinitionOccurrenceId owner, std::int32_t index, std::string name,
+                       core::ir::CoreTypePtr declared) {
+    return Value(makeRef<ParameterValue>(parameterType, owner, index, std::move(name), std::move(declared),
+                                         std::make_shared<const Record>()));
+  };
+  const Value count = parameter(callable, 0, "count", type);
+  EXPECT_TRUE(equal(count, parameter(callable, 0, "count", type)));
+  EXPECT_EQ(hash(count), hash(parameter(callable, 0, "count", type)));
+  for (const Value& differing : {parameter(other, 0, "count", type), parameter(callable, 1, "count", type),
+                                 parameter(callable, 0, "size", type), parameter(callable, 0, "count", text)}) {
+    EXPECT_FALSE(equal(count, differing)) << differing.heap()->toString();
+  }
+  auto context = [&](const Value& of) {
+    return Value(makeRef<ParameterContextValue>(contextType, Ref<ParameterValue>(of.as<ParameterValue>())));
+  };
+  EXPECT_TRUE(equal(context(count), context(parameter(callable, 0, "count", type))));
+  EXPECT_FALSE(equal(context(count), context(parameter(callable, 1, "count", type))));
+  EXPECT_EQ(runtimeType(count), parameterType);
+  EXPECT_EQ(modelFailureText([&] { ParameterValue(parameterType, callable, -1, "count", type); }),
+            "java.lang.IllegalArgumentException: parameter index must not be negative");
+  EXPECT_EQ(modelFailureText([&] { ParameterContextValue(contextType, nullptr); }),
+            "java.lang.NullPointerException: parameter");
+}
+
 class RecordingTarget final : public CallTarget {
  public:
   mutable std::vector<FrameArgument> seen;
