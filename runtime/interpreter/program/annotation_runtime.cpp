@@ -156,6 +156,13 @@ DefinitionId ProgramAnnotationRuntime::resolveExternal(const core::ids::CoreDefi
   return identity_->id(external->definition());
 }
 
+const std::vector<core::ir::CoreTypeParameter>* ProgramAnnotationRuntime::typeParameters(
+    const DefinitionId& definition) const {
+  if (!schema_) return nullptr;
+  auto found = schema_->contracts().find(definition);
+  return found == schema_->contracts().end() ? nullptr : &found->second->parameters();
+}
+
 values::TypeFingerprintPtr ProgramAnnotationRuntime::typeFingerprint(const CoreTypePtr& type) const {
   if (!type) throw core::NullPointerFailure("type");
   {

@@ -298,6 +298,7 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // not unique" for none or several.
   core::ir::CoreConstructorParameters constructorParameters(const DefinitionId& constructor) const;
   const core::identity::CoreTypeRelations* typeRelations() const noexcept override { return relations_.get(); }
+  const std::vector<core::ir::CoreTypeParameter>* typeParameters(const DefinitionId& definition) const override;
   const ProgramAnnotationRuntime* programRuntime() const noexcept override { return this; }
 
   // ---- Applications.

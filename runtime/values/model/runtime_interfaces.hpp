@@ -152,6 +152,13 @@ class AnnotationRuntime {
   virtual TypeFingerprintPtr typeFingerprint(const core::ir::CoreTypePtr& type) const = 0;
   // The program's type relations, or nullptr.
   virtual const core::identity::CoreTypeRelations* typeRelations() const noexcept = 0;
+  // The type parameters of the contract of a user type (by runtime
+  // identity), or nullptr when the runtime keeps no contract for it.
+  virtual const std::vector<core::ir::CoreTypeParameter>* typeParameters(
+      const core::ids::DefinitionId& definition) const {
+    (void)definition;
+    return nullptr;
+  }
   // This runtime as a compiled program's, or nullptr (tools and tests that
   // describe declarations of their own).
   virtual const interpreter::ProgramAnnotationRuntime* programRuntime() const noexcept { return nullptr; }

@@ -55,6 +55,18 @@ bool sameEntries(const std::vector<std::pair<FieldKey, Value>>& a, const std::ve
 
 }  // namespace
 
+bool MigrationContext::StateField::operator==(const StateField& other) const {
+  if (!(key == other.key)) return false;
+  if (!type || !other.type) return !type && !other.type;
+  return type == other.type || *type == *other.type;
+}
+
+std::size_t MigrationContext::StateField::hash() const noexcept { return 31 * key.hash() + (type ? type->hash() : 0); }
+
+std::string MigrationContext::StateField::toString() const {
+  return "StateField[key=" + key.toString() + ", type=" + (type ? type->toString() : "null") + "]";
+}
+
 StateTransactionAccess& RuntimeStateTransactions::open(const std::vector<Value>& roots,
                                                        const RunServices& execution) const {
   std::erase_if(transactions.prepared, [](const RuntimeStateTransaction::Ptr& held) { return held->closed(); });
