@@ -135,10 +135,13 @@ values::AggregateInfoPtr ProgramAnnotationRuntime::aggregateInfoOf(const values:
 
 void ProgramAnnotationRuntime::indexAggregateInfos() {
   infosByAnyId_.clear();
-  // A definition id the identity table maps answers its identity's info...
-  for (const auto& [definition, identity] : identity_->typeIdentities()) {
-    auto found = infos_.find(identity);
-    if (found != infos_.end()) infosByAnyId_.emplace(definition, found->second);
+  // A definition id the identity table maps (an earlier revision's linked
+  // ones included) answers its identity's info...
+  for (const auto* table : {&identity_->typeIdentities(), &identity_->linkedIdentities()}) {
+    for (const auto& [definition, identity] : *table) {
+      auto found = infos_.find(identity);
+      if (found != infos_.end()) infosByAnyId_.emplace(definition, found->second);
+    }
   }
   // ...and every other id its own.
   for (const auto& [identity, info] : infos_) {
