@@ -33,7 +33,7 @@ class FieldKeySet {
   std::unordered_set<values::FieldKey, values::FieldKeyHash> members_;
 };
 
-class ObjectMigrationContext final : public values::MigrationContext {
+class ObjectMigrationContext final : public values::ObjectMigration {
  public:
   // `source` is the object's visible view when the move begins, `target` a
   // view staged for (targetInfo, its type) over the same state.

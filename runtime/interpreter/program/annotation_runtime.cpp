@@ -166,6 +166,41 @@ const std::vector<core::ir::CoreTypeParameter>* ProgramAnnotationRuntime::typePa
   return found == schema_->contracts().end() ? nullptr : &found->second->parameters();
 }
 
+std::shared_ptr<const values::AnnotationRuntime::EnumShape> ProgramAnnotationRuntime::enumShape(
+    const DefinitionId& enumeration) const {
+  {
+    std::lock_guard lock(enumShapeLock_);
+    auto found = enumShapes_.find(enumeration);
+    if (found != enumShapes_.end()) return found->second;
+  }
+  std::shared_ptr<EnumShape> shape;
+  const core::identity::CoreRuntimeSchema::TypeContract* contract = nullptr;
+  if (schema_) {
+    auto found = schema_->contracts().find(enumeration);
+    if (found != schema_->contracts().end()) contract = found->second.get();
+  }
+  const core::ir::CoreDefinitionPtr& definition =
+      identity_->artifact().program()->definition(identity_->source(enumeration));
+  const auto* declared = definition ? definition->as<core::ir::CoreDefinition::Enum>() : nullptr;
+  if (declared && contract) {
+    shape = std::make_shared<EnumShape>();
+    shape->name = declared->nominalType().name();
+    shape->typeParameters = contract->parameters();
+    // In declaration order; the contract gives each variant's payload types
+    // in runtime form.
+    for (const auto& variant : declared->variants()) {
+      std::vector<CoreTypePtr> payload;
+      auto fields = contract->variants().find(variant.key());
+      if (fields != contract->variants().end()) {
+        for (const auto& field : fields->second) payload.push_back(field.type());
+      }
+      shape->variants.emplace_back(variant.key(), std::move(payload));
+    }
+  }
+  std::lock_guard lock(enumShapeLock_);
+  return enumShapes_.try_emplace(enumeration, std::move(shape)).first->second;
+}
+
 values::TypeFingerprintPtr ProgramAnnotationRuntime::typeFingerprint(const CoreTypePtr& type) const {
   if (!type) throw core::NullPointerFailure("type");
   {

@@ -34,12 +34,9 @@ namespace vesk::values {
 
 class RuntimeStateTransaction;
 
-// A migration in progress: an object (or an enum value) carried to a new
-// representation. The transaction answers an object context's target view
-// and information as the object's visible ones, checks it before the commit
-// writes anything, publishes its target at the outermost commit, and closes
-// it unless a parent transaction takes it over. A type's converter works on
-// it through the guest's migration state.
+// A migration in progress: an object or an enum value carried to a new
+// representation. A type's converter works on it through the guest's
+// migration state.
 class MigrationContext {
  public:
   // One field of the previous or of the target layout.
@@ -77,15 +74,22 @@ class MigrationContext {
   virtual std::optional<std::string> variant() = 0;
   // Stages a value for a target field declared as `fieldType`.
   virtual void write(const FieldKey& key, const core::ir::CoreTypePtr& fieldType, const Value& value) = 0;
+};
 
-  // What the transaction needs of an object context.
+// An object carried to a new layout in a transaction (made by the layout
+// preparation). The transaction answers its target view and information as
+// the object's visible ones, checks it before the commit writes anything,
+// publishes its target at the outermost commit, and closes it unless a
+// parent transaction takes it over.
+class ObjectMigration : public MigrationContext {
+ public:
   virtual RuntimeObjectState& state() const = 0;
   virtual const ViewMapPtr& targetView() const = 0;
   virtual const AggregateInfoPtr& targetInfo() const = 0;
   // Fails when the target is not completely covered.
   virtual void validateCoverage() = 0;
 };
-using MigrationContextPtr = std::shared_ptr<MigrationContext>;
+using ObjectMigrationPtr = std::shared_ptr<ObjectMigration>;
 
 // What the transaction needs of the migration machinery: laying an object
 // out anew, and carrying retained values to their current types. A
@@ -185,12 +189,12 @@ class RuntimeStateTransaction final : public StateTransactionAccess {
 
   // Registers an object moved to a new layout in this transaction; replaces
   // an earlier context of the same state in the identity map.
-  void addMigration(MigrationContextPtr context);
+  void addMigration(ObjectMigrationPtr context);
   // The context of `state` here or in an ancestor, or nullptr.
-  MigrationContext* migration(const RuntimeObjectState& state) const;
+  ObjectMigration* migration(const RuntimeObjectState& state) const;
   // The context of `state` registered in this transaction itself, or nullptr.
-  MigrationContext* ownMigration(const RuntimeObjectState& state) const;
-  const std::vector<MigrationContextPtr>& contexts() const noexcept { return contexts_; }
+  ObjectMigration* ownMigration(const RuntimeObjectState& state) const;
+  const std::vector<ObjectMigrationPtr>& contexts() const noexcept { return contexts_; }
 
   // The retained values queued for transformation at commit.
   void queueRetained(Value value) { retained_.push_back(std::move(value)); }
@@ -234,8 +238,8 @@ class RuntimeStateTransaction final : public StateTransactionAccess {
   std::unordered_map<const StateCell*, std::size_t> cellIndex_;
   std::unordered_set<const StateCell*> freshCells_;
   std::vector<std::pair<StateCell*, CellValue>> cellValues_;
-  std::unordered_map<const RuntimeObjectState*, MigrationContextPtr> migrations_;
-  std::vector<MigrationContextPtr> contexts_;
+  std::unordered_map<const RuntimeObjectState*, ObjectMigrationPtr> migrations_;
+  std::vector<ObjectMigrationPtr> contexts_;
   std::vector<std::function<void()>> afterCommit_;
   bool closed_ = false;
   bool committed_ = false;

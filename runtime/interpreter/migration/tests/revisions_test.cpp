@@ -14,6 +14,7 @@
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/encoding/program_artifact.hpp"
 #include "runtime/interpreter/intrinsics/artifact_builder_options.hpp"
+#include "runtime/interpreter/migration/enum_migration_context.hpp"
 #include "runtime/interpreter/migration/program_state_migration.hpp"
 #include "runtime/interpreter/program/program_execution.hpp"
 #include "runtime/interpreter/program/testing/run_support.hpp"
@@ -166,6 +167,64 @@ TEST_F(RevisionsTest, ChangesNoLayoutCanMakeAloneAreRefused) {
     EXPECT_EQ(failureText([&] { carry(*object); }), c.failure(*object, b.info(*object))) << c.function;
     EXPECT_EQ(object->state().published().view, published) << c.function << ": the published state stays";
   }
+}
+
+TEST_F(RevisionsTest, AnUnchangedEnumVariantIsReMadeUnderTheSecondRevision) {
+  Ref<values::EnumValue> red = Ref<values::EnumValue>(a.call("red").as<values::EnumValue>());
+  const values::AnnotationRuntime* targets = &b.prepared().annotations();
+  EnumMigrationContext context(red, targets);
+  ASSERT_TRUE(context.compatible());
+  EXPECT_EQ(failureText([&] { context.validate(); }), "Migration has not supplied an enum replacement");
+  context.adoptCompatible();
+  context.validate();
+  const values::EnumValue& adopted = *context.replacement();
+  EXPECT_EQ(adopted.annotations(), targets);
+  EXPECT_EQ(adopted.enumName(), "Color");
+  EXPECT_EQ(adopted.variantKey(), "Red");
+  EXPECT_EQ(*context.targetType(), *red->type());
+}
+
+TEST_F(RevisionsTest, AChangedEnumVariantTakesOnlyAReplacementOfTheSecondRevision) {
+  Ref<values::EnumValue> custom = Ref<values::EnumValue>(a.call("custom", {Value::integer(3)}).as<values::EnumValue>());
+  const core::ir::CoreTypePtr& integer = core::ir::WellKnownTypes::integerType();
+  EnumMigrationContext context(custom, &b.prepared().annotations());
+  EXPECT_FALSE(context.compatible()) << "the payload type changed";
+  EXPECT_EQ(context.variant(), "Custom");
+  EXPECT_EQ(context.readPayload(0, integer).asInteger(), 3);
+  EXPECT_EQ(context.readPayload(0, core::ir::WellKnownTypes::dynamicType()).asInteger(), 3) << "a wider type";
+
+  const Value underA = a.call("custom", {Value::integer(3)});
+  const Value underB = b.call("custom", {Value::longValue(3)});
+  const Value red = b.call("red");
+  struct Case {
+    const char* name;
+    std::function<void()> step;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"an index past the payload", [&] { context.readPayload(1, integer); },
+       "Migration source enum payload index is outside its schema: 1"},
+      {"a narrower type", [&] { context.readPayload(0, core::ir::WellKnownTypes::doubleType()); },
+       "Migration source enum payload type does not match: 0"},
+      {"a field read", [&] { context.read(values::FieldKey(custom->definition(), "value"), integer); },
+       "An enum migration uses indexed payload reads"},
+      {"a field write", [&] { context.write(values::FieldKey(custom->definition(), "value"), integer, red); },
+       "An enum migration requires a replacement representation"},
+      {"a value of the first revision", [&] { context.replace(underA); },
+       "Migration replacement must use the candidate enum schema"},
+      {"another kind of value", [&] { context.replace(Value::integer(3)); },
+       "Migration replacement must be the same nominal enum"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(failureText(c.step), c.failure) << c.name;
+  EXPECT_EQ(context.replacement(), nullptr) << "nothing refused is staged";
+
+  context.replace(underB);
+  context.validate();
+  EXPECT_EQ(context.replacement()->field(0).asLong(), 3);
+  EXPECT_EQ(context.variant(), "Custom");
+  context.close();
+  EXPECT_EQ(failureText([&] { context.variant(); }), "Migration state is no longer active");
+  EXPECT_EQ(failureText([&] { context.replace(red); }), "Migration state is no longer active");
 }
 
 }  // namespace

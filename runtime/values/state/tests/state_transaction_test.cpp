@@ -324,7 +324,7 @@ TEST_F(StateTransactionTest, ConfigurationJournalsAreWrittenBackOnlyWhenChanged)
 }
 
 // A migration context that records what the transaction does with it.
-class RecordingContext final : public MigrationContext {
+class RecordingContext final : public ObjectMigration {
  public:
   RecordingContext(RuntimeObjectState& state, ViewMapPtr target, AggregateInfoPtr info, std::string& log,
                    std::string name)
