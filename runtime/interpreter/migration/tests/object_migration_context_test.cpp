@@ -16,6 +16,7 @@
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/interpreter/migration/program_state_migration.hpp"
+#include "runtime/interpreter/migration/tests/migration_test_support.hpp"
 #include "runtime/values/model/records.hpp"
 #include "runtime/values/model/semantics.hpp"
 #include "runtime/values/state/state_transaction.hpp"
@@ -35,23 +36,19 @@ using values::Value;
 using Tx = values::RuntimeStateTransaction;
 using migration::ObjectMigrationContext;
 using migration::ProgramStateMigration;
-
-core::ids::DefinitionId definition(std::uint8_t seed) {
-  core::ids::ContentHash::Bytes bytes{};
-  bytes.fill(seed);
-  return core::ids::DefinitionId(core::ids::DefinitionGroupId(core::ids::ContentHash(bytes)), 0);
-}
+using test_support::definition;
+using test_support::failureText;
 
 // Fields are declared by the aggregate itself (owner 5) or by a parent (owner 6).
 FieldKey key(const std::string& name, std::uint8_t owner = 5) { return FieldKey(definition(owner), name); }
 
-struct FieldSpec {
+struct TestField {
   std::string name;
   CoreTypePtr type;
   std::uint8_t owner = 5;
 };
 
-AggregateInfoPtr aggregate(std::uint8_t id, const std::vector<FieldSpec>& fields) {
+AggregateInfoPtr aggregate(std::uint8_t id, const std::vector<TestField>& fields) {
   std::vector<FieldPlan> plans;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     plans.emplace_back(core::ids::DefinitionOccurrenceId(definition(fields[i].owner), 0), fields[i].name,
@@ -67,27 +64,8 @@ const CoreTypePtr& dynamic() { return WellKnownTypes::dynamicType(); }
 const CoreTypePtr& integer() { return WellKnownTypes::integerType(); }
 const CoreTypePtr& longType() { return WellKnownTypes::longType(); }
 
-std::string failureText(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const core::Failure& failure) {
-    return failure.message().value_or("");
-  }
-  return "none";
-}
-
-class ObjectMigrationContextTest : public ::testing::Test {
+class ObjectMigrationContextTest : public test_support::HeapBalancedTest {
  protected:
-  void SetUp() override {
-    values::GuestHeap::collectCycles();
-    baseline_ = values::GuestHeap::liveObjects();
-  }
-  void TearDown() override {
-    EXPECT_EQ(Tx::current(), nullptr);
-    values::GuestHeap::collectCycles();
-    EXPECT_EQ(values::GuestHeap::liveObjects(), baseline_) << "heap objects left behind";
-  }
-
   // `before`: kept, dropped and retyped (Integer); `after`: kept, retyped
   // (Long) and added, none with an initializer.
   AggregateInfoPtr before = aggregate(5, {{"kept", integer()}, {"dropped", integer()}, {"retyped", integer()}});
@@ -100,9 +78,6 @@ class ObjectMigrationContextTest : public ::testing::Test {
         {{key("kept"), Value::integer(1)}, {key("dropped"), Value::integer(2)}, {key("retyped"), Value::integer(3)}},
         {});
   }
-
- private:
-  std::int64_t baseline_ = 0;
 };
 
 TEST_F(ObjectMigrationContextTest, AConverterIsCheckedAtCommitForBothLayouts) {

@@ -16,6 +16,7 @@
 #include "runtime/interpreter/intrinsics/artifact_builder_options.hpp"
 #include "runtime/interpreter/migration/enum_migration_context.hpp"
 #include "runtime/interpreter/migration/program_state_migration.hpp"
+#include "runtime/interpreter/migration/tests/migration_test_support.hpp"
 #include "runtime/interpreter/program/program_execution.hpp"
 #include "runtime/interpreter/program/testing/run_support.hpp"
 #include "runtime/values/model/object_value.hpp"
@@ -33,6 +34,7 @@ using values::ObjectValue;
 using values::Ref;
 using values::Value;
 using Tx = values::RuntimeStateTransaction;
+using test_support::failureText;
 
 constexpr const char* kPackage = "migration.fixture";
 
@@ -76,15 +78,6 @@ FieldKey key(const AggregateInfoPtr& info, const std::string& name) {
     if (plan.name() == name) return plan.key();
   }
   throw core::IllegalStateFailure("no field " + name);
-}
-
-std::string failureText(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const core::Failure& failure) {
-    return failure.message().value_or("");
-  }
-  return "none";
 }
 
 class RevisionsTest : public ::testing::Test {
