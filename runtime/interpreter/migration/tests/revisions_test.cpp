@@ -25,7 +25,7 @@
 #include "vesk_migration_revision_a_artifact.hpp"
 #include "vesk_migration_revision_b_artifact.hpp"
 
-namespace vesk::interpreter::migration {
+namespace vesk::interpreter::migration::revisions_test {
 namespace {
 
 using values::AggregateInfoPtr;
@@ -221,4 +221,4 @@ TEST_F(RevisionsTest, AChangedEnumVariantTakesOnlyAReplacementOfTheSecondRevisio
 }
 
 }  // namespace
-}  // namespace vesk::interpreter::migration
+}  // namespace vesk::interpreter::migration::revisions_test
