@@ -164,7 +164,25 @@ std::shared_ptr<const CoreRuntimeIdentity> CoreRuntimeIdentity::derive(
 
 DefinitionId CoreRuntimeIdentity::id(const DefinitionId& definition) const {
   const auto found = id_.find(definition);
-  return found == id_.end() ? definition : found->second;
+  if (found != id_.end()) return found->second;
+  const auto earlier = linked_.find(definition);
+  return earlier == linked_.end() ? definition : earlier->second;
+}
+
+std::shared_ptr<const CoreRuntimeIdentity> CoreRuntimeIdentity::linked(const IdTable& earlier) const {
+  auto result = std::make_shared<CoreRuntimeIdentity>(*this);
+  for (const auto& [program, identity] : earlier) {
+    // A definition both revisions hold unchanged keeps its own entry.
+    if (auto own = id_.find(program); own != id_.end()) {
+      if (own->second == identity) continue;
+      throw InvalidArgumentFailure("linked definition changes its runtime identity: " + program.toString());
+    }
+    if (artifact_->program()->definition(program)) {
+      throw InvalidArgumentFailure("linked definition falls in the program: " + program.toString());
+    }
+    result->linked_.insert_or_assign(program, identity);
+  }
+  return result;
 }
 
 DefinitionId CoreRuntimeIdentity::source(const DefinitionId& runtimeId) const {

@@ -70,9 +70,20 @@ class CoreRuntimeIdentity {
   // The type identity of a declaration key.
   static ids::DefinitionId typeIdentity(std::string_view declarationKey);
 
+  // These tables, with `id` also answering the program ids of an earlier
+  // revision of the program (its typeIdentities()), as an update links the
+  // two. The inverse keeps this program's own ids. An id both revisions hold
+  // must have one identity in both ("linked definition changes its runtime
+  // identity: " and the id otherwise); an earlier id that names another of
+  // this program's definitions fails with "linked definition falls in the
+  // program: " and the id.
+  std::shared_ptr<const CoreRuntimeIdentity> linked(const IdTable& earlier) const;
+
   const ir::CoreArtifact& artifact() const noexcept { return *artifact_; }
   const IdTable& typeIdentities() const noexcept { return id_; }
   const IdTable& memberSources() const noexcept { return sourceMember_; }
+  // The earlier revisions' program ids that `id` answers too (see linked).
+  const IdTable& linkedIdentities() const noexcept { return linked_; }
 
   // The type identity of a program type definition; any other id unchanged.
   ids::DefinitionId id(const ids::DefinitionId& definition) const;
@@ -109,6 +120,8 @@ class CoreRuntimeIdentity {
 
   std::shared_ptr<const ir::CoreArtifact> artifact_;
   IdTable id_;
+  // Earlier revisions' program ids (see linked), consulted after id_.
+  IdTable linked_;
   IdTable source_;
   OccurrenceTexts key_;
   OccurrenceTexts name_;

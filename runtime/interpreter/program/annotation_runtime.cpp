@@ -135,10 +135,13 @@ values::AggregateInfoPtr ProgramAnnotationRuntime::aggregateInfoOf(const values:
 
 void ProgramAnnotationRuntime::indexAggregateInfos() {
   infosByAnyId_.clear();
-  // A definition id the identity table maps answers its identity's info...
-  for (const auto& [definition, identity] : identity_->typeIdentities()) {
-    auto found = infos_.find(identity);
-    if (found != infos_.end()) infosByAnyId_.emplace(definition, found->second);
+  // A definition id the identity table maps (an earlier revision's linked
+  // ones included) answers its identity's info...
+  for (const auto* table : {&identity_->typeIdentities(), &identity_->linkedIdentities()}) {
+    for (const auto& [definition, identity] : *table) {
+      auto found = infos_.find(identity);
+      if (found != infos_.end()) infosByAnyId_.emplace(definition, found->second);
+    }
   }
   // ...and every other id its own.
   for (const auto& [identity, info] : infos_) {
@@ -154,6 +157,48 @@ DefinitionId ProgramAnnotationRuntime::resolveExternal(const core::ids::CoreDefi
                                  (reference ? reference->toString() : std::string("null")));
   }
   return identity_->id(external->definition());
+}
+
+const std::vector<core::ir::CoreTypeParameter>* ProgramAnnotationRuntime::typeParameters(
+    const DefinitionId& definition) const {
+  if (!schema_) return nullptr;
+  auto found = schema_->contracts().find(definition);
+  return found == schema_->contracts().end() ? nullptr : &found->second->parameters();
+}
+
+std::shared_ptr<const values::AnnotationRuntime::EnumShape> ProgramAnnotationRuntime::enumShape(
+    const DefinitionId& enumeration) const {
+  {
+    std::lock_guard lock(enumShapeLock_);
+    auto found = enumShapes_.find(enumeration);
+    if (found != enumShapes_.end()) return found->second;
+  }
+  std::shared_ptr<EnumShape> shape;
+  const core::identity::CoreRuntimeSchema::TypeContract* contract = nullptr;
+  if (schema_) {
+    auto found = schema_->contracts().find(enumeration);
+    if (found != schema_->contracts().end()) contract = found->second.get();
+  }
+  const core::ir::CoreDefinitionPtr& definition =
+      identity_->artifact().program()->definition(identity_->source(enumeration));
+  const auto* declared = definition ? definition->as<core::ir::CoreDefinition::Enum>() : nullptr;
+  if (declared && contract) {
+    shape = std::make_shared<EnumShape>();
+    shape->name = declared->nominalType().name();
+    shape->typeParameters = contract->parameters();
+    // In declaration order; the contract gives each variant's payload types
+    // in runtime form.
+    for (const auto& variant : declared->variants()) {
+      std::vector<CoreTypePtr> payload;
+      auto fields = contract->variants().find(variant.key());
+      if (fields != contract->variants().end()) {
+        for (const auto& field : fields->second) payload.push_back(field.type());
+      }
+      shape->variants.emplace_back(variant.key(), std::move(payload));
+    }
+  }
+  std::lock_guard lock(enumShapeLock_);
+  return enumShapes_.try_emplace(enumeration, std::move(shape)).first->second;
 }
 
 values::TypeFingerprintPtr ProgramAnnotationRuntime::typeFingerprint(const CoreTypePtr& type) const {

@@ -298,6 +298,8 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // not unique" for none or several.
   core::ir::CoreConstructorParameters constructorParameters(const DefinitionId& constructor) const;
   const core::identity::CoreTypeRelations* typeRelations() const noexcept override { return relations_.get(); }
+  const std::vector<core::ir::CoreTypeParameter>* typeParameters(const DefinitionId& definition) const override;
+  std::shared_ptr<const EnumShape> enumShape(const DefinitionId& enumeration) const override;
   const ProgramAnnotationRuntime* programRuntime() const noexcept override { return this; }
 
   // ---- Applications.
@@ -696,6 +698,9 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
 
   mutable std::mutex fingerprintLock_;
   mutable core::ir::CoreTypeMap<values::TypeFingerprintPtr> fingerprints_;
+  // enumShape's answers by enum identity (never emptied).
+  mutable std::mutex enumShapeLock_;
+  mutable std::unordered_map<DefinitionId, std::shared_ptr<const EnumShape>, core::ir::DefinitionIdHash> enumShapes_;
   // Runs of one program may go on in several threads, each under its own lock.
   mutable std::mutex annotationObjectsLock_;
   mutable std::unordered_map<ApplicationKey, Value, ApplicationKeyHash> annotationObjects_;

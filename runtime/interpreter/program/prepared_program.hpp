@@ -172,6 +172,10 @@ class ProgramBuilder {
     // What the program's state transactions lay objects out anew and carry
     // retained values with; absent: the program's own ProgramStateMigration.
     std::shared_ptr<values::StateMigrationSupport> migration;
+    // The program ids of an earlier revision with their type identities,
+    // which the program's identity answers as well (an update's link: what
+    // values made under that revision name, its runs find here).
+    core::identity::CoreRuntimeIdentity::IdTable linkedIdentities;
   };
 
   // Null-pointer failure "artifact"; the identity tables' failures pass out.

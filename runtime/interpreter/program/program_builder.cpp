@@ -145,6 +145,7 @@ std::shared_ptr<const PreparedProgram> ProgramBuilder::build(std::shared_ptr<con
 
 std::shared_ptr<const PreparedProgram> ProgramBuilder::Work::run() {
   identity_ = core::identity::CoreRuntimeIdentity::derive(artifact_);
+  if (!options_.linkedIdentities.empty()) identity_ = identity_->linked(options_.linkedIdentities);
   prepared_ = std::shared_ptr<PreparedProgram>(new PreparedProgram());
   prepared_->artifact_ = artifact_;
   prepared_->traceRecorder_ =

@@ -188,6 +188,13 @@ std::size_t StateViewLeases::retiredCount() const {
       std::count_if(retired_.begin(), retired_.end(), [](const auto& entry) { return !entry.expired(); }));
 }
 
+const std::vector<core::ir::CoreTypePtr>* AnnotationRuntime::EnumShape::variant(const std::string& key) const {
+  for (const auto& [variantKey, payload] : variants) {
+    if (variantKey == key) return &payload;
+  }
+  return nullptr;
+}
+
 AggregateInfoPtr AnnotationRuntime::aggregateInfoOf(const AggregateInfoPtr& info) const {
   if (!info) throw core::NullPointerFailure("info");
   return aggregateInfo(info->definition());

@@ -544,6 +544,21 @@ ViewMapPtr RuntimeObjectState::stageView(const AggregateInfoPtr& info, const Cor
   return staged;
 }
 
+ViewMapPtr RuntimeObjectState::stageView(StateSchemaPtr schema, StateCells cells) const {
+  auto staged = std::make_shared<ViewMap>(const_cast<RuntimeObjectState&>(*this), std::move(schema), std::move(cells));
+  staged->keepAlive_ = Ref<RuntimeObjectState>(const_cast<RuntimeObjectState*>(this));
+  return staged;
+}
+
+bool RuntimeObjectState::replaceCell(ViewMap& staged, const FieldKey& key, StateCellPtr cell) {
+  core::requireNonNull(cell, "cell");
+  const std::size_t position = staged.schema()->positionOf(key);
+  if (position >= staged.cells_.size()) return false;
+  staged.cells_[position] = std::move(cell);
+  staged.completeEpoch_.store(0, std::memory_order_relaxed);
+  return true;
+}
+
 void RuntimeObjectState::publish(const ViewMapPtr& view) {
   core::requireNonNull(view, "view");
   AggregateInfoPtr info = view->schema()->info();

@@ -279,6 +279,12 @@ class RuntimeObjectState final : public HeapObject {
   // fields keep their cells, changed ones get fresh cells seeded with a copy
   // of the old value when the old type is the new one.
   ViewMapPtr stageView(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type) const;
+  // A new, unregistered view of `schema` over `cells` (one per field, in its
+  // order): a migration's replacement layout.
+  ViewMapPtr stageView(StateSchemaPtr schema, StateCells cells) const;
+  // Gives a staged view its own cell for `key`, in place of the one it had
+  // (which may be shared with another view); false when it has no such field.
+  static bool replaceCell(ViewMap& staged, const FieldKey& key, StateCellPtr cell);
   void publish(const ViewMapPtr& view);
   CopySource copySource(const AggregateInfoPtr& info, const core::ir::CoreTypePtr& type) const;
 

@@ -152,6 +152,29 @@ class AnnotationRuntime {
   virtual TypeFingerprintPtr typeFingerprint(const core::ir::CoreTypePtr& type) const = 0;
   // The program's type relations, or nullptr.
   virtual const core::identity::CoreTypeRelations* typeRelations() const noexcept = 0;
+  // A user enum as migration reads it: its name, its type parameters, and
+  // each variant's payload types, which name types by runtime identity and
+  // speak of the enum's own type parameters.
+  struct EnumShape {
+    std::string name;
+    std::vector<core::ir::CoreTypeParameter> typeParameters;
+    std::vector<std::pair<std::string, std::vector<core::ir::CoreTypePtr>>> variants;
+    // The payload types of the variant `key`, or nullptr.
+    const std::vector<core::ir::CoreTypePtr>* variant(const std::string& key) const;
+  };
+  // The enum of that runtime identity, or nullptr when the runtime knows no
+  // enum of it.
+  virtual std::shared_ptr<const EnumShape> enumShape(const core::ids::DefinitionId& enumeration) const {
+    (void)enumeration;
+    return nullptr;
+  }
+  // The type parameters of the contract of a user type (by runtime
+  // identity), or nullptr when the runtime keeps no contract for it.
+  virtual const std::vector<core::ir::CoreTypeParameter>* typeParameters(
+      const core::ids::DefinitionId& definition) const {
+    (void)definition;
+    return nullptr;
+  }
   // This runtime as a compiled program's, or nullptr (tools and tests that
   // describe declarations of their own).
   virtual const interpreter::ProgramAnnotationRuntime* programRuntime() const noexcept { return nullptr; }

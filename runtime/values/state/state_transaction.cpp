@@ -55,6 +55,18 @@ bool sameEntries(const std::vector<std::pair<FieldKey, Value>>& a, const std::ve
 
 }  // namespace
 
+bool MigrationContext::StateField::operator==(const StateField& other) const {
+  if (!(key == other.key)) return false;
+  if (!type || !other.type) return !type && !other.type;
+  return type == other.type || *type == *other.type;
+}
+
+std::size_t MigrationContext::StateField::hash() const noexcept { return 31 * key.hash() + (type ? type->hash() : 0); }
+
+std::string MigrationContext::StateField::toString() const {
+  return "StateField[key=" + key.toString() + ", type=" + (type ? type->toString() : "null") + "]";
+}
+
 StateTransactionAccess& RuntimeStateTransactions::open(const std::vector<Value>& roots,
                                                        const RunServices& execution) const {
   std::erase_if(transactions.prepared, [](const RuntimeStateTransaction::Ptr& held) { return held->closed(); });
@@ -156,7 +168,7 @@ RuntimeStateTransaction::JournalMap& RuntimeStateTransaction::journal(Configurat
 
 ConfigurationMap& RuntimeStateTransaction::storage(ConfigurationMap& map) { return journal(map).map(); }
 
-MigrationContext* RuntimeStateTransaction::migration(const RuntimeObjectState& state) const {
+ObjectMigration* RuntimeStateTransaction::migration(const RuntimeObjectState& state) const {
   for (const RuntimeStateTransaction* t = this; t; t = t->parent_.get()) {
     auto found = t->migrations_.find(&state);
     if (found != t->migrations_.end()) return found->second.get();
@@ -164,18 +176,18 @@ MigrationContext* RuntimeStateTransaction::migration(const RuntimeObjectState& s
   return nullptr;
 }
 
-MigrationContext* RuntimeStateTransaction::ownMigration(const RuntimeObjectState& state) const {
+ObjectMigration* RuntimeStateTransaction::ownMigration(const RuntimeObjectState& state) const {
   auto found = migrations_.find(&state);
   return found == migrations_.end() ? nullptr : found->second.get();
 }
 
 ViewMapPtr RuntimeStateTransaction::objectView(const RuntimeObjectState& state) {
-  if (MigrationContext* context = migration(state)) return context->targetView();
+  if (ObjectMigration* context = migration(state)) return context->targetView();
   return state.published().view;
 }
 
 AggregateInfoPtr RuntimeStateTransaction::objectInfo(const ObjectValue& object) {
-  if (MigrationContext* context = migration(object.state())) return context->targetInfo();
+  if (ObjectMigration* context = migration(object.state())) return context->targetInfo();
   return object.state().published().info;
 }
 
@@ -259,7 +271,7 @@ void RuntimeStateTransaction::endInitializing(const ViewMap& view, const FieldKe
   if (found->second.empty()) initializing_.erase(found);
 }
 
-void RuntimeStateTransaction::addMigration(MigrationContextPtr context) {
+void RuntimeStateTransaction::addMigration(ObjectMigrationPtr context) {
   if (!context) throw core::NullPointerFailure("context");
   migrations_[&context->state()] = context;
   contexts_.push_back(std::move(context));

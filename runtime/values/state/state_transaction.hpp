@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -32,23 +34,62 @@ namespace vesk::values {
 
 class RuntimeStateTransaction;
 
-// An object that a transaction moves to a new layout (made by the layout
+// A migration in progress: an object or an enum value carried to a new
+// representation. A type's converter works on it through the guest's
+// migration state.
+class MigrationContext {
+ public:
+  // One field of the previous or of the target layout.
+  struct StateField {
+    FieldKey key;
+    core::ir::CoreTypePtr type;
+    bool operator==(const StateField& other) const;
+    std::size_t hash() const noexcept;
+    // "StateField[key=<key>, type=<type>]"
+    std::string toString() const;
+  };
+
+  virtual ~MigrationContext() = default;
+  // Marks the context inactive; every later guarded operation fails.
+  virtual void close() = 0;
+  // The type of the value before and after the migration.
+  virtual core::ir::CoreTypePtr objectType() const = 0;
+  virtual core::ir::CoreTypePtr targetType() const = 0;
+  // A copy of a previous field value, after a type check.
+  virtual Value read(const FieldKey& key, const core::ir::CoreTypePtr& requested) = 0;
+  // A copy of a previous enum payload value, after a type check.
+  virtual Value readPayload(std::int32_t index, const core::ir::CoreTypePtr& requested) = 0;
+  // Records a previous field as accounted for.
+  virtual void remove(const FieldKey& key) = 0;
+  // Stages a whole candidate representation.
+  virtual void replace(const Value& candidate) = 0;
+  // The annotation runtimes the previous and the target representation
+  // belong to; the converter lookup starts at the target's.
+  virtual const AnnotationRuntime* sourceAnnotations() const = 0;
+  virtual const AnnotationRuntime* targetAnnotations() const = 0;
+  // The field of that name in the previous or the target layout.
+  virtual std::optional<StateField> sourceField(const std::string& name) = 0;
+  virtual std::optional<StateField> targetField(const std::string& name) = 0;
+  // The previous enum variant's key; nothing for objects.
+  virtual std::optional<std::string> variant() = 0;
+  // Stages a value for a target field declared as `fieldType`.
+  virtual void write(const FieldKey& key, const core::ir::CoreTypePtr& fieldType, const Value& value) = 0;
+};
+
+// An object carried to a new layout in a transaction (made by the layout
 // preparation). The transaction answers its target view and information as
 // the object's visible ones, checks it before the commit writes anything,
 // publishes its target at the outermost commit, and closes it unless a
 // parent transaction takes it over.
-class MigrationContext {
+class ObjectMigration : public MigrationContext {
  public:
-  virtual ~MigrationContext() = default;
   virtual RuntimeObjectState& state() const = 0;
   virtual const ViewMapPtr& targetView() const = 0;
   virtual const AggregateInfoPtr& targetInfo() const = 0;
-  // Fails when a field of the target is left without a value.
+  // Fails when the target is not completely covered.
   virtual void validateCoverage() = 0;
-  // Marks the context inactive.
-  virtual void close() = 0;
 };
-using MigrationContextPtr = std::shared_ptr<MigrationContext>;
+using ObjectMigrationPtr = std::shared_ptr<ObjectMigration>;
 
 // What the transaction needs of the migration machinery: laying an object
 // out anew, and carrying retained values to their current types. A
@@ -148,12 +189,12 @@ class RuntimeStateTransaction final : public StateTransactionAccess {
 
   // Registers an object moved to a new layout in this transaction; replaces
   // an earlier context of the same state in the identity map.
-  void addMigration(MigrationContextPtr context);
+  void addMigration(ObjectMigrationPtr context);
   // The context of `state` here or in an ancestor, or nullptr.
-  MigrationContext* migration(const RuntimeObjectState& state) const;
+  ObjectMigration* migration(const RuntimeObjectState& state) const;
   // The context of `state` registered in this transaction itself, or nullptr.
-  MigrationContext* ownMigration(const RuntimeObjectState& state) const;
-  const std::vector<MigrationContextPtr>& contexts() const noexcept { return contexts_; }
+  ObjectMigration* ownMigration(const RuntimeObjectState& state) const;
+  const std::vector<ObjectMigrationPtr>& contexts() const noexcept { return contexts_; }
 
   // The retained values queued for transformation at commit.
   void queueRetained(Value value) { retained_.push_back(std::move(value)); }
@@ -197,8 +238,8 @@ class RuntimeStateTransaction final : public StateTransactionAccess {
   std::unordered_map<const StateCell*, std::size_t> cellIndex_;
   std::unordered_set<const StateCell*> freshCells_;
   std::vector<std::pair<StateCell*, CellValue>> cellValues_;
-  std::unordered_map<const RuntimeObjectState*, MigrationContextPtr> migrations_;
-  std::vector<MigrationContextPtr> contexts_;
+  std::unordered_map<const RuntimeObjectState*, ObjectMigrationPtr> migrations_;
+  std::vector<ObjectMigrationPtr> contexts_;
   std::vector<std::function<void()>> afterCommit_;
   bool closed_ = false;
   bool committed_ = false;

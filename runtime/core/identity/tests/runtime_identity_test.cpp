@@ -185,6 +185,23 @@ TEST_F(RuntimeIdentityTest, TypeTablesAreInverse) {
   }
 }
 
+TEST_F(RuntimeIdentityTest, AnEarlierRevisionsIdsAreLinkedToTheirIdentities) {
+  const DefinitionId earlierBox = idOf(0x71);
+  const DefinitionId boxIdentity = identity->id(w.box);
+  auto linked = identity->linked({{earlierBox, boxIdentity}, {w.shape, identity->id(w.shape)}});
+  EXPECT_EQ(linked->id(earlierBox), boxIdentity);
+  EXPECT_EQ(linked->source(boxIdentity), w.box) << "the inverse keeps the program's own id";
+  EXPECT_EQ(linked->linkedIdentities().size(), 1u) << "an id both revisions hold keeps its own entry";
+  EXPECT_EQ(identity->id(earlierBox), earlierBox) << "the original is unchanged";
+
+  const CoreRuntimeIdentity::IdTable retyped{{w.shape, boxIdentity}};
+  const CoreRuntimeIdentity::IdTable member{{w.grow, boxIdentity}};
+  expectFailure<InvalidArgumentFailure>([&] { identity->linked(retyped); },
+                                        "linked definition changes its runtime identity: " + w.shape.toString());
+  expectFailure<InvalidArgumentFailure>([&] { identity->linked(member); },
+                                        "linked definition falls in the program: " + w.grow.toString());
+}
+
 TEST_F(RuntimeIdentityTest, MemberSourcesNameTheRepresentatives) {
   const std::vector<std::pair<DefinitionOccurrenceId, DefinitionId>> members = {
       {w.constructorAt, w.constructor},

@@ -14,6 +14,7 @@
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/interpreter/migration/object_migration_context.hpp"
+#include "runtime/interpreter/migration/tests/migration_test_support.hpp"
 #include "runtime/values/model/records.hpp"
 #include "runtime/values/model/semantics.hpp"
 #include "runtime/values/state/state_transaction.hpp"
@@ -31,12 +32,8 @@ using values::ObjectValue;
 using values::Ref;
 using values::Value;
 using Tx = values::RuntimeStateTransaction;
-
-core::ids::DefinitionId definition(std::uint8_t seed) {
-  core::ids::ContentHash::Bytes bytes{};
-  bytes.fill(seed);
-  return core::ids::DefinitionId(core::ids::DefinitionGroupId(core::ids::ContentHash(bytes)), 0);
-}
+using test_support::definition;
+using test_support::failureText;
 
 const core::ids::DefinitionOccurrenceId& owner() {
   static const core::ids::DefinitionOccurrenceId id(definition(5), 0);
@@ -84,26 +81,8 @@ Ref<ObjectValue> unset(const AggregateInfoPtr& info, values::ConfigurationMap co
   return ObjectValue::create(info, dynamic(), {}, std::move(configuration));
 }
 
-std::string failureText(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const core::Failure& failure) {
-    return failure.message().value_or("");
-  }
-  return "none";
-}
-
-class ProgramStateMigrationTest : public ::testing::Test {
+class ProgramStateMigrationTest : public test_support::HeapBalancedTest {
  protected:
-  void SetUp() override {
-    values::GuestHeap::collectCycles();
-    baseline_ = values::GuestHeap::liveObjects();
-  }
-  void TearDown() override {
-    EXPECT_EQ(Tx::current(), nullptr);
-    values::GuestHeap::collectCycles();
-    EXPECT_EQ(values::GuestHeap::liveObjects(), baseline_) << "heap objects left behind";
-  }
   // Runs `body` in a transaction of the support; commits unless it fails.
   void inTransaction(const std::function<void(Tx&)>& body) {
     Tx::Ptr tx = Tx::open(nullptr, support);
@@ -117,9 +96,6 @@ class ProgramStateMigrationTest : public ::testing::Test {
     tx->close();
   }
   std::shared_ptr<ProgramStateMigration> support = std::make_shared<ProgramStateMigration>();
-
- private:
-  std::int64_t baseline_ = 0;
 };
 
 TEST_F(ProgramStateMigrationTest, UnsetFieldsGetTheirConfiguredValueOrACopyOfTheirInitializersResult) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "runtime/values/model/semantics.hpp"
@@ -323,7 +324,7 @@ TEST_F(StateTransactionTest, ConfigurationJournalsAreWrittenBackOnlyWhenChanged)
 }
 
 // A migration context that records what the transaction does with it.
-class RecordingContext final : public MigrationContext {
+class RecordingContext final : public ObjectMigration {
  public:
   RecordingContext(RuntimeObjectState& state, ViewMapPtr target, AggregateInfoPtr info, std::string& log,
                    std::string name)
@@ -336,12 +337,26 @@ class RecordingContext final : public MigrationContext {
     if (refuse) throw StateMigrationFailure("coverage refused");
   }
   void close() override { *log_ += "close " + name_ + ";"; }
+  // What a converter would use; the transaction never calls it.
+  core::ir::CoreTypePtr objectType() const override { return target_->schema()->type(); }
+  core::ir::CoreTypePtr targetType() const override { return target_->schema()->type(); }
+  Value read(const FieldKey&, const core::ir::CoreTypePtr&) override { return unused(); }
+  Value readPayload(std::int32_t, const core::ir::CoreTypePtr&) override { return unused(); }
+  void remove(const FieldKey&) override { unused(); }
+  void replace(const Value&) override { unused(); }
+  const AnnotationRuntime* sourceAnnotations() const override { return nullptr; }
+  const AnnotationRuntime* targetAnnotations() const override { return nullptr; }
+  std::optional<StateField> sourceField(const std::string&) override { return std::nullopt; }
+  std::optional<StateField> targetField(const std::string&) override { return std::nullopt; }
+  std::optional<std::string> variant() override { return std::nullopt; }
+  void write(const FieldKey&, const core::ir::CoreTypePtr&, const Value&) override { unused(); }
   bool refuse = false;
 
  private:
   RuntimeObjectState* state_;
   ViewMapPtr target_;
   AggregateInfoPtr info_;
+  static Value unused() { throw core::UnsupportedOperationFailure("not a converter's context"); }
   std::string* log_;
   std::string name_;
 };

@@ -1,0 +1,224 @@
+// Objects made by one revision of a compiled program, carried to the layouts
+// of the next revision inside that revision's state transactions. Both
+// programs are prepared in this process, each with its own migration
+// support; the second one's identity also answers the first one's program
+// ids, as a runtime update links the two.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/core/base/failure.hpp"
+#include "runtime/core/encoding/program_artifact.hpp"
+#include "runtime/interpreter/intrinsics/artifact_builder_options.hpp"
+#include "runtime/interpreter/migration/enum_migration_context.hpp"
+#include "runtime/interpreter/migration/program_state_migration.hpp"
+#include "runtime/interpreter/migration/tests/migration_test_support.hpp"
+#include "runtime/interpreter/program/program_execution.hpp"
+#include "runtime/interpreter/program/testing/run_support.hpp"
+#include "runtime/values/model/object_value.hpp"
+#include "runtime/values/model/records.hpp"
+#include "runtime/values/state/state_transaction.hpp"
+#include "vesk_migration_revision_a_artifact.hpp"
+#include "vesk_migration_revision_b_artifact.hpp"
+
+namespace vesk::interpreter::migration::revisions_test {
+namespace {
+
+using values::AggregateInfoPtr;
+using values::FieldKey;
+using values::ObjectValue;
+using values::Ref;
+using values::Value;
+using Tx = values::RuntimeStateTransaction;
+using test_support::failureText;
+
+constexpr const char* kPackage = "migration.fixture";
+
+// One prepared revision with its run.
+struct Revision {
+  std::shared_ptr<ProgramStateMigration> support = std::make_shared<ProgramStateMigration>();
+  std::shared_ptr<const ExecutableProgram> program;
+  std::shared_ptr<const ExecutionState> state;
+
+  Revision(std::span<const std::uint8_t> bytes, const core::identity::CoreRuntimeIdentity::IdTable& earlier) {
+    auto artifact = core::encoding::ProgramArtifact::load(bytes);
+    ProgramBuilder::Options options = artifactBuilderOptions(*artifact);
+    options.migration = support;
+    options.linkedIdentities = earlier;
+    ExecutableProgram::Setup setup = testing::setup();
+    setup.entryPackage = kPackage;
+    program = std::make_shared<const ExecutableProgram>(ProgramBuilder::build(artifact->artifact(), options),
+                                                        std::move(setup));
+    state = program->execution(testing::context());
+  }
+  ~Revision() { state->close(nullptr); }
+
+  const PreparedProgram& prepared() const { return program->program(); }
+  // The result of the revision's function `name`.
+  Value call(const char* name, const std::vector<Value>& arguments = {}) const {
+    auto root = prepared().function(kPackage, name);
+    if (!root) throw core::IllegalStateFailure("no function " + std::string(name));
+    values::FrameArguments frame{static_cast<const values::RunServices*>(state.get())};
+    for (const Value& argument : arguments) frame.emplace_back(argument);
+    return root->call(frame);
+  }
+  // The revision's info of the aggregate `of` belongs to (by its identity).
+  AggregateInfoPtr info(const ObjectValue& of) const {
+    return prepared().annotations().aggregateInfo(of.info()->definition());
+  }
+};
+
+// The key of the field `name` of `info`.
+FieldKey key(const AggregateInfoPtr& info, const std::string& name) {
+  for (const auto& plan : info->fields()) {
+    if (plan.name() == name) return plan.key();
+  }
+  throw core::IllegalStateFailure("no field " + name);
+}
+
+class RevisionsTest : public ::testing::Test {
+ protected:
+  // Prepares `object` for the second revision's layout of its aggregate in a
+  // transaction of that revision's run, and commits.
+  void carry(ObjectValue& object) {
+    AggregateInfoPtr target = b.info(object);
+    ASSERT_NE(target, nullptr);
+    Tx::Ptr tx = Tx::open(b.state.get(), b.support);
+    try {
+      b.support->prepare(*tx, object, target, object.type());
+      tx->commit();
+    } catch (...) {
+      tx->close();
+      throw;
+    }
+    tx->close();
+  }
+
+  Revision a{vesk_migration_revision_a_artifact(), {}};
+  Revision b{vesk_migration_revision_b_artifact(), a.prepared().identity().typeIdentities()};
+};
+
+TEST_F(RevisionsTest, TheSecondRevisionFindsTheFirstOnesDefinitions) {
+  Ref<ObjectValue> item = Ref<ObjectValue>(a.call("item", {Value::integer(3)}).as<ObjectValue>());
+  AggregateInfoPtr own = a.info(*item);
+  AggregateInfoPtr target = b.info(*item);
+  ASSERT_NE(target, nullptr);
+  EXPECT_NE(own, target);
+  const auto& earlier = a.prepared().identity().typeIdentities();
+  for (const auto& [program, identity] : earlier) {
+    EXPECT_EQ(b.prepared().identity().id(program), identity) << program.toString();
+    if (a.prepared().annotations().aggregateInfo(program)) {
+      EXPECT_NE(b.prepared().annotations().aggregateInfo(program), nullptr) << program.toString();
+    }
+  }
+}
+
+TEST_F(RevisionsTest, NewFieldsArePreparedAndRetainedOnesKeepTheirCells) {
+  Ref<ObjectValue> grown = Ref<ObjectValue>(a.call("grown", {Value::string("four")}).as<ObjectValue>());
+  AggregateInfoPtr target = b.info(*grown);
+  values::ViewMapPtr before = grown->state().published().view;
+  values::StateCell* tagCell = before->cell(key(target, "tag"));
+  ASSERT_NE(tagCell, nullptr) << "the unchanged parent's field has one key in both revisions";
+
+  carry(*grown);
+  values::ViewMapPtr after = grown->state().published().view;
+  EXPECT_TRUE(after->schema()->belongsTo(target.get()));
+  EXPECT_EQ(after->cell(key(target, "tag")), tagCell) << "a retained field keeps its cell";
+  EXPECT_EQ(after->get(key(target, "tag")).asString().toUtf8(), "four");
+  EXPECT_EQ(after->get(key(target, "label")).asString().toUtf8(), "four!")
+      << "the initializer reads the retained field";
+  EXPECT_NE(after->get(key(target, "seen")).as<values::ListValue>(), nullptr);
+  EXPECT_EQ(before->get(key(target, "tag")).asString().toUtf8(), "four") << "the old view still reads";
+}
+
+TEST_F(RevisionsTest, ChangesNoLayoutCanMakeAloneAreRefused) {
+  struct Case {
+    const char* function;
+    std::vector<Value> arguments;
+    std::function<std::string(const ObjectValue&, const AggregateInfoPtr&)> failure;
+  };
+  const Case cases[] = {
+      {"bare",
+       {},
+       [](const ObjectValue&, const AggregateInfoPtr& target) {
+         return "New field requires an explicit initializer or migration: " + key(target, "required").toString();
+       }},
+      {"item",
+       {Value::integer(3)},
+       [](const ObjectValue& object, const AggregateInfoPtr&) {
+         const std::string type = object.type()->toString();
+         return "Destructive runtime state migration requires a converter for Item: " + type + " -> " + type;
+       }},
+  };
+  for (const Case& c : cases) {
+    Ref<ObjectValue> object = Ref<ObjectValue>(a.call(c.function, c.arguments).as<ObjectValue>());
+    values::ViewMapPtr published = object->state().published().view;
+    EXPECT_EQ(failureText([&] { carry(*object); }), c.failure(*object, b.info(*object))) << c.function;
+    EXPECT_EQ(object->state().published().view, published) << c.function << ": the published state stays";
+  }
+}
+
+TEST_F(RevisionsTest, AnUnchangedEnumVariantIsReMadeUnderTheSecondRevision) {
+  Ref<values::EnumValue> red = Ref<values::EnumValue>(a.call("red").as<values::EnumValue>());
+  const values::AnnotationRuntime* targets = &b.prepared().annotations();
+  EnumMigrationContext context(red, targets);
+  ASSERT_TRUE(context.compatible());
+  EXPECT_EQ(failureText([&] { context.validate(); }), "Migration has not supplied an enum replacement");
+  context.adoptCompatible();
+  context.validate();
+  const values::EnumValue& adopted = *context.replacement();
+  EXPECT_EQ(adopted.annotations(), targets);
+  EXPECT_EQ(adopted.enumName(), "Color");
+  EXPECT_EQ(adopted.variantKey(), "Red");
+  EXPECT_EQ(*context.targetType(), *red->type());
+}
+
+TEST_F(RevisionsTest, AChangedEnumVariantTakesOnlyAReplacementOfTheSecondRevision) {
+  Ref<values::EnumValue> custom = Ref<values::EnumValue>(a.call("custom", {Value::integer(3)}).as<values::EnumValue>());
+  const core::ir::CoreTypePtr& integer = core::ir::WellKnownTypes::integerType();
+  EnumMigrationContext context(custom, &b.prepared().annotations());
+  EXPECT_FALSE(context.compatible()) << "the payload type changed";
+  EXPECT_EQ(context.variant(), "Custom");
+  EXPECT_EQ(context.readPayload(0, integer).asInteger(), 3);
+  EXPECT_EQ(context.readPayload(0, core::ir::WellKnownTypes::dynamicType()).asInteger(), 3) << "a wider type";
+
+  const Value underA = a.call("custom", {Value::integer(3)});
+  const Value underB = b.call("custom", {Value::longValue(3)});
+  const Value red = b.call("red");
+  struct Case {
+    const char* name;
+    std::function<void()> step;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"an index past the payload", [&] { context.readPayload(1, integer); },
+       "Migration source enum payload index is outside its schema: 1"},
+      {"a narrower type", [&] { context.readPayload(0, core::ir::WellKnownTypes::doubleType()); },
+       "Migration source enum payload type does not match: 0"},
+      {"a field read", [&] { context.read(values::FieldKey(custom->definition(), "value"), integer); },
+       "An enum migration uses indexed payload reads"},
+      {"a field write", [&] { context.write(values::FieldKey(custom->definition(), "value"), integer, red); },
+       "An enum migration requires a replacement representation"},
+      {"a value of the first revision", [&] { context.replace(underA); },
+       "Migration replacement must use the candidate enum schema"},
+      {"another kind of value", [&] { context.replace(Value::integer(3)); },
+       "Migration replacement must be the same nominal enum"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(failureText(c.step), c.failure) << c.name;
+  EXPECT_EQ(context.replacement(), nullptr) << "nothing refused is staged";
+
+  context.replace(underB);
+  context.validate();
+  EXPECT_EQ(context.replacement()->field(0).asLong(), 3);
+  EXPECT_EQ(context.variant(), "Custom");
+  context.close();
+  EXPECT_EQ(failureText([&] { context.variant(); }), "Migration state is no longer active");
+  EXPECT_EQ(failureText([&] { context.replace(red); }), "Migration state is no longer active");
+}
+
+}  // namespace
+}  // namespace vesk::interpreter::migration::revisions_test
