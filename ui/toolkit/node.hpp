@@ -287,6 +287,10 @@ class Node : public css::StyleNode,
   // may have changed: they are read again.
   void hintsChanged(bool children);
   void setParentNode(const std::shared_ptr<Node>& parent);
+  // The parent goes (its destructor lets go of the node), telling no one:
+  // nothing may run on a parent in its destructor, and it was out of every
+  // scene already (a scene keeps its root, and the root its tree).
+  void orphan() noexcept;
   // The node and everything under it are now in `scene`.
   void setSceneTree(const std::shared_ptr<Scene>& scene);
   const Hints& hints() const;
