@@ -8,15 +8,6 @@
 namespace vesk::ui::toolkit::css {
 namespace {
 
-// A length term in px; em counts `emSize`.
-std::optional<double> lengthOf(const Term& term, double emSize) {
-  if (const auto* number = std::get_if<NumberValue>(&term)) return number->value;
-  if (const auto* length = std::get_if<LengthValue>(&term)) {
-    return length->unit == LengthUnit::Em ? length->value * emSize : length->value;
-  }
-  return std::nullopt;
-}
-
 // One to four values spread over four sides or corners as CSS spreads them.
 template <class T, class Read>
 std::optional<std::array<T, 4>> quad(const Value* value, Read&& read) {
