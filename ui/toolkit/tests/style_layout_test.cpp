@@ -1,9 +1,10 @@
 // The layout values a style sets: a region's and a control's sizes, a box's
 // spacing and alignment, a stack's alignment, each over what code set and
-// given back to code once the style drops it.
+// given back to code once the style drops it; and the cursor over a node.
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QSize>
 #include <QUrl>
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "ui/toolkit/geometry.hpp"
+#include "ui/toolkit/labeled.hpp"
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/scene.hpp"
 #include "ui/toolkit/testing/offscreen_toolkit.hpp"
@@ -121,6 +123,28 @@ TEST_F(StyleLayoutTest, ABoxTakesItsSpacingAndAlignmentAndAStackItsAlignmentFrom
     EXPECT_EQ(row->getAlignment(), Pos::TOP_LEFT);
     EXPECT_EQ(placedOf(*b), (Placed{42, 0, 60, 20}));
     EXPECT_EQ(placedOf(*c), (Placed{135, 35, 30, 30}));
+  });
+}
+
+TEST_F(StyleLayoutTest, TheStyleSetsTheCursorOverANodeAndGivesItBack) {
+  onUi([] {
+    auto root = VBox::create();
+    auto button = Button::create("OK");
+    auto pane = Pane::create();
+    root->getChildren().addAll({button, pane});
+    auto scene = Scene::create(root, 200, 100);
+    scene->getStylesheets().add(
+        sheetAddress(".button { -fx-cursor: hand; } .resize { -fx-cursor: ne-resize; } .unset { -fx-cursor: null; }"));
+    pane->getStyleClass().add("resize");
+    scene->applyCss();
+    EXPECT_EQ(button->widget()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(pane->widget()->cursor().shape(), Qt::SizeBDiagCursor);
+    EXPECT_FALSE(root->widget()->testAttribute(Qt::WA_SetCursor));
+
+    pane->getStyleClass().set(0, "unset");
+    scene->applyCss();
+    EXPECT_FALSE(pane->widget()->testAttribute(Qt::WA_SetCursor));
+    EXPECT_TRUE(button->widget()->testAttribute(Qt::WA_SetCursor));
   });
 }
 
