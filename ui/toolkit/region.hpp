@@ -28,6 +28,7 @@
 #include "ui/toolkit/geometry.hpp"
 #include "ui/toolkit/node.hpp"
 #include "ui/toolkit/style_layout.hpp"
+#include "ui/toolkit/stylesheet_loader.hpp"
 
 namespace vesk::ui::toolkit {
 
@@ -37,8 +38,17 @@ class Parent : public Node {
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().parent; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
 
+  // The addresses of the sheets that style this parent and everything under
+  // it (stylesheet_loader.hpp reads them), above the scene's sheets; a nearer
+  // parent's sheets come above a farther one's. A change restyles the subtree.
+  ObservableList<std::string>& getStylesheets();
+  const std::vector<std::shared_ptr<const css::Stylesheet>>& stylesheets() const override;
+
  protected:
   using Node::Node;
+
+ private:
+  std::unique_ptr<StylesheetList> stylesheets_;  // made when first asked for
 };
 
 class Region : public Parent {
