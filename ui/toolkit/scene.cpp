@@ -7,6 +7,7 @@
 #include "ui/toolkit/user_agent_sheet.hpp"
 
 namespace vesk::ui::toolkit {
+
 std::shared_ptr<Scene> Scene::create(std::shared_ptr<Node> root, double width, double height, StylesheetLoader loader) {
   return std::shared_ptr<Scene>(new Scene(std::move(root), width, height, std::move(loader)), UiDeleter());
 }
