@@ -1,6 +1,7 @@
 // The layout values a style sets: a region's and a control's sizes, a box's
 // spacing and alignment, a stack's alignment, each over what code set and
-// given back to code once the style drops it; and the cursor over a node.
+// given back to code once the style drops it, a tab header the style
+// collapses; and the cursor over a node.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "ui/toolkit/labeled.hpp"
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/scene.hpp"
+#include "ui/toolkit/tab_pane.hpp"
 #include "ui/toolkit/testing/offscreen_toolkit.hpp"
 #include "ui/toolkit/tests/layout_leaves.hpp"
 
@@ -115,6 +117,30 @@ TEST_F(StyleLayoutTest, ABoxTakesItsSpacingAndAlignmentAndAStackItsAlignmentFrom
     EXPECT_EQ(row->getAlignment(), Pos::TOP_LEFT);
     EXPECT_EQ(boundsOf(*b), (Bounds{42, 0, 60, 20}));
     EXPECT_EQ(boundsOf(*c), (Bounds{135, 35, 30, 30}));
+  });
+}
+
+// The kit's rule for a headerless tab pane, from a parent's sheet, through a
+// child combinator: the header takes no room, and the pages all of it.
+TEST_F(StyleLayoutTest, AHeaderlessTabPaneGetsAHeaderOfHeightZeroFromTheStyle) {
+  onUi([] {
+    auto root = StackPane::create();
+    auto frame = StackPane::create();
+    auto tabs = TabPane::create();
+    tabs->getTabs().addAll({Tab::create("One", Pane::create()), Tab::create("Two", Pane::create())});
+    frame->getChildren().add(tabs);
+    root->getChildren().add(frame);
+    auto scene = Scene::create(root, 400, 300);
+    frame->getStylesheets().add(sheetAddress(
+        ".vesk-tabs-headerless > .tab-header-area { -fx-min-height: 0; -fx-pref-height: 0; -fx-max-height: 0;"
+        " -fx-padding: 0 }"));
+    styleAndLayOut(*scene);
+    EXPECT_GT(tabs->headerArea()->getHeight(), 0);
+
+    tabs->getStyleClass().add("vesk-tabs-headerless");
+    styleAndLayOut(*scene);
+    EXPECT_EQ(tabs->headerArea()->getHeight(), 0);
+    EXPECT_EQ(boundsOf(*tabs->contentArea()), (Bounds{0, 0, 400, 300}));
   });
 }
 
