@@ -47,42 +47,38 @@ void Labeled::setText(const std::string& text) { text_.set(text); }
 
 void Labeled::showTextNow() { showText(showsText() ? QString::fromStdString(text_.get()) : QString()); }
 
-template <class T>
-void Labeled::show(Styled<T>& value) {
-  value.shown = value.style ? *value.style : value.code;
+// Each setter shows a change of the value in force, whoever made it.
+void Labeled::setWrapText(bool wrap) {
+  if (wrapText_.setCode(wrap)) showWrap();
 }
 
-void Labeled::setWrapText(bool wrap) {
-  const bool before = wrapText_.shown;
-  wrapText_.code = wrap;
-  show(wrapText_);
-  if (wrapText_.shown == before || widget() == nullptr) return;
-  showWrapText(wrapText_.shown);
+void Labeled::showWrap() {
+  if (widget() == nullptr) return;
+  showWrapText(wrapText_.get());
   requestLayout();
 }
 
 void Labeled::setContentDisplay(ContentDisplay display) {
-  const ContentDisplay before = contentDisplay_.shown;
-  contentDisplay_.code = display;
-  show(contentDisplay_);
-  if (contentDisplay_.shown == before || widget() == nullptr) return;
+  if (contentDisplay_.setCode(display)) showContentDisplay();
+}
+
+void Labeled::showContentDisplay() {
+  if (widget() == nullptr) return;
   showTextNow();
   contentChanged();
 }
 
 void Labeled::setGraphicTextGap(double gap) {
-  const double before = gap_.shown;
-  gap_.code = std::isfinite(gap) ? std::max(0.0, gap) : 0.0;
-  show(gap_);
-  if (gap_.shown != before) contentChanged();
+  if (gap_.setCode(std::isfinite(gap) ? std::max(0.0, gap) : 0.0)) contentChanged();
 }
 
 void Labeled::setTextAlignment(TextAlignment alignment) {
-  const TextAlignment before = textAlignment_.shown;
-  textAlignment_.code = alignment;
-  show(textAlignment_);
-  if (textAlignment_.shown == before || widget() == nullptr) return;
-  showTextAlignment(textAlignment_.shown);
+  if (textAlignment_.setCode(alignment)) showAlignment();
+}
+
+void Labeled::showAlignment() {
+  if (widget() == nullptr) return;
+  showTextAlignment(textAlignment_.get());
   contentChanged();
 }
 
@@ -128,32 +124,18 @@ std::optional<bool> flagOf(const css::Value* value) {
   return std::nullopt;
 }
 
-// A length in pixels: a number, px, or em of the node's font size.
-std::optional<double> lengthOf(const css::Value* value, double emSize) {
-  if (value == nullptr || value->size() != 1) return std::nullopt;
-  if (const auto* number = std::get_if<css::NumberValue>(&value->front())) return number->value;
-  if (const auto* length = std::get_if<css::LengthValue>(&value->front())) {
-    return length->unit == css::LengthUnit::Em ? length->value * emSize : length->value;
-  }
-  return std::nullopt;
-}
-
 int whole(double value) { return static_cast<int>(std::ceil(std::max(0.0, value))); }
 
 }  // namespace
 
 void Labeled::applyStyle(const css::ComputedStyle& style) {
   Control::applyStyle(style);
-  wrapText_.style = flagOf(style.value("-fx-wrap-text"));
-  contentDisplay_.style = contentDisplayOf(style.value("-fx-content-display"));
-  gap_.style = lengthOf(style.value("-fx-graphic-text-gap"), paintedStyle().font.size);
-  if (gap_.style) gap_.style = std::max(0.0, *gap_.style);
-  textAlignment_.style = textAlignmentOf(style.value("-fx-text-alignment"));
-  // Each through its setter, which acts only on a change of what is shown.
-  setWrapText(wrapText_.code);
-  setContentDisplay(contentDisplay_.code);
-  setGraphicTextGap(gap_.code);
-  setTextAlignment(textAlignment_.code);
+  if (wrapText_.setStyle(flagOf(style.value("-fx-wrap-text")))) showWrap();
+  if (contentDisplay_.setStyle(contentDisplayOf(style.value("-fx-content-display")))) showContentDisplay();
+  std::optional<double> gap = styleLength(style, "-fx-graphic-text-gap", paintedStyle().font.size);
+  if (gap) gap = std::max(0.0, *gap);
+  if (gap_.setStyle(gap)) contentChanged();
+  if (textAlignment_.setStyle(textAlignmentOf(style.value("-fx-text-alignment")))) showAlignment();
 }
 
 void Labeled::setGraphic(std::shared_ptr<Node> graphic) {

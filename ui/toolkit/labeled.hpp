@@ -40,6 +40,7 @@
 #include "ui/toolkit/host_classes.hpp"
 #include "ui/toolkit/observable.hpp"
 #include "ui/toolkit/region.hpp"
+#include "ui/toolkit/style_layout.hpp"
 
 namespace vesk::ui::toolkit {
 
@@ -76,18 +77,18 @@ class Labeled : public Control {
   void setText(const std::string& text);
   StringProperty& textProperty() noexcept { return text_; }
 
-  bool isWrapText() const noexcept { return wrapText_.shown; }
+  bool isWrapText() const noexcept { return wrapText_.get(); }
   void setWrapText(bool wrap);
 
   // The graphic: a node that leaves the parent it had, or null for none.
   const std::shared_ptr<Node>& getGraphic() const noexcept { return graphic_; }
   void setGraphic(std::shared_ptr<Node> graphic);
-  ContentDisplay getContentDisplay() const noexcept { return contentDisplay_.shown; }
+  ContentDisplay getContentDisplay() const noexcept { return contentDisplay_.get(); }
   void setContentDisplay(ContentDisplay display);
   // Pixels between graphic and text (4 by default); negative counts as 0.
-  double getGraphicTextGap() const noexcept { return gap_.shown; }
+  double getGraphicTextGap() const noexcept { return gap_.get(); }
   void setGraphicTextGap(double gap);
-  TextAlignment getTextAlignment() const noexcept { return textAlignment_.shown; }
+  TextAlignment getTextAlignment() const noexcept { return textAlignment_.get(); }
   void setTextAlignment(TextAlignment alignment);
 
   void applyStyle(const css::ComputedStyle& style) override;
@@ -134,24 +135,20 @@ class Labeled : public Control {
   SignalReceiver receiver_{*this};
 
  private:
-  // A value code sets and one the style may declare; the style's wins.
-  template <class T>
-  struct Styled {
-    T code;
-    std::optional<T> style;
-    T shown;
-  };
-  template <class T>
-  void show(Styled<T>& value);
   void releaseChild(const std::shared_ptr<Node>& child) override;
   void showTextNow();
+  // The widget follows the value in force.
+  void showWrap();
+  void showContentDisplay();
+  void showAlignment();
   bool hasRoom() const;
 
   StringProperty text_;
-  Styled<bool> wrapText_{false, std::nullopt, false};
-  Styled<ContentDisplay> contentDisplay_{ContentDisplay::LEFT, std::nullopt, ContentDisplay::LEFT};
-  Styled<double> gap_{4.0, std::nullopt, 4.0};
-  Styled<TextAlignment> textAlignment_{TextAlignment::LEFT, std::nullopt, TextAlignment::LEFT};
+  // Each the style's while it sets one, else code's (style_layout.hpp).
+  StyledValue<bool> wrapText_{false};
+  StyledValue<ContentDisplay> contentDisplay_{ContentDisplay::LEFT};
+  StyledValue<double> gap_{4.0};
+  StyledValue<TextAlignment> textAlignment_{TextAlignment::LEFT};
   std::shared_ptr<Node> graphic_;
   std::vector<std::shared_ptr<Node>> graphicSlot_;  // the graphic, or nothing
 };
