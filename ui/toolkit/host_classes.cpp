@@ -46,6 +46,8 @@ HostClasses::HostClasses() {
   observable = keep(interfaceOf("javafx.beans.Observable"));
   observableList =
       keep(interfaceOf("javafx.collections.ObservableList", {core::execution::HostList::javaClass(), observable}));
+  observableMap =
+      keep(interfaceOf("javafx.collections.ObservableMap", {core::execution::HostMap::javaClass(), observable}));
   observableValue = keep(interfaceOf("javafx.beans.value.ObservableValue", {observable}));
   observableObjectValue = keep(interfaceOf("javafx.beans.value.ObservableObjectValue", {observableValue}));
   observableBooleanValue = keep(interfaceOf("javafx.beans.value.ObservableBooleanValue", {observableValue}));
@@ -75,10 +77,14 @@ HostClasses::HostClasses() {
       keep(classOf("javafx.beans.binding.IntegerExpression", numberExpressionBase, {observableIntegerValue}));
   readOnlyIntegerProperty =
       keep(classOf("javafx.beans.property.ReadOnlyIntegerProperty", integerExpression, {readOnlyProperty}));
-  // The toolkit's own lists and properties of other value types.
+  objectExpression = keep(classOf("javafx.beans.binding.ObjectExpression", nullptr, {observableObjectValue}));
+  readOnlyObjectProperty =
+      keep(classOf("javafx.beans.property.ReadOnlyObjectProperty", objectExpression, {readOnlyProperty}));
+  // The toolkit's own lists, maps and properties of other value types.
   toolkitList = keep(classOf("dev.vesklanguage.ui.toolkit.ToolkitList", nullptr, {observableList}));
   toolkitListIterator = keep(classOf("dev.vesklanguage.ui.toolkit.ToolkitList$Iterator", nullptr,
                                      {core::execution::HostIterator::javaClass()}));
+  toolkitMap = keep(classOf("dev.vesklanguage.ui.toolkit.ToolkitMap", nullptr, {observableMap}));
   toolkitProperty = keep(classOf("dev.vesklanguage.ui.toolkit.ToolkitProperty", nullptr, {property}));
 
   event = keep(classOf("javafx.event.Event"));
@@ -105,6 +111,12 @@ HostClasses::HostClasses() {
   button = keep(classOf("javafx.scene.control.Button", buttonBase));
   checkBox = keep(classOf("javafx.scene.control.CheckBox", buttonBase));
   label = keep(classOf("javafx.scene.control.Label", labeled));
+  contentDisplay =
+      keep(HostClass::enumeration("javafx.scene.control.ContentDisplay",
+                                  {"TOP", "BOTTOM", "LEFT", "RIGHT", "CENTER", "GRAPHIC_ONLY", "TEXT_ONLY"}));
+  textAlignment =
+      keep(HostClass::enumeration("javafx.scene.text.TextAlignment", {"LEFT", "CENTER", "RIGHT", "JUSTIFY"}));
+  tooltip = keep(classOf("javafx.scene.control.Tooltip", nullptr, {eventTarget, styleable}));
   textInputControl = keep(classOf("javafx.scene.control.TextInputControl", control));
   textField = keep(classOf("javafx.scene.control.TextField", textInputControl));
   passwordField = keep(classOf("javafx.scene.control.PasswordField", textField));
@@ -124,6 +136,10 @@ HostClasses::HostClasses() {
   splitPane = keep(classOf("javafx.scene.control.SplitPane", control));
   // The icon control is one of the toolkit's controls.
   fontIcon = keep(classOf("org.kordamp.ikonli.javafx.FontIcon", control));
+  shape = keep(classOf("javafx.scene.shape.Shape", node));
+  circle = keep(classOf("javafx.scene.shape.Circle", shape));
+  paint = keep(classOf("javafx.scene.paint.Paint", nullptr, {interpolatable}));
+  imagePattern = keep(classOf("javafx.scene.paint.ImagePattern", paint));
 
   scene = keep(classOf("javafx.scene.Scene", nullptr, {eventTarget}));
   window = keep(classOf("javafx.stage.Window", nullptr, {eventTarget}));

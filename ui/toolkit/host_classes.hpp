@@ -60,8 +60,8 @@ class HostClasses {
 
   // Interfaces.
   Ptr eventTarget, styleable, skinnable, interpolatable;
-  Ptr observable, observableList, observableValue, observableObjectValue, observableBooleanValue, observableStringValue,
-      observableNumberValue, observableIntegerValue;
+  Ptr observable, observableList, observableMap, observableValue, observableObjectValue, observableBooleanValue,
+      observableStringValue, observableNumberValue, observableIntegerValue;
   Ptr writableValue, writableObjectValue, writableBooleanValue, writableStringValue;
   Ptr readOnlyProperty, property, numberExpression;
 
@@ -70,7 +70,8 @@ class HostClasses {
   Ptr booleanExpression, readOnlyBooleanProperty, booleanProperty;
   Ptr stringExpression, readOnlyStringProperty, stringProperty;
   Ptr numberExpressionBase, integerExpression, readOnlyIntegerProperty;
-  Ptr toolkitList, toolkitListIterator, toolkitProperty;
+  Ptr objectExpression, readOnlyObjectProperty;
+  Ptr toolkitList, toolkitListIterator, toolkitMap, toolkitProperty;
 
   // Events and values.
   Ptr event, actionEvent, windowEvent, dialogEvent;
@@ -78,10 +79,11 @@ class HostClasses {
 
   // The scene graph.
   Ptr node, parent, region, pane, stackPane, hBox, vBox;
-  Ptr control, labeled, buttonBase, button, checkBox, label;
+  Ptr control, labeled, buttonBase, button, checkBox, label, contentDisplay, textAlignment, tooltip;
   Ptr textInputControl, textField, passwordField, textArea;
   Ptr scrollPane, scrollBarPolicy, tabPane, tab, selectionModel, singleSelectionModel;
   Ptr comboBoxBase, comboBox, progressIndicator, separator, slider, splitPane, fontIcon;
+  Ptr shape, circle, paint, imagePattern;
 
   // Scenes, windows and dialogs.
   Ptr scene, window, stage, dialog, alert, alertType, buttonType;

@@ -106,11 +106,55 @@ bool Node::applyPaintedStyle(css::PaintedStyle style) {
   return surface_ != nullptr && surface_->apply(std::move(style));
 }
 
-std::shared_ptr<Node> Node::getParent() const { return parent_.lock(); }
+std::shared_ptr<Node> Node::getParent() const {
+  if (partOf_ != nullptr) return partOf_->weak_from_this().lock();
+  return parent_.lock();
+}
+
+void Node::adoptPart(Node& part, bool widgetInside) {
+  part.partOf_ = this;
+  part.layout_.parent = this;
+  if (QWidget* shown = part.widget(); widgetInside && shown != nullptr && widget_ != nullptr) {
+    shown->setParent(widget_);
+    shown->show();
+  }
+  // Taken in later than the node's making, it reaches the scene and its style.
+  part.setSceneTree(getScene());
+  part.styleChanged();
+}
+
+void Node::releasePart(Node& part) noexcept {
+  if (part.partOf_ != this) return;
+  part.partOf_ = nullptr;
+  part.layout_.parent = nullptr;
+  if (QWidget* shown = part.widget(); shown != nullptr && shown->parentWidget() == widget_) shown->setParent(nullptr);
+}
+
+std::shared_ptr<ReferenceProperty<Node>> Node::parentProperty() {
+  return sharedObservable(shared_from_this(), parentProperty_);
+}
+
+std::shared_ptr<ReferenceProperty<Scene>> Node::sceneProperty() { return sharedObservable(shared_from_this(), scene_); }
+
+std::shared_ptr<ObservableMap> Node::propertiesHandle() { return sharedObservable(shared_from_this(), properties_); }
+
+void Node::setSceneTree(const std::shared_ptr<Scene>& scene) {
+  if (scene_.refersTo(scene)) return;
+  // Keeps the node (and so its children) while listeners run.
+  const std::shared_ptr<Node> self = weak_from_this().lock();
+  scene_.set(scene);
+  // A listener may have moved the node meanwhile: its children follow
+  // where it is now.
+  const std::shared_ptr<Scene> now = scene_.get();
+  const std::vector<std::shared_ptr<Node>> children(childNodes().begin(), childNodes().end());
+  for (const std::shared_ptr<Node>& child : children) {
+    if (child->getParent().get() == this) child->setSceneTree(now);
+  }
+}
 
 void Node::releaseChild(const std::shared_ptr<Node>&) {}
 
-std::shared_ptr<const css::StyleNode> Node::parent() const { return parent_.lock(); }
+std::shared_ptr<const css::StyleNode> Node::parent() const { return getParent(); }
 
 void Node::setId(std::string id) {
   if (id == id_) return;
@@ -151,6 +195,13 @@ void Node::setDisable(bool disable) {
   disabled_ = disable;
   if (widget_ != nullptr) widget_->setEnabled(!disable);
   styleChanged();
+}
+
+void Node::setAccessibleText(std::optional<std::string> text) {
+  if (text == accessibleText_) return;
+  accessibleText_ = std::move(text);
+  if (widget_ != nullptr)
+    widget_->setAccessibleName(accessibleText_ ? QString::fromStdString(*accessibleText_) : QString());
 }
 
 void Node::requestFocus() {
@@ -206,7 +257,7 @@ void Pane::releaseChild(const std::shared_ptr<Node>& child) { children_.remove(c
 Pane::~Pane() {
   // Children that outlive the pane keep their widgets.
   for (const std::shared_ptr<Node>& child : children_) {
-    child->setParentNode(nullptr);
+    child->orphan();
     if (QWidget* widget = child->widget()) widget->setParent(nullptr);
   }
 }

@@ -2,8 +2,12 @@
 // The scene graph: facade nodes, each owning one QWidget. Nodes are shared;
 // the widget goes when the node does (deleted through the event loop, never
 // while Qt may still deliver to it). A node has at most one parent: a pane
-// (pane.hpp) or a scroll pane (scroll_pane.hpp), which takes it from the
-// parent it had.
+// (pane.hpp), a scroll pane (scroll_pane.hpp), a split pane or a labeled
+// control (as its graphic), which takes it from the parent it had; or it is
+// a part of the control that made it (a tab pane's header, a separator's
+// line), for good. Its parent and its scene are properties that tell of
+// each move; a node also carries a property map (observable_map.hpp) where
+// code keeps what it remembers about the node.
 //
 // Style: a node answers what the style engine asks (its type, id, style
 // classes, pseudo classes, parent, inline style). Pseudo classes come from
@@ -57,6 +61,7 @@
 #include "ui/toolkit/host_classes.hpp"
 #include "ui/toolkit/observable.hpp"
 #include "ui/toolkit/observable_list.hpp"
+#include "ui/toolkit/observable_map.hpp"
 #include "ui/toolkit/ui_owned.hpp"
 
 namespace vesk::ui::toolkit {
@@ -65,6 +70,7 @@ namespace vesk::ui::toolkit {
 void requireUiThread();
 
 class Pane;
+class Scene;
 class ScrollPane;
 class SplitPane;
 class StyleSurface;
@@ -88,6 +94,18 @@ class Node : public css::StyleNode,
 
   // The pane (or scroll pane) the node is in.
   std::shared_ptr<Node> getParent() const;
+  // The scene the node is in: the one it is the root of, or its parent's.
+  std::shared_ptr<Scene> getScene() const { return scene_.get(); }
+  // Both as properties, sharing the node's ownership; they tell their
+  // listeners when the node moves (a move between parents tells of the
+  // parent and the scene going, then of the new ones).
+  std::shared_ptr<ReferenceProperty<Node>> parentProperty();
+  std::shared_ptr<ReferenceProperty<Scene>> sceneProperty();
+
+  // The node's own map of what code keeps about it (observable_map.hpp).
+  ObservableMap& getProperties() noexcept { return properties_; }
+  // The map as host code holds it, sharing the node's ownership.
+  std::shared_ptr<ObservableMap> propertiesHandle();
 
   const std::string& getId() const noexcept { return id_; }
   void setId(std::string id);
@@ -99,6 +117,10 @@ class Node : public css::StyleNode,
   // Disables the node and everything in it.
   void setDisable(bool disable);
   bool isDisable() const noexcept { return disabled_; }
+  // The text assistive technology reads for the node instead of what it
+  // shows; none (the default) lets the widget's own text be read.
+  const std::optional<std::string>& getAccessibleText() const noexcept { return accessibleText_; }
+  void setAccessibleText(std::optional<std::string> text);
   // Gives the keyboard focus to the node's widget, which its window shows
   // focused once it is active; nothing once Qt deleted the widget.
   void requestFocus();
@@ -201,6 +223,15 @@ class Node : public css::StyleNode,
   // made with makeWidget.
   Node(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::string> styleClasses = {});
   void styleChanged();
+  // Takes `part` in as a part of this node, for good: made with the node
+  // and kept by it (a field), it is in the node as a child is, its widget in
+  // the node's, from the node's constructor on. The node lists it among its
+  // childNodes and lets go of it with releasePart before the node goes.
+  // Without `widgetInside` the part's widget stays apart (the node draws the
+  // part itself, from its style).
+  void adoptPart(Node& part, bool widgetInside = true);
+  void releasePart(Node& part) noexcept;
+
   // A new widget for a node, made only on the UI thread.
   template <class W>
   static std::unique_ptr<W> makeWidget() {
@@ -209,7 +240,9 @@ class Node : public css::StyleNode,
   }
 
  private:
+  friend class Labeled;
   friend class Pane;
+  friend class Scene;
   friend class ScrollPane;
   friend class SplitPane;
   friend class StyleSurface;
@@ -258,6 +291,12 @@ class Node : public css::StyleNode,
   // may have changed: they are read again.
   void hintsChanged(bool children);
   void setParentNode(const std::shared_ptr<Node>& parent);
+  // The parent goes (its destructor lets go of the node), telling no one:
+  // nothing may run on a parent in its destructor, and it was out of every
+  // scene already (a scene keeps its root, and the root its tree).
+  void orphan() noexcept;
+  // The node and everything under it are now in `scene`.
+  void setSceneTree(const std::shared_ptr<Scene>& scene);
   const Hints& hints() const;
   // The node's parent lets go of `child`, which moves to another parent.
   virtual void releaseChild(const std::shared_ptr<Node>& child);
@@ -281,8 +320,16 @@ class Node : public css::StyleNode,
   QPointer<QObject> stateFilter_;   // the widget's child: goes with it
   QPointer<StyleSurface> surface_;  // the widget's child too
   std::weak_ptr<Node> parent_;
+  // The node this one is a part of (adoptPart), which outlives the link.
+  Node* partOf_ = nullptr;
+  ReferenceProperty<Node> parentProperty_;
+  ReferenceProperty<Scene> scene_;
+  // The scene the node is the root of.
+  std::weak_ptr<Scene> rootOf_;
+  ObservableMap properties_;
   std::string id_;
   std::string style_;
+  std::optional<std::string> accessibleText_;
   ObservableList<std::string> styleClass_;
   std::set<std::string, std::less<>> codeStates_;
   std::set<std::string, std::less<>> eventStates_;

@@ -19,6 +19,8 @@
 //   takes the area's height within its own limits, else its preferred height.
 //   The row and each child are placed by the alignment (TOP_LEFT).
 // - VBox: the same, top to bottom, with `fillWidth`.
+// The style sets a box's spacing ("-fx-spacing") and the alignment of a box
+// or a stack ("-fx-alignment"), over what code set (style_layout.hpp).
 
 #include <map>
 #include <memory>
@@ -73,17 +75,18 @@ class Pane : public Region {
   ObservableList<std::shared_ptr<Node>> children_;
 };
 
-class StackPane final : public Pane {
+class StackPane : public Pane {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().stackPane; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   static std::shared_ptr<StackPane> create();
   StackPane() : Pane("StackPane") {}
 
-  Pos getAlignment() const noexcept { return alignment_; }
+  Pos getAlignment() const noexcept { return alignment_.get(); }
   void setAlignment(Pos alignment);
   // The bias of the first managed child that has one.
   std::optional<Orientation> getContentBias() const override;
+  void applyStyle(const css::ComputedStyle& style) override;
 
  protected:
   double computeMinWidth(double height) const override;
@@ -93,18 +96,19 @@ class StackPane final : public Pane {
   void layoutChildren() override;
 
  private:
-  Pos alignment_ = Pos::CENTER;
+  StyledValue<Pos> alignment_{Pos::CENTER};
 };
 
 // The row and column boxes share one rule along their axis.
 class Box : public Pane {
  public:
-  double getSpacing() const noexcept { return spacing_; }
+  double getSpacing() const noexcept { return spacing_.get(); }
   void setSpacing(double spacing);
-  Pos getAlignment() const noexcept { return alignment_; }
+  Pos getAlignment() const noexcept { return alignment_.get(); }
   void setAlignment(Pos alignment);
   // The bias of the first managed child that has one.
   std::optional<Orientation> getContentBias() const override;
+  void applyStyle(const css::ComputedStyle& style) override;
 
  protected:
   Box(std::string type, bool vertical) : Pane(std::move(type)), vertical_(vertical) {}
@@ -129,12 +133,12 @@ class Box : public Pane {
   double crossSize(const std::vector<Node*>& children, double mainArea, double crossArea, bool minimum) const;
 
   bool vertical_;
-  double spacing_ = 0.0;
-  Pos alignment_ = Pos::TOP_LEFT;
+  StyledValue<double> spacing_{0.0};
+  StyledValue<Pos> alignment_{Pos::TOP_LEFT};
   std::map<std::weak_ptr<Node>, Priority, std::owner_less<>> grow_;
 };
 
-class HBox final : public Box {
+class HBox : public Box {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().hBox; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
@@ -148,7 +152,7 @@ class HBox final : public Box {
   void setHgrow(const std::shared_ptr<Node>& child, Priority priority) { setGrow(child, priority); }
 };
 
-class VBox final : public Box {
+class VBox : public Box {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().vBox; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
