@@ -8,6 +8,7 @@
 #include "ui/desktop/kit/component/util.hpp"
 
 namespace vesk::ui::desktop::kit {
+
 ConfigurationConnection::ConfigurationConnection(const std::shared_ptr<ui::toolkit::Node>& node,
                                                  std::function<void()> onChange)
     : node_(Util::requireNode(node)), onChange_(std::move(onChange)) {

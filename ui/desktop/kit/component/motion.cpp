@@ -7,6 +7,7 @@
 #include "ui/toolkit/ui_thread.hpp"
 
 namespace vesk::ui::desktop::kit {
+
 const ui::toolkit::Interpolator& Motion::ease() {
   static const ui::toolkit::Interpolator curve = ui::toolkit::Interpolator::SPLINE(0.2, 0.8, 0.2, 1.0);
   return curve;
