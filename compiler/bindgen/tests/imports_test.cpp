@@ -352,6 +352,101 @@ TEST(BindingImports, AViewsOwnNameIsAnInterfacesIdentifierGivenOnce) {
   }
 }
 
+TEST(BindingImports, AGuestLineNamesANestedClassAndItsImports) {
+  const std::string config = R"(module ui.kit 1
+package ui.kit.internal
+enum ui.kit.Config$Density COMPACT STANDARD
+  cpp vesk::kit::Density kit/config.hpp
+  guest Density
+class ui.kit.Config
+  cpp vesk::kit::Config kit/config.hpp
+  method density() ui.kit.Config$Density
+)";
+  const std::string user = R"(module ui.kit 1
+package ui.kit.user
+import ui.kit.Config$Density
+class ui.kit.Scale
+  cpp vesk::kit::Scale kit/scale.hpp
+  static of(ui.kit.Config$Density) double
+)";
+  const auto files = parseDeclarationSet({{"user", user}, {"config", config}});
+  const GuestModule declared = generateGuestModule(files[1]);
+  EXPECT_NE(declared.source.find("public enum Density { COMPACT, STANDARD }"), std::string::npos) << declared.source;
+  EXPECT_NE(declared.source.find("fun density(): Density? {"), std::string::npos) << declared.source;
+  const GuestModule importing = generateGuestModule(files[0]);
+  EXPECT_NE(importing.source.find("import ui.kit.internal.Density\n"), std::string::npos) << importing.source;
+  EXPECT_EQ(importing.calls.at(0).signature, "(ui.kit.internal.Density?)Double");
+
+  const std::string head = "module m 1\npackage p\n";
+  const std::pair<std::string, std::string> faults[] = {
+      {head + "class a.B$C\n  cpp C c.hpp\n  guest C\n  guest D\n", "f:6: a second guest line"},
+      {head + "class a.B$C\n  cpp C c.hpp\n  guest c.D\n", "f:5: guest name c.D is not an identifier"},
+      {head + "interface a.B as C\n  cpp C c.hpp\n  guest D\n", "f:5: a view named by `as` takes no guest line"},
+      {head + "guest D\n", "f:3: guest line before any class"},
+  };
+  for (const auto& [text, message] : faults) {
+    try {
+      parseDeclarationSet({{"f", text}});
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const core::InvalidArgumentFailure& failure) {
+      EXPECT_EQ(failure.messageText(), message) << text;
+    }
+  }
+}
+
+TEST(BindingImports, AnImportNamedLikeOneOfTheFilesTypesIsWrittenWithItsPackage) {
+  const std::string toolkit = R"(module toolkit 1
+package toolkit.view
+class fx.Labeled
+  cpp vesk::fx::Labeled fx/labeled.hpp
+  method setText(java.lang.String) void
+class fx.Button extends fx.Labeled
+  cpp vesk::fx::Button fx/button.hpp
+  constructor()
+)";
+  const std::string kit = R"(module ui.kit 1
+package ui.kit.internal
+import fx.Button
+import fx.Labeled
+class ui.kit.Button extends fx.Button
+  cpp vesk::kit::Button kit/button.hpp
+  constructor(java.lang.String)
+  method setText(java.lang.String) void owner fx.Labeled
+  static wrap(fx.Button) ui.kit.Button
+)";
+  const auto files = parseDeclarationSet({{"kit", kit}, {"toolkit", toolkit}});
+  const GuestModule generated = generateGuestModule(files[0]);
+  EXPECT_EQ(generated.source.find("import toolkit.view.Button"), std::string::npos) << generated.source;
+  EXPECT_NE(generated.source.find("import toolkit.view.Labeled\n"), std::string::npos) << generated.source;
+  EXPECT_NE(generated.source.find("public class Button(token: __JarBindingToken) : toolkit.view.Button(token) {"),
+            std::string::npos)
+      << generated.source;
+  EXPECT_NE(generated.source.find("public fun buttonWrap(arg0: toolkit.view.Button?): Button? {"), std::string::npos)
+      << generated.source;
+  // Keys name the imported type by its package, as always, and the inherited
+  // member is the kit's own key on the toolkit's owner.
+  for (const auto& call : generated.calls) {
+    if (call.member == "wrap") {
+      EXPECT_EQ(call.signature, "(toolkit.view.Button?)ui.kit.internal.Button?");
+    }
+    if (call.member == "setText") {
+      EXPECT_EQ(call.owner, "fx.Labeled");
+      EXPECT_EQ(call.key.rfind("java-v19:" + moduleHash("ui.kit", 1) + ":", 0), 0U) << call.key;
+    }
+  }
+
+  modules::Workspace workspace =
+      workspaceOf({loadedModule("toolkit", {"std"}, true, "toolkit.vesk", generateGuestModule(files[1]).source),
+                   loadedModule("ui.kit", {"std", "toolkit"}, true, "kit.vesk", generated.source),
+                   loadedModule("qorvex.cli", {"ui.kit", "toolkit"}, false, "main.vesk",
+                                "import ui.kit.internal.*\n"
+                                "fun main() {\n  val kitButton = buttonNew(\"a\")\n  kitButton.setText(\"b\")\n"
+                                "  buttonWrap(kitButton)\n}\n")});
+  DiagnosticSink sink;
+  auto program = semantic::compileWorkspace(workspace, sink);
+  ASSERT_TRUE(program.has_value()) << sink.formatAll() << "\n---\n" << generated.source;
+}
+
 TEST(BindingImports, FaultsNameTheFileAndLine) {
   struct Case {
     std::vector<DeclarationSource> sources;

@@ -1,0 +1,141 @@
+// The kit's view of its host controls as vesk-bindgen makes it from its
+// declaration files: every key under the view's one module hash, the owners
+// and descriptors of the host members, and the guest declarations the kit
+// calls.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compiler/bindgen/declarations.hpp"
+#include "compiler/bindgen/guest_module.hpp"
+
+namespace vesk::ui::desktop::kit {
+namespace {
+
+using compiler::bindgen::GuestModule;
+
+void readDeclarations(const char* folder, std::vector<compiler::bindgen::DeclarationSource>& sources) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".bindings") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(in.good()) << entry.path();
+    sources.push_back({entry.path().filename().string(), text.str()});
+  }
+}
+
+// The kit's files with those whose classes they import (the desktop view's
+// and the platform's), made into one module: the calls of all the kit's
+// files and their sources one after the other.
+const GuestModule& kitModule() {
+  static const GuestModule all = [] {
+    std::vector<compiler::bindgen::DeclarationSource> sources;
+    readDeclarations(VESK_KIT_BINDINGS, sources);
+    readDeclarations(VESK_DESKTOP_NATIVE_BINDINGS, sources);
+    readDeclarations(VESK_PLATFORM_BINDINGS, sources);
+    GuestModule module;
+    for (const auto& file : compiler::bindgen::parseDeclarationSet(sources)) {
+      if (file.module != "ui.desktop.kit.internal") continue;
+      GuestModule one = compiler::bindgen::generateGuestModule(file);
+      module.source += one.source;
+      module.calls.insert(module.calls.end(), one.calls.begin(), one.calls.end());
+    }
+    return module;
+  }();
+  return all;
+}
+
+// "kind owner.member descriptor" of every call of `owner`.
+std::set<std::string> callsOf(const std::string& owner) {
+  std::set<std::string> found;
+  for (const auto& call : kitModule().calls) {
+    if (call.owner == owner) found.insert(call.kind + " " + call.member + call.descriptor);
+  }
+  return found;
+}
+
+void expectDeclared(const std::vector<std::string>& declarations) {
+  const std::string& source = kitModule().source;
+  for (const auto& declaration : declarations) {
+    EXPECT_NE(source.find(declaration), std::string::npos) << declaration;
+  }
+}
+
+TEST(KitKeys, EveryKeyCarriesTheViewsOneModuleHash) {
+  const std::string prefix = "java-v19:" + compiler::bindgen::moduleHash("ui.desktop.kit.internal", 1) + ":";
+  ASSERT_FALSE(kitModule().calls.empty());
+  for (const auto& call : kitModule().calls) EXPECT_EQ(call.key.rfind(prefix, 0), 0U) << call.key;
+}
+
+TEST(KitKeys, TheFramesHelpersAreStaticCallsOfUtil) {
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Util"),
+            (std::set<std::string>{"static_method closeNode(Ljavafx/scene/Node;)V",
+                                   "static_method emptyItems()Ljava/util/List;",
+                                   "static_method style(Ljavafx/scene/Node;Ljava/lang/String;)V"}));
+  expectDeclared({
+      "public fun utilCloseNode(arg0: Node?): Void {",
+      "public fun utilEmptyItems<T>(): JavaList<T>? {",
+      "public fun utilStyle(arg0: Node?, arg1: String?): Void {",
+      "public enum ContentOwnership { EXTERNAL, OWNED }",
+      "public interface Handle : AutoCloseable {",
+      "private class HandleBindingValue(token: HandleBindingToken) : Handle",
+  });
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Handle"), std::set<std::string>{"instance_method close()V"});
+}
+
+TEST(KitKeys, TheEnvironmentAndTheConfigurationAreTheKitsOwnClasses) {
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.KitEnvironment"),
+            (std::set<std::string>{"static_method apply(Ljavafx/scene/Node;Ljava/lang/String;DZ)V",
+                                   "static_method clear(Ljavafx/scene/Node;)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.ComponentConfig"),
+            (std::set<std::string>{
+                "constructor <init>(Ljava/lang/String;DLdev/vesklanguage/ui/component/ComponentConfig$Density;DZ"
+                "Ljava/util/Locale;)V",
+                "static_method defaults()Ldev/vesklanguage/ui/component/ComponentConfig;",
+                "instance_method density()Ldev/vesklanguage/ui/component/ComponentConfig$Density;",
+                "instance_method fontFamily()Ljava/lang/String;", "instance_method fontSize()D",
+                "instance_method locale()Ljava/util/Locale;", "instance_method motionEnabled()Z",
+                "instance_method radius()D"}));
+  expectDeclared({
+      "public fun kitEnvironmentApply(arg0: Node?, arg1: String?, arg2: Double, arg3: Boolean): Void {",
+      "public fun kitEnvironmentClear(arg0: Node?): Void {",
+      "public enum Density { COMPACT, SPACIOUS, STANDARD }",
+      "public class ComponentConfig(token: __JarBindingToken) : Record(token) {",
+      "  fun locale(): Locale? {",
+      "public fun componentConfigNew(arg0: String?, arg1: Double, arg2: Density?, arg3: Double, arg4: Boolean, "
+      "arg5: Locale?): ComponentConfig {",
+      "public fun componentConfigDefaults(): ComponentConfig? {",
+  });
+}
+
+TEST(KitKeys, LinksAreClosedUpdatedAndUnboundThroughTheirOwnClasses) {
+  for (const char* owner : {"dev.vesklanguage.ui.component.SelectionLink", "dev.vesklanguage.ui.component.ValueLink"}) {
+    std::set<std::string> expected{"instance_method close()V", "instance_method node()Ljavafx/scene/Node;",
+                                   "instance_method unbind()V",
+                                   "instance_method update(Ljava/lang/Object;Ljava/util/function/Consumer;)V"};
+    if (std::string(owner).ends_with("ValueLink")) {
+      expected.insert(
+          "static_method checked(Ljavafx/scene/control/CheckBox;)Ldev/vesklanguage/ui/component/ValueLink;");
+      expected.insert(
+          "static_method text(Ljavafx/scene/control/TextInputControl;)Ldev/vesklanguage/ui/component/ValueLink;");
+    }
+    EXPECT_EQ(callsOf(owner), expected) << owner;
+  }
+  expectDeclared({
+      "public class SelectionLink<T>(token: __JarBindingToken) : AutoCloseable {",
+      "  fun update(arg0: T?, arg1: ((T?) -> Void)?): Void {",
+      "public fun valueLinkText(arg0: TextInputControl?): ValueLink<String>? {",
+      "public fun valueLinkChecked(arg0: CheckBox?): ValueLink<Boolean>? {",
+  });
+}
+
+}  // namespace
+}  // namespace vesk::ui::desktop::kit
