@@ -46,6 +46,8 @@ HostClasses::HostClasses() {
   observable = keep(interfaceOf("javafx.beans.Observable"));
   observableList =
       keep(interfaceOf("javafx.collections.ObservableList", {core::execution::HostList::javaClass(), observable}));
+  observableMap =
+      keep(interfaceOf("javafx.collections.ObservableMap", {core::execution::HostMap::javaClass(), observable}));
   observableValue = keep(interfaceOf("javafx.beans.value.ObservableValue", {observable}));
   observableObjectValue = keep(interfaceOf("javafx.beans.value.ObservableObjectValue", {observableValue}));
   observableBooleanValue = keep(interfaceOf("javafx.beans.value.ObservableBooleanValue", {observableValue}));
@@ -75,10 +77,14 @@ HostClasses::HostClasses() {
       keep(classOf("javafx.beans.binding.IntegerExpression", numberExpressionBase, {observableIntegerValue}));
   readOnlyIntegerProperty =
       keep(classOf("javafx.beans.property.ReadOnlyIntegerProperty", integerExpression, {readOnlyProperty}));
-  // The toolkit's own lists and properties of other value types.
+  objectExpression = keep(classOf("javafx.beans.binding.ObjectExpression", nullptr, {observableObjectValue}));
+  readOnlyObjectProperty =
+      keep(classOf("javafx.beans.property.ReadOnlyObjectProperty", objectExpression, {readOnlyProperty}));
+  // The toolkit's own lists, maps and properties of other value types.
   toolkitList = keep(classOf("dev.vesklanguage.ui.toolkit.ToolkitList", nullptr, {observableList}));
   toolkitListIterator = keep(classOf("dev.vesklanguage.ui.toolkit.ToolkitList$Iterator", nullptr,
                                      {core::execution::HostIterator::javaClass()}));
+  toolkitMap = keep(classOf("dev.vesklanguage.ui.toolkit.ToolkitMap", nullptr, {observableMap}));
   toolkitProperty = keep(classOf("dev.vesklanguage.ui.toolkit.ToolkitProperty", nullptr, {property}));
 
   event = keep(classOf("javafx.event.Event"));

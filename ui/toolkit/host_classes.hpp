@@ -60,8 +60,8 @@ class HostClasses {
 
   // Interfaces.
   Ptr eventTarget, styleable, skinnable, interpolatable;
-  Ptr observable, observableList, observableValue, observableObjectValue, observableBooleanValue, observableStringValue,
-      observableNumberValue, observableIntegerValue;
+  Ptr observable, observableList, observableMap, observableValue, observableObjectValue, observableBooleanValue,
+      observableStringValue, observableNumberValue, observableIntegerValue;
   Ptr writableValue, writableObjectValue, writableBooleanValue, writableStringValue;
   Ptr readOnlyProperty, property, numberExpression;
 
@@ -70,7 +70,8 @@ class HostClasses {
   Ptr booleanExpression, readOnlyBooleanProperty, booleanProperty;
   Ptr stringExpression, readOnlyStringProperty, stringProperty;
   Ptr numberExpressionBase, integerExpression, readOnlyIntegerProperty;
-  Ptr toolkitList, toolkitListIterator, toolkitProperty;
+  Ptr objectExpression, readOnlyObjectProperty;
+  Ptr toolkitList, toolkitListIterator, toolkitMap, toolkitProperty;
 
   // Events and values.
   Ptr event, actionEvent, windowEvent, dialogEvent;

@@ -88,6 +88,8 @@ void Node::setParentNode(const std::shared_ptr<Node>& parent) {
   parent_ = parent;
   layout_.parent = parent.get();
   layout_.hints.valid = false;  // the new parent's style may reach the widget
+  parentProperty_.set(parent);
+  setSceneTree(parent ? parent->getScene() : rootOf_.lock());
 }
 
 void Node::hintsChanged(bool children) {

@@ -108,6 +108,28 @@ bool Node::applyPaintedStyle(css::PaintedStyle style) {
 
 std::shared_ptr<Node> Node::getParent() const { return parent_.lock(); }
 
+std::shared_ptr<ReferenceProperty<Node>> Node::parentProperty() {
+  return sharedObservable(shared_from_this(), parentProperty_);
+}
+
+std::shared_ptr<ReferenceProperty<Scene>> Node::sceneProperty() { return sharedObservable(shared_from_this(), scene_); }
+
+std::shared_ptr<ObservableMap> Node::propertiesHandle() { return sharedObservable(shared_from_this(), properties_); }
+
+void Node::setSceneTree(const std::shared_ptr<Scene>& scene) {
+  if (scene_.refersTo(scene)) return;
+  // Keeps the node (and so its children) while listeners run.
+  const std::shared_ptr<Node> self = weak_from_this().lock();
+  scene_.set(scene);
+  // A listener may have moved the node meanwhile: its children follow
+  // where it is now.
+  const std::shared_ptr<Scene> now = scene_.get();
+  const std::vector<std::shared_ptr<Node>> children(childNodes().begin(), childNodes().end());
+  for (const std::shared_ptr<Node>& child : children) {
+    if (child->getParent().get() == this) child->setSceneTree(now);
+  }
+}
+
 void Node::releaseChild(const std::shared_ptr<Node>&) {}
 
 std::shared_ptr<const css::StyleNode> Node::parent() const { return parent_.lock(); }

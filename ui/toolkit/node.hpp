@@ -57,6 +57,7 @@
 #include "ui/toolkit/host_classes.hpp"
 #include "ui/toolkit/observable.hpp"
 #include "ui/toolkit/observable_list.hpp"
+#include "ui/toolkit/observable_map.hpp"
 #include "ui/toolkit/ui_owned.hpp"
 
 namespace vesk::ui::toolkit {
@@ -65,6 +66,7 @@ namespace vesk::ui::toolkit {
 void requireUiThread();
 
 class Pane;
+class Scene;
 class ScrollPane;
 class SplitPane;
 class StyleSurface;
@@ -88,6 +90,18 @@ class Node : public css::StyleNode,
 
   // The pane (or scroll pane) the node is in.
   std::shared_ptr<Node> getParent() const;
+  // The scene the node is in: the one it is the root of, or its parent's.
+  std::shared_ptr<Scene> getScene() const { return scene_.get(); }
+  // Both as properties, sharing the node's ownership; they tell their
+  // listeners when the node moves (a move between parents tells of the
+  // parent and the scene going, then of the new ones).
+  std::shared_ptr<ReferenceProperty<Node>> parentProperty();
+  std::shared_ptr<ReferenceProperty<Scene>> sceneProperty();
+
+  // The node's own map of what code keeps about it (observable_map.hpp).
+  ObservableMap& getProperties() noexcept { return properties_; }
+  // The map as host code holds it, sharing the node's ownership.
+  std::shared_ptr<ObservableMap> propertiesHandle();
 
   const std::string& getId() const noexcept { return id_; }
   void setId(std::string id);
@@ -210,6 +224,7 @@ class Node : public css::StyleNode,
 
  private:
   friend class Pane;
+  friend class Scene;
   friend class ScrollPane;
   friend class SplitPane;
   friend class StyleSurface;
@@ -258,6 +273,8 @@ class Node : public css::StyleNode,
   // may have changed: they are read again.
   void hintsChanged(bool children);
   void setParentNode(const std::shared_ptr<Node>& parent);
+  // The node and everything under it are now in `scene`.
+  void setSceneTree(const std::shared_ptr<Scene>& scene);
   const Hints& hints() const;
   // The node's parent lets go of `child`, which moves to another parent.
   virtual void releaseChild(const std::shared_ptr<Node>& child);
@@ -281,6 +298,11 @@ class Node : public css::StyleNode,
   QPointer<QObject> stateFilter_;   // the widget's child: goes with it
   QPointer<StyleSurface> surface_;  // the widget's child too
   std::weak_ptr<Node> parent_;
+  ReferenceProperty<Node> parentProperty_;
+  ReferenceProperty<Scene> scene_;
+  // The scene the node is the root of.
+  std::weak_ptr<Scene> rootOf_;
+  ObservableMap properties_;
   std::string id_;
   std::string style_;
   ObservableList<std::string> styleClass_;

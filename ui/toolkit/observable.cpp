@@ -34,20 +34,7 @@ void Observable::removeListener(const std::shared_ptr<InvalidationListener>& lis
 }
 
 void Observable::fireInvalidated() {
-  // Registrations are told by position in the snapshot; a registration taken
-  // out meanwhile leaves fewer of its listener in the list than the snapshot
-  // had up to that position, and is skipped.
-  const std::vector<std::shared_ptr<InvalidationListener>> snapshot = listeners_;
-  const std::weak_ptr<char> alive = alive_;
-  for (std::size_t i = 0; i < snapshot.size(); ++i) {
-    if (alive.expired()) return;
-    const auto& listener = snapshot[i];
-    const auto before = std::count(snapshot.begin(), snapshot.begin() + static_cast<std::ptrdiff_t>(i) + 1, listener);
-    if (std::count(listeners_.begin(), listeners_.end(), listener) < before) continue;
-    if (core::FailurePtr failure = core::failureOf([&] { listener->invalidated(*this); })) {
-      reportListenerFailure(failure);
-    }
-  }
+  tellListeners(listeners_, [this](InvalidationListener& listener) { listener.invalidated(*this); });
 }
 
 void Observable::reportListenerFailure(const core::FailurePtr& failure) {

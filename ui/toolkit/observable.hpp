@@ -10,6 +10,8 @@
 // ToolkitList (an ObservableList). Those of a node are handed to host code
 // through pointers that share the node's count.
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +61,10 @@ class Observable : public virtual core::execution::HostObject {
   // change on. A failing listener is logged and the others are still told.
   // When a listener destroys the observable, the others are not told.
   void fireInvalidated();
+  // Tells each listener of `live` (a list of the observable's own) what
+  // `tell` tells it, with the rules of fireInvalidated.
+  template <class Listener, class Tell>
+  void tellListeners(const std::vector<std::shared_ptr<Listener>>& live, const Tell& tell);
   // Logs the failure of a listener, which stops nothing.
   static void reportListenerFailure(const core::FailurePtr& failure);
   // Expires when the observable is destroyed, for notifications that must
@@ -73,6 +79,22 @@ class Observable : public virtual core::execution::HostObject {
   std::shared_ptr<char> alive_ = std::make_shared<char>();
   std::weak_ptr<Observable> handle_;
 };
+
+template <class Listener, class Tell>
+void Observable::tellListeners(const std::vector<std::shared_ptr<Listener>>& live, const Tell& tell) {
+  // Registrations are told by position in the snapshot; a registration taken
+  // out meanwhile leaves fewer of its listener in the list than the snapshot
+  // had up to that position, and is skipped.
+  const std::vector<std::shared_ptr<Listener>> snapshot = live;
+  const std::weak_ptr<char> alive = alive_;
+  for (std::size_t i = 0; i < snapshot.size(); ++i) {
+    if (alive.expired()) return;
+    const std::shared_ptr<Listener>& listener = snapshot[i];
+    const auto before = std::count(snapshot.begin(), snapshot.begin() + static_cast<std::ptrdiff_t>(i) + 1, listener);
+    if (std::count(live.begin(), live.end(), listener) < before) continue;
+    if (core::FailurePtr failure = core::failureOf([&] { tell(*listener); })) reportListenerFailure(failure);
+  }
+}
 
 // The observable `observable`, a part of `owner`, as host code holds it: a
 // pointer sharing the owner's count, which the observable keeps as its
@@ -115,5 +137,78 @@ class Property final : public Observable {
 
 using StringProperty = Property<std::string>;
 using BooleanProperty = Property<bool>;
+
+}  // namespace vesk::ui::toolkit
+
+namespace vesk::ui::toolkit {
+
+// A read-only property whose value is an object the property does not keep
+// alive: a node's parent and scene, a scene's window (each of which holds
+// the node or scene that refers to it). It reads null once the object is
+// gone. Its owner sets it; a change tells the change listeners (with the old
+// and the new object), then the invalidation listeners.
+template <class T>
+class ReferenceProperty final : public Observable {
+ public:
+  class ChangeListener {
+   public:
+    virtual ~ChangeListener() = default;
+    virtual void changed(ReferenceProperty& property, const std::shared_ptr<T>& old, const std::shared_ptr<T>& now) = 0;
+
+    // A listener that calls `body`.
+    static std::shared_ptr<ChangeListener> of(
+        std::function<void(ReferenceProperty&, const std::shared_ptr<T>&, const std::shared_ptr<T>&)> body) {
+      if (!body) throw core::NullPointerFailure("body");
+      struct Function final : ChangeListener {
+        explicit Function(decltype(body) call) : call_(std::move(call)) {}
+        void changed(ReferenceProperty& property, const std::shared_ptr<T>& old,
+                     const std::shared_ptr<T>& now) override {
+          call_(property, old, now);
+        }
+        decltype(body) call_;
+      };
+      return std::make_shared<Function>(std::move(body));
+    }
+  };
+
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().readOnlyObjectProperty; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+
+  std::shared_ptr<T> get() const noexcept { return value_.lock(); }
+  // Whether the property refers to `value`, or to nothing when it is null:
+  // an object that is gone is still the one referred to, not nothing.
+  bool refersTo(const std::shared_ptr<T>& value) const noexcept {
+    return raw_ == value.get() && !value_.owner_before(value) && !value.owner_before(value_);
+  }
+
+  // For the owner: refers to `value` and tells the listeners, unless it
+  // refers to that already. Once the object referred to is gone, referring
+  // to nothing is a change, told with a null old object.
+  void set(const std::shared_ptr<T>& value) {
+    if (refersTo(value)) return;
+    std::shared_ptr<T> old = value_.lock();
+    value_ = value;
+    raw_ = value.get();
+    tellListeners(changeListeners_, [&](ChangeListener& listener) { listener.changed(*this, old, value); });
+    fireInvalidated();
+  }
+
+  using Observable::addListener;
+  using Observable::removeListener;
+  void addListener(std::shared_ptr<ChangeListener> listener) {
+    if (!listener) throw core::NullPointerFailure("listener");
+    changeListeners_.push_back(std::move(listener));
+  }
+  // Takes out the first registration of `listener`; nothing when it has none.
+  void removeListener(const std::shared_ptr<ChangeListener>& listener) {
+    const auto found = std::find(changeListeners_.begin(), changeListeners_.end(), listener);
+    if (found != changeListeners_.end()) changeListeners_.erase(found);
+  }
+
+ private:
+  std::weak_ptr<T> value_;
+  const T* raw_ = nullptr;  // for the identity of an object that is gone
+  std::vector<std::shared_ptr<ChangeListener>> changeListeners_;
+};
 
 }  // namespace vesk::ui::toolkit

@@ -41,7 +41,10 @@ void logUnread(const std::string& address, const core::FailurePtr& failure) {
 }  // namespace
 
 std::shared_ptr<Scene> Scene::create(std::shared_ptr<Node> root, double width, double height, StylesheetLoader loader) {
-  return std::shared_ptr<Scene>(new Scene(std::move(root), width, height, std::move(loader)), UiDeleter());
+  std::shared_ptr<Scene> scene(new Scene(std::move(root), width, height, std::move(loader)), UiDeleter());
+  scene->root_->rootOf_ = scene;
+  if (!scene->root_->getParent()) scene->root_->setSceneTree(scene);
+  return scene;
 }
 
 Scene::Scene(std::shared_ptr<Node> root, double width, double height, StylesheetLoader loader)
@@ -59,6 +62,11 @@ Scene::Scene(std::shared_ptr<Node> root, double width, double height, Stylesheet
 }
 
 Scene::~Scene() {
+  // The tree leaves the scene (its nodes already read none).
+  if (root_->rootOf_.lock() == nullptr) {
+    root_->rootOf_.reset();
+    if (!root_->getParent()) root_->setSceneTree(nullptr);
+  }
   root_->setStyleListener(nullptr);
   root_->setLayoutRootListener(nullptr);
   releaseQt();

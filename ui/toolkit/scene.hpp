@@ -32,6 +32,8 @@
 
 namespace vesk::ui::toolkit {
 
+class Window;
+
 class Scene final : public core::execution::HostObject, public UiOwned, public std::enable_shared_from_this<Scene> {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().scene; }
@@ -46,6 +48,10 @@ class Scene final : public core::execution::HostObject, public UiOwned, public s
   Scene& operator=(const Scene&) = delete;
 
   const std::shared_ptr<Node>& getRoot() const noexcept { return root_; }
+  // The window showing the scene, as a value and as a property sharing the
+  // scene's ownership; null while no window holds it.
+  std::shared_ptr<Window> getWindow() const { return window_.get(); }
+  std::shared_ptr<ReferenceProperty<Window>> windowProperty() { return sharedObservable(shared_from_this(), window_); }
   double getWidth() const noexcept { return width_; }
   double getHeight() const noexcept { return height_; }
   // The window holding the scene sizes it; the next pulse lays the root out
@@ -71,6 +77,7 @@ class Scene final : public core::execution::HostObject, public UiOwned, public s
 
  private:
   friend class Pulse;
+  friend class Stage;
   Scene(std::shared_ptr<Node> root, double width, double height, StylesheetLoader loader);
   void reloadStylesheets();
   void requestPulse();
@@ -87,6 +94,7 @@ class Scene final : public core::execution::HostObject, public UiOwned, public s
   ObservableList<std::string> stylesheets_;
   css::StyleEngine engine_;
   QPointer<Pulse> pulse_;
+  ReferenceProperty<Window> window_;
   SceneStyler styler_{engine_, root_, [this] { requestPulse(); }};
 };
 

@@ -82,7 +82,10 @@ Stage::Stage() {
   });
 }
 
-Stage::~Stage() { dropWidget(false); }
+Stage::~Stage() {
+  if (scene_) scene_->window_.set(nullptr);
+  dropWidget(false);
+}
 
 void Stage::releaseQt() noexcept { dropWidget(true); }
 
@@ -132,7 +135,9 @@ void Stage::setScene(std::shared_ptr<Scene> scene) {
       old->setParent(nullptr);
     }
   }
+  if (scene_) scene_->window_.set(nullptr);
   scene_ = std::move(scene);
+  if (scene_) scene_->window_.set(weak_from_this().lock());
   if (!scene_ || !widget_) return;
   QWidget* root = scene_->getRoot()->widget();
   if (root == nullptr) throw core::IllegalStateFailure("the scene's root has no widget");
