@@ -28,7 +28,9 @@
 //
 // Host objects: a node is the host object that stands for it (host_classes.hpp),
 // of the host class of its most derived type; the pointer that holds the node
-// is the host object pointer, with one count between them.
+// is the host object pointer, with one count between them. The host object
+// is a virtual base, so a node may also be a host resource (a closeable kit
+// control) and stay one host object.
 //
 // Everything here runs on the UI thread: made elsewhere, a node fails. Nodes
 // are made with UiDeleter (ui_owned.hpp), so the last pointer to one may go
@@ -73,7 +75,7 @@ class StyleSurface;
 class TransformEffect;
 
 class Node : public css::StyleNode,
-             public core::execution::HostObject,
+             public virtual core::execution::HostObject,
              public UiOwned,
              public std::enable_shared_from_this<Node> {
  public:

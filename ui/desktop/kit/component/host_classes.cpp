@@ -1,0 +1,56 @@
+#include "ui/desktop/kit/component/host_classes.hpp"
+
+#include <string>
+#include <utility>
+
+#include "runtime/core/execution/host_platform_types.hpp"
+#include "ui/toolkit/host_classes.hpp"
+
+namespace vesk::ui::desktop::kit {
+namespace {
+
+using core::execution::HostClass;
+using Kind = core::execution::HostClass::Kind;
+
+const std::string package = "dev.vesklanguage.ui.component.";
+
+}  // namespace
+
+const KitHostClasses& KitHostClasses::get() {
+  static const KitHostClasses table;
+  return table;
+}
+
+KitHostClasses::Ptr KitHostClasses::find(std::string_view binaryName) const {
+  auto found = byName_.find(binaryName);
+  return found == byName_.end() ? nullptr : found->second;
+}
+
+KitHostClasses::Ptr KitHostClasses::keep(Ptr made) {
+  all_.push_back(made);
+  byName_.emplace(made->binaryName(), made);
+  return made;
+}
+
+KitHostClasses::KitHostClasses() {
+  const auto& autoCloseable = core::execution::host_classes::autoCloseable();
+
+  util = keep(HostClass::declare(package + "Util", Kind::Class));
+  kitEnvironment = keep(HostClass::declare(package + "KitEnvironment", Kind::Class));
+  kitEnvironmentPreferences = keep(HostClass::declare(package + "KitEnvironment$Preferences", Kind::Class));
+  contentOwnership = keep(HostClass::enumeration(package + "ContentOwnership", {"OWNED", "EXTERNAL"}));
+  handle = keep(HostClass::declare(package + "Handle", Kind::Interface, nullptr, {autoCloseable}));
+  asyncRequest = keep(HostClass::declare(package + "AsyncRequest", Kind::Class));
+
+  componentConfig = keep(HostClass::declare(package + "ComponentConfig", Kind::Class));
+  componentConfigDensity =
+      keep(HostClass::enumeration(package + "ComponentConfig$Density", {"COMPACT", "STANDARD", "SPACIOUS"}));
+  configurationConnection = keep(HostClass::declare(package + "ConfigurationConnection", Kind::Class));
+  themeConnection = keep(HostClass::declare(package + "ThemeConnection", Kind::Class));
+
+  selectionLink = keep(HostClass::declare(package + "SelectionLink", Kind::Class, nullptr, {autoCloseable}));
+  valueLink = keep(HostClass::declare(package + "ValueLink", Kind::Class, nullptr, {autoCloseable}));
+  motion = keep(HostClass::declare(package + "Motion", Kind::Class, nullptr, {autoCloseable}));
+}
+
+}  // namespace vesk::ui::desktop::kit

@@ -1,0 +1,56 @@
+#pragma once
+// The kit's host classes as the host-call runtime knows them: each host
+// control, link and helper of package dev.vesklanguage.ui.component, with
+// its toolkit superclass (ui/toolkit/host_classes.hpp) and its interfaces,
+// so that a stub's class test and its dispatch on the receiver's class work
+// on kit objects. A nested host class is named with "$" before its own name
+// (ComponentConfig$Density).
+//
+// The table is made once, after the toolkit's, and never changes. A facade's
+// javaClass() answers its row.
+
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/core/execution/host_call_value.hpp"
+#include "runtime/core/execution/host_class.hpp"
+
+namespace vesk::ui::desktop::kit {
+
+class KitHostClasses {
+ public:
+  using Ptr = core::execution::HostClassPtr;
+
+  // The one table, made on first use.
+  static const KitHostClasses& get();
+
+  // The class of that binary name, or null.
+  Ptr find(std::string_view binaryName) const;
+  // Every class, each after its supertypes.
+  std::span<const Ptr> all() const noexcept { return all_; }
+
+  // The frame: helpers, the component environment and content ownership.
+  Ptr util, kitEnvironment, kitEnvironmentPreferences, contentOwnership, handle, asyncRequest;
+  // Configuration and the connections that follow it.
+  Ptr componentConfig, componentConfigDensity, configurationConnection, themeConnection;
+  // Links and motion.
+  Ptr selectionLink, valueLink, motion;
+
+  // The application frame and its notices.
+
+  // The controls.
+
+  KitHostClasses(const KitHostClasses&) = delete;
+  KitHostClasses& operator=(const KitHostClasses&) = delete;
+
+ private:
+  KitHostClasses();
+  Ptr keep(Ptr made);
+
+  std::vector<Ptr> all_;
+  std::unordered_map<std::string_view, Ptr> byName_;
+};
+
+}  // namespace vesk::ui::desktop::kit

@@ -1,0 +1,92 @@
+// The kit's view of its host controls as vesk-bindgen makes it from its
+// declaration files: every key under the view's one module hash, the owners
+// and descriptors of the host members, and the guest declarations the kit
+// calls.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compiler/bindgen/declarations.hpp"
+#include "compiler/bindgen/guest_module.hpp"
+
+namespace vesk::ui::desktop::kit {
+namespace {
+
+using compiler::bindgen::GuestModule;
+
+void readDeclarations(const char* folder, std::vector<compiler::bindgen::DeclarationSource>& sources) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".bindings") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(in.good()) << entry.path();
+    sources.push_back({entry.path().filename().string(), text.str()});
+  }
+}
+
+// The kit's files with those whose classes they import (the desktop view's
+// and the platform's), made into one module: the calls of all the kit's
+// files and their sources one after the other.
+const GuestModule& kitModule() {
+  static const GuestModule all = [] {
+    std::vector<compiler::bindgen::DeclarationSource> sources;
+    readDeclarations(VESK_KIT_BINDINGS, sources);
+    readDeclarations(VESK_DESKTOP_NATIVE_BINDINGS, sources);
+    readDeclarations(VESK_PLATFORM_BINDINGS, sources);
+    GuestModule module;
+    for (const auto& file : compiler::bindgen::parseDeclarationSet(sources)) {
+      if (file.module != "ui.desktop.kit.internal") continue;
+      GuestModule one = compiler::bindgen::generateGuestModule(file);
+      module.source += one.source;
+      module.calls.insert(module.calls.end(), one.calls.begin(), one.calls.end());
+    }
+    return module;
+  }();
+  return all;
+}
+
+// "kind owner.member descriptor" of every call of `owner`.
+std::set<std::string> callsOf(const std::string& owner) {
+  std::set<std::string> found;
+  for (const auto& call : kitModule().calls) {
+    if (call.owner == owner) found.insert(call.kind + " " + call.member + call.descriptor);
+  }
+  return found;
+}
+
+void expectDeclared(const std::vector<std::string>& declarations) {
+  const std::string& source = kitModule().source;
+  for (const auto& declaration : declarations) {
+    EXPECT_NE(source.find(declaration), std::string::npos) << declaration;
+  }
+}
+
+TEST(KitKeys, EveryKeyCarriesTheViewsOneModuleHash) {
+  const std::string prefix = "java-v19:" + compiler::bindgen::moduleHash("ui.desktop.kit.internal", 1) + ":";
+  ASSERT_FALSE(kitModule().calls.empty());
+  for (const auto& call : kitModule().calls) EXPECT_EQ(call.key.rfind(prefix, 0), 0U) << call.key;
+}
+
+TEST(KitKeys, TheFramesHelpersAreStaticCallsOfUtil) {
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Util"),
+            (std::set<std::string>{"static_method closeNode(Ljavafx/scene/Node;)V",
+                                   "static_method emptyItems()Ljava/util/List;",
+                                   "static_method style(Ljavafx/scene/Node;Ljava/lang/String;)V"}));
+  expectDeclared({
+      "public fun utilCloseNode(arg0: Node?): Void {",
+      "public fun utilEmptyItems<T>(): JavaList<T>? {",
+      "public fun utilStyle(arg0: Node?, arg1: String?): Void {",
+      "public enum ContentOwnership { EXTERNAL, OWNED }",
+  });
+}
+
+}  // namespace
+}  // namespace vesk::ui::desktop::kit
