@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "runtime/interpreter/execution/resources.hpp"
 #include "ui/toolkit/indicators.hpp"
 #include "ui/toolkit/labeled.hpp"
 #include "ui/toolkit/observable.hpp"
@@ -40,7 +41,7 @@ class Icon final : public toolkit::FontIcon {
   explicit Icon(const std::string& literal);
 };
 
-class Button : public toolkit::Button {
+class Button : public toolkit::Button, public interpreter::HostResource {
  public:
   static constexpr int kDefaultIconSize = 18;
   static constexpr std::string_view kIconKey = "vesk-button-icon";
@@ -66,7 +67,7 @@ class Button : public toolkit::Button {
   // The action, unless loading.
   void fire() override;
   // Stops the press animation. Idempotent.
-  void close();
+  void close() override;
 
   const std::shared_ptr<Icon>& icon() const noexcept { return icon_; }
   const std::shared_ptr<toolkit::StackPane>& iconHolder() const noexcept { return holder_; }

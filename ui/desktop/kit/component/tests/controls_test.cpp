@@ -15,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/binding/callback_proxies.hpp"
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/execution/host_collections.hpp"
 #include "ui/desktop/kit/component/button.hpp"
 #include "ui/desktop/kit/component/layout_controls.hpp"
+#include "ui/desktop/kit/component/navigation_layout_adapter.hpp"
 #include "ui/desktop/kit/component/tag.hpp"
 #include "ui/desktop/kit/component/typography.hpp"
 #include "ui/toolkit/pane.hpp"
@@ -200,6 +203,60 @@ TEST_F(ControlsTest, ArrangingControlsCarryTheirKitClasses) {
     EXPECT_GT(typography->getMaxWidth(), 1e300);
     typography->setText("新的说明");
     EXPECT_EQ(typography->getText(), "新的说明");
+  });
+}
+
+class CountingAction final : public binding::HostRunnable {
+ public:
+  void run() override { ++runs; }
+  int runs = 0;
+};
+
+std::shared_ptr<core::execution::HostList> hostNodes(const std::vector<std::shared_ptr<toolkit::Node>>& nodes) {
+  auto list = std::make_shared<core::execution::HostArrayList>();
+  for (const auto& node : nodes) list->add(core::execution::HostObjectPtr(node));
+  return list;
+}
+
+TEST_F(ControlsTest, TheSplitterOperationsPositionOnlyTheFirstDivider) {
+  onUi([] {
+    auto splitter = NavigationLayoutAdapter::splitter();
+    EXPECT_TRUE(splitter->getItems().empty());
+    auto a = toolkit::StackPane::create();
+    auto b = toolkit::StackPane::create();
+    auto c = toolkit::StackPane::create();
+    NavigationLayoutAdapter::splitter(splitter, hostNodes({a}), 0.3);
+    EXPECT_EQ(splitter->getItems().size(), 1);
+    EXPECT_TRUE(splitter->getDividerPositions().empty());
+    NavigationLayoutAdapter::splitter(splitter, hostNodes({a, b, c}), 0.25);
+    EXPECT_EQ(splitter->getItems().items(), (std::vector<std::shared_ptr<toolkit::Node>>{a, b, c}));
+    ASSERT_FALSE(splitter->getDividerPositions().empty());
+    EXPECT_DOUBLE_EQ(splitter->getDividerPositions()[0], 0.25);
+    // A later divider keeps where it was.
+    splitter->setDividerPositions({0.1, 0.9});
+    NavigationLayoutAdapter::splitter(splitter, hostNodes({a, b, c}), 0.4);
+    EXPECT_EQ(splitter->getDividerPositions(), (std::vector<double>{0.4, 0.9}));
+    EXPECT_TRUE(core::failureOf([&] { NavigationLayoutAdapter::splitter(splitter, nullptr, 0.5); }));
+  });
+  // Off the UI thread the operation that touches nodes refuses.
+  std::shared_ptr<Splitter> made;
+  onUi([&] { made = NavigationLayoutAdapter::splitter(); });
+  EXPECT_EQ(failureOf([&] { NavigationLayoutAdapter::splitter(made, hostNodes({}), 0.5); }),
+            "JavaFX application thread required");
+  onUi([&] { made.reset(); });
+}
+
+TEST_F(ControlsTest, ButtonActionReplacesTheHandler) {
+  onUi([] {
+    auto button = Button::create("保存");
+    auto first = std::make_shared<CountingAction>();
+    auto second = std::make_shared<CountingAction>();
+    NavigationLayoutAdapter::buttonAction(button, first);
+    button->fire();
+    NavigationLayoutAdapter::buttonAction(button, second);
+    click(*button->widget());
+    EXPECT_EQ(first->runs, 1);
+    EXPECT_EQ(second->runs, 1);
   });
 }
 

@@ -1,0 +1,41 @@
+#pragma once
+// dev.vesklanguage.ui.component.NavigationLayoutAdapter: the static
+// operations through which the guest's navigation and layout facades make
+// and fill their controls where one constructor or setter is not enough.
+// This share: the button's action, the splitter, and the tab pane's pages
+// with the index link over its selection.
+//
+// NavigationLayoutAdapter.IndexLink: a selection link (links.hpp) over a
+// control's current index, whose values cross as 32-bit integers. UI thread
+// only: the operations that touch nodes check it.
+
+#include <cstdint>
+#include <memory>
+
+#include "runtime/binding/callback_proxies.hpp"
+#include "runtime/core/execution/host_call_value.hpp"
+#include "runtime/core/execution/host_collections.hpp"
+#include "runtime/interpreter/execution/resources.hpp"
+#include "ui/desktop/kit/component/button.hpp"
+#include "ui/desktop/kit/component/layout_controls.hpp"
+
+namespace vesk::ui::desktop::kit {
+
+class NavigationLayoutAdapter final : public core::execution::HostObject {
+ public:
+  static const core::execution::HostClassPtr& javaClass();
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+
+  // Makes the button's action run `action`, replacing its handler.
+  static void buttonAction(const std::shared_ptr<toolkit::ButtonBase>& button,
+                           std::shared_ptr<binding::HostRunnable> action);
+
+  // A splitter without items; no thread check.
+  static std::shared_ptr<Splitter> splitter();
+  // Replaces the items with `nodes` and, with two or more, puts the first
+  // divider at `position`. Null arguments fail with a NullPointerFailure.
+  static void splitter(const std::shared_ptr<Splitter>& splitter,
+                       const std::shared_ptr<core::execution::HostList>& nodes, double position);
+};
+
+}  // namespace vesk::ui::desktop::kit
