@@ -24,6 +24,7 @@
 #include "ui/toolkit/labeled.hpp"
 #include "ui/toolkit/observable.hpp"
 #include "ui/toolkit/pane.hpp"
+#include "ui/toolkit/tooltip.hpp"
 
 namespace vesk::ui::desktop::kit {
 
@@ -71,6 +72,8 @@ class Button : public toolkit::Button, public interpreter::HostResource {
 
   const std::shared_ptr<Icon>& icon() const noexcept { return icon_; }
   const std::shared_ptr<toolkit::StackPane>& iconHolder() const noexcept { return holder_; }
+  // Bound to the text for the button's life; installed in icon-only mode.
+  const std::shared_ptr<toolkit::Tooltip>& tooltip() const noexcept { return tooltip_; }
 
  protected:
   explicit Button(const std::string& text);
@@ -82,9 +85,12 @@ class Button : public toolkit::Button, public interpreter::HostResource {
 
   std::shared_ptr<Icon> icon_;
   std::shared_ptr<toolkit::StackPane> holder_;
+  std::shared_ptr<toolkit::Tooltip> tooltip_;
   toolkit::BooleanProperty loading_{false};
   int iconSize_ = kDefaultIconSize;
   std::shared_ptr<toolkit::InvalidationListener> loadingListener_;
+  std::shared_ptr<toolkit::InvalidationListener> textListener_;
+  std::shared_ptr<toolkit::InvalidationListener> armedListener_;
 };
 
 }  // namespace vesk::ui::desktop::kit

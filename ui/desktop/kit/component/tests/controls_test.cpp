@@ -91,6 +91,46 @@ TEST_F(ControlsTest, AButtonKeepsItsIconUntilTheLiteralChanges) {
   });
 }
 
+TEST_F(ControlsTest, AnIconOnlyButtonSpeaksAndShowsItsTextAsToolTip) {
+  onUi([] {
+    auto button = Button::create("刷新");
+    const std::string refresh = "mdi2r-refresh";
+    button->setIconLiteral(&refresh);
+    EXPECT_EQ(button->getGraphic(), button->iconHolder());
+    EXPECT_EQ(button->getGraphicTextGap(), 8.0);
+    button->setIconOnly(true);
+    EXPECT_EQ(button->getContentDisplay(), toolkit::ContentDisplay::GRAPHIC_ONLY);
+    ASSERT_EQ(button->getTooltip(), button->tooltip());
+    EXPECT_EQ(button->getTooltip()->getText(), "刷新");
+    EXPECT_EQ(button->getAccessibleText(), std::optional<std::string>("刷新"));
+    // The tool tip follows the text at once; the guest's next update
+    // (text, then icon-only) refreshes the accessible text.
+    button->setText("重新加载");
+    EXPECT_EQ(button->getTooltip()->getText(), "重新加载");
+    button->setIconOnly(true);
+    EXPECT_EQ(button->getAccessibleText(), std::optional<std::string>("重新加载"));
+    button->setIconOnly(false);
+    EXPECT_EQ(button->getContentDisplay(), toolkit::ContentDisplay::LEFT);
+    EXPECT_EQ(button->getTooltip(), nullptr);
+    EXPECT_EQ(button->getAccessibleText(), std::nullopt);
+    // Without an icon there is no graphic; the gap stays 8.
+    button->setIconLiteral(nullptr);
+    EXPECT_EQ(button->getGraphic(), nullptr);
+    EXPECT_EQ(button->getGraphicTextGap(), 8.0);
+  });
+}
+
+TEST_F(ControlsTest, APressedButtonShrinksWhileArmed) {
+  onUi([] {
+    auto button = Button::create("连接");
+    button->arm();
+    EXPECT_DOUBLE_EQ(button->getScaleX(), 0.97);
+    EXPECT_DOUBLE_EQ(button->getScaleY(), 0.97);
+    button->disarm();
+    EXPECT_DOUBLE_EQ(button->getScaleX(), 1.0);
+  });
+}
+
 TEST_F(ControlsTest, TheIconHolderIsASquareOfTheIconSizePlusTwo) {
   onUi([] {
     auto button = Button::create("复制");
