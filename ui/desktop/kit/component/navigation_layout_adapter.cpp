@@ -23,7 +23,43 @@ std::vector<std::shared_ptr<toolkit::Node>> nodesOf(const core::execution::HostL
   return nodes;
 }
 
+// The index a link reports, as the guest's callback takes it.
+class IndexReport final : public binding::HostConsumer {
+ public:
+  explicit IndexReport(std::shared_ptr<binding::HostConsumer> onChange) : onChange_(std::move(onChange)) {}
+  void accept(const core::execution::HostValue& value) override {
+    const auto* number = value.getIf<std::int32_t>();
+    onChange_->accept(number != nullptr ? core::execution::HostValue(*number) : core::execution::HostValue());
+  }
+
+ private:
+  std::shared_ptr<binding::HostConsumer> onChange_;
+};
+
 }  // namespace
+
+const core::execution::HostClassPtr& NavigationLayoutAdapter::IndexLink::javaClass() {
+  return KitHostClasses::get().indexLink;
+}
+
+NavigationLayoutAdapter::IndexLink::IndexLink(std::shared_ptr<toolkit::Node> node,
+                                              std::shared_ptr<toolkit::Observable> observable,
+                                              std::function<std::int32_t()> read,
+                                              std::function<void(std::int32_t)> select)
+    : link_(std::make_shared<SelectionLink>(
+          std::move(node), std::move(observable),
+          [read = std::move(read)] { return core::execution::HostValue(read()); },
+          [select = std::move(select)](const core::execution::HostValue& value) {
+            const auto* number = value.getIf<std::int32_t>();
+            if (number == nullptr) throw core::NullPointerFailure();
+            select(*number);
+          })) {}
+
+void NavigationLayoutAdapter::IndexLink::update(std::int32_t index, std::shared_ptr<binding::HostConsumer> onChange) {
+  // A null callback reaches the link, which refuses it after its own checks.
+  link_->update(core::execution::HostValue(index),
+                onChange ? std::make_shared<IndexReport>(std::move(onChange)) : nullptr);
+}
 
 const core::execution::HostClassPtr& NavigationLayoutAdapter::javaClass() {
   return KitHostClasses::get().navigationLayoutAdapter;

@@ -18,11 +18,14 @@
 #include "runtime/interpreter/execution/resources.hpp"
 #include "ui/desktop/kit/component/button.hpp"
 #include "ui/desktop/kit/component/layout_controls.hpp"
+#include "ui/desktop/kit/component/links.hpp"
 
 namespace vesk::ui::desktop::kit {
 
 class NavigationLayoutAdapter final : public core::execution::HostObject {
  public:
+  class IndexLink;
+
   static const core::execution::HostClassPtr& javaClass();
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
 
@@ -36,6 +39,27 @@ class NavigationLayoutAdapter final : public core::execution::HostObject {
   // divider at `position`. Null arguments fail with a NullPointerFailure.
   static void splitter(const std::shared_ptr<Splitter>& splitter,
                        const std::shared_ptr<core::execution::HostList>& nodes, double position);
+};
+
+class NavigationLayoutAdapter::IndexLink final : public interpreter::HostResource {
+ public:
+  static const core::execution::HostClassPtr& javaClass();
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+
+  // The link over `observable`, an integer-valued observable of `node`
+  // read by `read`; `select` sets the control's index.
+  IndexLink(std::shared_ptr<toolkit::Node> node, std::shared_ptr<toolkit::Observable> observable,
+            std::function<std::int32_t()> read, std::function<void(std::int32_t)> select);
+
+  // Writes `index` unless the control shows it (unreported) and makes
+  // `onChange` the receiver of the control's later changes, as integers.
+  // Fails as the selection link's update does (closed, no callback).
+  void update(std::int32_t index, std::shared_ptr<binding::HostConsumer> onChange);
+  void unbind() { link_->unbind(); }
+  void close() override { link_->close(); }
+
+ private:
+  std::shared_ptr<SelectionLink> link_;
 };
 
 }  // namespace vesk::ui::desktop::kit

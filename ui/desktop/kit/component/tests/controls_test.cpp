@@ -300,6 +300,44 @@ TEST_F(ControlsTest, ButtonActionReplacesTheHandler) {
   });
 }
 
+class Reports final : public binding::HostConsumer {
+ public:
+  void accept(const core::execution::HostValue& value) override {
+    seen.push_back(value.getIf<std::int32_t>() ? *value.getIf<std::int32_t>() : -999);
+  }
+  std::vector<std::int32_t> seen;
+};
+
+TEST_F(ControlsTest, AnIndexLinkWritesWithoutEchoAndReportsTheControlsOwnChanges) {
+  onUi([] {
+    auto node = toolkit::StackPane::create();
+    auto index = std::make_shared<toolkit::Property<std::int32_t>>(0);
+    int writes = 0;
+    NavigationLayoutAdapter::IndexLink link(
+        node, index, [index] { return index->get(); },
+        [index, &writes](std::int32_t v) {
+          ++writes;
+          index->set(v);
+        });
+    auto reports = std::make_shared<Reports>();
+    link.update(2, reports);
+    EXPECT_EQ(index->get(), 2);
+    link.update(2, reports);
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(reports->seen.empty());
+    index->set(1);  // the user picks another
+    EXPECT_EQ(reports->seen, std::vector<std::int32_t>{1});
+    link.unbind();
+    index->set(0);
+    EXPECT_EQ(reports->seen, std::vector<std::int32_t>{1});
+    EXPECT_TRUE(core::failureOf([&] { link.update(0, nullptr); }));
+    link.close();
+    link.close();
+    EXPECT_EQ(failureOf([&] { link.update(0, reports); }), "Selection link is closed");
+    EXPECT_EQ(failureOf([&] { link.unbind(); }), "Selection link is closed");
+  });
+}
+
 TEST(KitStylesheets, AreResourcesOfTheHostPackage) {
   for (const char* name : {"components.css", "inputs.css", "data.css"}) {
     QFile sheet(QString(":/dev/vesklanguage/ui/component/") + name);
