@@ -235,6 +235,7 @@ class Node : public css::StyleNode,
   friend class ScrollPane;
   friend class SplitPane;
   friend class StyleSurface;
+  friend class TabPane;
   class EventStates;
 
   // The widget's hints as last read. They hold until the node's real
