@@ -91,4 +91,49 @@ void NavigationLayoutAdapter::splitter(const std::shared_ptr<Splitter>& splitter
   if (items.size() >= 2) splitter->setDividerPosition(0, position);
 }
 
+void NavigationLayoutAdapter::tabs(const std::shared_ptr<Tabs>& tabs,
+                                   const std::shared_ptr<core::execution::HostList>& titles,
+                                   const std::shared_ptr<core::execution::HostList>& pages) {
+  Util::requireFxThread();
+  if (!tabs || !titles || !pages) throw core::NullPointerFailure();
+  if (titles->size() != pages->size()) throw core::InvalidArgumentFailure("Tab titles and pages must be paired");
+  const std::vector<std::shared_ptr<toolkit::Node>> nodes = nodesOf(*pages);
+  std::vector<std::string> texts;
+  texts.reserve(nodes.size());
+  for (std::int32_t i = 0; i < titles->size(); ++i) {
+    const core::execution::HostValue title = titles->get(i);
+    const std::string* text = title.getIf<std::string>();
+    if (text == nullptr) throw core::NullPointerFailure();
+    texts.push_back(*text);
+  }
+  auto& current = tabs->getTabs();
+  std::vector<std::shared_ptr<toolkit::Tab>> next;
+  next.reserve(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    std::shared_ptr<toolkit::Tab> tab;
+    for (const auto& existing : current) {
+      if (existing->getContent() == nodes[i]) {
+        tab = existing;
+        break;
+      }
+    }
+    if (!tab) tab = toolkit::Tab::create();
+    tab->setText(texts[i]);
+    tab->setContent(nodes[i]);
+    next.push_back(std::move(tab));
+  }
+  current.setAll(std::move(next));
+}
+
+std::shared_ptr<NavigationLayoutAdapter::IndexLink> NavigationLayoutAdapter::tabsSelection(
+    const std::shared_ptr<Tabs>& tabs) {
+  Util::requireFxThread();
+  if (!tabs) throw core::NullPointerFailure();
+  std::shared_ptr<toolkit::SingleSelectionModel> selection = tabs->selectionModelHandle();
+  toolkit::SingleSelectionModel* model = selection.get();
+  return std::make_shared<IndexLink>(
+      tabs, std::shared_ptr<toolkit::Observable>(selection, &model->selectedIndexProperty()),
+      [model] { return model->getSelectedIndex(); }, [model](std::int32_t index) { model->select(index); });
+}
+
 }  // namespace vesk::ui::desktop::kit

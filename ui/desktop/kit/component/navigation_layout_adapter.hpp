@@ -19,6 +19,7 @@
 #include "ui/desktop/kit/component/button.hpp"
 #include "ui/desktop/kit/component/layout_controls.hpp"
 #include "ui/desktop/kit/component/links.hpp"
+#include "ui/desktop/kit/component/tabs.hpp"
 
 namespace vesk::ui::desktop::kit {
 
@@ -39,6 +40,15 @@ class NavigationLayoutAdapter final : public core::execution::HostObject {
   // divider at `position`. Null arguments fail with a NullPointerFailure.
   static void splitter(const std::shared_ptr<Splitter>& splitter,
                        const std::shared_ptr<core::execution::HostList>& nodes, double position);
+
+  // Fills the tab pane with one tab per title and page, keeping the tab
+  // whose content is the same page node, and replaces the tab list only
+  // when it changed. Lists of different lengths fail "Tab titles and pages
+  // must be paired" and change nothing.
+  static void tabs(const std::shared_ptr<Tabs>& tabs, const std::shared_ptr<core::execution::HostList>& titles,
+                   const std::shared_ptr<core::execution::HostList>& pages);
+  // The index link over the selected tab.
+  static std::shared_ptr<IndexLink> tabsSelection(const std::shared_ptr<Tabs>& tabs);
 };
 
 class NavigationLayoutAdapter::IndexLink final : public interpreter::HostResource {

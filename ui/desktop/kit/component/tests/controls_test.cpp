@@ -21,6 +21,7 @@
 #include "ui/desktop/kit/component/button.hpp"
 #include "ui/desktop/kit/component/layout_controls.hpp"
 #include "ui/desktop/kit/component/navigation_layout_adapter.hpp"
+#include "ui/desktop/kit/component/tabs.hpp"
 #include "ui/desktop/kit/component/tag.hpp"
 #include "ui/desktop/kit/component/typography.hpp"
 #include "ui/toolkit/pane.hpp"
@@ -335,6 +336,59 @@ TEST_F(ControlsTest, AnIndexLinkWritesWithoutEchoAndReportsTheControlsOwnChanges
     link.close();
     EXPECT_EQ(failureOf([&] { link.update(0, reports); }), "Selection link is closed");
     EXPECT_EQ(failureOf([&] { link.unbind(); }), "Selection link is closed");
+  });
+}
+
+std::shared_ptr<core::execution::HostList> hostTexts(const std::vector<std::string>& texts) {
+  auto list = std::make_shared<core::execution::HostArrayList>();
+  for (const auto& text : texts) list->add(core::execution::HostValue(text));
+  return list;
+}
+
+TEST_F(ControlsTest, AHeaderlessTabPaneKeepsItsTabsAndSwitchesBySelection) {
+  onUi([] {
+    auto tabs = Tabs::create();
+    EXPECT_TRUE(hasClass(*tabs, "vesk-tabs"));
+    tabs->setHeaderVisible(false);
+    tabs->setHeaderVisible(false);
+    EXPECT_EQ(std::count(tabs->styleClasses().begin(), tabs->styleClasses().end(), "vesk-tabs-headerless"), 1);
+    auto home = toolkit::StackPane::create();
+    auto proxies = toolkit::StackPane::create();
+    NavigationLayoutAdapter::tabs(tabs, hostTexts({"首页", "代理"}), hostNodes({home, proxies}));
+    ASSERT_EQ(tabs->getTabs().size(), 2);
+    const auto first = tabs->getTabs().at(0);
+    const auto second = tabs->getTabs().at(1);
+    EXPECT_EQ(first->getContent(), home);
+    EXPECT_EQ(second->getText(), "代理");
+
+    // The same pages keep their tabs and change nothing; a moved page moves its tab.
+    int changes = 0;
+    auto counting = toolkit::InvalidationListener::of([&](toolkit::Observable&) { ++changes; });
+    tabs->getTabs().addListener(counting);
+    NavigationLayoutAdapter::tabs(tabs, hostTexts({"首页", "代理"}), hostNodes({home, proxies}));
+    EXPECT_EQ(changes, 0);
+    NavigationLayoutAdapter::tabs(tabs, hostTexts({"代理", "首页"}), hostNodes({proxies, home}));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(tabs->getTabs().at(0), second);
+    EXPECT_EQ(tabs->getTabs().at(1), first);
+    EXPECT_EQ(failureOf([&] {
+                NavigationLayoutAdapter::tabs(tabs, hostTexts({"一"}), hostNodes({home, proxies}));
+              }),
+              "Tab titles and pages must be paired");
+    EXPECT_EQ(tabs->getTabs().size(), 2);
+
+    // The index link over the selection: written without echo, the pane's
+    // own choice reported.
+    auto link = NavigationLayoutAdapter::tabsSelection(tabs);
+    auto reports = std::make_shared<Reports>();
+    link->update(1, reports);
+    EXPECT_EQ(tabs->getSelectionModel().getSelectedIndex(), 1);
+    EXPECT_TRUE(reports->seen.empty());
+    tabs->getSelectionModel().select(0);
+    EXPECT_EQ(reports->seen, std::vector<std::int32_t>{0});
+    link->close();
+    tabs->setHeaderVisible(true);
+    EXPECT_FALSE(hasClass(*tabs, "vesk-tabs-headerless"));
   });
 }
 
