@@ -221,6 +221,15 @@ class Node : public css::StyleNode,
   // made with makeWidget.
   Node(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::string> styleClasses = {});
   void styleChanged();
+  // Takes `part` in as a part of this node, for good: made with the node
+  // and kept by it (a field), it is in the node as a child is, its widget in
+  // the node's, from the node's constructor on. The node lists it among its
+  // childNodes and lets go of it with releasePart before the node goes.
+  // Without `widgetInside` the part's widget stays apart (the node draws the
+  // part itself, from its style).
+  void adoptPart(Node& part, bool widgetInside = true);
+  void releasePart(Node& part) noexcept;
+
   // A new widget for a node, made only on the UI thread.
   template <class W>
   static std::unique_ptr<W> makeWidget() {
@@ -235,7 +244,6 @@ class Node : public css::StyleNode,
   friend class ScrollPane;
   friend class SplitPane;
   friend class StyleSurface;
-  friend class TabPane;
   class EventStates;
 
   // The widget's hints as last read. They hold until the node's real
@@ -306,6 +314,8 @@ class Node : public css::StyleNode,
   QPointer<QObject> stateFilter_;   // the widget's child: goes with it
   QPointer<StyleSurface> surface_;  // the widget's child too
   std::weak_ptr<Node> parent_;
+  // The node this one is a part of (adoptPart), which outlives the link.
+  Node* partOf_ = nullptr;
   ReferenceProperty<Node> parentProperty_;
   ReferenceProperty<Scene> scene_;
   // The scene the node is the root of.
