@@ -75,8 +75,8 @@ TEST_F(AvatarLoading, ALoadedPictureCoversTheCircleCroppedOnItsLongerSide) {
   onUi([&] {
     ASSERT_TRUE(avatar->showsPortrait());
     EXPECT_EQ(avatar->getChildren().size(), 1);
-    ASSERT_TRUE(avatar->portrait()->pattern());
-    EXPECT_EQ(*avatar->portrait()->pattern(), QRectF(-18, 0, 72, 36));
+    ASSERT_TRUE(avatar->portrait()->getFill());
+    EXPECT_EQ(avatar->portrait()->getFill()->placement(), QRectF(-18, 0, 72, 36));
     // The same source again loads nothing; a blank one brings the initials back.
     const auto picture = avatar->getImage();
     const std::string same = *avatar->getProperties().get(Avatar::kSourceKey).getIf<std::string>();
@@ -101,12 +101,6 @@ TEST_F(AvatarLoading, RefusedOversizedAndBrokenPicturesKeepTheInitials) {
     });
     release(avatar);
   }
-}
-
-TEST(PortraitCover, CentresAndCropsEitherWay) {
-  EXPECT_EQ(Portrait::coverOf(100, 50), QRectF(-18, 0, 72, 36));
-  EXPECT_EQ(Portrait::coverOf(50, 100), QRectF(0, -18, 36, 72));
-  EXPECT_EQ(Portrait::coverOf(36, 36), QRectF(0, 0, 36, 36));
 }
 
 }  // namespace
