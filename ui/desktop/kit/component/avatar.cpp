@@ -21,7 +21,8 @@ std::shared_ptr<Avatar> Avatar::create(const std::string& text) {
   return avatar;
 }
 
-Avatar::Avatar(const std::string& text) : initials_(toolkit::Label::create(text)), portrait_(toolkit::Circle::create(18, 18, 18)) {
+Avatar::Avatar(const std::string& text)
+    : initials_(toolkit::Label::create(text)), portrait_(toolkit::Circle::create(18, 18, 18)) {
   getStyleClass().add("vesk-avatar");
 }
 
