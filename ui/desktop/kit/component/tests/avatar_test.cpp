@@ -14,22 +14,15 @@
 
 #include "ui/desktop/kit/component/avatar.hpp"
 #include "ui/desktop/kit/component/display_adapter.hpp"
+#include "ui/desktop/kit/component/tests/pictures.hpp"
 #include "ui/toolkit/testing/offscreen_toolkit.hpp"
 
 namespace vesk::ui::desktop::kit {
 namespace {
 
-using AvatarTest = toolkit::testing::OffscreenToolkit;
+using AvatarTest = ui::toolkit::testing::OffscreenToolkit;
 
-std::string pngAddress(int width, int height) {
-  QImage image(width, height, QImage::Format_ARGB32);
-  image.fill(QColor("#3366cc"));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return "data:image/png;base64," + bytes.toBase64().toStdString();
-}
+std::string pngAddress(int width, int height) { return testing::dataAddress(testing::png(width, height)); }
 
 class AvatarLoading : public AvatarTest {
  protected:
