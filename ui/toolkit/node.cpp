@@ -257,7 +257,7 @@ void Pane::releaseChild(const std::shared_ptr<Node>& child) { children_.remove(c
 Pane::~Pane() {
   // Children that outlive the pane keep their widgets.
   for (const std::shared_ptr<Node>& child : children_) {
-    child->setParentNode(nullptr);
+    child->orphan();
     if (QWidget* widget = child->widget()) widget->setParent(nullptr);
   }
 }

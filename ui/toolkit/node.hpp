@@ -2,8 +2,12 @@
 // The scene graph: facade nodes, each owning one QWidget. Nodes are shared;
 // the widget goes when the node does (deleted through the event loop, never
 // while Qt may still deliver to it). A node has at most one parent: a pane
-// (pane.hpp) or a scroll pane (scroll_pane.hpp), which takes it from the
-// parent it had.
+// (pane.hpp), a scroll pane (scroll_pane.hpp), a split pane or a labeled
+// control (as its graphic), which takes it from the parent it had; or it is
+// a part of the control that made it (a tab pane's header, a separator's
+// line), for good. Its parent and its scene are properties that tell of
+// each move; a node also carries a property map (observable_map.hpp) where
+// code keeps what it remembers about the node.
 //
 // Style: a node answers what the style engine asks (its type, id, style
 // classes, pseudo classes, parent, inline style). Pseudo classes come from
@@ -289,6 +293,10 @@ class Node : public css::StyleNode,
   // may have changed: they are read again.
   void hintsChanged(bool children);
   void setParentNode(const std::shared_ptr<Node>& parent);
+  // The parent goes (its destructor lets go of the node), telling no one:
+  // nothing may run on a parent in its destructor, and it was out of every
+  // scene already (a scene keeps its root, and the root its tree).
+  void orphan() noexcept;
   // The node and everything under it are now in `scene`.
   void setSceneTree(const std::shared_ptr<Scene>& scene);
   const Hints& hints() const;

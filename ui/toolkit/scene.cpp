@@ -32,11 +32,8 @@ Scene::Scene(std::shared_ptr<Node> root, double width, double height, Stylesheet
 }
 
 Scene::~Scene() {
-  // The tree leaves the scene (its nodes already read none).
-  if (root_->rootOf_.lock() == nullptr) {
-    root_->rootOf_.reset();
-    if (!root_->getParent()) root_->setSceneTree(nullptr);
-  }
+  // The tree's nodes read no scene from now on, which tells no one.
+  if (root_->rootOf_.lock() == nullptr) root_->rootOf_.reset();
   root_->setStyleListener(nullptr);
   root_->setLayoutRootListener(nullptr);
   releaseQt();

@@ -116,7 +116,7 @@ SplitPane::~SplitPane() {
   }
   // Items that outlive the split pane keep their widgets.
   for (const std::shared_ptr<Node>& item : items_) {
-    item->setParentNode(nullptr);
+    item->orphan();
     if (QWidget* itemWidget = item->widget()) itemWidget->setParent(nullptr);
   }
 }
