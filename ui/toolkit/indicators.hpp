@@ -29,7 +29,7 @@
 
 namespace vesk::ui::toolkit {
 
-class Separator final : public Control {
+class Separator : public Control {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().separator; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
@@ -72,7 +72,7 @@ class ProgressIndicator final : public Control {
   Property<double> progress_{INDETERMINATE_PROGRESS};
 };
 
-class FontIcon final : public Control {
+class FontIcon : public Control {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().fontIcon; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }

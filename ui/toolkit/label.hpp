@@ -16,7 +16,7 @@
 
 namespace vesk::ui::toolkit {
 
-class Label final : public Labeled {
+class Label : public Labeled {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().label; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }

@@ -58,7 +58,9 @@ Button::Button(const std::string& text) : ButtonBase("Button", makeWidget<QPushB
   // Qt's default and auto-default buttons take Enter from any field in the
   // window; a button here answers only to its own activation.
   static_cast<QPushButton*>(button())->setAutoDefault(false);
-  QObject::connect(button(), &QAbstractButton::clicked, receiver_.get(), [this] { fireAction(); });
+  // A click goes through fire(), as a program's does, so that a button that
+  // refuses some activations refuses clicks too.
+  QObject::connect(button(), &QAbstractButton::clicked, receiver_.get(), [this] { fire(); });
   setText(text);
 }
 

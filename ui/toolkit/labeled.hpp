@@ -79,7 +79,7 @@ class ButtonBase : public Labeled {
 };
 
 // A push button: type selector "Button", style class "button".
-class Button final : public ButtonBase {
+class Button : public ButtonBase {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().button; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }

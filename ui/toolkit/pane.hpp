@@ -73,7 +73,7 @@ class Pane : public Region {
   ObservableList<std::shared_ptr<Node>> children_;
 };
 
-class StackPane final : public Pane {
+class StackPane : public Pane {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().stackPane; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
@@ -134,7 +134,7 @@ class Box : public Pane {
   std::map<std::weak_ptr<Node>, Priority, std::owner_less<>> grow_;
 };
 
-class HBox final : public Box {
+class HBox : public Box {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().hBox; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }

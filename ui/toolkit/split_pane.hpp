@@ -26,7 +26,7 @@
 
 namespace vesk::ui::toolkit {
 
-class SplitPane final : public Control {
+class SplitPane : public Control {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().splitPane; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
@@ -47,6 +47,7 @@ class SplitPane final : public Control {
   std::optional<Orientation> getContentBias() const override { return std::nullopt; }
 
  protected:
+  SplitPane();
   double computeMinWidth(double height) const override;
   double computeMinHeight(double width) const override;
   double computePrefWidth(double height) const override;
@@ -58,7 +59,6 @@ class SplitPane final : public Control {
   void placeChildWidget(Node&, QWidget&) override {}
 
  private:
-  SplitPane();
   ObservableList<std::shared_ptr<Node>>::Rules rules();
   void releaseChild(const std::shared_ptr<Node>& child) override;
   QSplitter* splitter() const { return static_cast<QSplitter*>(widget()); }
