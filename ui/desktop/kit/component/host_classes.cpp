@@ -51,6 +51,20 @@ KitHostClasses::KitHostClasses() {
   selectionLink = keep(HostClass::declare(package + "SelectionLink", Kind::Class, nullptr, {autoCloseable}));
   valueLink = keep(HostClass::declare(package + "ValueLink", Kind::Class, nullptr, {autoCloseable}));
   motion = keep(HostClass::declare(package + "Motion", Kind::Class, nullptr, {autoCloseable}));
+
+  const auto& toolkit = toolkit::HostClasses::get();
+  button = keep(HostClass::declare(package + "Button", Kind::Class, toolkit.button, {autoCloseable}));
+  icon = keep(HostClass::declare(package + "Icon", Kind::Class, toolkit.fontIcon));
+  tabs = keep(HostClass::declare(package + "Tabs", Kind::Class, toolkit.tabPane));
+  splitter = keep(HostClass::declare(package + "Splitter", Kind::Class, toolkit.splitPane));
+  divider = keep(HostClass::declare(package + "Divider", Kind::Class, toolkit.separator));
+  navigationLayoutAdapter = keep(HostClass::declare(package + "NavigationLayoutAdapter", Kind::Class));
+  indexLink =
+      keep(HostClass::declare(package + "NavigationLayoutAdapter$IndexLink", Kind::Class, nullptr, {autoCloseable}));
+  typography = keep(HostClass::declare(package + "Typography", Kind::Class, toolkit.label));
+  avatar = keep(HostClass::declare(package + "Avatar", Kind::Class, toolkit.stackPane));
+  tag = keep(HostClass::declare(package + "Tag", Kind::Class, toolkit.hBox));
+  displayAdapter = keep(HostClass::declare(package + "DisplayAdapter", Kind::Class));
 }
 
 }  // namespace vesk::ui::desktop::kit

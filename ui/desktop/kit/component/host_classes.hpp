@@ -40,7 +40,11 @@ class KitHostClasses {
 
   // The application frame and its notices.
 
-  // The controls.
+  // The controls: button and icon, tabs, splitter and divider with their
+  // adapter and index link, typography, avatar and tag, and the display
+  // adapter of the last two.
+  Ptr button, icon, tabs, splitter, divider, navigationLayoutAdapter, indexLink, typography, avatar, tag,
+      displayAdapter;
 
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;

@@ -16,7 +16,7 @@
 #include "runtime/core/execution/platform.hpp"
 #include "runtime/platform/http/http_transport.hpp"
 
-namespace vesk::ui::desktop::kit::component {
+namespace vesk::ui::desktop::kit {
 namespace {
 
 using core::execution::HttpMethod;
@@ -187,4 +187,4 @@ void Picture::finish(QImage image) {
   progress_.set(1.0);
 }
 
-}  // namespace vesk::ui::desktop::kit::component
+}  // namespace vesk::ui::desktop::kit

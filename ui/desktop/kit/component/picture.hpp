@@ -24,7 +24,7 @@
 
 #include "ui/toolkit/observable.hpp"
 
-namespace vesk::ui::desktop::kit::component {
+namespace vesk::ui::desktop::kit {
 
 inline constexpr std::size_t kMaxPictureBytes = std::size_t{5} * 1024 * 1024;
 inline constexpr int kMaxPictureSide = 4096;
@@ -84,4 +84,4 @@ class Picture final {
   std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
 };
 
-}  // namespace vesk::ui::desktop::kit::component
+}  // namespace vesk::ui::desktop::kit

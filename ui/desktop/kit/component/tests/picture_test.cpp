@@ -15,7 +15,7 @@
 
 #include "runtime/platform/testing/http_test_server.hpp"
 
-namespace vesk::ui::desktop::kit::component {
+namespace vesk::ui::desktop::kit {
 namespace {
 
 using platform::testing::RecordedRequest;
@@ -173,4 +173,4 @@ TEST(PictureLoading, StopsReadingBeyondTheByteLimit) {
 }
 
 }  // namespace
-}  // namespace vesk::ui::desktop::kit::component
+}  // namespace vesk::ui::desktop::kit
