@@ -345,7 +345,8 @@ const std::string& DeclarationFile::packageOf(std::string_view binaryName) const
 }
 
 std::string guestNameOf(const ClassDeclaration& declaration) {
-  return declaration.guestName.empty() ? guestTypeName(declaration.binaryName) : declaration.guestName;
+  if (!declaration.guestName.empty()) return declaration.guestName;
+  return declaration.ownName.empty() ? guestTypeName(declaration.binaryName) : declaration.ownName;
 }
 
 std::string DeclarationFile::guestNameOf(std::string_view binaryName) const {
@@ -556,8 +557,8 @@ DeclarationFile parseDeclarations(std::string_view text, std::string name,
           line.fail("host class " + declaration.binaryName + " is declared twice");
         }
         pending.push_back(std::move(declared));
-      } else if (keyword == "cpp" || keyword == "via" || keyword == "initialise" || keyword == "constructor" ||
-                 keyword == "method" || keyword == "static") {
+      } else if (keyword == "cpp" || keyword == "via" || keyword == "initialise" || keyword == "guest" ||
+                 keyword == "constructor" || keyword == "method" || keyword == "static") {
         if (pending.empty()) line.fail(keyword + " line before any class");
         PendingClass& owner = *pending.back();
         if (owner.declaration.kind == ClassKind::Callback) line.fail("a callback has only its one operation");
@@ -571,6 +572,14 @@ DeclarationFile parseDeclarations(std::string_view text, std::string name,
           owner.declaration.adapterType = line.word();
           owner.declaration.adapterHeader = line.word();
           if (!line.atEnd()) line.fail("unexpected text after the via line");
+        } else if (keyword == "guest") {
+          if (!owner.declaration.ownName.empty()) line.fail("a second guest line");
+          if (!owner.declaration.guestName.empty()) line.fail("a view named by `as` takes no guest line");
+          owner.declaration.ownName = line.name();
+          if (!identifier(owner.declaration.ownName)) {
+            line.fail("guest name " + owner.declaration.ownName + " is not an identifier");
+          }
+          if (!line.atEnd()) line.fail("unexpected text after the guest line");
         } else if (keyword == "initialise") {
           if (owner.declaration.kind != ClassKind::Class) line.fail("only a class has an initialisation");
           if (!owner.declaration.initialiser.empty()) line.fail("a second initialise line");

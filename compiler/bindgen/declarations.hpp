@@ -72,6 +72,11 @@ struct ClassDeclaration {
   // class that another file may declare too); empty: the name the binary
   // name gives (guestTypeName).
   std::string guestName;
+  // The guest type's name from a `guest` line, for a nested host class whose
+  // joined name is not the one to use (`ComponentConfig$Density` as
+  // `Density`); empty: the name the binary name gives. It renames the plain
+  // view, which stays the one an import takes.
+  std::string ownName;
   ClassKind kind = ClassKind::Class;
   std::vector<std::string> typeParameters;
   // Absent for interfaces, enumerations and classes below java.lang.Object.

@@ -352,6 +352,48 @@ TEST(BindingImports, AViewsOwnNameIsAnInterfacesIdentifierGivenOnce) {
   }
 }
 
+TEST(BindingImports, AGuestLineNamesANestedClassAndItsImports) {
+  const std::string config = R"(module ui.kit 1
+package ui.kit.internal
+enum ui.kit.Config$Density COMPACT STANDARD
+  cpp vesk::kit::Density kit/config.hpp
+  guest Density
+class ui.kit.Config
+  cpp vesk::kit::Config kit/config.hpp
+  method density() ui.kit.Config$Density
+)";
+  const std::string user = R"(module ui.kit 1
+package ui.kit.user
+import ui.kit.Config$Density
+class ui.kit.Scale
+  cpp vesk::kit::Scale kit/scale.hpp
+  static of(ui.kit.Config$Density) double
+)";
+  const auto files = parseDeclarationSet({{"user", user}, {"config", config}});
+  const GuestModule declared = generateGuestModule(files[1]);
+  EXPECT_NE(declared.source.find("public enum Density { COMPACT, STANDARD }"), std::string::npos) << declared.source;
+  EXPECT_NE(declared.source.find("fun density(): Density? {"), std::string::npos) << declared.source;
+  const GuestModule importing = generateGuestModule(files[0]);
+  EXPECT_NE(importing.source.find("import ui.kit.internal.Density\n"), std::string::npos) << importing.source;
+  EXPECT_EQ(importing.calls.at(0).signature, "(ui.kit.internal.Density?)Double");
+
+  const std::string head = "module m 1\npackage p\n";
+  const std::pair<std::string, std::string> faults[] = {
+      {head + "class a.B$C\n  cpp C c.hpp\n  guest C\n  guest D\n", "f:6: a second guest line"},
+      {head + "class a.B$C\n  cpp C c.hpp\n  guest c.D\n", "f:5: guest name c.D is not an identifier"},
+      {head + "interface a.B as C\n  cpp C c.hpp\n  guest D\n", "f:5: a view named by `as` takes no guest line"},
+      {head + "guest D\n", "f:3: guest line before any class"},
+  };
+  for (const auto& [text, message] : faults) {
+    try {
+      parseDeclarationSet({{"f", text}});
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const core::InvalidArgumentFailure& failure) {
+      EXPECT_EQ(failure.messageText(), message) << text;
+    }
+  }
+}
+
 TEST(BindingImports, FaultsNameTheFileAndLine) {
   struct Case {
     std::vector<DeclarationSource> sources;

@@ -2,6 +2,11 @@
 
 namespace vesk::core::execution {
 
+const HostClassPtr& HostRecord::javaClass() {
+  static const auto made = HostClass::declare("java.lang.Record", HostClass::Kind::Class, host_classes::object());
+  return made;
+}
+
 const HostClassPtr& HostVoid::javaClass() {
   static const auto made = HostClass::declare("java.lang.Void", HostClass::Kind::Class, host_classes::object());
   return made;

@@ -1,6 +1,6 @@
 #pragma once
 // Host platform types that guest code names but calls nothing of: the C++
-// faces of java.lang.AutoCloseable, java.lang.Void,
+// faces of java.lang.AutoCloseable, java.lang.Record, java.lang.Void,
 // java.util.concurrent.CompletionStage and
 // java.util.concurrent.CompletableFuture for the platform binding module. A
 // host object of such a type derives from its face (virtually, beside the
@@ -16,6 +16,14 @@ namespace vesk::core::execution {
 class HostAutoCloseable : public virtual HostObject {
  public:
   static const HostClassPtr& javaClass() { return host_classes::autoCloseable(); }
+};
+
+// java.lang.Record, the class of plain data classes whose fields are read
+// through accessors of their names. A record compares and hashes by its
+// fields and writes itself as "Name[field=value, ...]"; its class says how.
+class HostRecord : public virtual HostObject {
+ public:
+  static const HostClassPtr& javaClass();
 };
 
 // java.lang.Void: the value type of a future that completes without a value

@@ -9,12 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "ui/desktop/kit/component/component_config.hpp"
 #include "ui/toolkit/observable.hpp"
 
 namespace vesk::ui::desktop::kit {
-
-class ComponentConfig;
-using ComponentConfigPtr = std::shared_ptr<ComponentConfig>;
 
 class ConfigurationSource {
  public:

@@ -37,21 +37,18 @@ KitHostClasses::KitHostClasses() {
 
   util = keep(HostClass::declare(package + "Util", Kind::Class));
   kitEnvironment = keep(HostClass::declare(package + "KitEnvironment", Kind::Class));
-  kitEnvironmentPreferences = keep(HostClass::declare(package + "KitEnvironment$Preferences", Kind::Class));
+  kitEnvironmentPreferences = keep(HostClass::declare(package + "KitEnvironment$Preferences", Kind::Class,
+                                                      core::execution::HostRecord::javaClass()));
   contentOwnership = keep(HostClass::enumeration(package + "ContentOwnership", {"OWNED", "EXTERNAL"}));
   handle = keep(HostClass::declare(package + "Handle", Kind::Interface, nullptr, {autoCloseable}));
-  asyncRequest = keep(HostClass::declare(package + "AsyncRequest", Kind::Class));
 
-  componentConfig = keep(HostClass::declare(package + "ComponentConfig", Kind::Class));
+  componentConfig =
+      keep(HostClass::declare(package + "ComponentConfig", Kind::Class, core::execution::HostRecord::javaClass()));
   componentConfigDensity =
       keep(HostClass::enumeration(package + "ComponentConfig$Density", {"COMPACT", "STANDARD", "SPACIOUS"}));
-  configurationConnection = keep(HostClass::declare(package + "ConfigurationConnection", Kind::Class));
-  themeConnection = keep(HostClass::declare(package + "ThemeConnection", Kind::Class));
 
   selectionLink = keep(HostClass::declare(package + "SelectionLink", Kind::Class, nullptr, {autoCloseable}));
   valueLink = keep(HostClass::declare(package + "ValueLink", Kind::Class, nullptr, {autoCloseable}));
-  motion = keep(HostClass::declare(package + "Motion", Kind::Class, nullptr, {autoCloseable}));
-
   const auto& toolkit = toolkit::HostClasses::get();
   button = keep(HostClass::declare(package + "Button", Kind::Class, toolkit.button, {autoCloseable}));
   icon = keep(HostClass::declare(package + "Icon", Kind::Class, toolkit.fontIcon));

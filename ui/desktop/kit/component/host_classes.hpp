@@ -32,11 +32,11 @@ class KitHostClasses {
   std::span<const Ptr> all() const noexcept { return all_; }
 
   // The frame: helpers, the component environment and content ownership.
-  Ptr util, kitEnvironment, kitEnvironmentPreferences, contentOwnership, handle, asyncRequest;
-  // Configuration and the connections that follow it.
-  Ptr componentConfig, componentConfigDensity, configurationConnection, themeConnection;
-  // Links and motion.
-  Ptr selectionLink, valueLink, motion;
+  Ptr util, kitEnvironment, kitEnvironmentPreferences, contentOwnership, handle;
+  // Configuration.
+  Ptr componentConfig, componentConfigDensity;
+  // Links.
+  Ptr selectionLink, valueLink;
 
   // The application frame and its notices.
 

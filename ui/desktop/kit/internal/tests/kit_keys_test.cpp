@@ -88,5 +88,51 @@ TEST(KitKeys, TheFramesHelpersAreStaticCallsOfUtil) {
   });
 }
 
+TEST(KitKeys, TheEnvironmentAndTheConfigurationAreTheKitsOwnClasses) {
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.KitEnvironment"),
+            (std::set<std::string>{"static_method apply(Ljavafx/scene/Node;Ljava/lang/String;DZ)V",
+                                   "static_method clear(Ljavafx/scene/Node;)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.ComponentConfig"),
+            (std::set<std::string>{
+                "constructor <init>(Ljava/lang/String;DLdev/vesklanguage/ui/component/ComponentConfig$Density;DZ"
+                "Ljava/util/Locale;)V",
+                "static_method defaults()Ldev/vesklanguage/ui/component/ComponentConfig;",
+                "instance_method density()Ldev/vesklanguage/ui/component/ComponentConfig$Density;",
+                "instance_method fontFamily()Ljava/lang/String;", "instance_method fontSize()D",
+                "instance_method locale()Ljava/util/Locale;", "instance_method motionEnabled()Z",
+                "instance_method radius()D"}));
+  expectDeclared({
+      "public fun kitEnvironmentApply(arg0: Node?, arg1: String?, arg2: Double, arg3: Boolean): Void {",
+      "public fun kitEnvironmentClear(arg0: Node?): Void {",
+      "public enum Density { COMPACT, SPACIOUS, STANDARD }",
+      "public class ComponentConfig(token: __JarBindingToken) : Record(token) {",
+      "  fun locale(): Locale? {",
+      "public fun componentConfigNew(arg0: String?, arg1: Double, arg2: Density?, arg3: Double, arg4: Boolean, "
+      "arg5: Locale?): ComponentConfig {",
+      "public fun componentConfigDefaults(): ComponentConfig? {",
+  });
+}
+
+TEST(KitKeys, LinksAreClosedUpdatedAndUnboundThroughTheirOwnClasses) {
+  for (const char* owner : {"dev.vesklanguage.ui.component.SelectionLink", "dev.vesklanguage.ui.component.ValueLink"}) {
+    std::set<std::string> expected{"instance_method close()V", "instance_method node()Ljavafx/scene/Node;",
+                                   "instance_method unbind()V",
+                                   "instance_method update(Ljava/lang/Object;Ljava/util/function/Consumer;)V"};
+    if (std::string(owner).ends_with("ValueLink")) {
+      expected.insert(
+          "static_method checked(Ljavafx/scene/control/CheckBox;)Ldev/vesklanguage/ui/component/ValueLink;");
+      expected.insert(
+          "static_method text(Ljavafx/scene/control/TextInputControl;)Ldev/vesklanguage/ui/component/ValueLink;");
+    }
+    EXPECT_EQ(callsOf(owner), expected) << owner;
+  }
+  expectDeclared({
+      "public class SelectionLink<T>(token: __JarBindingToken) : AutoCloseable {",
+      "  fun update(arg0: T?, arg1: ((T?) -> Void)?): Void {",
+      "public fun valueLinkText(arg0: TextInputControl?): ValueLink<String>? {",
+      "public fun valueLinkChecked(arg0: CheckBox?): ValueLink<Boolean>? {",
+  });
+}
+
 }  // namespace
 }  // namespace vesk::ui::desktop::kit
