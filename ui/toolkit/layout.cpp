@@ -12,6 +12,7 @@
 
 #include "ui/toolkit/node.hpp"
 #include "ui/toolkit/region.hpp"
+#include "ui/toolkit/style_layout.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {
@@ -235,11 +236,9 @@ QRect Node::childWidgetRect(const Node& child) const {
 Region::Region(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::string> styleClasses)
     : Parent(std::move(type), std::move(widget), std::move(styleClasses)) {}
 
-void Region::setSize(double& field, double value) {
+void Region::setSize(StyledValue<double>& field, double value) {
   if (value < 0) value = USE_COMPUTED_SIZE;
-  if (value == field) return;
-  field = value;
-  requestLayout();
+  if (field.setCode(value)) requestLayout();
 }
 
 void Region::setMinWidth(double value) { setSize(minWidth_, value); }
@@ -284,6 +283,24 @@ void Region::applyStyle(const css::ComputedStyle& style) {
   stylePadding_ = style.value("-fx-padding") != nullptr ? std::optional<Insets>(painted.padding) : std::nullopt;
   updatePadding();
   setBorderInsets(painted.borderWidths);
+  applyStyleSizes(style);
+}
+
+void Region::applyStyleSizes(const css::ComputedStyle& style) {
+  const double fontSize = paintedStyle().font.size;
+  bool changed = false;
+  const auto take = [&](StyledValue<double>& field, std::string_view property) {
+    std::optional<double> size = styleLength(style, property, fontSize);
+    if (size && *size < 0) size = USE_COMPUTED_SIZE;
+    changed = field.setStyle(size) || changed;
+  };
+  take(minWidth_, "-fx-min-width");
+  take(prefWidth_, "-fx-pref-width");
+  take(maxWidth_, "-fx-max-width");
+  take(minHeight_, "-fx-min-height");
+  take(prefHeight_, "-fx-pref-height");
+  take(maxHeight_, "-fx-max-height");
+  if (changed) requestLayout();
 }
 
 void Region::insetsChanged() {
@@ -292,12 +309,16 @@ void Region::insetsChanged() {
   requestLayout();
 }
 
-double Region::minWidth(double height) const { return minWidth_ >= 0 ? minWidth_ : computeMinWidth(height); }
-double Region::minHeight(double width) const { return minHeight_ >= 0 ? minHeight_ : computeMinHeight(width); }
-double Region::prefWidth(double height) const { return prefWidth_ >= 0 ? prefWidth_ : computePrefWidth(height); }
-double Region::prefHeight(double width) const { return prefHeight_ >= 0 ? prefHeight_ : computePrefHeight(width); }
-double Region::maxWidth(double height) const { return maxWidth_ >= 0 ? maxWidth_ : computeMaxWidth(height); }
-double Region::maxHeight(double width) const { return maxHeight_ >= 0 ? maxHeight_ : computeMaxHeight(width); }
+double Region::minWidth(double height) const { return getMinWidth() >= 0 ? getMinWidth() : computeMinWidth(height); }
+double Region::minHeight(double width) const { return getMinHeight() >= 0 ? getMinHeight() : computeMinHeight(width); }
+double Region::prefWidth(double height) const {
+  return getPrefWidth() >= 0 ? getPrefWidth() : computePrefWidth(height);
+}
+double Region::prefHeight(double width) const {
+  return getPrefHeight() >= 0 ? getPrefHeight() : computePrefHeight(width);
+}
+double Region::maxWidth(double height) const { return getMaxWidth() >= 0 ? getMaxWidth() : computeMaxWidth(height); }
+double Region::maxHeight(double width) const { return getMaxHeight() >= 0 ? getMaxHeight() : computeMaxHeight(width); }
 
 double Region::computeMinWidth(double) const { return horizontalInsets(); }
 double Region::computeMinHeight(double) const { return verticalInsets(); }

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "runtime/core/base/failure.hpp"
+#include "ui/toolkit/style_layout.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {
@@ -204,9 +205,12 @@ void Pane::scrollChildren(double dx, double dy) {
 std::shared_ptr<StackPane> StackPane::create() { return std::shared_ptr<StackPane>(new StackPane(), UiDeleter()); }
 
 void StackPane::setAlignment(Pos alignment) {
-  if (alignment == alignment_) return;
-  alignment_ = alignment;
-  requestLayout();
+  if (alignment_.setCode(alignment)) requestLayout();
+}
+
+void StackPane::applyStyle(const css::ComputedStyle& style) {
+  Pane::applyStyle(style);
+  if (alignment_.setStyle(styleAlignment(style))) requestLayout();
 }
 
 std::optional<Orientation> StackPane::getContentBias() const { return firstBias(managedChildren()); }
@@ -247,8 +251,8 @@ void StackPane::layoutChildren() {
   const double width = std::max(0.0, getWidth() - horizontalInsets());
   const double height = std::max(0.0, getHeight() - verticalInsets());
   for (Node* child : managedChildren()) {
-    layoutInArea(*child, snappedLeftInset(), snappedTopInset(), width, height, hposOf(alignment_), vposOf(alignment_),
-                 true, true);
+    layoutInArea(*child, snappedLeftInset(), snappedTopInset(), width, height, hposOf(getAlignment()),
+                 vposOf(getAlignment()), true, true);
   }
 }
 
@@ -270,15 +274,20 @@ void VBox::setFillWidth(bool fill) {
 }
 
 void Box::setSpacing(double spacing) {
-  if (spacing == spacing_) return;
-  spacing_ = spacing;
-  requestLayout();
+  if (spacing_.setCode(spacing)) requestLayout();
 }
 
 void Box::setAlignment(Pos alignment) {
-  if (alignment == alignment_) return;
-  alignment_ = alignment;
-  requestLayout();
+  if (alignment_.setCode(alignment)) requestLayout();
+}
+
+void Box::applyStyle(const css::ComputedStyle& style) {
+  Pane::applyStyle(style);
+  std::optional<double> spacing = styleLength(style, "-fx-spacing", paintedStyle().font.size);
+  if (spacing && *spacing < 0) spacing.reset();
+  bool changed = spacing_.setStyle(spacing);
+  changed = alignment_.setStyle(styleAlignment(style)) || changed;
+  if (changed) requestLayout();
 }
 
 std::optional<Orientation> Box::getContentBias() const { return firstBias(managedChildren()); }
@@ -314,7 +323,7 @@ std::vector<double> Box::mainSizes(const std::vector<Node*>& children, double ma
     sizes[i] = minimum ? mins[i] : bounded(mins[i], axis.pref(child, other), maxes[i]);
   }
   if (minimum || mainArea < 0 || n == 0) return sizes;
-  double extra = mainArea - spacing_ * static_cast<double>(n - 1);
+  double extra = mainArea - getSpacing() * static_cast<double>(n - 1);
   for (double size : sizes) extra -= size;
   if (extra < 0) {
     std::vector<std::size_t> all(n);
@@ -355,7 +364,7 @@ double Box::computeMinWidth(double height) const {
     return horizontalInsets() + crossSize(children, inner, -1, true);
   }
   const double inner = height < 0 ? -1 : std::max(0.0, height - verticalInsets());
-  double total = children.empty() ? 0 : spacing_ * static_cast<double>(children.size() - 1);
+  double total = children.empty() ? 0 : getSpacing() * static_cast<double>(children.size() - 1);
   for (double size : mainSizes(children, -1, inner, true)) total += size;
   return horizontalInsets() + total;
 }
@@ -364,7 +373,7 @@ double Box::computePrefWidth(double height) const {
   const std::vector<Node*> children = managedChildren();
   const double inner = height < 0 ? -1 : std::max(0.0, height - verticalInsets());
   if (vertical_) return horizontalInsets() + crossSize(children, inner, -1, false);
-  double total = children.empty() ? 0 : spacing_ * static_cast<double>(children.size() - 1);
+  double total = children.empty() ? 0 : getSpacing() * static_cast<double>(children.size() - 1);
   for (double size : mainSizes(children, -1, inner, false)) total += size;
   return horizontalInsets() + total;
 }
@@ -373,7 +382,7 @@ double Box::computeMinHeight(double width) const {
   const std::vector<Node*> children = managedChildren();
   const double inner = width < 0 ? -1 : std::max(0.0, width - horizontalInsets());
   if (!vertical_) return verticalInsets() + crossSize(children, inner, -1, true);
-  double total = children.empty() ? 0 : spacing_ * static_cast<double>(children.size() - 1);
+  double total = children.empty() ? 0 : getSpacing() * static_cast<double>(children.size() - 1);
   for (double size : mainSizes(children, -1, inner, true)) total += size;
   return verticalInsets() + total;
 }
@@ -382,7 +391,7 @@ double Box::computePrefHeight(double width) const {
   const std::vector<Node*> children = managedChildren();
   const double inner = width < 0 ? -1 : std::max(0.0, width - horizontalInsets());
   if (!vertical_) return verticalInsets() + crossSize(children, inner, -1, false);
-  double total = children.empty() ? 0 : spacing_ * static_cast<double>(children.size() - 1);
+  double total = children.empty() ? 0 : getSpacing() * static_cast<double>(children.size() - 1);
   for (double size : mainSizes(children, -1, inner, false)) total += size;
   return verticalInsets() + total;
 }
@@ -395,10 +404,10 @@ void Box::layoutChildren() {
   const double main = vertical_ ? height : width;
   const double cross = vertical_ ? width : height;
   const std::vector<double> sizes = mainSizes(children, main, cross, false);
-  double used = spacing_ * static_cast<double>(children.size() - 1);
+  double used = getSpacing() * static_cast<double>(children.size() - 1);
   for (double size : sizes) used += size;
-  const HPos hpos = hposOf(alignment_);
-  const VPos vpos = vposOf(alignment_);
+  const HPos hpos = hposOf(getAlignment());
+  const VPos vpos = vposOf(getAlignment());
   double position =
       vertical_ ? snappedTopInset() + offset(main, used, vpos) : snappedLeftInset() + offset(main, used, hpos);
   for (std::size_t i = 0; i < children.size(); ++i) {
@@ -407,7 +416,7 @@ void Box::layoutChildren() {
     } else {
       layoutInArea(*children[i], position, snappedTopInset(), sizes[i], height, HPos::LEFT, vpos, true, fill_);
     }
-    position += sizes[i] + spacing_;
+    position += sizes[i] + getSpacing();
   }
 }
 

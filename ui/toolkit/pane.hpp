@@ -19,6 +19,8 @@
 //   takes the area's height within its own limits, else its preferred height.
 //   The row and each child are placed by the alignment (TOP_LEFT).
 // - VBox: the same, top to bottom, with `fillWidth`.
+// The style sets a box's spacing ("-fx-spacing") and the alignment of a box
+// or a stack ("-fx-alignment"), over what code set (style_layout.hpp).
 
 #include <map>
 #include <memory>
@@ -80,10 +82,11 @@ class StackPane : public Pane {
   static std::shared_ptr<StackPane> create();
   StackPane() : Pane("StackPane") {}
 
-  Pos getAlignment() const noexcept { return alignment_; }
+  Pos getAlignment() const noexcept { return alignment_.get(); }
   void setAlignment(Pos alignment);
   // The bias of the first managed child that has one.
   std::optional<Orientation> getContentBias() const override;
+  void applyStyle(const css::ComputedStyle& style) override;
 
  protected:
   double computeMinWidth(double height) const override;
@@ -93,18 +96,19 @@ class StackPane : public Pane {
   void layoutChildren() override;
 
  private:
-  Pos alignment_ = Pos::CENTER;
+  StyledValue<Pos> alignment_{Pos::CENTER};
 };
 
 // The row and column boxes share one rule along their axis.
 class Box : public Pane {
  public:
-  double getSpacing() const noexcept { return spacing_; }
+  double getSpacing() const noexcept { return spacing_.get(); }
   void setSpacing(double spacing);
-  Pos getAlignment() const noexcept { return alignment_; }
+  Pos getAlignment() const noexcept { return alignment_.get(); }
   void setAlignment(Pos alignment);
   // The bias of the first managed child that has one.
   std::optional<Orientation> getContentBias() const override;
+  void applyStyle(const css::ComputedStyle& style) override;
 
  protected:
   Box(std::string type, bool vertical) : Pane(std::move(type)), vertical_(vertical) {}
@@ -129,8 +133,8 @@ class Box : public Pane {
   double crossSize(const std::vector<Node*>& children, double mainArea, double crossArea, bool minimum) const;
 
   bool vertical_;
-  double spacing_ = 0.0;
-  Pos alignment_ = Pos::TOP_LEFT;
+  StyledValue<double> spacing_{0.0};
+  StyledValue<Pos> alignment_{Pos::TOP_LEFT};
   std::map<std::weak_ptr<Node>, Priority, std::owner_less<>> grow_;
 };
 

@@ -4,9 +4,11 @@
 //
 // Each of a region's six explicit sizes is USE_COMPUTED_SIZE (-1, the
 // default; any negative value counts as it) or a size that wins over the
-// computed one. The insets are the padding plus the border widths, which the
-// style of the region sets; layouts use them snapped to whole pixels. A
-// change of any of these asks for a layout pass.
+// computed one. Code sets them, and so does the region's style
+// ("-fx-pref-width" and the others, style_layout.hpp), whose sizes win over
+// code's while it sets them. The insets are the padding plus the border
+// widths, which the style of the region sets; layouts use them snapped to
+// whole pixels. A change of any of these asks for a layout pass.
 //
 // The computed sizes of a plain region are its insets (minimum and
 // preferred) and the largest double (maximum). A control answers from its
@@ -25,6 +27,8 @@
 
 #include "ui/toolkit/geometry.hpp"
 #include "ui/toolkit/node.hpp"
+#include "ui/toolkit/style_layout.hpp"
+#include "ui/toolkit/stylesheet_loader.hpp"
 
 namespace vesk::ui::toolkit {
 
@@ -34,8 +38,17 @@ class Parent : public Node {
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().parent; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
 
+  // The addresses of the sheets that style this parent and everything under
+  // it (stylesheet_loader.hpp reads them), above the scene's sheets; a nearer
+  // parent's sheets come above a farther one's. A change restyles the subtree.
+  ObservableList<std::string>& getStylesheets();
+  const std::vector<std::shared_ptr<const css::Stylesheet>>& stylesheets() const override;
+
  protected:
   using Node::Node;
+
+ private:
+  std::unique_ptr<StylesheetList> stylesheets_;  // made when first asked for
 };
 
 class Region : public Parent {
@@ -44,12 +57,12 @@ class Region : public Parent {
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   static constexpr double USE_COMPUTED_SIZE = -1.0;
 
-  double getMinWidth() const noexcept { return minWidth_; }
-  double getPrefWidth() const noexcept { return prefWidth_; }
-  double getMaxWidth() const noexcept { return maxWidth_; }
-  double getMinHeight() const noexcept { return minHeight_; }
-  double getPrefHeight() const noexcept { return prefHeight_; }
-  double getMaxHeight() const noexcept { return maxHeight_; }
+  double getMinWidth() const noexcept { return minWidth_.get(); }
+  double getPrefWidth() const noexcept { return prefWidth_.get(); }
+  double getMaxWidth() const noexcept { return maxWidth_.get(); }
+  double getMinHeight() const noexcept { return minHeight_.get(); }
+  double getPrefHeight() const noexcept { return prefHeight_.get(); }
+  double getMaxHeight() const noexcept { return maxHeight_.get(); }
   void setMinWidth(double value);
   void setPrefWidth(double value);
   void setMaxWidth(double value);
@@ -73,7 +86,8 @@ class Region : public Parent {
   double snappedLeftInset() const noexcept { return snapped_.left; }
 
   // A region paints its own box: its style's border widths are its border
-  // insets, and padding its style declares wins over padding set by code.
+  // insets, and padding its style declares wins over padding set by code,
+  // as its sizes do.
   void applyStyle(const css::ComputedStyle& style) override;
 
   // The explicit size where one is set, else the computed one.
@@ -94,21 +108,24 @@ class Region : public Parent {
   virtual double computeMaxWidth(double height) const;
   virtual double computeMaxHeight(double width) const;
 
+  // Takes the six sizes the style sets (and drops those it no longer sets).
+  void applyStyleSizes(const css::ComputedStyle& style);
+
   // Snapped left + right and top + bottom insets.
   double horizontalInsets() const noexcept { return snapped_.left + snapped_.right; }
   double verticalInsets() const noexcept { return snapped_.top + snapped_.bottom; }
 
  private:
-  void setSize(double& field, double value);
+  void setSize(StyledValue<double>& field, double value);
   void updatePadding();
   void insetsChanged();
 
-  double minWidth_ = USE_COMPUTED_SIZE;
-  double prefWidth_ = USE_COMPUTED_SIZE;
-  double maxWidth_ = USE_COMPUTED_SIZE;
-  double minHeight_ = USE_COMPUTED_SIZE;
-  double prefHeight_ = USE_COMPUTED_SIZE;
-  double maxHeight_ = USE_COMPUTED_SIZE;
+  StyledValue<double> minWidth_{USE_COMPUTED_SIZE};
+  StyledValue<double> prefWidth_{USE_COMPUTED_SIZE};
+  StyledValue<double> maxWidth_{USE_COMPUTED_SIZE};
+  StyledValue<double> minHeight_{USE_COMPUTED_SIZE};
+  StyledValue<double> prefHeight_{USE_COMPUTED_SIZE};
+  StyledValue<double> maxHeight_{USE_COMPUTED_SIZE};
   Insets padding_;                      // in force
   Insets codePadding_;                  // as setPadding left it
   std::optional<Insets> stylePadding_;  // as the style declares it
@@ -124,8 +141,9 @@ class Control : public Region {
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().control; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   // The stock widget takes its style's padding and border widths as contents
-  // margins, which its size hints include; they are not insets too.
-  void applyStyle(const css::ComputedStyle&) override {}
+  // margins, which its size hints include; they are not insets too. The
+  // style's sizes hold as a region's do.
+  void applyStyle(const css::ComputedStyle& style) override { applyStyleSizes(style); }
 
  protected:
   Control(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::string> styleClasses = {});

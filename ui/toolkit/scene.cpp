@@ -1,45 +1,12 @@
 #include "ui/toolkit/scene.hpp"
 
-#include <QByteArray>
-#include <QUrl>
-
-#include <optional>
 #include <utility>
-#include <vector>
 
 #include "runtime/core/base/failure.hpp"
-#include "runtime/log/dependency_logs.hpp"
-#include "ui/toolkit/css/stylesheet.hpp"
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/user_agent_sheet.hpp"
 
 namespace vesk::ui::toolkit {
-namespace {
-
-// The text of a data address, or nothing for another address.
-std::optional<std::string> dataText(const std::string& address) {
-  if (address.rfind("data:", 0) != 0) return std::nullopt;
-  const std::size_t comma = address.find(',');
-  if (comma == std::string::npos) throw core::InvalidArgumentFailure("malformed data address");
-  const std::string header = address.substr(5, comma - 5);
-  const QByteArray payload = QByteArray::fromStdString(address.substr(comma + 1));
-  const bool base64 = header.size() >= 7 && header.compare(header.size() - 7, 7, ";base64") == 0;
-  if (base64) {
-    const auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) throw core::InvalidArgumentFailure("malformed base64 in a data address");
-    return decoded.decoded.toStdString();
-  }
-  return QByteArray::fromPercentEncoding(payload).toStdString();
-}
-
-void logUnread(const std::string& address, const core::FailurePtr& failure) {
-  log::DependencyLogProvider::instance()
-      .getLogger("vesk.ui.toolkit")
-      ->logEvent(log::DependencyLogLevel::WARN, "style sheet left out: " + address.substr(0, 120), failure);
-}
-
-}  // namespace
-
 std::shared_ptr<Scene> Scene::create(std::shared_ptr<Node> root, double width, double height, StylesheetLoader loader) {
   std::shared_ptr<Scene> scene(new Scene(std::move(root), width, height, std::move(loader)), UiDeleter());
   scene->root_->rootOf_ = scene;
@@ -48,13 +15,15 @@ std::shared_ptr<Scene> Scene::create(std::shared_ptr<Node> root, double width, d
 }
 
 Scene::Scene(std::shared_ptr<Node> root, double width, double height, StylesheetLoader loader)
-    : root_(std::move(root)), width_(width), height_(height), loader_(std::move(loader)) {
+    : root_(std::move(root)),
+      width_(width),
+      height_(height),
+      stylesheets_([this] { reloadStylesheets(); }, std::move(loader)) {
   requireUiThread();
   if (!root_) throw core::NullPointerFailure("root");
   if (!root_->getStyleClass().contains("root")) root_->getStyleClass().add(0, "root");
   root_->setStyleListener([this](const std::shared_ptr<Node>& changed) { styler_.changed(changed); });
   engine_.setUserAgentStylesheet(userAgentStylesheet());
-  stylesheets_.addChangeListener([this](const ObservableList<std::string>::Change&) { reloadStylesheets(); });
   pulse_ = &Pulse::current();
   root_->setLayoutRootListener([this] { requestPulse(); });
   pulse_->addScene(this);
@@ -87,19 +56,7 @@ void Scene::setUserAgentStylesheet(std::string_view text) {
 }
 
 void Scene::reloadStylesheets() {
-  std::vector<std::shared_ptr<const css::Stylesheet>> sheets;
-  for (const std::string& address : stylesheets_) {
-    core::FailurePtr failure = core::failureOf([&] {
-      std::optional<std::string> text = dataText(address);
-      if (!text) {
-        if (!loader_) throw core::IoFailure("no loader for style sheet addresses");
-        text = loader_(address);
-      }
-      sheets.push_back(css::Stylesheet::parse(*text));
-    });
-    if (failure) logUnread(address, failure);
-  }
-  engine_.setSceneStylesheets(std::move(sheets));
+  engine_.setSceneStylesheets(stylesheets_.sheets());
   styler_.changed(root_);
 }
 

@@ -4,11 +4,13 @@
 // every style change of a node in the tree restyles that node and what is
 // under it, and a change of the scene's sheets restyles everything.
 //
-// Style sheets are named by address, as the guest adds them. The scene reads
-// data addresses ("data:text/css;base64,..." and "data:text/css,...")
-// itself and asks its loader for any other; a sheet that cannot be read is
-// logged and left out, and the scene goes on. Below them all lies the
-// toolkit's user-agent sheet (user_agent_sheet.hpp) unless one is set.
+// Style sheets are named by address, as the guest adds them, with what they
+// import (stylesheet_loader.hpp). The scene reads data addresses and
+// compiled-in resources itself and asks its loader for any other; a sheet
+// that cannot be read is logged and left out, and the scene goes on. Below
+// them all lies the toolkit's user-agent sheet (user_agent_sheet.hpp) unless
+// one is set; the sheets of a parent (Parent::getStylesheets) come above them
+// for the parent's own subtree.
 //
 // Each pulse (pulse.hpp) restyles the nodes a style change reached
 // (scene_styler.hpp: each gets its computed and painted style, and repaints
@@ -28,6 +30,7 @@
 #include "ui/toolkit/observable_list.hpp"
 #include "ui/toolkit/pulse.hpp"
 #include "ui/toolkit/scene_styler.hpp"
+#include "ui/toolkit/stylesheet_loader.hpp"
 #include "ui/toolkit/ui_owned.hpp"
 
 namespace vesk::ui::toolkit {
@@ -39,7 +42,7 @@ class Scene final : public core::execution::HostObject, public UiOwned, public s
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().scene; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   // The text of the sheet at `address`; fails when there is none.
-  using StylesheetLoader = std::function<std::string(const std::string& address)>;
+  using StylesheetLoader = StylesheetReader;
 
   static std::shared_ptr<Scene> create(std::shared_ptr<Node> root, double width, double height,
                                        StylesheetLoader loader = nullptr);
@@ -57,7 +60,7 @@ class Scene final : public core::execution::HostObject, public UiOwned, public s
   // The window holding the scene sizes it; the next pulse lays the root out
   // to the new size.
   void resize(double width, double height);
-  ObservableList<std::string>& getStylesheets() noexcept { return stylesheets_; }
+  ObservableList<std::string>& getStylesheets() noexcept { return stylesheets_.addresses(); }
 
   // The sheet below every other: the toolkit's look and the theme's variables.
   void setUserAgentStylesheet(std::string_view text);
@@ -90,8 +93,7 @@ class Scene final : public core::execution::HostObject, public UiOwned, public s
   std::shared_ptr<Node> root_;
   double width_;
   double height_;
-  StylesheetLoader loader_;
-  ObservableList<std::string> stylesheets_;
+  StylesheetList stylesheets_;
   css::StyleEngine engine_;
   QPointer<Pulse> pulse_;
   ReferenceProperty<Window> window_;

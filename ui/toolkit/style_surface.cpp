@@ -24,6 +24,7 @@ StyleSurface::StyleSurface(Node& node, QWidget& widget)
 
 bool StyleSurface::apply(css::PaintedStyle style) {
   if ((applied_ && style == style_) || widget_ == nullptr) return false;
+  if (style.cursor != style_.cursor) applyCursor(style.cursor);
   if (stock_) {
     if (!applied_ || style.textFill != style_.textFill || style.backgroundColor != style_.backgroundColor) {
       applyPalette(style);
@@ -70,6 +71,36 @@ void StyleSurface::applyFont(const css::PaintedStyle& style) {
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(style.font.size))));
   font.setWeight(static_cast<QFont::Weight>(style.font.weight));
   widget_->setFont(font);
+}
+
+void StyleSurface::applyCursor(const std::optional<css::Cursor>& cursor) {
+  if (!cursor) {
+    widget_->unsetCursor();
+    return;
+  }
+  Qt::CursorShape shape = Qt::ArrowCursor;
+  switch (*cursor) {
+    case css::Cursor::Default: shape = Qt::ArrowCursor; break;
+    case css::Cursor::Crosshair: shape = Qt::CrossCursor; break;
+    case css::Cursor::Text: shape = Qt::IBeamCursor; break;
+    case css::Cursor::Wait: shape = Qt::WaitCursor; break;
+    case css::Cursor::Hand: shape = Qt::PointingHandCursor; break;
+    case css::Cursor::OpenHand: shape = Qt::OpenHandCursor; break;
+    case css::Cursor::ClosedHand: shape = Qt::ClosedHandCursor; break;
+    case css::Cursor::Move: shape = Qt::SizeAllCursor; break;
+    case css::Cursor::HResize:
+    case css::Cursor::EResize:
+    case css::Cursor::WResize: shape = Qt::SizeHorCursor; break;
+    case css::Cursor::VResize:
+    case css::Cursor::NResize:
+    case css::Cursor::SResize: shape = Qt::SizeVerCursor; break;
+    case css::Cursor::NeResize:
+    case css::Cursor::SwResize: shape = Qt::SizeBDiagCursor; break;
+    case css::Cursor::NwResize:
+    case css::Cursor::SeResize: shape = Qt::SizeFDiagCursor; break;
+    case css::Cursor::None: shape = Qt::BlankCursor; break;
+  }
+  widget_->setCursor(shape);
 }
 
 void StyleSurface::updateShadowArea(const css::PaintedStyle& style, const QRect& geometry) {

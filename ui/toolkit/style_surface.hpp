@@ -10,7 +10,9 @@
 //   leaves unset comes from the application's palette. Its contents margins
 //   are the style's insets (padding and border widths), so its content sits
 //   inside them and its size hint counts them;
-// - an opacity below 1 is drawn by the node, with its own (node.hpp).
+// - an opacity below 1 is drawn by the node, with its own (node.hpp);
+// - the style's cursor is the widget's; once the style sets none, the widget
+//   shows its parent's again.
 //
 // Taking a new style only schedules a repaint (QWidget::update); it never
 // paints at once. A style equal to the one held changes nothing.
@@ -40,6 +42,7 @@ class StyleSurface final : public QObject {
  private:
   void applyPalette(const css::PaintedStyle& style);
   void applyFont(const css::PaintedStyle& style);
+  void applyCursor(const std::optional<css::Cursor>& cursor);
   void updateShadowArea(const css::PaintedStyle& style, const QRect& geometry);
   void paintChildShadows(QPainter& painter);
 

@@ -191,6 +191,14 @@ std::optional<std::int32_t> colorOf(const Term& term) {
   return std::nullopt;
 }
 
+std::optional<double> lengthOf(const Term& term, double emSize) {
+  if (const auto* number = std::get_if<NumberValue>(&term)) return number->value;
+  if (const auto* length = std::get_if<LengthValue>(&term)) {
+    return length->unit == LengthUnit::Em ? length->value * emSize : length->value;
+  }
+  return std::nullopt;
+}
+
 bool isLookupName(std::string_view name) { return name.starts_with("-vesk-") || name.starts_with("-fx-"); }
 
 }  // namespace vesk::ui::toolkit::css

@@ -77,6 +77,9 @@ std::optional<std::int32_t> namedColor(std::string_view name);
 // The colour a term stands for: a literal colour or a named colour keyword.
 std::optional<std::int32_t> colorOf(const Term& term);
 
+// The length a term stands for in px: a number, or a length whose em counts `emSize`.
+std::optional<double> lengthOf(const Term& term, double emSize);
+
 // True when the property name is one a looked-up colour can have.
 bool isLookupName(std::string_view name);
 

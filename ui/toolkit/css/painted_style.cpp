@@ -3,19 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string_view>
+#include <utility>
 #include <variant>
 
 namespace vesk::ui::toolkit::css {
 namespace {
-
-// A length term in px; em counts `emSize`.
-std::optional<double> lengthOf(const Term& term, double emSize) {
-  if (const auto* number = std::get_if<NumberValue>(&term)) return number->value;
-  if (const auto* length = std::get_if<LengthValue>(&term)) {
-    return length->unit == LengthUnit::Em ? length->value * emSize : length->value;
-  }
-  return std::nullopt;
-}
 
 // One to four values spread over four sides or corners as CSS spreads them.
 template <class T, class Read>
@@ -101,6 +94,37 @@ Font fontOf(const ComputedStyle& style, const Font& inherited) {
   return font;
 }
 
+std::optional<Cursor> cursorOf(const Value* value) {
+  static constexpr std::array<std::pair<std::string_view, Cursor>, 19> kNames{{
+      {"default", Cursor::Default},
+      {"crosshair", Cursor::Crosshair},
+      {"text", Cursor::Text},
+      {"wait", Cursor::Wait},
+      {"hand", Cursor::Hand},
+      {"open-hand", Cursor::OpenHand},
+      {"closed-hand", Cursor::ClosedHand},
+      {"move", Cursor::Move},
+      {"h-resize", Cursor::HResize},
+      {"v-resize", Cursor::VResize},
+      {"n-resize", Cursor::NResize},
+      {"s-resize", Cursor::SResize},
+      {"e-resize", Cursor::EResize},
+      {"w-resize", Cursor::WResize},
+      {"ne-resize", Cursor::NeResize},
+      {"nw-resize", Cursor::NwResize},
+      {"se-resize", Cursor::SeResize},
+      {"sw-resize", Cursor::SwResize},
+      {"none", Cursor::None},
+  }};
+  if (value == nullptr || value->size() != 1) return std::nullopt;
+  const auto* keyword = std::get_if<KeywordValue>(&value->front());
+  if (keyword == nullptr) return std::nullopt;
+  for (const auto& [name, cursor] : kNames) {
+    if (keyword->name == name) return cursor;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool PaintedStyle::hasBorder() const {
@@ -147,6 +171,7 @@ PaintedStyle paintedStyleOf(const ComputedStyle& style, const PaintedStyle* pare
       }
     }
   }
+  painted.cursor = cursorOf(style.value("-fx-cursor"));
   return painted;
 }
 

@@ -11,7 +11,9 @@
 // - "-fx-padding" (one to four lengths), "-fx-opacity" (0 to 1), "-fx-text-fill";
 // - "-fx-font-family", "-fx-font-size", "-fx-font-weight", each inherited
 //   from the parent when not set on the node;
-// - "-fx-effect": a drop shadow, or "none"/"null".
+// - "-fx-effect": a drop shadow, or "none"/"null";
+// - "-fx-cursor": the pointer shown over the node (and over what is in it,
+//   unless that sets its own); "null" sets none.
 // Lengths are px; em counts the node's own font size, and for
 // "-fx-font-size" the parent's. Radii go top-left, top-right, bottom-right,
 // bottom-left; insets and widths top, right, bottom, left, as in CSS. A value
@@ -80,6 +82,32 @@ struct Font {
   bool operator==(const Font&) const = default;
 };
 
+// The pointers "-fx-cursor" names: "default", "crosshair", "text", "wait",
+// "hand", "open-hand", "closed-hand", "move", "h-resize", "v-resize",
+// "n-resize", "s-resize", "e-resize", "w-resize", "ne-resize", "nw-resize",
+// "se-resize", "sw-resize" and "none" (no pointer shown).
+enum class Cursor : std::uint8_t {
+  Default,
+  Crosshair,
+  Text,
+  Wait,
+  Hand,
+  OpenHand,
+  ClosedHand,
+  Move,
+  HResize,
+  VResize,
+  NResize,
+  SResize,
+  EResize,
+  WResize,
+  NeResize,
+  NwResize,
+  SeResize,
+  SwResize,
+  None
+};
+
 struct PaintedStyle {
   std::optional<std::int32_t> backgroundColor;
   CornerRadii backgroundRadii;
@@ -93,6 +121,7 @@ struct PaintedStyle {
   std::optional<std::int32_t> textFill;
   Font font;
   std::optional<Shadow> shadow;
+  std::optional<Cursor> cursor;
 
   bool hasBorder() const;
   // Padding and border widths: how far the content sits inside the node's edges.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,6 +153,92 @@ TEST(CssStylesheet, ReadsRulesAndRecoversFromMalformedOnes) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(describe(*Stylesheet::parse(c.text)), c.expected) << c.text;
+}
+
+// Rows of the kit's three sheets and a configuration sheet, as they are
+// written: every rule keeps all its selectors and declarations.
+TEST(CssStylesheet, ReadsTheKitSheetsWhole) {
+  struct Row {
+    std::string_view selectors;
+    std::string_view declarations;
+  };
+  const Row rows[] = {
+      {".vesk-root", "-fx-font-smoothing-type: gray"},
+      {".vesk-root .label.vesk-destructive", "-fx-text-fill: -vesk-danger-plain-normal-foreground"},
+      {".vesk-root:themed",
+       "-fx-base: -vesk-surface; -fx-faint-focus-color: transparent; -fx-background-color: -vesk-canvas"},
+      {".button, .toggle-button, .menu-button",
+       "-fx-background-color: -fx-control-inner-background; -fx-background-insets: 0; -fx-border-width: 1; "
+       "-fx-border-insets: 0; -fx-effect: null; -fx-cursor: hand; -fx-alignment: center; -fx-content-display: left; "
+       "-fx-graphic-text-gap: 8"},
+      {".vesk-root:themed .button:pressed, .vesk-root:themed .menu-button:showing",
+       "-fx-background-color: -vesk-primary-soft-pressed-background; -fx-border-color: "
+       "-vesk-primary-outlined-pressed-border"},
+      {".vesk-root:themed .vesk-button",
+       "-vesk-button-normal-background: -vesk-primary-filled-normal-background; -vesk-button-disabled-border: "
+       "-vesk-primary-filled-disabled-border; -fx-background-color: -vesk-button-normal-background"},
+      {".vesk-root:themed .vesk-button:loading", "-fx-opacity: 0.65"},
+      {".vesk-root:themed .vesk-button.outlined",
+       "-vesk-button-normal-background: transparent; -vesk-button-normal-border: -vesk-divider"},
+      {".vesk-root:themed .separator .line",
+       "-fx-border-color: -vesk-divider; -fx-border-width: 1 0 0 0; -fx-background-color: transparent"},
+      {".vesk-root:themed :tour-target", "-fx-effect: dropshadow(gaussian, -vesk-focus, 12, 0.25, 0, 0)"},
+      {".split-pane:vertical > .split-pane-divider", "-fx-padding: 2 0"},
+      {".spinner .text-field, .date-picker .text-field, .combo-box-base:editable .text-field",
+       "-fx-background-insets: 0; -fx-border-width: 0; -fx-background-radius: 6 0 0 6; -fx-padding: 6 10"},
+      {".combo-box-popup .list-view, .context-menu, .date-picker-popup",
+       "-fx-background-insets: 0; -fx-background-radius: 6; -fx-border-width: 1; -fx-border-radius: 6; "
+       "-fx-effect: dropshadow(gaussian, rgba(0, 0, 0, 0.12), 12, 0, 0, 4)"},
+      {".vesk-root:themed .vesk-rate .toggle-button:focused, .vesk-root:themed .vesk-rate "
+       ".toggle-button:selected:focused",
+       "-fx-border-color: -vesk-focus"},
+      {".vesk-root .vesk-rate .toggle-button, .vesk-root .vesk-rate .toggle-button:selected",
+       "-fx-background-color: transparent; -fx-background-insets: 0; -fx-border-color: transparent; "
+       "-fx-border-width: 1; -fx-padding: 0 2; -fx-effect: none; -fx-font-size: 18px"},
+      {".vesk-switch .vesk-switch-track",
+       "-fx-min-width: 36; -fx-pref-width: 36; -fx-max-width: 36; -fx-background-radius: 999; "
+       "-fx-background-color: -fx-text-box-border"},
+      {".vesk-root:themed .table-view .table-row-cell, .vesk-root:themed .list-view .list-cell, "
+       ".vesk-root:themed .tree-view .tree-cell",
+       "-fx-border-color: transparent transparent -vesk-divider transparent; -fx-border-width: 0 0 1 0; "
+       "-fx-table-cell-border-color: transparent"},
+      {".vesk-calendar-days", "-fx-hgap: 3; -fx-vgap: 3; -fx-alignment: center"},
+      {".vesk-root:themed .vesk-collapse > .title .text", "-fx-fill: -vesk-text"},
+      {".vesk-root:themed.vesk-card, .vesk-root:themed.vesk-popover, .vesk-root:themed .vesk-popover, "
+       ".vesk-root:themed .vesk-message",
+       "-fx-background-color: -vesk-surface-raised; -fx-border-color: -vesk-divider"},
+      {".vesk-badge-indicator",
+       "-fx-background-radius: 100; -fx-padding: 2 6; -fx-font-size: 10; -fx-font-weight: bold"},
+      {".vesk-tabs-headerless > .tab-header-area",
+       "-fx-min-height: 0; -fx-pref-height: 0; -fx-max-height: 0; -fx-padding: 0"},
+      // A configuration sheet, one line as it is made, with numbers in the scientific form.
+      {".button, .toggle-button, .menu-button, .choice-box, .text-field, .combo-box-base, .spinner",
+       "-fx-background-radius: 1.0E7px; -fx-border-radius: 1.0E7px;-fx-min-height: 27.2px; -fx-pref-height: "
+       "27.2px; -fx-max-height: 1.0E-4px; "},
+      {".vesk-card, .vesk-popover, .vesk-message",
+       " -fx-background-radius: 8.0px; -fx-border-radius: 8.0px; -fx-padding: 27.599999999999998px; "},
+  };
+  const auto count = [](std::string_view text, char separator) {
+    std::size_t parts = 0;
+    for (std::size_t at = 0; at <= text.size();) {
+      const std::size_t next = std::min(text.find(separator, at), text.size());
+      if (text.substr(at, next - at).find_first_not_of(' ') != std::string_view::npos) ++parts;
+      at = next + 1;
+    }
+    return parts;
+  };
+  std::string text = "@import \"inputs.css\";\n@import \"data.css\";\n";
+  for (const Row& row : rows) text += std::string(row.selectors) + " {" + std::string(row.declarations) + "}";
+  const auto sheet = Stylesheet::parse(text);
+  EXPECT_EQ(sheet->imports(), (std::vector<std::string>{"inputs.css", "data.css"}));
+  ASSERT_EQ(sheet->rules().size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(sheet->rules()[i].selectors.size(), count(rows[i].selectors, ',')) << rows[i].selectors;
+    EXPECT_EQ(sheet->rules()[i].declarations.size(), count(rows[i].declarations, ';')) << rows[i].declarations;
+  }
+  const std::vector<Declaration>& config = sheet->rules()[std::size(rows) - 2].declarations;
+  EXPECT_EQ(config.front().value, (Value{LengthValue{1.0E7, LengthUnit::Px}}));
+  EXPECT_EQ(config.back().value, (Value{LengthValue{1.0E-4, LengthUnit::Px}}));
 }
 
 TEST(CssStylesheet, HostileTextEndsWithoutDeepRecursionOrQuadraticWork) {
