@@ -103,8 +103,8 @@ void ConfigProvider::layoutChildren() {
     if (!child->isManaged()) continue;
     auto found = aligned_.find(child);
     if (found == aligned_.end()) continue;
-    const double w = std::min(width, child->prefWidth(-1));
-    const double h = std::min(height, child->prefHeight(w));
+    const double w = std::min({width, child->prefWidth(-1), child->maxWidth(-1)});
+    const double h = std::min({height, child->prefHeight(w), child->maxHeight(w)});
     const toolkit::HPos hpos = toolkit::hposOf(found->second);
     const toolkit::VPos vpos = toolkit::vposOf(found->second);
     const double x = hpos == toolkit::HPos::LEFT    ? left

@@ -77,7 +77,15 @@ TEST_F(NoticesTest, AToastShowsTopCentreAndGoesAfterItsDurationReportingOnce) {
     host->update(&text, 3000.0, true, report());  // the same text and duration: the same toast
   });
   pulseAfter(2999ms);
-  onUi([&] { EXPECT_EQ(toasts(), "saved"); });
+  onUi([&] {
+    EXPECT_EQ(toasts(), "saved");
+    // Laid out at the top centre of the 800 pixel wide frame, at its own size.
+    const auto& stack = app->getMessages()->stack();
+    EXPECT_EQ(stack->getLayoutY(), 0.0);
+    EXPECT_GT(stack->getWidth(), 0.0);
+    EXPECT_LT(stack->getWidth(), 800.0);
+    EXPECT_NEAR(stack->getLayoutX() + stack->getWidth() / 2.0, 400.0, 1.0);
+  });
   pulseAfter(2ms);
   onUi([&] {
     EXPECT_EQ(toasts(), "");
@@ -163,6 +171,9 @@ TEST_F(NoticesTest, ACardWaitsForItsContentStaysAndItsCrossClosesItOnce) {
   pulseAfter(60s);  // no timer
   onUi([&] {
     const auto& stack = app->getNotifications()->stack();
+    EXPECT_EQ(stack->getLayoutY(), 0.0);
+    EXPECT_LE(stack->getWidth(), 320.0);
+    EXPECT_EQ(stack->getLayoutX() + stack->getWidth(), 800.0);
     ASSERT_EQ(stack->getChildren().size(), 1);
     auto card = std::static_pointer_cast<toolkit::VBox>(stack->getChildren().at(0));
     auto cross = std::dynamic_pointer_cast<toolkit::ButtonBase>(card->getChildren().at(2));

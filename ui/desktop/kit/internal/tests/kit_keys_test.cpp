@@ -153,6 +153,8 @@ TEST(KitKeys, TheApplicationFrameKeepsItsInheritedMembersOnItsProvider) {
       "public fun configProviderNew(arg0: ContentOwnership?): ConfigProvider {",
       "public fun appNew(arg0: Node?, arg1: ContentOwnership?): App {",
       "public fun overlayHostNearest(arg0: Node?): OverlayHost? {",
+      "public fun overlayHostWrap(arg0: Node?): OverlayHost_Layer? {",
+      "public class OverlayHost_Layer(token: __JarBindingToken) : StackPane(token)\n",
   });
 }
 
