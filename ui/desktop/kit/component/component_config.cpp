@@ -92,11 +92,11 @@ double densityScale(Density density) noexcept {
 const core::execution::HostClassPtr& DensityEnum::javaClass() { return KitHostClasses::get().componentConfigDensity; }
 
 core::execution::HostValue DensityEnum::constant(Density value) {
-  return toolkit::enumConstantAt(*javaClass(), static_cast<std::size_t>(value));
+  return ui::toolkit::enumConstantAt(*javaClass(), static_cast<std::size_t>(value));
 }
 
 Density DensityEnum::valueOf(const core::execution::HostValue& constant) {
-  return static_cast<Density>(toolkit::enumOrdinal(constant, *javaClass()));
+  return static_cast<Density>(ui::toolkit::enumOrdinal(constant, *javaClass()));
 }
 
 void requireFontFamily(const std::string& family) {

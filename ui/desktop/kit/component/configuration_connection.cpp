@@ -9,23 +9,23 @@
 namespace vesk::ui::desktop::kit {
 namespace {
 
-const std::shared_ptr<toolkit::Node>& requireNode(const std::shared_ptr<toolkit::Node>& node) {
+const std::shared_ptr<ui::toolkit::Node>& requireNode(const std::shared_ptr<ui::toolkit::Node>& node) {
   if (!node) throw core::NullPointerFailure();
   return node;
 }
 
 }  // namespace
 
-ConfigurationConnection::ConfigurationConnection(const std::shared_ptr<toolkit::Node>& node,
+ConfigurationConnection::ConfigurationConnection(const std::shared_ptr<ui::toolkit::Node>& node,
                                                  std::function<void()> onChange)
     : node_(requireNode(node)), onChange_(std::move(onChange)) {
-  parentListener_ = toolkit::ReferenceProperty<toolkit::Node>::ChangeListener::of(
-      [this](toolkit::ReferenceProperty<toolkit::Node>&, const std::shared_ptr<toolkit::Node>&,
-             const std::shared_ptr<toolkit::Node>&) { rewire(); });
-  configListener_ = toolkit::InvalidationListener::of([this](toolkit::Observable&) {
+  parentListener_ = ui::toolkit::ReferenceProperty<ui::toolkit::Node>::ChangeListener::of(
+      [this](ui::toolkit::ReferenceProperty<ui::toolkit::Node>&, const std::shared_ptr<ui::toolkit::Node>&,
+             const std::shared_ptr<ui::toolkit::Node>&) { rewire(); });
+  configListener_ = ui::toolkit::InvalidationListener::of([this](ui::toolkit::Observable&) {
     if (onChange_) onChange_();
   });
-  propertyListener_ = toolkit::MapChangeListener::of([this](const toolkit::MapChangeListener::Change& change) {
+  propertyListener_ = ui::toolkit::MapChangeListener::of([this](const ui::toolkit::MapChangeListener::Change& change) {
     if (change.key == KitEnvironment::preferencesKey() && onChange_) onChange_();
   });
 }
@@ -33,7 +33,7 @@ ConfigurationConnection::ConfigurationConnection(const std::shared_ptr<toolkit::
 ConfigurationConnection::~ConfigurationConnection() {
   started_ = false;
   for (const Watched& each : watched_) {
-    std::shared_ptr<toolkit::Node> node = each.node.lock();
+    std::shared_ptr<ui::toolkit::Node> node = each.node.lock();
     if (!node) continue;
     node->parentProperty()->removeListener(parentListener_);
     node->getProperties().removeListener(propertyListener_);
@@ -55,7 +55,7 @@ void ConfigurationConnection::close() {
 
 void ConfigurationConnection::rewire() {
   for (const Watched& each : watched_) {
-    std::shared_ptr<toolkit::Node> node = each.node.lock();
+    std::shared_ptr<ui::toolkit::Node> node = each.node.lock();
     if (!node) continue;
     node->parentProperty()->removeListener(parentListener_);
     node->getProperties().removeListener(propertyListener_);
@@ -63,11 +63,11 @@ void ConfigurationConnection::rewire() {
   }
   watched_.clear();
   if (!started_) return;
-  for (std::shared_ptr<toolkit::Node> at = node_.lock(); at; at = at->getParent()) attach(at);
+  for (std::shared_ptr<ui::toolkit::Node> at = node_.lock(); at; at = at->getParent()) attach(at);
   if (onChange_) onChange_();
 }
 
-void ConfigurationConnection::attach(const std::shared_ptr<toolkit::Node>& node) {
+void ConfigurationConnection::attach(const std::shared_ptr<ui::toolkit::Node>& node) {
   auto* source = dynamic_cast<ConfigurationSource*>(node.get());
   watched_.push_back({node, source});
   node->parentProperty()->addListener(parentListener_);
@@ -75,10 +75,10 @@ void ConfigurationConnection::attach(const std::shared_ptr<toolkit::Node>& node)
   if (source != nullptr) source->configProperty().addListener(configListener_);
 }
 
-ComponentConfigPtr ConfigurationConnection::resolve(const std::shared_ptr<toolkit::Node>& node) {
+ComponentConfigPtr ConfigurationConnection::resolve(const std::shared_ptr<ui::toolkit::Node>& node) {
   std::shared_ptr<const Preferences> preferences;
   ComponentConfigPtr config;
-  for (std::shared_ptr<toolkit::Node> at = node; at; at = at->getParent()) {
+  for (std::shared_ptr<ui::toolkit::Node> at = node; at; at = at->getParent()) {
     if (!preferences) preferences = KitEnvironment::preferencesOf(*at);
     if (!config) {
       if (auto* source = dynamic_cast<ConfigurationSource*>(at.get())) config = source->configProperty().get();
@@ -90,13 +90,13 @@ ComponentConfigPtr ConfigurationConnection::resolve(const std::shared_ptr<toolki
                                            config->radius(), preferences->motionEnabled(), config->locale());
 }
 
-ThemeConnection::ThemeConnection(const std::shared_ptr<toolkit::Node>& source,
+ThemeConnection::ThemeConnection(const std::shared_ptr<ui::toolkit::Node>& source,
                                  std::shared_ptr<ConfigurationSource> target)
     : source_(requireNode(source)), target_(std::move(target)), connection_(source, [this] {
         if (target_) target_->setConfig(ConfigurationConnection::resolve(source_.lock()));
       }) {
   if (!target_) throw core::NullPointerFailure();
-  themeListener_ = toolkit::InvalidationListener::of([this](toolkit::Observable&) { refresh(); });
+  themeListener_ = ui::toolkit::InvalidationListener::of([this](ui::toolkit::Observable&) { refresh(); });
 }
 
 ThemeConnection::~ThemeConnection() {
@@ -107,7 +107,7 @@ ThemeConnection::~ThemeConnection() {
 
 void ThemeConnection::connect() {
   if (!providers_.empty()) return;
-  for (std::shared_ptr<toolkit::Node> at = source_.lock(); at; at = at->getParent()) {
+  for (std::shared_ptr<ui::toolkit::Node> at = source_.lock(); at; at = at->getParent()) {
     auto* source = dynamic_cast<ConfigurationSource*>(at.get());
     if (source == nullptr) continue;
     providers_.push_back({at, source});

@@ -33,7 +33,7 @@ class ConfigurationConnection final {
  public:
   // A null node fails with a message-less NullPointerFailure. Nothing is
   // wired until start().
-  ConfigurationConnection(const std::shared_ptr<toolkit::Node>& node, std::function<void()> onChange);
+  ConfigurationConnection(const std::shared_ptr<ui::toolkit::Node>& node, std::function<void()> onChange);
   ~ConfigurationConnection();
   ConfigurationConnection(const ConfigurationConnection&) = delete;
   ConfigurationConnection& operator=(const ConfigurationConnection&) = delete;
@@ -52,21 +52,21 @@ class ConfigurationConnection final {
   // and locale from the nearest configuration source above it that has a
   // configuration, else from the defaults. A null node resolves to the
   // defaults.
-  static ComponentConfigPtr resolve(const std::shared_ptr<toolkit::Node>& node);
+  static ComponentConfigPtr resolve(const std::shared_ptr<ui::toolkit::Node>& node);
 
  private:
   struct Watched {
-    std::weak_ptr<toolkit::Node> node;
+    std::weak_ptr<ui::toolkit::Node> node;
     ConfigurationSource* source;  // while `node` lives
   };
-  void attach(const std::shared_ptr<toolkit::Node>& node);
+  void attach(const std::shared_ptr<ui::toolkit::Node>& node);
 
-  std::weak_ptr<toolkit::Node> node_;
+  std::weak_ptr<ui::toolkit::Node> node_;
   std::function<void()> onChange_;
   std::vector<Watched> watched_;
-  std::shared_ptr<toolkit::ReferenceProperty<toolkit::Node>::ChangeListener> parentListener_;
-  std::shared_ptr<toolkit::InvalidationListener> configListener_;
-  std::shared_ptr<toolkit::MapChangeListener> propertyListener_;
+  std::shared_ptr<ui::toolkit::ReferenceProperty<ui::toolkit::Node>::ChangeListener> parentListener_;
+  std::shared_ptr<ui::toolkit::InvalidationListener> configListener_;
+  std::shared_ptr<ui::toolkit::MapChangeListener> propertyListener_;
   bool started_ = false;
 };
 
@@ -74,7 +74,7 @@ class ThemeConnection final {
  public:
   // A null source or target fails with a message-less NullPointerFailure.
   // Nothing is wired until connect().
-  ThemeConnection(const std::shared_ptr<toolkit::Node>& source, std::shared_ptr<ConfigurationSource> target);
+  ThemeConnection(const std::shared_ptr<ui::toolkit::Node>& source, std::shared_ptr<ConfigurationSource> target);
   ~ThemeConnection();
   ThemeConnection(const ThemeConnection&) = delete;
   ThemeConnection& operator=(const ThemeConnection&) = delete;
@@ -91,14 +91,14 @@ class ThemeConnection final {
 
  private:
   struct Provider {
-    std::weak_ptr<toolkit::Node> node;
+    std::weak_ptr<ui::toolkit::Node> node;
     ConfigurationSource* source;  // while `node` lives
   };
 
-  std::weak_ptr<toolkit::Node> source_;
+  std::weak_ptr<ui::toolkit::Node> source_;
   std::shared_ptr<ConfigurationSource> target_;
   std::vector<Provider> providers_;
-  std::shared_ptr<toolkit::InvalidationListener> themeListener_;
+  std::shared_ptr<ui::toolkit::InvalidationListener> themeListener_;
   ConfigurationConnection connection_;
 };
 

@@ -20,9 +20,9 @@ class ConfigurationSource {
 
   // The configuration set on this provider; null when it has none of its
   // own. Told of whenever another configuration is set.
-  virtual toolkit::Property<ComponentConfigPtr>& configProperty() = 0;
+  virtual ui::toolkit::Property<ComponentConfigPtr>& configProperty() = 0;
   // The theme's CSS variable declarations this provider applies, "" for none.
-  virtual toolkit::Property<std::string>& themeCssProperty() = 0;
+  virtual ui::toolkit::Property<std::string>& themeCssProperty() = 0;
   // What a theme connection gives a provider that is not below its anchor:
   // the configuration resolved at the anchor, and the theme texts of the
   // providers above the anchor. Both refuse a closed provider and any thread

@@ -12,11 +12,11 @@ const core::execution::HostClassPtr& ContentOwnershipEnum::javaClass() {
 }
 
 core::execution::HostValue ContentOwnershipEnum::constant(ContentOwnership value) {
-  return toolkit::enumConstantAt(*javaClass(), static_cast<std::size_t>(value));
+  return ui::toolkit::enumConstantAt(*javaClass(), static_cast<std::size_t>(value));
 }
 
 ContentOwnership ContentOwnershipEnum::valueOf(const core::execution::HostValue& constant) {
-  return static_cast<ContentOwnership>(toolkit::enumOrdinal(constant, *javaClass()));
+  return static_cast<ContentOwnership>(ui::toolkit::enumOrdinal(constant, *javaClass()));
 }
 
 }  // namespace vesk::ui::desktop::kit

@@ -40,8 +40,8 @@ const std::string& KitEnvironment::preferencesKey() {
   return key;
 }
 
-void KitEnvironment::apply(const std::shared_ptr<toolkit::Node>& node, const std::string* fontFamily, double fontSize,
-                           bool motionEnabled) {
+void KitEnvironment::apply(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* fontFamily,
+                           double fontSize, bool motionEnabled) {
   Util::requireFxThread();
   if (!node || fontFamily == nullptr) throw core::NullPointerFailure();
   requireFontFamily(*fontFamily);
@@ -50,14 +50,14 @@ void KitEnvironment::apply(const std::shared_ptr<toolkit::Node>& node, const std
                                                   std::make_shared<Preferences>(*fontFamily, fontSize, motionEnabled)));
 }
 
-void KitEnvironment::clear(const std::shared_ptr<toolkit::Node>& node) {
+void KitEnvironment::clear(const std::shared_ptr<ui::toolkit::Node>& node) {
   Util::requireFxThread();
   if (!node) throw core::NullPointerFailure();
   node->getProperties().remove(preferencesKey());
 }
 
-std::shared_ptr<const Preferences> KitEnvironment::preferencesOf(const toolkit::Node& node) {
-  const core::execution::HostValue* found = const_cast<toolkit::Node&>(node).getProperties().find(preferencesKey());
+std::shared_ptr<const Preferences> KitEnvironment::preferencesOf(const ui::toolkit::Node& node) {
+  const core::execution::HostValue* found = const_cast<ui::toolkit::Node&>(node).getProperties().find(preferencesKey());
   if (found == nullptr || !found->isObject()) return nullptr;
   return std::dynamic_pointer_cast<const Preferences>(std::get<core::execution::HostObjectPtr>(found->storage()));
 }

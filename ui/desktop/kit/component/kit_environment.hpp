@@ -53,13 +53,13 @@ class KitEnvironment final : public core::execution::HostObject {
   // message-less NullPointerFailure, then the font rules of the component
   // configuration apply (component_config.hpp); nothing is stored when a
   // check fails.
-  static void apply(const std::shared_ptr<toolkit::Node>& node, const std::string* fontFamily, double fontSize,
+  static void apply(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* fontFamily, double fontSize,
                     bool motionEnabled);
   // Takes the node's preferences away (listeners are told only when there
   // were some). A null node fails with a message-less NullPointerFailure.
-  static void clear(const std::shared_ptr<toolkit::Node>& node);
+  static void clear(const std::shared_ptr<ui::toolkit::Node>& node);
   // The node's preferences, or null. Any thread that may read the node.
-  static std::shared_ptr<const Preferences> preferencesOf(const toolkit::Node& node);
+  static std::shared_ptr<const Preferences> preferencesOf(const ui::toolkit::Node& node);
 };
 
 }  // namespace vesk::ui::desktop::kit

@@ -28,8 +28,9 @@ bool flagOf(const core::execution::HostValue& value) {
 
 const core::execution::HostClassPtr& SelectionLink::javaClass() { return KitHostClasses::get().selectionLink; }
 
-SelectionLink::SelectionLink(std::shared_ptr<toolkit::Node> node, std::shared_ptr<toolkit::Observable> observable,
-                             Reader read, Setter setter, std::function<void()> release)
+SelectionLink::SelectionLink(std::shared_ptr<ui::toolkit::Node> node,
+                             std::shared_ptr<ui::toolkit::Observable> observable, Reader read, Setter setter,
+                             std::function<void()> release)
     : node_(std::move(node)),
       observable_(std::move(observable)),
       read_(std::move(read)),
@@ -37,7 +38,7 @@ SelectionLink::SelectionLink(std::shared_ptr<toolkit::Node> node, std::shared_pt
       release_(std::move(release)) {
   Util::requireFxThread();
   if (!node_ || !observable_ || !read_) throw core::NullPointerFailure();
-  listener_ = toolkit::InvalidationListener::of([this](toolkit::Observable&) { changed(); });
+  listener_ = ui::toolkit::InvalidationListener::of([this](ui::toolkit::Observable&) { changed(); });
   observable_->addListener(listener_);
 }
 
@@ -86,18 +87,18 @@ void SelectionLink::close() {
 
 const core::execution::HostClassPtr& ValueLink::javaClass() { return KitHostClasses::get().valueLink; }
 
-std::shared_ptr<ValueLink> ValueLink::text(const std::shared_ptr<toolkit::TextInputControl>& control) {
+std::shared_ptr<ValueLink> ValueLink::text(const std::shared_ptr<ui::toolkit::TextInputControl>& control) {
   Util::requireFxThread();
   if (!control) throw core::NullPointerFailure();
-  auto property = toolkit::sharedObservable(control, control->textProperty());
+  auto property = ui::toolkit::sharedObservable(control, control->textProperty());
   return std::make_shared<ValueLink>(SelectionLink::over(
       control, std::move(property), [](const std::string& text) { return text; }, textOf));
 }
 
-std::shared_ptr<ValueLink> ValueLink::checked(const std::shared_ptr<toolkit::CheckBox>& box) {
+std::shared_ptr<ValueLink> ValueLink::checked(const std::shared_ptr<ui::toolkit::CheckBox>& box) {
   Util::requireFxThread();
   if (!box) throw core::NullPointerFailure();
-  auto property = toolkit::sharedObservable(box, box->selectedProperty());
+  auto property = ui::toolkit::sharedObservable(box, box->selectedProperty());
   return std::make_shared<ValueLink>(SelectionLink::over(
       box, std::move(property), [](bool selected) { return selected; }, flagOf));
 }

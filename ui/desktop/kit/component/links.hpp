@@ -39,17 +39,17 @@ class SelectionLink final : public interpreter::HostResource {
   // A null node or observable, or no reader, fails with a message-less
   // NullPointerFailure. The release runs once, when the link closes; none
   // does nothing.
-  SelectionLink(std::shared_ptr<toolkit::Node> node, std::shared_ptr<toolkit::Observable> observable, Reader read,
-                Setter setter, std::function<void()> release = {});
+  SelectionLink(std::shared_ptr<ui::toolkit::Node> node, std::shared_ptr<ui::toolkit::Observable> observable,
+                Reader read, Setter setter, std::function<void()> release = {});
   ~SelectionLink() override;
 
   // The link over a property of the node: reads and writes its value
   // through `toHost` and `fromHost`.
   template <class T, class ToHost, class FromHost>
-  static std::shared_ptr<SelectionLink> over(std::shared_ptr<toolkit::Node> node,
-                                             std::shared_ptr<toolkit::Property<T>> property, ToHost toHost,
+  static std::shared_ptr<SelectionLink> over(std::shared_ptr<ui::toolkit::Node> node,
+                                             std::shared_ptr<ui::toolkit::Property<T>> property, ToHost toHost,
                                              FromHost fromHost) {
-    toolkit::Property<T>* held = property.get();
+    ui::toolkit::Property<T>* held = property.get();
     return std::make_shared<SelectionLink>(
         std::move(node), std::move(property), [held, toHost] { return HostValue(toHost(held->get())); },
         [held, fromHost](const HostValue& value) { held->set(fromHost(value)); });
@@ -66,17 +66,17 @@ class SelectionLink final : public interpreter::HostResource {
   void unbind();
   // Stops listening and runs the release; a second close does nothing.
   void close() override;
-  std::shared_ptr<toolkit::Node> node() const { return node_; }
+  std::shared_ptr<ui::toolkit::Node> node() const { return node_; }
 
  private:
   void changed();
 
-  std::shared_ptr<toolkit::Node> node_;
-  std::shared_ptr<toolkit::Observable> observable_;
+  std::shared_ptr<ui::toolkit::Node> node_;
+  std::shared_ptr<ui::toolkit::Observable> observable_;
   Reader read_;
   Setter setter_;
   std::function<void()> release_;
-  std::shared_ptr<toolkit::InvalidationListener> listener_;
+  std::shared_ptr<ui::toolkit::InvalidationListener> listener_;
   std::shared_ptr<binding::HostConsumer> callback_;
   bool synchronizing_ = false;
   bool closed_ = false;
@@ -92,16 +92,16 @@ class ValueLink final : public interpreter::HostResource {
   explicit ValueLink(std::shared_ptr<SelectionLink> link) : link_(std::move(link)) {}
 
   // The link of a text input's text (a null written is the empty text).
-  static std::shared_ptr<ValueLink> text(const std::shared_ptr<toolkit::TextInputControl>& control);
+  static std::shared_ptr<ValueLink> text(const std::shared_ptr<ui::toolkit::TextInputControl>& control);
   // The link of a check box's selection (a null written is false).
-  static std::shared_ptr<ValueLink> checked(const std::shared_ptr<toolkit::CheckBox>& box);
+  static std::shared_ptr<ValueLink> checked(const std::shared_ptr<ui::toolkit::CheckBox>& box);
 
   void update(const HostValue& value, std::shared_ptr<binding::HostConsumer> callback) {
     link_->update(value, std::move(callback));
   }
   void unbind() { link_->unbind(); }
   void close() override { link_->close(); }
-  std::shared_ptr<toolkit::Node> node() const { return link_->node(); }
+  std::shared_ptr<ui::toolkit::Node> node() const { return link_->node(); }
 
  private:
   std::shared_ptr<SelectionLink> link_;

@@ -31,10 +31,10 @@ void tryStep(core::FailurePtr& first, Step&& step) {
 const core::execution::HostClassPtr& Util::javaClass() { return KitHostClasses::get().util; }
 
 void Util::requireFxThread() {
-  if (!toolkit::onUiThread()) throw core::IllegalStateFailure("JavaFX application thread required");
+  if (!ui::toolkit::onUiThread()) throw core::IllegalStateFailure("JavaFX application thread required");
 }
 
-void Util::closeNode(const std::shared_ptr<toolkit::Node>& node) {
+void Util::closeNode(const std::shared_ptr<ui::toolkit::Node>& node) {
   requireFxThread();
   auto* closeable = dynamic_cast<interpreter::HostResource*>(node.get());
   if (closeable == nullptr) return;
@@ -47,12 +47,12 @@ void Util::closeNode(const std::shared_ptr<toolkit::Node>& node) {
   }
 }
 
-void Util::closeTree(const std::shared_ptr<toolkit::Node>& node) {
+void Util::closeTree(const std::shared_ptr<ui::toolkit::Node>& node) {
   requireFxThread();
   if (!node) return;
   core::FailurePtr first;
   if (dynamic_cast<const ConfigurationSource*>(node.get()) == nullptr) {
-    std::vector<std::shared_ptr<toolkit::Node>> children;
+    std::vector<std::shared_ptr<ui::toolkit::Node>> children;
     for (const auto& child : node->childNodes()) children.push_back(child);
     for (const auto& child : children) tryStep(first, [&] { closeTree(child); });
   }
@@ -60,7 +60,7 @@ void Util::closeTree(const std::shared_ptr<toolkit::Node>& node) {
   if (first) first->raise();
 }
 
-void Util::style(const std::shared_ptr<toolkit::Node>& node, const std::string* css) {
+void Util::style(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* css) {
   if (!node) throw core::NullPointerFailure();
   node->setStyle(css == nullptr ? std::string() : *css);
 }

@@ -25,15 +25,15 @@ class Util final : public core::execution::HostObject {
   // Closes a closeable node (a host resource); leaves a null node and any
   // other node alone. A failure of the close becomes a RuntimeFailure
   // "Component cleanup failed" with it as cause; an error passes unchanged.
-  static void closeNode(const std::shared_ptr<toolkit::Node>& node);
+  static void closeNode(const std::shared_ptr<ui::toolkit::Node>& node);
   // Closes the node's descendants, depth first and in child order, then the
   // node itself, trying every one: the first failure is raised after all,
   // with the later ones suppressed in it. A configuration source closes its
   // own content and is not walked into. Children stay with their parents.
-  static void closeTree(const std::shared_ptr<toolkit::Node>& node);
+  static void closeTree(const std::shared_ptr<ui::toolkit::Node>& node);
   // Replaces the node's inline style; a null node fails with a message-less
   // NullPointerFailure, a null text clears the style.
-  static void style(const std::shared_ptr<toolkit::Node>& node, const std::string* css);
+  static void style(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* css);
   // A new, empty, growable host list that takes nulls.
   static std::shared_ptr<core::execution::HostList> emptyItems();
 };

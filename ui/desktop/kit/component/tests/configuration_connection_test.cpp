@@ -20,24 +20,24 @@
 namespace vesk::ui::desktop::kit {
 namespace {
 
-using ConfigurationTest = toolkit::testing::OffscreenToolkit;
-using toolkit::Pane;
+using ConfigurationTest = ui::toolkit::testing::OffscreenToolkit;
+using ui::toolkit::Pane;
 
 // A pane standing for a configuration provider.
 class ProviderPane final : public Pane, public ConfigurationSource {
  public:
   static std::shared_ptr<ProviderPane> create() {
-    return std::shared_ptr<ProviderPane>(new ProviderPane(), toolkit::UiDeleter());
+    return std::shared_ptr<ProviderPane>(new ProviderPane(), ui::toolkit::UiDeleter());
   }
-  toolkit::Property<ComponentConfigPtr>& configProperty() override { return config_; }
-  toolkit::Property<std::string>& themeCssProperty() override { return themeCss_; }
+  ui::toolkit::Property<ComponentConfigPtr>& configProperty() override { return config_; }
+  ui::toolkit::Property<std::string>& themeCssProperty() override { return themeCss_; }
   void setConfig(ComponentConfigPtr config) override { config_.set(std::move(config)); }
   void setThemeCss(const std::string& css) override { themeCss_.set(css); }
 
  private:
   ProviderPane() : Pane("Pane") {}
-  toolkit::Property<ComponentConfigPtr> config_;
-  toolkit::Property<std::string> themeCss_;
+  ui::toolkit::Property<ComponentConfigPtr> config_;
+  ui::toolkit::Property<std::string> themeCss_;
 };
 
 ComponentConfigPtr configOf(Density density, double radius, const char* language) {
@@ -45,7 +45,7 @@ ComponentConfigPtr configOf(Density density, double radius, const char* language
                                            std::make_shared<core::execution::HostLocale>(language, ""));
 }
 
-void apply(const std::shared_ptr<toolkit::Node>& node, const std::string& family, double size, bool motion) {
+void apply(const std::shared_ptr<ui::toolkit::Node>& node, const std::string& family, double size, bool motion) {
   KitEnvironment::apply(node, &family, size, motion);
 }
 
@@ -53,7 +53,7 @@ TEST_F(ConfigurationTest, PreferencesAreStoredOnceAndClearedWithOneNotice) {
   onUi([] {
     auto node = Pane::create();
     int notices = 0;
-    node->getProperties().addListener(toolkit::MapChangeListener::of([&](const auto&) { ++notices; }));
+    node->getProperties().addListener(ui::toolkit::MapChangeListener::of([&](const auto&) { ++notices; }));
     apply(node, "System", 14.0, true);
     apply(node, "System", 14.0, true);
     EXPECT_EQ(notices, 1);
@@ -93,7 +93,7 @@ TEST_F(ConfigurationTest, PreferencesRefuseBadFontsAndStoreNothing) {
     EXPECT_THROW(apply(nullptr, "A", 14.0, true), core::NullPointerFailure);
     EXPECT_EQ(node->getProperties().size(), 0);
   });
-  auto node = std::shared_ptr<toolkit::Node>();
+  auto node = std::shared_ptr<ui::toolkit::Node>();
   try {
     KitEnvironment::clear(node);
     ADD_FAILURE() << "clear passed off the UI thread";
@@ -194,7 +194,7 @@ TEST_F(ConfigurationTest, AThemeConnectionGivesItsTargetTheThemesAboveTheAnchorO
     EXPECT_EQ(target->configProperty().get()->density(), Density::Compact);
 
     int changes = 0;
-    target->themeCssProperty().addListener(toolkit::InvalidationListener::of([&](auto&) { ++changes; }));
+    target->themeCssProperty().addListener(ui::toolkit::InvalidationListener::of([&](auto&) { ++changes; }));
     inner->setThemeCss("C");
     EXPECT_EQ(target->themeCssProperty().get(), "A;C;");
     EXPECT_EQ(changes, 1);

@@ -17,7 +17,7 @@
 namespace vesk::ui::desktop::kit {
 namespace {
 
-using LinkTest = toolkit::testing::OffscreenToolkit;
+using LinkTest = ui::toolkit::testing::OffscreenToolkit;
 using core::execution::HostValue;
 
 // A consumer that keeps what it receives, as texts.
@@ -29,11 +29,11 @@ class Heard final : public binding::HostConsumer {
 
 TEST_F(LinkTest, ATextLinkReportsTheUsersEditsAndNotItsOwnWrites) {
   onUi([] {
-    auto field = toolkit::TextField::create();
+    auto field = ui::toolkit::TextField::create();
     auto link = ValueLink::text(field);
     auto heard = std::make_shared<Heard>();
     int writes = 0;
-    field->textProperty().addListener(toolkit::InvalidationListener::of([&](auto&) { ++writes; }));
+    field->textProperty().addListener(ui::toolkit::InvalidationListener::of([&](auto&) { ++writes; }));
 
     link->update(HostValue("a"), heard);
     link->update(HostValue("a"), heard);
@@ -60,9 +60,9 @@ TEST_F(LinkTest, ATextLinkReportsTheUsersEditsAndNotItsOwnWrites) {
 
 TEST_F(LinkTest, AClosedLinkRefusesUseAndReleasesOnce) {
   onUi([] {
-    auto box = toolkit::CheckBox::create();
+    auto box = ui::toolkit::CheckBox::create();
     int released = 0;
-    auto property = toolkit::sharedObservable(box, box->selectedProperty());
+    auto property = ui::toolkit::sharedObservable(box, box->selectedProperty());
     auto* held = property.get();
     auto link = std::make_shared<SelectionLink>(
         box, property, [held] { return HostValue(held->get()); },
@@ -91,8 +91,8 @@ TEST_F(LinkTest, AClosedLinkRefusesUseAndReleasesOnce) {
 
 TEST_F(LinkTest, AFailingSetterKeepsTheNewCallbackAndStopsSynchronizing) {
   onUi([] {
-    auto box = toolkit::CheckBox::create();
-    auto property = toolkit::sharedObservable(box, box->selectedProperty());
+    auto box = ui::toolkit::CheckBox::create();
+    auto property = ui::toolkit::sharedObservable(box, box->selectedProperty());
     auto* held = property.get();
     bool fail = true;
     auto link = std::make_shared<SelectionLink>(
@@ -109,10 +109,10 @@ TEST_F(LinkTest, AFailingSetterKeepsTheNewCallbackAndStopsSynchronizing) {
 }
 
 TEST_F(LinkTest, LinksAreForTheUiThread) {
-  std::shared_ptr<toolkit::TextField> field;
+  std::shared_ptr<ui::toolkit::TextField> field;
   std::shared_ptr<ValueLink> link;
   onUi([&] {
-    field = toolkit::TextField::create();
+    field = ui::toolkit::TextField::create();
     link = ValueLink::text(field);
   });
   for (const auto& call : std::vector<std::function<void()>>{

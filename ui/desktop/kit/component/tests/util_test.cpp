@@ -19,16 +19,16 @@
 namespace vesk::ui::desktop::kit {
 namespace {
 
-using UtilTest = toolkit::testing::OffscreenToolkit;
+using UtilTest = ui::toolkit::testing::OffscreenToolkit;
 
 // A closeable pane that writes its name into a shared log when closed and
 // fails with "<name> failed" when asked to.
-class ClosingPane : public toolkit::Pane, public interpreter::HostResource {
+class ClosingPane : public ui::toolkit::Pane, public interpreter::HostResource {
  public:
   static std::shared_ptr<ClosingPane> create(std::string name, std::vector<std::string>& log, bool fails = false) {
-    return std::shared_ptr<ClosingPane>(new ClosingPane(std::move(name), log, fails), toolkit::UiDeleter());
+    return std::shared_ptr<ClosingPane>(new ClosingPane(std::move(name), log, fails), ui::toolkit::UiDeleter());
   }
-  core::execution::HostClassPtr hostClass() const override { return toolkit::Pane::javaClass(); }
+  core::execution::HostClassPtr hostClass() const override { return ui::toolkit::Pane::javaClass(); }
   void close() override {
     log_.push_back(name_);
     if (fails_) throw core::IllegalStateFailure(name_ + " failed");
@@ -49,24 +49,24 @@ class ClosingPane : public toolkit::Pane, public interpreter::HostResource {
 class ProvidingPane final : public ClosingPane, public ConfigurationSource {
  public:
   static std::shared_ptr<ProvidingPane> create(std::string name, std::vector<std::string>& log) {
-    return std::shared_ptr<ProvidingPane>(new ProvidingPane(std::move(name), log), toolkit::UiDeleter());
+    return std::shared_ptr<ProvidingPane>(new ProvidingPane(std::move(name), log), ui::toolkit::UiDeleter());
   }
-  toolkit::Property<ComponentConfigPtr>& configProperty() override { return config_; }
-  toolkit::Property<std::string>& themeCssProperty() override { return themeCss_; }
+  ui::toolkit::Property<ComponentConfigPtr>& configProperty() override { return config_; }
+  ui::toolkit::Property<std::string>& themeCssProperty() override { return themeCss_; }
   void setConfig(ComponentConfigPtr config) override { config_.set(std::move(config)); }
   void setThemeCss(const std::string& css) override { themeCss_.set(css); }
 
  private:
   ProvidingPane(std::string name, std::vector<std::string>& log) : ClosingPane(std::move(name), log, false) {}
-  toolkit::Property<ComponentConfigPtr> config_;
-  toolkit::Property<std::string> themeCss_;
+  ui::toolkit::Property<ComponentConfigPtr> config_;
+  ui::toolkit::Property<std::string> themeCss_;
 };
 
 TEST_F(UtilTest, ATreeClosesChildrenFirstAndRaisesTheFirstFailureWithTheOthersSuppressed) {
   onUi([] {
     std::vector<std::string> log;
     auto root = ClosingPane::create("root", log);
-    auto middle = toolkit::Pane::create();
+    auto middle = ui::toolkit::Pane::create();
     middle->getChildren().add(ClosingPane::create("a", log, true));
     middle->getChildren().add(ClosingPane::create("b", log, true));
     root->getChildren().add(middle);
@@ -90,7 +90,7 @@ TEST_F(UtilTest, ATreeClosesChildrenFirstAndRaisesTheFirstFailureWithTheOthersSu
 TEST_F(UtilTest, ATreeLeavesAProvidersContentToTheProvider) {
   onUi([] {
     std::vector<std::string> log;
-    auto root = toolkit::Pane::create();
+    auto root = ui::toolkit::Pane::create();
     auto provider = ProvidingPane::create("provider", log);
     provider->getChildren().add(ClosingPane::create("inside", log));
     root->getChildren().add(provider);
@@ -103,12 +103,12 @@ TEST_F(UtilTest, ANodeThatIsNoResourceOrNullIsLeftAlone) {
   onUi([] {
     Util::closeNode(nullptr);
     Util::closeTree(nullptr);
-    Util::closeNode(toolkit::Pane::create());
+    Util::closeNode(ui::toolkit::Pane::create());
   });
 }
 
 TEST_F(UtilTest, TheNodeOperationsRefuseOtherThreads) {
-  auto pane = std::shared_ptr<toolkit::Node>();
+  auto pane = std::shared_ptr<ui::toolkit::Node>();
   for (const auto& call : std::vector<std::function<void()>>{
            [] { Util::requireFxThread(); }, [&] { Util::closeNode(pane); }, [&] { Util::closeTree(pane); }}) {
     try {
@@ -123,7 +123,7 @@ TEST_F(UtilTest, TheNodeOperationsRefuseOtherThreads) {
 
 TEST_F(UtilTest, AStyleReplacesTheInlineStyleAndAListTakesNulls) {
   onUi([] {
-    auto pane = toolkit::Pane::create();
+    auto pane = ui::toolkit::Pane::create();
     const std::string first = "-fx-padding: 1px;";
     const std::string second = "-vesk-surface-background: red;";
     Util::style(pane, &first);
