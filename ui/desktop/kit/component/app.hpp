@@ -24,7 +24,7 @@ class App final : public ConfigProvider, public OverlayHost {
   static const core::execution::HostClassPtr& javaClass();
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
 
-  static std::shared_ptr<App> create(std::shared_ptr<toolkit::Node> content, ContentOwnership ownership);
+  static std::shared_ptr<App> create(std::shared_ptr<ui::toolkit::Node> content, ContentOwnership ownership);
   ~App() override;
 
   // Registers a closeable that the frame closes with itself; "Component root
@@ -46,17 +46,17 @@ class App final : public ConfigProvider, public OverlayHost {
   // was tried and the provider closed.
   void close() override;
 
-  std::shared_ptr<toolkit::StackPane> overlayLayer() override { return overlay_; }
+  std::shared_ptr<ui::toolkit::StackPane> overlayLayer() override { return overlay_; }
 
   // The frame that holds `node`, walking up from its parent: "Component root
   // is closed" when the first frame found is closed, "Node must belong to an
   // App" when there is none.
-  static std::shared_ptr<App> containing(const std::shared_ptr<toolkit::Node>& node);
+  static std::shared_ptr<App> containing(const std::shared_ptr<ui::toolkit::Node>& node);
 
  private:
   friend class ConfigProvider;
   explicit App(ContentOwnership ownership);
-  void startApp(std::shared_ptr<toolkit::Node> content);
+  void startApp(std::shared_ptr<ui::toolkit::Node> content);
 
   std::vector<std::shared_ptr<interpreter::HostResource>> owned_;
   std::shared_ptr<OverlayLayer> overlay_;

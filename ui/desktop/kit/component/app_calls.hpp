@@ -21,20 +21,20 @@ namespace vesk::ui::desktop::kit {
 struct ConfigProviderCalls {
   static std::shared_ptr<ConfigProvider> create();
   static std::shared_ptr<ConfigProvider> create(const core::execution::HostValue& ownership);
-  static std::shared_ptr<ConfigProvider> create(std::shared_ptr<toolkit::Node> content);
-  static std::shared_ptr<ConfigProvider> create(std::shared_ptr<toolkit::Node> content,
+  static std::shared_ptr<ConfigProvider> create(std::shared_ptr<ui::toolkit::Node> content);
+  static std::shared_ptr<ConfigProvider> create(std::shared_ptr<ui::toolkit::Node> content,
                                                 const core::execution::HostValue& ownership);
   static void clearTheme(ConfigProvider& self) { self.clearTheme(); }
   static void close(ConfigProvider& self) { self.close(); }
   static ComponentConfigPtr getConfig(ConfigProvider& self) { return self.getConfig(); }
-  static std::shared_ptr<toolkit::Node> getContent(ConfigProvider& self) { return self.getContent(); }
+  static std::shared_ptr<ui::toolkit::Node> getContent(ConfigProvider& self) { return self.getContent(); }
   static ComponentConfigPtr getEffectiveConfig(ConfigProvider& self) { return self.getEffectiveConfig(); }
   static std::string getThemeCss(ConfigProvider& self) { return self.getThemeCss(); }
   static bool isClosed(ConfigProvider& self) { return self.isClosed(); }
   // A null text fails without a message.
   static void publishTheme(ConfigProvider& self, const std::string* css);
   static void setConfig(ConfigProvider& self, ComponentConfigPtr config) { self.setConfig(std::move(config)); }
-  static void setContent(ConfigProvider& self, std::shared_ptr<toolkit::Node> node) {
+  static void setContent(ConfigProvider& self, std::shared_ptr<ui::toolkit::Node> node) {
     self.setContent(std::move(node));
   }
   // A null name takes the user's sheet away.
@@ -44,8 +44,8 @@ struct ConfigProviderCalls {
 
 struct AppCalls {
   static std::shared_ptr<App> create();
-  static std::shared_ptr<App> create(std::shared_ptr<toolkit::Node> content);
-  static std::shared_ptr<App> create(std::shared_ptr<toolkit::Node> content,
+  static std::shared_ptr<App> create(std::shared_ptr<ui::toolkit::Node> content);
+  static std::shared_ptr<App> create(std::shared_ptr<ui::toolkit::Node> content,
                                      const core::execution::HostValue& ownership);
   static void close(App& self) { self.close(); }
   static std::shared_ptr<Message> getMessages(App& self) { return self.getMessages(); }
@@ -55,11 +55,11 @@ struct AppCalls {
 };
 
 struct OverlayHostCalls {
-  static std::shared_ptr<toolkit::StackPane> overlayLayer(OverlayHost& self) { return self.overlayLayer(); }
-  static std::shared_ptr<OverlayHost> nearest(std::shared_ptr<toolkit::Node> node) {
+  static std::shared_ptr<ui::toolkit::StackPane> overlayLayer(OverlayHost& self) { return self.overlayLayer(); }
+  static std::shared_ptr<OverlayHost> nearest(std::shared_ptr<ui::toolkit::Node> node) {
     return OverlayHost::nearest(node);
   }
-  static std::shared_ptr<OverlayHost::Layer> wrap(std::shared_ptr<toolkit::Node> node) {
+  static std::shared_ptr<OverlayHost::Layer> wrap(std::shared_ptr<ui::toolkit::Node> node) {
     return OverlayHost::wrap(std::move(node));
   }
 };

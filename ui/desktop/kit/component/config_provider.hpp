@@ -39,7 +39,7 @@
 
 namespace vesk::ui::desktop::kit {
 
-class ConfigProvider : public toolkit::StackPane, public interpreter::HostResource, public ConfigurationSource {
+class ConfigProvider : public ui::toolkit::StackPane, public interpreter::HostResource, public ConfigurationSource {
  public:
   static const core::execution::HostClassPtr& javaClass();
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
@@ -56,11 +56,11 @@ class ConfigProvider : public toolkit::StackPane, public interpreter::HostResour
   using ConfigPtr = ComponentConfigPtr;
 
   static std::shared_ptr<ConfigProvider> create(ContentOwnership ownership);
-  static std::shared_ptr<ConfigProvider> create(std::shared_ptr<toolkit::Node> content, ContentOwnership ownership);
+  static std::shared_ptr<ConfigProvider> create(std::shared_ptr<ui::toolkit::Node> content, ContentOwnership ownership);
   ~ConfigProvider() override;
 
-  void setContent(std::shared_ptr<toolkit::Node> node);
-  const std::shared_ptr<toolkit::Node>& getContent() const noexcept { return content_; }
+  void setContent(std::shared_ptr<ui::toolkit::Node> node);
+  const std::shared_ptr<ui::toolkit::Node>& getContent() const noexcept { return content_; }
 
   void setConfig(ConfigPtr config) override;
   const ConfigPtr& getConfig() const noexcept { return config_.get(); }
@@ -81,8 +81,8 @@ class ConfigProvider : public toolkit::StackPane, public interpreter::HostResour
   void close() override;
 
   // The observed state, for the connections that follow a provider.
-  toolkit::Property<std::string>& themeCssProperty() override { return themeCss_; }
-  toolkit::Property<ConfigPtr>& configProperty() override { return config_; }
+  ui::toolkit::Property<std::string>& themeCssProperty() override { return themeCss_; }
+  ui::toolkit::Property<ConfigPtr>& configProperty() override { return config_; }
   // The stylesheet the configuration installed, as its data URL (none before
   // the first restyle).
   const std::optional<std::string>& configStylesheet() const noexcept { return configSheet_; }
@@ -95,7 +95,7 @@ class ConfigProvider : public toolkit::StackPane, public interpreter::HostResour
 
   // A child placed at its preferred size (within the content area) by its own
   // alignment instead of filling the area: the notice stacks of a frame.
-  void setChildAlignment(const std::shared_ptr<toolkit::Node>& child, toolkit::Pos alignment);
+  void setChildAlignment(const std::shared_ptr<ui::toolkit::Node>& child, ui::toolkit::Pos alignment);
 
  protected:
   explicit ConfigProvider(ContentOwnership ownership);
@@ -112,17 +112,17 @@ class ConfigProvider : public toolkit::StackPane, public interpreter::HostResour
   void refreshSubscription();
   void drain();
 
-  toolkit::Property<std::string> themeCss_{std::string()};
-  toolkit::Property<ConfigPtr> config_{nullptr};
+  ui::toolkit::Property<std::string> themeCss_{std::string()};
+  ui::toolkit::Property<ConfigPtr> config_{nullptr};
   std::unique_ptr<ConfigurationConnection> connection_;
   ConfigPtr appliedConfig_;
   std::optional<std::string> configSheet_;
   std::optional<std::string> userSheet_;
-  std::shared_ptr<toolkit::Node> content_;
+  std::shared_ptr<ui::toolkit::Node> content_;
   ContentOwnership ownership_;
-  std::shared_ptr<toolkit::InvalidationListener> themeListener_;
-  std::shared_ptr<toolkit::InvalidationListener> sceneListener_;
-  std::map<std::weak_ptr<toolkit::Node>, toolkit::Pos, std::owner_less<>> aligned_;
+  std::shared_ptr<ui::toolkit::InvalidationListener> themeListener_;
+  std::shared_ptr<ui::toolkit::InvalidationListener> sceneListener_;
+  std::map<std::weak_ptr<ui::toolkit::Node>, ui::toolkit::Pos, std::owner_less<>> aligned_;
 
   mutable std::mutex lock_;
   std::optional<Publication> pending_;

@@ -13,11 +13,11 @@ class DurationValue final : public core::execution::HostObject {
   static const core::execution::HostClassPtr& javaClass();
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
 
-  explicit DurationValue(toolkit::Duration duration) : duration_(duration) {}
-  toolkit::Duration duration() const noexcept { return duration_; }
+  explicit DurationValue(ui::toolkit::Duration duration) : duration_(duration) {}
+  ui::toolkit::Duration duration() const noexcept { return duration_; }
 
  private:
-  toolkit::Duration duration_;
+  ui::toolkit::Duration duration_;
 };
 
 }  // namespace vesk::ui::desktop::kit

@@ -25,16 +25,16 @@ struct NoticeCalls {
 
   // Notification.
   static std::shared_ptr<Handle> show(Notification& self, const std::string* title,
-                                      std::shared_ptr<toolkit::Node> content);
+                                      std::shared_ptr<ui::toolkit::Node> content);
   static std::shared_ptr<Handle> show(Notification& self, const std::string* title,
-                                      std::shared_ptr<toolkit::Node> content,
+                                      std::shared_ptr<ui::toolkit::Node> content,
                                       std::shared_ptr<binding::HostRunnable> onClose);
 
   // NoticeHost.
   static std::shared_ptr<NoticeHost> message() { return NoticeHost::message(); }
   static std::shared_ptr<NoticeHost> notification() { return NoticeHost::notification(); }
   static void close(NoticeHost& self) { self.close(); }
-  static void content(NoticeHost& self, std::shared_ptr<toolkit::Node> node) { self.content(std::move(node)); }
+  static void content(NoticeHost& self, std::shared_ptr<ui::toolkit::Node> node) { self.content(std::move(node)); }
   static void dismiss(NoticeHost& self) { self.dismiss(); }
   static void update(NoticeHost& self, const std::string* text, double duration, bool open,
                      std::shared_ptr<binding::HostRunnable> onClosed);

@@ -19,7 +19,7 @@
 
 namespace vesk::ui::desktop::kit {
 
-class NoticeHost final : public toolkit::Region, public interpreter::HostResource {
+class NoticeHost final : public ui::toolkit::Region, public interpreter::HostResource {
  public:
   static const core::execution::HostClassPtr& javaClass();
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
@@ -32,7 +32,7 @@ class NoticeHost final : public toolkit::Region, public interpreter::HostResourc
   // "Duration must be positive" unless the duration (milliseconds) is finite
   // and above 0; a null text or callback fails without a message.
   void update(const std::string* text, double duration, bool open, std::function<void()> onClosed);
-  void content(std::shared_ptr<toolkit::Node> node);
+  void content(std::shared_ptr<ui::toolkit::Node> node);
   void dismiss();
   void close() override;
 
@@ -47,10 +47,10 @@ class NoticeHost final : public toolkit::Region, public interpreter::HostResourc
 
   bool notification_;
   std::string text_;
-  std::shared_ptr<toolkit::Node> content_;
+  std::shared_ptr<ui::toolkit::Node> content_;
   std::shared_ptr<Handle> handle_;
   std::function<void()> onClosed_;
-  std::shared_ptr<toolkit::InvalidationListener> sceneListener_;
+  std::shared_ptr<ui::toolkit::InvalidationListener> sceneListener_;
   double duration_ = 3000.0;
   bool open_ = false;
   bool closed_ = false;

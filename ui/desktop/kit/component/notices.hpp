@@ -30,21 +30,21 @@ class Message final : public core::execution::HostObject, public std::enable_sha
   static std::shared_ptr<Message> create(const std::shared_ptr<App>& app);
 
   // Shows `text` for `duration`; `onClose` (may be empty) runs when it goes.
-  std::shared_ptr<Handle> show(std::string text, toolkit::Duration duration, std::function<void()> onClose);
-  std::shared_ptr<Handle> show(std::string text, toolkit::Duration duration);
+  std::shared_ptr<Handle> show(std::string text, ui::toolkit::Duration duration, std::function<void()> onClose);
+  std::shared_ptr<Handle> show(std::string text, ui::toolkit::Duration duration);
   // A toast of 3000 ms.
   std::shared_ptr<Handle> success(std::string text);
   // How many toasts are shown.
   std::int32_t getVisibleCount() const;
 
-  const std::shared_ptr<toolkit::VBox>& stack() const noexcept { return stack_; }
+  const std::shared_ptr<ui::toolkit::VBox>& stack() const noexcept { return stack_; }
 
  private:
   class Entry;
   Message() = default;
 
   std::weak_ptr<App> app_;
-  std::shared_ptr<toolkit::VBox> stack_;
+  std::shared_ptr<ui::toolkit::VBox> stack_;
 };
 
 class Notification final : public core::execution::HostObject, public std::enable_shared_from_this<Notification> {
@@ -54,18 +54,18 @@ class Notification final : public core::execution::HostObject, public std::enabl
 
   static std::shared_ptr<Notification> create(const std::shared_ptr<App>& app);
 
-  std::shared_ptr<Handle> show(std::string title, std::shared_ptr<toolkit::Node> content,
+  std::shared_ptr<Handle> show(std::string title, std::shared_ptr<ui::toolkit::Node> content,
                                std::function<void()> onClose);
-  std::shared_ptr<Handle> show(std::string title, std::shared_ptr<toolkit::Node> content);
+  std::shared_ptr<Handle> show(std::string title, std::shared_ptr<ui::toolkit::Node> content);
 
-  const std::shared_ptr<toolkit::VBox>& stack() const noexcept { return stack_; }
+  const std::shared_ptr<ui::toolkit::VBox>& stack() const noexcept { return stack_; }
 
  private:
   class Entry;
   Notification() = default;
 
   std::weak_ptr<App> app_;
-  std::shared_ptr<toolkit::VBox> stack_;
+  std::shared_ptr<ui::toolkit::VBox> stack_;
 };
 
 }  // namespace vesk::ui::desktop::kit

@@ -15,7 +15,7 @@
 namespace vesk::ui::desktop::kit {
 
 // A stack pane whose widget takes input only where its children are.
-class OverlayLayer final : public toolkit::StackPane {
+class OverlayLayer final : public ui::toolkit::StackPane {
  public:
   static std::shared_ptr<OverlayLayer> create();
 
@@ -28,14 +28,14 @@ class OverlayHost {
  public:
   static const core::execution::HostClassPtr& javaClass();
 
-  virtual std::shared_ptr<toolkit::StackPane> overlayLayer() = 0;
+  virtual std::shared_ptr<ui::toolkit::StackPane> overlayLayer() = 0;
 
   // The nearest overlay host above `node` (the node itself not counted);
   // fails with "Drawer requires an OverlayHost ancestor" when there is none.
-  static std::shared_ptr<OverlayHost> nearest(const std::shared_ptr<toolkit::Node>& node);
+  static std::shared_ptr<OverlayHost> nearest(const std::shared_ptr<ui::toolkit::Node>& node);
   // A layer over `node`.
   class Layer;
-  static std::shared_ptr<Layer> wrap(std::shared_ptr<toolkit::Node> node);
+  static std::shared_ptr<Layer> wrap(std::shared_ptr<ui::toolkit::Node> node);
 
  protected:
   OverlayHost() = default;
@@ -43,19 +43,19 @@ class OverlayHost {
 };
 
 // The node at the bottom, the layer's own overlay layer above it.
-class OverlayHost::Layer final : public toolkit::StackPane, public OverlayHost {
+class OverlayHost::Layer final : public ui::toolkit::StackPane, public OverlayHost {
  public:
   static const core::execution::HostClassPtr& javaClass();
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
 
-  std::shared_ptr<toolkit::StackPane> overlayLayer() override { return layer_; }
-  const std::shared_ptr<toolkit::Node>& getContent() const noexcept { return content_; }
+  std::shared_ptr<ui::toolkit::StackPane> overlayLayer() override { return layer_; }
+  const std::shared_ptr<ui::toolkit::Node>& getContent() const noexcept { return content_; }
 
  private:
   friend class OverlayHost;
   Layer() = default;
 
-  std::shared_ptr<toolkit::Node> content_;
+  std::shared_ptr<ui::toolkit::Node> content_;
   std::shared_ptr<OverlayLayer> layer_;
 };
 
