@@ -111,6 +111,12 @@ HostClasses::HostClasses() {
   button = keep(classOf("javafx.scene.control.Button", buttonBase));
   checkBox = keep(classOf("javafx.scene.control.CheckBox", buttonBase));
   label = keep(classOf("javafx.scene.control.Label", labeled));
+  contentDisplay =
+      keep(HostClass::enumeration("javafx.scene.control.ContentDisplay",
+                                  {"TOP", "BOTTOM", "LEFT", "RIGHT", "CENTER", "GRAPHIC_ONLY", "TEXT_ONLY"}));
+  textAlignment =
+      keep(HostClass::enumeration("javafx.scene.text.TextAlignment", {"LEFT", "CENTER", "RIGHT", "JUSTIFY"}));
+  tooltip = keep(classOf("javafx.scene.control.Tooltip", nullptr, {eventTarget, styleable}));
   textInputControl = keep(classOf("javafx.scene.control.TextInputControl", control));
   textField = keep(classOf("javafx.scene.control.TextField", textInputControl));
   passwordField = keep(classOf("javafx.scene.control.PasswordField", textField));

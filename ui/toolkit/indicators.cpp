@@ -135,8 +135,9 @@ class FontIcon::Picture final : public QWidget {
       QPainter mask(&image);
       renderer_->render(&mask, QRectF(0, 0, size, size));
       mask.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      const std::optional<std::int32_t> fill = icon_->iconColor_ ? icon_->iconColor_ : style.textFill;
       mask.fillRect(QRectF(0, 0, size, size),
-                    style.textFill ? RegionPainter::toColor(*style.textFill) : palette().color(QPalette::WindowText));
+                    fill ? RegionPainter::toColor(*fill) : palette().color(QPalette::WindowText));
     }
     QPainter painter(this);
     painter.drawImage(QPointF(std::lround(insets.left), std::lround(insets.top)), image);
@@ -154,6 +155,16 @@ FontIcon::FontIcon(const std::string& literal)
 
 FontIcon::~FontIcon() {
   if (widget() != nullptr) picture().release();
+}
+
+void FontIcon::applyStyle(const css::ComputedStyle& style) {
+  Control::applyStyle(style);
+  const css::Value* value = style.value("-fx-icon-color");
+  std::optional<std::int32_t> color;
+  if (value != nullptr && value->size() == 1) color = css::colorOf(value->front());
+  if (color == iconColor_) return;
+  iconColor_ = color;
+  if (widget() != nullptr) widget()->update();
 }
 
 FontIcon::Picture& FontIcon::picture() const { return *static_cast<Picture*>(widget()); }

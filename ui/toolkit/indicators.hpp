@@ -12,11 +12,14 @@
 // - FontIcon: an icon named by a literal ("mdi2r-refresh") at a square size
 //   in pixels (16 by default), type selector "FontIcon", style class
 //   "font-icon". A literal "mdi2<letter>-<name>" is the picture <name>.svg of
-//   the icon set in icons/mdi, drawn inside the insets in the text fill (the
-//   palette's text colour without one); a literal of no picture takes the
-//   room its size asks for and draws nothing there.
+//   the icon set in icons/mdi, drawn inside the insets in the icon colour
+//   ("-fx-icon-color"), else the text fill, else the palette's text colour;
+//   a literal of no picture takes the room its size asks for and draws
+//   nothing there.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QFrame>
@@ -89,6 +92,10 @@ class FontIcon : public Control {
   void setIconSize(int size);
   // Whether the literal names a picture of the icon set.
   bool drawsPicture() const;
+  // The colour the picture is drawn in, as its style last gave it.
+  std::optional<std::int32_t> iconColor() const noexcept { return iconColor_; }
+
+  void applyStyle(const css::ComputedStyle& style) override;
 
  protected:
   double computeMinWidth(double height) const override;
@@ -102,6 +109,7 @@ class FontIcon : public Control {
 
   std::string literal_;
   int size_ = DEFAULT_ICON_SIZE;
+  std::optional<std::int32_t> iconColor_;
 };
 
 // The resource path of an icon literal's picture (":/vesk/ui/toolkit/mdi/

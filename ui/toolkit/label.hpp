@@ -4,7 +4,9 @@
 // sizes are the label's size hints, and a new text asks for a layout pass.
 // With wrapping on, its height depends on its width, and it prefers the width
 // of its text unwrapped: in a box it takes the width it is given and wraps
-// only past it, down to its longest word. UI thread only.
+// only past it, down to its longest word. The label's alignment places the
+// block of its text; the text alignment lines up the block's lines. A
+// graphic goes beside the block. UI thread only.
 
 #include <memory>
 #include <string>
@@ -27,9 +29,13 @@ class Label : public Labeled {
  protected:
   void showText(const QString& text) override;
   void showWrapText(bool wrap) override;
+  void showTextAlignment(TextAlignment alignment) override;
+  QRect textBox() const override;
+  Qt::Alignment textBoxAlignment() const override;
   QSize widgetSizeHint() const override;
 
  private:
+  class Widget;
   QLabel* label() const { return static_cast<QLabel*>(widget()); }
 };
 

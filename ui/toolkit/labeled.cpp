@@ -1,10 +1,18 @@
 #include "ui/toolkit/labeled.hpp"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QObject>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
+
+#include "runtime/core/base/failure.hpp"
 
 #include "runtime/log/dependency_logs.hpp"
 
@@ -21,25 +29,338 @@ Labeled::Labeled(std::string type, std::unique_ptr<QWidget> widget, std::vector<
   // Registered first, so the widget shows the text before anyone else hears of it.
   text_.addListener(InvalidationListener::of([this](Observable&) {
     if (this->widget() == nullptr) return;
-    showText(QString::fromStdString(text_.get()));
+    showTextNow();
     requestLayout();
   }));
 }
 
+Labeled::~Labeled() {
+  if (auto* content = dynamic_cast<LabeledWidget*>(widget())) content->release();
+  // A graphic that outlives the control keeps its widget.
+  if (graphic_) {
+    graphic_->setParentNode(nullptr);
+    if (QWidget* shown = graphic_->widget()) shown->setParent(nullptr);
+  }
+}
+
 void Labeled::setText(const std::string& text) { text_.set(text); }
 
+void Labeled::showTextNow() { showText(showsText() ? QString::fromStdString(text_.get()) : QString()); }
+
+template <class T>
+void Labeled::show(Styled<T>& value) {
+  value.shown = value.style ? *value.style : value.code;
+}
+
 void Labeled::setWrapText(bool wrap) {
-  if (wrap == wrapText_) return;
-  wrapText_ = wrap;
-  if (widget() == nullptr) return;
-  showWrapText(wrap);
+  const bool before = wrapText_.shown;
+  wrapText_.code = wrap;
+  show(wrapText_);
+  if (wrapText_.shown == before || widget() == nullptr) return;
+  showWrapText(wrapText_.shown);
   requestLayout();
+}
+
+void Labeled::setContentDisplay(ContentDisplay display) {
+  const ContentDisplay before = contentDisplay_.shown;
+  contentDisplay_.code = display;
+  show(contentDisplay_);
+  if (contentDisplay_.shown == before || widget() == nullptr) return;
+  showTextNow();
+  contentChanged();
+}
+
+void Labeled::setGraphicTextGap(double gap) {
+  const double before = gap_.shown;
+  gap_.code = std::isfinite(gap) ? std::max(0.0, gap) : 0.0;
+  show(gap_);
+  if (gap_.shown != before) contentChanged();
+}
+
+void Labeled::setTextAlignment(TextAlignment alignment) {
+  const TextAlignment before = textAlignment_.shown;
+  textAlignment_.code = alignment;
+  show(textAlignment_);
+  if (textAlignment_.shown == before || widget() == nullptr) return;
+  showTextAlignment(textAlignment_.shown);
+  contentChanged();
+}
+
+namespace {
+
+const std::string* keywordOf(const css::Value* value) {
+  if (value == nullptr || value->size() != 1) return nullptr;
+  const auto* keyword = std::get_if<css::KeywordValue>(&value->front());
+  return keyword != nullptr ? &keyword->name : nullptr;
+}
+
+std::optional<ContentDisplay> contentDisplayOf(const css::Value* value) {
+  const std::string* name = keywordOf(value);
+  if (name == nullptr) return std::nullopt;
+  static const std::pair<const char*, ContentDisplay> kNames[] = {{"top", ContentDisplay::TOP},
+                                                                  {"bottom", ContentDisplay::BOTTOM},
+                                                                  {"left", ContentDisplay::LEFT},
+                                                                  {"right", ContentDisplay::RIGHT},
+                                                                  {"center", ContentDisplay::CENTER},
+                                                                  {"graphic-only", ContentDisplay::GRAPHIC_ONLY},
+                                                                  {"text-only", ContentDisplay::TEXT_ONLY}};
+  for (const auto& [text, display] : kNames) {
+    if (*name == text) return display;
+  }
+  return std::nullopt;
+}
+
+std::optional<TextAlignment> textAlignmentOf(const css::Value* value) {
+  const std::string* name = keywordOf(value);
+  if (name == nullptr) return std::nullopt;
+  if (*name == "left") return TextAlignment::LEFT;
+  if (*name == "center") return TextAlignment::CENTER;
+  if (*name == "right") return TextAlignment::RIGHT;
+  if (*name == "justify") return TextAlignment::JUSTIFY;
+  return std::nullopt;
+}
+
+std::optional<bool> flagOf(const css::Value* value) {
+  const std::string* name = keywordOf(value);
+  if (name == nullptr) return std::nullopt;
+  if (*name == "true") return true;
+  if (*name == "false") return false;
+  return std::nullopt;
+}
+
+// A length in pixels: a number, px, or em of the node's font size.
+std::optional<double> lengthOf(const css::Value* value, double emSize) {
+  if (value == nullptr || value->size() != 1) return std::nullopt;
+  if (const auto* number = std::get_if<css::NumberValue>(&value->front())) return number->value;
+  if (const auto* length = std::get_if<css::LengthValue>(&value->front())) {
+    return length->unit == css::LengthUnit::Em ? length->value * emSize : length->value;
+  }
+  return std::nullopt;
+}
+
+int whole(double value) { return static_cast<int>(std::ceil(std::max(0.0, value))); }
+
+}  // namespace
+
+void Labeled::applyStyle(const css::ComputedStyle& style) {
+  Control::applyStyle(style);
+  wrapText_.style = flagOf(style.value("-fx-wrap-text"));
+  contentDisplay_.style = contentDisplayOf(style.value("-fx-content-display"));
+  gap_.style = lengthOf(style.value("-fx-graphic-text-gap"), paintedStyle().font.size);
+  if (gap_.style) gap_.style = std::max(0.0, *gap_.style);
+  textAlignment_.style = textAlignmentOf(style.value("-fx-text-alignment"));
+  // Each through its setter, which acts only on a change of what is shown.
+  setWrapText(wrapText_.code);
+  setContentDisplay(contentDisplay_.code);
+  setGraphicTextGap(gap_.code);
+  setTextAlignment(textAlignment_.code);
+}
+
+void Labeled::setGraphic(std::shared_ptr<Node> graphic) {
+  if (graphic == graphic_) return;
+  if (graphic) {
+    for (const Node* ancestor = this; ancestor != nullptr; ancestor = ancestor->getParent().get()) {
+      if (ancestor == graphic.get()) throw core::InvalidArgumentFailure("graphic: cycle detected");
+    }
+  }
+  if (std::shared_ptr<Node> old = std::exchange(graphic_, nullptr)) {
+    graphicSlot_.clear();
+    old->setParentNode(nullptr);
+    if (QWidget* shown = old->widget()) {
+      shown->hide();
+      shown->setParent(nullptr);
+    }
+  }
+  if (graphic) {
+    if (std::shared_ptr<Node> parent = graphic->getParent()) parent->releaseChild(graphic);
+    graphic_ = graphic;
+    graphicSlot_.assign(1, graphic);
+    graphic->setParentNode(shared_from_this());
+    if (QWidget* shown = graphic->widget(); shown != nullptr && widget() != nullptr) {
+      shown->setParent(widget());
+      graphic->placeWidget();
+      shown->setVisible(getContentDisplay() != ContentDisplay::TEXT_ONLY);
+    }
+    graphic->styleChanged();
+  }
+  contentChanged();
+}
+
+void Labeled::releaseChild(const std::shared_ptr<Node>& child) {
+  if (child == graphic_) setGraphic(nullptr);
+}
+
+bool Labeled::hasRoom() const {
+  return graphic_ && graphic_->isManaged() && getContentDisplay() != ContentDisplay::TEXT_ONLY;
+}
+
+QMargins Labeled::graphicRoom() const {
+  if (!hasRoom() || !showsText() || text_.get().empty()) return {};
+  const int width = whole(graphic_->prefWidth(-1));
+  const int height = whole(graphic_->prefHeight(-1));
+  const int gap = whole(getGraphicTextGap());
+  switch (getContentDisplay()) {
+    case ContentDisplay::LEFT: return {width + gap, 0, 0, 0};
+    case ContentDisplay::RIGHT: return {0, 0, width + gap, 0};
+    case ContentDisplay::TOP: return {0, height + gap, 0, 0};
+    case ContentDisplay::BOTTOM: return {0, 0, 0, height + gap};
+    default: return {};
+  }
+}
+
+QSize Labeled::contentSize(QSize text) const {
+  if (!hasRoom()) return text;
+  const QSize graphic(whole(graphic_->prefWidth(-1)), whole(graphic_->prefHeight(-1)));
+  if (!showsText() || text_.get().empty()) return graphic;
+  const QMargins room = graphicRoom();
+  switch (getContentDisplay()) {
+    case ContentDisplay::LEFT:
+    case ContentDisplay::RIGHT:
+      return {text.width() + room.left() + room.right(), std::max(text.height(), graphic.height())};
+    case ContentDisplay::TOP:
+    case ContentDisplay::BOTTOM:
+      return {std::max(text.width(), graphic.width()), text.height() + room.top() + room.bottom()};
+    default: return text.expandedTo(graphic);
+  }
+}
+
+QRect Labeled::graphicBox(const QRect& text, Qt::Alignment alignment) const {
+  if (!graphic_) return {};
+  const int width = whole(graphic_->prefWidth(-1));
+  const int height = whole(graphic_->prefHeight(-1));
+  const int gap = whole(getGraphicTextGap());
+  // Lined up across the text as the text is in its area.
+  const int alongX = (alignment & Qt::AlignLeft)    ? text.left()
+                     : (alignment & Qt::AlignRight) ? text.left() + text.width() - width
+                                                    : text.left() + (text.width() - width) / 2;
+  const int alongY = text.top() + (text.height() - height) / 2;
+  ContentDisplay display = getContentDisplay();
+  if (!showsText() || text_.get().empty()) display = ContentDisplay::CENTER;
+  switch (display) {
+    case ContentDisplay::LEFT: return {text.left() - gap - width, alongY, width, height};
+    case ContentDisplay::RIGHT: return {text.left() + text.width() + gap, alongY, width, height};
+    case ContentDisplay::TOP: return {alongX, text.top() - gap - height, width, height};
+    case ContentDisplay::BOTTOM: return {alongX, text.top() + text.height() + gap, width, height};
+    default: return {alongX, alongY, width, height};
+  }
+}
+
+void Labeled::layoutChildren() {
+  if (!graphic_ || widget() == nullptr) return;
+  if (QWidget* shown = graphic_->widget()) shown->setVisible(getContentDisplay() != ContentDisplay::TEXT_ONLY);
+  if (!graphic_->isManaged()) return;
+  const QRect box = graphicBox(textBox(), textBoxAlignment());
+  graphic_->resizeRelocate(box.x(), box.y(), box.width(), box.height());
+}
+
+void Labeled::contentChanged() {
+  requestLayout();
+  if (QWidget* shown = widget()) {
+    shown->updateGeometry();
+    shown->update();
+  }
+}
+
+// With a graphic the widget's hints count the graphic's size as it is now,
+// which changes without the control asking for a layout of its own.
+double Labeled::computeMinWidth(double height) const {
+  if (!graphic_ || widget() == nullptr) return Control::computeMinWidth(height);
+  return widget()->minimumSizeHint().width() + horizontalInsets();
+}
+
+double Labeled::computeMinHeight(double width) const {
+  if (!graphic_ || widget() == nullptr) return Control::computeMinHeight(width);
+  return widget()->minimumSizeHint().height() + verticalInsets();
+}
+
+double Labeled::computePrefWidth(double height) const {
+  if (!graphic_ || widget() == nullptr) return Control::computePrefWidth(height);
+  return widget()->sizeHint().width() + horizontalInsets();
+}
+
+double Labeled::computePrefHeight(double width) const {
+  if (!graphic_ || widget() == nullptr) return Control::computePrefHeight(width);
+  if (width >= 0 && widget()->hasHeightForWidth()) {
+    return widget()->heightForWidth(static_cast<int>(std::lround(width))) + verticalInsets();
+  }
+  return widget()->sizeHint().height() + verticalInsets();
+}
+
+ButtonBase::ButtonBase(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::string> styleClasses)
+    : Labeled(std::move(type), std::move(widget), std::move(styleClasses)) {
+  armed_.addListener(InvalidationListener::of([this](Observable&) { pseudoClassStateChanged("armed", armed_.get()); }));
+  // The user holds the button down with the mouse or the space key; Qt
+  // also lets go of it when the mouse leaves it while pressed.
+  QObject::connect(button(), &QAbstractButton::pressed, receiver_.get(), [this] { arm(); });
+  QObject::connect(button(), &QAbstractButton::released, receiver_.get(), [this] { disarm(); });
 }
 
 // ---- Button.
 
+// The push button, which draws its text beside the room of its graphic.
+class Button::Widget final : public QPushButton, public LabeledWidget {
+ public:
+  explicit Widget(Button* owner) : LabeledWidget(owner) {}
+
+  QSize sizeHint() const override {
+    if (!hasGraphic()) return QPushButton::sizeHint();
+    ensurePolished();
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QSize text = textSize();
+    if (text.isEmpty()) option.text.clear();
+    const QSize content = owner_->contentSize(text);
+    option.rect.setSize(content);
+    return style()->sizeFromContents(QStyle::CT_PushButton, &option, content, this);
+  }
+  QSize minimumSizeHint() const override { return hasGraphic() ? sizeHint() : QPushButton::minimumSizeHint(); }
+
+  // Where the style puts the label, less the graphic's room: the text is
+  // centred there.
+  QRect textBox() const {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    if (owner_ != nullptr) area = area.marginsRemoved(owner_->graphicRoom());
+    return QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, textSize().boundedTo(area.size()), area);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (!hasGraphic()) {
+      QPushButton::paintEvent(event);
+      return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    painter.drawControl(QStyle::CE_PushButtonBevel, option);
+    if (option.text.isEmpty()) return;
+    option.rect = textBox();
+    painter.drawControl(QStyle::CE_PushButtonLabel, option);
+  }
+
+ private:
+  bool hasGraphic() const { return owner_ != nullptr && owner_->getGraphic() != nullptr; }
+  QSize textSize() const {
+    if (text().isEmpty()) return {0, 0};
+    return fontMetrics().size(Qt::TextShowMnemonic, text());
+  }
+};
+
 std::shared_ptr<Button> Button::create(const std::string& text) {
   return std::shared_ptr<Button>(new Button(text), UiDeleter());
+}
+
+Button::Button(const std::string& text)
+    : ButtonBase("Button", (requireUiThread(), std::make_unique<Widget>(this)), {"button"}) {
+  // Qt's default and auto-default buttons take Enter from any field in the
+  // window; a button here answers only to its own activation.
+  static_cast<QPushButton*>(button())->setAutoDefault(false);
+  // A click goes through fire(), as a program's does, so that a button that
+  // refuses some activations refuses clicks too.
+  QObject::connect(button(), &QAbstractButton::clicked, receiver_.get(), [this] { fire(); });
+  setText(text);
 }
 
 void ButtonBase::fireAction() {
@@ -54,16 +375,6 @@ void ButtonBase::fireAction() {
   }
 }
 
-Button::Button(const std::string& text) : ButtonBase("Button", makeWidget<QPushButton>(), {"button"}) {
-  // Qt's default and auto-default buttons take Enter from any field in the
-  // window; a button here answers only to its own activation.
-  static_cast<QPushButton*>(button())->setAutoDefault(false);
-  // A click goes through fire(), as a program's does, so that a button that
-  // refuses some activations refuses clicks too.
-  QObject::connect(button(), &QAbstractButton::clicked, receiver_.get(), [this] { fire(); });
-  setText(text);
-}
-
 namespace {
 
 // Qt reads "&" in a button's text as a shortcut marker; ours is shown as written.
@@ -76,6 +387,11 @@ QString literal(const QString& text) {
 }  // namespace
 
 void Button::showText(const QString& text) { button()->setText(literal(text)); }
+
+QRect Button::textBox() const {
+  const auto* shown = dynamic_cast<const Widget*>(widget());
+  return shown != nullptr ? shown->textBox() : QRect();
+}
 
 void Button::fire() {
   if (isActive()) fireAction();
@@ -114,5 +430,14 @@ void CheckBox::fire() {
 }
 
 void CheckBox::showText(const QString& text) { box()->setText(literal(text)); }
+
+// The check box draws its text itself, after its mark; a graphic goes beside
+// that box.
+QRect CheckBox::textBox() const {
+  QStyleOptionButton option;
+  option.initFrom(box());
+  option.text = box()->text();
+  return box()->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box());
+}
 
 }  // namespace vesk::ui::toolkit

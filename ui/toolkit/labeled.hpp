@@ -3,6 +3,15 @@
 // button and the check box. Each is a stock Qt widget, so that focus,
 // keyboard activation and accessibility come with it.
 //
+// A labeled control may show a graphic, a node of its own placed beside the
+// text as the content display says (LEFT: before it, GRAPHIC_ONLY: the
+// graphic alone, TEXT_ONLY: the text alone, ...) with the graphic-text gap
+// between them; the control's sizes make room for it. The style sets the
+// content display, the gap, wrapping and the text alignment
+// ("-fx-content-display", "-fx-graphic-text-gap", "-fx-wrap-text",
+// "-fx-text-alignment"); where it declares one, it wins over the value code
+// set, as it does for padding.
+//
 // The text is a property: a program's write and every real change tell its
 // listeners at once, an equal write tells nobody, and a new text asks for a
 // layout pass (the widget's size hints change with it). Wrapping is a flag
@@ -13,29 +22,88 @@
 // Handlers run inside Qt's callbacks: a failing handler is logged and the
 // event loop goes on. UI thread only.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include <QAbstractButton>
+#include <QMargins>
 #include <QObject>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include "ui/toolkit/events.hpp"
+#include "ui/toolkit/host_classes.hpp"
 #include "ui/toolkit/observable.hpp"
 #include "ui/toolkit/region.hpp"
 
 namespace vesk::ui::toolkit {
 
+// Where a labeled control's graphic goes with respect to its text.
+enum class ContentDisplay : std::uint8_t { TOP, BOTTOM, LEFT, RIGHT, CENTER, GRAPHIC_ONLY, TEXT_ONLY };
+using ContentDisplayEnum = ToolkitEnum<ContentDisplay, &HostClasses::contentDisplay>;
+
+// How the lines of a text line up with each other.
+enum class TextAlignment : std::uint8_t { LEFT, CENTER, RIGHT, JUSTIFY };
+using TextAlignmentEnum = ToolkitEnum<TextAlignment, &HostClasses::textAlignment>;
+
+class Labeled;
+
+// The widget of a labeled control that shows a graphic beside its text: it
+// asks its control where the text goes. The control lets go of it before
+// the control goes.
+class LabeledWidget {
+ public:
+  void release() noexcept { owner_ = nullptr; }
+
+ protected:
+  explicit LabeledWidget(Labeled* owner) : owner_(owner) {}
+  ~LabeledWidget() = default;
+  Labeled* owner_;
+};
+
 class Labeled : public Control {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().labeled; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+  ~Labeled() override;
+
   const std::string& getText() const noexcept { return text_.get(); }
   void setText(const std::string& text);
   StringProperty& textProperty() noexcept { return text_; }
 
-  bool isWrapText() const noexcept { return wrapText_; }
+  bool isWrapText() const noexcept { return wrapText_.shown; }
   void setWrapText(bool wrap);
+
+  // The graphic: a node that leaves the parent it had, or null for none.
+  const std::shared_ptr<Node>& getGraphic() const noexcept { return graphic_; }
+  void setGraphic(std::shared_ptr<Node> graphic);
+  ContentDisplay getContentDisplay() const noexcept { return contentDisplay_.shown; }
+  void setContentDisplay(ContentDisplay display);
+  // Pixels between graphic and text (4 by default); negative counts as 0.
+  double getGraphicTextGap() const noexcept { return gap_.shown; }
+  void setGraphicTextGap(double gap);
+  TextAlignment getTextAlignment() const noexcept { return textAlignment_.shown; }
+  void setTextAlignment(TextAlignment alignment);
+
+  void applyStyle(const css::ComputedStyle& style) override;
+  std::span<const std::shared_ptr<Node>> childNodes() const override { return graphicSlot_; }
+
+  // For the widget. Whether it shows its text (not with GRAPHIC_ONLY).
+  bool showsText() const noexcept { return getContentDisplay() != ContentDisplay::GRAPHIC_ONLY; }
+  // The room the graphic takes beside the text, which the widget leaves
+  // free around it; none without a graphic (or with TEXT_ONLY, GRAPHIC_ONLY,
+  // CENTER or no text).
+  QMargins graphicRoom() const;
+  // The size of text and graphic together, for a text of size `text`.
+  QSize contentSize(QSize text) const;
+  // The graphic's box next to the box the text takes in the widget, lined
+  // up across it as the text is in its area.
+  QRect graphicBox(const QRect& text, Qt::Alignment alignment) const;
 
  protected:
   Labeled(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::string> styleClasses);
@@ -44,12 +112,48 @@ class Labeled : public Control {
   virtual void showText(const QString& text) = 0;
   // Lets the widget wrap its text, where it can.
   virtual void showWrapText(bool) {}
+  // Lines the text up in the widget.
+  virtual void showTextAlignment(TextAlignment) {}
+  // The box the widget's text takes now, in the widget; where the graphic
+  // goes beside it.
+  virtual QRect textBox() const = 0;
+  // How that box lines up in the widget's content area.
+  virtual Qt::Alignment textBoxAlignment() const = 0;
+
+  void layoutChildren() override;
+  // With a graphic the widget's size hint counts the graphic as it is now.
+  double computeMinWidth(double height) const override;
+  double computeMinHeight(double width) const override;
+  double computePrefWidth(double height) const override;
+  double computePrefHeight(double width) const override;
+
+  // The widget's content changed with the graphic's place: its hints, its
+  // layout and its painting follow.
+  void contentChanged();
 
   SignalReceiver receiver_{*this};
 
  private:
+  // A value code sets and one the style may declare; the style's wins.
+  template <class T>
+  struct Styled {
+    T code;
+    std::optional<T> style;
+    T shown;
+  };
+  template <class T>
+  void show(Styled<T>& value);
+  void releaseChild(const std::shared_ptr<Node>& child) override;
+  void showTextNow();
+  bool hasRoom() const;
+
   StringProperty text_;
-  bool wrapText_ = false;
+  Styled<bool> wrapText_{false, std::nullopt, false};
+  Styled<ContentDisplay> contentDisplay_{ContentDisplay::LEFT, std::nullopt, ContentDisplay::LEFT};
+  Styled<double> gap_{4.0, std::nullopt, 4.0};
+  Styled<TextAlignment> textAlignment_{TextAlignment::LEFT, std::nullopt, TextAlignment::LEFT};
+  std::shared_ptr<Node> graphic_;
+  std::vector<std::shared_ptr<Node>> graphicSlot_;  // the graphic, or nothing
 };
 
 // The buttons: labeled controls that the user activates. The action
@@ -66,8 +170,17 @@ class ButtonBase : public Labeled {
   // Activates the button as a click would.
   virtual void fire() = 0;
 
+  // Armed while the user holds it pressed (the mouse on it, or the space
+  // key down), shown by the ":armed" pseudo class.
+  bool isArmed() const noexcept { return armed_.get(); }
+  // Follow it only: the button sets it.
+  BooleanProperty& armedProperty() noexcept { return armed_; }
+  std::shared_ptr<BooleanProperty> armedHandle() { return sharedObservable(shared_from_this(), armed_); }
+  void arm() { armed_.set(true); }
+  void disarm() { armed_.set(false); }
+
  protected:
-  using Labeled::Labeled;
+  ButtonBase(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::string> styleClasses);
   QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
   // Whether the button and every pane it is in are enabled.
   bool isActive() const { return widget() != nullptr && widget()->isEnabled(); }
@@ -76,9 +189,11 @@ class ButtonBase : public Labeled {
 
  private:
   EventHandler<ActionEvent> onAction_;
+  BooleanProperty armed_;
 };
 
-// A push button: type selector "Button", style class "button".
+// A push button: type selector "Button", style class "button". Its text is
+// centred, with the graphic beside it.
 class Button : public ButtonBase {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().button; }
@@ -91,6 +206,11 @@ class Button : public ButtonBase {
 
  protected:
   void showText(const QString& text) override;
+  QRect textBox() const override;
+  Qt::Alignment textBoxAlignment() const override { return Qt::AlignCenter; }
+
+ private:
+  class Widget;
 };
 
 // A check box: type selector "CheckBox", style class "check-box". The
@@ -113,6 +233,8 @@ class CheckBox final : public ButtonBase {
 
  protected:
   void showText(const QString& text) override;
+  QRect textBox() const override;
+  Qt::Alignment textBoxAlignment() const override { return Qt::AlignLeft | Qt::AlignVCenter; }
 
  private:
   QAbstractButton* box() const { return button(); }

@@ -175,6 +175,13 @@ void Node::setDisable(bool disable) {
   styleChanged();
 }
 
+void Node::setAccessibleText(std::optional<std::string> text) {
+  if (text == accessibleText_) return;
+  accessibleText_ = std::move(text);
+  if (widget_ != nullptr)
+    widget_->setAccessibleName(accessibleText_ ? QString::fromStdString(*accessibleText_) : QString());
+}
+
 void Node::requestFocus() {
   if (widget_ != nullptr) widget_->setFocus(Qt::OtherFocusReason);
 }

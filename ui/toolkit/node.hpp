@@ -115,6 +115,10 @@ class Node : public css::StyleNode,
   // Disables the node and everything in it.
   void setDisable(bool disable);
   bool isDisable() const noexcept { return disabled_; }
+  // The text assistive technology reads for the node instead of what it
+  // shows; none (the default) lets the widget's own text be read.
+  const std::optional<std::string>& getAccessibleText() const noexcept { return accessibleText_; }
+  void setAccessibleText(std::optional<std::string> text);
   // Gives the keyboard focus to the node's widget, which its window shows
   // focused once it is active; nothing once Qt deleted the widget.
   void requestFocus();
@@ -225,11 +229,13 @@ class Node : public css::StyleNode,
   }
 
  private:
+  friend class Labeled;
   friend class Pane;
   friend class Scene;
   friend class ScrollPane;
   friend class SplitPane;
   friend class StyleSurface;
+  friend class TabPane;
   class EventStates;
 
   // The widget's hints as last read. They hold until the node's real
@@ -307,6 +313,7 @@ class Node : public css::StyleNode,
   ObservableMap properties_;
   std::string id_;
   std::string style_;
+  std::optional<std::string> accessibleText_;
   ObservableList<std::string> styleClass_;
   std::set<std::string, std::less<>> codeStates_;
   std::set<std::string, std::less<>> eventStates_;

@@ -153,6 +153,46 @@ class ObservableListBase : public Observable {
   }
   void addAll(std::vector<T> items) { insert(items_.size(), std::move(items)); }
 
+  // Replaces the whole list with `items` as one REPLACED change over the new
+  // positions (its removed items: the whole old list). The owner's rules see
+  // the list as empty while they check, and follow only what really left
+  // (removed) and what really came (added): an item in both lists stays.
+  // Nothing changes when the list holds `items` already.
+  void setAll(std::vector<T> items) {
+    if (items == items_) return;
+    std::vector<T> old = std::exchange(items_, {});
+    if (rules_.check) {
+      try {
+        rules_.check(items, npos, *this);
+      } catch (...) {
+        items_ = std::move(old);
+        throw;
+      }
+    }
+    items_ = std::move(items);
+    ++changes_;
+    const auto holds = [](const std::vector<T>& list, const T& item) {
+      return std::find(list.begin(), list.end(), item) != list.end();
+    };
+    if (rules_.removed) {
+      for (const T& each : old) {
+        if (!holds(items_, each)) rules_.removed(each);
+      }
+    }
+    if (rules_.added) {
+      const std::vector<T> now = items_;
+      for (const T& each : now) {
+        if (!holds(old, each)) rules_.added(each);
+      }
+    }
+    Change change;
+    change.kind = Change::Kind::REPLACED;
+    change.from = 0;
+    change.to = items_.size();
+    change.removed = std::move(old);
+    notify(change);
+  }
+
   // Replaces the item at `index`; answers the one it held.
   T set(std::size_t index, T item) {
     checkIndex(index, items_.size());

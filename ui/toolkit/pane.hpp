@@ -152,7 +152,7 @@ class HBox : public Box {
   void setHgrow(const std::shared_ptr<Node>& child, Priority priority) { setGrow(child, priority); }
 };
 
-class VBox final : public Box {
+class VBox : public Box {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().vBox; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }

@@ -133,13 +133,21 @@ class Region : public Parent {
   Insets snapped_;  // the insets, each snapped to whole pixels
 };
 
+class Tooltip;
+
 // A leaf region over a Qt widget that shows or edits something.
 // Its content bias is HORIZONTAL when the widget's height depends on its
-// width (wrapping text).
+// width (wrapping text). A control may have a tool tip (tooltip.hpp), whose
+// text the widget shows while the pointer rests on it.
 class Control : public Region {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().control; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+  ~Control() override;
+
+  // Null takes the tool tip away.
+  void setTooltip(std::shared_ptr<Tooltip> tooltip);
+  const std::shared_ptr<Tooltip>& getTooltip() const noexcept { return tooltip_; }
   // The stock widget takes its style's padding and border widths as contents
   // margins, which its size hints include; they are not insets too. The
   // style's sizes hold as a region's do.
@@ -157,6 +165,10 @@ class Control : public Region {
   // The preferred size.
   double computeMaxWidth(double height) const override;
   double computeMaxHeight(double width) const override;
+
+ private:
+  std::shared_ptr<Tooltip> tooltip_;
+  std::shared_ptr<InvalidationListener> tooltipText_;  // on tooltip_'s text
 };
 
 }  // namespace vesk::ui::toolkit

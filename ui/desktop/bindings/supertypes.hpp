@@ -1,9 +1,8 @@
 #pragma once
 // Facades of the toolkit's classes and interfaces that the desktop module
 // names only as types: supertypes (the properties' expressions and value
-// interfaces, the event target) and classes whose members it does not call
-// (a tab, a tab pane, a selection model). No host call takes or answers one
-// as such, so each stands for nothing but its host class.
+// interfaces, the event target, the selection model). No host call takes or
+// answers one as such, so each stands for nothing but its host class.
 
 #include "ui/toolkit/host_classes.hpp"
 
@@ -44,9 +43,6 @@ using NumberExpressionBaseType = ClassOnly<&toolkit::HostClasses::numberExpressi
 using IntegerExpressionType = ClassOnly<&toolkit::HostClasses::integerExpression>;
 using ReadOnlyIntegerPropertyType = ClassOnly<&toolkit::HostClasses::readOnlyIntegerProperty>;
 
-using TabType = ClassOnly<&toolkit::HostClasses::tab>;
-using TabPaneType = ClassOnly<&toolkit::HostClasses::tabPane>;
 using SelectionModelType = ClassOnly<&toolkit::HostClasses::selectionModel>;
-using SingleSelectionModelType = ClassOnly<&toolkit::HostClasses::singleSelectionModel>;
 
 }  // namespace vesk::ui::desktop::bindings

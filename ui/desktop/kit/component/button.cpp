@@ -52,7 +52,8 @@ std::shared_ptr<Button> Button::create(const std::string& text) {
   return button;
 }
 
-Button::Button(const std::string& text) : toolkit::Button(text), holder_(toolkit::StackPane::create()) {
+Button::Button(const std::string& text)
+    : toolkit::Button(text), holder_(toolkit::StackPane::create()), tooltip_(toolkit::Tooltip::create(text)) {
   getStyleClass().add("vesk-button");
   holder_->getStyleClass().add(std::string(kIconKey));
   applyIconSize();
@@ -66,6 +67,19 @@ void Button::wire() {
     if (auto button = weak.lock()) button->pseudoClassStateChanged("loading", button->loading_.get());
   });
   loading_.addListener(loadingListener_);
+  textListener_ = toolkit::InvalidationListener::of([weak](toolkit::Observable&) {
+    if (auto button = weak.lock()) button->tooltip_->setText(button->getText());
+  });
+  textProperty().addListener(textListener_);
+  // Press feedback: 97 % while armed.
+  armedListener_ = toolkit::InvalidationListener::of([weak](toolkit::Observable&) {
+    if (auto button = weak.lock()) {
+      const double scale = button->isArmed() ? 0.97 : 1.0;
+      button->setScaleX(scale);
+      button->setScaleY(scale);
+    }
+  });
+  armedProperty().addListener(armedListener_);
 }
 
 void Button::setIconLiteral(const std::string* literal) {
@@ -85,6 +99,8 @@ void Button::setIconLiteral(const std::string* literal) {
     holder_->getChildren().add(icon_);
     applyIconSize();
   }
+  setGraphic(icon_ ? holder_ : nullptr);
+  setGraphicTextGap(8.0);
 }
 
 void Button::setIconSize(int size) {
@@ -100,7 +116,13 @@ void Button::applyIconSize() {
   holder_->setMaxSize(side, side);
 }
 
-void Button::setIconOnly(bool iconOnly) { pseudoClassStateChanged("icon-only", iconOnly); }
+void Button::setIconOnly(bool iconOnly) {
+  setContentDisplay(iconOnly ? toolkit::ContentDisplay::GRAPHIC_ONLY : toolkit::ContentDisplay::LEFT);
+  setTooltip(iconOnly ? tooltip_ : nullptr);
+  // A copy of the text now: the guest sets the text before this on every update.
+  setAccessibleText(iconOnly ? std::optional<std::string>(getText()) : std::nullopt);
+  pseudoClassStateChanged("icon-only", iconOnly);
+}
 
 void Button::setSelected(bool selected) { pseudoClassStateChanged("selected", selected); }
 

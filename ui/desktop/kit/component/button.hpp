@@ -19,10 +19,12 @@
 #include <optional>
 #include <string>
 
+#include "runtime/interpreter/execution/resources.hpp"
 #include "ui/toolkit/indicators.hpp"
 #include "ui/toolkit/labeled.hpp"
 #include "ui/toolkit/observable.hpp"
 #include "ui/toolkit/pane.hpp"
+#include "ui/toolkit/tooltip.hpp"
 
 namespace vesk::ui::desktop::kit {
 
@@ -40,7 +42,7 @@ class Icon final : public toolkit::FontIcon {
   explicit Icon(const std::string& literal);
 };
 
-class Button : public toolkit::Button {
+class Button : public toolkit::Button, public interpreter::HostResource {
  public:
   static constexpr int kDefaultIconSize = 18;
   static constexpr std::string_view kIconKey = "vesk-button-icon";
@@ -66,10 +68,12 @@ class Button : public toolkit::Button {
   // The action, unless loading.
   void fire() override;
   // Stops the press animation. Idempotent.
-  void close();
+  void close() override;
 
   const std::shared_ptr<Icon>& icon() const noexcept { return icon_; }
   const std::shared_ptr<toolkit::StackPane>& iconHolder() const noexcept { return holder_; }
+  // Bound to the text for the button's life; installed in icon-only mode.
+  const std::shared_ptr<toolkit::Tooltip>& tooltip() const noexcept { return tooltip_; }
 
  protected:
   explicit Button(const std::string& text);
@@ -81,9 +85,12 @@ class Button : public toolkit::Button {
 
   std::shared_ptr<Icon> icon_;
   std::shared_ptr<toolkit::StackPane> holder_;
+  std::shared_ptr<toolkit::Tooltip> tooltip_;
   toolkit::BooleanProperty loading_{false};
   int iconSize_ = kDefaultIconSize;
   std::shared_ptr<toolkit::InvalidationListener> loadingListener_;
+  std::shared_ptr<toolkit::InvalidationListener> textListener_;
+  std::shared_ptr<toolkit::InvalidationListener> armedListener_;
 };
 
 }  // namespace vesk::ui::desktop::kit

@@ -2,20 +2,25 @@
 """Checks that every icon literal in the guest sources has its picture.
 
 Usage: check_icon_literals.py PICTURES_DIR [--stamp FILE] [--exclude DIR]... SOURCE_DIR...
+       check_icon_literals.py PICTURES_DIR --self-test
 
 An icon literal is a string literal of a .vesk file that begins with "mdi2":
 "mdi2" and the first letter of the icon's name, "-", the name
 ("mdi2r-refresh"). Its picture is NAME.svg in PICTURES_DIR. A literal whose
 picture is missing, or that does not have that form, is printed with its file
 and line and the exit status is 1; otherwise the stamp file, when given, is
-written. Folders named with --exclude (this check's own test sources) are
-skipped.
+written. Folders named with --exclude are skipped.
+
+With --self-test the check runs on two pages of its own, one naming known
+icons and one naming a missing icon, and fails unless it accepts the first
+and refuses the second.
 """
 
 import argparse
 import os
 import re
 import sys
+import tempfile
 
 LITERAL = re.compile(r'"(mdi2[^"\\]*)"')
 FORM = re.compile(r"^mdi2([a-z0-9])-([a-z0-9][a-z0-9-]*)$")
@@ -42,16 +47,7 @@ def picture_of(literal):
     return form.group(2) + ".svg"
 
 
-def main(argv):
-    parser = argparse.ArgumentParser(description="Checks the icon literals of the guest sources.")
-    parser.add_argument("pictures")
-    parser.add_argument("sources", nargs="+")
-    parser.add_argument("--stamp")
-    parser.add_argument("--exclude", action="append", default=[])
-    options = parser.parse_args(argv[1:])
-    stamp = options.stamp
-    excluded = {os.path.realpath(path) for path in options.exclude}
-    pictures, sources = options.pictures, options.sources
+def missing_literals(pictures, sources, excluded):
     missing = 0
     for directory in sources:
         for path, number, literal in literals(directory, excluded):
@@ -63,7 +59,40 @@ def main(argv):
                 print(f"{path}:{number}: icon literal \"{literal}\" has no picture {picture} in {pictures}",
                       file=sys.stderr)
                 missing += 1
-    if missing:
+    return missing
+
+
+def self_test(pictures):
+    with tempfile.TemporaryDirectory() as folder:
+        pages = {"known": ["mdi2r-refresh", "mdi2c-content-copy"], "unknown": ["mdi2r-refresh", "mdi2z-zebra"],
+                 "malformed": ["mdi2x-refresh"]}
+        for name, icons in pages.items():
+            os.makedirs(os.path.join(folder, name))
+            with open(os.path.join(folder, name, "page.vesk"), "w", encoding="utf-8") as page:
+                page.write("fun icons(): List<String> = [" + ", ".join(f'"{icon}"' for icon in icons) + "]\n")
+        results = {name: missing_literals(pictures, [os.path.join(folder, name)], set()) for name in pages}
+    expected = {"known": 0, "unknown": 1, "malformed": 1}
+    if results != expected:
+        print(f"self-test: found {results}, expected {expected}", file=sys.stderr)
+        return 1
+    return 0
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description="Checks the icon literals of the guest sources.")
+    parser.add_argument("pictures")
+    parser.add_argument("sources", nargs="*")
+    parser.add_argument("--self-test", action="store_true")
+    parser.add_argument("--stamp")
+    parser.add_argument("--exclude", action="append", default=[])
+    options = parser.parse_args(argv[1:])
+    stamp = options.stamp
+    excluded = {os.path.realpath(path) for path in options.exclude}
+    if options.self_test:
+        return self_test(options.pictures)
+    if not options.sources:
+        parser.error("no source folder")
+    if missing_literals(options.pictures, options.sources, excluded):
         return 1
     if stamp:
         with open(stamp, "w", encoding="utf-8") as out:

@@ -49,6 +49,7 @@ KitHostClasses::KitHostClasses() {
 
   selectionLink = keep(HostClass::declare(package + "SelectionLink", Kind::Class, nullptr, {autoCloseable}));
   valueLink = keep(HostClass::declare(package + "ValueLink", Kind::Class, nullptr, {autoCloseable}));
+
   const auto& toolkit = toolkit::HostClasses::get();
   button = keep(HostClass::declare(package + "Button", Kind::Class, toolkit.button, {autoCloseable}));
   icon = keep(HostClass::declare(package + "Icon", Kind::Class, toolkit.fontIcon));

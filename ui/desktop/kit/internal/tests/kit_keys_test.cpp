@@ -172,5 +172,44 @@ TEST(KitKeys, NoticesAreTheLayersShowsAndTheHostsFactories) {
   });
 }
 
+TEST(KitKeys, TheControlsAreMadeAndFedThroughTheirOwnClasses) {
+  EXPECT_EQ(
+      callsOf("dev.vesklanguage.ui.component.Button"),
+      (std::set<std::string>{"constructor <init>()V", "constructor <init>(Ljava/lang/String;)V",
+                             "instance_method close()V", "instance_method fire()V", "instance_method isLoading()Z",
+                             "instance_method setIconLiteral(Ljava/lang/String;)V", "instance_method setIconOnly(Z)V",
+                             "instance_method setIconSize(I)V", "instance_method setLoading(Z)V",
+                             "instance_method setSelected(Z)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.NavigationLayoutAdapter"),
+            (std::set<std::string>{
+                "static_method buttonAction(Ldev/vesklanguage/ui/component/Button;Ljava/lang/Runnable;)V",
+                "static_method splitter()Ldev/vesklanguage/ui/component/Splitter;",
+                "static_method splitter(Ldev/vesklanguage/ui/component/Splitter;Ljava/util/List;D)V",
+                "static_method tabs(Ldev/vesklanguage/ui/component/Tabs;Ljava/util/List;Ljava/util/List;)V",
+                "static_method tabsSelection(Ldev/vesklanguage/ui/component/Tabs;)"
+                "Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$IndexLink;"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.NavigationLayoutAdapter$IndexLink"),
+            (std::set<std::string>{"instance_method close()V", "instance_method unbind()V",
+                                   "instance_method update(ILjava/util/function/Consumer;)V"}));
+  EXPECT_EQ(
+      callsOf("dev.vesklanguage.ui.component.DisplayAdapter"),
+      (std::set<std::string>{"static_method avatarSource(Ldev/vesklanguage/ui/component/Avatar;Ljava/lang/String;)V",
+                             "static_method tagOnClose(Ldev/vesklanguage/ui/component/Tag;Ljava/lang/Runnable;)V"}));
+  expectDeclared({
+      "public class Button(token: __JarBindingToken) : ButtonBase(token), AutoCloseable {",
+      "public fun buttonNew(arg0: String?): Button {",
+      "public class Icon(token: __JarBindingToken) : FontIcon(token) {",
+      "public fun iconNew(arg0: String?): Icon {",
+      "public class Tabs(token: __JarBindingToken) : TabPane(token) {",
+      "public fun navigationLayoutAdapterSplitter(arg0: Splitter?, arg1: JavaList<Node>?, arg2: Double): Void {",
+      "public class IndexLink(token: __JarBindingToken) : AutoCloseable {",
+      "  fun update(arg0: Integer, arg1: ((Integer?) -> Void)?): Void {",
+      "public fun typographyNew(arg0: String?): Typography {",
+      "public fun avatarNew(arg0: String?): Avatar {",
+      "public class Tag(token: __JarBindingToken) : HBox(token) {",
+      "public fun displayAdapterTagOnClose(arg0: Tag?, arg1: (() -> Void)?): Void {",
+  });
+}
+
 }  // namespace
 }  // namespace vesk::ui::desktop::kit

@@ -1,0 +1,75 @@
+#pragma once
+// dev.vesklanguage.ui.component.NavigationLayoutAdapter: the static
+// operations through which the guest's navigation and layout facades make
+// and fill their controls where one constructor or setter is not enough.
+// This share: the button's action, the splitter, and the tab pane's pages
+// with the index link over its selection.
+//
+// NavigationLayoutAdapter.IndexLink: a selection link (links.hpp) over a
+// control's current index, whose values cross as 32-bit integers. UI thread
+// only: the operations that touch nodes check it.
+
+#include <cstdint>
+#include <memory>
+
+#include "runtime/binding/callback_proxies.hpp"
+#include "runtime/core/execution/host_call_value.hpp"
+#include "runtime/core/execution/host_collections.hpp"
+#include "runtime/interpreter/execution/resources.hpp"
+#include "ui/desktop/kit/component/button.hpp"
+#include "ui/desktop/kit/component/layout_controls.hpp"
+#include "ui/desktop/kit/component/links.hpp"
+#include "ui/desktop/kit/component/tabs.hpp"
+
+namespace vesk::ui::desktop::kit {
+
+class NavigationLayoutAdapter final : public core::execution::HostObject {
+ public:
+  class IndexLink;
+
+  static const core::execution::HostClassPtr& javaClass();
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+
+  // Makes the button's action run `action`, replacing its handler.
+  static void buttonAction(const std::shared_ptr<toolkit::ButtonBase>& button,
+                           std::shared_ptr<binding::HostRunnable> action);
+
+  // A splitter without items; no thread check.
+  static std::shared_ptr<Splitter> splitter();
+  // Replaces the items with `nodes` and, with two or more, puts the first
+  // divider at `position`. Null arguments fail with a NullPointerFailure.
+  static void splitter(const std::shared_ptr<Splitter>& splitter,
+                       const std::shared_ptr<core::execution::HostList>& nodes, double position);
+
+  // Fills the tab pane with one tab per title and page, keeping the tab
+  // whose content is the same page node, and replaces the tab list only
+  // when it changed. Lists of different lengths fail "Tab titles and pages
+  // must be paired" and change nothing.
+  static void tabs(const std::shared_ptr<Tabs>& tabs, const std::shared_ptr<core::execution::HostList>& titles,
+                   const std::shared_ptr<core::execution::HostList>& pages);
+  // The index link over the selected tab.
+  static std::shared_ptr<IndexLink> tabsSelection(const std::shared_ptr<Tabs>& tabs);
+};
+
+class NavigationLayoutAdapter::IndexLink final : public interpreter::HostResource {
+ public:
+  static const core::execution::HostClassPtr& javaClass();
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+
+  // The link over `observable`, an integer-valued observable of `node`
+  // read by `read`; `select` sets the control's index.
+  IndexLink(std::shared_ptr<toolkit::Node> node, std::shared_ptr<toolkit::Observable> observable,
+            std::function<std::int32_t()> read, std::function<void(std::int32_t)> select);
+
+  // Writes `index` unless the control shows it (unreported) and makes
+  // `onChange` the receiver of the control's later changes, as integers.
+  // Fails as the selection link's update does (closed, no callback).
+  void update(std::int32_t index, std::shared_ptr<binding::HostConsumer> onChange);
+  void unbind() { link_->unbind(); }
+  void close() override { link_->close(); }
+
+ private:
+  std::shared_ptr<SelectionLink> link_;
+};
+
+}  // namespace vesk::ui::desktop::kit
