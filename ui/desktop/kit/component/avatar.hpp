@@ -24,7 +24,7 @@ namespace vesk::ui::desktop::kit {
 
 // The avatar's portrait: a circle of radius 18 filled with a picture placed
 // at `pattern` (in the circle's own coordinates), nothing without one.
-class Portrait final : public toolkit::Region {
+class Portrait final : public ui::toolkit::Region {
  public:
   static constexpr double kDiameter = 36.0;
 
@@ -55,7 +55,7 @@ class Portrait final : public toolkit::Region {
   std::optional<QRectF> pattern_;
 };
 
-class Avatar final : public toolkit::StackPane {
+class Avatar final : public ui::toolkit::StackPane {
  public:
   static constexpr std::string_view kSourceKey = "vesk-avatar-source";
 
@@ -70,7 +70,7 @@ class Avatar final : public toolkit::StackPane {
   void setImage(std::shared_ptr<Picture> picture);
   const std::shared_ptr<Picture>& getImage() const noexcept { return picture_; }
 
-  const std::shared_ptr<toolkit::Label>& initials() const noexcept { return initials_; }
+  const std::shared_ptr<ui::toolkit::Label>& initials() const noexcept { return initials_; }
   const std::shared_ptr<Portrait>& portrait() const noexcept { return portrait_; }
   // Whether the portrait shows (else the initials do).
   bool showsPortrait() const;
@@ -80,10 +80,10 @@ class Avatar final : public toolkit::StackPane {
   void wire();
   void updatePortrait();
 
-  std::shared_ptr<toolkit::Label> initials_;
+  std::shared_ptr<ui::toolkit::Label> initials_;
   std::shared_ptr<Portrait> portrait_;
   std::shared_ptr<Picture> picture_;
-  std::shared_ptr<toolkit::InvalidationListener> progressListener_;
+  std::shared_ptr<ui::toolkit::InvalidationListener> progressListener_;
 };
 
 // Its host-call adapter (ui/desktop/kit/internal/kit_controls.bindings).

@@ -28,7 +28,7 @@
 
 namespace vesk::ui::desktop::kit {
 
-class Icon final : public toolkit::FontIcon {
+class Icon final : public ui::toolkit::FontIcon {
  public:
   static const core::execution::HostClassPtr& javaClass();
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
@@ -42,7 +42,7 @@ class Icon final : public toolkit::FontIcon {
   explicit Icon(const std::string& literal);
 };
 
-class Button : public toolkit::Button, public interpreter::HostResource {
+class Button : public ui::toolkit::Button, public interpreter::HostResource {
  public:
   static constexpr int kDefaultIconSize = 18;
   static constexpr std::string_view kIconKey = "vesk-button-icon";
@@ -63,7 +63,7 @@ class Button : public toolkit::Button, public interpreter::HostResource {
   void setSelected(bool selected);
   bool isLoading() const noexcept { return loading_.get(); }
   void setLoading(bool loading) { loading_.set(loading); }
-  toolkit::BooleanProperty& loadingProperty() noexcept { return loading_; }
+  ui::toolkit::BooleanProperty& loadingProperty() noexcept { return loading_; }
 
   // The action, unless loading.
   void fire() override;
@@ -71,9 +71,9 @@ class Button : public toolkit::Button, public interpreter::HostResource {
   void close() override;
 
   const std::shared_ptr<Icon>& icon() const noexcept { return icon_; }
-  const std::shared_ptr<toolkit::StackPane>& iconHolder() const noexcept { return holder_; }
+  const std::shared_ptr<ui::toolkit::StackPane>& iconHolder() const noexcept { return holder_; }
   // Bound to the text for the button's life; installed in icon-only mode.
-  const std::shared_ptr<toolkit::Tooltip>& tooltip() const noexcept { return tooltip_; }
+  const std::shared_ptr<ui::toolkit::Tooltip>& tooltip() const noexcept { return tooltip_; }
 
  protected:
   explicit Button(const std::string& text);
@@ -84,13 +84,13 @@ class Button : public toolkit::Button, public interpreter::HostResource {
   void applyIconSize();
 
   std::shared_ptr<Icon> icon_;
-  std::shared_ptr<toolkit::StackPane> holder_;
-  std::shared_ptr<toolkit::Tooltip> tooltip_;
-  toolkit::BooleanProperty loading_{false};
+  std::shared_ptr<ui::toolkit::StackPane> holder_;
+  std::shared_ptr<ui::toolkit::Tooltip> tooltip_;
+  ui::toolkit::BooleanProperty loading_{false};
   int iconSize_ = kDefaultIconSize;
-  std::shared_ptr<toolkit::InvalidationListener> loadingListener_;
-  std::shared_ptr<toolkit::InvalidationListener> textListener_;
-  std::shared_ptr<toolkit::InvalidationListener> armedListener_;
+  std::shared_ptr<ui::toolkit::InvalidationListener> loadingListener_;
+  std::shared_ptr<ui::toolkit::InvalidationListener> textListener_;
+  std::shared_ptr<ui::toolkit::InvalidationListener> armedListener_;
 };
 
 }  // namespace vesk::ui::desktop::kit

@@ -12,23 +12,23 @@
 namespace vesk::ui::desktop::kit {
 
 // dev.vesklanguage.ui.component.Divider: style class "vesk-divider".
-class Divider final : public toolkit::Separator {
+class Divider final : public ui::toolkit::Separator {
  public:
   static const core::execution::HostClassPtr& javaClass();
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
 
-  static std::shared_ptr<Divider> create(toolkit::Orientation orientation = toolkit::Orientation::HORIZONTAL);
-  explicit Divider(toolkit::Orientation orientation);
+  static std::shared_ptr<Divider> create(ui::toolkit::Orientation orientation = ui::toolkit::Orientation::HORIZONTAL);
+  explicit Divider(ui::toolkit::Orientation orientation);
 };
 
 // dev.vesklanguage.ui.component.Splitter: style class "vesk-splitter".
-class Splitter final : public toolkit::SplitPane {
+class Splitter final : public ui::toolkit::SplitPane {
  public:
   static const core::execution::HostClassPtr& javaClass();
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
 
   // The nodes become the items, in order.
-  static std::shared_ptr<Splitter> create(std::vector<std::shared_ptr<toolkit::Node>> items = {});
+  static std::shared_ptr<Splitter> create(std::vector<std::shared_ptr<ui::toolkit::Node>> items = {});
 
  private:
   Splitter();

@@ -31,7 +31,7 @@ class NavigationLayoutAdapter final : public core::execution::HostObject {
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
 
   // Makes the button's action run `action`, replacing its handler.
-  static void buttonAction(const std::shared_ptr<toolkit::ButtonBase>& button,
+  static void buttonAction(const std::shared_ptr<ui::toolkit::ButtonBase>& button,
                            std::shared_ptr<binding::HostRunnable> action);
 
   // A splitter without items; no thread check.
@@ -58,7 +58,7 @@ class NavigationLayoutAdapter::IndexLink final : public interpreter::HostResourc
 
   // The link over `observable`, an integer-valued observable of `node`
   // read by `read`; `select` sets the control's index.
-  IndexLink(std::shared_ptr<toolkit::Node> node, std::shared_ptr<toolkit::Observable> observable,
+  IndexLink(std::shared_ptr<ui::toolkit::Node> node, std::shared_ptr<ui::toolkit::Observable> observable,
             std::function<std::int32_t()> read, std::function<void(std::int32_t)> select);
 
   // Writes `index` unless the control shows it (unreported) and makes

@@ -66,7 +66,7 @@ class Picture final {
 
   const std::string& source() const noexcept { return source_; }
   // 0 while loading, 1.0 once ended.
-  toolkit::Property<double>& progress() noexcept { return progress_; }
+  ui::toolkit::Property<double>& progress() noexcept { return progress_; }
   double getProgress() const noexcept { return progress_.get(); }
   bool isError() const noexcept { return error_; }
   double getWidth() const noexcept { return image_.width(); }
@@ -78,7 +78,7 @@ class Picture final {
   void finish(QImage image);
 
   std::string source_;
-  toolkit::Property<double> progress_{0.0};
+  ui::toolkit::Property<double> progress_{0.0};
   bool error_ = false;
   QImage image_;
   std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);

@@ -11,7 +11,7 @@
 
 namespace vesk::ui::desktop::kit {
 
-class Tabs final : public toolkit::TabPane {
+class Tabs final : public ui::toolkit::TabPane {
  public:
   static constexpr std::string_view kHeaderless = "vesk-tabs-headerless";
 
@@ -22,7 +22,7 @@ class Tabs final : public toolkit::TabPane {
   void setHeaderVisible(bool visible);
 
  private:
-  friend class toolkit::TabPane;
+  friend class ui::toolkit::TabPane;
   Tabs();
 };
 

@@ -22,7 +22,7 @@
 
 namespace vesk::ui::desktop::kit {
 
-class Tag final : public toolkit::HBox {
+class Tag final : public ui::toolkit::HBox {
  public:
   static constexpr std::string_view kCloseEvent = "VESK_TAG_CLOSE";
   using Action = std::function<void()>;
@@ -36,15 +36,15 @@ class Tag final : public toolkit::HBox {
   void setText(const std::string& text) { label_->setText(text); }
   bool isClosable() const noexcept { return closable_.get(); }
   void setClosable(bool closable) { closable_.set(closable); }
-  toolkit::BooleanProperty& closableProperty() noexcept { return closable_; }
+  ui::toolkit::BooleanProperty& closableProperty() noexcept { return closable_; }
 
   // The action a close click runs after the event; null removes it.
   void setOnClose(Action action) { onClose_ = std::move(action); }
   // Handlers of the events fired at the tag, told in the order added.
-  void addEventHandler(std::string_view eventType, toolkit::EventHandler<toolkit::Event> handler);
+  void addEventHandler(std::string_view eventType, ui::toolkit::EventHandler<ui::toolkit::Event> handler);
 
-  const std::shared_ptr<toolkit::Label>& label() const noexcept { return label_; }
-  const std::shared_ptr<toolkit::Button>& closeButton() const noexcept { return closeButton_; }
+  const std::shared_ptr<ui::toolkit::Label>& label() const noexcept { return label_; }
+  const std::shared_ptr<ui::toolkit::Button>& closeButton() const noexcept { return closeButton_; }
 
  private:
   explicit Tag(const std::string& text);
@@ -52,12 +52,12 @@ class Tag final : public toolkit::HBox {
   void closeClicked();
   void showClosable();
 
-  std::shared_ptr<toolkit::Label> label_;
-  std::shared_ptr<toolkit::Button> closeButton_;
-  toolkit::BooleanProperty closable_{false};
-  std::shared_ptr<toolkit::InvalidationListener> closableListener_;
+  std::shared_ptr<ui::toolkit::Label> label_;
+  std::shared_ptr<ui::toolkit::Button> closeButton_;
+  ui::toolkit::BooleanProperty closable_{false};
+  std::shared_ptr<ui::toolkit::InvalidationListener> closableListener_;
   Action onClose_;
-  std::vector<std::pair<std::string, toolkit::EventHandler<toolkit::Event>>> handlers_;
+  std::vector<std::pair<std::string, ui::toolkit::EventHandler<ui::toolkit::Event>>> handlers_;
 };
 
 }  // namespace vesk::ui::desktop::kit

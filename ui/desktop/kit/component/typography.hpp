@@ -10,7 +10,7 @@
 
 namespace vesk::ui::desktop::kit {
 
-class Typography final : public toolkit::Label {
+class Typography final : public ui::toolkit::Label {
  public:
   static const core::execution::HostClassPtr& javaClass();
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
