@@ -394,6 +394,59 @@ class ui.kit.Scale
   }
 }
 
+TEST(BindingImports, AnImportNamedLikeOneOfTheFilesTypesIsWrittenWithItsPackage) {
+  const std::string toolkit = R"(module toolkit 1
+package toolkit.view
+class fx.Labeled
+  cpp vesk::fx::Labeled fx/labeled.hpp
+  method setText(java.lang.String) void
+class fx.Button extends fx.Labeled
+  cpp vesk::fx::Button fx/button.hpp
+  constructor()
+)";
+  const std::string kit = R"(module ui.kit 1
+package ui.kit.internal
+import fx.Button
+import fx.Labeled
+class ui.kit.Button extends fx.Button
+  cpp vesk::kit::Button kit/button.hpp
+  constructor(java.lang.String)
+  method setText(java.lang.String) void owner fx.Labeled
+  static wrap(fx.Button) ui.kit.Button
+)";
+  const auto files = parseDeclarationSet({{"kit", kit}, {"toolkit", toolkit}});
+  const GuestModule generated = generateGuestModule(files[0]);
+  EXPECT_EQ(generated.source.find("import toolkit.view.Button"), std::string::npos) << generated.source;
+  EXPECT_NE(generated.source.find("import toolkit.view.Labeled\n"), std::string::npos) << generated.source;
+  EXPECT_NE(generated.source.find("public class Button(token: __JarBindingToken) : toolkit.view.Button(token) {"),
+            std::string::npos)
+      << generated.source;
+  EXPECT_NE(generated.source.find("public fun buttonWrap(arg0: toolkit.view.Button?): Button? {"), std::string::npos)
+      << generated.source;
+  // Keys name the imported type by its package, as always, and the inherited
+  // member is the kit's own key on the toolkit's owner.
+  for (const auto& call : generated.calls) {
+    if (call.member == "wrap") {
+      EXPECT_EQ(call.signature, "(toolkit.view.Button?)ui.kit.internal.Button?");
+    }
+    if (call.member == "setText") {
+      EXPECT_EQ(call.owner, "fx.Labeled");
+      EXPECT_EQ(call.key.rfind("java-v19:" + moduleHash("ui.kit", 1) + ":", 0), 0U) << call.key;
+    }
+  }
+
+  modules::Workspace workspace =
+      workspaceOf({loadedModule("toolkit", {"std"}, true, "toolkit.vesk", generateGuestModule(files[1]).source),
+                   loadedModule("ui.kit", {"std", "toolkit"}, true, "kit.vesk", generated.source),
+                   loadedModule("qorvex.cli", {"ui.kit", "toolkit"}, false, "main.vesk",
+                                "import ui.kit.internal.*\n"
+                                "fun main() {\n  val kitButton = buttonNew(\"a\")\n  kitButton.setText(\"b\")\n"
+                                "  buttonWrap(kitButton)\n}\n")});
+  DiagnosticSink sink;
+  auto program = semantic::compileWorkspace(workspace, sink);
+  ASSERT_TRUE(program.has_value()) << sink.formatAll() << "\n---\n" << generated.source;
+}
+
 TEST(BindingImports, FaultsNameTheFileAndLine) {
   struct Case {
     std::vector<DeclarationSource> sources;

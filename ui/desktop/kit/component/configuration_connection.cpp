@@ -5,20 +5,13 @@
 
 #include "runtime/core/base/failure.hpp"
 #include "ui/desktop/kit/component/kit_environment.hpp"
+#include "ui/desktop/kit/component/util.hpp"
 
 namespace vesk::ui::desktop::kit {
-namespace {
-
-const std::shared_ptr<ui::toolkit::Node>& requireNode(const std::shared_ptr<ui::toolkit::Node>& node) {
-  if (!node) throw core::NullPointerFailure();
-  return node;
-}
-
-}  // namespace
 
 ConfigurationConnection::ConfigurationConnection(const std::shared_ptr<ui::toolkit::Node>& node,
                                                  std::function<void()> onChange)
-    : node_(requireNode(node)), onChange_(std::move(onChange)) {
+    : node_(Util::requireNode(node)), onChange_(std::move(onChange)) {
   parentListener_ = ui::toolkit::ReferenceProperty<ui::toolkit::Node>::ChangeListener::of(
       [this](ui::toolkit::ReferenceProperty<ui::toolkit::Node>&, const std::shared_ptr<ui::toolkit::Node>&,
              const std::shared_ptr<ui::toolkit::Node>&) { rewire(); });
@@ -30,16 +23,7 @@ ConfigurationConnection::ConfigurationConnection(const std::shared_ptr<ui::toolk
   });
 }
 
-ConfigurationConnection::~ConfigurationConnection() {
-  started_ = false;
-  for (const Watched& each : watched_) {
-    std::shared_ptr<ui::toolkit::Node> node = each.node.lock();
-    if (!node) continue;
-    node->parentProperty()->removeListener(parentListener_);
-    node->getProperties().removeListener(propertyListener_);
-    if (each.source != nullptr) each.source->configProperty().removeListener(configListener_);
-  }
-}
+ConfigurationConnection::~ConfigurationConnection() { detach(); }
 
 void ConfigurationConnection::start() {
   if (started_) return;
@@ -53,7 +37,7 @@ void ConfigurationConnection::close() {
   rewire();
 }
 
-void ConfigurationConnection::rewire() {
+void ConfigurationConnection::detach() {
   for (const Watched& each : watched_) {
     std::shared_ptr<ui::toolkit::Node> node = each.node.lock();
     if (!node) continue;
@@ -62,6 +46,10 @@ void ConfigurationConnection::rewire() {
     if (each.source != nullptr) each.source->configProperty().removeListener(configListener_);
   }
   watched_.clear();
+}
+
+void ConfigurationConnection::rewire() {
+  detach();
   if (!started_) return;
   for (std::shared_ptr<ui::toolkit::Node> at = node_.lock(); at; at = at->getParent()) attach(at);
   if (onChange_) onChange_();
@@ -92,17 +80,20 @@ ComponentConfigPtr ConfigurationConnection::resolve(const std::shared_ptr<ui::to
 
 ThemeConnection::ThemeConnection(const std::shared_ptr<ui::toolkit::Node>& source,
                                  std::shared_ptr<ConfigurationSource> target)
-    : source_(requireNode(source)), target_(std::move(target)), connection_(source, [this] {
+    : source_(Util::requireNode(source)), target_(std::move(target)), connection_(source, [this] {
         if (target_) target_->setConfig(ConfigurationConnection::resolve(source_.lock()));
       }) {
   if (!target_) throw core::NullPointerFailure();
   themeListener_ = ui::toolkit::InvalidationListener::of([this](ui::toolkit::Observable&) { refresh(); });
 }
 
-ThemeConnection::~ThemeConnection() {
+ThemeConnection::~ThemeConnection() { unwire(); }
+
+void ThemeConnection::unwire() {
   for (const Provider& each : providers_) {
     if (each.node.lock()) each.source->themeCssProperty().removeListener(themeListener_);
   }
+  providers_.clear();
 }
 
 void ThemeConnection::connect() {
@@ -126,10 +117,7 @@ void ThemeConnection::refresh() {
 }
 
 void ThemeConnection::close() {
-  for (const Provider& each : providers_) {
-    if (each.node.lock()) each.source->themeCssProperty().removeListener(themeListener_);
-  }
-  providers_.clear();
+  unwire();
   connection_.close();
 }
 

@@ -60,6 +60,7 @@ class ConfigurationConnection final {
     ConfigurationSource* source;  // while `node` lives
   };
   void attach(const std::shared_ptr<ui::toolkit::Node>& node);
+  void detach();
 
   std::weak_ptr<ui::toolkit::Node> node_;
   std::function<void()> onChange_;
@@ -94,6 +95,7 @@ class ThemeConnection final {
     std::weak_ptr<ui::toolkit::Node> node;
     ConfigurationSource* source;  // while `node` lives
   };
+  void unwire();
 
   std::weak_ptr<ui::toolkit::Node> source_;
   std::shared_ptr<ConfigurationSource> target_;

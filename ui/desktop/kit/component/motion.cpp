@@ -7,14 +7,6 @@
 #include "ui/toolkit/ui_thread.hpp"
 
 namespace vesk::ui::desktop::kit {
-namespace {
-
-const std::shared_ptr<ui::toolkit::Node>& requireNode(const std::shared_ptr<ui::toolkit::Node>& node) {
-  if (!node) throw core::NullPointerFailure();
-  return node;
-}
-
-}  // namespace
 
 const ui::toolkit::Interpolator& Motion::ease() {
   static const ui::toolkit::Interpolator curve = ui::toolkit::Interpolator::SPLINE(0.2, 0.8, 0.2, 1.0);
@@ -22,7 +14,7 @@ const ui::toolkit::Interpolator& Motion::ease() {
 }
 
 Motion::Motion(const std::shared_ptr<ui::toolkit::Node>& node)
-    : node_(requireNode(node)), timeline_(ui::toolkit::Timeline::create()), connection_(node, [this] {
+    : node_(Util::requireNode(node)), timeline_(ui::toolkit::Timeline::create()), connection_(node, [this] {
         if (!motionOn()) finish();
       }) {
   // An animation that ends by itself leaves its targets on their end

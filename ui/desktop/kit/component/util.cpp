@@ -60,9 +60,13 @@ void Util::closeTree(const std::shared_ptr<ui::toolkit::Node>& node) {
   if (first) first->raise();
 }
 
-void Util::style(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* css) {
+const std::shared_ptr<ui::toolkit::Node>& Util::requireNode(const std::shared_ptr<ui::toolkit::Node>& node) {
   if (!node) throw core::NullPointerFailure();
-  node->setStyle(css == nullptr ? std::string() : *css);
+  return node;
+}
+
+void Util::style(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* css) {
+  requireNode(node)->setStyle(css == nullptr ? std::string() : *css);
 }
 
 std::shared_ptr<core::execution::HostList> Util::emptyItems() {

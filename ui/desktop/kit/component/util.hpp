@@ -34,6 +34,8 @@ class Util final : public core::execution::HostObject {
   // Replaces the node's inline style; a null node fails with a message-less
   // NullPointerFailure, a null text clears the style.
   static void style(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* css);
+  // The node; a null one fails with a message-less NullPointerFailure.
+  static const std::shared_ptr<ui::toolkit::Node>& requireNode(const std::shared_ptr<ui::toolkit::Node>& node);
   // A new, empty, growable host list that takes nulls.
   static std::shared_ptr<core::execution::HostList> emptyItems();
 };

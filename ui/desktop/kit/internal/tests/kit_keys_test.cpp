@@ -85,7 +85,10 @@ TEST(KitKeys, TheFramesHelpersAreStaticCallsOfUtil) {
       "public fun utilEmptyItems<T>(): JavaList<T>? {",
       "public fun utilStyle(arg0: Node?, arg1: String?): Void {",
       "public enum ContentOwnership { EXTERNAL, OWNED }",
+      "public interface Handle : AutoCloseable {",
+      "private class HandleBindingValue(token: HandleBindingToken) : Handle",
   });
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Handle"), std::set<std::string>{"instance_method close()V"});
 }
 
 TEST(KitKeys, TheEnvironmentAndTheConfigurationAreTheKitsOwnClasses) {

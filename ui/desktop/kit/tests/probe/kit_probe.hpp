@@ -1,0 +1,25 @@
+#pragma once
+// dev.vesklanguage.ui.component.testing.KitProbe: the kit's state on a node
+// as text, for the kit's UI checks. UI thread only.
+
+#include <memory>
+#include <string>
+
+#include "runtime/core/execution/host_call_value.hpp"
+#include "runtime/core/execution/host_class.hpp"
+#include "ui/toolkit/node.hpp"
+
+namespace vesk::ui::desktop::kit::testing {
+
+class KitProbe final : public core::execution::HostObject {
+ public:
+  static const core::execution::HostClassPtr& javaClass();
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+
+  // The node's Preferences as text, or "none".
+  static std::string preferences(const std::shared_ptr<ui::toolkit::Node>& node);
+  // The configuration resolved at the node, as text.
+  static std::string resolved(const std::shared_ptr<ui::toolkit::Node>& node);
+};
+
+}  // namespace vesk::ui::desktop::kit::testing
