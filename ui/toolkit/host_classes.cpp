@@ -136,6 +136,10 @@ HostClasses::HostClasses() {
   splitPane = keep(classOf("javafx.scene.control.SplitPane", control));
   // The icon control is one of the toolkit's controls.
   fontIcon = keep(classOf("org.kordamp.ikonli.javafx.FontIcon", control));
+  shape = keep(classOf("javafx.scene.shape.Shape", node));
+  circle = keep(classOf("javafx.scene.shape.Circle", shape));
+  paint = keep(classOf("javafx.scene.paint.Paint", nullptr, {interpolatable}));
+  imagePattern = keep(classOf("javafx.scene.paint.ImagePattern", paint));
 
   scene = keep(classOf("javafx.scene.Scene", nullptr, {eventTarget}));
   window = keep(classOf("javafx.stage.Window", nullptr, {eventTarget}));

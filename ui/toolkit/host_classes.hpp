@@ -83,6 +83,7 @@ class HostClasses {
   Ptr textInputControl, textField, passwordField, textArea;
   Ptr scrollPane, scrollBarPolicy, tabPane, tab, selectionModel, singleSelectionModel;
   Ptr comboBoxBase, comboBox, progressIndicator, separator, slider, splitPane, fontIcon;
+  Ptr shape, circle, paint, imagePattern;
 
   // Scenes, windows and dialogs.
   Ptr scene, window, stage, dialog, alert, alertType, buttonType;

@@ -22,10 +22,16 @@ std::shared_ptr<Separator> Separator::create(Orientation orientation) {
 }
 
 Separator::Separator(Orientation orientation)
-    : Control("Separator", makeWidget<QFrame>(), {"separator"}), orientation_(orientation) {
-  line()->setFrameShadow(QFrame::Sunken);
+    : Control("Separator", makeWidget<QWidget>(), {"separator"}),
+      orientation_(orientation),
+      line_(StackPane::create()),
+      parts_{line_} {
+  line_->getStyleClass().add("line");
+  adoptPart(*line_);
   showOrientation();
 }
+
+Separator::~Separator() { releasePart(*line_); }
 
 void Separator::setOrientation(Orientation orientation) {
   if (orientation == orientation_) return;
@@ -36,10 +42,18 @@ void Separator::setOrientation(Orientation orientation) {
 
 void Separator::showOrientation() {
   const bool horizontal = orientation_ == Orientation::HORIZONTAL;
-  if (QFrame* shown = line(); shown != nullptr) shown->setFrameShape(horizontal ? QFrame::HLine : QFrame::VLine);
   pseudoClassStateChanged("horizontal", horizontal);
   pseudoClassStateChanged("vertical", !horizontal);
 }
+
+// The separator draws its own box (it has no stock widget): its padding and
+// border are insets, as a plain region's are.
+void Separator::applyStyle(const css::ComputedStyle& style) { Region::applyStyle(style); }
+
+double Separator::computeMinWidth(double height) const { return computePrefWidth(height); }
+double Separator::computeMinHeight(double width) const { return computePrefHeight(width); }
+double Separator::computePrefWidth(double) const { return line_->prefWidth(-1) + horizontalInsets(); }
+double Separator::computePrefHeight(double) const { return line_->prefHeight(-1) + verticalInsets(); }
 
 double Separator::computeMaxWidth(double height) const {
   return orientation_ == Orientation::HORIZONTAL ? std::numeric_limits<double>::max() : prefWidth(height);
@@ -47,6 +61,20 @@ double Separator::computeMaxWidth(double height) const {
 
 double Separator::computeMaxHeight(double width) const {
   return orientation_ == Orientation::VERTICAL ? std::numeric_limits<double>::max() : prefHeight(width);
+}
+
+void Separator::layoutChildren() {
+  const double x = snappedLeftInset();
+  const double y = snappedTopInset();
+  const double width = std::max(0.0, getWidth() - horizontalInsets());
+  const double height = std::max(0.0, getHeight() - verticalInsets());
+  if (orientation_ == Orientation::HORIZONTAL) {
+    const double thickness = std::min(height, line_->prefHeight(width));
+    line_->resizeRelocate(x, y + std::round((height - thickness) / 2), width, thickness);
+  } else {
+    const double thickness = std::min(width, line_->prefWidth(height));
+    line_->resizeRelocate(x + std::round((width - thickness) / 2), y, thickness, height);
+  }
 }
 
 // ---- ProgressIndicator.

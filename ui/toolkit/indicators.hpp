@@ -3,8 +3,12 @@
 // indicator and the icon. UI thread only.
 //
 // - Separator: a line across its parent, type selector "Separator", style
-//   class "separator". A horizontal one stretches to any width and keeps
-//   the line's height; a vertical one the other way round.
+//   class "separator", with ":horizontal" or ":vertical". The line is a
+//   part of its own, style class "line", which draws what its style gives
+//   it (a border on one side, by default): across the separator's whole
+//   length, its own thickness centred in it. A horizontal separator
+//   stretches to any width and keeps the line's height; a vertical one the
+//   other way round.
 // - ProgressIndicator: type selector "ProgressIndicator", style class
 //   "progress-indicator". Progress runs from 0 to 1 (more counts as done);
 //   a negative progress, INDETERMINATE_PROGRESS or NaN, means busy without
@@ -20,14 +24,16 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
-#include <QFrame>
 #include <QProgressBar>
 #include <QWidget>
 
 #include "ui/toolkit/geometry.hpp"
 #include "ui/toolkit/observable.hpp"
+#include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/region.hpp"
 
 namespace vesk::ui::toolkit {
@@ -38,19 +44,31 @@ class Separator : public Control {
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   static std::shared_ptr<Separator> create(Orientation orientation = Orientation::HORIZONTAL);
   explicit Separator(Orientation orientation);
+  ~Separator() override;
 
   Orientation getOrientation() const noexcept { return orientation_; }
   void setOrientation(Orientation orientation);
+  // The line part.
+  const std::shared_ptr<StackPane>& line() const noexcept { return line_; }
+
+  std::span<const std::shared_ptr<Node>> childNodes() const override { return parts_; }
+  void applyStyle(const css::ComputedStyle& style) override;
 
  protected:
+  double computeMinWidth(double height) const override;
+  double computeMinHeight(double width) const override;
+  double computePrefWidth(double height) const override;
+  double computePrefHeight(double width) const override;
   double computeMaxWidth(double height) const override;
   double computeMaxHeight(double width) const override;
+  void layoutChildren() override;
 
  private:
-  QFrame* line() const { return static_cast<QFrame*>(widget()); }
   void showOrientation();
 
   Orientation orientation_ = Orientation::HORIZONTAL;
+  std::shared_ptr<StackPane> line_;
+  std::vector<std::shared_ptr<Node>> parts_;
 };
 
 class ProgressIndicator final : public Control {

@@ -38,7 +38,7 @@ Labeled::~Labeled() {
   if (auto* content = dynamic_cast<LabeledWidget*>(widget())) content->release();
   // A graphic that outlives the control keeps its widget.
   if (graphic_) {
-    graphic_->setParentNode(nullptr);
+    graphic_->orphan();
     if (QWidget* shown = graphic_->widget()) shown->setParent(nullptr);
   }
 }

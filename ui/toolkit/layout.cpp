@@ -93,6 +93,13 @@ void Node::setParentNode(const std::shared_ptr<Node>& parent) {
   setSceneTree(parent ? parent->getScene() : rootOf_.lock());
 }
 
+void Node::orphan() noexcept {
+  parent_.reset();
+  layout_.parent = nullptr;
+  layout_.hints.valid = false;
+  parentProperty_.forget();
+}
+
 void Node::hintsChanged(bool children) {
   layout_.hints.valid = false;
   if (children) {

@@ -106,7 +106,29 @@ bool Node::applyPaintedStyle(css::PaintedStyle style) {
   return surface_ != nullptr && surface_->apply(std::move(style));
 }
 
-std::shared_ptr<Node> Node::getParent() const { return parent_.lock(); }
+std::shared_ptr<Node> Node::getParent() const {
+  if (partOf_ != nullptr) return partOf_->weak_from_this().lock();
+  return parent_.lock();
+}
+
+void Node::adoptPart(Node& part, bool widgetInside) {
+  part.partOf_ = this;
+  part.layout_.parent = this;
+  if (QWidget* shown = part.widget(); widgetInside && shown != nullptr && widget_ != nullptr) {
+    shown->setParent(widget_);
+    shown->show();
+  }
+  // Taken in later than the node's making, it reaches the scene and its style.
+  part.setSceneTree(getScene());
+  part.styleChanged();
+}
+
+void Node::releasePart(Node& part) noexcept {
+  if (part.partOf_ != this) return;
+  part.partOf_ = nullptr;
+  part.layout_.parent = nullptr;
+  if (QWidget* shown = part.widget(); shown != nullptr && shown->parentWidget() == widget_) shown->setParent(nullptr);
+}
 
 std::shared_ptr<ReferenceProperty<Node>> Node::parentProperty() {
   return sharedObservable(shared_from_this(), parentProperty_);
@@ -132,7 +154,7 @@ void Node::setSceneTree(const std::shared_ptr<Scene>& scene) {
 
 void Node::releaseChild(const std::shared_ptr<Node>&) {}
 
-std::shared_ptr<const css::StyleNode> Node::parent() const { return parent_.lock(); }
+std::shared_ptr<const css::StyleNode> Node::parent() const { return getParent(); }
 
 void Node::setId(std::string id) {
   if (id == id_) return;
@@ -235,7 +257,7 @@ void Pane::releaseChild(const std::shared_ptr<Node>& child) { children_.remove(c
 Pane::~Pane() {
   // Children that outlive the pane keep their widgets.
   for (const std::shared_ptr<Node>& child : children_) {
-    child->setParentNode(nullptr);
+    child->orphan();
     if (QWidget* widget = child->widget()) widget->setParent(nullptr);
   }
 }

@@ -2,8 +2,12 @@
 // The scene graph: facade nodes, each owning one QWidget. Nodes are shared;
 // the widget goes when the node does (deleted through the event loop, never
 // while Qt may still deliver to it). A node has at most one parent: a pane
-// (pane.hpp) or a scroll pane (scroll_pane.hpp), which takes it from the
-// parent it had.
+// (pane.hpp), a scroll pane (scroll_pane.hpp), a split pane or a labeled
+// control (as its graphic), which takes it from the parent it had; or it is
+// a part of the control that made it (a tab pane's header, a separator's
+// line), for good. Its parent and its scene are properties that tell of
+// each move; a node also carries a property map (observable_map.hpp) where
+// code keeps what it remembers about the node.
 //
 // Style: a node answers what the style engine asks (its type, id, style
 // classes, pseudo classes, parent, inline style). Pseudo classes come from
@@ -221,6 +225,15 @@ class Node : public css::StyleNode,
   // made with makeWidget.
   Node(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::string> styleClasses = {});
   void styleChanged();
+  // Takes `part` in as a part of this node, for good: made with the node
+  // and kept by it (a field), it is in the node as a child is, its widget in
+  // the node's, from the node's constructor on. The node lists it among its
+  // childNodes and lets go of it with releasePart before the node goes.
+  // Without `widgetInside` the part's widget stays apart (the node draws the
+  // part itself, from its style).
+  void adoptPart(Node& part, bool widgetInside = true);
+  void releasePart(Node& part) noexcept;
+
   // A new widget for a node, made only on the UI thread.
   template <class W>
   static std::unique_ptr<W> makeWidget() {
@@ -235,7 +248,6 @@ class Node : public css::StyleNode,
   friend class ScrollPane;
   friend class SplitPane;
   friend class StyleSurface;
-  friend class TabPane;
   class EventStates;
 
   // The widget's hints as last read. They hold until the node's real
@@ -281,6 +293,10 @@ class Node : public css::StyleNode,
   // may have changed: they are read again.
   void hintsChanged(bool children);
   void setParentNode(const std::shared_ptr<Node>& parent);
+  // The parent goes (its destructor lets go of the node), telling no one:
+  // nothing may run on a parent in its destructor, and it was out of every
+  // scene already (a scene keeps its root, and the root its tree).
+  void orphan() noexcept;
   // The node and everything under it are now in `scene`.
   void setSceneTree(const std::shared_ptr<Scene>& scene);
   const Hints& hints() const;
@@ -306,6 +322,8 @@ class Node : public css::StyleNode,
   QPointer<QObject> stateFilter_;   // the widget's child: goes with it
   QPointer<StyleSurface> surface_;  // the widget's child too
   std::weak_ptr<Node> parent_;
+  // The node this one is a part of (adoptPart), which outlives the link.
+  Node* partOf_ = nullptr;
   ReferenceProperty<Node> parentProperty_;
   ReferenceProperty<Scene> scene_;
   // The scene the node is the root of.

@@ -145,8 +145,9 @@ namespace vesk::ui::toolkit {
 // A read-only property whose value is an object the property does not keep
 // alive: a node's parent and scene, a scene's window (each of which holds
 // the node or scene that refers to it). It reads null once the object is
-// gone. Its owner sets it; a change tells the change listeners (with the old
-// and the new object), then the invalidation listeners.
+// gone, which tells no one: an object's going runs nobody's code. Its owner
+// sets it; a change tells the change listeners (with the old and the new
+// object), then the invalidation listeners.
 template <class T>
 class ReferenceProperty final : public Observable {
  public:
@@ -182,15 +183,25 @@ class ReferenceProperty final : public Observable {
   }
 
   // For the owner: refers to `value` and tells the listeners, unless it
-  // refers to that already. Once the object referred to is gone, referring
-  // to nothing is a change, told with a null old object.
+  // refers to that already. Once the object referred to is gone, the
+  // property reads null, and referring to nothing is no change.
   void set(const std::shared_ptr<T>& value) {
     if (refersTo(value)) return;
     std::shared_ptr<T> old = value_.lock();
+    if (!old && !value) {
+      forget();
+      return;
+    }
     value_ = value;
     raw_ = value.get();
     tellListeners(changeListeners_, [&](ChangeListener& listener) { listener.changed(*this, old, value); });
     fireInvalidated();
+  }
+
+  // For the owner: refers to nothing, telling no one.
+  void forget() noexcept {
+    value_.reset();
+    raw_ = nullptr;
   }
 
   using Observable::addListener;

@@ -7,6 +7,7 @@
 #include "ui/toolkit/user_agent_sheet.hpp"
 
 namespace vesk::ui::toolkit {
+
 std::shared_ptr<Scene> Scene::create(std::shared_ptr<Node> root, double width, double height, StylesheetLoader loader) {
   std::shared_ptr<Scene> scene(new Scene(std::move(root), width, height, std::move(loader)), UiDeleter());
   scene->root_->rootOf_ = scene;
@@ -31,11 +32,8 @@ Scene::Scene(std::shared_ptr<Node> root, double width, double height, Stylesheet
 }
 
 Scene::~Scene() {
-  // The tree leaves the scene (its nodes already read none).
-  if (root_->rootOf_.lock() == nullptr) {
-    root_->rootOf_.reset();
-    if (!root_->getParent()) root_->setSceneTree(nullptr);
-  }
+  // The tree's nodes read no scene from now on, which tells no one.
+  if (root_->rootOf_.lock() == nullptr) root_->rootOf_.reset();
   root_->setStyleListener(nullptr);
   root_->setLayoutRootListener(nullptr);
   releaseQt();

@@ -60,7 +60,7 @@ ScrollPane::~ScrollPane() {
   if (QWidget* widget = this->widget()) static_cast<ScrollArea*>(widget)->contentChanged = nullptr;
   // Content that outlives the scroll pane keeps its widget.
   if (const std::shared_ptr<Node>& content = content_[0]) {
-    content->setParentNode(nullptr);
+    content->orphan();
     if (widget() != nullptr) area().takeWidget();
     if (QWidget* widget = content->widget()) widget->setParent(nullptr);
   }

@@ -1,7 +1,10 @@
 #include "ui/toolkit/split_pane.hpp"
 
+#include <QEvent>
 #include <QList>
 #include <QObject>
+#include <QPainter>
+#include <QSplitterHandle>
 
 #include <algorithm>
 #include <cmath>
@@ -9,15 +12,88 @@
 #include <utility>
 
 #include "runtime/core/base/failure.hpp"
+#include "ui/toolkit/region_painter.hpp"
 
 namespace vesk::ui::toolkit {
 
+// A divider part: its new style reaches the splitter's handles.
+class SplitPane::Divider final : public StackPane {
+ public:
+  explicit Divider(SplitPane& pane) : pane_(&pane) { getStyleClass().add("split-pane-divider"); }
+  void release() noexcept { pane_ = nullptr; }
+  void applyStyle(const css::ComputedStyle& style) override {
+    StackPane::applyStyle(style);
+    if (pane_ != nullptr) pane_->showDividers();
+  }
+
+ private:
+  SplitPane* pane_;
+};
+
+// A handle of the splitter, drawn as the divider part of its gap says.
+class SplitPane::Handle final : public QSplitterHandle {
+ public:
+  Handle(Qt::Orientation orientation, QSplitter* parent, SplitPane* pane)
+      : QSplitterHandle(orientation, parent), pane_(pane) {}
+  void release() noexcept { pane_ = nullptr; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    const std::shared_ptr<StackPane> divider = this->divider();
+    if (!divider || !divider->paintedStyle().backgroundColor) {
+      QSplitterHandle::paintEvent(event);
+      return;
+    }
+    QPainter painter(this);
+    RegionPainter::paintBox(painter, QRectF(rect()), divider->paintedStyle());
+  }
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+      if (const std::shared_ptr<StackPane> divider = this->divider()) {
+        divider->pseudoClassStateChanged("hover", event->type() == QEvent::Enter);
+      }
+    }
+    return QSplitterHandle::event(event);
+  }
+
+ private:
+  // Handle i stands before item i; the first one is never shown.
+  std::shared_ptr<StackPane> divider() const {
+    if (pane_ == nullptr || splitter() == nullptr) return nullptr;
+    const int index = splitter()->indexOf(const_cast<Handle*>(this)) - 1;
+    if (index < 0 || static_cast<std::size_t>(index) >= pane_->dividers_.size()) return nullptr;
+    return pane_->dividers_[static_cast<std::size_t>(index)];
+  }
+
+  SplitPane* pane_;
+};
+
+class SplitPane::Splitter final : public QSplitter {
+ public:
+  explicit Splitter(SplitPane* pane) : pane_(pane) {}
+  void release() noexcept {
+    pane_ = nullptr;
+    for (int i = 0; i < count(); ++i) {
+      if (auto* shown = dynamic_cast<Handle*>(handle(i))) shown->release();
+    }
+  }
+
+ protected:
+  QSplitterHandle* createHandle() override { return new Handle(orientation(), this, pane_); }
+
+ private:
+  SplitPane* pane_;
+};
+
 std::shared_ptr<SplitPane> SplitPane::create() { return std::shared_ptr<SplitPane>(new SplitPane(), UiDeleter()); }
 
-SplitPane::SplitPane() : Control("SplitPane", makeWidget<QSplitter>(), {"split-pane"}), items_(rules()) {
+SplitPane::SplitPane()
+    : Control("SplitPane", (requireUiThread(), std::make_unique<Splitter>(this)), {"split-pane"}), items_(rules()) {
   splitter()->setOrientation(Qt::Horizontal);
   splitter()->setChildrenCollapsible(false);
+  pseudoClassStateChanged("horizontal", true);
   items_.addChangeListener([this](const ObservableList<std::shared_ptr<Node>>::Change&) {
+    syncDividers();
     // The splitter follows the list's order.
     QSplitter* shown = splitter();
     if (shown != nullptr) {
@@ -33,9 +109,14 @@ SplitPane::SplitPane() : Control("SplitPane", makeWidget<QSplitter>(), {"split-p
 }
 
 SplitPane::~SplitPane() {
+  if (auto* shown = dynamic_cast<Splitter*>(widget())) shown->release();
+  for (const std::shared_ptr<StackPane>& divider : dividers_) {
+    static_cast<Divider&>(*divider).release();
+    releasePart(*divider);
+  }
   // Items that outlive the split pane keep their widgets.
   for (const std::shared_ptr<Node>& item : items_) {
-    item->setParentNode(nullptr);
+    item->orphan();
     if (QWidget* itemWidget = item->widget()) itemWidget->setParent(nullptr);
   }
 }
@@ -87,7 +168,38 @@ void SplitPane::setOrientation(Orientation orientation) {
   if (QSplitter* shown = splitter(); shown != nullptr) {
     shown->setOrientation(orientation == Orientation::HORIZONTAL ? Qt::Horizontal : Qt::Vertical);
   }
+  pseudoClassStateChanged("horizontal", orientation == Orientation::HORIZONTAL);
+  pseudoClassStateChanged("vertical", orientation == Orientation::VERTICAL);
   requestLayout();
+}
+
+void SplitPane::syncDividers() {
+  const std::size_t wanted = items_.items().empty() ? 0 : items_.items().size() - 1;
+  while (dividers_.size() > wanted) {
+    static_cast<Divider&>(*dividers_.back()).release();
+    releasePart(*dividers_.back());
+    dividers_.pop_back();
+  }
+  while (dividers_.size() < wanted) {
+    auto divider = std::shared_ptr<Divider>(new Divider(*this), UiDeleter());
+    // The splitter's handle draws it: its widget stays out of the splitter.
+    adoptPart(*divider, false);
+    if (QWidget* shown = divider->widget()) shown->hide();
+    dividers_.push_back(divider);
+  }
+  children_.assign(items_.items().begin(), items_.items().end());
+  children_.insert(children_.end(), dividers_.begin(), dividers_.end());
+}
+
+void SplitPane::showDividers() {
+  QSplitter* shown = splitter();
+  if (shown == nullptr || dividers_.empty()) return;
+  // The padding along the split is the divider's thickness.
+  const Insets insets = dividers_.front()->getInsets();
+  const double along =
+      orientation_ == Orientation::HORIZONTAL ? insets.left + insets.right : insets.top + insets.bottom;
+  if (along > 0) shown->setHandleWidth(static_cast<int>(std::lround(along)));
+  for (int i = 0; i < shown->count(); ++i) shown->handle(i)->update();
 }
 
 std::vector<double> SplitPane::getDividerPositions() const {

@@ -8,7 +8,13 @@
 // layout pass reads their bounds back. A divider's position is a fraction
 // of the split pane's extent, from 0 at the start to 1 at the end; positions
 // set before the split pane has a size are applied once it has one. The
-// split pane fills whatever room its parent gives it. UI thread only.
+// split pane fills whatever room its parent gives it.
+//
+// Each divider is a part of the split pane with style class
+// "split-pane-divider" (":hover" while the pointer is on it), which draws
+// the divider from its style: its background, and its padding along the
+// split as the divider's thickness. The split pane has ":horizontal" or
+// ":vertical" with its orientation. UI thread only.
 
 #include <cstddef>
 #include <memory>
@@ -22,6 +28,7 @@
 #include "ui/toolkit/geometry.hpp"
 #include "ui/toolkit/node.hpp"
 #include "ui/toolkit/observable_list.hpp"
+#include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/region.hpp"
 
 namespace vesk::ui::toolkit {
@@ -43,7 +50,10 @@ class SplitPane : public Control {
   void setDividerPositions(std::vector<double> positions);
   void setDividerPosition(std::size_t divider, double position);
 
-  std::span<const std::shared_ptr<Node>> childNodes() const override { return items_.items(); }
+  // The items, then the dividers.
+  std::span<const std::shared_ptr<Node>> childNodes() const override { return children_; }
+  // One divider between each two items.
+  std::span<const std::shared_ptr<StackPane>> getDividers() const noexcept { return dividers_; }
   std::optional<Orientation> getContentBias() const override { return std::nullopt; }
 
  protected:
@@ -61,12 +71,21 @@ class SplitPane : public Control {
  private:
   ObservableList<std::shared_ptr<Node>>::Rules rules();
   void releaseChild(const std::shared_ptr<Node>& child) override;
+  class Splitter;
+  class Handle;
+  class Divider;
   QSplitter* splitter() const { return static_cast<QSplitter*>(widget()); }
+  // As many dividers as gaps between the items.
+  void syncDividers();
+  // The dividers' style reached the splitter's handles.
+  void showDividers();
   // Sums the items along the split, with the dividers, or takes the largest across it.
   double measure(bool alongSplit, double (Node::*size)(double) const) const;
   void applyPositions();
 
   ObservableList<std::shared_ptr<Node>> items_;
+  std::vector<std::shared_ptr<StackPane>> dividers_;
+  std::vector<std::shared_ptr<Node>> children_;
   Orientation orientation_ = Orientation::HORIZONTAL;
   std::vector<double> pending_;  // positions waiting for a size to apply to
   SignalReceiver receiver_{*this};

@@ -82,10 +82,8 @@ Stage::Stage() {
   });
 }
 
-Stage::~Stage() {
-  if (scene_) scene_->window_.set(nullptr);
-  dropWidget(false);
-}
+// The scene reads no window from now on, which tells no one.
+Stage::~Stage() { dropWidget(false); }
 
 void Stage::releaseQt() noexcept { dropWidget(true); }
 

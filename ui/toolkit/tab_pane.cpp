@@ -79,7 +79,7 @@ void SingleSelectionModel::select(const std::shared_ptr<Tab>& tab) {
 
 // ---- The pane.
 
-std::shared_ptr<TabPane> TabPane::create() { return make<TabPane>(); }
+std::shared_ptr<TabPane> TabPane::create() { return std::shared_ptr<TabPane>(new TabPane(), UiDeleter()); }
 
 TabPane::TabPane()
     : Control("TabPane", makeWidget<QWidget>(), {"tab-pane"}),
@@ -89,24 +89,14 @@ TabPane::TabPane()
       tabs_(rules()) {
   header_->getStyleClass().add("tab-header-area");
   content_->getStyleClass().add("tab-content-area");
+  adoptPart(*header_);
+  adoptPart(*content_);
   tabs_.addChangeListener([this](const ObservableList<std::shared_ptr<Tab>>::Change&) {
     const std::int32_t before = selection_.getSelectedIndex();
     rebuild();
     reselect(selected_, before);
   });
   selection_.selectedIndexProperty().addListener(InvalidationListener::of([this](Observable&) { showSelection(); }));
-}
-
-void TabPane::adoptParts() {
-  for (const std::shared_ptr<Node>& part : parts_) {
-    part->setParentNode(shared_from_this());
-    if (QWidget* shown = part->widget(); shown != nullptr && widget() != nullptr) {
-      shown->setParent(widget());
-      part->placeWidget();
-      shown->show();
-    }
-    part->styleChanged();
-  }
 }
 
 TabPane::~TabPane() {
@@ -117,10 +107,7 @@ TabPane::~TabPane() {
     }
   }
   // Parts that outlive the pane keep their widgets.
-  for (const std::shared_ptr<Node>& part : parts_) {
-    part->setParentNode(nullptr);
-    if (QWidget* shown = part->widget()) shown->setParent(nullptr);
-  }
+  for (const std::shared_ptr<Node>& part : parts_) releasePart(*part);
 }
 
 std::shared_ptr<SingleSelectionModel> TabPane::selectionModelHandle() {

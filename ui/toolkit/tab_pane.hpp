@@ -21,7 +21,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "ui/toolkit/host_classes.hpp"
@@ -29,7 +28,6 @@
 #include "ui/toolkit/observable_list.hpp"
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/region.hpp"
-#include "ui/toolkit/ui_owned.hpp"
 
 namespace vesk::ui::toolkit {
 
@@ -95,16 +93,6 @@ class TabPane : public Control {
   static std::shared_ptr<TabPane> create();
   ~TabPane() override;
 
-  // Makes a pane of class T (TabPane or a class derived from it, with a
-  // constructor that `args` reach), which takes in its parts: every tab
-  // pane is made through it.
-  template <class T, class... Args>
-  static std::shared_ptr<T> make(Args&&... args) {
-    std::shared_ptr<T> pane(new T(std::forward<Args>(args)...), UiDeleter());
-    pane->adoptParts();
-    return pane;
-  }
-
   // The tabs in header order. Null tabs, a tab twice, and a tab of another
   // pane are refused.
   ObservableList<std::shared_ptr<Tab>>& getTabs() noexcept { return tabs_; }
@@ -151,7 +139,6 @@ class TabPane : public Control {
   // Tabs, headers and pages show the selected index.
   void showSelection();
   double headerHeight(double width) const;
-  void adoptParts();
 
   std::shared_ptr<HBox> header_;
   std::shared_ptr<StackPane> content_;

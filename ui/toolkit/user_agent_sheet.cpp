@@ -68,6 +68,22 @@ constexpr std::string_view kSheet = R"css(
   -fx-text-fill: -fx-text-background-color;
 }
 
+.separator .line {
+  -fx-border-color: -fx-text-box-border;
+  -fx-border-width: 1 0 0 0;
+}
+.separator:vertical .line {
+  -fx-border-width: 0 0 0 1;
+}
+
+.split-pane > .split-pane-divider {
+  -fx-background-color: -fx-text-box-border;
+  -fx-padding: 0 2;
+}
+.split-pane:vertical > .split-pane-divider {
+  -fx-padding: 2 0;
+}
+
 .button:disabled, .toggle-button:disabled, .menu-button:disabled, .text-input:disabled, .label:disabled,
 .check-box:disabled, .radio-button:disabled {
   -fx-opacity: 0.4;

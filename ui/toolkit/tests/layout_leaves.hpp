@@ -1,6 +1,6 @@
 #pragma once
 // Leaf controls for layout tests: one with fixed size hints, one over a
-// wrapping label.
+// wrapping label; and a node's layout bounds as one comparable value.
 
 #include <QLabel>
 #include <QSize>
@@ -8,10 +8,22 @@
 #include <QWidget>
 
 #include <memory>
+#include <ostream>
 
 #include "ui/toolkit/region.hpp"
 
 namespace vesk::ui::toolkit::testing {
+
+struct Bounds {
+  double x, y, w, h;
+  bool operator==(const Bounds&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const Bounds& b) {
+  return out << "(" << b.x << ", " << b.y << ") " << b.w << " x " << b.h;
+}
+inline Bounds boundsOf(const Node& node) {
+  return {node.getLayoutX(), node.getLayoutY(), node.getWidth(), node.getHeight()};
+}
 
 class HintWidget final : public QWidget {
  public:

@@ -13,7 +13,6 @@
 
 #include <limits>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,19 +25,12 @@
 namespace vesk::ui::toolkit {
 namespace {
 
+using testing::Bounds;
+using testing::boundsOf;
 using testing::Leaf;
 using LayoutTest = testing::OffscreenToolkit;
 
 constexpr double kLargest = std::numeric_limits<double>::max();
-
-struct Bounds {
-  double x, y, w, h;
-  bool operator==(const Bounds&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Bounds& b) {
-  return out << "(" << b.x << ", " << b.y << ") " << b.w << " x " << b.h;
-}
-Bounds boundsOf(const Node& node) { return {node.getLayoutX(), node.getLayoutY(), node.getWidth(), node.getHeight()}; }
 
 void layOut(Node& root, double width, double height) {
   root.resizeRelocate(0, 0, width, height);

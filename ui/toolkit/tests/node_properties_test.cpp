@@ -131,12 +131,15 @@ TEST_F(NodePropertiesTest, ParentAndSceneFollowTheNodeAndEverythingUnderIt) {
     EXPECT_EQ(text->getScene(), nullptr);
     EXPECT_EQ(text->getParent(), card);
 
-    // The scene going takes its tree out of it.
+    // The scene going takes its tree out of it, telling no one; leaving a
+    // parent then is no change of scene.
     left->getChildren().add(card);
     told.clear();
     scene.reset();
-    EXPECT_EQ(told, (std::vector<std::string>{"card:none>none", "text:none>none"}));
     EXPECT_EQ(left->getScene(), nullptr);
+    EXPECT_EQ(text->getScene(), nullptr);
+    left->getChildren().clear();
+    EXPECT_EQ(told, std::vector<std::string>{"parent:left>none"});
   });
 }
 
@@ -153,8 +156,8 @@ TEST_F(NodePropertiesTest, TheSceneKnowsTheWindowThatShowsIt) {
     stage->setScene(nullptr);
     EXPECT_EQ(scene->getWindow(), nullptr);
     stage->setScene(scene);
-    stage.reset();
-    EXPECT_EQ(told, (std::vector<std::string>{"window", "none", "window", "none"}));
+    stage.reset();  // telling no one
+    EXPECT_EQ(told, (std::vector<std::string>{"window", "none", "window"}));
     EXPECT_EQ(scene->getWindow(), nullptr);
   });
 }

@@ -123,6 +123,22 @@ TEST(ObservableListTest, TheOwnersRulesRefuseBeforeAndFollowAfterEachChange) {
   children.set(1, "w");
   children.clear();
   EXPECT_EQ(followed, (std::vector<std::string>{"+x", "+y", "-x", "+x", "-y", "+w", "-x", "-w"}));
+
+  // A whole new list: one change, and the rules follow only what left or came.
+  children.addAll({"a", "b", "c"});
+  followed.clear();
+  std::vector<std::string> changes;
+  children.addChangeListener([&](const List::Change& change) {
+    changes.push_back(std::to_string(change.from) + "-" + std::to_string(change.to) + " of " +
+                      std::to_string(change.removed.size()));
+  });
+  children.setAll({"c", "a", "d"});
+  EXPECT_EQ(followed, (std::vector<std::string>{"-b", "+d"}));
+  EXPECT_EQ(children.items(), (std::vector<std::string>{"c", "a", "d"}));
+  children.setAll({"c", "a", "d"});  // the same list: nothing
+  EXPECT_NE(core::failureOf([&] { children.setAll({"e", "e"}); }), nullptr);
+  EXPECT_EQ(children.items(), (std::vector<std::string>{"c", "a", "d"}));  // a refused list changes nothing
+  EXPECT_EQ(changes, std::vector<std::string>{"0-3 of 3"});
 }
 
 TEST(ObservableListTest, AChangeListenerThatDestroysTheListEndsTheNotification) {

@@ -1,6 +1,7 @@
 // The layout values a style sets: a region's and a control's sizes, a box's
 // spacing and alignment, a stack's alignment, each over what code set and
-// given back to code once the style drops it; and the cursor over a node.
+// given back to code once the style drops it, a tab header the style
+// collapses; and the cursor over a node.
 
 #include <gtest/gtest.h>
 
@@ -10,30 +11,23 @@
 #include <QWidget>
 
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include "ui/toolkit/geometry.hpp"
 #include "ui/toolkit/labeled.hpp"
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/scene.hpp"
+#include "ui/toolkit/tab_pane.hpp"
 #include "ui/toolkit/testing/offscreen_toolkit.hpp"
 #include "ui/toolkit/tests/layout_leaves.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {
 
+using testing::Bounds;
+using testing::boundsOf;
 using testing::Leaf;
 using StyleLayoutTest = testing::OffscreenToolkit;
-
-struct Placed {
-  double x, y, w, h;
-  bool operator==(const Placed&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Placed& b) {
-  return out << "(" << b.x << ", " << b.y << ") " << b.w << " x " << b.h;
-}
-Placed placedOf(const Node& node) { return {node.getLayoutX(), node.getLayoutY(), node.getWidth(), node.getHeight()}; }
 
 std::string sheetAddress(const std::string& css) {
   return "data:text/css," + QUrl::toPercentEncoding(QString::fromStdString(css)).toStdString();
@@ -68,8 +62,8 @@ TEST_F(StyleLayoutTest, StyleSizesWinOverCodeUntilTheStyleDropsThem) {
     EXPECT_EQ(region->getMaxWidth(), 50);
     EXPECT_EQ(region->getMinHeight(), 0);
     // The column fills its width up to the region's maximum, and keeps the control at its fixed height.
-    EXPECT_EQ(placedOf(*region), (Placed{0, 0, 50, 12}));
-    EXPECT_EQ(placedOf(*control), (Placed{0, 12, 100, 32}));
+    EXPECT_EQ(boundsOf(*region), (Bounds{0, 0, 50, 12}));
+    EXPECT_EQ(boundsOf(*control), (Bounds{0, 12, 100, 32}));
 
     // Code's write holds only once the style no longer sets the size.
     region->setPrefWidth(120);
@@ -83,7 +77,7 @@ TEST_F(StyleLayoutTest, StyleSizesWinOverCodeUntilTheStyleDropsThem) {
     styleAndLayOut(*scene);
     EXPECT_EQ(region->getPrefWidth(), 120);
     EXPECT_EQ(region->getMaxWidth(), Region::USE_COMPUTED_SIZE);
-    EXPECT_EQ(placedOf(*region), (Placed{0, 0, 300, 0}));
+    EXPECT_EQ(boundsOf(*region), (Bounds{0, 0, 300, 0}));
   });
 }
 
@@ -111,9 +105,9 @@ TEST_F(StyleLayoutTest, ABoxTakesItsSpacingAndAlignmentAndAStackItsAlignmentFrom
     EXPECT_EQ(row->getSpacing(), 8);
     EXPECT_EQ(row->getAlignment(), Pos::CENTER_RIGHT);
     // 40 + 8 + 60 = 108 at the right of 300; each child centred in the row's 50.
-    EXPECT_EQ(placedOf(*a), (Placed{192, 20, 40, 10}));
-    EXPECT_EQ(placedOf(*b), (Placed{240, 15, 60, 20}));
-    EXPECT_EQ(placedOf(*c), (Placed{0, 70, 30, 30}));
+    EXPECT_EQ(boundsOf(*a), (Bounds{192, 20, 40, 10}));
+    EXPECT_EQ(boundsOf(*b), (Bounds{240, 15, 60, 20}));
+    EXPECT_EQ(boundsOf(*c), (Bounds{0, 70, 30, 30}));
 
     // Values of the wrong kind leave code's in force.
     row->getStyleClass().set(0, "negative");
@@ -121,8 +115,32 @@ TEST_F(StyleLayoutTest, ABoxTakesItsSpacingAndAlignmentAndAStackItsAlignmentFrom
     styleAndLayOut(*scene);
     EXPECT_EQ(row->getSpacing(), 2);
     EXPECT_EQ(row->getAlignment(), Pos::TOP_LEFT);
-    EXPECT_EQ(placedOf(*b), (Placed{42, 0, 60, 20}));
-    EXPECT_EQ(placedOf(*c), (Placed{135, 35, 30, 30}));
+    EXPECT_EQ(boundsOf(*b), (Bounds{42, 0, 60, 20}));
+    EXPECT_EQ(boundsOf(*c), (Bounds{135, 35, 30, 30}));
+  });
+}
+
+// The kit's rule for a headerless tab pane, from a parent's sheet, through a
+// child combinator: the header takes no room, and the pages all of it.
+TEST_F(StyleLayoutTest, AHeaderlessTabPaneGetsAHeaderOfHeightZeroFromTheStyle) {
+  onUi([] {
+    auto root = StackPane::create();
+    auto frame = StackPane::create();
+    auto tabs = TabPane::create();
+    tabs->getTabs().addAll({Tab::create("One", Pane::create()), Tab::create("Two", Pane::create())});
+    frame->getChildren().add(tabs);
+    root->getChildren().add(frame);
+    auto scene = Scene::create(root, 400, 300);
+    frame->getStylesheets().add(sheetAddress(
+        ".vesk-tabs-headerless > .tab-header-area { -fx-min-height: 0; -fx-pref-height: 0; -fx-max-height: 0;"
+        " -fx-padding: 0 }"));
+    styleAndLayOut(*scene);
+    EXPECT_GT(tabs->headerArea()->getHeight(), 0);
+
+    tabs->getStyleClass().add("vesk-tabs-headerless");
+    styleAndLayOut(*scene);
+    EXPECT_EQ(tabs->headerArea()->getHeight(), 0);
+    EXPECT_EQ(boundsOf(*tabs->contentArea()), (Bounds{0, 0, 400, 300}));
   });
 }
 

@@ -1,8 +1,7 @@
 #include "ui/desktop/kit/component/avatar.hpp"
 
-#include <QPainter>
-#include <QPainterPath>
-#include <QWidget>
+#include <QRectF>
+#include <QSizeF>
 
 #include <algorithm>
 #include <utility>
@@ -11,48 +10,6 @@
 #include "ui/toolkit/ui_owned.hpp"
 
 namespace vesk::ui::desktop::kit {
-
-// ---- Portrait.
-
-class Portrait::Widget final : public QWidget {
- public:
-  explicit Widget(Portrait* portrait) : portrait_(portrait) {}
-  void release() noexcept { portrait_ = nullptr; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (portrait_ == nullptr || !portrait_->pattern_ || portrait_->image_.isNull()) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath circle;
-    circle.addEllipse(QRectF(0, 0, kDiameter, kDiameter));
-    painter.setClipPath(circle);
-    painter.drawImage(*portrait_->pattern_, portrait_->image_);
-  }
-
- private:
-  Portrait* portrait_;
-};
-
-std::shared_ptr<Portrait> Portrait::create() { return std::shared_ptr<Portrait>(new Portrait(), toolkit::UiDeleter()); }
-
-Portrait::Portrait() : Region("Circle", (toolkit::requireUiThread(), std::make_unique<Widget>(this))) {}
-
-Portrait::~Portrait() {
-  if (widget() != nullptr) static_cast<Widget*>(widget())->release();
-}
-
-QRectF Portrait::coverOf(double width, double height) {
-  const double scale = kDiameter / std::min(width, height);
-  return {(kDiameter - width * scale) / 2, (kDiameter - height * scale) / 2, width * scale, height * scale};
-}
-
-void Portrait::fill(QImage image) {
-  image_ = std::move(image);
-  pattern_ = image_.isNull() ? std::nullopt : std::optional<QRectF>(coverOf(image_.width(), image_.height()));
-  if (widget() != nullptr) widget()->update();
-}
 
 // ---- Avatar.
 
@@ -64,7 +21,8 @@ std::shared_ptr<Avatar> Avatar::create(const std::string& text) {
   return avatar;
 }
 
-Avatar::Avatar(const std::string& text) : initials_(toolkit::Label::create(text)), portrait_(Portrait::create()) {
+Avatar::Avatar(const std::string& text)
+    : initials_(toolkit::Label::create(text)), portrait_(toolkit::Circle::create(18, 18, 18)) {
   getStyleClass().add("vesk-avatar");
 }
 
@@ -93,9 +51,11 @@ void Avatar::updatePortrait() {
   const bool ready = picture_ && !picture_->isError() && picture_->getProgress() >= 1.0 && picture_->getWidth() > 0 &&
                      picture_->getHeight() > 0;
   if (ready) {
-    portrait_->fill(picture_->image());
+    const QImage& image = picture_->image();
+    portrait_->setFill(std::make_shared<const toolkit::ImagePattern>(
+        image, toolkit::ImagePattern::covering(QSizeF(image.size()), QRectF(0, 0, 36, 36))));
   } else {
-    portrait_->clear();
+    portrait_->setFill(nullptr);
   }
   // The toolkit's nodes have no visibility of their own: the one that shows
   // is the one among the children.

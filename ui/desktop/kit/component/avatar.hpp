@@ -8,9 +8,6 @@
 // call; it holds the picture, the picture only a weak way back. UI thread
 // only.
 
-#include <QImage>
-#include <QRectF>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,42 +15,9 @@
 #include "ui/desktop/kit/component/picture.hpp"
 #include "ui/toolkit/label.hpp"
 #include "ui/toolkit/pane.hpp"
-#include "ui/toolkit/region.hpp"
+#include "ui/toolkit/shapes.hpp"
 
 namespace vesk::ui::desktop::kit {
-
-// The avatar's portrait: a circle of radius 18 filled with a picture placed
-// at `pattern` (in the circle's own coordinates), nothing without one.
-class Portrait final : public ui::toolkit::Region {
- public:
-  static constexpr double kDiameter = 36.0;
-
-  static std::shared_ptr<Portrait> create();
-  ~Portrait() override;
-
-  // The placement that covers the circle with a w by h picture.
-  static QRectF coverOf(double width, double height);
-
-  void fill(QImage image);
-  void clear() { fill(QImage()); }
-  const QImage& image() const noexcept { return image_; }
-  const std::optional<QRectF>& pattern() const noexcept { return pattern_; }
-
- protected:
-  double computePrefWidth(double) const override { return kDiameter; }
-  double computePrefHeight(double) const override { return kDiameter; }
-  double computeMinWidth(double) const override { return kDiameter; }
-  double computeMinHeight(double) const override { return kDiameter; }
-  double computeMaxWidth(double) const override { return kDiameter; }
-  double computeMaxHeight(double) const override { return kDiameter; }
-
- private:
-  class Widget;
-  Portrait();
-
-  QImage image_;
-  std::optional<QRectF> pattern_;
-};
 
 class Avatar final : public ui::toolkit::StackPane {
  public:
@@ -71,7 +35,8 @@ class Avatar final : public ui::toolkit::StackPane {
   const std::shared_ptr<Picture>& getImage() const noexcept { return picture_; }
 
   const std::shared_ptr<ui::toolkit::Label>& initials() const noexcept { return initials_; }
-  const std::shared_ptr<Portrait>& portrait() const noexcept { return portrait_; }
+  // A circle of radius 18 at (18, 18), filled with the picture once ready.
+  const std::shared_ptr<ui::toolkit::Circle>& portrait() const noexcept { return portrait_; }
   // Whether the portrait shows (else the initials do).
   bool showsPortrait() const;
 
@@ -81,7 +46,7 @@ class Avatar final : public ui::toolkit::StackPane {
   void updatePortrait();
 
   std::shared_ptr<ui::toolkit::Label> initials_;
-  std::shared_ptr<Portrait> portrait_;
+  std::shared_ptr<ui::toolkit::Circle> portrait_;
   std::shared_ptr<Picture> picture_;
   std::shared_ptr<ui::toolkit::InvalidationListener> progressListener_;
 };

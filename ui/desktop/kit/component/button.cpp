@@ -71,12 +71,14 @@ void Button::wire() {
     if (auto button = weak.lock()) button->tooltip_->setText(button->getText());
   });
   textProperty().addListener(textListener_);
-  // Press feedback: 97 % while armed.
+  // Press feedback: 97 % while armed, through the kit's motion (at once
+  // where motion is off or the button is in no scene).
+  motion_ = std::make_unique<Motion>(shared_from_this());
   armedListener_ = toolkit::InvalidationListener::of([weak](toolkit::Observable&) {
     if (auto button = weak.lock()) {
       const double scale = button->isArmed() ? 0.97 : 1.0;
-      button->setScaleX(scale);
-      button->setScaleY(scale);
+      button->motion_->animate(Motion::SHORT, {toolkit::KeyValue(button->scaleXProperty(), scale, Motion::ease()),
+                                               toolkit::KeyValue(button->scaleYProperty(), scale, Motion::ease())});
     }
   });
   armedProperty().addListener(armedListener_);
@@ -131,6 +133,6 @@ void Button::fire() {
   toolkit::Button::fire();
 }
 
-void Button::close() {}
+void Button::close() { motion_->close(); }
 
 }  // namespace vesk::ui::desktop::kit

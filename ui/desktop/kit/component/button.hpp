@@ -20,6 +20,7 @@
 #include <string>
 
 #include "runtime/interpreter/execution/resources.hpp"
+#include "ui/desktop/kit/component/motion.hpp"
 #include "ui/toolkit/indicators.hpp"
 #include "ui/toolkit/labeled.hpp"
 #include "ui/toolkit/observable.hpp"
@@ -67,7 +68,7 @@ class Button : public ui::toolkit::Button, public interpreter::HostResource {
 
   // The action, unless loading.
   void fire() override;
-  // Stops the press animation. Idempotent.
+  // Closes the motion, which stops a running press animation. Idempotent.
   void close() override;
 
   const std::shared_ptr<Icon>& icon() const noexcept { return icon_; }
@@ -86,6 +87,7 @@ class Button : public ui::toolkit::Button, public interpreter::HostResource {
   std::shared_ptr<Icon> icon_;
   std::shared_ptr<ui::toolkit::StackPane> holder_;
   std::shared_ptr<ui::toolkit::Tooltip> tooltip_;
+  std::unique_ptr<Motion> motion_;
   ui::toolkit::BooleanProperty loading_{false};
   int iconSize_ = kDefaultIconSize;
   std::shared_ptr<ui::toolkit::InvalidationListener> loadingListener_;

@@ -85,7 +85,7 @@ def main(argv):
     parser.add_argument("--self-test", action="store_true")
     parser.add_argument("--stamp")
     parser.add_argument("--exclude", action="append", default=[])
-    options = parser.parse_args(argv[1:])
+    options = parser.parse_intermixed_args(argv[1:])
     stamp = options.stamp
     excluded = {os.path.realpath(path) for path in options.exclude}
     if options.self_test:

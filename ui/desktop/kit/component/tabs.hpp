@@ -22,7 +22,6 @@ class Tabs final : public ui::toolkit::TabPane {
   void setHeaderVisible(bool visible);
 
  private:
-  friend class ui::toolkit::TabPane;
   Tabs();
 };
 

@@ -14,22 +14,15 @@
 
 #include "ui/desktop/kit/component/avatar.hpp"
 #include "ui/desktop/kit/component/display_adapter.hpp"
+#include "ui/desktop/kit/component/tests/pictures.hpp"
 #include "ui/toolkit/testing/offscreen_toolkit.hpp"
 
 namespace vesk::ui::desktop::kit {
 namespace {
 
-using AvatarTest = toolkit::testing::OffscreenToolkit;
+using AvatarTest = ui::toolkit::testing::OffscreenToolkit;
 
-std::string pngAddress(int width, int height) {
-  QImage image(width, height, QImage::Format_ARGB32);
-  image.fill(QColor("#3366cc"));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return "data:image/png;base64," + bytes.toBase64().toStdString();
-}
+std::string pngAddress(int width, int height) { return testing::dataAddress(testing::png(width, height)); }
 
 class AvatarLoading : public AvatarTest {
  protected:
@@ -75,8 +68,8 @@ TEST_F(AvatarLoading, ALoadedPictureCoversTheCircleCroppedOnItsLongerSide) {
   onUi([&] {
     ASSERT_TRUE(avatar->showsPortrait());
     EXPECT_EQ(avatar->getChildren().size(), 1);
-    ASSERT_TRUE(avatar->portrait()->pattern());
-    EXPECT_EQ(*avatar->portrait()->pattern(), QRectF(-18, 0, 72, 36));
+    ASSERT_TRUE(avatar->portrait()->getFill());
+    EXPECT_EQ(avatar->portrait()->getFill()->placement(), QRectF(-18, 0, 72, 36));
     // The same source again loads nothing; a blank one brings the initials back.
     const auto picture = avatar->getImage();
     const std::string same = *avatar->getProperties().get(Avatar::kSourceKey).getIf<std::string>();
@@ -101,12 +94,6 @@ TEST_F(AvatarLoading, RefusedOversizedAndBrokenPicturesKeepTheInitials) {
     });
     release(avatar);
   }
-}
-
-TEST(PortraitCover, CentresAndCropsEitherWay) {
-  EXPECT_EQ(Portrait::coverOf(100, 50), QRectF(-18, 0, 72, 36));
-  EXPECT_EQ(Portrait::coverOf(50, 100), QRectF(0, -18, 36, 72));
-  EXPECT_EQ(Portrait::coverOf(36, 36), QRectF(0, 0, 36, 36));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "runtime/platform/testing/http_test_server.hpp"
+#include "ui/desktop/kit/component/tests/pictures.hpp"
 
 namespace vesk::ui::desktop::kit {
 namespace {
@@ -22,17 +23,8 @@ using platform::testing::RecordedRequest;
 using platform::testing::TestHttpServer;
 using namespace std::chrono_literals;
 
-QByteArray png(int width, int height) {
-  QImage image(width, height, QImage::Format_ARGB32);
-  image.fill(QColor("#336699"));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
-
-std::string dataAddress(const QByteArray& bytes) { return "data:image/png;base64," + bytes.toBase64().toStdString(); }
+using testing::dataAddress;
+using testing::png;
 
 // Stands in for the UI thread: the actions a picture posts wait here until
 // the test runs them.
