@@ -9,7 +9,7 @@
 #include "ui/desktop/kit/component/app.hpp"
 #include "ui/desktop/kit/component/notice_host.hpp"
 #include "ui/desktop/kit/component/notices.hpp"
-#include "ui/desktop/kit/component/tests/app_fixture.hpp"
+#include "ui/desktop/kit/component/tests/app/app_fixture.hpp"
 #include "ui/toolkit/label.hpp"
 #include "ui/toolkit/labeled.hpp"
 #include "ui/toolkit/scene.hpp"

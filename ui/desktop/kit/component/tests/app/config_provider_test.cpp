@@ -10,7 +10,7 @@
 #include "ui/desktop/kit/component/app.hpp"
 #include "ui/desktop/kit/component/component_config.hpp"
 #include "ui/desktop/kit/component/config_provider.hpp"
-#include "ui/desktop/kit/component/tests/app_fixture.hpp"
+#include "ui/desktop/kit/component/tests/app/app_fixture.hpp"
 #include "ui/toolkit/scene.hpp"
 
 namespace vesk::ui::desktop::kit {
