@@ -42,6 +42,15 @@ SelectionLink::SelectionLink(std::shared_ptr<ui::toolkit::Node> node,
   observable_->addListener(listener_);
 }
 
+std::shared_ptr<SelectionLink> SelectionLink::create(std::shared_ptr<ui::toolkit::Node> node,
+                                                     std::shared_ptr<ui::toolkit::Observable> observable, Reader read,
+                                                     Setter setter, std::function<void()> release) {
+  Util::requireFxThread();
+  return std::shared_ptr<SelectionLink>(
+      new SelectionLink(std::move(node), std::move(observable), std::move(read), std::move(setter), std::move(release)),
+      ui::toolkit::UiDeleter());
+}
+
 SelectionLink::~SelectionLink() {
   if (!closed_ && observable_) observable_->removeListener(listener_);
 }

@@ -10,7 +10,9 @@
 // ValueLink (dev.vesklanguage.ui.component.ValueLink) over a writable
 // property. Values cross as host values. Both are closeable host resources.
 // UI thread only; off it every operation fails "JavaFX application thread
-// required".
+// required". A selection link made with create() may be let go on any
+// thread: it ends on the UI thread (ui_owned.hpp), where its listener leaves
+// the control's observable.
 
 #include <functional>
 #include <memory>
@@ -24,10 +26,11 @@
 #include "ui/toolkit/node.hpp"
 #include "ui/toolkit/observable.hpp"
 #include "ui/toolkit/text_input.hpp"
+#include "ui/toolkit/ui_owned.hpp"
 
 namespace vesk::ui::desktop::kit {
 
-class SelectionLink final : public interpreter::HostResource {
+class SelectionLink final : public interpreter::HostResource, public ui::toolkit::UiOwned {
  public:
   using HostValue = core::execution::HostValue;
   using Reader = std::function<HostValue()>;
@@ -39,6 +42,10 @@ class SelectionLink final : public interpreter::HostResource {
   // A null node or observable, or no reader, fails with a message-less
   // NullPointerFailure. The release runs once, when the link closes; none
   // does nothing.
+  static std::shared_ptr<SelectionLink> create(std::shared_ptr<ui::toolkit::Node> node,
+                                               std::shared_ptr<ui::toolkit::Observable> observable, Reader read,
+                                               Setter setter, std::function<void()> release = {});
+  // The same, for a link whose last holder lets go of it on the UI thread.
   SelectionLink(std::shared_ptr<ui::toolkit::Node> node, std::shared_ptr<ui::toolkit::Observable> observable,
                 Reader read, Setter setter, std::function<void()> release = {});
   ~SelectionLink() override;
@@ -50,7 +57,7 @@ class SelectionLink final : public interpreter::HostResource {
                                              std::shared_ptr<ui::toolkit::Property<T>> property, ToHost toHost,
                                              FromHost fromHost) {
     ui::toolkit::Property<T>* held = property.get();
-    return std::make_shared<SelectionLink>(
+    return create(
         std::move(node), std::move(property), [held, toHost] { return HostValue(toHost(held->get())); },
         [held, fromHost](const HostValue& value) { held->set(fromHost(value)); });
   }
@@ -70,6 +77,7 @@ class SelectionLink final : public interpreter::HostResource {
 
  private:
   void changed();
+  void releaseQt() noexcept override {}
 
   std::shared_ptr<ui::toolkit::Node> node_;
   std::shared_ptr<ui::toolkit::Observable> observable_;

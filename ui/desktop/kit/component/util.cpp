@@ -1,5 +1,6 @@
 #include "ui/desktop/kit/component/util.hpp"
 
+#include <utility>
 #include <vector>
 
 #include "runtime/core/base/failure.hpp"
@@ -40,10 +41,10 @@ void Util::closeNode(const std::shared_ptr<ui::toolkit::Node>& node) {
   if (closeable == nullptr) return;
   try {
     closeable->close();
-  } catch (const core::ErrorFailure&) {
-    throw;
-  } catch (const core::Failure&) {
-    throw core::RuntimeFailure("Component cleanup failed", core::currentFailure());
+  } catch (...) {
+    core::FailurePtr failure = core::currentFailure();
+    if (dynamic_cast<const core::ErrorFailure*>(failure.get()) != nullptr) failure->raise();
+    throw core::RuntimeFailure("Component cleanup failed", std::move(failure));
   }
 }
 

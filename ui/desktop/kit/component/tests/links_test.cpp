@@ -64,7 +64,7 @@ TEST_F(LinkTest, AClosedLinkRefusesUseAndReleasesOnce) {
     int released = 0;
     auto property = ui::toolkit::sharedObservable(box, box->selectedProperty());
     auto* held = property.get();
-    auto link = std::make_shared<SelectionLink>(
+    auto link = SelectionLink::create(
         box, property, [held] { return HostValue(held->get()); },
         [held](const HostValue& value) { held->set(value == HostValue(true)); }, [&] { ++released; });
     auto heard = std::make_shared<Heard>();
@@ -95,7 +95,7 @@ TEST_F(LinkTest, AFailingSetterKeepsTheNewCallbackAndStopsSynchronizing) {
     auto property = ui::toolkit::sharedObservable(box, box->selectedProperty());
     auto* held = property.get();
     bool fail = true;
-    auto link = std::make_shared<SelectionLink>(
+    auto link = SelectionLink::create(
         box, property, [held] { return HostValue(held->get()); },
         [&, held](const HostValue& value) {
           held->set(value == HostValue(true));
@@ -105,6 +105,24 @@ TEST_F(LinkTest, AFailingSetterKeepsTheNewCallbackAndStopsSynchronizing) {
     EXPECT_THROW(link->update(HostValue(true), heard), core::InvalidArgumentFailure);
     box->setSelected(false);
     EXPECT_EQ(heard->values, std::vector<std::string>{"false"});
+  });
+}
+
+TEST_F(LinkTest, ALinkLetGoOnAnotherThreadLeavesItsControlOnTheUiThread) {
+  std::shared_ptr<ui::toolkit::TextField> field;
+  std::shared_ptr<ValueLink> link;
+  auto heard = std::make_shared<Heard>();
+  onUi([&] {
+    field = ui::toolkit::TextField::create();
+    link = ValueLink::text(field);
+    link->update(HostValue("a"), heard);
+  });
+  link.reset();  // never closed, let go here
+  onUi([&] {});  // the UI thread has ended it
+  onUi([&] {
+    field->setText("typed after");
+    EXPECT_TRUE(heard->values.empty());
+    field.reset();
   });
 }
 

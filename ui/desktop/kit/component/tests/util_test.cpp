@@ -99,11 +99,25 @@ TEST_F(UtilTest, ATreeLeavesAProvidersContentToTheProvider) {
   });
 }
 
-TEST_F(UtilTest, ANodeThatIsNoResourceOrNullIsLeftAlone) {
+// A closeable pane whose close fails with an error.
+class ExhaustedPane final : public ui::toolkit::Pane, public interpreter::HostResource {
+ public:
+  static std::shared_ptr<ExhaustedPane> create() {
+    return std::shared_ptr<ExhaustedPane>(new ExhaustedPane(), ui::toolkit::UiDeleter());
+  }
+  core::execution::HostClassPtr hostClass() const override { return ui::toolkit::Pane::javaClass(); }
+  void close() override { throw core::OutOfMemoryFailure("exhausted"); }
+
+ private:
+  ExhaustedPane() : Pane("Pane") {}
+};
+
+TEST_F(UtilTest, ANodeThatIsNoResourceOrNullIsLeftAloneAndAnErrorPassesUnchanged) {
   onUi([] {
     Util::closeNode(nullptr);
     Util::closeTree(nullptr);
     Util::closeNode(ui::toolkit::Pane::create());
+    EXPECT_THROW(Util::closeNode(ExhaustedPane::create()), core::OutOfMemoryFailure);
   });
 }
 

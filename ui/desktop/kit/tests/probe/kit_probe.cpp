@@ -25,4 +25,9 @@ std::string KitProbe::resolved(const std::shared_ptr<ui::toolkit::Node>& node) {
   return ConfigurationConnection::resolve(node)->toString();
 }
 
+std::string KitProbe::style(const std::shared_ptr<ui::toolkit::Node>& node) {
+  Util::requireFxThread();
+  return Util::requireNode(node)->getStyle();
+}
+
 }  // namespace vesk::ui::desktop::kit::testing

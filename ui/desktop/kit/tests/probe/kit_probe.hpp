@@ -20,6 +20,8 @@ class KitProbe final : public core::execution::HostObject {
   static std::string preferences(const std::shared_ptr<ui::toolkit::Node>& node);
   // The configuration resolved at the node, as text.
   static std::string resolved(const std::shared_ptr<ui::toolkit::Node>& node);
+  // The node's inline style.
+  static std::string style(const std::shared_ptr<ui::toolkit::Node>& node);
 };
 
 }  // namespace vesk::ui::desktop::kit::testing
