@@ -199,7 +199,7 @@ TEST(KitKeys, TheControlsAreMadeAndFedThroughTheirOwnClasses) {
       (std::set<std::string>{"static_method avatarSource(Ldev/vesklanguage/ui/component/Avatar;Ljava/lang/String;)V",
                              "static_method tagOnClose(Ldev/vesklanguage/ui/component/Tag;Ljava/lang/Runnable;)V"}));
   expectDeclared({
-      "public class Button(token: __JarBindingToken) : ButtonBase(token), AutoCloseable {",
+      "public class Button(token: __JarBindingToken) : ui.desktop.native.Button(token), AutoCloseable {",
       "public fun buttonNew(arg0: String?): Button {",
       "public class Icon(token: __JarBindingToken) : FontIcon(token) {",
       "public fun iconNew(arg0: String?): Icon {",
