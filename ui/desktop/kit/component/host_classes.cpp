@@ -63,6 +63,18 @@ KitHostClasses::KitHostClasses() {
   avatar = keep(HostClass::declare(package + "Avatar", Kind::Class, toolkit.stackPane));
   tag = keep(HostClass::declare(package + "Tag", Kind::Class, toolkit.hBox));
   displayAdapter = keep(HostClass::declare(package + "DisplayAdapter", Kind::Class));
+
+  configProvider =
+      keep(HostClass::declare(package + "ConfigProvider", Kind::Class, toolkit.stackPane, {autoCloseable}));
+  overlayHost = keep(HostClass::declare(package + "OverlayHost", Kind::Interface));
+  app = keep(HostClass::declare(package + "App", Kind::Class, configProvider, {overlayHost}));
+  overlayHostLayer =
+      keep(HostClass::declare(package + "OverlayHost$Layer", Kind::Class, toolkit.stackPane, {overlayHost}));
+  message = keep(HostClass::declare(package + "Message", Kind::Class));
+  notification = keep(HostClass::declare(package + "Notification", Kind::Class));
+  noticeHost = keep(HostClass::declare(package + "NoticeHost", Kind::Class, toolkit.region, {autoCloseable}));
+  // A toolkit value class that only the kit's declarations name.
+  duration = keep(HostClass::declare("javafx.util.Duration", Kind::Class));
 }
 
 }  // namespace vesk::ui::desktop::kit

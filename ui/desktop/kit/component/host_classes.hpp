@@ -39,6 +39,7 @@ class KitHostClasses {
   Ptr selectionLink, valueLink;
 
   // The application frame and its notices.
+  Ptr configProvider, app, overlayHost, overlayHostLayer, message, notification, noticeHost, duration;
 
   // The controls: button and icon, tabs, splitter and divider with their
   // adapter and index link, typography, avatar and tag, and the display

@@ -137,6 +137,44 @@ TEST(KitKeys, LinksAreClosedUpdatedAndUnboundThroughTheirOwnClasses) {
   });
 }
 
+TEST(KitKeys, TheApplicationFrameKeepsItsInheritedMembersOnItsProvider) {
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.App"),
+            (std::set<std::string>{
+                "constructor <init>()V", "constructor <init>(Ljavafx/scene/Node;)V",
+                "constructor <init>(Ljavafx/scene/Node;Ldev/vesklanguage/ui/component/ContentOwnership;)V",
+                "instance_method close()V", "instance_method getMessages()Ldev/vesklanguage/ui/component/Message;",
+                "instance_method getNotifications()Ldev/vesklanguage/ui/component/Notification;",
+                "instance_method onClose(Ljava/lang/Runnable;)V"}));
+  // Members the frame inherits are keyed with the provider as their owner.
+  const std::set<std::string> ofProvider = callsOf("dev.vesklanguage.ui.component.ConfigProvider");
+  for (const char* inherited :
+       {"instance_method getContent()Ljavafx/scene/Node;", "instance_method isClosed()Z",
+        "instance_method publishTheme(Ljava/lang/String;)V", "instance_method setContent(Ljavafx/scene/Node;)V"}) {
+    EXPECT_TRUE(ofProvider.count(inherited)) << inherited;
+  }
+  expectDeclared({
+      "public fun configProviderNew(arg0: ContentOwnership?): ConfigProvider {",
+      "public fun appNew(arg0: Node?, arg1: ContentOwnership?): App {",
+      "public fun overlayHostNearest(arg0: Node?): OverlayHost? {",
+      "public fun overlayHostWrap(arg0: Node?): OverlayHost_Layer? {",
+      "public class OverlayHost_Layer(token: __JarBindingToken) : StackPane(token)\n",
+  });
+}
+
+TEST(KitKeys, NoticesAreTheLayersShowsAndTheHostsFactories) {
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.NoticeHost"),
+            (std::set<std::string>{"instance_method close()V", "instance_method content(Ljavafx/scene/Node;)V",
+                                   "instance_method dismiss()V",
+                                   "instance_method update(Ljava/lang/String;DZLjava/lang/Runnable;)V",
+                                   "static_method message()Ldev/vesklanguage/ui/component/NoticeHost;",
+                                   "static_method notification()Ldev/vesklanguage/ui/component/NoticeHost;"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Message").size(), 4U);
+  expectDeclared({
+      "public fun noticeHostMessage(): NoticeHost? {",
+      "fun update(arg0: String?, arg1: Double, arg2: Boolean, arg3: (() -> Void)?): Void {",
+  });
+}
+
 TEST(KitKeys, TheControlsAreMadeAndFedThroughTheirOwnClasses) {
   EXPECT_EQ(
       callsOf("dev.vesklanguage.ui.component.Button"),
