@@ -308,17 +308,19 @@ class Button::Widget final : public QPushButton, public LabeledWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent* event) override {
-    if (!hasGraphic()) {
-      QPushButton::paintEvent(event);
-      return;
-    }
+  // The button's face is its style's box, which the style surface has
+  // painted by now; only the label goes over it, never the platform's bevel,
+  // which would hide the box's colours.
+  void paintEvent(QPaintEvent*) override {
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    painter.drawControl(QStyle::CE_PushButtonBevel, option);
-    if (option.text.isEmpty()) return;
-    option.rect = textBox();
+    if (hasGraphic()) {
+      if (option.text.isEmpty()) return;
+      option.rect = textBox();
+    } else {
+      option.rect = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    }
     painter.drawControl(QStyle::CE_PushButtonLabel, option);
   }
 

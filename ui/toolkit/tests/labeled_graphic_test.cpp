@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPoint>
+#include <QRect>
 
 #include <memory>
 #include <optional>
@@ -230,6 +232,37 @@ TEST_F(LabeledGraphicTest, AnIconTakesItsColourFromTheIconColourOverTheTextFill)
     EXPECT_FALSE(icon->iconColor().has_value());
     EXPECT_TRUE(colours().contains("#ff00ff00"));
     EXPECT_FALSE(colours().contains("#ffff0000"));
+  });
+}
+
+// A button's face is its style's box, flat in its background colour up to
+// its border, with a graphic or without; no platform bevel covers it.
+TEST_F(LabeledGraphicTest, AButtonsFaceIsItsStylesBox) {
+  onUi([] {
+    auto root = HBox::create();
+    auto plain = Button::create("plain");
+    auto graphic = Button::create("graphic");
+    graphic->setGraphic(square(12));
+    root->getChildren().addAll({plain, graphic});
+    auto scene = Scene::create(root, 240, 60);
+    scene->getStylesheets().add(
+        "data:text/css,.button { -fx-background-color: %230050AD; -fx-border-color: %2300397C; "
+        "-fx-padding: 8 16; }");
+    root->resizeRelocate(0, 0, 240, 60);
+    scene->applyCss();
+    root->layout();
+    const QImage image = root->widget()->grab().toImage();
+    for (const auto& button : {plain, graphic}) {
+      const QRect box = button->widget()->geometry();
+      ASSERT_GT(box.width(), 20) << button->getText();
+      // Inside the padding, clear of the border and the label.
+      for (const QPoint& at : {QPoint(box.left() + 3, box.center().y()), QPoint(box.left() + 3, box.top() + 3),
+                               QPoint(box.center().x(), box.bottom() - 2)}) {
+        EXPECT_EQ(testing::pixelName(image, at.x(), at.y()), "#ff0050ad")
+            << button->getText() << " " << at.x() << "," << at.y();
+      }
+      EXPECT_EQ(testing::pixelName(image, box.left(), box.center().y()), "#ff00397c") << button->getText();
+    }
   });
 }
 

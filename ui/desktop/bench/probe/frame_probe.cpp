@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "runtime/core/base/failure.hpp"
 #include "ui/toolkit/labeled.hpp"
@@ -49,12 +51,13 @@ class FrameLog {
     std::string text;
   };
 
-  void record(std::int64_t doneAt, std::string text) {
+  void record(std::int64_t paintedAt, std::int64_t doneAt, std::string text) {
     {
       std::lock_guard<std::mutex> hold(mutex_);
       ++count_;
       latest_ = Frame{count_, doneAt, std::move(text)};
       if (latest_.text == matchText_) matched_ = latest_;
+      times_.push_back({paintedAt, doneAt});
     }
     changed_.notify_all();
   }
@@ -89,10 +92,32 @@ class FrameLog {
     return *changed;
   }
 
+  // When the first frame done was whose paint began after `since`.
+  std::int64_t awaitPaintAfter(std::int64_t since) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    std::optional<std::int64_t> doneAt;
+    const bool shown = changed_.wait_for(hold, kWaitLimit, [&] {
+      // Frames are recorded in the order they were painted.
+      auto first =
+          std::find_if(times_.begin(), times_.end(), [&](const Times& each) { return each.paintedAt > since; });
+      if (first != times_.end()) doneAt = first->doneAt;
+      return doneAt.has_value();
+    });
+    if (!shown) throw core::IllegalStateFailure("the watched node was not painted again in time");
+    return *doneAt;
+  }
+
  private:
+  struct Times {
+    std::int64_t paintedAt;
+    std::int64_t doneAt;
+  };
+
   std::mutex mutex_;
   std::condition_variable changed_;
   std::uint64_t count_ = 0;
+  // Every frame's paint and end, in order.
+  std::vector<Times> times_;
   Frame latest_;
   std::optional<std::string> matchText_;
   std::optional<Frame> matched_;
@@ -111,8 +136,9 @@ class FrameWatch final : public QObject {
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() != QEvent::Paint || pending_) return false;
     pending_ = true;
+    const std::int64_t paintedAt = FrameProbe::now();
     std::string painted = shownText(node_);
-    QTimer::singleShot(0, this, [this, painted = std::move(painted)]() mutable {
+    QTimer::singleShot(0, this, [this, paintedAt, painted = std::move(painted)]() mutable {
       pending_ = false;
       const std::int64_t doneAt = FrameProbe::now();
       if (announce_) {
@@ -120,7 +146,7 @@ class FrameWatch final : public QObject {
         std::fputs("painted\n", stdout);
         std::fflush(stdout);
       }
-      log_->record(doneAt, std::move(painted));
+      log_->record(paintedAt, doneAt, std::move(painted));
     });
     return false;
   }
@@ -197,6 +223,13 @@ std::int64_t FrameProbe::awaitFrame(const std::shared_ptr<ui::toolkit::Node>& no
   std::shared_ptr<FrameLog> log;
   offUiThread().runAndWait([&] { log = logOf(target); });
   return log->awaitText(*text).doneAt;
+}
+
+std::int64_t FrameProbe::awaitFrameAfter(const std::shared_ptr<ui::toolkit::Node>& node, std::int64_t since) {
+  toolkit::Node& target = required(node, "node");
+  std::shared_ptr<FrameLog> log;
+  offUiThread().runAndWait([&] { log = logOf(target); });
+  return log->awaitPaintAfter(since);
 }
 
 std::int64_t FrameProbe::keystroke(const std::shared_ptr<ui::toolkit::Node>& field, const std::string* key,

@@ -31,6 +31,10 @@ struct FrameProbe {
   // latest frame did) and answers when that frame was done. Off the UI
   // thread; fails after 30 s.
   static std::int64_t awaitFrame(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* text);
+  // Waits for the first frame of the watched node whose paint began after
+  // `since` (on the clock of `now`; at once when one did already) and
+  // answers when that frame was done. Off the UI thread; fails after 30 s.
+  static std::int64_t awaitFrameAfter(const std::shared_ptr<ui::toolkit::Node>& node, std::int64_t since);
   // Focuses `field` and sends it one key: a single character is typed, a
   // longer text names a key ("Backspace"). Answers the nanoseconds from the
   // key to the end of the first frame of `watched` that shows a text other

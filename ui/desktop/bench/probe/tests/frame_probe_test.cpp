@@ -1,8 +1,8 @@
 // The frame probe's waiting, on the offscreen toolkit: a keystroke is timed
 // to the first frame that shows its effect, never to one painted before it,
-// and a frame awaited by its text is found whether it came before the call
-// or after. Each test starts the process's one toolkit (CTest runs each test
-// in a process of its own).
+// and a frame awaited by its text or by the time its paint began is found
+// whether it came before the call or after. Each test starts the process's
+// one toolkit (CTest runs each test in a process of its own).
 
 #include <gtest/gtest.h>
 
@@ -89,6 +89,21 @@ TEST_F(FrameProbeTest, TimesEachKeystrokeToTheFrameThatShowsIt) {
 
   EXPECT_GT(keystroke("Backspace"), 0);
   EXPECT_GE(awaitFrame(label, "seen "), after);
+}
+
+TEST_F(FrameProbeTest, AwaitsTheFirstFramePaintedAfterATime) {
+  const std::int64_t first = awaitFrame(label, "seen ");
+  // The frames so far count: the first one painted after the time is found.
+  EXPECT_EQ(FrameProbe::awaitFrameAfter(label, 0), first);
+
+  const std::int64_t since = FrameProbe::now();
+  keystroke("x");
+  const std::int64_t after = FrameProbe::now();
+  const std::int64_t repainted = FrameProbe::awaitFrameAfter(label, since);
+  EXPECT_GT(repainted, since);
+  EXPECT_LE(repainted, after);
+  EXPECT_NE(failureText([this] { FrameProbe::awaitFrameAfter(field, 0); }).find("the node is not watched"),
+            std::string::npos);
 }
 
 TEST_F(FrameProbeTest, RefusesWhatItCannotTime) {
