@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/binding/callback_proxies.hpp"
@@ -337,6 +338,28 @@ TEST_F(ControlsTest, AnIndexLinkWritesWithoutEchoAndReportsTheControlsOwnChanges
     EXPECT_EQ(failureOf([&] { link.update(0, reports); }), "Selection link is closed");
     EXPECT_EQ(failureOf([&] { link.unbind(); }), "Selection link is closed");
   });
+}
+
+TEST_F(ControlsTest, AnIndexLinkLetGoOnAnotherThreadEndsOnTheUiThread) {
+  std::thread::id uiThread;
+  std::thread::id endedOn;
+  std::unique_ptr<NavigationLayoutAdapter::IndexLink> link;
+  onUi([&] {
+    uiThread = std::this_thread::get_id();
+    // The link holds the only pointer to its observable: the observable ends
+    // where the link does.
+    auto* held = new toolkit::Property<std::int32_t>(0);
+    std::shared_ptr<toolkit::Property<std::int32_t>> index(held, [&endedOn](toolkit::Property<std::int32_t>* p) {
+      endedOn = std::this_thread::get_id();
+      delete p;
+    });
+    link = std::make_unique<NavigationLayoutAdapter::IndexLink>(
+        toolkit::StackPane::create(), index, [held] { return held->get(); }, [held](std::int32_t v) { held->set(v); });
+    link->update(1, std::make_shared<Reports>());
+  });
+  link.reset();  // never closed, let go here
+  onUi([] {});
+  EXPECT_EQ(endedOn, uiThread);
 }
 
 std::shared_ptr<core::execution::HostList> hostTexts(const std::vector<std::string>& texts) {
