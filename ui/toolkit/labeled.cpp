@@ -82,6 +82,27 @@ void Labeled::showAlignment() {
   contentChanged();
 }
 
+void Labeled::setAlignment(Pos alignment) {
+  if (alignment_.setCode(alignment)) showPlacement();
+}
+
+void Labeled::showPlacement() {
+  if (widget() == nullptr) return;
+  showContentAlignment(textBoxAlignment());
+  contentChanged();
+}
+
+Qt::Alignment Labeled::textBoxAlignment() const {
+  const Pos alignment = getAlignment();
+  const Qt::Alignment across = hposOf(alignment) == HPos::LEFT    ? Qt::AlignLeft
+                               : hposOf(alignment) == HPos::RIGHT ? Qt::AlignRight
+                                                                  : Qt::AlignHCenter;
+  const Qt::Alignment down = vposOf(alignment) == VPos::TOP      ? Qt::AlignTop
+                             : vposOf(alignment) == VPos::BOTTOM ? Qt::AlignBottom
+                                                                 : Qt::AlignVCenter;
+  return across | down;
+}
+
 namespace {
 
 const std::string* keywordOf(const css::Value* value) {
@@ -136,6 +157,7 @@ void Labeled::applyStyle(const css::ComputedStyle& style) {
   if (gap) gap = std::max(0.0, *gap);
   if (gap_.setStyle(gap)) contentChanged();
   if (textAlignment_.setStyle(textAlignmentOf(style.value("-fx-text-alignment")))) showAlignment();
+  if (alignment_.setStyle(styleAlignment(style))) showPlacement();
 }
 
 void Labeled::setGraphic(std::shared_ptr<Node> graphic) {
@@ -297,19 +319,20 @@ class Button::Widget final : public QPushButton, public LabeledWidget {
   }
   QSize minimumSizeHint() const override { return hasGraphic() ? sizeHint() : QPushButton::minimumSizeHint(); }
 
-  // Where the style puts the label, less the graphic's room: the text is
-  // centred there.
+  // Where the style puts the label, less the graphic's room: the text lines
+  // up there as the button's alignment says.
   QRect textBox() const {
     QStyleOptionButton option;
     initStyleOption(&option);
     QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
     if (owner_ != nullptr) area = area.marginsRemoved(owner_->graphicRoom());
-    return QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, textSize().boundedTo(area.size()), area);
+    return QStyle::alignedRect(layoutDirection(), alignment(), textSize().boundedTo(area.size()), area);
   }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
-    if (!hasGraphic()) {
+    // Qt's own painting centres the label.
+    if (!hasGraphic() && alignment() == Qt::AlignCenter) {
       QPushButton::paintEvent(event);
       return;
     }
@@ -324,6 +347,7 @@ class Button::Widget final : public QPushButton, public LabeledWidget {
 
  private:
   bool hasGraphic() const { return owner_ != nullptr && owner_->getGraphic() != nullptr; }
+  Qt::Alignment alignment() const { return owner_ != nullptr ? owner_->textBoxAlignment() : Qt::AlignCenter; }
   QSize textSize() const {
     if (text().isEmpty()) return {0, 0};
     return fontMetrics().size(Qt::TextShowMnemonic, text());
@@ -339,6 +363,7 @@ Button::Button(const std::string& text)
   // Qt's default and auto-default buttons take Enter from any field in the
   // window; a button here answers only to its own activation.
   static_cast<QPushButton*>(button())->setAutoDefault(false);
+  setAlignment(Pos::CENTER);
   // A click goes through fire(), as a program's does, so that a button that
   // refuses some activations refuses clicks too.
   QObject::connect(button(), &QAbstractButton::clicked, receiver_.get(), [this] { fire(); });
