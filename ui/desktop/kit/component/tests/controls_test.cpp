@@ -6,10 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QFile>
-#include <QKeyEvent>
-#include <QMouseEvent>
 
 #include <memory>
 #include <string>
@@ -26,29 +23,14 @@
 #include "ui/desktop/kit/component/tag.hpp"
 #include "ui/desktop/kit/component/typography.hpp"
 #include "ui/toolkit/pane.hpp"
+#include "ui/toolkit/testing/control_events.hpp"
 #include "ui/toolkit/testing/offscreen_toolkit.hpp"
 
 namespace vesk::ui::desktop::kit {
 namespace {
 
 using ControlsTest = toolkit::testing::OffscreenToolkit;
-
-void click(QWidget& widget) {
-  if (widget.size().isEmpty()) widget.resize(widget.sizeHint());
-  const QPointF local(widget.width() / 2.0, widget.height() / 2.0);
-  const QPointF global = widget.mapToGlobal(local);
-  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&widget, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&widget, &release);
-}
-
-void pressSpace(QWidget& widget) {
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
-  QCoreApplication::sendEvent(&widget, &press);
-  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
-  QCoreApplication::sendEvent(&widget, &release);
-}
+using toolkit::testing::click;
 
 bool hasClass(const toolkit::Node& node, const std::string& name) {
   const auto& classes = node.styleClasses();
@@ -158,7 +140,7 @@ TEST_F(ControlsTest, ALoadingButtonIgnoresClicksSpaceAndFire) {
     button->setLoading(true);
     EXPECT_TRUE(button->hasPseudoClass("loading"));
     click(*button->widget());
-    pressSpace(*button->widget());
+    toolkit::testing::key(*button->widget(), Qt::Key_Space, " ");
     button->fire();
     EXPECT_EQ(actions, 0);
     button->setLoading(false);
