@@ -9,12 +9,15 @@
 #include <QStylePainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 #include "runtime/core/base/failure.hpp"
 
 #include "runtime/log/dependency_logs.hpp"
+#include "ui/toolkit/css/css_value.hpp"
 
 namespace vesk::ui::toolkit {
 
@@ -105,44 +108,32 @@ Qt::Alignment Labeled::textBoxAlignment() const {
 
 namespace {
 
-const std::string* keywordOf(const css::Value* value) {
-  if (value == nullptr || value->size() != 1) return nullptr;
-  const auto* keyword = std::get_if<css::KeywordValue>(&value->front());
-  return keyword != nullptr ? &keyword->name : nullptr;
-}
-
 std::optional<ContentDisplay> contentDisplayOf(const css::Value* value) {
-  const std::string* name = keywordOf(value);
-  if (name == nullptr) return std::nullopt;
-  static const std::pair<const char*, ContentDisplay> kNames[] = {{"top", ContentDisplay::TOP},
-                                                                  {"bottom", ContentDisplay::BOTTOM},
-                                                                  {"left", ContentDisplay::LEFT},
-                                                                  {"right", ContentDisplay::RIGHT},
-                                                                  {"center", ContentDisplay::CENTER},
-                                                                  {"graphic-only", ContentDisplay::GRAPHIC_ONLY},
-                                                                  {"text-only", ContentDisplay::TEXT_ONLY}};
-  for (const auto& [text, display] : kNames) {
-    if (*name == text) return display;
-  }
-  return std::nullopt;
+  static constexpr std::array<std::pair<std::string_view, ContentDisplay>, 7> kNames{{
+      {"top", ContentDisplay::TOP},
+      {"bottom", ContentDisplay::BOTTOM},
+      {"left", ContentDisplay::LEFT},
+      {"right", ContentDisplay::RIGHT},
+      {"center", ContentDisplay::CENTER},
+      {"graphic-only", ContentDisplay::GRAPHIC_ONLY},
+      {"text-only", ContentDisplay::TEXT_ONLY},
+  }};
+  return css::keywordIn(value, kNames);
 }
 
 std::optional<TextAlignment> textAlignmentOf(const css::Value* value) {
-  const std::string* name = keywordOf(value);
-  if (name == nullptr) return std::nullopt;
-  if (*name == "left") return TextAlignment::LEFT;
-  if (*name == "center") return TextAlignment::CENTER;
-  if (*name == "right") return TextAlignment::RIGHT;
-  if (*name == "justify") return TextAlignment::JUSTIFY;
-  return std::nullopt;
+  static constexpr std::array<std::pair<std::string_view, TextAlignment>, 4> kNames{{
+      {"left", TextAlignment::LEFT},
+      {"center", TextAlignment::CENTER},
+      {"right", TextAlignment::RIGHT},
+      {"justify", TextAlignment::JUSTIFY},
+  }};
+  return css::keywordIn(value, kNames);
 }
 
 std::optional<bool> flagOf(const css::Value* value) {
-  const std::string* name = keywordOf(value);
-  if (name == nullptr) return std::nullopt;
-  if (*name == "true") return true;
-  if (*name == "false") return false;
-  return std::nullopt;
+  static constexpr std::array<std::pair<std::string_view, bool>, 2> kNames{{{"true", true}, {"false", false}}};
+  return css::keywordIn(value, kNames);
 }
 
 int whole(double value) { return static_cast<int>(std::ceil(std::max(0.0, value))); }
