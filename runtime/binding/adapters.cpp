@@ -249,15 +249,18 @@ class EnumResult final : public ResultAdapter {
   }
 };
 
+// A closable value crosses as a resource, any other by its class; either way
+// it is shown by its own class, not by the name of the type variable.
 class TypeVariableResult final : public ResultAdapter {
  public:
-  explicit TypeVariableResult(std::string name) : ResultAdapter(false), name_(std::move(name)) {}
+  TypeVariableResult() : ResultAdapter(false) {}
 
  protected:
   JarBindingResultPtr classify(ClassCatalog& catalog, const HostValue& value) const override {
     if (closable(value)) {
-      return std::make_shared<const JarBindingResult::ResourceReference>(value, name_,
-                                                                         catalog.nominalReferences(value.hostClass()));
+      const HostClassPtr type = value.hostClass();
+      return std::make_shared<const JarBindingResult::ResourceReference>(value, type->binaryName(),
+                                                                         catalog.nominalReferences(type));
     }
     return dynamicResult(catalog, value);
   }
@@ -265,9 +268,6 @@ class TypeVariableResult final : public ResultAdapter {
   bool classifiesAsScalar(const HostValue& value) const override {
     return value.isScalar() && !value.getIf<std::int8_t>() && !value.getIf<std::int16_t>();
   }
-
- private:
-  std::string name_;
 };
 
 class ArrayResult final : public ResultAdapter {
@@ -426,7 +426,7 @@ ResultAdapterPtr resultAdapter(const JavaTypePtr& type, const std::string& membe
         default: break;
       }
       break;
-    case JavaType::Kind::Variable: return std::make_shared<const TypeVariableResult>(type->binaryName);
+    case JavaType::Kind::Variable: return std::make_shared<const TypeVariableResult>();
     case JavaType::Kind::Array: return std::make_shared<const ArrayResult>(type->displayText());
     case JavaType::Kind::Boxed: return std::make_shared<const BoxedResult>(type->primitive);
     case JavaType::Kind::Callback: break;

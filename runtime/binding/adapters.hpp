@@ -15,7 +15,8 @@
 //   Reference String                  Scalar
 //   Reference Opaque                  Reference with the declared display text
 //   Reference Resource                ResourceReference (the value must be closable)
-//   Variable                          ResourceReference when closable, else by its class
+//   Variable                          ResourceReference when closable, else by its class;
+//                                     both shown by the value's class name
 //   Array                             Reference without candidates
 //   Boxed                             Scalar (byte, short, char as an int)
 //

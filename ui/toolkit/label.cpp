@@ -94,7 +94,7 @@ void Label::showTextAlignment(TextAlignment) { label()->update(); }
 
 QRect Label::textBox() const { return static_cast<const Widget*>(label())->textBox(); }
 
-Qt::Alignment Label::textBoxAlignment() const { return label()->alignment(); }
+void Label::showContentAlignment(Qt::Alignment alignment) { label()->setAlignment(alignment); }
 
 QSize Label::widgetSizeHint() const {
   const QLabel* shown = label();

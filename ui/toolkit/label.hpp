@@ -5,8 +5,9 @@
 // With wrapping on, its height depends on its width, and it prefers the width
 // of its text unwrapped: in a box it takes the width it is given and wraps
 // only past it, down to its longest word. The label's alignment places the
-// block of its text; the text alignment lines up the block's lines. A
-// graphic goes beside the block. UI thread only.
+// block of its text (the QLabel's alignment shows it); the text alignment
+// lines up the block's lines. A graphic goes beside the block. UI thread
+// only.
 
 #include <memory>
 #include <string>
@@ -31,7 +32,7 @@ class Label : public Labeled {
   void showWrapText(bool wrap) override;
   void showTextAlignment(TextAlignment alignment) override;
   QRect textBox() const override;
-  Qt::Alignment textBoxAlignment() const override;
+  void showContentAlignment(Qt::Alignment alignment) override;
   QSize widgetSizeHint() const override;
 
  private:

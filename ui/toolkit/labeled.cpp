@@ -9,12 +9,15 @@
 #include <QStylePainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 #include "runtime/core/base/failure.hpp"
 
 #include "runtime/log/dependency_logs.hpp"
+#include "ui/toolkit/css/css_value.hpp"
 
 namespace vesk::ui::toolkit {
 
@@ -82,46 +85,55 @@ void Labeled::showAlignment() {
   contentChanged();
 }
 
-namespace {
-
-const std::string* keywordOf(const css::Value* value) {
-  if (value == nullptr || value->size() != 1) return nullptr;
-  const auto* keyword = std::get_if<css::KeywordValue>(&value->front());
-  return keyword != nullptr ? &keyword->name : nullptr;
+void Labeled::setAlignment(Pos alignment) {
+  if (alignment_.setCode(alignment)) showPlacement();
 }
 
+void Labeled::showPlacement() {
+  if (widget() == nullptr) return;
+  showContentAlignment(textBoxAlignment());
+  contentChanged();
+}
+
+Qt::Alignment Labeled::textBoxAlignment() const {
+  const Pos alignment = getAlignment();
+  const Qt::Alignment across = hposOf(alignment) == HPos::LEFT    ? Qt::AlignLeft
+                               : hposOf(alignment) == HPos::RIGHT ? Qt::AlignRight
+                                                                  : Qt::AlignHCenter;
+  const Qt::Alignment down = vposOf(alignment) == VPos::TOP      ? Qt::AlignTop
+                             : vposOf(alignment) == VPos::BOTTOM ? Qt::AlignBottom
+                                                                 : Qt::AlignVCenter;
+  return across | down;
+}
+
+namespace {
+
 std::optional<ContentDisplay> contentDisplayOf(const css::Value* value) {
-  const std::string* name = keywordOf(value);
-  if (name == nullptr) return std::nullopt;
-  static const std::pair<const char*, ContentDisplay> kNames[] = {{"top", ContentDisplay::TOP},
-                                                                  {"bottom", ContentDisplay::BOTTOM},
-                                                                  {"left", ContentDisplay::LEFT},
-                                                                  {"right", ContentDisplay::RIGHT},
-                                                                  {"center", ContentDisplay::CENTER},
-                                                                  {"graphic-only", ContentDisplay::GRAPHIC_ONLY},
-                                                                  {"text-only", ContentDisplay::TEXT_ONLY}};
-  for (const auto& [text, display] : kNames) {
-    if (*name == text) return display;
-  }
-  return std::nullopt;
+  static constexpr std::array<std::pair<std::string_view, ContentDisplay>, 7> kNames{{
+      {"top", ContentDisplay::TOP},
+      {"bottom", ContentDisplay::BOTTOM},
+      {"left", ContentDisplay::LEFT},
+      {"right", ContentDisplay::RIGHT},
+      {"center", ContentDisplay::CENTER},
+      {"graphic-only", ContentDisplay::GRAPHIC_ONLY},
+      {"text-only", ContentDisplay::TEXT_ONLY},
+  }};
+  return css::keywordIn(value, kNames);
 }
 
 std::optional<TextAlignment> textAlignmentOf(const css::Value* value) {
-  const std::string* name = keywordOf(value);
-  if (name == nullptr) return std::nullopt;
-  if (*name == "left") return TextAlignment::LEFT;
-  if (*name == "center") return TextAlignment::CENTER;
-  if (*name == "right") return TextAlignment::RIGHT;
-  if (*name == "justify") return TextAlignment::JUSTIFY;
-  return std::nullopt;
+  static constexpr std::array<std::pair<std::string_view, TextAlignment>, 4> kNames{{
+      {"left", TextAlignment::LEFT},
+      {"center", TextAlignment::CENTER},
+      {"right", TextAlignment::RIGHT},
+      {"justify", TextAlignment::JUSTIFY},
+  }};
+  return css::keywordIn(value, kNames);
 }
 
 std::optional<bool> flagOf(const css::Value* value) {
-  const std::string* name = keywordOf(value);
-  if (name == nullptr) return std::nullopt;
-  if (*name == "true") return true;
-  if (*name == "false") return false;
-  return std::nullopt;
+  static constexpr std::array<std::pair<std::string_view, bool>, 2> kNames{{{"true", true}, {"false", false}}};
+  return css::keywordIn(value, kNames);
 }
 
 int whole(double value) { return static_cast<int>(std::ceil(std::max(0.0, value))); }
@@ -136,6 +148,7 @@ void Labeled::applyStyle(const css::ComputedStyle& style) {
   if (gap) gap = std::max(0.0, *gap);
   if (gap_.setStyle(gap)) contentChanged();
   if (textAlignment_.setStyle(textAlignmentOf(style.value("-fx-text-alignment")))) showAlignment();
+  if (alignment_.setStyle(styleAlignment(style))) showPlacement();
 }
 
 void Labeled::setGraphic(std::shared_ptr<Node> graphic) {
@@ -297,35 +310,33 @@ class Button::Widget final : public QPushButton, public LabeledWidget {
   }
   QSize minimumSizeHint() const override { return hasGraphic() ? sizeHint() : QPushButton::minimumSizeHint(); }
 
-  // Where the style puts the label, less the graphic's room: the text is
-  // centred there.
+  // Where the style puts the label, less the graphic's room: the text lines
+  // up there as the button's alignment says.
   QRect textBox() const {
     QStyleOptionButton option;
     initStyleOption(&option);
     QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
     if (owner_ != nullptr) area = area.marginsRemoved(owner_->graphicRoom());
-    return QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, textSize().boundedTo(area.size()), area);
+    return QStyle::alignedRect(layoutDirection(), alignment(), textSize().boundedTo(area.size()), area);
   }
 
  protected:
   // The button's face is its style's box, which the style surface has
   // painted by now; only the label goes over it, never the platform's bevel,
-  // which would hide the box's colours.
+  // which would hide the box's colours. The label lines up in what is left
+  // beside the graphic as the button's alignment says.
   void paintEvent(QPaintEvent*) override {
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    if (hasGraphic()) {
-      if (option.text.isEmpty()) return;
-      option.rect = textBox();
-    } else {
-      option.rect = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-    }
+    if (option.text.isEmpty()) return;
+    option.rect = textBox();
     painter.drawControl(QStyle::CE_PushButtonLabel, option);
   }
 
  private:
   bool hasGraphic() const { return owner_ != nullptr && owner_->getGraphic() != nullptr; }
+  Qt::Alignment alignment() const { return owner_ != nullptr ? owner_->textBoxAlignment() : Qt::AlignCenter; }
   QSize textSize() const {
     if (text().isEmpty()) return {0, 0};
     return fontMetrics().size(Qt::TextShowMnemonic, text());
@@ -341,6 +352,7 @@ Button::Button(const std::string& text)
   // Qt's default and auto-default buttons take Enter from any field in the
   // window; a button here answers only to its own activation.
   static_cast<QPushButton*>(button())->setAutoDefault(false);
+  setAlignment(Pos::CENTER);
   // A click goes through fire(), as a program's does, so that a button that
   // refuses some activations refuses clicks too.
   QObject::connect(button(), &QAbstractButton::clicked, receiver_.get(), [this] { fire(); });

@@ -7,10 +7,12 @@
 // text as the content display says (LEFT: before it, GRAPHIC_ONLY: the
 // graphic alone, TEXT_ONLY: the text alone, ...) with the graphic-text gap
 // between them; the control's sizes make room for it. The style sets the
-// content display, the gap, wrapping and the text alignment
+// content display, the gap, wrapping, the text alignment and the alignment
 // ("-fx-content-display", "-fx-graphic-text-gap", "-fx-wrap-text",
-// "-fx-text-alignment"); where it declares one, it wins over the value code
-// set, as it does for padding.
+// "-fx-text-alignment", "-fx-alignment"); where it declares one, it wins over
+// the value code set, as it does for padding. The alignment places text and
+// graphic together in the control's content area (centre-left by default; a
+// push button centres them); the text alignment lines up a text's lines.
 //
 // The text is a property: a program's write and every real change tell its
 // listeners at once, an equal write tells nobody, and a new text asks for a
@@ -90,6 +92,8 @@ class Labeled : public Control {
   void setGraphicTextGap(double gap);
   TextAlignment getTextAlignment() const noexcept { return textAlignment_.get(); }
   void setTextAlignment(TextAlignment alignment);
+  Pos getAlignment() const noexcept { return alignment_.get(); }
+  void setAlignment(Pos alignment);
 
   void applyStyle(const css::ComputedStyle& style) override;
   std::span<const std::shared_ptr<Node>> childNodes() const override { return graphicSlot_; }
@@ -105,6 +109,8 @@ class Labeled : public Control {
   // The graphic's box next to the box the text takes in the widget, lined
   // up across it as the text is in its area.
   QRect graphicBox(const QRect& text, Qt::Alignment alignment) const;
+  // How the box of the text lines up in the widget's content area.
+  virtual Qt::Alignment textBoxAlignment() const;
 
  protected:
   Labeled(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::string> styleClasses);
@@ -115,11 +121,11 @@ class Labeled : public Control {
   virtual void showWrapText(bool) {}
   // Lines the text up in the widget.
   virtual void showTextAlignment(TextAlignment) {}
+  // Places the text's box in the widget as textBoxAlignment() says.
+  virtual void showContentAlignment(Qt::Alignment) {}
   // The box the widget's text takes now, in the widget; where the graphic
   // goes beside it.
   virtual QRect textBox() const = 0;
-  // How that box lines up in the widget's content area.
-  virtual Qt::Alignment textBoxAlignment() const = 0;
 
   void layoutChildren() override;
   // With a graphic the widget's size hint counts the graphic as it is now.
@@ -141,6 +147,7 @@ class Labeled : public Control {
   void showWrap();
   void showContentDisplay();
   void showAlignment();
+  void showPlacement();
   bool hasRoom() const;
 
   StringProperty text_;
@@ -149,6 +156,7 @@ class Labeled : public Control {
   StyledValue<ContentDisplay> contentDisplay_{ContentDisplay::LEFT};
   StyledValue<double> gap_{4.0};
   StyledValue<TextAlignment> textAlignment_{TextAlignment::LEFT};
+  StyledValue<Pos> alignment_{Pos::CENTER_LEFT};
   std::shared_ptr<Node> graphic_;
   std::vector<std::shared_ptr<Node>> graphicSlot_;  // the graphic, or nothing
 };
@@ -189,8 +197,8 @@ class ButtonBase : public Labeled {
   BooleanProperty armed_;
 };
 
-// A push button: type selector "Button", style class "button". Its text is
-// centred, with the graphic beside it.
+// A push button: type selector "Button", style class "button". Its text,
+// with the graphic beside it, is centred unless its alignment says otherwise.
 class Button : public ButtonBase {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().button; }
@@ -204,13 +212,13 @@ class Button : public ButtonBase {
  protected:
   void showText(const QString& text) override;
   QRect textBox() const override;
-  Qt::Alignment textBoxAlignment() const override { return Qt::AlignCenter; }
 
  private:
   class Widget;
 };
 
-// A check box: type selector "CheckBox", style class "check-box". The
+// A check box: type selector "CheckBox", style class "check-box". Its mark
+// and text keep to the left of the box whatever its alignment. The
 // selected property follows the box both ways, and the ":selected" pseudo
 // class follows the property, so that a sheet can restyle a checked box.
 // A click turns the mark over and then fires the action; so does fire().

@@ -269,10 +269,7 @@ ObservableList<std::shared_ptr<Node>>::Rules Pane::rules() {
     for (std::size_t i = 0; i < incoming.size(); ++i) {
       const std::shared_ptr<Node>& child = incoming[i];
       if (!child) throw core::NullPointerFailure("child");
-      const bool twice = std::find(incoming.begin(), incoming.begin() + static_cast<std::ptrdiff_t>(i), child) !=
-                         incoming.begin() + static_cast<std::ptrdiff_t>(i);
-      const std::size_t at = list.indexOf(child);
-      if (twice || (at != list.npos && at != replacing)) {
+      if (list.addsTwice(incoming, i, replacing)) {
         throw core::InvalidArgumentFailure("Children: duplicate children added: parent = " +
                                            std::string(typeSelector()));
       }

@@ -144,6 +144,15 @@ class ObservableListBase : public Observable {
   requires ListItemArgument<const U&, T>
   bool contains(const U& item) const { return indexOf(item) != npos; }
 
+  // For a check rule: whether the incoming item at `i` would be in the list
+  // twice, being earlier among `incoming` or in the list already other than
+  // at `replacing`.
+  bool addsTwice(std::span<const T> incoming, std::size_t i, std::size_t replacing) const {
+    const auto before = incoming.begin() + static_cast<std::ptrdiff_t>(i);
+    const std::size_t at = indexOf(incoming[i]);
+    return std::find(incoming.begin(), before, incoming[i]) != before || (at != npos && at != replacing);
+  }
+
   template <class U>
   requires ListItemArgument<U, T>
   void add(U&& item) { insert(items_.size(), std::vector<T>{T(std::forward<U>(item))}); }

@@ -128,9 +128,7 @@ ObservableList<std::shared_ptr<Node>>::Rules SplitPane::rules() {
     for (std::size_t i = 0; i < incoming.size(); ++i) {
       const std::shared_ptr<Node>& item = incoming[i];
       if (!item) throw core::NullPointerFailure("item");
-      const auto before = incoming.begin() + static_cast<std::ptrdiff_t>(i);
-      const std::size_t at = list.indexOf(item);
-      if (std::find(incoming.begin(), before, item) != before || (at != list.npos && at != replacing)) {
+      if (list.addsTwice(incoming, i, replacing)) {
         throw core::InvalidArgumentFailure("SplitPane: duplicate items added");
       }
       for (const Node* ancestor = this; ancestor != nullptr; ancestor = ancestor->getParent().get()) {

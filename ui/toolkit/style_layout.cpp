@@ -29,14 +29,7 @@ std::optional<Pos> styleAlignment(const css::ComputedStyle& style) {
       {"bottom-center", Pos::BOTTOM_CENTER},
       {"bottom-right", Pos::BOTTOM_RIGHT},
   }};
-  const css::Value* value = style.value("-fx-alignment");
-  if (value == nullptr || value->size() != 1) return std::nullopt;
-  const auto* keyword = std::get_if<css::KeywordValue>(&value->front());
-  if (keyword == nullptr) return std::nullopt;
-  for (const auto& [name, pos] : kNames) {
-    if (keyword->name == name) return pos;
-  }
-  return std::nullopt;
+  return css::keywordIn(style.value("-fx-alignment"), kNames);
 }
 
 }  // namespace vesk::ui::toolkit

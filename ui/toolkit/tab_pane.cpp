@@ -127,10 +127,7 @@ ObservableList<std::shared_ptr<Tab>>::Rules TabPane::rules() {
     for (std::size_t i = 0; i < incoming.size(); ++i) {
       const std::shared_ptr<Tab>& tab = incoming[i];
       if (!tab) throw core::NullPointerFailure("tab");
-      const bool twice = std::find(incoming.begin(), incoming.begin() + static_cast<std::ptrdiff_t>(i), tab) !=
-                         incoming.begin() + static_cast<std::ptrdiff_t>(i);
-      const std::size_t at = list.indexOf(tab);
-      if (twice || (at != list.npos && at != replacing)) {
+      if (list.addsTwice(incoming, i, replacing)) {
         throw core::InvalidArgumentFailure("Tabs: duplicate tabs added");
       }
       const std::shared_ptr<TabPane> other = tab->getTabPane();

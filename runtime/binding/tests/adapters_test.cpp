@@ -113,5 +113,27 @@ TEST(ResultAdapterTest, LendsOnlyTheScalarsApplyKeepsAsTheyAre) {
   EXPECT_FALSE(widening->scalarAsIs(HostValue()));
 }
 
+// A value of a type variable (a list's element) is shown and typed by its own
+// class, closable or not: nothing of it says which variable it came through.
+TEST(ResultAdapterTest, ATypeVariableResultIsShownByTheValuesClass) {
+  using testing::classes;
+  ClassCatalog catalog(classes().registry, testing::linkedClasses());
+  const ResultAdapterPtr adapter =
+      resultAdapter(java_types::variable("E", java_types::reference("java.lang.Object", JavaReferenceKind::Opaque)),
+                    "test.List.get(I)");
+  const HostValue handle = testing::object(std::make_shared<testing::Handle>());
+  const core::execution::JarBindingResultPtr resource = adapter->apply(catalog, handle);
+  ASSERT_EQ(resource->kind(), JarBindingResult::Kind::ResourceReference);
+  const auto& held = static_cast<const core::execution::JarBindingObjectResult&>(*resource);
+  EXPECT_EQ(held.displayName(), "test.Handle");
+  EXPECT_FALSE(held.candidates().empty());
+  EXPECT_EQ(held.candidates(), catalog.nominalReferences(classes().handle));
+
+  const core::execution::JarBindingResultPtr counter =
+      adapter->apply(catalog, testing::object(std::make_shared<testing::Counter>()));
+  ASSERT_EQ(counter->kind(), JarBindingResult::Kind::Reference);
+  EXPECT_EQ(static_cast<const core::execution::JarBindingObjectResult&>(*counter).displayName(), "test.Counter");
+}
+
 }  // namespace
 }  // namespace vesk::binding

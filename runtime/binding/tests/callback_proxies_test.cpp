@@ -36,12 +36,12 @@ TEST_F(CallbackProxyTest, CallbacksRunTheGuestFunctionAndItsFailureReachesTheCal
   EXPECT_TRUE(consumer->calls[1][0].isObject());
   EXPECT_EQ(consumer->calls[2], std::vector<HostValue>{HostValue(7)});  // the short box arrives as an int
   // The guest function is handed the classification, so that a closable
-  // object of the type variable stays a resource under the variable's name.
+  // object of the type variable stays a resource, shown by its class.
   ASSERT_EQ(consumer->classified.size(), 3u);
   EXPECT_EQ(*consumer->classified[0][0], JarBindingResult::Scalar(HostValue("text")));
   ASSERT_EQ(consumer->classified[1][0]->kind(), JarBindingResult::Kind::ResourceReference);
   EXPECT_EQ(static_cast<const core::execution::JarBindingObjectResult&>(*consumer->classified[1][0]).displayName(),
-            "T");
+            "test.Handle");
   EXPECT_EQ(*consumer->classified[2][0], JarBindingResult::Scalar(HostValue(7)));
 
   auto comparator = std::make_shared<RecordingCallback>(&function);

@@ -185,6 +185,12 @@ std::optional<std::int32_t> namedColor(std::string_view name) {
   return static_cast<std::int32_t>((found->rgb << 8) | 0xFFu);
 }
 
+const std::string* keywordOf(const Value* value) {
+  if (value == nullptr || value->size() != 1) return nullptr;
+  const auto* keyword = std::get_if<KeywordValue>(&value->front());
+  return keyword != nullptr ? &keyword->name : nullptr;
+}
+
 std::optional<std::int32_t> colorOf(const Term& term) {
   if (const auto* color = std::get_if<ColorValue>(&term)) return color->rgba;
   if (const auto* keyword = std::get_if<KeywordValue>(&term)) return namedColor(keyword->name);

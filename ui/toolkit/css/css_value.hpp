@@ -9,10 +9,13 @@
 // same word can be a plain keyword of a property ("gray" font smoothing);
 // colorOf gives its colour where a colour is meant.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -70,6 +73,21 @@ struct DropShadowValue {
 using Term =
     std::variant<ColorValue, NumberValue, LengthValue, StringValue, KeywordValue, LookupValue, DropShadowValue>;
 using Value = std::vector<Term>;
+
+// The keyword a value of one term is; null for none or any other value.
+const std::string* keywordOf(const Value* value);
+
+// What the keyword of a one-keyword value names in `names`; nothing for none,
+// any other value, or a keyword not listed.
+template <class T, std::size_t N>
+std::optional<T> keywordIn(const Value* value, const std::array<std::pair<std::string_view, T>, N>& names) {
+  const std::string* keyword = keywordOf(value);
+  if (keyword == nullptr) return std::nullopt;
+  for (const auto& [name, meaning] : names) {
+    if (*keyword == name) return meaning;
+  }
+  return std::nullopt;
+}
 
 // The colour of a named colour keyword ("transparent" included), any ASCII case.
 std::optional<std::int32_t> namedColor(std::string_view name);

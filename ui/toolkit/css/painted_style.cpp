@@ -116,13 +116,7 @@ std::optional<Cursor> cursorOf(const Value* value) {
       {"sw-resize", Cursor::SwResize},
       {"none", Cursor::None},
   }};
-  if (value == nullptr || value->size() != 1) return std::nullopt;
-  const auto* keyword = std::get_if<KeywordValue>(&value->front());
-  if (keyword == nullptr) return std::nullopt;
-  for (const auto& [name, cursor] : kNames) {
-    if (keyword->name == name) return cursor;
-  }
-  return std::nullopt;
+  return keywordIn(value, kNames);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 
 #include "runtime/core/base/failure.hpp"
 #include "ui/toolkit/combo_box.hpp"
+#include "ui/toolkit/testing/control_events.hpp"
 #include "ui/toolkit/testing/offscreen_toolkit.hpp"
-#include "ui/toolkit/tests/control_events.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/base/failure.hpp"
@@ -24,8 +25,8 @@
 #include "ui/toolkit/labeled.hpp"
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/scene.hpp"
+#include "ui/toolkit/testing/control_events.hpp"
 #include "ui/toolkit/testing/offscreen_toolkit.hpp"
-#include "ui/toolkit/tests/control_events.hpp"
 #include "ui/toolkit/tooltip.hpp"
 
 namespace vesk::ui::toolkit {
@@ -139,6 +140,48 @@ TEST_F(LabeledGraphicTest, TheStyleSetsTheLabeledPropertiesOverWhatCodeSet) {
     EXPECT_DOUBLE_EQ(button->getGraphicTextGap(), 2);
     EXPECT_FALSE(label->isWrapText());
     EXPECT_EQ(label->getTextAlignment(), TextAlignment::LEFT);
+  });
+}
+
+TEST_F(LabeledGraphicTest, TheAlignmentPlacesTextAndGraphicInAWiderControl) {
+  onUi([] {
+    struct Case {
+      std::shared_ptr<Labeled> control;
+      Pos byDefault;
+    };
+    const std::vector<Case> cases{{Button::create("Save"), Pos::CENTER}, {Label::create("Save"), Pos::CENTER_LEFT}};
+    for (const auto& [control, byDefault] : cases) {
+      SCOPED_TRACE(std::string(control->typeSelector()));
+      auto root = Pane::create();
+      root->getChildren().add(control);
+      auto scene = Scene::create(root, 400, 200);
+      scene->getStylesheets().add("data:text/css,.end { -fx-alignment: bottom-right; }");
+      auto graphic = square(20);
+      control->setGraphic(graphic);
+      // Where the graphic sits in a control far wider and higher than its content.
+      const auto place = [&] {
+        scene->applyCss();
+        control->resizeRelocate(0, 0, 300, 100);
+        control->layout();
+        const double x = graphic->getLayoutX() + 10;
+        const double y = graphic->getLayoutY() + 10;
+        return std::pair{x < 100   ? HPos::LEFT
+                         : x > 200 ? HPos::RIGHT
+                                   : HPos::CENTER,
+                         y < 33   ? VPos::TOP
+                         : y > 66 ? VPos::BOTTOM
+                                  : VPos::CENTER};
+      };
+      EXPECT_EQ(control->getAlignment(), byDefault);
+      EXPECT_EQ(place(), std::pair(hposOf(byDefault), vposOf(byDefault)));
+      control->setAlignment(Pos::TOP_LEFT);
+      EXPECT_EQ(place(), std::pair(HPos::LEFT, VPos::TOP));
+      control->getStyleClass().add("end");  // the style wins over code
+      EXPECT_EQ(place(), std::pair(HPos::RIGHT, VPos::BOTTOM));
+      EXPECT_EQ(control->getAlignment(), Pos::BOTTOM_RIGHT);
+      control->getStyleClass().remove("end");
+      EXPECT_EQ(place(), std::pair(HPos::LEFT, VPos::TOP));
+    }
   });
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ui/toolkit/slider.hpp"
+#include "ui/toolkit/testing/control_events.hpp"
 #include "ui/toolkit/testing/offscreen_toolkit.hpp"
-#include "ui/toolkit/tests/control_events.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {

@@ -13,8 +13,8 @@
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/scene.hpp"
 #include "ui/toolkit/tab_pane.hpp"
+#include "ui/toolkit/testing/control_events.hpp"
 #include "ui/toolkit/testing/offscreen_toolkit.hpp"
-#include "ui/toolkit/tests/control_events.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {

@@ -4,49 +4,23 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "compiler/bindgen/declarations.hpp"
 #include "compiler/bindgen/guest_module.hpp"
+#include "compiler/bindgen/testing/declaration_folders.hpp"
 
 namespace vesk::ui::desktop::bindings {
 namespace {
 
 using compiler::bindgen::GuestModule;
 
-// Every declaration file of the view, as one set (each file may import the
-// classes of those before it), made into one module: the calls of all and
-// their sources one after the other.
-void readDeclarations(const char* folder, std::vector<compiler::bindgen::DeclarationSource>& sources) {
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().extension() != ".bindings") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_TRUE(in.good()) << entry.path();
-    sources.push_back({entry.path().filename().string(), text.str()});
-  }
-}
-
-// The platform module's files come along for the classes the view imports
-// (java.util.List).
+// The view's files, with the platform module's for the classes the view
+// imports (java.util.List), made into one module.
 GuestModule desktopNativeModule() {
-  std::vector<compiler::bindgen::DeclarationSource> sources;
-  readDeclarations(VESK_DESKTOP_NATIVE_BINDINGS, sources);
-  readDeclarations(VESK_PLATFORM_BINDINGS, sources);
-  GuestModule all;
-  for (const auto& file : compiler::bindgen::parseDeclarationSet(sources)) {
-    if (file.module != "ui.desktop.native") continue;
-    GuestModule one = compiler::bindgen::generateGuestModule(file);
-    all.source += one.source;
-    all.calls.insert(all.calls.end(), one.calls.begin(), one.calls.end());
-  }
-  return all;
+  return compiler::bindgen::testing::guestModuleOf("ui.desktop.native",
+                                                   {VESK_DESKTOP_NATIVE_BINDINGS, VESK_PLATFORM_BINDINGS});
 }
 
 TEST(DesktopNativeKeys, ThePlatformsStaticOperationsAreKeyedOnItsClass) {

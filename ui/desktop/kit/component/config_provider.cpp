@@ -1,23 +1,25 @@
 #include "ui/desktop/kit/component/config_provider.hpp"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "runtime/core/base/failure.hpp"
 #include "ui/desktop/kit/component/host_classes.hpp"
 #include "ui/desktop/kit/component/util.hpp"
 #include "ui/toolkit/platform.hpp"
+#include "ui/toolkit/stylesheet_loader.hpp"
 #include "ui/toolkit/ui_thread.hpp"
 
 namespace vesk::ui::desktop::kit {
 namespace {
 
-constexpr const char* kResourceFolder = ":/dev/vesklanguage/ui/component/";
+constexpr std::string_view kResourceFolder = "dev/vesklanguage/ui/component";
 
 bool blankCss(const std::string& text) {
   for (char c : text) {
@@ -43,11 +45,9 @@ std::string ConfigProvider::Publication::toString() const {
 }
 
 std::string ConfigProvider::stylesheetUrl(const std::string& name) {
-  std::string path = !name.empty() && name.front() == '/' ? ":" + name : kResourceFolder + name;
-  if (!QFile::exists(QString::fromStdString(path))) {
-    throw core::NullPointerFailure("Stylesheet resource not found: " + name);
-  }
-  return "qrc" + path;
+  const std::optional<std::string> address = toolkit::stylesheetResource(name, kResourceFolder);
+  if (!address) throw core::NullPointerFailure("Stylesheet resource not found: " + name);
+  return "qrc" + *address;
 }
 
 ConfigProvider::ConfigProvider(ContentOwnership ownership) : ownership_(ownership) {}

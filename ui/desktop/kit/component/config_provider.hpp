@@ -89,8 +89,10 @@ class ConfigProvider : public ui::toolkit::StackPane, public interpreter::HostRe
   // The theme publication waiting for the UI thread, if any.
   std::optional<Publication> pendingPublication() const;
 
-  // The resource URL of a kit stylesheet name; fails with "Stylesheet resource
-  // not found: " and the name when the resource tree has none.
+  // The resource URL of a kit stylesheet name, as the toolkit resolves
+  // compiled-in sheets: "/a/b.css" from the root of the resource tree, any
+  // other name within the kit's folder. Fails with "Stylesheet resource not
+  // found: " and the name when no such sheet is there (a folder is none).
   static std::string stylesheetUrl(const std::string& name);
 
   // A child placed at its preferred size (within the content area) by its own

@@ -46,7 +46,7 @@ NavigationLayoutAdapter::IndexLink::IndexLink(std::shared_ptr<toolkit::Node> nod
                                               std::shared_ptr<toolkit::Observable> observable,
                                               std::function<std::int32_t()> read,
                                               std::function<void(std::int32_t)> select)
-    : link_(std::make_shared<SelectionLink>(
+    : link_(SelectionLink::create(
           std::move(node), std::move(observable),
           [read = std::move(read)] { return core::execution::HostValue(read()); },
           [select = std::move(select)](const core::execution::HostValue& value) {

@@ -57,7 +57,9 @@ class NavigationLayoutAdapter::IndexLink final : public interpreter::HostResourc
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
 
   // The link over `observable`, an integer-valued observable of `node`
-  // read by `read`; `select` sets the control's index.
+  // read by `read`; `select` sets the control's index. On the UI thread
+  // ("JavaFX application thread required" elsewhere); let go anywhere, the
+  // link ends on the UI thread.
   IndexLink(std::shared_ptr<ui::toolkit::Node> node, std::shared_ptr<ui::toolkit::Observable> observable,
             std::function<std::int32_t()> read, std::function<void(std::int32_t)> select);
 

@@ -45,6 +45,19 @@ void leaveStack(const std::weak_ptr<App>& app, const std::shared_ptr<toolkit::VB
     frame->getChildren().remove(std::static_pointer_cast<toolkit::Node>(stack));
 }
 
+// The end of a shown notice, on its first close: its motion ends, its node
+// leaves the stack, the frame lets go of it, and its callback runs once. The
+// notice stays alive, held by `notice`, until all of it ran.
+void endNotice(const std::shared_ptr<Handle>& notice, Motion& motion, const std::weak_ptr<App>& app,
+               const std::shared_ptr<toolkit::VBox>& stack, const std::shared_ptr<toolkit::Node>& node,
+               std::function<void()>& onClose) {
+  motion.close();
+  leaveStack(app, stack, node);
+  if (std::shared_ptr<App> frame = app.lock()) frame->release(notice);
+  const std::function<void()> callback = std::exchange(onClose, nullptr);
+  if (callback) callback();
+}
+
 }  // namespace
 
 // One shown toast.
@@ -62,16 +75,9 @@ class Message::Entry final : public Handle, public std::enable_shared_from_this<
     Util::requireFxThread();
     if (closed_) return;
     closed_ = true;
-    // Whatever the close runs, the entry stays until it ends.
-    const std::shared_ptr<Entry> keep = shared_from_this();
-    motion_->close();
     timer_->stop();
     timer_->setOnFinished(nullptr);
-    leaveStack(layer_->app_, layer_->stack_, label_);
-    if (std::shared_ptr<App> frame = layer_->app_.lock()) frame->release(keep);
-    std::function<void()> onClose = std::move(onClose_);
-    onClose_ = nullptr;
-    if (onClose) onClose();
+    endNotice(shared_from_this(), *motion_, layer_->app_, layer_->stack_, label_, onClose_);
   }
 
   bool isClosed() const noexcept { return closed_; }
@@ -97,13 +103,7 @@ class Notification::Entry final : public Handle, public std::enable_shared_from_
     Util::requireFxThread();
     if (closed_) return;
     closed_ = true;
-    const std::shared_ptr<Entry> keep = shared_from_this();
-    motion_->close();
-    leaveStack(layer_->app_, layer_->stack_, card_);
-    if (std::shared_ptr<App> frame = layer_->app_.lock()) frame->release(keep);
-    std::function<void()> onClose = std::move(onClose_);
-    onClose_ = nullptr;
-    if (onClose) onClose();
+    endNotice(shared_from_this(), *motion_, layer_->app_, layer_->stack_, card_, onClose_);
   }
 
  private:

@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QFile>
-#include <QKeyEvent>
-#include <QMouseEvent>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/binding/callback_proxies.hpp"
@@ -25,29 +23,14 @@
 #include "ui/desktop/kit/component/tag.hpp"
 #include "ui/desktop/kit/component/typography.hpp"
 #include "ui/toolkit/pane.hpp"
+#include "ui/toolkit/testing/control_events.hpp"
 #include "ui/toolkit/testing/offscreen_toolkit.hpp"
 
 namespace vesk::ui::desktop::kit {
 namespace {
 
 using ControlsTest = toolkit::testing::OffscreenToolkit;
-
-void click(QWidget& widget) {
-  if (widget.size().isEmpty()) widget.resize(widget.sizeHint());
-  const QPointF local(widget.width() / 2.0, widget.height() / 2.0);
-  const QPointF global = widget.mapToGlobal(local);
-  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&widget, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&widget, &release);
-}
-
-void pressSpace(QWidget& widget) {
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
-  QCoreApplication::sendEvent(&widget, &press);
-  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
-  QCoreApplication::sendEvent(&widget, &release);
-}
+using toolkit::testing::click;
 
 bool hasClass(const toolkit::Node& node, const std::string& name) {
   const auto& classes = node.styleClasses();
@@ -157,7 +140,7 @@ TEST_F(ControlsTest, ALoadingButtonIgnoresClicksSpaceAndFire) {
     button->setLoading(true);
     EXPECT_TRUE(button->hasPseudoClass("loading"));
     click(*button->widget());
-    pressSpace(*button->widget());
+    toolkit::testing::key(*button->widget(), Qt::Key_Space, " ");
     button->fire();
     EXPECT_EQ(actions, 0);
     button->setLoading(false);
@@ -337,6 +320,28 @@ TEST_F(ControlsTest, AnIndexLinkWritesWithoutEchoAndReportsTheControlsOwnChanges
     EXPECT_EQ(failureOf([&] { link.update(0, reports); }), "Selection link is closed");
     EXPECT_EQ(failureOf([&] { link.unbind(); }), "Selection link is closed");
   });
+}
+
+TEST_F(ControlsTest, AnIndexLinkLetGoOnAnotherThreadEndsOnTheUiThread) {
+  std::thread::id uiThread;
+  std::thread::id endedOn;
+  std::unique_ptr<NavigationLayoutAdapter::IndexLink> link;
+  onUi([&] {
+    uiThread = std::this_thread::get_id();
+    // The link holds the only pointer to its observable: the observable ends
+    // where the link does.
+    auto* held = new toolkit::Property<std::int32_t>(0);
+    std::shared_ptr<toolkit::Property<std::int32_t>> index(held, [&endedOn](toolkit::Property<std::int32_t>* p) {
+      endedOn = std::this_thread::get_id();
+      delete p;
+    });
+    link = std::make_unique<NavigationLayoutAdapter::IndexLink>(
+        toolkit::StackPane::create(), index, [held] { return held->get(); }, [held](std::int32_t v) { held->set(v); });
+    link->update(1, std::make_shared<Reports>());
+  });
+  link.reset();  // never closed, let go here
+  onUi([] {});
+  EXPECT_EQ(endedOn, uiThread);
 }
 
 std::shared_ptr<core::execution::HostList> hostTexts(const std::vector<std::string>& texts) {

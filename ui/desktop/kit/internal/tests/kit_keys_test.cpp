@@ -5,51 +5,24 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "compiler/bindgen/declarations.hpp"
 #include "compiler/bindgen/guest_module.hpp"
+#include "compiler/bindgen/testing/declaration_folders.hpp"
 
 namespace vesk::ui::desktop::kit {
 namespace {
 
 using compiler::bindgen::GuestModule;
 
-void readDeclarations(const char* folder, std::vector<compiler::bindgen::DeclarationSource>& sources) {
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().extension() != ".bindings") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_TRUE(in.good()) << entry.path();
-    sources.push_back({entry.path().filename().string(), text.str()});
-  }
-}
-
 // The kit's files with those whose classes they import (the desktop view's
-// and the platform's), made into one module: the calls of all the kit's
-// files and their sources one after the other.
+// and the platform's), made into one module.
 const GuestModule& kitModule() {
-  static const GuestModule all = [] {
-    std::vector<compiler::bindgen::DeclarationSource> sources;
-    readDeclarations(VESK_KIT_BINDINGS, sources);
-    readDeclarations(VESK_DESKTOP_NATIVE_BINDINGS, sources);
-    readDeclarations(VESK_PLATFORM_BINDINGS, sources);
-    GuestModule module;
-    for (const auto& file : compiler::bindgen::parseDeclarationSet(sources)) {
-      if (file.module != "ui.desktop.kit.internal") continue;
-      GuestModule one = compiler::bindgen::generateGuestModule(file);
-      module.source += one.source;
-      module.calls.insert(module.calls.end(), one.calls.begin(), one.calls.end());
-    }
-    return module;
-  }();
+  static const GuestModule all = compiler::bindgen::testing::guestModuleOf(
+      "ui.desktop.kit.internal", {VESK_KIT_BINDINGS, VESK_DESKTOP_NATIVE_BINDINGS, VESK_PLATFORM_BINDINGS});
   return all;
 }
 

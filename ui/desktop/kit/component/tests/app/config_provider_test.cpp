@@ -158,6 +158,10 @@ TEST_F(ConfigProviderTest, TheUserSheetIsListedOnceAndAMissingOneKeepsThePreviou
   onUi([&] {
     EXPECT_EQ(messageOf([&] { provider->setStylesheet(std::string("missing.css")); }),
               "Stylesheet resource not found: missing.css");
+    // A folder is no sheet, the kit's own folder neither.
+    for (const std::string folder : {"", "/dev/vesklanguage/ui", "/dev/vesklanguage/ui/component"}) {
+      EXPECT_EQ(messageOf([&] { provider->setStylesheet(folder); }), "Stylesheet resource not found: " + folder);
+    }
     EXPECT_EQ(provider->getStylesheets().items().back(), "qrc:/dev/vesklanguage/ui/component/x.css");
     // An absolute name is taken from the root of the resource tree.
     provider->setStylesheet(std::string("/dev/vesklanguage/ui/component/x.css"));
