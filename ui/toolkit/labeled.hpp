@@ -137,12 +137,14 @@ class Labeled : public Control {
   // The widget's content changed with the graphic's place: its hints, its
   // layout and its painting follow.
   void contentChanged();
+  // Puts the text into the widget again, for a subclass whose showText()
+  // decides differently now.
+  void showTextNow();
 
   SignalReceiver receiver_{*this};
 
  private:
   void releaseChild(const std::shared_ptr<Node>& child) override;
-  void showTextNow();
   // The widget follows the value in force.
   void showWrap();
   void showContentDisplay();

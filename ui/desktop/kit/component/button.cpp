@@ -119,12 +119,19 @@ void Button::applyIconSize() {
 }
 
 void Button::setIconOnly(bool iconOnly) {
+  if (iconOnly != iconOnly_) {
+    iconOnly_ = iconOnly;
+    showTextNow();
+    contentChanged();
+  }
   setContentDisplay(iconOnly ? toolkit::ContentDisplay::GRAPHIC_ONLY : toolkit::ContentDisplay::LEFT);
   setTooltip(iconOnly ? tooltip_ : nullptr);
   // A copy of the text now: the guest sets the text before this on every update.
   setAccessibleText(iconOnly ? std::optional<std::string>(getText()) : std::nullopt);
   pseudoClassStateChanged("icon-only", iconOnly);
 }
+
+void Button::showText(const QString& text) { toolkit::Button::showText(iconOnly_ ? QString() : text); }
 
 void Button::setSelected(bool selected) { pseudoClassStateChanged("selected", selected); }
 

@@ -15,6 +15,8 @@
 // map under "vesk-button-icon", so a repeated literal changes nothing.
 // UI thread only.
 
+#include <QString>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +82,10 @@ class Button : public ui::toolkit::Button, public interpreter::HostResource {
   explicit Button(const std::string& text);
   // Wires the listeners that need the button's own pointer.
   void wire();
+  // In icon-only mode no text is shown, whatever content display the
+  // stylesheets give the button (the kit's own sheet sets one for every
+  // button, and a sheet's value wins over code's).
+  void showText(const QString& text) override;
 
  private:
   void applyIconSize();
@@ -90,6 +96,7 @@ class Button : public ui::toolkit::Button, public interpreter::HostResource {
   std::unique_ptr<Motion> motion_;
   ui::toolkit::BooleanProperty loading_{false};
   int iconSize_ = kDefaultIconSize;
+  bool iconOnly_ = false;
   std::shared_ptr<ui::toolkit::InvalidationListener> loadingListener_;
   std::shared_ptr<ui::toolkit::InvalidationListener> textListener_;
   std::shared_ptr<ui::toolkit::InvalidationListener> armedListener_;

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QColor>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ui/desktop/kit/component/button.hpp"
@@ -79,6 +81,35 @@ TEST_F(KitStyleTest, AThemedKitButtonTakesItsStatesColoursAndOpacity) {
     root->pseudoClassStateChanged("themed", false);
     scene->applyCss();
     EXPECT_EQ(background(*button), plain);
+  });
+}
+
+// The kit's sheet gives every button a content display; an icon-only kit
+// button still shows only its icon, its text staying its tool tip and
+// accessible name.
+TEST_F(KitStyleTest, AnIconOnlyKitButtonShowsNoTextUnderTheKitsSheets) {
+  onUi([] {
+    auto root = ui::toolkit::StackPane::create();
+    root->getStyleClass().add("vesk-root");
+    auto button = Button::create("刷新");
+    const std::string literal = "mdi2r-refresh";
+    button->setIconLiteral(&literal);
+    root->getChildren().add(button);
+    auto scene = ui::toolkit::Scene::create(root, 200, 100);
+    root->getStylesheets().add(":/dev/vesklanguage/ui/component/components.css");
+    scene->applyCss();
+    const auto shown = [&] { return static_cast<QAbstractButton*>(button->widget())->text().toStdString(); };
+    EXPECT_EQ(shown(), "刷新");
+
+    button->setIconOnly(true);
+    scene->applyCss();
+    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(button->getAccessibleText(), std::optional<std::string>("刷新"));
+    ASSERT_NE(button->getTooltip(), nullptr);
+
+    button->setIconOnly(false);
+    scene->applyCss();
+    EXPECT_EQ(shown(), "刷新");
   });
 }
 
