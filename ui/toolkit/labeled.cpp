@@ -154,9 +154,7 @@ void Labeled::applyStyle(const css::ComputedStyle& style) {
 void Labeled::setGraphic(std::shared_ptr<Node> graphic) {
   if (graphic == graphic_) return;
   if (graphic) {
-    for (const Node* ancestor = this; ancestor != nullptr; ancestor = ancestor->getParent().get()) {
-      if (ancestor == graphic.get()) throw core::InvalidArgumentFailure("graphic: cycle detected");
-    }
+    if (isSelfOrAncestor(graphic.get())) throw core::InvalidArgumentFailure("graphic: cycle detected");
   }
   if (std::shared_ptr<Node> old = std::exchange(graphic_, nullptr)) {
     graphicSlot_.clear();

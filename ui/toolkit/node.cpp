@@ -111,6 +111,14 @@ std::shared_ptr<Node> Node::getParent() const {
   return parent_.lock();
 }
 
+bool Node::isSelfOrAncestor(const Node* node) const {
+  if (node == this) return true;
+  for (std::shared_ptr<Node> step = getParent(); step; step = step->getParent()) {
+    if (step.get() == node) return true;
+  }
+  return false;
+}
+
 void Node::adoptPart(Node& part, bool widgetInside) {
   part.partOf_ = this;
   part.layout_.parent = this;
@@ -273,10 +281,8 @@ ObservableList<std::shared_ptr<Node>>::Rules Pane::rules() {
         throw core::InvalidArgumentFailure("Children: duplicate children added: parent = " +
                                            std::string(typeSelector()));
       }
-      for (const Node* ancestor = this; ancestor != nullptr; ancestor = ancestor->getParent().get()) {
-        if (ancestor == child.get()) {
-          throw core::InvalidArgumentFailure("Children: cycle detected: parent = " + std::string(typeSelector()));
-        }
+      if (isSelfOrAncestor(child.get())) {
+        throw core::InvalidArgumentFailure("Children: cycle detected: parent = " + std::string(typeSelector()));
       }
     }
   };

@@ -96,6 +96,9 @@ class Node : public css::StyleNode,
 
   // The pane (or scroll pane) the node is in.
   std::shared_ptr<Node> getParent() const;
+  // Whether `node` is this node or one of its ancestors: a node that cannot
+  // go under this one, since the tree would then hold a cycle.
+  bool isSelfOrAncestor(const Node* node) const;
   // The scene the node is in: the one it is the root of, or its parent's.
   std::shared_ptr<Scene> getScene() const { return scene_.get(); }
   // Both as properties, sharing the node's ownership; they tell their

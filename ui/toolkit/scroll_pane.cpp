@@ -76,9 +76,8 @@ std::span<const std::shared_ptr<Node>> ScrollPane::childNodes() const {
 void ScrollPane::setContent(std::shared_ptr<Node> content) {
   if (content == content_[0]) return;
   if (content) {
-    for (const Node* ancestor = this; ancestor != nullptr; ancestor = ancestor->getParent().get()) {
-      if (ancestor == content.get())
-        throw core::InvalidArgumentFailure("ScrollPane: the content would hold its scroll pane");
+    if (isSelfOrAncestor(content.get())) {
+      throw core::InvalidArgumentFailure("ScrollPane: the content would hold its scroll pane");
     }
   }
   if (std::shared_ptr<Node> old = std::exchange(content_[0], nullptr)) {

@@ -131,9 +131,8 @@ ObservableList<std::shared_ptr<Node>>::Rules SplitPane::rules() {
       if (list.addsTwice(incoming, i, replacing)) {
         throw core::InvalidArgumentFailure("SplitPane: duplicate items added");
       }
-      for (const Node* ancestor = this; ancestor != nullptr; ancestor = ancestor->getParent().get()) {
-        if (ancestor == item.get()) throw core::InvalidArgumentFailure("SplitPane: the item would hold its split pane");
-      }
+      if (isSelfOrAncestor(item.get()))
+        throw core::InvalidArgumentFailure("SplitPane: the item would hold its split pane");
     }
   };
   rules.added = [this](const std::shared_ptr<Node>& item) {
