@@ -58,6 +58,9 @@ class Writer {
     const std::vector<HostCall> calls = linkedCalls(modules, reachable);
 
     std::string stubs;
+    // A function of its own for each row, and a table that calls them: g++
+    // takes several times as long over one initialiser of every row.
+    std::string rowFunctions;
     std::string rows;
     // One initialisation per initialiser function, made afresh with the tables
     // of each run and shared by the stubs that run it.
@@ -66,12 +69,17 @@ class Writer {
       const HostCall& call = calls[rank];
       const std::string name = "Stub" + std::to_string(rank);
       const std::string initialiser = initialiserOf(call);
+      const std::string row = "linkedCall" + std::to_string(rank);
       std::string made = "std::make_shared<const " + name + ">()";
+      std::string parameter;
+      std::string argument;
       std::string state;
       if (!initialiser.empty()) {
         auto [at, fresh] =
             initialisations.emplace(initialiser, "initialisation" + std::to_string(initialisations.size()));
-        made = "std::make_shared<const " + name + ">(" + at->second + ")";
+        made = "std::make_shared<const " + name + ">(std::move(initialisation))";
+        parameter = "std::shared_ptr<ClassInitialisation> initialisation";
+        argument = at->second;
         state = "  explicit " + name +
                 "(std::shared_ptr<ClassInitialisation> initialisation)\n"
                 "      : initialisation_(std::move(initialisation)) {}\n";
@@ -81,8 +89,10 @@ class Writer {
                "  }\n" +
                (state.empty() ? "" : "\n private:\n  std::shared_ptr<ClassInitialisation> initialisation_;\n") +
                "};\n\n";
-      rows += "      {.key = " + quoted(call.key) + ",\n       .declaration = " + declarationText(call) +
-              ",\n       .target = " + made + "},\n";
+      rowFunctions += "LinkedCallEntry " + row + "(" + parameter + ") {\n  return {.key = " + quoted(call.key) +
+                      ",\n          .declaration = " + declarationText(call) + ",\n          .target = " + made +
+                      "};\n}\n\n";
+      rows += "  calls.push_back(" + row + "(" + argument + "));\n";
     }
     std::string madeInitialisations;
     for (const auto& [function, variable] : initialisations) {
@@ -129,7 +139,9 @@ class Writer {
         "using namespace binding;\n\n";
     out += callbackClasses();
     out += stubs;
-    out += "LinkedCalls linkedCalls() {\n" + madeInitialisations + "  return {\n" + rows + "  };\n}\n\n";
+    out += rowFunctions;
+    out += "LinkedCalls linkedCalls() {\n" + madeInitialisations + "  LinkedCalls calls;\n  calls.reserve(" +
+           std::to_string(calls.size()) + ");\n" + rows + "  return calls;\n}\n\n";
     out += linkedClasses();
     if (shells_ && !apart_) out += shells_->linkSection;
     out += loader();

@@ -131,12 +131,12 @@ class a.Plain
   // One initialisation per run of the tables, shared by the class's stubs.
   const std::string tables = source.substr(source.find("LinkedCalls linkedCalls() {"));
   EXPECT_NE(tables.find("  const auto initialisation0 = std::make_shared<ClassInitialisation>(&Services::setUp);\n"
-                        "  return {\n"),
+                        "  LinkedCalls calls;\n"),
             std::string::npos);
   EXPECT_EQ(tables.find("initialisation1"), std::string::npos);
   std::size_t shared = 0;
-  for (std::size_t at = tables.find(">(initialisation0)}"); at != std::string::npos;
-       at = tables.find(">(initialisation0)}", at + 1)) {
+  for (std::size_t at = tables.find("(initialisation0));"); at != std::string::npos;
+       at = tables.find("(initialisation0));", at + 1)) {
     ++shared;
   }
   EXPECT_EQ(shared, 2u);
