@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/core/base/failure.hpp"
+#include "runtime/interpreter/migration/migration_policy.hpp"
 #include "runtime/interpreter/migration/object_migration_context.hpp"
 #include "runtime/values/model/object_state.hpp"
 #include "runtime/values/model/records.hpp"
@@ -43,7 +44,12 @@ void ProgramStateMigration::prepare(values::RuntimeStateTransaction& transaction
   if (!matches && state.hasView(info, type)) return;
   if (!matches) {
     ObjectMigrationContext& context = migrate(transaction, object, info, type);
-    const bool explicitChanges = context.hasExplicitChanges();
+    bool explicitChanges = context.hasExplicitChanges();
+    // A converter that ran counts as an explicit change, whatever it staged:
+    // the commit checks its coverage.
+    if (!explicitChanges && context.requiresConverter() && transaction.execution()) {
+      explicitChanges = MigrationPolicy::migrate(context, *transaction.execution());
+    }
     if (context.destructive() && !explicitChanges) {
       throw StateMigrationFailure("Destructive runtime state migration requires a converter for " +
                                   object.info()->name() + ": " + typeText(*context.sourceView()) + " -> " +
