@@ -14,7 +14,10 @@
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/encoding/program_artifact.hpp"
 #include "runtime/interpreter/intrinsics/artifact_builder_options.hpp"
+#include "runtime/interpreter/intrinsics/migration_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/migration/enum_migration_context.hpp"
+#include "runtime/interpreter/migration/migration_policy.hpp"
+#include "runtime/interpreter/migration/object_migration_context.hpp"
 #include "runtime/interpreter/migration/program_state_migration.hpp"
 #include "runtime/interpreter/migration/tests/migration_test_support.hpp"
 #include "runtime/interpreter/program/program_execution.hpp"
@@ -69,6 +72,16 @@ struct Revision {
   // The revision's info of the aggregate `of` belongs to (by its identity).
   AggregateInfoPtr info(const ObjectValue& of) const {
     return prepared().annotations().aggregateInfo(of.info()->definition());
+  }
+};
+
+// A host object that is no migration handle.
+class PlainHost final : public core::execution::HostObject {
+ public:
+  core::execution::HostClassPtr hostClass() const override {
+    static const core::execution::HostClassPtr type =
+        core::execution::HostClass::declare("Plain", core::execution::HostClass::Kind::Class);
+    return type;
   }
 };
 
@@ -218,6 +231,132 @@ TEST_F(RevisionsTest, AChangedEnumVariantTakesOnlyAReplacementOfTheSecondRevisio
   context.close();
   EXPECT_EQ(failureText([&] { context.variant(); }), "Migration state is no longer active");
   EXPECT_EQ(failureText([&] { context.replace(red); }), "Migration state is no longer active");
+}
+
+TEST_F(RevisionsTest, RetainedEnumValuesAreCarriedOverByVariantOrRefused) {
+  const Value red = a.call("red");
+  const Value current = b.call("red");
+  const Value custom = a.call("custom", {Value::integer(3)});
+  const values::RunServices& run = *b.state;
+
+  const Value adopted = MigrationPolicy::migrateValue(red, run);
+  ASSERT_NE(adopted.as<values::EnumValue>(), red.as<values::EnumValue>());
+  EXPECT_EQ(adopted.as<values::EnumValue>()->annotations(), &b.prepared().annotations());
+  EXPECT_EQ(adopted.as<values::EnumValue>()->variantKey(), "Red");
+  EXPECT_EQ(MigrationPolicy::migrateValue(current, run).as<values::EnumValue>(), current.as<values::EnumValue>())
+      << "a value of the current program stays itself";
+  EXPECT_TRUE(MigrationPolicy::migrateValue(Value(), run).isAbsent());
+  EXPECT_EQ(failureText([&] { MigrationPolicy::migrateValue(custom, run); }),
+            "Retained enum requires an explicit state converter: Color.Custom(3)")
+      << "Color declares no converter in either revision";
+}
+
+// The migration state of a converter over an object moving from the first
+// revision's layout to the second's, and the operations a converter calls.
+class MigrationStateTest : public RevisionsTest {
+ protected:
+  void SetUp() override {
+    item = Ref<ObjectValue>(a.call("item", {Value::integer(3)}).as<ObjectValue>());
+    tx = Tx::open(b.state.get(), b.support);
+    context = &b.support->migrate(*tx, *item, b.info(*item), item->type());
+    handle = std::make_shared<MigrationPolicy::Handle>(*context);
+    state = Value(values::makeRef<values::OpaqueValue>(Value(), item->type(), handle, "MigrationState", nullptr));
+  }
+  void TearDown() override { tx->close(); }
+
+  Value run(core::abi::IntrinsicId id, std::vector<Value> arguments,
+            const core::ir::CoreTypePtr& type = core::ir::WellKnownTypes::dynamicType()) const {
+    arguments.insert(arguments.begin(), state);
+    return call(id, arguments, type);
+  }
+  Value call(core::abi::IntrinsicId id, const std::vector<Value>& arguments,
+             const core::ir::CoreTypePtr& type = core::ir::WellKnownTypes::dynamicType()) const {
+    return MigrationIntrinsicDispatcher::resolve(id)->execute(Value(), arguments, type, nullptr, b.state.get());
+  }
+
+  Ref<ObjectValue> item;
+  Tx::Ptr tx;
+  ObjectMigrationContext* context = nullptr;
+  std::shared_ptr<MigrationPolicy::Handle> handle;
+  Value state;
+};
+
+using Id = core::abi::IntrinsicId;
+
+TEST_F(MigrationStateTest, OperationsRouteToTheContextByFieldName) {
+  EXPECT_TRUE(run(Id::STATE_MIGRATION_CONTAINS, {Value::string("count")}).asBoolean());
+  EXPECT_FALSE(run(Id::STATE_MIGRATION_CONTAINS, {Value::string("missing")}).asBoolean());
+  EXPECT_EQ(
+      run(Id::STATE_MIGRATION_READ, {Value::string("count")}, core::ir::WellKnownTypes::integerType()).asInteger(), 3);
+  EXPECT_TRUE(run(Id::STATE_MIGRATION_VARIANT, {}).isNull()) << "an object has no variant";
+
+  const Value type = run(Id::STATE_MIGRATION_TYPE, {});
+  const auto* reflected = type.as<values::ClassValue>();
+  ASSERT_NE(reflected, nullptr);
+  EXPECT_EQ(*reflected->reflectedType(), *item->type());
+  ASSERT_TRUE(reflected->binding().has_value());
+  EXPECT_TRUE(reflected->binding()->frozen());
+  EXPECT_EQ(reflected->binding()->annotations(), &a.prepared().annotations()) << "the previous declarations";
+
+  struct Case {
+    const char* name;
+    Id id;
+    std::vector<Value> arguments;
+    std::string failure;
+  };
+  const std::string count = key(b.info(*item), "count").toString();
+  const Case cases[] = {
+      {"read", Id::STATE_MIGRATION_READ, {Value::string("missing")}, "Migration source field is absent: missing"},
+      {"remove", Id::STATE_MIGRATION_REMOVE, {Value::string("missing")}, "Migration source field is absent: missing"},
+      {"transfer from",
+       Id::STATE_MIGRATION_COPY,
+       {Value::string("missing"), Value::string("count")},
+       "Migration source field is absent: missing"},
+      {"transfer to",
+       Id::STATE_MIGRATION_COPY,
+       {Value::string("count"), Value::string("missing")},
+       "Migration target field is absent: missing"},
+      {"a name of none", Id::STATE_MIGRATION_READ, {Value::null()}, "Migration source field is absent: null"},
+      {"transfer to a retyped field",
+       Id::STATE_MIGRATION_COPY,
+       {Value::string("count"), Value::string("count")},
+       "migration target field value does not match: " + count},
+  };
+  for (const Case& c : cases) EXPECT_EQ(failureText([&] { run(c.id, c.arguments); }), c.failure) << c.name;
+  EXPECT_TRUE(context->written().empty()) << "a refused transfer writes nothing";
+  EXPECT_TRUE(context->consumed().empty());
+
+  // A write goes through the target field's descriptor, typed as declared.
+  const Value countField = Value(b.prepared().annotations().field(context->targetType(), key(b.info(*item), "count")));
+  EXPECT_EQ(failureText([&] {
+              run(Id::STATE_MIGRATION_WRITE, {countField, Value::integer(3)});
+            }),
+            "migration target field value does not match: " + count);
+  run(Id::STATE_MIGRATION_WRITE, {countField, Value::longValue(30)});
+  EXPECT_EQ(context->targetView()->get(key(b.info(*item), "count")).asLong(), 30);
+  run(Id::STATE_MIGRATION_COPY, {Value::string("tag"), Value::string("tag")});
+  run(Id::STATE_MIGRATION_REMOVE, {Value::string("note")});
+  EXPECT_EQ(context->written().keys().size(), 2u);
+  EXPECT_EQ(context->consumed().keys().size(), 1u);
+}
+
+TEST_F(MigrationStateTest, OnlyALiveMigrationStateIsAccepted) {
+  const Value other(
+      values::makeRef<values::OpaqueValue>(Value(), item->type(), std::make_shared<PlainHost>(), "Other", nullptr));
+  for (const Value& argument : {Value::null(), Value::integer(1), other}) {
+    EXPECT_EQ(failureText([&] {
+                call(Id::STATE_MIGRATION_CONTAINS, {argument, Value::string("count")});
+              }),
+              "Migration operation requires an active migration state");
+  }
+  handle->close();
+  for (Id id : MigrationIntrinsicDispatcher::kServed) {
+    EXPECT_EQ(failureText([&] {
+                run(id, {Value::string("count"), Value::string("count")});
+              }),
+              "Migration state is no longer active")
+        << core::abi::enumName(id);
+  }
 }
 
 }  // namespace
