@@ -6,6 +6,7 @@
 #include "runtime/core/base/failure.hpp"
 #include "runtime/interpreter/migration/migration_policy.hpp"
 #include "runtime/interpreter/migration/object_migration_context.hpp"
+#include "runtime/interpreter/migration/retained_values.hpp"
 #include "runtime/values/model/object_state.hpp"
 #include "runtime/values/model/records.hpp"
 #include "runtime/values/model/semantics.hpp"
@@ -123,16 +124,16 @@ void ProgramStateMigration::prepareField(values::RuntimeStateTransaction& transa
   view->put(key, std::move(result));
 }
 
-void ProgramStateMigration::include(values::RuntimeStateTransaction&, const std::vector<Value>&) {
-  throw StateMigrationFailure("State update cannot carry retained values in this execution");
+void ProgramStateMigration::include(values::RuntimeStateTransaction& transaction, const std::vector<Value>& roots) {
+  RetainedValues(transaction, *this).include(roots);
 }
 
-void ProgramStateMigration::transform(values::RuntimeStateTransaction&, const Value&) {
-  throw StateMigrationFailure("State update cannot carry retained values in this execution");
+void ProgramStateMigration::transform(values::RuntimeStateTransaction& transaction, const Value& value) {
+  (void)RetainedValues(transaction, *this).transform(value, core::ir::WellKnownTypes::dynamicType());
 }
 
-std::vector<Value> ProgramStateMigration::children(values::RuntimeStateTransaction&, const Value&) {
-  throw StateMigrationFailure("State update cannot carry retained values in this execution");
+std::vector<Value> ProgramStateMigration::children(values::RuntimeStateTransaction& transaction, const Value& value) {
+  return RetainedValues(transaction, *this).children(value);
 }
 
 }  // namespace vesk::interpreter::migration

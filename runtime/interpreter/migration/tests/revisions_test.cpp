@@ -19,11 +19,13 @@
 #include "runtime/interpreter/migration/migration_policy.hpp"
 #include "runtime/interpreter/migration/object_migration_context.hpp"
 #include "runtime/interpreter/migration/program_state_migration.hpp"
+#include "runtime/interpreter/migration/retained_values.hpp"
 #include "runtime/interpreter/migration/tests/migration_test_support.hpp"
 #include "runtime/interpreter/program/program_execution.hpp"
 #include "runtime/interpreter/program/testing/run_support.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/records.hpp"
+#include "runtime/values/model/semantics.hpp"
 #include "runtime/values/state/state_transaction.hpp"
 #include "vesk_migration_revision_a_artifact.hpp"
 #include "vesk_migration_revision_b_artifact.hpp"
@@ -357,6 +359,116 @@ TEST_F(MigrationStateTest, OnlyALiveMigrationStateIsAccepted) {
               "Migration state is no longer active")
         << core::abi::enumName(id);
   }
+}
+
+// Values the first revision's code still holds, carried to the second
+// revision's types in one of its transactions.
+class RetainedValuesTest : public RevisionsTest {
+ protected:
+  void SetUp() override { tx = Tx::open(b.state.get(), b.support); }
+  void TearDown() override {
+    if (!tx->closed()) tx->close();
+  }
+
+  Value carry(const Value& value, const core::ir::CoreTypePtr& target = core::ir::WellKnownTypes::dynamicType()) {
+    return RetainedValues(*tx, *b.support).transform(value, target);
+  }
+  static core::ir::CoreTypePtr builtin(const char* name, std::vector<core::ir::CoreTypePtr> arguments) {
+    return values::builtinDeclared(name, std::move(arguments), core::ir::CoreValueCategory::IDENTITY);
+  }
+  template <class C>
+  static Value container(const core::ir::CoreTypePtr& type, std::vector<Value> elements) {
+    auto made = values::makeRef<C>(type);
+    for (Value& element : elements) made->write().push_back(std::move(element));
+    return Value(made);
+  }
+
+  Tx::Ptr tx;
+};
+
+TEST_F(RetainedValuesTest, ContainersAreRebuiltAndTheirElementsMovedOnce) {
+  const Value grown = a.call("grown", {Value::string("kept")});
+  const Value point = a.call("point", {Value::integer(1)});
+  const core::ir::CoreTypePtr grownType = grown.as<ObjectValue>()->type();
+  const core::ir::CoreTypePtr pointType = point.as<ObjectValue>()->type();
+
+  const Value list = container<values::ListValue>(builtin("std.core.List", {grownType}), {grown, grown});
+  const Value deque = container<values::DequeValue>(builtin("std.core.Deque", {grownType}), {grown});
+  const Value pair = Value(values::newPair(builtin("std.core.Pair", {grownType, pointType}), grown, point));
+  auto map = values::makeRef<values::MapValue>(builtin("std.core.Map", {pointType, grownType}));
+  map->write().put(point, grown);
+  auto set = values::makeRef<values::SetValue>(builtin("std.core.Set", {pointType}));
+  set->write().add(point);
+  const Value closure = a.call("reader", {grown});
+
+  const Value carriedList = carry(list);
+  const auto& elements = carriedList.as<values::ListValue>()->view();
+  ASSERT_NE(carriedList.as<values::ListValue>(), list.as<values::ListValue>()) << "a new list";
+  ASSERT_EQ(elements.size(), 2u);
+  EXPECT_TRUE(elements[0].sameInstance(grown)) << "a class instance keeps its identity";
+  EXPECT_TRUE(elements[1].sameInstance(grown)) << "a value reached twice is moved once";
+  EXPECT_TRUE(grown.as<ObjectValue>()->cells()->schema()->belongsTo(b.info(*grown.as<ObjectValue>()).get()))
+      << "the object is laid out for the second revision";
+
+  const Value carriedPoint = carry(point);
+  EXPECT_FALSE(carriedPoint.sameInstance(point)) << "a value object is copied";
+  EXPECT_TRUE(carry(point).sameInstance(carriedPoint)) << "and copied once";
+
+  const Value carriedPair = carry(pair);
+  EXPECT_NE(carriedPair.as<values::PairValue>(), pair.as<values::PairValue>());
+  EXPECT_TRUE(values::pairFirst(*carriedPair.as<values::PairValue>()).sameInstance(grown));
+  EXPECT_TRUE(values::pairSecond(*carriedPair.as<values::PairValue>()).sameInstance(carriedPoint));
+
+  const Value carriedMap = carry(Value(map));
+  ASSERT_NE(carriedMap.as<values::MapValue>(), map.get());
+  EXPECT_TRUE(carriedMap.as<values::MapValue>()->view().containsKey(carriedPoint));
+  EXPECT_EQ(carry(Value(set)).as<values::SetValue>()->view().size(), 1u);
+  EXPECT_EQ(carry(deque).as<values::DequeValue>()->view().front().as<ObjectValue>(), grown.as<ObjectValue>());
+  EXPECT_TRUE(carry(closure).sameInstance(closure)) << "a closure and what it captured stay";
+
+  tx->commit();
+  tx->close();
+  EXPECT_EQ(grown.as<ObjectValue>()
+                ->state()
+                .published()
+                .view->get(key(b.info(*grown.as<ObjectValue>()), "label"))
+                .asString()
+                .toUtf8(),
+            "kept!")
+      << "the commit publishes the new layout";
+}
+
+TEST_F(RetainedValuesTest, ValuesTheirTargetsCannotHoldAreRefused) {
+  const core::ir::CoreTypePtr pointType = a.call("point", {Value::integer(1)}).as<ObjectValue>()->type();
+  EXPECT_TRUE(carry(Value::null()).isNull()) << "the dynamic type holds null";
+  EXPECT_TRUE(carry(Value()).isAbsent());
+  EXPECT_EQ(failureText([&] { carry(Value::null(), pointType); }),
+            "State update cannot bind retained value to target type: " + pointType->toString());
+  EXPECT_EQ(failureText([&] { carry(Value::integer(3), pointType); }),
+            "State update cannot bind retained value to target type: " + pointType->toString());
+}
+
+TEST_F(RetainedValuesTest, AnActiveIteratorOverAnEvolvingTypeHoldsTheUpdateBack) {
+  const Value red = a.call("red");
+  const core::ir::CoreTypePtr colorType = red.as<values::EnumValue>()->type();
+  auto iterator = [&](std::vector<Value> elements) {
+    return Value(values::makeRef<values::NativeIteratorValue>(
+        colorType, std::make_unique<testing::SnapshotIterator>(std::move(elements))));
+  };
+  const Value active = iterator({red});
+  EXPECT_EQ(failureText([&] {
+              tx->include({active, red});
+            }),
+            "State update awaits an active iterator with an evolving element contract");
+  EXPECT_TRUE(tx->retained().empty());
+
+  const Value exhausted = iterator({});
+  EXPECT_FALSE(exhausted.as<values::NativeIteratorValue>()->hasNext());
+  tx->include({exhausted, red});
+  EXPECT_EQ(tx->retained().size(), 2u) << "an exhausted iterator does not block the update";
+  const Value point = a.call("point", {Value::integer(1)});
+  tx->include({iterator({point})});
+  EXPECT_EQ(tx->retained().size(), 3u) << "an iterator over an unchanged type does not either";
 }
 
 }  // namespace
