@@ -162,11 +162,11 @@ TEST_F(RevisionsTest, ChangesNoLayoutCanMakeAloneAreRefused) {
        [](const ObjectValue&, const AggregateInfoPtr& target) {
          return "New field requires an explicit initializer or migration: " + key(target, "required").toString();
        }},
-      {"item",
+      {"plain",
        {Value::integer(3)},
        [](const ObjectValue& object, const AggregateInfoPtr&) {
          const std::string type = object.type()->toString();
-         return "Destructive runtime state migration requires a converter for Item: " + type + " -> " + type;
+         return "Destructive runtime state migration requires a converter for Plain: " + type + " -> " + type;
        }},
   };
   for (const Case& c : cases) {
@@ -334,8 +334,8 @@ TEST_F(MigrationStateTest, OperationsRouteToTheContextByFieldName) {
               run(Id::STATE_MIGRATION_WRITE, {countField, Value::integer(3)});
             }),
             "migration target field value does not match: " + count);
-  run(Id::STATE_MIGRATION_WRITE, {countField, Value::longValue(30)});
-  EXPECT_EQ(context->targetView()->get(key(b.info(*item), "count")).asLong(), 30);
+  run(Id::STATE_MIGRATION_WRITE, {countField, Value::string("#3")});
+  EXPECT_EQ(context->targetView()->get(key(b.info(*item), "count")).asString().toUtf8(), "#3");
   run(Id::STATE_MIGRATION_COPY, {Value::string("tag"), Value::string("tag")});
   run(Id::STATE_MIGRATION_REMOVE, {Value::string("note")});
   EXPECT_EQ(context->written().keys().size(), 2u);
@@ -446,6 +446,20 @@ TEST_F(RetainedValuesTest, ValuesTheirTargetsCannotHoldAreRefused) {
             "State update cannot bind retained value to target type: " + pointType->toString());
   EXPECT_EQ(failureText([&] { carry(Value::integer(3), pointType); }),
             "State update cannot bind retained value to target type: " + pointType->toString());
+
+  // Codes that differ in the first revision and meet once their converter
+  // drops the field that told them apart.
+  const Value first = a.call("code", {Value::integer(1), Value::integer(1)});
+  const Value second = a.call("code", {Value::integer(1), Value::integer(2)});
+  const core::ir::CoreTypePtr anyType = core::ir::WellKnownTypes::dynamicType();
+  auto map = values::makeRef<values::MapValue>(builtin("std.core.Map", {anyType, anyType}));
+  map->write().put(first, Value::integer(1));
+  map->write().put(second, Value::integer(2));
+  EXPECT_EQ(failureText([&] { carry(Value(map)); }), "State migration produces duplicate map keys");
+  auto set = values::makeRef<values::SetValue>(builtin("std.core.Set", {anyType}));
+  set->write().add(first);
+  set->write().add(second);
+  EXPECT_EQ(failureText([&] { carry(Value(set)); }), "State migration produces duplicate set keys");
 }
 
 TEST_F(RetainedValuesTest, AnActiveIteratorOverAnEvolvingTypeHoldsTheUpdateBack) {
@@ -469,6 +483,60 @@ TEST_F(RetainedValuesTest, AnActiveIteratorOverAnEvolvingTypeHoldsTheUpdateBack)
   const Value point = a.call("point", {Value::integer(1)});
   tx->include({iterator({point})});
   EXPECT_EQ(tx->retained().size(), 3u) << "an iterator over an unchanged type does not either";
+}
+
+// The second revision's Item converts as the note of the first revision's
+// item asks: every way a converter can end, through the guest's
+// MigrationState.
+TEST_F(RevisionsTest, ConvertersRunThroughTheirMigrationState) {
+  const Value keeper = a.call("keeper");
+  struct Case {
+    const char* note;
+    std::function<std::string(const AggregateInfoPtr& target)> failure;
+  };
+  const Case cases[] = {
+      {"n", nullptr},
+      {"keep", nullptr},
+      {"throw", [](const AggregateInfoPtr&) { return std::string("the converter refuses"); }},
+      {"nothing",
+       [](const AggregateInfoPtr& target) {
+         return "New field requires an explicit initializer or migration: " + key(target, "count").toString();
+       }},
+      {"retained",
+       [](const AggregateInfoPtr& target) {
+         return "migration cannot remove a retained target field: " + key(target, "tag").toString();
+       }},
+      {"foreign",
+       [](const AggregateInfoPtr&) { return std::string("Object replacement must preserve its nominal declaration"); }},
+  };
+  for (const Case& c : cases) {
+    Ref<ObjectValue> item =
+        Ref<ObjectValue>(a.call("noted", {Value::integer(3), Value::string(c.note), keeper}).as<ObjectValue>());
+    const AggregateInfoPtr target = b.info(*item);
+    values::ViewMapPtr published = item->state().published().view;
+    if (c.failure) {
+      EXPECT_EQ(failureText([&] { carry(*item); }), c.failure(target)) << c.note;
+      EXPECT_EQ(item->state().published().view, published) << c.note << ": the previous state stays";
+      continue;
+    }
+    carry(*item);
+    values::ViewMapPtr after = item->state().published().view;
+    EXPECT_TRUE(after->schema()->belongsTo(target.get())) << c.note;
+    EXPECT_EQ(after->get(key(target, "count")).asString().toUtf8(), "#3") << c.note;
+    EXPECT_EQ(after->get(key(target, "tag")).asString().toUtf8(), "tag3+") << c.note << ": the replacement's fields";
+  }
+  EXPECT_EQ(failureText([&] { b.call("useKept", {keeper}); }), "Migration state is no longer active")
+      << "a state kept past its converter";
+}
+
+TEST_F(RevisionsTest, EnumConvertersStageTheReplacement) {
+  const values::RunServices& run = *b.state;
+  const Value dark = MigrationPolicy::migrateValue(a.call("dark", {Value::integer(5)}), run);
+  ASSERT_NE(dark.as<values::EnumValue>(), nullptr);
+  EXPECT_EQ(dark.as<values::EnumValue>()->annotations(), &b.prepared().annotations());
+  EXPECT_EQ(dark.as<values::EnumValue>()->field(0).asString().toUtf8(), "Dark5");
+  EXPECT_EQ(failureText([&] { MigrationPolicy::migrateValue(a.call("dark", {Value::integer(0)}), run); }),
+            "Migration has not supplied an enum replacement");
 }
 
 }  // namespace
