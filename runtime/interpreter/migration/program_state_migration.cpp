@@ -90,8 +90,8 @@ ObjectMigrationContext& ProgramStateMigration::migrate(values::RuntimeStateTrans
 void ProgramStateMigration::prepareField(values::RuntimeStateTransaction& transaction, values::ObjectValue& object,
                                          const values::FieldPlan& plan) {
   values::ViewMapPtr view = object.cells();
-  const values::FieldKey key = plan.key();
   if (!values::fieldUnset(*view, plan)) return;
+  const values::FieldKey key = plan.key();
   values::ConfigurationMap configured = object.configurationFor(transaction.objectInfo(object));
   if (const Value* value = configured.find(key)) {
     // Read through the transaction's journal copy; the entry stays.
@@ -112,8 +112,9 @@ void ProgramStateMigration::prepareField(values::RuntimeStateTransaction& transa
     throw StateMigrationFailure("New field requires an explicit initializer or migration: " + key.toString());
   }
   values::FrameArguments arguments;
-  core::ir::CoreTypePtr current = object.type();
-  const auto* declared = current->as<core::ir::CoreType::Declared>();
+  // The visible layout's type is the object's current type.
+  const core::ir::CoreTypePtr& current = view->schema()->type();
+  const auto* declared = current ? current->as<core::ir::CoreType::Declared>() : nullptr;
   arguments.reserve(2 + (declared ? declared->arguments().size() : 0));
   arguments.emplace_back(transaction.execution());
   arguments.emplace_back(Value(values::Ref<values::ObjectValue>(&object)));
