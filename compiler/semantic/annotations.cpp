@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "compiler/assembly/authored_program.hpp"
 #include "compiler/semantic/lowering.hpp"
 #include "compiler/semantic/semantic_model.hpp"
 #include "runtime/core/ir/annotation.hpp"
@@ -493,11 +494,57 @@ class AnnotationLowering {
         return CoreAnnotationValue(
             type, std::make_shared<const core::ir::CoreAnnotationReference::ClassReference>(reflected));
       }
+      case syntax::Expression::Kind::FunctionReference: {
+        const auto& reference = value->as<syntax::Expression::FunctionReference>();
+        if (reference.receiver) break;
+        return functionReference(unit, reference, type, plain, id, path, references);
+      }
       case syntax::Expression::Kind::Error: return std::nullopt;
-      default:
-        error(unit, value->span, "an annotation argument is a literal, a list, null or a class literal");
-        return std::nullopt;
+      default: break;
     }
+    error(unit, value->span,
+          "an annotation argument is a literal, a list, null, a class literal or a function reference");
+    return std::nullopt;
+  }
+
+  // `::name` for an element of function type: the one top-level function of
+  // that name with exactly the element's parameter and result types.
+  std::optional<CoreAnnotationValue> functionReference(
+      const UnitInfo& unit, const syntax::Expression::FunctionReference& reference, const CoreTypePtr& type,
+      const CoreTypePtr& plain, const core::ir::CoreAnnotationApplicationId& id, const CoreAnnotationPath& path,
+      std::vector<std::pair<assembly::AuthoredSite, std::string>>& references) {
+    const auto* shape = plain->as<ir::CoreType::Function>();
+    if (!shape) {
+      error(unit, reference.span, "type mismatch: expected " + typeName(type, &program_) + ", found a function");
+      return std::nullopt;
+    }
+    bool ambiguous = false;
+    std::vector<FunctionInfo*> candidates =
+        lookupFunctions(program_, const_cast<UnitInfo&>(unit), reference.name.text, reference.name.span, ambiguous);
+    if (ambiguous) return std::nullopt;
+    if (candidates.empty()) {
+      error(unit, reference.name.span, "unknown name " + reference.name.text);
+      return std::nullopt;
+    }
+    FunctionInfo* target = nullptr;
+    for (FunctionInfo* candidate : candidates) {
+      if (candidate->owner || !candidate->typeParameters.empty() || !candidate->returnType) continue;
+      bool same = candidate->parameters.size() == shape->parameterTypes().size() &&
+                  *candidate->returnType == *shape->returnType();
+      for (std::size_t i = 0; same && i < candidate->parameters.size(); ++i) {
+        same = candidate->parameters[i].type && *candidate->parameters[i].type == *shape->parameterTypes()[i];
+      }
+      if (same) target = candidate;
+    }
+    if (!target) {
+      error(unit, reference.name.span, "no function " + reference.name.text + " fits " + typeName(type, &program_));
+      return std::nullopt;
+    }
+    references.emplace_back(assembly::AuthoredSite{id, path}, target->symbol);
+    return CoreAnnotationValue(
+        type, std::make_shared<const core::ir::CoreAnnotationReference::CallableReference>(
+                  assembly::authoredReference(target->symbol), std::vector<core::ir::CoreRuntimeType>{},
+                  std::vector<core::ir::CoreRuntimeType>{}, false));
   }
 
   Program& program_;

@@ -143,8 +143,8 @@ TEST(Annotations, TargetsRepetitionAndArgumentsAreChecked) {
                 uriOf("app/main.vesk") + ":9:2: error: type Widget is no annotation type\n" + uriOf("app/main.vesk") +
                 ":10:2: error: unknown annotation Missing\n" + uriOf("app/main.vesk") +
                 ":12:7: error: an annotation argument holds no templates\n" + uriOf("app/main.vesk") +
-                ":12:22: error: an annotation argument is a literal, a list, null or a class "
-                "literal\n");
+                ":12:22: error: an annotation argument is a literal, a list, null, a class "
+                "literal or a function reference\n");
 }
 
 // An integer for a CodePoint element is the code point of that scalar
@@ -176,6 +176,36 @@ TEST(Annotations, IntegersGivenForCodePointsAreCodePoints) {
   EXPECT_EQ(refused.diagnostics,
             uriOf("app/main.vesk") + ":2:7: error: the integer 55296 is no Unicode scalar value\n" +
                 uriOf("app/main.vesk") + ":4:7: error: the integer 1114112 is no Unicode scalar value\n");
+}
+
+// A function reference names the one top-level function whose parameter
+// and result types are the element's function type.
+TEST(Annotations, FunctionElementsTakeReferencesToFittingFunctions) {
+  const SourceFile hook{"app/hook.vesk",
+                        "package app\n"
+                        "import std.annotation.*\n"
+                        "annotation Hook(val run: (Integer) -> Void, val tag: String? = null) : FunctionTarget\n"};
+  const char* functions = "fun run(x: Integer) {}\nfun wide(x: Long) {}\nfun answer(x: Integer): Integer = x\n";
+  Compilation compilation =
+      compile({kMarkers, hook, {"app/main.vesk", std::string("package app\n@Hook(::run)\nfun f() {}\n") + functions}});
+  ASSERT_TRUE(compilation.program) << compilation.diagnostics;
+  ASSERT_EQ(compilation.program->applications.size(), 1u);
+  const auto& value = compilation.program->applications[0].values.at(0);
+  EXPECT_EQ(value.value()->kind(), core::ir::CoreAnnotationValue::Content::Kind::CALLABLE_REFERENCE);
+  EXPECT_EQ(compilation.program->annotationReferences.size(), 2u) << "the annotation type and the function";
+
+  Compilation refused = compile({kMarkers,
+                                 hook,
+                                 {"app/main.vesk", std::string("package app\n@Hook(::wide)\nfun f() {}\n"
+                                                               "@Hook(::answer)\nfun g() {}\n"
+                                                               "@Hook(::nothing)\nfun h() {}\n"
+                                                               "@Hook(::run, tag: ::run)\nfun k() {}\n") +
+                                                       functions}});
+  EXPECT_EQ(refused.diagnostics,
+            uriOf("app/main.vesk") + ":2:9: error: no function wide fits (Integer) -> Void\n" + uriOf("app/main.vesk") +
+                ":4:9: error: no function answer fits (Integer) -> Void\n" + uriOf("app/main.vesk") +
+                ":6:9: error: unknown name nothing\n" + uriOf("app/main.vesk") +
+                ":8:19: error: type mismatch: expected String?, found a function\n");
 }
 
 // The interceptor protocols, generic in the value type they take.

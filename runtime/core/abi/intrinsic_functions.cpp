@@ -65,6 +65,16 @@ constexpr SignatureRow kRows[] = {
     {"__runtimeCommit<T>(batch: UpdateBatch): T", I::RUNTIME_COMMIT},
     {"__runtimeClose(batch: Resource): Void", I::RUNTIME_CLOSE},
     {"__runtimeOnUpdate<S, E>(callback: (E) -> Void): S", I::RUNTIME_ON_UPDATE},
+    // state converters' migration state
+    {"__stateMigrationType<T>(state: MigrationState): T", I::STATE_MIGRATION_TYPE},
+    {"__stateMigrationVariant(state: MigrationState): String?", I::STATE_MIGRATION_VARIANT},
+    {"__stateMigrationPayload<T>(state: MigrationState, index: Integer): T", I::STATE_MIGRATION_PAYLOAD},
+    {"__stateMigrationReplace<T>(state: MigrationState, value: T): Void", I::STATE_MIGRATION_REPLACE},
+    {"__stateMigrationContains(state: MigrationState, field: String): Boolean", I::STATE_MIGRATION_CONTAINS},
+    {"__stateMigrationRead<T>(state: MigrationState, field: String): T", I::STATE_MIGRATION_READ},
+    {"__stateMigrationWrite<T>(state: MigrationState, field: Field<?, T>, value: T): Void", I::STATE_MIGRATION_WRITE},
+    {"__stateMigrationCopy(state: MigrationState, source: String, target: String): Void", I::STATE_MIGRATION_COPY},
+    {"__stateMigrationRemove(state: MigrationState, field: String): Void", I::STATE_MIGRATION_REMOVE},
     // std.io: byte sequences, the UTF-8 codec and resources
     {"__bytesCreate<T>(values: Array<Integer>): T", I::IO_BYTES_CREATE},
     {"__bytesSize(value: Bytes): Integer", I::IO_BYTES_SIZE},

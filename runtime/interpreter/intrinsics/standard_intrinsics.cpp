@@ -9,6 +9,7 @@
 #include "runtime/interpreter/intrinsics/file_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/http_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/io_intrinsic_dispatcher.hpp"
+#include "runtime/interpreter/intrinsics/migration_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/provider_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/reflection_intrinsic_dispatcher.hpp"
 #include "runtime/interpreter/intrinsics/runtime_update_intrinsic_dispatcher.hpp"
@@ -32,6 +33,8 @@ void registerStandardIntrinsics(IntrinsicTable& table) {
   SystemIntrinsicDispatcher::registerAll(table);
   // Live source updates, of which no run has a source.
   RuntimeUpdateIntrinsicDispatcher::registerAll(table);
+  // What state converters use while a migration runs.
+  MigrationIntrinsicDispatcher::registerAll(table);
   IoIntrinsicDispatcher::registerAll(table);
   FileIntrinsicDispatcher::registerAll(table);
   HttpIntrinsicDispatcher::registerAll(table);

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "runtime/core/base/failure.hpp"
+#include "runtime/interpreter/migration/migration_policy.hpp"
 #include "runtime/interpreter/migration/object_migration_context.hpp"
+#include "runtime/interpreter/migration/retained_values.hpp"
 #include "runtime/values/model/object_state.hpp"
 #include "runtime/values/model/records.hpp"
 #include "runtime/values/model/semantics.hpp"
@@ -43,7 +45,12 @@ void ProgramStateMigration::prepare(values::RuntimeStateTransaction& transaction
   if (!matches && state.hasView(info, type)) return;
   if (!matches) {
     ObjectMigrationContext& context = migrate(transaction, object, info, type);
-    const bool explicitChanges = context.hasExplicitChanges();
+    bool explicitChanges = context.hasExplicitChanges();
+    // A converter that ran counts as an explicit change, whatever it staged:
+    // the commit checks its coverage.
+    if (!explicitChanges && context.requiresConverter() && transaction.execution()) {
+      explicitChanges = MigrationPolicy::migrate(context, *transaction.execution());
+    }
     if (context.destructive() && !explicitChanges) {
       throw StateMigrationFailure("Destructive runtime state migration requires a converter for " +
                                   object.info()->name() + ": " + typeText(*context.sourceView()) + " -> " +
@@ -83,8 +90,8 @@ ObjectMigrationContext& ProgramStateMigration::migrate(values::RuntimeStateTrans
 void ProgramStateMigration::prepareField(values::RuntimeStateTransaction& transaction, values::ObjectValue& object,
                                          const values::FieldPlan& plan) {
   values::ViewMapPtr view = object.cells();
-  const values::FieldKey key = plan.key();
   if (!values::fieldUnset(*view, plan)) return;
+  const values::FieldKey key = plan.key();
   values::ConfigurationMap configured = object.configurationFor(transaction.objectInfo(object));
   if (const Value* value = configured.find(key)) {
     // Read through the transaction's journal copy; the entry stays.
@@ -105,8 +112,9 @@ void ProgramStateMigration::prepareField(values::RuntimeStateTransaction& transa
     throw StateMigrationFailure("New field requires an explicit initializer or migration: " + key.toString());
   }
   values::FrameArguments arguments;
-  core::ir::CoreTypePtr current = object.type();
-  const auto* declared = current->as<core::ir::CoreType::Declared>();
+  // The visible layout's type is the object's current type.
+  const core::ir::CoreTypePtr& current = view->schema()->type();
+  const auto* declared = current ? current->as<core::ir::CoreType::Declared>() : nullptr;
   arguments.reserve(2 + (declared ? declared->arguments().size() : 0));
   arguments.emplace_back(transaction.execution());
   arguments.emplace_back(Value(values::Ref<values::ObjectValue>(&object)));
@@ -117,16 +125,16 @@ void ProgramStateMigration::prepareField(values::RuntimeStateTransaction& transa
   view->put(key, std::move(result));
 }
 
-void ProgramStateMigration::include(values::RuntimeStateTransaction&, const std::vector<Value>&) {
-  throw StateMigrationFailure("State update cannot carry retained values in this execution");
+void ProgramStateMigration::include(values::RuntimeStateTransaction& transaction, const std::vector<Value>& roots) {
+  RetainedValues(transaction, *this).include(roots);
 }
 
-void ProgramStateMigration::transform(values::RuntimeStateTransaction&, const Value&) {
-  throw StateMigrationFailure("State update cannot carry retained values in this execution");
+void ProgramStateMigration::transform(values::RuntimeStateTransaction& transaction, const Value& value) {
+  (void)RetainedValues(transaction, *this).transform(value, core::ir::WellKnownTypes::dynamicType());
 }
 
-std::vector<Value> ProgramStateMigration::children(values::RuntimeStateTransaction&, const Value&) {
-  throw StateMigrationFailure("State update cannot carry retained values in this execution");
+std::vector<Value> ProgramStateMigration::children(values::RuntimeStateTransaction& transaction, const Value& value) {
+  return RetainedValues(transaction, *this).children(value);
 }
 
 }  // namespace vesk::interpreter::migration

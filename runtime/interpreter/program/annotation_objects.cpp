@@ -5,6 +5,7 @@
 #include "runtime/core/base/failure.hpp"
 #include "runtime/interpreter/program/annotation_runtime.hpp"
 #include "runtime/interpreter/program/execution_state.hpp"
+#include "runtime/interpreter/program/guest_trace.hpp"
 #include "runtime/values/model/closure.hpp"
 #include "runtime/values/model/object_value.hpp"
 #include "runtime/values/model/semantics.hpp"
@@ -186,7 +187,17 @@ Value ProgramAnnotationRuntime::runtimeValue(const CoreAnnotationValue& value) c
     case CoreAnnotationValue::Content::Kind::CLASS_REFERENCE:
       return Value(values::ClassValue::over(
           value.type(), content->as<ir::CoreAnnotationReference::ClassReference>()->reflectedType(), this));
-    case CoreAnnotationValue::Content::Kind::CALLABLE_REFERENCE:
+    case CoreAnnotationValue::Content::Kind::CALLABLE_REFERENCE: {
+      // A top-level function: a function value of the element's type.
+      const auto& reference = *content->as<ir::CoreAnnotationReference::CallableReference>();
+      auto found = callTargets_.find(resolveExternal(reference.callable()));
+      const auto* root = found == callTargets_.end() ? nullptr : dynamic_cast<const TracedRoot*>(found->second.get());
+      if (!root)
+        throw core::IllegalStateFailure("annotation function reference names no function: " + content->toString());
+      return Value(values::Closure::fromDeclaration(
+          nullptr, found->second, root->root().occurrence(), std::nullopt, false, Value(), {}, {}, {},
+          core::identity::CoreTypeRelations::nonNullable(value.type()), this));
+    }
     case CoreAnnotationValue::Content::Kind::FIELD_REFERENCE:
     case CoreAnnotationValue::Content::Kind::ENUM_REFERENCE: break;
   }

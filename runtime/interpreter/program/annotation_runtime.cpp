@@ -166,6 +166,21 @@ const std::vector<core::ir::CoreTypeParameter>* ProgramAnnotationRuntime::typePa
   return found == schema_->contracts().end() ? nullptr : &found->second->parameters();
 }
 
+const core::identity::CoreStateMigrationProtocol* ProgramAnnotationRuntime::stateMigrationProtocol() const {
+  std::lock_guard lock(protocolLock_);
+  if (!protocolResolved_) {
+    protocol_ = core::identity::CoreStateMigrationProtocol::resolve(program_->definitionRecords());
+    protocolResolved_ = true;
+  }
+  return protocol_ ? &*protocol_ : nullptr;
+}
+
+Value ProgramAnnotationRuntime::typeAnnotation(const CoreTypePtr& type, const CoreTypePtr& annotationType,
+                                               const values::RunServices& run) const {
+  const ExecutionState* state = run.programRun();
+  return state ? annotation(type, annotationType, *state) : Value::null();
+}
+
 std::shared_ptr<const values::AnnotationRuntime::EnumShape> ProgramAnnotationRuntime::enumShape(
     const DefinitionId& enumeration) const {
   {

@@ -39,6 +39,7 @@
 
 #include "runtime/core/encoding/program_artifact.hpp"
 #include "runtime/core/execution/jar_binding_result.hpp"
+#include "runtime/core/identity/migration_protocol.hpp"
 #include "runtime/core/identity/runtime_identity.hpp"
 #include "runtime/core/identity/runtime_schema.hpp"
 #include "runtime/core/identity/type_relations.hpp"
@@ -300,6 +301,13 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   const core::identity::CoreTypeRelations* typeRelations() const noexcept override { return relations_.get(); }
   const std::vector<core::ir::CoreTypeParameter>* typeParameters(const DefinitionId& definition) const override;
   std::shared_ptr<const EnumShape> enumShape(const DefinitionId& enumeration) const override;
+  // Resolved from the program's definitions on first use, and kept once it
+  // succeeds.
+  const core::identity::CoreStateMigrationProtocol* stateMigrationProtocol() const override;
+  // annotation() for a run of a compiled program; the guest null value for
+  // any other run.
+  Value typeAnnotation(const CoreTypePtr& type, const CoreTypePtr& annotationType,
+                       const values::RunServices& run) const override;
   const ProgramAnnotationRuntime* programRuntime() const noexcept override { return this; }
 
   // ---- Applications.
@@ -701,6 +709,10 @@ class ProgramAnnotationRuntime final : public values::AnnotationRuntime {
   // enumShape's answers by enum identity (never emptied).
   mutable std::mutex enumShapeLock_;
   mutable std::unordered_map<DefinitionId, std::shared_ptr<const EnumShape>, core::ir::DefinitionIdHash> enumShapes_;
+  // stateMigrationProtocol's answer once resolved.
+  mutable std::mutex protocolLock_;
+  mutable bool protocolResolved_ = false;
+  mutable std::optional<core::identity::CoreStateMigrationProtocol> protocol_;
   // Runs of one program may go on in several threads, each under its own lock.
   mutable std::mutex annotationObjectsLock_;
   mutable std::unordered_map<ApplicationKey, Value, ApplicationKeyHash> annotationObjects_;

@@ -182,6 +182,7 @@ class Closure final : public HeapValue {
   }
   bool unbound() const noexcept { return unbound_; }
   const Value& receiver() const noexcept { return receiver_; }
+  const std::vector<Value>& captures() const noexcept { return captures_; }
   const core::ir::CoreTypePtr& functionType() const noexcept { return functionType_; }
   // "host function has no Vesk metadata" when absent.
   const AnnotationRuntime& annotations() const;

@@ -106,6 +106,8 @@ class ObjectValue final : public HeapValue {
     return !(declared && declared->category() == core::ir::CoreValueCategory::VALUE) && !currentStateTransaction();
   }
   const ConfigurationMap& configuration() const noexcept { return configuration_; }
+  // The map itself, for a state transaction's journal of it.
+  ConfigurationMap& configuration() noexcept { return configuration_; }
   // The host instance: the object's shell, or what host code made it for.
   const HostObject& host() const noexcept { return host_; }
   const AggregateInfoPtr& hostInfo() const noexcept { return hostInfo_; }

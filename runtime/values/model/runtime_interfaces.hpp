@@ -20,8 +20,9 @@
 #include "runtime/values/value.hpp"
 
 namespace vesk::core::identity {
+class CoreStateMigrationProtocol;
 class CoreTypeRelations;
-}
+}  // namespace vesk::core::identity
 
 // The interpreter's own implementations of the interfaces below. The value
 // model never uses them; it only answers them, so that the interpreter finds
@@ -174,6 +175,19 @@ class AnnotationRuntime {
       const core::ids::DefinitionId& definition) const {
     (void)definition;
     return nullptr;
+  }
+  // The program's state converter declarations (its StateMigration
+  // annotation and MigrationState class), or nullptr when it declares
+  // none. A malformed declaration fails here, each time it is asked.
+  virtual const core::identity::CoreStateMigrationProtocol* stateMigrationProtocol() const { return nullptr; }
+  // The run's object of the annotation `annotationType` on the declared
+  // type `type`, or the guest null value when the type carries none.
+  virtual Value typeAnnotation(const core::ir::CoreTypePtr& type, const core::ir::CoreTypePtr& annotationType,
+                               const RunServices& run) const {
+    (void)type;
+    (void)annotationType;
+    (void)run;
+    return Value::null();
   }
   // This runtime as a compiled program's, or nullptr (tools and tests that
   // describe declarations of their own).

@@ -1,6 +1,7 @@
 #include "runtime/values/state/state_transaction.hpp"
 
 #include <exception>
+#include <iterator>
 #include <utility>
 
 #include "runtime/core/base/failure.hpp"
@@ -254,21 +255,25 @@ void RuntimeStateTransaction::forget(const ConfigurationMap& map) noexcept {
 
 bool RuntimeStateTransaction::isInitializing(const ViewMap& view, const FieldKey& key) const {
   for (const RuntimeStateTransaction* t = this; t; t = t->parent_.get()) {
-    auto found = t->initializing_.find(&view);
-    if (found != t->initializing_.end() && found->second.contains(key)) return true;
+    for (const auto& [running, field] : t->initializing_) {
+      if (running == &view && field == key) return true;
+    }
   }
   return false;
 }
 
 void RuntimeStateTransaction::beginInitializing(const ViewMap& view, const FieldKey& key) {
-  initializing_[&view].insert(key);
+  initializing_.emplace_back(&view, key);
 }
 
 void RuntimeStateTransaction::endInitializing(const ViewMap& view, const FieldKey& key) {
-  auto found = initializing_.find(&view);
-  if (found == initializing_.end()) return;
-  found->second.erase(key);
-  if (found->second.empty()) initializing_.erase(found);
+  // Initializers end in the reverse order they began: the entry is near the end.
+  for (auto entry = initializing_.rbegin(); entry != initializing_.rend(); ++entry) {
+    if (entry->first == &view && entry->second == key) {
+      initializing_.erase(std::next(entry).base());
+      return;
+    }
+  }
 }
 
 void RuntimeStateTransaction::addMigration(ObjectMigrationPtr context) {

@@ -232,7 +232,9 @@ class RuntimeStateTransaction final : public StateTransactionAccess {
   std::vector<std::pair<ConfigurationMap*, std::unique_ptr<JournalMap>>> configurations_;
   std::vector<Value> retained_;
   std::unordered_map<const HeapValue*, Value> transformed_;
-  std::unordered_map<const ViewMap*, std::unordered_set<FieldKey, FieldKeyHash>> initializing_;
+  // The fields whose initializers run, innermost last: as many as
+  // initializers nest, so a scan beats a hash.
+  std::vector<std::pair<const ViewMap*, FieldKey>> initializing_;
   std::unordered_map<const StorageBase*, std::size_t> collectionIndex_;
   std::vector<std::pair<StorageBase*, Ref<ContentsBuffer>>> collections_;
   std::unordered_map<const StateCell*, std::size_t> cellIndex_;
