@@ -51,6 +51,7 @@ TEST(KitKeys, EveryKeyCarriesTheViewsOneModuleHash) {
 TEST(KitKeys, TheFramesHelpersAreStaticCallsOfUtil) {
   EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Util"),
             (std::set<std::string>{"static_method closeNode(Ljavafx/scene/Node;)V",
+                                   "static_method closeTree(Ljavafx/scene/Node;)V",
                                    "static_method emptyItems()Ljava/util/List;",
                                    "static_method style(Ljavafx/scene/Node;Ljava/lang/String;)V"}));
   expectDeclared({
