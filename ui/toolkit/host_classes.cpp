@@ -141,6 +141,7 @@ HostClasses::HostClasses() {
   paint = keep(classOf("javafx.scene.paint.Paint", nullptr, {interpolatable}));
   imagePattern = keep(classOf("javafx.scene.paint.ImagePattern", paint));
   progressBar = keep(classOf("javafx.scene.control.ProgressBar", progressIndicator));
+  rectangle = keep(classOf("javafx.scene.shape.Rectangle", shape));
 
   scene = keep(classOf("javafx.scene.Scene", nullptr, {eventTarget}));
   window = keep(classOf("javafx.stage.Window", nullptr, {eventTarget}));
