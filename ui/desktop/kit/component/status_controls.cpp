@@ -50,23 +50,14 @@ void Alert::setContent(std::shared_ptr<toolkit::Node> content) {
 }
 
 void Alert::setClosable(bool closable) {
-  if (closable == closable_) return;
-  closable_ = closable;
-  // The button is a child only while it shows, so that it takes no room otherwise.
-  auto& children = getChildren();
-  if (closable) {
-    children.add(closeButton_);
-  } else {
-    children.remove(closeButton_);
-  }
+  closeButton_->setVisible(closable);
+  closeButton_->setManaged(closable);
 }
 
 void Alert::dismiss() {
-  if (dismissed_) return;
   dismissed_ = true;
+  setVisible(false);
   setManaged(false);
-  // Out of layout, it keeps the box it had: it shrinks to nothing in its place.
-  resizeRelocate(getLayoutX(), getLayoutY(), 0, 0);
 }
 
 // ---- Result.
@@ -190,21 +181,11 @@ Spin::Spin()
 }
 
 void Spin::wire(std::shared_ptr<toolkit::Node> content) {
-  getChildren().add(std::move(content));
-  const std::weak_ptr<Spin> weak = std::static_pointer_cast<Spin>(shared_from_this());
-  spinning_.addListener(toolkit::InvalidationListener::of([weak](toolkit::Observable&) {
-    if (const auto spin = weak.lock()) spin->showSpinning();
-  }));
+  getChildren().addAll({std::move(content), overlay_});
+  overlay_->visibleProperty()->bind(spinning_);
+  overlay_->managedProperty()->bind(spinning_);
 }
 
 void Spin::setContent(std::shared_ptr<toolkit::Node> content) { getChildren().set(0, nodeOrEmpty(std::move(content))); }
-
-void Spin::showSpinning() {
-  // The overlay is a child only while spinning, so that it neither shows nor takes part in layout otherwise.
-  auto& children = getChildren();
-  const bool shown = children.contains(overlay_);
-  if (spinning_.get() && !shown) children.add(overlay_);
-  if (!spinning_.get() && shown) children.remove(overlay_);
-}
 
 }  // namespace vesk::ui::desktop::kit

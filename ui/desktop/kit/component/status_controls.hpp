@@ -7,7 +7,8 @@
 //   with spacing 4 holding the title label and the content, growing to take
 //   the width) and the close button, a kit Button "×". The button shows and
 //   takes room only while the alert is closable; pressing it dismisses the
-//   alert: it leaves the layout at once, for good, and tells no one.
+//   alert: it hides and leaves the layout at once, for good, and tells no
+//   one.
 // - Result: a centred VBox (spacing 12) of a bold 24 px title, a wrapping
 //   description, then the action nodes.
 // - Progress: a progress bar whose setters check their values; progress -1
@@ -15,7 +16,8 @@
 // - Skeleton: a VBox (spacing 10) of placeholder bars in the divider colour,
 //   one per line, the last at 65 % of the width.
 // - Spin: a StackPane of the content and, while spinning, an overlay with a
-//   36 px busy indicator centred over it.
+//   36 px busy indicator centred over it; the overlay's visible and managed
+//   flags follow the spinning flag.
 
 #include <memory>
 #include <string>
@@ -44,7 +46,7 @@ class Alert final : public ui::toolkit::HBox {
   // Replaces the body's content.
   void setContent(std::shared_ptr<ui::toolkit::Node> content);
   void setClosable(bool closable);
-  bool isClosable() const noexcept { return closable_; }
+  bool isClosable() const noexcept { return closeButton_->isVisible(); }
   // Takes the alert out of sight and out of layout for good.
   void dismiss();
   bool isDismissed() const noexcept { return dismissed_; }
@@ -60,7 +62,6 @@ class Alert final : public ui::toolkit::HBox {
   std::shared_ptr<ui::toolkit::VBox> body_;
   std::shared_ptr<ui::toolkit::Label> title_;
   std::shared_ptr<Button> closeButton_;
-  bool closable_ = true;
   bool dismissed_ = false;
 };
 
@@ -132,9 +133,9 @@ class Spin final : public ui::toolkit::StackPane {
   // A null content node counts as an empty pane.
   static std::shared_ptr<Spin> create(std::shared_ptr<ui::toolkit::Node> content);
 
-  bool isSpinning() const noexcept { return spinning_.get(); }
-  void setSpinning(bool spinning) { spinning_.set(spinning); }
-  ui::toolkit::BooleanProperty& spinningProperty() noexcept { return spinning_; }
+  bool isSpinning() const noexcept { return spinning_->get(); }
+  void setSpinning(bool spinning) { spinning_->set(spinning); }
+  ui::toolkit::BooleanProperty& spinningProperty() noexcept { return *spinning_; }
   // Replaces the content, below the overlay.
   void setContent(std::shared_ptr<ui::toolkit::Node> content);
 
@@ -144,9 +145,9 @@ class Spin final : public ui::toolkit::StackPane {
  private:
   Spin();
   void wire(std::shared_ptr<ui::toolkit::Node> content);
-  void showSpinning();
 
-  ui::toolkit::BooleanProperty spinning_{false};
+  // Shared, so that the overlay's flags can follow it.
+  std::shared_ptr<ui::toolkit::BooleanProperty> spinning_ = std::make_shared<ui::toolkit::BooleanProperty>(false);
   std::shared_ptr<ui::toolkit::StackPane> overlay_;
   std::shared_ptr<ui::toolkit::ProgressIndicator> indicator_;
 };

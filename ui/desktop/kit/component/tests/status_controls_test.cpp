@@ -117,13 +117,15 @@ TEST_F(StatusControlsTest, AnAlertsCloseButtonShowsWhileClosableAndDismissesItFo
     EXPECT_EQ(alert->closeButton()->getText(), "\u00d7");
 
     alert->setClosable(false);
-    EXPECT_EQ(alert->getChildren().items(), std::vector<std::shared_ptr<toolkit::Node>>{alert->body()});
+    EXPECT_FALSE(alert->closeButton()->isVisible());
+    EXPECT_FALSE(alert->closeButton()->isManaged());  // out of its layout
     column->resizeRelocate(0, 0, 400, 300);
     column->layout();
     EXPECT_EQ(alert->body()->getWidth(), 400);  // the text column takes all the width
 
     alert->setClosable(true);
     column->layout();
+    EXPECT_TRUE(alert->closeButton()->isVisible());
     EXPECT_EQ(alert->getChildren().at(1), alert->closeButton());
     const auto& button = *alert->closeButton();
     EXPECT_DOUBLE_EQ(button.getLayoutX() + button.getWidth(), 400);  // at the right end
@@ -132,16 +134,17 @@ TEST_F(StatusControlsTest, AnAlertsCloseButtonShowsWhileClosableAndDismissesItFo
     // The button's own signal dismisses the alert, which then takes no room.
     toolkit::testing::click(*alert->closeButton()->widget());
     EXPECT_TRUE(alert->isDismissed());
+    EXPECT_FALSE(alert->isVisible());
     column->layout();
     EXPECT_EQ(below->getLayoutY(), above->getHeight());
     EXPECT_LT(below->getLayoutY(), belowBefore);
-    EXPECT_EQ(alert->getWidth(), 0);
     // Later updates keep it dismissed.
     alert->setTitle("新提示");
     alert->setClosable(true);
     column->layout();
+    EXPECT_FALSE(alert->isVisible());
     EXPECT_FALSE(alert->isManaged());
-    EXPECT_EQ(alert->getHeight(), 0);
+    EXPECT_EQ(below->getLayoutY(), above->getHeight());
 
     auto replaced = toolkit::Label::create("新内容");
     alert->setContent(replaced);
@@ -200,10 +203,13 @@ TEST_F(StatusControlsTest, ASpinShowsItsIndicatorCentredOverTheContentOnlyWhileS
     auto spin = FeedbackAdapter::spin();
     auto content = toolkit::Label::create("列表");
     spin->setContent(content);
-    EXPECT_EQ(spin->getChildren().items(), std::vector<std::shared_ptr<toolkit::Node>>{content});
+    EXPECT_EQ(spin->getChildren().items(), (std::vector<std::shared_ptr<toolkit::Node>>{content, spin->overlay()}));
+    EXPECT_FALSE(spin->overlay()->isVisible());
+    EXPECT_FALSE(spin->overlay()->isManaged());
     spin->setSpinning(true);
     EXPECT_TRUE(spin->isSpinning());
-    EXPECT_EQ(spin->getChildren().items(), (std::vector<std::shared_ptr<toolkit::Node>>{content, spin->overlay()}));
+    EXPECT_TRUE(spin->overlay()->isVisible());
+    EXPECT_TRUE(spin->overlay()->isManaged());
     spin->resizeRelocate(0, 0, 300, 200);
     spin->layout();
     const auto& indicator = *spin->indicator();
@@ -213,7 +219,8 @@ TEST_F(StatusControlsTest, ASpinShowsItsIndicatorCentredOverTheContentOnlyWhileS
     EXPECT_EQ(indicator.getLayoutY(), (200 - 36) / 2);
     EXPECT_TRUE(indicator.isIndeterminate());
     spin->setSpinning(false);
-    EXPECT_EQ(spin->getChildren().items(), std::vector<std::shared_ptr<toolkit::Node>>{content});
+    EXPECT_FALSE(spin->overlay()->isVisible());
+    EXPECT_FALSE(spin->overlay()->isManaged());
   });
 }
 
