@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "runtime/core/base/failure.hpp"
+#include "ui/toolkit/css/css_value.hpp"
+#include "ui/toolkit/region_painter.hpp"
 
 namespace vesk::ui::toolkit {
 
@@ -26,9 +28,10 @@ class Rectangle::Widget final : public QWidget {
     if (box.isEmpty()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (shape.fillColor_) painter.fillRect(box, *shape.fillColor_);
-    if (!shape.stroke_ || shape.strokeWidth_ <= 0) return;
-    QPen pen(*shape.stroke_, shape.strokeWidth_);
+    if (const auto& fill = shape.getFillColor()) painter.fillRect(box, *fill);
+    const auto& stroke = shape.getStroke();
+    if (!stroke || shape.strokeWidth_ <= 0) return;
+    QPen pen(*stroke, shape.strokeWidth_);
     pen.setJoinStyle(Qt::MiterJoin);
     pen.setCapStyle(Qt::FlatCap);
     const std::vector<double> pattern = shape.penDashPattern();
@@ -105,6 +108,28 @@ std::vector<double> Rectangle::penDashPattern() const {
   for (double length : dashes_) pattern.push_back(length / strokeWidth_);
   if (pattern.size() % 2 == 1) pattern.insert(pattern.end(), pattern.begin(), pattern.end());
   return pattern;
+}
+
+namespace {
+
+std::optional<QColor> styleColor(const css::ComputedStyle& style, const char* property) {
+  const css::Value* value = style.value(property);
+  if (value == nullptr || value->size() != 1) return std::nullopt;
+  const std::optional<std::int32_t> rgba = css::colorOf(value->front());
+  if (!rgba) return std::nullopt;
+  return RegionPainter::toColor(*rgba);
+}
+
+}  // namespace
+
+void Rectangle::applyStyle(const css::ComputedStyle& style) {
+  Shape::applyStyle(style);
+  std::optional<QColor> fill = styleColor(style, "-fx-fill");
+  std::optional<QColor> stroke = styleColor(style, "-fx-stroke");
+  if (fill == styleFill_ && stroke == styleStroke_) return;
+  styleFill_ = std::move(fill);
+  styleStroke_ = std::move(stroke);
+  repaint();
 }
 
 void Rectangle::repaint() {

@@ -6,7 +6,8 @@
 // centred on the edge, with square corners; either colour may be none.
 // The outline is dashed by the dash array (lengths in pixels, dash and gap
 // in turn; empty for a solid line), shifted along the outline by the dash
-// offset, a property an animation may write. UI thread only.
+// offset, a property an animation may write. A stroke or fill colour the
+// style gives ("-fx-stroke", "-fx-fill") wins over code's. UI thread only.
 
 #include <memory>
 #include <optional>
@@ -34,9 +35,10 @@ class Rectangle final : public Shape {
   Property<double>& widthProperty() noexcept { return width_; }
   Property<double>& heightProperty() noexcept { return height_; }
 
-  const std::optional<QColor>& getFillColor() const noexcept { return fillColor_; }
+  // The colours in force: the style's where it gives one, else code's.
+  const std::optional<QColor>& getFillColor() const noexcept { return styleFill_ ? styleFill_ : fillColor_; }
   void setFillColor(std::optional<QColor> color);
-  const std::optional<QColor>& getStroke() const noexcept { return stroke_; }
+  const std::optional<QColor>& getStroke() const noexcept { return styleStroke_ ? styleStroke_ : stroke_; }
   void setStroke(std::optional<QColor> color);
   double getStrokeWidth() const noexcept { return strokeWidth_; }
   // Negative widths count as 0, which draws no outline.
@@ -61,6 +63,7 @@ class Rectangle final : public Shape {
   double maxWidth(double) const override { return width_.get(); }
   double maxHeight(double) const override { return height_.get(); }
   std::optional<Orientation> getContentBias() const override { return std::nullopt; }
+  void applyStyle(const css::ComputedStyle& style) override;
 
  private:
   class Widget;
@@ -71,6 +74,8 @@ class Rectangle final : public Shape {
   Property<double> height_;
   std::optional<QColor> fillColor_;
   std::optional<QColor> stroke_;
+  std::optional<QColor> styleFill_;
+  std::optional<QColor> styleStroke_;
   double strokeWidth_ = 1.0;
   std::vector<double> dashes_;
   std::shared_ptr<Property<double>> dashOffset_ = std::make_shared<Property<double>>(0.0);

@@ -87,5 +87,25 @@ TEST_F(RectangleTest, ItPaintsItsFillAndItsOutlineOnTheEdge) {
   });
 }
 
+TEST_F(RectangleTest, AStrokeTheStyleGivesWinsAndFollowsTheAccent) {
+  onUi([] {
+    auto root = Pane::create();
+    auto rectangle = Rectangle::create(40, 20);
+    root->getChildren().add(rectangle);
+    auto scene = Scene::create(root, 60, 30);
+    rectangle->setStroke(QColor("#0000FF"));
+    root->setStyle("-fx-accent: #00FF00;");
+    rectangle->setStyle("-fx-stroke: -fx-accent;");
+    scene->applyCss();
+    EXPECT_EQ(rectangle->getStroke(), QColor("#00FF00"));
+    root->setStyle("-fx-accent: #FF0000;");
+    scene->applyCss();
+    EXPECT_EQ(rectangle->getStroke(), QColor("#FF0000"));
+    rectangle->setStyle("");
+    scene->applyCss();
+    EXPECT_EQ(rectangle->getStroke(), QColor("#0000FF"));  // code's again
+  });
+}
+
 }  // namespace
 }  // namespace vesk::ui::toolkit
