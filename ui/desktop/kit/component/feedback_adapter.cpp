@@ -34,6 +34,8 @@ std::shared_ptr<Result> FeedbackAdapter::result(const std::string* title, const 
 
 std::shared_ptr<Spin> FeedbackAdapter::spin() { return Spin::create(toolkit::StackPane::create()); }
 
+std::shared_ptr<BorderBeam> FeedbackAdapter::borderBeam() { return BorderBeam::create(toolkit::StackPane::create()); }
+
 void FeedbackAdapter::actions(const std::shared_ptr<Result>& result,
                               const std::shared_ptr<core::execution::HostList>& actions) {
   if (!result) throw core::NullPointerFailure();

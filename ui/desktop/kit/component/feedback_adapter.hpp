@@ -13,6 +13,7 @@
 
 #include "runtime/core/execution/host_call_value.hpp"
 #include "runtime/core/execution/host_collections.hpp"
+#include "ui/desktop/kit/component/border_beam.hpp"
 #include "ui/desktop/kit/component/status_controls.hpp"
 
 namespace vesk::ui::desktop::kit {
@@ -25,6 +26,7 @@ class FeedbackAdapter final : public core::execution::HostObject {
   static std::shared_ptr<Alert> alert(const std::string* title);
   static std::shared_ptr<Result> result(const std::string* title, const std::string* description);
   static std::shared_ptr<Spin> spin();
+  static std::shared_ptr<BorderBeam> borderBeam();
   // Calls the result's setActions with the nodes of the host list; a null
   // result or list fails with a NullPointerFailure.
   static void actions(const std::shared_ptr<Result>& result, const std::shared_ptr<core::execution::HostList>& actions);
@@ -69,6 +71,17 @@ struct SpinCalls {
     self.setContent(std::move(content));
   }
   static void setSpinning(Spin& self, bool spinning) { self.setSpinning(spinning); }
+};
+
+struct BorderBeamCalls {
+  static std::shared_ptr<BorderBeam> create(std::shared_ptr<ui::toolkit::Node> content) {
+    return BorderBeam::create(std::move(content));
+  }
+  static void close(BorderBeam& self) { self.close(); }
+  static void setAnimated(BorderBeam& self, bool animated) { self.setAnimated(animated); }
+  static void setContent(BorderBeam& self, std::shared_ptr<ui::toolkit::Node> content) {
+    self.setContent(std::move(content));
+  }
 };
 
 }  // namespace vesk::ui::desktop::kit

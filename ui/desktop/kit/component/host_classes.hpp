@@ -48,7 +48,7 @@ class KitHostClasses {
       displayAdapter;
 
   // The status controls and the feedback adapter.
-  Ptr alert, result, progress, skeleton, spin, feedbackAdapter;
+  Ptr alert, result, progress, skeleton, spin, feedbackAdapter, borderBeam;
 
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;
