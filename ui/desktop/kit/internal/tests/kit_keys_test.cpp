@@ -193,6 +193,7 @@ TEST(KitKeys, TheStatusControlsAreMadeByTheFeedbackAdapterAndFedThroughTheirOwnC
             (std::set<std::string>{
                 "static_method actions(Ldev/vesklanguage/ui/component/Result;Ljava/util/List;)V",
                 "static_method alert(Ljava/lang/String;)Ldev/vesklanguage/ui/component/Alert;",
+                "static_method borderBeam()Ldev/vesklanguage/ui/component/BorderBeam;",
                 "static_method result(Ljava/lang/String;Ljava/lang/String;)Ldev/vesklanguage/ui/component/Result;",
                 "static_method spin()Ldev/vesklanguage/ui/component/Spin;"}));
   EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Progress"),
@@ -215,6 +216,7 @@ TEST(KitKeys, TheStatusControlsAreMadeByTheFeedbackAdapterAndFedThroughTheirOwnC
       "public fun progressNew(arg0: Double): Progress {",
       "public fun skeletonNew(arg0: Integer): Skeleton {",
       "public fun spinNew(arg0: Node?): Spin {",
+      "public class BorderBeam(token: __JarBindingToken) : StackPane(token), AutoCloseable {",
   });
 }
 
