@@ -1,12 +1,10 @@
 #include "ui/toolkit/stage.hpp"
 
 #include <QCloseEvent>
-#include <QHideEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QResizeEvent>
-#include <QShowEvent>
 
 #include <cmath>
 #include <string_view>
@@ -50,14 +48,6 @@ class Stage::Surface final : public QWidget {
     } else {
       event->ignore();
     }
-  }
-  void showEvent(QShowEvent* event) override {
-    QWidget::showEvent(event);
-    if (stage_ != nullptr && !event->spontaneous()) stage_->shown(true);
-  }
-  void hideEvent(QHideEvent* event) override {
-    QWidget::hideEvent(event);
-    if (stage_ != nullptr && !event->spontaneous()) stage_->shown(false);
   }
   // A key with nothing of the scene focused.
   void keyPressEvent(QKeyEvent* event) override { sceneKey(event); }
@@ -166,12 +156,6 @@ void Stage::setScene(std::shared_ptr<Scene> scene) {
   Node::showChildWidget(*scene_->getRoot(), true);
   if (!widget_->isVisible()) widget_->resize(pixels(scene_->getWidth()), pixels(scene_->getHeight()));
   sceneResized(widget_->width(), widget_->height());
-}
-
-void Stage::shown(bool showing) {
-  if (core::FailurePtr failure = core::failureOf([&] { setShowing(showing); })) {
-    logStageFailure("window showing listener failed", failure);
-  }
 }
 
 void Stage::sceneResized(int width, int height) {

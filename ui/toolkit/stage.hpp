@@ -40,17 +40,6 @@ class Window : public core::execution::HostObject {
   virtual QWidget* widget() const noexcept = 0;
   virtual void hide() = 0;
   virtual void setOnCloseRequest(EventHandler<WindowEvent> handler) = 0;
-  // Whether the window shows on the screen, told when it is shown, hidden
-  // or closed (by code or by the user).
-  const BooleanProperty& showingProperty() const noexcept { return showing_; }
-  BooleanProperty& showingProperty() noexcept { return showing_; }
-
- protected:
-  // For the window's widget, which knows when it shows.
-  void setShowing(bool showing) { showing_.set(showing); }
-
- private:
-  BooleanProperty showing_{false};
 };
 
 class Stage final : public Window, public UiOwned, public std::enable_shared_from_this<Stage> {
@@ -107,8 +96,6 @@ class Stage final : public Window, public UiOwned, public std::enable_shared_fro
   // The widget's close event; true when the window may close.
   bool closeRequested();
   void sceneResized(int width, int height);
-  // The widget was shown or hidden.
-  void shown(bool showing);
   void releaseQt() noexcept override;
   // Takes the window's widget away: at once, or through the event loop.
   void dropWidget(bool now) noexcept;

@@ -169,24 +169,5 @@ TEST_F(StageTest, IconifyAndToFront) {
   });
 }
 
-TEST_F(StageTest, TheShowingFlagFollowsShowHideAndClose) {
-  std::shared_ptr<Stage> stage;
-  onUi([&] {
-    stage = Stage::create(platform);
-    int changes = 0;
-    stage->showingProperty().addListener(InvalidationListener::of([&](Observable&) { ++changes; }));
-    EXPECT_FALSE(stage->showingProperty().get());
-    stage->show();
-    EXPECT_TRUE(stage->showingProperty().get());
-    stage->hide();
-    EXPECT_FALSE(stage->showingProperty().get());
-    stage->show();
-    stage->close();
-    EXPECT_FALSE(stage->showingProperty().get());
-    EXPECT_EQ(changes, 4);
-    stage.reset();
-  });
-}
-
 }  // namespace
 }  // namespace vesk::ui::toolkit
