@@ -84,12 +84,12 @@ void BorderBeam::updateMotion() {
   const std::shared_ptr<toolkit::Window> window = scene ? scene->getWindow() : nullptr;
   const std::shared_ptr<toolkit::Window> observed = window_.lock();
   if (window != observed) {
-    if (observed) observed->showingProperty().removeListener(motionListener_);
+    if (observed) observed->showingProperty()->removeListener(motionListener_);
     window_ = window;
-    if (window) window->showingProperty().addListener(motionListener_);
+    if (window) window->showingProperty()->addListener(motionListener_);
   }
   const bool run = animated_.get() && ConfigurationConnection::resolve(shared_from_this())->motionEnabled() &&
-                   isVisible() && window && window->showingProperty().get();
+                   isVisible() && window && window->isShowing();
   if (run) {
     timeline_->play();
   } else {
@@ -103,7 +103,7 @@ void BorderBeam::close() {
   closed_ = true;
   timeline_->stop();
   if (const std::shared_ptr<toolkit::Window> observed = window_.lock()) {
-    observed->showingProperty().removeListener(motionListener_);
+    observed->showingProperty()->removeListener(motionListener_);
   }
   if (const std::shared_ptr<toolkit::Scene> scene = getScene())
     scene->windowProperty()->removeListener(motionListener_);
