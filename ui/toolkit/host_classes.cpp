@@ -144,6 +144,7 @@ HostClasses::HostClasses() {
   imagePattern = keep(classOf("javafx.scene.paint.ImagePattern", paint));
   progressBar = keep(classOf("javafx.scene.control.ProgressBar", progressIndicator));
   rectangle = keep(classOf("javafx.scene.shape.Rectangle", shape));
+  text = keep(classOf("javafx.scene.text.Text", shape));
 
   scene = keep(classOf("javafx.scene.Scene", nullptr, {eventTarget}));
   window = keep(classOf("javafx.stage.Window", nullptr, {eventTarget}));

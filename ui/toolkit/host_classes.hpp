@@ -84,7 +84,7 @@ class HostClasses {
   Ptr scrollPane, scrollBarPolicy, tabPane, tab, selectionModel, singleSelectionModel;
   Ptr comboBoxBase, comboBox, progressIndicator, separator, slider, splitPane, fontIcon;
   Ptr shape, circle, paint, imagePattern;
-  Ptr progressBar, rectangle;
+  Ptr progressBar, rectangle, text;
 
   // Scenes, windows and dialogs.
   Ptr scene, window, stage, dialog, alert, alertType, buttonType;
