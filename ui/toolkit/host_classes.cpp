@@ -145,6 +145,7 @@ HostClasses::HostClasses() {
   progressBar = keep(classOf("javafx.scene.control.ProgressBar", progressIndicator));
   rectangle = keep(classOf("javafx.scene.shape.Rectangle", shape));
   text = keep(classOf("javafx.scene.text.Text", shape));
+  canvas = keep(classOf("javafx.scene.canvas.Canvas", node));
 
   scene = keep(classOf("javafx.scene.Scene", nullptr, {eventTarget}));
   window = keep(classOf("javafx.stage.Window", nullptr, {eventTarget}));
