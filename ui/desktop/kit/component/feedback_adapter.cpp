@@ -34,6 +34,19 @@ std::shared_ptr<Result> FeedbackAdapter::result(const std::string* title, const 
 
 std::shared_ptr<Spin> FeedbackAdapter::spin() { return Spin::create(toolkit::StackPane::create()); }
 
+std::shared_ptr<Watermark> FeedbackAdapter::watermark(const std::string* text) {
+  return Watermark::create(toolkit::StackPane::create(), textOf(text));
+}
+
+void FeedbackAdapter::watermarkText(const std::shared_ptr<Watermark>& watermark, const std::string* text) {
+  if (!watermark) throw core::NullPointerFailure();
+  watermark->textProperty().set(textOf(text));
+}
+
+std::shared_ptr<Watermark> WatermarkCalls::create(std::shared_ptr<toolkit::Node> content, const std::string* text) {
+  return Watermark::create(std::move(content), textOf(text));
+}
+
 std::shared_ptr<BorderBeam> FeedbackAdapter::borderBeam() { return BorderBeam::create(toolkit::StackPane::create()); }
 
 void FeedbackAdapter::actions(const std::shared_ptr<Result>& result,

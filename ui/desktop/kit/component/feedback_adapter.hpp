@@ -15,6 +15,7 @@
 #include "runtime/core/execution/host_collections.hpp"
 #include "ui/desktop/kit/component/border_beam.hpp"
 #include "ui/desktop/kit/component/status_controls.hpp"
+#include "ui/desktop/kit/component/watermark.hpp"
 
 namespace vesk::ui::desktop::kit {
 
@@ -27,6 +28,9 @@ class FeedbackAdapter final : public core::execution::HostObject {
   static std::shared_ptr<Result> result(const std::string* title, const std::string* description);
   static std::shared_ptr<Spin> spin();
   static std::shared_ptr<BorderBeam> borderBeam();
+  static std::shared_ptr<Watermark> watermark(const std::string* text);
+  // Sets the watermark's text; a null watermark fails with a NullPointerFailure.
+  static void watermarkText(const std::shared_ptr<Watermark>& watermark, const std::string* text);
   // Calls the result's setActions with the nodes of the host list; a null
   // result or list fails with a NullPointerFailure.
   static void actions(const std::shared_ptr<Result>& result, const std::shared_ptr<core::execution::HostList>& actions);
@@ -71,6 +75,13 @@ struct SpinCalls {
     self.setContent(std::move(content));
   }
   static void setSpinning(Spin& self, bool spinning) { self.setSpinning(spinning); }
+};
+
+struct WatermarkCalls {
+  static std::shared_ptr<Watermark> create(std::shared_ptr<ui::toolkit::Node> content, const std::string* text);
+  static void setContent(Watermark& self, std::shared_ptr<ui::toolkit::Node> content) {
+    self.setContent(std::move(content));
+  }
 };
 
 struct BorderBeamCalls {

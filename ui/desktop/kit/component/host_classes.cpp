@@ -83,6 +83,7 @@ KitHostClasses::KitHostClasses() {
   skeleton = keep(HostClass::declare(package + "Skeleton", Kind::Class, toolkit.vBox));
   spin = keep(HostClass::declare(package + "Spin", Kind::Class, toolkit.stackPane));
   feedbackAdapter = keep(HostClass::declare(package + "FeedbackAdapter", Kind::Class));
+  watermark = keep(HostClass::declare(package + "Watermark", Kind::Class, toolkit.stackPane));
   borderBeam = keep(HostClass::declare(package + "BorderBeam", Kind::Class, toolkit.stackPane, {autoCloseable}));
 }
 

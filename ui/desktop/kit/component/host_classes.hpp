@@ -48,7 +48,7 @@ class KitHostClasses {
       displayAdapter;
 
   // The status controls and the feedback adapter.
-  Ptr alert, result, progress, skeleton, spin, feedbackAdapter, borderBeam;
+  Ptr alert, result, progress, skeleton, spin, feedbackAdapter, borderBeam, watermark;
 
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;

@@ -54,6 +54,8 @@ void Alert::setClosable(bool closable) {
   closeButton_->setManaged(closable);
 }
 
+bool Alert::isClosable() const noexcept { return closeButton_->isVisible(); }
+
 void Alert::dismiss() {
   dismissed_ = true;
   setVisible(false);

@@ -46,7 +46,7 @@ class Alert final : public ui::toolkit::HBox {
   // Replaces the body's content.
   void setContent(std::shared_ptr<ui::toolkit::Node> content);
   void setClosable(bool closable);
-  bool isClosable() const noexcept { return closeButton_->isVisible(); }
+  bool isClosable() const noexcept;
   // Takes the alert out of sight and out of layout for good.
   void dismiss();
   bool isDismissed() const noexcept { return dismissed_; }
