@@ -195,7 +195,9 @@ TEST(KitKeys, TheStatusControlsAreMadeByTheFeedbackAdapterAndFedThroughTheirOwnC
                 "static_method alert(Ljava/lang/String;)Ldev/vesklanguage/ui/component/Alert;",
                 "static_method borderBeam()Ldev/vesklanguage/ui/component/BorderBeam;",
                 "static_method result(Ljava/lang/String;Ljava/lang/String;)Ldev/vesklanguage/ui/component/Result;",
-                "static_method spin()Ldev/vesklanguage/ui/component/Spin;"}));
+                "static_method spin()Ldev/vesklanguage/ui/component/Spin;",
+                "static_method watermark(Ljava/lang/String;)Ldev/vesklanguage/ui/component/Watermark;",
+                "static_method watermarkText(Ldev/vesklanguage/ui/component/Watermark;Ljava/lang/String;)V"}));
   EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Progress"),
             (std::set<std::string>{"constructor <init>()V", "constructor <init>(D)V", "instance_method setFraction(D)V",
                                    "instance_method setWork(II)V"}));
