@@ -150,6 +150,9 @@ TEST_F(StatusControlsTest, AnAlertsCloseButtonShowsWhileClosableAndDismissesItFo
     alert->setContent(replaced);
     EXPECT_EQ(alert->body()->getChildren().at(1), replaced);
     EXPECT_EQ(alert->title()->getText(), "新提示");
+    // As the guest widget does when it closes: the close button's press
+    // feedback ends with it.
+    Util::closeTree(alert);
   });
 }
 
