@@ -91,6 +91,8 @@ HostClasses::HostClasses() {
   actionEvent = keep(classOf("javafx.event.ActionEvent", event));
   windowEvent = keep(classOf("javafx.stage.WindowEvent", event));
   dialogEvent = keep(classOf("javafx.scene.control.DialogEvent", event));
+  keyEvent = keep(classOf("javafx.scene.input.KeyEvent", event));
+  mouseEvent = keep(classOf("javafx.scene.input.MouseEvent", event));
   insets = keep(classOf("javafx.geometry.Insets", nullptr, {interpolatable}));
   // Constants in the order of the toolkit's own enumerations, so that an
   // ordinal is the C++ value.
@@ -140,6 +142,10 @@ HostClasses::HostClasses() {
   circle = keep(classOf("javafx.scene.shape.Circle", shape));
   paint = keep(classOf("javafx.scene.paint.Paint", nullptr, {interpolatable}));
   imagePattern = keep(classOf("javafx.scene.paint.ImagePattern", paint));
+  progressBar = keep(classOf("javafx.scene.control.ProgressBar", progressIndicator));
+  rectangle = keep(classOf("javafx.scene.shape.Rectangle", shape));
+  text = keep(classOf("javafx.scene.text.Text", shape));
+  canvas = keep(classOf("javafx.scene.canvas.Canvas", node));
 
   scene = keep(classOf("javafx.scene.Scene", nullptr, {eventTarget}));
   window = keep(classOf("javafx.stage.Window", nullptr, {eventTarget}));

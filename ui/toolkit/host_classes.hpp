@@ -74,7 +74,7 @@ class HostClasses {
   Ptr toolkitList, toolkitListIterator, toolkitMap, toolkitProperty;
 
   // Events and values.
-  Ptr event, actionEvent, windowEvent, dialogEvent;
+  Ptr event, actionEvent, windowEvent, dialogEvent, keyEvent, mouseEvent;
   Ptr insets, orientation, nodeOrientation;
 
   // The scene graph.
@@ -84,6 +84,7 @@ class HostClasses {
   Ptr scrollPane, scrollBarPolicy, tabPane, tab, selectionModel, singleSelectionModel;
   Ptr comboBoxBase, comboBox, progressIndicator, separator, slider, splitPane, fontIcon;
   Ptr shape, circle, paint, imagePattern;
+  Ptr progressBar, rectangle, text, canvas;
 
   // Scenes, windows and dialogs.
   Ptr scene, window, stage, dialog, alert, alertType, buttonType;

@@ -60,6 +60,10 @@ class Scene final : public core::execution::HostObject, public UiOwned, public s
   // The window holding the scene sizes it; the next pulse lays the root out
   // to the new size.
   void resize(double width, double height);
+  // A scene sized by its root instead (a popup's): each layout pass first
+  // takes the root's preferred size as the scene's and tells `resized` of a
+  // new one, for the window to follow. Null ends it.
+  void setSizeToRoot(std::function<void(double width, double height)> resized);
   ObservableList<std::string>& getStylesheets() noexcept { return stylesheets_.addresses(); }
 
   // The sheet below every other: the toolkit's look and the theme's variables.
@@ -78,7 +82,17 @@ class Scene final : public core::execution::HostObject, public UiOwned, public s
   // no more than it reached.
   std::uint64_t styleComputations() const noexcept { return engine_.computations(); }
 
+  // The node of the scene that has the keyboard focus, or had it last while
+  // its window was active, or asked for it last (Node::requestFocus); none
+  // before any did, and once it left the scene.
+  std::shared_ptr<Node> getFocusOwner() const { return focusOwner_.get(); }
+  std::shared_ptr<ReferenceProperty<Node>> focusOwnerProperty() {
+    return sharedObservable(shared_from_this(), focusOwner_);
+  }
+
  private:
+  friend class FloatingWindow;
+  friend class Node;
   friend class Pulse;
   friend class Stage;
   Scene(std::shared_ptr<Node> root, double width, double height, StylesheetLoader loader);
@@ -97,6 +111,8 @@ class Scene final : public core::execution::HostObject, public UiOwned, public s
   css::StyleEngine engine_;
   QPointer<Pulse> pulse_;
   ReferenceProperty<Window> window_;
+  ReferenceProperty<Node> focusOwner_;
+  std::function<void(double, double)> sizeToRoot_;
   SceneStyler styler_{engine_, root_, [this] { requestPulse(); }};
 };
 

@@ -2,8 +2,10 @@
 
 #include <QCloseEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QShowEvent>
 
 #include <cmath>
 #include <string_view>
@@ -48,6 +50,17 @@ class Stage::Surface final : public QWidget {
       event->ignore();
     }
   }
+  // A key with nothing of the scene focused.
+  void keyPressEvent(QKeyEvent* event) override { sceneKey(event); }
+  void keyReleaseEvent(QKeyEvent* event) override { sceneKey(event); }
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    if (stage_ != nullptr && !event->spontaneous()) stage_->shownByQt();
+  }
+  void hideEvent(QHideEvent* event) override {
+    QWidget::hideEvent(event);
+    if (stage_ != nullptr && !event->spontaneous()) stage_->hiddenByQt();
+  }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
     if (stage_ == nullptr) return;
@@ -59,8 +72,42 @@ class Stage::Surface final : public QWidget {
   }
 
  private:
+  void sceneKey(QKeyEvent* event) {
+    event->ignore();
+    if (stage_ == nullptr || !stage_->scene_) return;
+    // A key that rose from a focused control passed the root already.
+    if (focusWidget() != nullptr) return;
+    if (Node::windowKey(*stage_->scene_->getRoot(), *event)) event->accept();
+  }
+
   Stage* stage_;
 };
+
+void Window::shownByQt() {
+  if (showing_.get()) return;
+  if (core::FailurePtr failure = core::failureOf([&] { showing_.set(true); })) {
+    logStageFailure("window showing listener failed", failure);
+  }
+  if (!onShown_) return;
+  WindowEvent event(WindowEvent::kShown);
+  const EventHandler<WindowEvent> handler = onShown_;
+  if (core::FailurePtr failure = core::failureOf([&] { handler(event); })) {
+    logStageFailure("window shown handler failed", failure);
+  }
+}
+
+void Window::hiddenByQt() {
+  if (!showing_.get()) return;
+  if (core::FailurePtr failure = core::failureOf([&] { showing_.set(false); })) {
+    logStageFailure("window showing listener failed", failure);
+  }
+  if (!onHidden_) return;
+  WindowEvent event(WindowEvent::kHidden);
+  const EventHandler<WindowEvent> handler = onHidden_;
+  if (core::FailurePtr failure = core::failureOf([&] { handler(event); })) {
+    logStageFailure("window hidden handler failed", failure);
+  }
+}
 
 std::shared_ptr<Stage> Stage::create(Platform& platform) {
   auto stage = std::shared_ptr<Stage>(new Stage(), UiDeleter());
@@ -129,7 +176,7 @@ void Stage::setScene(std::shared_ptr<Scene> scene) {
   if (scene_) {
     QWidget* old = scene_->getRoot()->widget();
     if (old != nullptr && old->parentWidget() == widget_) {
-      old->hide();
+      Node::showChildWidget(*scene_->getRoot(), false);
       old->setParent(nullptr);
     }
   }
@@ -141,7 +188,7 @@ void Stage::setScene(std::shared_ptr<Scene> scene) {
   if (root == nullptr) throw core::IllegalStateFailure("the scene's root has no widget");
   root->setParent(widget_);
   root->move(0, 0);
-  root->show();
+  Node::showChildWidget(*scene_->getRoot(), true);
   if (!widget_->isVisible()) widget_->resize(pixels(scene_->getWidth()), pixels(scene_->getHeight()));
   sceneResized(widget_->width(), widget_->height());
 }
@@ -167,11 +214,6 @@ void Stage::close() {
   closingByCode_ = true;
   widget_->close();
   closingByCode_ = false;
-}
-
-bool Stage::isShowing() const {
-  requireUiThread();
-  return widget_ && widget_->isVisible();
 }
 
 void Stage::setIconified(bool iconified) {

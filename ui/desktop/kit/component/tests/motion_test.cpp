@@ -17,7 +17,7 @@
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/pulse.hpp"
 #include "ui/toolkit/scene.hpp"
-#include "ui/toolkit/testing/offscreen_toolkit.hpp"
+#include "ui/toolkit/testing/clocked_toolkit.hpp"
 #include "ui/toolkit/timeline.hpp"
 
 namespace vesk::ui::desktop::kit {
@@ -27,12 +27,11 @@ using namespace std::chrono_literals;
 using ui::toolkit::KeyValue;
 using ui::toolkit::Pane;
 
-class MotionTest : public ui::toolkit::testing::OffscreenToolkit {
+class MotionTest : public ui::toolkit::testing::ClockedToolkit {
  protected:
   void SetUp() override {
-    OffscreenToolkit::SetUp();
+    ClockedToolkit::SetUp();
     onUi([this] {
-      ui::toolkit::setAnimationClock([this] { return now_; });
       root = Pane::create();
       node = Pane::create();
       root->getChildren().add(node);
@@ -45,26 +44,8 @@ class MotionTest : public ui::toolkit::testing::OffscreenToolkit {
       scene.reset();
       node.reset();
       root.reset();
-      ui::toolkit::setAnimationClock({});
     });
-    OffscreenToolkit::TearDown();
-  }
-
-  // Moves the clock by `by`, then waits for the pulse after that.
-  void advance(std::chrono::milliseconds by) {
-    auto ran = std::make_shared<std::promise<void>>();
-    std::future<void> done = ran->get_future();
-    onUi([&] {
-      now_ += by;
-      ui::toolkit::Pulse& pulse = ui::toolkit::Pulse::current();
-      auto id = std::make_shared<std::uint64_t>();
-      *id = pulse.addPaintHook([ran, id, &pulse] {
-        ran->set_value();
-        pulse.removeHook(*id);
-      });
-      pulse.request();
-    });
-    ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+    ClockedToolkit::TearDown();
   }
 
   void setMotion(bool on) {
@@ -75,7 +56,6 @@ class MotionTest : public ui::toolkit::testing::OffscreenToolkit {
   std::shared_ptr<Pane> root, node;
   std::shared_ptr<ui::toolkit::Scene> scene;
   std::unique_ptr<Motion> motion;
-  std::chrono::nanoseconds now_{1s};  // read on the UI thread only
 };
 
 TEST_F(MotionTest, AnEntranceRunsOverTheLongDurationWithMotionOnAndIsAtOnceInPlaceWithItOff) {

@@ -51,6 +51,7 @@ TEST(KitKeys, EveryKeyCarriesTheViewsOneModuleHash) {
 TEST(KitKeys, TheFramesHelpersAreStaticCallsOfUtil) {
   EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Util"),
             (std::set<std::string>{"static_method closeNode(Ljavafx/scene/Node;)V",
+                                   "static_method closeTree(Ljavafx/scene/Node;)V",
                                    "static_method emptyItems()Ljava/util/List;",
                                    "static_method style(Ljavafx/scene/Node;Ljava/lang/String;)V"}));
   expectDeclared({
@@ -184,6 +185,40 @@ TEST(KitKeys, TheControlsAreMadeAndFedThroughTheirOwnClasses) {
       "public fun avatarNew(arg0: String?): Avatar {",
       "public class Tag(token: __JarBindingToken) : HBox(token) {",
       "public fun displayAdapterTagOnClose(arg0: Tag?, arg1: (() -> Void)?): Void {",
+  });
+}
+
+TEST(KitKeys, TheStatusControlsAreMadeByTheFeedbackAdapterAndFedThroughTheirOwnClasses) {
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.FeedbackAdapter"),
+            (std::set<std::string>{
+                "static_method actions(Ldev/vesklanguage/ui/component/Result;Ljava/util/List;)V",
+                "static_method alert(Ljava/lang/String;)Ldev/vesklanguage/ui/component/Alert;",
+                "static_method borderBeam()Ldev/vesklanguage/ui/component/BorderBeam;",
+                "static_method result(Ljava/lang/String;Ljava/lang/String;)Ldev/vesklanguage/ui/component/Result;",
+                "static_method spin()Ldev/vesklanguage/ui/component/Spin;",
+                "static_method watermark(Ljava/lang/String;)Ldev/vesklanguage/ui/component/Watermark;",
+                "static_method watermarkText(Ldev/vesklanguage/ui/component/Watermark;Ljava/lang/String;)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Progress"),
+            (std::set<std::string>{"constructor <init>()V", "constructor <init>(D)V", "instance_method setFraction(D)V",
+                                   "instance_method setWork(II)V"}));
+  // The bar's own members are keyed with the toolkit indicator as owner.
+  EXPECT_EQ(callsOf("javafx.scene.control.ProgressIndicator"),
+            (std::set<std::string>{"instance_method getProgress()D", "instance_method setProgress(D)V"}));
+  EXPECT_EQ(
+      callsOf("dev.vesklanguage.ui.component.Alert"),
+      (std::set<std::string>{"constructor <init>(Ljava/lang/String;Ljavafx/scene/Node;)V", "instance_method dismiss()V",
+                             "instance_method setClosable(Z)V", "instance_method setContent(Ljavafx/scene/Node;)V",
+                             "instance_method setTitle(Ljava/lang/String;)V"}));
+  expectDeclared({
+      "public fun feedbackAdapterAlert(arg0: String?): Alert? {",
+      "public fun feedbackAdapterActions(arg0: Result?, arg1: JavaList<Node>?): Void {",
+      "public class Alert(token: __JarBindingToken) : HBox(token) {",
+      "public class Progress(token: __JarBindingToken) : ProgressBar(token) {",
+      "public fun progressNew(): Progress {",
+      "public fun progressNew(arg0: Double): Progress {",
+      "public fun skeletonNew(arg0: Integer): Skeleton {",
+      "public fun spinNew(arg0: Node?): Spin {",
+      "public class BorderBeam(token: __JarBindingToken) : StackPane(token), AutoCloseable {",
   });
 }
 
