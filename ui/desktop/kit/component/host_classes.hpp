@@ -48,7 +48,9 @@ class KitHostClasses {
       displayAdapter;
 
   // The overlays.
-  Ptr popover;
+  Ptr popover, popconfirm, drawer, kitTooltip, tour, tourStep;
+  // The toolkit's side, which only the kit's declarations name.
+  Ptr side;
 
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;
