@@ -47,8 +47,8 @@ class KitHostClasses {
   Ptr button, icon, tabs, splitter, divider, navigationLayoutAdapter, indexLink, typography, avatar, tag,
       displayAdapter;
 
-  // The overlays.
-  Ptr popover, popconfirm, drawer, kitTooltip, tour, tourStep;
+  // The overlays: the popups and the adapter that keeps one of them.
+  Ptr popover, popconfirm, modal, drawer, kitTooltip, tour, tourStep, overlayAdapter;
   // The toolkit's side, which only the kit's declarations name.
   Ptr side;
 

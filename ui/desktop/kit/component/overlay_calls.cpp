@@ -19,6 +19,18 @@ const HostList& listOf(const std::shared_ptr<HostList>& list) {
   return *list;
 }
 
+std::vector<std::string> textsOf(const std::shared_ptr<HostList>& list) {
+  const HostList& items = listOf(list);
+  std::vector<std::string> texts;
+  for (std::int32_t i = 0; i < items.size(); ++i) {
+    const HostValue item = items.get(i);
+    const auto* text = item.getIf<std::string>();
+    if (text == nullptr) throw core::NullPointerFailure();
+    texts.push_back(*text);
+  }
+  return texts;
+}
+
 template <class T>
 std::vector<std::shared_ptr<T>> objectsOf(const std::shared_ptr<HostList>& list,
                                           const core::execution::HostClass& type) {
@@ -59,6 +71,16 @@ std::shared_ptr<Popconfirm> PopconfirmCalls::create(std::shared_ptr<toolkit::Nod
   return Popconfirm::create(std::move(anchor), question, actionOf(std::move(onConfirm)));
 }
 
+std::shared_ptr<Modal> ModalCalls::create(std::shared_ptr<toolkit::Node> anchor, const std::string* title,
+                                          std::shared_ptr<toolkit::Node> content) {
+  return Modal::create(std::move(anchor), title, std::move(content), ContentOwnership::Owned);
+}
+
+std::shared_ptr<Modal> ModalCalls::create(std::shared_ptr<toolkit::Node> anchor, const std::string* title,
+                                          std::shared_ptr<toolkit::Node> content, const HostValue& ownership) {
+  return Modal::create(std::move(anchor), title, std::move(content), ContentOwnershipEnum::valueOf(ownership));
+}
+
 std::shared_ptr<Drawer> DrawerCalls::create(std::shared_ptr<toolkit::Node> anchor,
                                             std::shared_ptr<toolkit::Node> content, const HostValue& side) {
   return Drawer::create(std::move(anchor), std::move(content), sideOf(side), ContentOwnership::Owned);
@@ -72,6 +94,20 @@ std::shared_ptr<Drawer> DrawerCalls::create(std::shared_ptr<toolkit::Node> ancho
 
 std::shared_ptr<Tour> TourCalls::create(std::shared_ptr<HostList> steps) {
   return Tour::create(objectsOf<Tour::Step>(steps, *Tour::Step::javaClass()));
+}
+
+void OverlayAdapterCalls::setConfirmed(OverlayAdapter& self, std::shared_ptr<binding::HostRunnable> action) {
+  self.setConfirmed(actionOf(std::move(action)));
+}
+
+void OverlayAdapterCalls::setOpen(OverlayAdapter& self, bool open, std::shared_ptr<binding::HostRunnable> onClosed) {
+  self.setOpen(open, actionOf(std::move(onClosed)));
+}
+
+void OverlayAdapterCalls::setTourSteps(OverlayAdapter& self, std::shared_ptr<HostList> titles,
+                                       std::shared_ptr<HostList> descriptions, std::shared_ptr<HostList> targets) {
+  self.setTourSteps(textsOf(titles), textsOf(descriptions),
+                    objectsOf<toolkit::Node>(targets, *toolkit::Node::javaClass()));
 }
 
 }  // namespace vesk::ui::desktop::kit

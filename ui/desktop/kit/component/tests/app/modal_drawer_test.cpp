@@ -1,9 +1,11 @@
-// The drawer in the frame's overlay layer and the kit tooltip, driven by
-// keys, clicks and the test's animation clock.
+// The modal window, the drawer in the frame's overlay layer and the kit
+// tooltip, driven by keys, clicks and the test's animation clock.
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QWindow>
 
 #include <chrono>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "runtime/core/base/failure.hpp"
 #include "ui/desktop/kit/component/drawer.hpp"
 #include "ui/desktop/kit/component/kit_tooltip.hpp"
+#include "ui/desktop/kit/component/modal.hpp"
 #include "ui/desktop/kit/component/tests/app/overlay_fixture.hpp"
 #include "ui/toolkit/label.hpp"
 #include "ui/toolkit/labeled.hpp"
@@ -24,6 +27,67 @@ namespace {
 using namespace std::chrono_literals;
 using testing::messageOf;
 using PopupTest = testing::OverlayTest;
+
+TEST_F(PopupTest, EscapeOrTheWindowFrameHidesAModalAndGivesTheFocusBack) {
+  for (const bool escape : {true, false}) {
+    onUi([&] {
+      auto before = toolkit::Button::create("before");
+      auto anchor = toolkit::Button::create("anchor");
+      page->getChildren().setAll({before, anchor});
+      before->requestFocus();
+      const std::string title = "Edit";
+      auto content = toolkit::Button::create("inside");
+      auto modal = Modal::create(anchor, &title, content);
+      modal->setOnHidden(report());
+      modal->show();
+      ASSERT_TRUE(modal->isShowing());
+      EXPECT_EQ(modal->stage()->getTitle(), "Edit");
+      EXPECT_TRUE(modal->panel()->getStyleClass().contains("vesk-card"));
+      modal->show();  // shown already: nothing
+      if (escape) {
+        toolkit::testing::key(*modal->panel()->widget(), Qt::Key_Escape);
+      } else {
+        QCloseEvent request;
+        QCoreApplication::sendEvent(modal->stage()->widget()->windowHandle(), &request);
+      }
+      EXPECT_FALSE(modal->isShowing());
+      EXPECT_EQ(*reported, 1);
+      EXPECT_EQ(page->getScene()->getFocusOwner(), before);
+      // Shown again in the same window, with the same stage.
+      modal->show();
+      EXPECT_TRUE(modal->isShowing());
+      modal->close();
+      EXPECT_EQ(*reported, 2);
+      EXPECT_EQ(messageOf([&] { modal->show(); }), "Modal is closed");
+      *reported = 0;
+    });
+  }
+}
+
+TEST_F(PopupTest, AModalNeedsAWindowAndLeavesTheEventLoopRunning) {
+  onUi([&] {
+    const std::string title = "Edit";
+    auto loose = Modal::create(toolkit::Button::create("loose"), &title, toolkit::Label::create("x"));
+    EXPECT_EQ(messageOf([&] { loose->show(); }), "Modal requires a window");
+    loose->close();
+  });
+  std::shared_ptr<Modal> modal;
+  auto ran = std::make_shared<bool>(false);
+  onUi([&] {
+    auto anchor = toolkit::Button::create("anchor");
+    page->getChildren().add(anchor);
+    const std::string title = "Edit";
+    modal = Modal::create(anchor, &title, toolkit::Label::create("x"));
+    // Queued before the modal opens, run while it shows.
+    toolkit::Platform::instance().runLater([ran, &modal] { *ran = modal->isShowing(); });
+    modal->show();
+  });
+  settle();
+  onUi([&] {
+    EXPECT_TRUE(*ran);
+    modal->close();
+  });
+}
 
 class DrawerTest : public testing::OverlayTest {
  protected:
