@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "runtime/bridge/shell_support.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "ui/desktop/kit/component/overlay_adapter.hpp"
 #include "ui/toolkit/labeled.hpp"
