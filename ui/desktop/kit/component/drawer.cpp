@@ -34,20 +34,20 @@ const core::execution::HostClassPtr& Drawer::javaClass() { return KitHostClasses
 std::shared_ptr<Drawer> Drawer::create(std::shared_ptr<toolkit::Node> anchor, std::shared_ptr<toolkit::Node> content,
                                        toolkit::Side side, ContentOwnership ownership) {
   if (!anchor || !content) throw core::NullPointerFailure();
-  std::shared_ptr<Drawer> drawer(
-      new Drawer(std::move(anchor), ConfigProvider::create(std::move(content), ownership), side), toolkit::UiDeleter());
+  std::shared_ptr<Drawer> drawer(new Drawer(std::move(anchor), std::move(content), ownership, side),
+                                 toolkit::UiDeleter());
   drawer->wire();
   return drawer;
 }
 
-Drawer::Drawer(std::shared_ptr<toolkit::Node> anchor, std::shared_ptr<ConfigProvider> panel, toolkit::Side side)
-    : anchor_(std::move(anchor)), panel_(std::move(panel)), scrim_(toolkit::StackPane::create()), side_(side) {
-  theme_ = std::make_unique<ThemeConnection>(anchor_, panel_);
-  motion_ = std::make_unique<Motion>(panel_);
-  panel_->getStyleClass().add("vesk-card");
-  panel_->setMaxWidth(kMaxWidth);
-  scrim_->getChildren().add(panel_);
-  toolkit::StackPane::setAlignment(panel_, placementOf(side_).alignment);
+Drawer::Drawer(std::shared_ptr<toolkit::Node> anchor, std::shared_ptr<toolkit::Node> content,
+               ContentOwnership ownership, toolkit::Side side)
+    : panel_(std::move(anchor), std::move(content), ownership, "vesk-card"),
+      scrim_(toolkit::StackPane::create()),
+      side_(side) {
+  panel()->setMaxWidth(kMaxWidth);
+  scrim_->getChildren().add(panel());
+  toolkit::StackPane::setAlignment(panel(), placementOf(side_).alignment);
   scrim_->setStyle("-fx-background-color: -vesk-scrim;");
   scrim_->setFocusTraversable(true);
 }
@@ -72,9 +72,8 @@ void Drawer::wire() {
       event.consume();
     }
   });
-  sceneListener_ = toolkit::InvalidationListener::of([self](toolkit::Observable&) {
-    std::shared_ptr<Drawer> drawer = self.lock();
-    if (drawer && !drawer->anchor_->getScene()) drawer->close();
+  panel_.onAnchorLost([self] {
+    if (std::shared_ptr<Drawer> drawer = self.lock()) drawer->close();
   });
   windowListener_ = toolkit::InvalidationListener::of([self](toolkit::Observable&) {
     std::shared_ptr<Drawer> drawer = self.lock();
@@ -93,7 +92,7 @@ void Drawer::collectFocusable(const std::shared_ptr<toolkit::Node>& node,
 
 void Drawer::cycleFocus(bool backwards) {
   std::vector<std::shared_ptr<toolkit::Node>> candidates;
-  collectFocusable(panel_, candidates);
+  collectFocusable(panel(), candidates);
   if (candidates.empty()) {
     scrim_->requestFocus();
     return;
@@ -111,23 +110,22 @@ void Drawer::show() {
   Util::requireFxThread();
   if (closed_) throw core::IllegalStateFailure("Drawer is closed");
   if (host_) return;
-  std::shared_ptr<OverlayHost> host = OverlayHost::nearest(anchor_);
-  const std::shared_ptr<toolkit::Scene> scene = anchor_->getScene();
+  std::shared_ptr<OverlayHost> host = OverlayHost::nearest(panel_.anchor());
+  const std::shared_ptr<toolkit::Scene> scene = panel_.anchor()->getScene();
   const std::shared_ptr<toolkit::Window> window = scene ? scene->getWindow() : nullptr;
   if (!window || !window->isShowing()) throw core::IllegalStateFailure("Drawer requires a visible window");
   previousFocus_ = scene->getFocusOwner();
   window_ = window;
   host_ = std::move(host);
   core::FailurePtr failure = core::failureOf([&] {
-    theme_->connect();
-    anchor_->sceneProperty()->addListener(sceneListener_);
+    panel_.connect();
     showing_ = window->showingProperty();
     showing_->addListener(windowListener_);
     host_->overlayLayer()->getChildren().add(scrim_);
     const Placement placement = placementOf(side_);
-    motion_->enter(placement.dx, placement.dy);
+    panel_.enter(placement.dx, placement.dy);
     std::vector<std::shared_ptr<toolkit::Node>> candidates;
-    collectFocusable(panel_, candidates);
+    collectFocusable(panel(), candidates);
     if (candidates.empty()) {
       scrim_->requestFocus();
     } else {
@@ -143,12 +141,10 @@ void Drawer::show() {
 void Drawer::hide() {
   Util::requireFxThread();
   if (!host_) return;
-  motion_->finish();
   const std::shared_ptr<OverlayHost> host = std::move(host_);
   host_ = nullptr;
   host->overlayLayer()->getChildren().remove(scrim_);
-  theme_->close();
-  anchor_->sceneProperty()->removeListener(sceneListener_);
+  panel_.disconnect();
   if (showing_) showing_->removeListener(windowListener_);
   showing_ = nullptr;
   window_.reset();
@@ -163,8 +159,7 @@ void Drawer::close() {
   if (closed_) return;
   closed_ = true;
   hide();
-  motion_->close();
-  core::FailurePtr failure = core::failureOf([&] { panel_->close(); });
+  core::FailurePtr failure = core::failureOf([&] { panel_.close(); });
   scrim_->getChildren().clear();
   if (failure) failure->raise();
 }

@@ -19,10 +19,9 @@
 
 #include "runtime/interpreter/execution/resources.hpp"
 #include "ui/desktop/kit/component/config_provider.hpp"
-#include "ui/desktop/kit/component/configuration_connection.hpp"
 #include "ui/desktop/kit/component/content_ownership.hpp"
-#include "ui/desktop/kit/component/motion.hpp"
 #include "ui/desktop/kit/component/overlay_host.hpp"
+#include "ui/desktop/kit/component/popup_panel.hpp"
 #include "ui/toolkit/geometry.hpp"
 #include "ui/toolkit/node.hpp"
 #include "ui/toolkit/observable.hpp"
@@ -58,7 +57,7 @@ class Drawer final : public interpreter::HostResource,
   void setOnHidden(std::function<void()> onHidden) { onHidden_ = std::move(onHidden); }
 
   const std::shared_ptr<ui::toolkit::StackPane>& scrim() const noexcept { return scrim_; }
-  const std::shared_ptr<ConfigProvider>& panel() const noexcept { return panel_; }
+  const std::shared_ptr<ConfigProvider>& panel() const noexcept { return panel_.panel(); }
   ui::toolkit::Side side() const noexcept { return side_; }
 
   // The focus candidates under `node`, depth first in child order: what is
@@ -67,19 +66,16 @@ class Drawer final : public interpreter::HostResource,
                                std::vector<std::shared_ptr<ui::toolkit::Node>>& into);
 
  private:
-  Drawer(std::shared_ptr<ui::toolkit::Node> anchor, std::shared_ptr<ConfigProvider> panel, ui::toolkit::Side side);
+  Drawer(std::shared_ptr<ui::toolkit::Node> anchor, std::shared_ptr<ui::toolkit::Node> content,
+         ContentOwnership ownership, ui::toolkit::Side side);
   void wire();
   void cycleFocus(bool backwards);
   void releaseQt() noexcept override {}
 
-  std::shared_ptr<ui::toolkit::Node> anchor_;
-  std::shared_ptr<ConfigProvider> panel_;
+  PopupPanel panel_;
   std::shared_ptr<ui::toolkit::StackPane> scrim_;
-  std::unique_ptr<ThemeConnection> theme_;
-  std::unique_ptr<Motion> motion_;
   ui::toolkit::Side side_;
   std::weak_ptr<ui::toolkit::Window> window_;
-  std::shared_ptr<ui::toolkit::InvalidationListener> sceneListener_;
   std::shared_ptr<ui::toolkit::InvalidationListener> windowListener_;
   // The showing flag of the window while shown.
   std::shared_ptr<ui::toolkit::BooleanProperty> showing_;

@@ -16,20 +16,15 @@ const core::execution::HostClassPtr& Modal::javaClass() { return KitHostClasses:
 std::shared_ptr<Modal> Modal::create(std::shared_ptr<toolkit::Node> anchor, const std::string* title,
                                      std::shared_ptr<toolkit::Node> content, ContentOwnership ownership) {
   if (!anchor) throw core::NullPointerFailure();
-  std::shared_ptr<Modal> modal(new Modal(std::move(anchor), ConfigProvider::create(std::move(content), ownership)),
-                               toolkit::UiDeleter());
+  std::shared_ptr<Modal> modal(new Modal(std::move(anchor), std::move(content), ownership), toolkit::UiDeleter());
   modal->wire(title == nullptr ? std::string() : *title);
   return modal;
 }
 
-Modal::Modal(std::shared_ptr<toolkit::Node> anchor, std::shared_ptr<ConfigProvider> panel)
-    : anchor_(std::move(anchor)),
-      stage_(toolkit::Stage::create(toolkit::Platform::instance())),
-      panel_(std::move(panel)) {
+Modal::Modal(std::shared_ptr<toolkit::Node> anchor, std::shared_ptr<toolkit::Node> content, ContentOwnership ownership)
+    : panel_(std::move(anchor), std::move(content), ownership, "vesk-card"),
+      stage_(toolkit::Stage::create(toolkit::Platform::instance())) {
   stage_->initStyle(toolkit::StageStyle::DECORATED);
-  theme_ = std::make_unique<ThemeConnection>(anchor_, panel_);
-  motion_ = std::make_unique<Motion>(panel_);
-  panel_->getStyleClass().add("vesk-card");
 }
 
 Modal::~Modal() = default;
@@ -37,12 +32,11 @@ Modal::~Modal() = default;
 void Modal::wire(const std::string& title) {
   stage_->setTitle(title);
   stage_->initModality(toolkit::Modality::WINDOW_MODAL);
-  stage_->setScene(toolkit::Scene::create(panel_, 1.0, 1.0));
+  stage_->setScene(toolkit::Scene::create(panel(), 1.0, 1.0));
   // The handlers hold the modal weakly: it owns its stage and panel.
   const std::weak_ptr<Modal> self = weak_from_this();
-  sceneListener_ = toolkit::InvalidationListener::of([self](toolkit::Observable&) {
-    std::shared_ptr<Modal> modal = self.lock();
-    if (modal && !modal->anchor_->getScene()) modal->close();
+  panel_.onAnchorLost([self] {
+    if (std::shared_ptr<Modal> modal = self.lock()) modal->close();
   });
   stage_->setOnHidden([self](toolkit::WindowEvent&) {
     std::shared_ptr<Modal> modal = self.lock();
@@ -50,7 +44,7 @@ void Modal::wire(const std::string& title) {
     modal->disconnect();
     if (const std::function<void()> onHidden = modal->onHidden_) onHidden();
   });
-  panel_->setOnKeyPressed([self](toolkit::KeyEvent& event) {
+  panel()->setOnKeyPressed([self](toolkit::KeyEvent& event) {
     if (event.getCode() != toolkit::KeyCode::ESCAPE) return;
     if (std::shared_ptr<Modal> modal = self.lock()) modal->hide();
     event.consume();
@@ -61,10 +55,11 @@ void Modal::show() {
   Util::requireFxThread();
   if (closed_) throw core::IllegalStateFailure("Modal is closed");
   if (stage_->isShowing()) return;
-  const std::shared_ptr<toolkit::Scene> scene = anchor_->getScene();
+  const std::shared_ptr<toolkit::Scene> scene = panel_.anchor()->getScene();
   const std::shared_ptr<toolkit::Window> window = scene ? scene->getWindow() : nullptr;
   if (!window) throw core::IllegalStateFailure("Modal requires a window");
-  if (!ownerSet_) {
+  const bool first = !ownerSet_;
+  if (first) {
     stage_->initOwner(window);
     owner_ = window;
     ownerSet_ = true;
@@ -73,14 +68,10 @@ void Modal::show() {
   }
   previousFocus_ = scene->getFocusOwner();
   core::FailurePtr failure = core::failureOf([&] {
-    theme_->connect();
-    if (!listening_) {
-      anchor_->sceneProperty()->addListener(sceneListener_);
-      listening_ = true;
-    }
-    fitScene();
+    panel_.connect();
+    if (first) fitScene();
     stage_->show();
-    motion_->enter(0.0, 18.0);
+    panel_.enter(0.0, 18.0);
   });
   if (failure) {
     disconnect();
@@ -89,12 +80,13 @@ void Modal::show() {
 }
 
 void Modal::fitScene() {
-  // The window takes its scene's size while it is hidden: the panel's
-  // preferred size, as its theme and sheets make it.
+  // The window takes its scene's size before it first shows: the panel's
+  // preferred size, as its theme and sheets make it; later showings keep
+  // the window's size.
   const std::shared_ptr<toolkit::Scene> scene = stage_->getScene();
   scene->applyCss();
-  const double width = std::max(1.0, panel_->prefWidth(-1));
-  const double height = std::max(1.0, panel_->prefHeight(width));
+  const double width = std::max(1.0, panel()->prefWidth(-1));
+  const double height = std::max(1.0, panel()->prefHeight(width));
   stage_->setScene(nullptr);
   scene->resize(width, height);
   stage_->setScene(scene);
@@ -109,12 +101,7 @@ void Modal::hide() {
 bool Modal::isShowing() const { return stage_->isShowing(); }
 
 void Modal::disconnect() {
-  motion_->finish();
-  theme_->close();
-  if (listening_) {
-    anchor_->sceneProperty()->removeListener(sceneListener_);
-    listening_ = false;
-  }
+  panel_.disconnect();
   const std::shared_ptr<toolkit::Node> focus = previousFocus_.lock();
   previousFocus_.reset();
   if (focus && focus->getScene()) focus->requestFocus();
@@ -125,8 +112,7 @@ void Modal::close() {
   if (closed_) return;
   closed_ = true;
   hide();
-  motion_->close();
-  core::FailurePtr failure = core::failureOf([&] { panel_->close(); });
+  core::FailurePtr failure = core::failureOf([&] { panel_.close(); });
   stage_->setOnHidden(nullptr);
   stage_->setScene(nullptr);
   // The stage goes now rather than with the last reference to the modal.

@@ -21,9 +21,8 @@
 
 #include "runtime/interpreter/execution/resources.hpp"
 #include "ui/desktop/kit/component/config_provider.hpp"
-#include "ui/desktop/kit/component/configuration_connection.hpp"
 #include "ui/desktop/kit/component/content_ownership.hpp"
-#include "ui/desktop/kit/component/motion.hpp"
+#include "ui/desktop/kit/component/popup_panel.hpp"
 #include "ui/toolkit/node.hpp"
 #include "ui/toolkit/observable.hpp"
 #include "ui/toolkit/stage.hpp"
@@ -56,26 +55,22 @@ class Modal final : public interpreter::HostResource,
   void setOnHidden(std::function<void()> onHidden) { onHidden_ = std::move(onHidden); }
 
   const std::shared_ptr<ui::toolkit::Stage>& stage() const noexcept { return stage_; }
-  const std::shared_ptr<ConfigProvider>& panel() const noexcept { return panel_; }
+  const std::shared_ptr<ConfigProvider>& panel() const noexcept { return panel_.panel(); }
 
  private:
-  Modal(std::shared_ptr<ui::toolkit::Node> anchor, std::shared_ptr<ConfigProvider> panel);
+  Modal(std::shared_ptr<ui::toolkit::Node> anchor, std::shared_ptr<ui::toolkit::Node> content,
+        ContentOwnership ownership);
   void wire(const std::string& title);
   void disconnect();
   void fitScene();
   void releaseQt() noexcept override {}
 
-  std::shared_ptr<ui::toolkit::Node> anchor_;
+  PopupPanel panel_;
   std::shared_ptr<ui::toolkit::Stage> stage_;
-  std::shared_ptr<ConfigProvider> panel_;
-  std::unique_ptr<ThemeConnection> theme_;
-  std::unique_ptr<Motion> motion_;
-  std::shared_ptr<ui::toolkit::InvalidationListener> sceneListener_;
   std::weak_ptr<ui::toolkit::Node> previousFocus_;
   std::function<void()> onHidden_;
   std::weak_ptr<ui::toolkit::Window> owner_;
   bool ownerSet_ = false;
-  bool listening_ = false;
   bool closed_ = false;
 };
 

@@ -21,9 +21,8 @@
 
 #include "runtime/interpreter/execution/resources.hpp"
 #include "ui/desktop/kit/component/config_provider.hpp"
-#include "ui/desktop/kit/component/configuration_connection.hpp"
 #include "ui/desktop/kit/component/content_ownership.hpp"
-#include "ui/desktop/kit/component/motion.hpp"
+#include "ui/desktop/kit/component/popup_panel.hpp"
 #include "ui/toolkit/node.hpp"
 #include "ui/toolkit/observable.hpp"
 #include "ui/toolkit/popup_window.hpp"
@@ -57,26 +56,21 @@ class Popover final : public interpreter::HostResource,
   // Runs after the popover has hidden; none by default.
   void setOnHidden(std::function<void()> onHidden) { onHidden_ = std::move(onHidden); }
 
-  const std::shared_ptr<ui::toolkit::Node>& anchor() const noexcept { return anchor_; }
-  const std::shared_ptr<ConfigProvider>& panel() const noexcept { return panel_; }
+  const std::shared_ptr<ui::toolkit::Node>& anchor() const noexcept { return panel_.anchor(); }
+  const std::shared_ptr<ConfigProvider>& panel() const noexcept { return panel_.panel(); }
   const std::shared_ptr<ui::toolkit::PopupWindow>& window() const noexcept { return window_; }
 
  private:
-  Popover(std::shared_ptr<ui::toolkit::Node> anchor, std::shared_ptr<ConfigProvider> panel);
+  Popover(std::shared_ptr<ui::toolkit::Node> anchor, std::shared_ptr<ui::toolkit::Node> content,
+          ContentOwnership ownership);
   void wire();
   void hidden();
-  void disconnect();
   // The Qt objects are its nodes' and its window's, which end by themselves.
   void releaseQt() noexcept override {}
 
-  std::shared_ptr<ui::toolkit::Node> anchor_;
-  std::shared_ptr<ConfigProvider> panel_;
+  PopupPanel panel_;
   std::shared_ptr<ui::toolkit::PopupWindow> window_;
-  std::unique_ptr<ThemeConnection> theme_;
-  std::unique_ptr<Motion> motion_;
-  std::shared_ptr<ui::toolkit::InvalidationListener> sceneListener_;
   std::function<void()> onHidden_;
-  bool listening_ = false;
   bool closed_ = false;
 };
 
