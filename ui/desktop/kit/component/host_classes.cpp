@@ -73,6 +73,17 @@ KitHostClasses::KitHostClasses() {
   message = keep(HostClass::declare(package + "Message", Kind::Class));
   notification = keep(HostClass::declare(package + "Notification", Kind::Class));
   noticeHost = keep(HostClass::declare(package + "NoticeHost", Kind::Class, toolkit.region, {autoCloseable}));
+  popover = keep(HostClass::declare(package + "Popover", Kind::Class, nullptr, {autoCloseable}));
+  popconfirm = keep(HostClass::declare(package + "Popconfirm", Kind::Class, nullptr, {autoCloseable}));
+  modal = keep(HostClass::declare(package + "Modal", Kind::Class, nullptr, {autoCloseable}));
+  drawer = keep(HostClass::declare(package + "Drawer", Kind::Class, nullptr, {autoCloseable}));
+  kitTooltip = keep(HostClass::declare(package + "Tooltip", Kind::Class, nullptr, {autoCloseable}));
+  tour = keep(HostClass::declare(package + "Tour", Kind::Class, nullptr, {autoCloseable}));
+  tourStep = keep(HostClass::declare(package + "Tour$Step", Kind::Class, core::execution::HostRecord::javaClass()));
+  overlayAdapter =
+      keep(HostClass::declare(package + "OverlayAdapter", Kind::Class, toolkit.stackPane, {autoCloseable}));
+  side = keep(HostClass::enumeration("javafx.geometry.Side", {"TOP", "BOTTOM", "LEFT", "RIGHT"}));
+
   // A toolkit value class that only the kit's declarations name.
   duration = keep(HostClass::declare("javafx.util.Duration", Kind::Class));
 

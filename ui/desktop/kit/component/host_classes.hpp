@@ -49,6 +49,10 @@ class KitHostClasses {
 
   // The status controls and the feedback adapter.
   Ptr alert, result, progress, skeleton, spin, feedbackAdapter, borderBeam, watermark;
+  // The overlays: the popups and the adapter that keeps one of them.
+  Ptr popover, popconfirm, modal, drawer, kitTooltip, tour, tourStep, overlayAdapter;
+  // The toolkit's side, which only the kit's declarations name.
+  Ptr side;
 
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;

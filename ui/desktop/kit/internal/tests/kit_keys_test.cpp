@@ -222,5 +222,53 @@ TEST(KitKeys, TheStatusControlsAreMadeByTheFeedbackAdapterAndFedThroughTheirOwnC
   });
 }
 
+TEST(KitKeys, TheOverlaysAreMadeThroughTheirAdapterAndTheirOwnClasses) {
+  EXPECT_EQ(
+      callsOf("dev.vesklanguage.ui.component.OverlayAdapter"),
+      (std::set<std::string>{
+          "instance_method close()V", "instance_method contentNode()Ljavafx/scene/Node;", "instance_method dismiss()V",
+          "instance_method isShowing()Z", "instance_method setConfirmed(Ljava/lang/Runnable;)V",
+          "instance_method setContent(Ljavafx/scene/Node;Ljavafx/scene/Node;)V",
+          "instance_method setOpen(ZLjava/lang/Runnable;)V", "instance_method setSide(Ljava/lang/String;)V",
+          "instance_method setText(Ljava/lang/String;)V",
+          "instance_method setTourSteps(Ljava/util/List;Ljava/util/List;Ljava/util/List;)V",
+          "instance_method unbindOpen()V",
+          "static_method drawer(Ljava/lang/String;)Ldev/vesklanguage/ui/component/OverlayAdapter;",
+          "static_method modal(Ljava/lang/String;)Ldev/vesklanguage/ui/component/OverlayAdapter;",
+          "static_method popconfirm(Ljava/lang/String;)Ldev/vesklanguage/ui/component/OverlayAdapter;",
+          "static_method popover()Ldev/vesklanguage/ui/component/OverlayAdapter;",
+          "static_method tooltip(Ljava/lang/String;)Ldev/vesklanguage/ui/component/OverlayAdapter;",
+          "static_method tour()Ldev/vesklanguage/ui/component/OverlayAdapter;"}));
+  // Each popup's own operations, by its class.
+  const std::set<std::string> shown = {"instance_method close()V", "instance_method hide()V",
+                                       "instance_method isShowing()Z", "instance_method show()V"};
+  for (const char* popup : {"Modal", "Drawer", "Popover", "Tooltip"}) {
+    std::set<std::string> calls = callsOf(std::string("dev.vesklanguage.ui.component.") + popup);
+    for (auto it = calls.begin(); it != calls.end();) it = it->rfind("constructor", 0) == 0 ? calls.erase(it) : ++it;
+    EXPECT_EQ(calls, shown) << popup;
+  }
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Popconfirm"),
+            (std::set<std::string>{"constructor <init>(Ljavafx/scene/Node;Ljava/lang/String;Ljava/lang/Runnable;)V",
+                                   "instance_method close()V", "instance_method hide()V", "instance_method show()V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Tour"),
+            (std::set<std::string>{"constructor <init>(Ljava/util/List;)V", "instance_method close()V",
+                                   "instance_method getIndex()I", "instance_method next()V",
+                                   "instance_method previous()V", "instance_method start()V"}));
+  expectDeclared({
+      "public class OverlayAdapter(token: __JarBindingToken) : StackPane(token), AutoCloseable {",
+      "public fun overlayAdapterDrawer(arg0: String?): OverlayAdapter? {",
+      "public fun overlayAdapterPopover(): OverlayAdapter? {",
+      "  fun setOpen(arg0: Boolean, arg1: (() -> Void)?): Void {",
+      "public fun popoverNew(arg0: Node?, arg1: Node?): Popover {",
+      "public fun popoverNew(arg0: Node?, arg1: Node?, arg2: ContentOwnership?): Popover {",
+      "public fun modalNew(arg0: Node?, arg1: String?, arg2: Node?): Modal {",
+      "public fun drawerNew(arg0: Node?, arg1: Node?, arg2: Side?): Drawer {",
+      "public fun tooltipNew(arg0: Node?, arg1: String?): Tooltip {",
+      "public fun popconfirmNew(arg0: Node?, arg1: String?, arg2: (() -> Void)?): Popconfirm {",
+      "public fun tourNew(arg0: JavaList<TourStep>?): Tour {",
+      "public fun tourStepNew(arg0: Node?, arg1: String?, arg2: String?): TourStep {",
+  });
+}
+
 }  // namespace
 }  // namespace vesk::ui::desktop::kit
