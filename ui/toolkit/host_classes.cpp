@@ -140,6 +140,7 @@ HostClasses::HostClasses() {
   circle = keep(classOf("javafx.scene.shape.Circle", shape));
   paint = keep(classOf("javafx.scene.paint.Paint", nullptr, {interpolatable}));
   imagePattern = keep(classOf("javafx.scene.paint.ImagePattern", paint));
+  progressBar = keep(classOf("javafx.scene.control.ProgressBar", progressIndicator));
 
   scene = keep(classOf("javafx.scene.Scene", nullptr, {eventTarget}));
   window = keep(classOf("javafx.stage.Window", nullptr, {eventTarget}));

@@ -84,6 +84,7 @@ class HostClasses {
   Ptr scrollPane, scrollBarPolicy, tabPane, tab, selectionModel, singleSelectionModel;
   Ptr comboBoxBase, comboBox, progressIndicator, separator, slider, splitPane, fontIcon;
   Ptr shape, circle, paint, imagePattern;
+  Ptr progressBar;
 
   // Scenes, windows and dialogs.
   Ptr scene, window, stage, dialog, alert, alertType, buttonType;

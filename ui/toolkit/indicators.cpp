@@ -88,8 +88,12 @@ std::shared_ptr<ProgressIndicator> ProgressIndicator::create(double progress) {
 }
 
 ProgressIndicator::ProgressIndicator(double progress)
-    : Control("ProgressIndicator", makeWidget<QProgressBar>(), {"progress-indicator"}) {
-  bar()->setTextVisible(false);
+    : ProgressIndicator("ProgressIndicator", makeWidget<QProgressBar>(), {"progress-indicator"}, progress) {}
+
+ProgressIndicator::ProgressIndicator(std::string type, std::unique_ptr<QWidget> widget,
+                                     std::vector<std::string> styleClasses, double progress)
+    : Control(std::move(type), std::move(widget), std::move(styleClasses)) {
+  if (QProgressBar* shown = bar()) shown->setTextVisible(false);
   progress_.addListener(InvalidationListener::of([this](Observable&) { showProgress(); }));
   showProgress();
   setProgress(progress);
@@ -100,15 +104,15 @@ void ProgressIndicator::setProgress(double progress) {
 }
 
 void ProgressIndicator::showProgress() {
-  QProgressBar* shown = bar();
-  if (shown == nullptr) return;
   const bool indeterminate = isIndeterminate();
-  if (indeterminate) {
-    // An empty range is Qt's busy bar.
-    shown->setRange(0, 0);
-  } else {
-    shown->setRange(0, kSteps);
-    shown->setValue(static_cast<int>(std::lround(std::min(progress_.get(), 1.0) * kSteps)));
+  if (QProgressBar* shown = bar()) {
+    if (indeterminate) {
+      // An empty range is Qt's busy bar.
+      shown->setRange(0, 0);
+    } else {
+      shown->setRange(0, kSteps);
+      shown->setValue(static_cast<int>(std::lround(std::min(progress_.get(), 1.0) * kSteps)));
+    }
   }
   pseudoClassStateChanged("indeterminate", indeterminate);
   pseudoClassStateChanged("determinate", !indeterminate);

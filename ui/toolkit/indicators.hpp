@@ -13,6 +13,7 @@
 //   "progress-indicator". Progress runs from 0 to 1 (more counts as done);
 //   a negative progress, INDETERMINATE_PROGRESS or NaN, means busy without
 //   a known end, shown by the ":indeterminate" pseudo class and a moving bar.
+//   The progress bar (progress_bar.hpp) is one of its kind.
 // - FontIcon: an icon named by a literal ("mdi2r-refresh") at a square size
 //   in pixels (16 by default), type selector "FontIcon", style class
 //   "font-icon". A literal "mdi2<letter>-<name>" is the picture <name>.svg of
@@ -71,7 +72,7 @@ class Separator : public Control {
   std::vector<std::shared_ptr<Node>> parts_;
 };
 
-class ProgressIndicator final : public Control {
+class ProgressIndicator : public Control {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().progressIndicator; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
@@ -86,8 +87,14 @@ class ProgressIndicator final : public Control {
   Property<double>& progressProperty() noexcept { return progress_; }
   bool isIndeterminate() const noexcept { return progress_.get() < 0.0; }
 
+ protected:
+  // For kinds of indicator that draw themselves on a widget of their own.
+  ProgressIndicator(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::string> styleClasses,
+                    double progress);
+
  private:
-  QProgressBar* bar() const { return static_cast<QProgressBar*>(widget()); }
+  // The stock bar, for the indicator's own widget; null for other kinds.
+  QProgressBar* bar() const { return qobject_cast<QProgressBar*>(widget()); }
   void showProgress();
 
   Property<double> progress_{INDETERMINATE_PROGRESS};

@@ -158,12 +158,19 @@ std::vector<Timeline::Track> Timeline::tracks() const {
   return tracks;
 }
 
+void Timeline::setCycleCount(int count) {
+  if (count < 1 && count != INDEFINITE)
+    throw core::InvalidArgumentFailure("Cycle count must be positive or INDEFINITE");
+  cycleCount_ = count;
+}
+
 void Timeline::play() {
   requireUiThread();
   if (status_ == Status::RUNNING) return;
   AnimationEngine& engine = AnimationEngine::current();
   running_ = tracks();
   cycle_ = getCycleDuration().count();
+  cycles_ = cycleCount_;
   currentTime_ = Duration{0};
   if (cycle_ <= 0.0) {
     // Nothing to move over time: the end is now.
@@ -190,11 +197,13 @@ void Timeline::playFromStart() {
 }
 
 void Timeline::frame(std::chrono::nanoseconds now) {
-  const double elapsed = std::max(0.0, Duration(now - started_).count());
-  if (elapsed >= cycle_) {
+  const double total = std::max(0.0, Duration(now - started_).count());
+  if (cycles_ != INDEFINITE && total >= cycle_ * cycles_) {
     finish();
     return;
   }
+  // Within the cycle in progress.
+  const double elapsed = std::fmod(total, cycle_);
   currentTime_ = Duration{elapsed};
   // A write may stop this timeline (a listener calling stop): it runs on its own copy.
   const std::vector<Track> tracks = running_;

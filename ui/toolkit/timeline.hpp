@@ -10,6 +10,10 @@
 // exactly, the timeline stops and its finished handler runs. While a timeline
 // runs, the toolkit asks for a pulse about sixty times a second.
 //
+// A timeline runs its key frames `cycleCount` times one after the other (1
+// by default); INDEFINITE repeats them until it is stopped. Every cycle
+// starts again from the values the timeline took at its start.
+//
 // `stop` halts it where it is (the values stay as the last frame left them)
 // and rewinds it, without the finished handler; `play` of a stopped timeline
 // starts it from the beginning, and of a running one changes nothing;
@@ -82,6 +86,7 @@ class KeyFrame {
 class Timeline final : public std::enable_shared_from_this<Timeline> {
  public:
   enum class Status : std::uint8_t { STOPPED, RUNNING };
+  static constexpr int INDEFINITE = -1;
 
   static std::shared_ptr<Timeline> create(std::vector<KeyFrame> frames = {});
   ~Timeline();
@@ -94,6 +99,10 @@ class Timeline final : public std::enable_shared_from_this<Timeline> {
   // How far the running timeline is, as its last frame found it; 0 when stopped.
   Duration getCurrentTime() const noexcept { return currentTime_; }
   Status getStatus() const noexcept { return status_; }
+
+  int getCycleCount() const noexcept { return cycleCount_; }
+  // Counts below 1 other than INDEFINITE fail; the count takes effect at the next start.
+  void setCycleCount(int count);
 
   void setOnFinished(EventHandler<ActionEvent> handler) { onFinished_ = std::move(handler); }
   const EventHandler<ActionEvent>& getOnFinished() const noexcept { return onFinished_; }
@@ -130,6 +139,8 @@ class Timeline final : public std::enable_shared_from_this<Timeline> {
   std::chrono::nanoseconds started_{0};
   Duration currentTime_{0};
   double cycle_ = 0.0;  // milliseconds, of the run in progress
+  int cycleCount_ = 1;
+  int cycles_ = 1;  // of the run in progress
   std::vector<Track> running_;
 };
 

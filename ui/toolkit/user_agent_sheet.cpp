@@ -76,6 +76,15 @@ constexpr std::string_view kSheet = R"css(
   -fx-border-width: 0 0 0 1;
 }
 
+.progress-bar > .track {
+  -fx-background-color: -fx-text-box-border;
+  -fx-background-radius: 3;
+}
+.progress-bar > .bar {
+  -fx-background-color: -fx-accent;
+  -fx-background-radius: 3;
+}
+
 .split-pane > .split-pane-divider {
   -fx-background-color: -fx-text-box-border;
   -fx-padding: 0 2;

@@ -176,6 +176,45 @@ TEST_F(TimelineTest, StopLeavesTheValuesAndANewRunReplacesTheOldOneFromWhereItSt
   });
 }
 
+TEST_F(TimelineTest, CyclesRepeatTheKeyFramesFromTheStartValues) {
+  std::shared_ptr<Pane> node;
+  std::shared_ptr<Timeline> twice;
+  std::shared_ptr<Timeline> endless;
+  int finished = 0;
+  onUi([&] {
+    node = Pane::create();
+    twice = Timeline::create({KeyFrame(0ms, {KeyValue(node->translateXProperty(), 0.0)}),
+                              KeyFrame(100ms, {KeyValue(node->translateXProperty(), 100.0)})});
+    twice->setCycleCount(2);
+    twice->setOnFinished([&](ActionEvent&) { ++finished; });
+    endless = Timeline::create({KeyFrame(0ms, {KeyValue(node->translateYProperty(), 0.0)}),
+                                KeyFrame(100ms, {KeyValue(node->translateYProperty(), -10.0)})});
+    endless->setCycleCount(Timeline::INDEFINITE);
+    EXPECT_THROW(endless->setCycleCount(0), core::Failure);
+    EXPECT_EQ(endless->getCycleCount(), Timeline::INDEFINITE);
+    twice->play();
+    endless->play();
+  });
+  pulseAt(1s + 150ms);  // halfway through the second cycle
+  onUi([&] {
+    EXPECT_DOUBLE_EQ(node->getTranslateX(), 50.0);
+    EXPECT_DOUBLE_EQ(node->getTranslateY(), -5.0);
+    EXPECT_EQ(finished, 0);
+  });
+  pulseAt(1s + 925ms);
+  onUi([&] {
+    EXPECT_EQ(node->getTranslateX(), 100.0);
+    EXPECT_EQ(twice->getStatus(), Timeline::Status::STOPPED);
+    EXPECT_EQ(finished, 1);
+    EXPECT_DOUBLE_EQ(node->getTranslateY(), -2.5);  // the tenth cycle, a quarter in
+    EXPECT_EQ(endless->getStatus(), Timeline::Status::RUNNING);
+    endless->stop();
+    twice.reset();
+    endless.reset();
+    node.reset();
+  });
+}
+
 TEST_F(TimelineTest, KeyFramesInSequenceAZeroLengthTimelineAndTheUiThread) {
   std::shared_ptr<Pane> node;
   onUi([&] {

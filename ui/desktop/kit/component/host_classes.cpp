@@ -80,6 +80,14 @@ KitHostClasses::KitHostClasses() {
   noticeHost = keep(HostClass::declare(package + "NoticeHost", Kind::Class, toolkit.region, {autoCloseable}));
   // A toolkit value class that only the kit's declarations name.
   duration = keep(HostClass::declare("javafx.util.Duration", Kind::Class));
+
+  // The status controls and the feedback adapter that makes most of them.
+  alert = keep(HostClass::declare(package + "Alert", Kind::Class, toolkit.hBox));
+  result = keep(HostClass::declare(package + "Result", Kind::Class, toolkit.vBox));
+  progress = keep(HostClass::declare(package + "Progress", Kind::Class, toolkit.progressBar));
+  skeleton = keep(HostClass::declare(package + "Skeleton", Kind::Class, toolkit.vBox));
+  spin = keep(HostClass::declare(package + "Spin", Kind::Class, toolkit.stackPane));
+  feedbackAdapter = keep(HostClass::declare(package + "FeedbackAdapter", Kind::Class));
 }
 
 }  // namespace vesk::ui::desktop::kit

@@ -47,6 +47,9 @@ class KitHostClasses {
   Ptr button, icon, tabs, splitter, divider, navigationLayoutAdapter, indexLink, typography, avatar, tag,
       displayAdapter;
 
+  // The status controls and the feedback adapter.
+  Ptr alert, result, progress, skeleton, spin, feedbackAdapter;
+
   // The text and check inputs and their adapter.
   Ptr input, checkbox, autoComplete, inputAdapter;
 

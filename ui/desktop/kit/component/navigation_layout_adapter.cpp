@@ -10,19 +10,6 @@
 namespace vesk::ui::desktop::kit {
 namespace {
 
-// The nodes of a host list, in order; a null element or another kind of
-// object fails as a stub's cast does.
-std::vector<std::shared_ptr<toolkit::Node>> nodesOf(const core::execution::HostList& list) {
-  std::vector<std::shared_ptr<toolkit::Node>> nodes;
-  nodes.reserve(static_cast<std::size_t>(list.size()));
-  for (std::int32_t i = 0; i < list.size(); ++i) {
-    auto node = binding::objectArgument<toolkit::Node>(list.get(i), *toolkit::Node::javaClass());
-    if (!node) throw core::NullPointerFailure();
-    nodes.push_back(std::move(node));
-  }
-  return nodes;
-}
-
 // The index a link reports, as the guest's callback takes it.
 class IndexReport final : public binding::HostConsumer {
  public:
@@ -82,7 +69,7 @@ void NavigationLayoutAdapter::splitter(const std::shared_ptr<Splitter>& splitter
                                        const std::shared_ptr<core::execution::HostList>& nodes, double position) {
   Util::requireFxThread();
   if (!splitter || !nodes) throw core::NullPointerFailure();
-  std::vector<std::shared_ptr<toolkit::Node>> items = nodesOf(*nodes);
+  std::vector<std::shared_ptr<toolkit::Node>> items = Util::nodesOf(*nodes);
   auto& current = splitter->getItems();
   if (current.items() != items) {
     current.clear();
@@ -97,7 +84,7 @@ void NavigationLayoutAdapter::tabs(const std::shared_ptr<Tabs>& tabs,
   Util::requireFxThread();
   if (!tabs || !titles || !pages) throw core::NullPointerFailure();
   if (titles->size() != pages->size()) throw core::InvalidArgumentFailure("Tab titles and pages must be paired");
-  const std::vector<std::shared_ptr<toolkit::Node>> nodes = nodesOf(*pages);
+  const std::vector<std::shared_ptr<toolkit::Node>> nodes = Util::nodesOf(*pages);
   std::vector<std::string> texts;
   texts.reserve(nodes.size());
   for (std::int32_t i = 0; i < titles->size(); ++i) {

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/binding/stub_support.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/interpreter/execution/resources.hpp"
 #include "ui/desktop/kit/component/configuration_source.hpp"
@@ -72,6 +73,17 @@ void Util::style(const std::shared_ptr<ui::toolkit::Node>& node, const std::stri
 
 std::shared_ptr<core::execution::HostList> Util::emptyItems() {
   return std::make_shared<core::execution::HostArrayList>();
+}
+
+std::vector<std::shared_ptr<ui::toolkit::Node>> Util::nodesOf(const core::execution::HostList& list) {
+  std::vector<std::shared_ptr<ui::toolkit::Node>> nodes;
+  nodes.reserve(static_cast<std::size_t>(list.size()));
+  for (std::int32_t i = 0; i < list.size(); ++i) {
+    auto node = binding::objectArgument<ui::toolkit::Node>(list.get(i), *ui::toolkit::Node::javaClass());
+    if (!node) throw core::NullPointerFailure();
+    nodes.push_back(std::move(node));
+  }
+  return nodes;
 }
 
 }  // namespace vesk::ui::desktop::kit

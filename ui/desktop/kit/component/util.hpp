@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/core/execution/host_call_value.hpp"
 #include "runtime/core/execution/host_class.hpp"
@@ -38,6 +39,9 @@ class Util final : public core::execution::HostObject {
   static const std::shared_ptr<ui::toolkit::Node>& requireNode(const std::shared_ptr<ui::toolkit::Node>& node);
   // A new, empty, growable host list that takes nulls.
   static std::shared_ptr<core::execution::HostList> emptyItems();
+  // The nodes of a host list, in order; a null element or another kind of
+  // object fails as a stub's cast does.
+  static std::vector<std::shared_ptr<ui::toolkit::Node>> nodesOf(const core::execution::HostList& list);
 };
 
 }  // namespace vesk::ui::desktop::kit
