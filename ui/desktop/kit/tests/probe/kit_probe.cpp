@@ -4,6 +4,7 @@
 #include "ui/desktop/kit/component/auto_complete.hpp"
 #include "ui/desktop/kit/component/configuration_connection.hpp"
 #include "ui/desktop/kit/component/kit_environment.hpp"
+#include "ui/desktop/kit/component/status_controls.hpp"
 #include "ui/desktop/kit/component/util.hpp"
 #include "ui/toolkit/labeled.hpp"
 
@@ -64,6 +65,11 @@ bool KitProbe::choose(const std::shared_ptr<ui::toolkit::Node>& node, std::int32
   box.hide();
   static_cast<QComboBox*>(box.widget())->setCurrentIndex(index);
   return showing;
+}
+
+std::shared_ptr<ui::toolkit::Node> KitProbe::progress(double fraction) {
+  Util::requireFxThread();
+  return Progress::create(fraction);
 }
 
 }  // namespace vesk::ui::desktop::kit::testing

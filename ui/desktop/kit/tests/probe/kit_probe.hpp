@@ -31,6 +31,9 @@ class KitProbe final : public core::execution::HostObject {
   // The user's choice of the item at `index` in an auto-complete's popup,
   // through Qt's own path; whether the popup was showing before.
   static bool choose(const std::shared_ptr<ui::toolkit::Node>& node, std::int32_t index);
+  // A kit progress bar at `fraction`, for checks that lay one out before
+  // the guest has a widget of it.
+  static std::shared_ptr<ui::toolkit::Node> progress(double fraction);
 };
 
 }  // namespace vesk::ui::desktop::kit::testing
