@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "runtime/bridge/application_bridge.hpp"
 #include "runtime/core/execution/host_call_value.hpp"
 #include "runtime/core/execution/host_class.hpp"
 #include "vesk_ui_program_kit_inputs_shells.hpp"
