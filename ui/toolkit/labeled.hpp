@@ -224,7 +224,7 @@ class Button : public ButtonBase {
 // selected property follows the box both ways, and the ":selected" pseudo
 // class follows the property, so that a sheet can restyle a checked box.
 // A click turns the mark over and then fires the action; so does fire().
-class CheckBox final : public ButtonBase {
+class CheckBox : public ButtonBase {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().checkBox; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }

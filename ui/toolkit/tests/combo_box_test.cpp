@@ -1,10 +1,12 @@
 // The combo box: its value and selected index from code and from the user's
 // keys, each told once per real change; the items changing under the value;
-// the popup that Qt opens without a nested loop.
+// the popup that Qt opens without a nested loop; the editable box's editor
+// keeping the user's typing while the items and the selection move.
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 
 #include <memory>
 #include <optional>
@@ -126,6 +128,67 @@ TEST_F(ComboBoxTest, ThePopupOpensThroughQtAndThePromptShowsWhileNothingIsChosen
     EXPECT_TRUE(combo->isShowing());
     combo->hide();
     EXPECT_FALSE(combo->isShowing());
+  });
+}
+
+TEST_F(ComboBoxTest, AnEditableBoxKeepsTheTypedTextWhileItsItemsAndSelectionMove) {
+  onUi([] {
+    auto combo = Strings::createEditable({"Apple", "Grape"});
+    auto* box = static_cast<QComboBox*>(combo->widget());
+    ASSERT_TRUE(combo->isEditable());
+    const std::shared_ptr<TextField>& editor = combo->getEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(box->lineEdit(), editor->widget());  // the box's own line edit
+    EXPECT_EQ(box->completer(), nullptr);
+    EXPECT_EQ(editor->getParent(), combo);
+    EXPECT_EQ(Strings::create()->getEditor(), nullptr);
+
+    std::vector<std::string> texts;
+    editor->textProperty().addListener(
+        InvalidationListener::of([&](Observable&) { texts.push_back(editor->getText()); }));
+    testing::type(*box->lineEdit(), "ap");
+    EXPECT_EQ(texts, (std::vector<std::string>{"a", "ap"}));
+
+    // A whole new list in one step, shorter and then longer: the typing and
+    // its caret stay, and the editor tells nobody.
+    combo->getItems().setAll({"Pineapple"});
+    EXPECT_EQ(box->count(), 1);
+    EXPECT_EQ(box->itemText(0).toStdString(), "Pineapple");
+    combo->getItems().setAll({"Apple", "grape", "Pineapple"});
+    EXPECT_EQ(box->count(), 3);
+    EXPECT_EQ(box->itemText(2).toStdString(), "Pineapple");
+    EXPECT_EQ(box->currentIndex(), -1);
+    EXPECT_EQ(editor->getText(), "ap");
+    EXPECT_EQ(box->lineEdit()->cursorPosition(), 2);
+    EXPECT_EQ(texts.size(), 2U);
+
+    // The user's choice puts the item's text into the editor, once.
+    box->setCurrentIndex(1);
+    EXPECT_EQ(combo->getValue(), "grape");
+    EXPECT_EQ(editor->getText(), "grape");
+    EXPECT_EQ(texts.back(), "grape");
+    EXPECT_EQ(texts.size(), 3U);
+    // Code's value shows its text too; clearing the choice keeps the text.
+    combo->setValue("Apple");
+    EXPECT_EQ(editor->getText(), "Apple");
+    combo->clearSelection();
+    EXPECT_EQ(editor->getText(), "Apple");
+    EXPECT_EQ(box->currentIndex(), -1);
+  });
+}
+
+TEST_F(ComboBoxTest, AnEditorOutlivingItsBoxKeepsWorking) {
+  std::shared_ptr<TextField> editor;
+  onUi([&] {
+    auto combo = Strings::createEditable({"Apple"});
+    editor = combo->getEditor();
+    static_cast<QComboBox*>(combo->widget())->show();
+  });  // the box goes, and Qt deletes its widgets
+  onUi([&] {
+    EXPECT_EQ(editor->getParent(), nullptr);
+    editor->setText("still here");
+    EXPECT_EQ(editor->getText(), "still here");
+    editor.reset();
   });
 }
 

@@ -64,6 +64,11 @@ KitHostClasses::KitHostClasses() {
   tag = keep(HostClass::declare(package + "Tag", Kind::Class, toolkit.hBox));
   displayAdapter = keep(HostClass::declare(package + "DisplayAdapter", Kind::Class));
 
+  input = keep(HostClass::declare(package + "Input", Kind::Class, toolkit.textField));
+  checkbox = keep(HostClass::declare(package + "Checkbox", Kind::Class, toolkit.checkBox));
+  autoComplete = keep(HostClass::declare(package + "AutoComplete", Kind::Class, toolkit.comboBox));
+  inputAdapter = keep(HostClass::declare(package + "InputAdapter", Kind::Class));
+
   configProvider =
       keep(HostClass::declare(package + "ConfigProvider", Kind::Class, toolkit.stackPane, {autoCloseable}));
   overlayHost = keep(HostClass::declare(package + "OverlayHost", Kind::Interface));

@@ -54,6 +54,9 @@ class KitHostClasses {
   // The toolkit's side, which only the kit's declarations name.
   Ptr side;
 
+  // The text and check inputs and their adapter.
+  Ptr input, checkbox, autoComplete, inputAdapter;
+
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;
 

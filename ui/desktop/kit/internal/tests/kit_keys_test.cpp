@@ -270,5 +270,46 @@ TEST(KitKeys, TheOverlaysAreMadeThroughTheirAdapterAndTheirOwnClasses) {
   });
 }
 
+// The text and check inputs: factories, the input adapter's links and the
+// auto-complete's members; setPromptText is the kit's own member of the
+// toolkit's chooser base.
+TEST(KitKeys, TheInputsAreMadeAndLinkedThroughTheirOwnClasses) {
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Input"),
+            (std::set<std::string>{"constructor <init>()V", "constructor <init>(Ljava/lang/String;)V",
+                                   "static_method multiline()Ljavafx/scene/control/TextArea;",
+                                   "static_method password()Ljavafx/scene/control/PasswordField;"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Checkbox"),
+            (std::set<std::string>{"constructor <init>()V", "constructor <init>(Ljava/lang/String;)V",
+                                   "instance_method isIndeterminate()Z", "instance_method setIndeterminate(Z)V"}));
+  EXPECT_EQ(
+      callsOf("dev.vesklanguage.ui.component.AutoComplete"),
+      (std::set<std::string>{"constructor <init>()V", "instance_method getEditor()Ljavafx/scene/control/TextField;",
+                             "instance_method getSuggestions()Ljava/util/List;",
+                             "instance_method getValue()Ljava/lang/String;", "instance_method isLoading()Z",
+                             "instance_method loadingProperty()Ljavafx/beans/property/BooleanProperty;",
+                             "instance_method setProvider(Ljava/util/function/Function;)V",
+                             "instance_method setSuggestions(Ljava/util/List;)V"}));
+  EXPECT_EQ(callsOf("javafx.scene.control.ComboBoxBase"),
+            std::set<std::string>{"instance_method setPromptText(Ljava/lang/String;)V"});
+  EXPECT_EQ(
+      callsOf("dev.vesklanguage.ui.component.InputAdapter"),
+      (std::set<std::string>{"static_method autoCompleteValue(Ldev/vesklanguage/ui/component/AutoComplete;)"
+                             "Ldev/vesklanguage/ui/component/ValueLink;",
+                             "static_method checkboxValue(Ldev/vesklanguage/ui/component/Checkbox;)"
+                             "Ldev/vesklanguage/ui/component/ValueLink;",
+                             "static_method inputSubmit(Ldev/vesklanguage/ui/component/Input;Ljava/lang/Runnable;)V",
+                             "static_method inputValue(Ldev/vesklanguage/ui/component/Input;)"
+                             "Ldev/vesklanguage/ui/component/ValueLink;"}));
+  expectDeclared({
+      "public fun inputNew(): Input {",
+      "public fun inputPassword(): PasswordField? {",
+      "public fun checkboxNew(arg0: String?): Checkbox {",
+      "public fun autoCompleteNew(): AutoComplete {",
+      "public class AutoComplete(token: __JarBindingToken) : ComboBox<String>(token) {",
+      "public fun inputAdapterCheckboxValue(arg0: Checkbox?): ValueLink<Boolean>? {",
+      "public fun inputAdapterAutoCompleteValue(arg0: AutoComplete?): ValueLink<String>? {",
+  });
+}
+
 }  // namespace
 }  // namespace vesk::ui::desktop::kit

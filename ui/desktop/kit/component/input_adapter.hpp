@@ -1,0 +1,31 @@
+#pragma once
+// dev.vesklanguage.ui.component.InputAdapter, the text and check inputs'
+// share: the value links that tie them to guest bindings (a check box's
+// selected state; an auto-complete's editor text, so that typing and a
+// chosen suggestion both reach the binding) and an input's value link and
+// Enter action. It holds nothing. UI thread only: off it every operation
+// fails "JavaFX application thread required".
+
+#include <memory>
+
+#include "runtime/binding/callback_proxies.hpp"
+#include "ui/desktop/kit/component/auto_complete.hpp"
+#include "ui/desktop/kit/component/checkbox.hpp"
+#include "ui/desktop/kit/component/input.hpp"
+#include "ui/desktop/kit/component/links.hpp"
+
+namespace vesk::ui::desktop::kit {
+
+class InputAdapter {
+ public:
+  static const core::execution::HostClassPtr& javaClass();
+
+  // A null control fails with a message-less NullPointerFailure.
+  static std::shared_ptr<ValueLink> checkboxValue(const std::shared_ptr<Checkbox>& box);
+  static std::shared_ptr<ValueLink> autoCompleteValue(const std::shared_ptr<AutoComplete>& box);
+  static std::shared_ptr<ValueLink> inputValue(const std::shared_ptr<Input>& input);
+  // Enter runs `action`; none clears it.
+  static void inputSubmit(const std::shared_ptr<Input>& input, std::shared_ptr<binding::HostRunnable> action);
+};
+
+}  // namespace vesk::ui::desktop::kit
