@@ -157,7 +157,7 @@ TEST(ObservableListTest, AChangeListenerThatDestroysTheListEndsTheNotification) 
 using core::execution::HostList;
 using core::execution::HostValue;
 
-std::string failureText(const std::function<void()>& body) {
+std::string failureDescription(const std::function<void()>& body) {
   const core::FailurePtr failure = core::failureOf(body);
   return failure ? failure->toString() : "none";
 }
@@ -190,12 +190,12 @@ TEST(ObservableListTest, ATextListIsTheHostsListWithTheSameRulesAndChanges) {
                                              "removed 0..0 -b", "removed 0..0 -c"}));
 
   // Values the list cannot hold are refused as the host's cast refuses them.
-  EXPECT_EQ(failureText([&] { host.add(HostValue(std::int32_t{7})); }),
+  EXPECT_EQ(failureDescription([&] { host.add(HostValue(std::int32_t{7})); }),
             "java.lang.ClassCastException: class java.lang.Integer cannot be cast to class java.lang.String");
-  EXPECT_EQ(failureText([&] { host.add(HostValue()); }), "java.lang.NullPointerException");
-  EXPECT_EQ(failureText([&] { host.get(0); }),
+  EXPECT_EQ(failureDescription([&] { host.add(HostValue()); }), "java.lang.NullPointerException");
+  EXPECT_EQ(failureDescription([&] { host.get(0); }),
             "java.lang.IndexOutOfBoundsException: Index 0 out of bounds for length 0");
-  EXPECT_EQ(failureText([&] { host.remove(std::int32_t{-1}); }),
+  EXPECT_EQ(failureDescription([&] { host.remove(std::int32_t{-1}); }),
             "java.lang.IndexOutOfBoundsException: Index -1 out of bounds for length 0");
   EXPECT_EQ(heard.size(), 6U) << "a refused value changes nothing";
 }
@@ -209,21 +209,21 @@ TEST(ObservableListTest, HostIteratorsEndWhenTheListChangesOrGoes) {
   EXPECT_EQ(iterator->next(), HostValue("a"));
   EXPECT_EQ(iterator->next(), HostValue("b"));
   EXPECT_FALSE(iterator->hasNext());
-  EXPECT_EQ(failureText([&] { iterator->next(); }), "java.util.NoSuchElementException");
+  EXPECT_EQ(failureDescription([&] { iterator->next(); }), "java.util.NoSuchElementException");
 
   auto replaced = host.iterator();
   list->set(0, "A");  // a replacement is no structural change
   EXPECT_EQ(replaced->next(), HostValue("A"));
   list->add("c");
-  EXPECT_EQ(failureText([&] { replaced->next(); }), "java.util.ConcurrentModificationException");
+  EXPECT_EQ(failureDescription([&] { replaced->next(); }), "java.util.ConcurrentModificationException");
   auto sorted = host.iterator();
   list->sort([](const std::string& x, const std::string& y) { return y.compare(x); });
-  EXPECT_EQ(failureText([&] { sorted->next(); }), "java.util.ConcurrentModificationException");
+  EXPECT_EQ(failureDescription([&] { sorted->next(); }), "java.util.ConcurrentModificationException");
 
   auto orphan = host.iterator();
   list.reset();
   EXPECT_FALSE(orphan->hasNext());
-  EXPECT_EQ(failureText([&] { orphan->next(); }), "java.util.ConcurrentModificationException");
+  EXPECT_EQ(failureDescription([&] { orphan->next(); }), "java.util.ConcurrentModificationException");
 }
 
 }  // namespace
