@@ -64,6 +64,9 @@ KitHostClasses::KitHostClasses() {
   tag = keep(HostClass::declare(package + "Tag", Kind::Class, toolkit.hBox));
   displayAdapter = keep(HostClass::declare(package + "DisplayAdapter", Kind::Class));
 
+  pagination = keep(HostClass::declare(package + "Pagination", Kind::Class, toolkit.hBox, {autoCloseable}));
+  steps = keep(HostClass::declare(package + "Steps", Kind::Class, toolkit.hBox));
+
   configProvider =
       keep(HostClass::declare(package + "ConfigProvider", Kind::Class, toolkit.stackPane, {autoCloseable}));
   overlayHost = keep(HostClass::declare(package + "OverlayHost", Kind::Interface));

@@ -1,5 +1,6 @@
 #include "ui/desktop/kit/component/navigation_layout_adapter.hpp"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -134,6 +135,41 @@ std::shared_ptr<NavigationLayoutAdapter::IndexLink> NavigationLayoutAdapter::tab
   return std::make_shared<IndexLink>(
       tabs, std::shared_ptr<toolkit::Observable>(selection, &model->selectedIndexProperty()),
       [model] { return model->getSelectedIndex(); }, [model](std::int32_t index) { model->select(index); });
+}
+
+std::shared_ptr<NavigationLayoutAdapter::IndexLink> NavigationLayoutAdapter::paginationSelection(
+    const std::shared_ptr<Pagination>& pagination) {
+  Util::requireFxThread();
+  if (!pagination) throw core::NullPointerFailure();
+  Pagination* control = pagination.get();
+  return std::make_shared<IndexLink>(
+      pagination, std::shared_ptr<toolkit::Observable>(pagination, &control->currentPageProperty()),
+      [control] { return control->getCurrentPage(); }, [control](std::int32_t page) { control->setCurrentPage(page); });
+}
+
+void NavigationLayoutAdapter::steps(const std::shared_ptr<Steps>& steps,
+                                    const std::shared_ptr<core::execution::HostList>& titles) {
+  Util::requireFxThread();
+  if (!steps || !titles) throw core::NullPointerFailure();
+  std::vector<std::string> texts;
+  texts.reserve(static_cast<std::size_t>(titles->size()));
+  for (std::int32_t i = 0; i < titles->size(); ++i) {
+    const core::execution::HostValue title = titles->get(i);
+    const std::string* text = title.getIf<std::string>();
+    texts.emplace_back(text != nullptr ? *text : "null");
+  }
+  steps->getSteps().setAll(std::move(texts));
+}
+
+std::shared_ptr<NavigationLayoutAdapter::IndexLink> NavigationLayoutAdapter::stepsSelection(
+    const std::shared_ptr<Steps>& steps) {
+  Util::requireFxThread();
+  if (!steps) throw core::NullPointerFailure();
+  Steps* control = steps.get();
+  return std::make_shared<IndexLink>(
+      steps, std::shared_ptr<toolkit::Observable>(steps, &control->currentStepProperty()),
+      [control] { return control->getCurrentStep(); },
+      [control](std::int32_t index) { control->setCurrentStep(index); });
 }
 
 }  // namespace vesk::ui::desktop::kit

@@ -2,8 +2,8 @@
 // dev.vesklanguage.ui.component.NavigationLayoutAdapter: the static
 // operations through which the guest's navigation and layout facades make
 // and fill their controls where one constructor or setter is not enough.
-// This share: the button's action, the splitter, and the tab pane's pages
-// with the index link over its selection.
+// They cover the button's action, the splitter, the tab pane's pages, the
+// pagination and the steps, each with the index link over its selection.
 //
 // NavigationLayoutAdapter.IndexLink: a selection link (links.hpp) over a
 // control's current index, whose values cross as 32-bit integers. UI thread
@@ -19,6 +19,8 @@
 #include "ui/desktop/kit/component/button.hpp"
 #include "ui/desktop/kit/component/layout_controls.hpp"
 #include "ui/desktop/kit/component/links.hpp"
+#include "ui/desktop/kit/component/pagination.hpp"
+#include "ui/desktop/kit/component/steps.hpp"
 #include "ui/desktop/kit/component/tabs.hpp"
 
 namespace vesk::ui::desktop::kit {
@@ -49,6 +51,17 @@ class NavigationLayoutAdapter final : public core::execution::HostObject {
                    const std::shared_ptr<core::execution::HostList>& pages);
   // The index link over the selected tab.
   static std::shared_ptr<IndexLink> tabsSelection(const std::shared_ptr<Tabs>& tabs);
+
+  // The link over the current page; a page it writes is clamped.
+  static std::shared_ptr<IndexLink> paginationSelection(const std::shared_ptr<Pagination>& pagination);
+
+  // Steps without titles; no thread check.
+  static std::shared_ptr<Steps> createSteps() { return Steps::create(); }
+  // Replaces the step titles (a null title reads "null").
+  static void steps(const std::shared_ptr<Steps>& steps, const std::shared_ptr<core::execution::HostList>& titles);
+  // The link over the current step; an index it writes outside the titles
+  // fails "Index out of range: " and the index.
+  static std::shared_ptr<IndexLink> stepsSelection(const std::shared_ptr<Steps>& steps);
 };
 
 class NavigationLayoutAdapter::IndexLink final : public interpreter::HostResource {

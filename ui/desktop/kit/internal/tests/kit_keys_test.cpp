@@ -156,17 +156,6 @@ TEST(KitKeys, TheControlsAreMadeAndFedThroughTheirOwnClasses) {
                              "instance_method setIconLiteral(Ljava/lang/String;)V", "instance_method setIconOnly(Z)V",
                              "instance_method setIconSize(I)V", "instance_method setLoading(Z)V",
                              "instance_method setSelected(Z)V"}));
-  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.NavigationLayoutAdapter"),
-            (std::set<std::string>{
-                "static_method buttonAction(Ldev/vesklanguage/ui/component/Button;Ljava/lang/Runnable;)V",
-                "static_method splitter()Ldev/vesklanguage/ui/component/Splitter;",
-                "static_method splitter(Ldev/vesklanguage/ui/component/Splitter;Ljava/util/List;D)V",
-                "static_method tabs(Ldev/vesklanguage/ui/component/Tabs;Ljava/util/List;Ljava/util/List;)V",
-                "static_method tabsSelection(Ldev/vesklanguage/ui/component/Tabs;)"
-                "Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$IndexLink;"}));
-  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.NavigationLayoutAdapter$IndexLink"),
-            (std::set<std::string>{"instance_method close()V", "instance_method unbind()V",
-                                   "instance_method update(ILjava/util/function/Consumer;)V"}));
   EXPECT_EQ(
       callsOf("dev.vesklanguage.ui.component.DisplayAdapter"),
       (std::set<std::string>{"static_method avatarSource(Ldev/vesklanguage/ui/component/Avatar;Ljava/lang/String;)V",
@@ -184,6 +173,41 @@ TEST(KitKeys, TheControlsAreMadeAndFedThroughTheirOwnClasses) {
       "public fun avatarNew(arg0: String?): Avatar {",
       "public class Tag(token: __JarBindingToken) : HBox(token) {",
       "public fun displayAdapterTagOnClose(arg0: Tag?, arg1: (() -> Void)?): Void {",
+  });
+}
+
+// The navigation adapter's operations and the controls it makes and fills.
+TEST(KitKeys, TheNavigationAdapterMakesFillsAndLinksTheNavigationControls) {
+  const std::string link = "Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$IndexLink;";
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.NavigationLayoutAdapter"),
+            (std::set<std::string>{
+                "static_method buttonAction(Ldev/vesklanguage/ui/component/Button;Ljava/lang/Runnable;)V",
+                "static_method createSteps()Ldev/vesklanguage/ui/component/Steps;",
+                "static_method paginationSelection(Ldev/vesklanguage/ui/component/Pagination;)" + link,
+                "static_method splitter()Ldev/vesklanguage/ui/component/Splitter;",
+                "static_method splitter(Ldev/vesklanguage/ui/component/Splitter;Ljava/util/List;D)V",
+                "static_method steps(Ldev/vesklanguage/ui/component/Steps;Ljava/util/List;)V",
+                "static_method stepsSelection(Ldev/vesklanguage/ui/component/Steps;)" + link,
+                "static_method tabs(Ldev/vesklanguage/ui/component/Tabs;Ljava/util/List;Ljava/util/List;)V",
+                "static_method tabsSelection(Ldev/vesklanguage/ui/component/Tabs;)" + link}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.NavigationLayoutAdapter$IndexLink"),
+            (std::set<std::string>{"instance_method close()V", "instance_method unbind()V",
+                                   "instance_method update(ILjava/util/function/Consumer;)V"}));
+  EXPECT_EQ(
+      callsOf("dev.vesklanguage.ui.component.Pagination"),
+      (std::set<std::string>{"constructor <init>(II)V", "instance_method close()V", "instance_method getCurrentPage()I",
+                             "instance_method getPageCount()I", "instance_method next()V",
+                             "instance_method previous()V", "instance_method setCurrentPage(I)V",
+                             "instance_method setPageSize(I)V", "instance_method setTotalItems(I)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Steps"),
+            (std::set<std::string>{"constructor <init>([Ljava/lang/String;)V", "instance_method getCurrentStep()I",
+                                   "instance_method setCurrentStep(I)V"}));
+  expectDeclared({
+      "public class Pagination(token: __JarBindingToken) : HBox(token), AutoCloseable {",
+      "public fun paginationNew(arg0: Integer, arg1: Integer): Pagination {",
+      "public fun stepsNew(arg0: JavaStringArray?): Steps {",
+      "public fun navigationLayoutAdapterCreateSteps(): Steps? {",
+      "public fun navigationLayoutAdapterSteps(arg0: Steps?, arg1: JavaList<String>?): Void {",
   });
 }
 

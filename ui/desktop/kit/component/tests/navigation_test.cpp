@@ -1,0 +1,200 @@
+// The kit's navigation controls driven as the navigation adapter and the
+// user drive them: the pagination's clamped page and its buttons, the
+// steps' marks and pulled-back step, and the index links over both.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/binding/callback_proxies.hpp"
+#include "runtime/core/base/failure.hpp"
+#include "runtime/core/execution/host_collections.hpp"
+#include "ui/desktop/kit/component/navigation_layout_adapter.hpp"
+#include "ui/desktop/kit/component/pagination.hpp"
+#include "ui/desktop/kit/component/steps.hpp"
+#include "ui/toolkit/testing/control_events.hpp"
+#include "ui/toolkit/testing/offscreen_toolkit.hpp"
+
+namespace vesk::ui::desktop::kit {
+namespace {
+
+using NavigationTest = toolkit::testing::OffscreenToolkit;
+
+std::string failureOf(const std::function<void()>& body) {
+  const core::FailurePtr failure = core::failureOf(body);
+  return failure ? failure->message().value_or("(no message)") : "";
+}
+
+// "label prev next": the page label, then "-" for a disabled button and
+// "+" for an enabled one.
+std::string shown(const Pagination& pagination) {
+  return pagination.pageLabel()->getText() + " " + (pagination.previousButton()->isDisable() ? "-" : "+") +
+         (pagination.nextButton()->isDisable() ? "-" : "+");
+}
+
+// Each child's text, a step label followed by its mark.
+std::string shown(const Steps& steps) {
+  std::string text;
+  for (const auto& child : steps.childNodes()) {
+    const auto& label = static_cast<const toolkit::Label&>(*child);
+    if (!text.empty()) text += " ";
+    text += label.getText();
+    for (const auto& name : label.styleClasses()) {
+      if (name.starts_with("vesk-step-")) text += "{" + name.substr(10) + "}";
+    }
+  }
+  return text;
+}
+
+class Reports final : public binding::HostConsumer {
+ public:
+  void accept(const core::execution::HostValue& value) override {
+    seen.push_back(value.getIf<std::int32_t>() ? *value.getIf<std::int32_t>() : -999);
+  }
+  std::vector<std::int32_t> seen;
+};
+
+std::shared_ptr<core::execution::HostList> hostTexts(const std::vector<const char*>& texts) {
+  auto list = std::make_shared<core::execution::HostArrayList>();
+  for (const char* text : texts)
+    list->add(text ? core::execution::HostValue(std::string(text)) : core::execution::HostValue());
+  return list;
+}
+
+TEST_F(NavigationTest, APaginationClampsItsPageIntoThePages) {
+  struct Case {
+    const char* what;
+    std::int32_t total, size;
+    std::function<void(Pagination&)> act;
+    std::int32_t page;
+    const char* shown;
+  };
+  const std::vector<Case> cases{
+      {"no items", 0, 10, [](Pagination&) {}, 1, "1 / 1 --"},
+      {"25 items", 25, 10, [](Pagination&) {}, 1, "1 / 3 -+"},
+      {"next twice", 25, 10, [](Pagination& p) { p.next(), p.next(); }, 3, "3 / 3 +-"},
+      {"next beyond the last", 25, 10, [](Pagination& p) { p.next(), p.next(), p.next(); }, 3, "3 / 3 +-"},
+      {"previous on the first", 25, 10, [](Pagination& p) { p.previous(); }, 1, "1 / 3 -+"},
+      {"page 0", 25, 10, [](Pagination& p) { p.setCurrentPage(0); }, 1, "1 / 3 -+"},
+      {"page 99", 25, 10, [](Pagination& p) { p.setCurrentPage(99); }, 3, "3 / 3 +-"},
+      {"total lowered below the page", 100, 10,
+       [](Pagination& p) {
+         p.setCurrentPage(8);
+         p.setTotalItems(5);
+       },
+       1, "1 / 1 --"},
+      {"smaller pages keep the page", 25, 10,
+       [](Pagination& p) {
+         p.setCurrentPage(2);
+         p.setPageSize(1);
+       },
+       2, "2 / 25 ++"},
+      {"a total near the largest integer", INT32_MAX, 1, [](Pagination& p) { p.setCurrentPage(INT32_MAX); }, INT32_MAX,
+       "2147483647 / 2147483647 +-"},
+  };
+  onUi([&] {
+    for (const auto& c : cases) {
+      auto pagination = Pagination::create(c.total, c.size);
+      c.act(*pagination);
+      EXPECT_EQ(pagination->getCurrentPage(), c.page) << c.what;
+      EXPECT_EQ(shown(*pagination), c.shown) << c.what;
+    }
+  });
+}
+
+TEST_F(NavigationTest, APaginationRefusesANegativeTotalAndAnEmptyPage) {
+  onUi([] {
+    EXPECT_EQ(failureOf([] { Pagination::create(-1, 10); }), "Total cannot be negative");
+    EXPECT_EQ(failureOf([] { Pagination::create(5, 0); }), "Page size must be positive");
+    auto pagination = Pagination::create(25, 10);
+    EXPECT_EQ(failureOf([&] { pagination->setTotalItems(-5); }), "Total cannot be negative");
+    EXPECT_EQ(failureOf([&] { pagination->setPageSize(-1); }), "Page size must be positive");
+    EXPECT_EQ(pagination->getTotalItems(), 25);
+    EXPECT_EQ(pagination->getPageSize(), 10);
+    // The buttons move the page as the user clicks them.
+    toolkit::testing::click(*pagination->nextButton()->widget());
+    EXPECT_EQ(shown(*pagination), "2 / 3 ++");
+    toolkit::testing::click(*pagination->previousButton()->widget());
+    EXPECT_EQ(pagination->getCurrentPage(), 1);
+  });
+}
+
+TEST_F(NavigationTest, StepsMarkTheirProgressAndPullBackTheCurrentStep) {
+  onUi([] {
+    auto steps = NavigationLayoutAdapter::createSteps();
+    EXPECT_EQ(shown(*steps), "");
+    EXPECT_EQ(steps->getCurrentStep(), 0);
+    EXPECT_EQ(failureOf([&] { steps->setCurrentStep(0); }), "Index out of range: 0");
+
+    NavigationLayoutAdapter::steps(steps, hostTexts({"A", "Review", "Done"}));
+    EXPECT_EQ(shown(*steps), "1. A{current} \u2192 2. Review{waiting} \u2192 3. Done{waiting}");
+    steps->setCurrentStep(2);
+    EXPECT_EQ(shown(*steps), "1. A{complete} \u2192 2. Review{complete} \u2192 3. Done{current}");
+    for (const std::int32_t outside : {3, -1}) {
+      EXPECT_EQ(failureOf([&] { steps->setCurrentStep(outside); }), "Index out of range: " + std::to_string(outside));
+      EXPECT_EQ(steps->getCurrentStep(), 2);
+    }
+    // Taking the last step away pulls the current one back to the new last.
+    NavigationLayoutAdapter::steps(steps, hostTexts({"A", "Review"}));
+    EXPECT_EQ(steps->getCurrentStep(), 1);
+    EXPECT_EQ(shown(*steps), "1. A{complete} \u2192 2. Review{current}");
+    NavigationLayoutAdapter::steps(steps, hostTexts({nullptr}));
+    EXPECT_EQ(shown(*steps), "1. null{current}");
+    NavigationLayoutAdapter::steps(steps, hostTexts({}));
+    EXPECT_EQ(steps->getCurrentStep(), 0);
+    EXPECT_TRUE(steps->childNodes().empty());
+  });
+}
+
+TEST_F(NavigationTest, IndexLinksFollowThePageAndTheStepAndReportWhatTheControlDoes) {
+  onUi([] {
+    auto pagination = Pagination::create(100, 10);
+    auto pages = NavigationLayoutAdapter::paginationSelection(pagination);
+    auto reports = std::make_shared<Reports>();
+    int changes = 0;
+    auto counter = toolkit::InvalidationListener::of([&changes](toolkit::Observable&) { ++changes; });
+    pagination->currentPageProperty().addListener(counter);
+    pages->update(8, reports);
+    EXPECT_EQ(pagination->getCurrentPage(), 8);
+    pages->update(8, reports);  // shown already: nothing is written
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(reports->seen.empty());
+    // The control's own clamp while bound is reported; a written one is not.
+    pagination->setTotalItems(5);
+    EXPECT_EQ(reports->seen, std::vector<std::int32_t>{1});
+    pagination->setTotalItems(100);
+    pages->update(0, reports);
+    EXPECT_EQ(pagination->getCurrentPage(), 1);
+    EXPECT_EQ(reports->seen, std::vector<std::int32_t>{1});
+    toolkit::testing::click(*pagination->nextButton()->widget());
+    EXPECT_EQ(reports->seen, (std::vector<std::int32_t>{1, 2}));
+    pages->unbind();
+    pagination->next();
+    EXPECT_EQ(reports->seen.size(), 2U);
+    pages->close();
+
+    auto steps = NavigationLayoutAdapter::createSteps();
+    auto step = NavigationLayoutAdapter::stepsSelection(steps);
+    NavigationLayoutAdapter::steps(steps, hostTexts({"A", "B", "C"}));
+    auto stepReports = std::make_shared<Reports>();
+    step->update(2, stepReports);
+    EXPECT_EQ(steps->getCurrentStep(), 2);
+    // A step outside the titles fails the update and leaves the link usable.
+    EXPECT_EQ(failureOf([&] { step->update(5, stepReports); }), "Index out of range: 5");
+    NavigationLayoutAdapter::steps(steps, hostTexts({"A"}));
+    EXPECT_EQ(stepReports->seen, std::vector<std::int32_t>{0});
+    step->close();
+    EXPECT_EQ(failureOf([&] { step->update(0, stepReports); }), "Selection link is closed");
+  });
+  std::shared_ptr<Steps> steps;
+  onUi([&] { steps = NavigationLayoutAdapter::createSteps(); });
+  EXPECT_EQ(failureOf([&] { NavigationLayoutAdapter::stepsSelection(steps); }), "JavaFX application thread required");
+  onUi([&] { steps.reset(); });
+}
+
+}  // namespace
+}  // namespace vesk::ui::desktop::kit
