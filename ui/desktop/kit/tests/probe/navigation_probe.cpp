@@ -1,0 +1,49 @@
+#include "ui/desktop/kit/tests/probe/navigation_probe.hpp"
+
+#include "runtime/core/base/failure.hpp"
+#include "ui/desktop/kit/component/util.hpp"
+#include "ui/toolkit/labeled.hpp"
+
+namespace vesk::ui::desktop::kit::testing {
+namespace {
+
+std::string one(const ui::toolkit::Node& node) {
+  std::string text;
+  if (const auto* labeled = dynamic_cast<const ui::toolkit::Labeled*>(&node)) {
+    text = labeled->getText();
+  } else {
+    text = std::string(node.typeSelector());
+  }
+  for (const auto& name : node.styleClasses()) {
+    if (name.starts_with("vesk-step-") || name == "vesk-anchor-active") text += "{" + name + "}";
+  }
+  if (node.isDisable()) text += "!";
+  return text;
+}
+
+}  // namespace
+
+const core::execution::HostClassPtr& NavigationProbe::javaClass() {
+  static const auto made = core::execution::HostClass::declare("dev.vesklanguage.ui.component.testing.NavigationProbe",
+                                                               core::execution::HostClass::Kind::Class);
+  return made;
+}
+
+bool NavigationProbe::disabled(const std::shared_ptr<ui::toolkit::Node>& node) {
+  Util::requireFxThread();
+  return Util::requireNode(node)->isDisable();
+}
+
+std::string NavigationProbe::shown(const std::shared_ptr<ui::toolkit::Node>& node) {
+  Util::requireFxThread();
+  const auto& shownNode = Util::requireNode(node);
+  if (dynamic_cast<const ui::toolkit::Labeled*>(shownNode.get()) != nullptr) return one(*shownNode);
+  std::string text;
+  for (const auto& child : shownNode->childNodes()) {
+    if (!text.empty()) text += " | ";
+    text += one(*child);
+  }
+  return text;
+}
+
+}  // namespace vesk::ui::desktop::kit::testing

@@ -1,0 +1,27 @@
+#pragma once
+// dev.vesklanguage.ui.component.testing.NavigationProbe: what the kit's
+// navigation controls show, as text, for the navigation checks. UI thread
+// only.
+
+#include <memory>
+#include <string>
+
+#include "runtime/core/execution/host_call_value.hpp"
+#include "runtime/core/execution/host_class.hpp"
+#include "ui/toolkit/node.hpp"
+
+namespace vesk::ui::desktop::kit::testing {
+
+class NavigationProbe final : public core::execution::HostObject {
+ public:
+  static const core::execution::HostClassPtr& javaClass();
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+
+  static bool disabled(const std::shared_ptr<ui::toolkit::Node>& node);
+  // A labeled node's text; a pane's children, each as its text (or its
+  // type when it shows none) with its kit marks ("{vesk-step-current}")
+  // and "!" when disabled, separated by " | ".
+  static std::string shown(const std::shared_ptr<ui::toolkit::Node>& node);
+};
+
+}  // namespace vesk::ui::desktop::kit::testing
