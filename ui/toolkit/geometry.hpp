@@ -27,6 +27,28 @@ class HostInsets final : public core::execution::HostObject {
   Insets insets_;
 };
 
+// A point, and a box by its top left corner and size, in some node's
+// coordinates (or the screen's).
+struct Point {
+  double x = 0.0;
+  double y = 0.0;
+  bool operator==(const Point&) const = default;
+};
+
+struct Bounds {
+  double minX = 0.0;
+  double minY = 0.0;
+  double width = 0.0;
+  double height = 0.0;
+  double getMinX() const noexcept { return minX; }
+  double getMinY() const noexcept { return minY; }
+  double getMaxX() const noexcept { return minX + width; }
+  double getMaxY() const noexcept { return minY + height; }
+  double getWidth() const noexcept { return width; }
+  double getHeight() const noexcept { return height; }
+  bool operator==(const Bounds&) const = default;
+};
+
 // A content bias: HORIZONTAL when a node's height depends on its width,
 // VERTICAL when its width depends on its height.
 enum class Orientation : std::uint8_t { HORIZONTAL, VERTICAL };

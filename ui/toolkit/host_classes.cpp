@@ -91,6 +91,8 @@ HostClasses::HostClasses() {
   actionEvent = keep(classOf("javafx.event.ActionEvent", event));
   windowEvent = keep(classOf("javafx.stage.WindowEvent", event));
   dialogEvent = keep(classOf("javafx.scene.control.DialogEvent", event));
+  keyEvent = keep(classOf("javafx.scene.input.KeyEvent", event));
+  mouseEvent = keep(classOf("javafx.scene.input.MouseEvent", event));
   insets = keep(classOf("javafx.geometry.Insets", nullptr, {interpolatable}));
   // Constants in the order of the toolkit's own enumerations, so that an
   // ordinal is the C++ value.

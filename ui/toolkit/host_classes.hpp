@@ -74,7 +74,7 @@ class HostClasses {
   Ptr toolkitList, toolkitListIterator, toolkitMap, toolkitProperty;
 
   // Events and values.
-  Ptr event, actionEvent, windowEvent, dialogEvent;
+  Ptr event, actionEvent, windowEvent, dialogEvent, keyEvent, mouseEvent;
   Ptr insets, orientation, nodeOrientation;
 
   // The scene graph.

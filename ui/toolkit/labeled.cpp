@@ -160,7 +160,7 @@ void Labeled::setGraphic(std::shared_ptr<Node> graphic) {
     graphicSlot_.clear();
     old->setParentNode(nullptr);
     if (QWidget* shown = old->widget()) {
-      shown->hide();
+      showChildWidget(*old, false);
       shown->setParent(nullptr);
     }
   }
@@ -172,7 +172,7 @@ void Labeled::setGraphic(std::shared_ptr<Node> graphic) {
     if (QWidget* shown = graphic->widget(); shown != nullptr && widget() != nullptr) {
       shown->setParent(widget());
       graphic->placeWidget();
-      shown->setVisible(getContentDisplay() != ContentDisplay::TEXT_ONLY);
+      showChildWidget(*graphic, getContentDisplay() != ContentDisplay::TEXT_ONLY);
     }
     graphic->styleChanged();
   }
@@ -240,7 +240,7 @@ QRect Labeled::graphicBox(const QRect& text, Qt::Alignment alignment) const {
 
 void Labeled::layoutChildren() {
   if (!graphic_ || widget() == nullptr) return;
-  if (QWidget* shown = graphic_->widget()) shown->setVisible(getContentDisplay() != ContentDisplay::TEXT_ONLY);
+  showChildWidget(*graphic_, getContentDisplay() != ContentDisplay::TEXT_ONLY);
   if (!graphic_->isManaged()) return;
   const QRect box = graphicBox(textBox(), textBoxAlignment());
   graphic_->resizeRelocate(box.x(), box.y(), box.width(), box.height());

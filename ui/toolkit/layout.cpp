@@ -107,11 +107,29 @@ void Node::hintsChanged(bool children) {
   }
 }
 
-void Node::setManaged(bool managed) {
-  if (managed == layout_.managed) return;
-  layout_.managed = managed;
-  // The parent's sizes and placement change; the node itself does not.
-  if (layout_.parent != nullptr) layout_.parent->requestLayout();
+// The parent's sizes and placement change with the managed flag; the node
+// itself does not.
+void Node::watchShowing() {
+  managed_.addListener(InvalidationListener::of([this](Observable&) {
+    if (layout_.parent != nullptr) layout_.parent->requestLayout();
+  }));
+  visible_.addListener(InvalidationListener::of([this](Observable&) { applyWidgetShown(); }));
+}
+
+std::shared_ptr<BooleanProperty> Node::managedProperty() { return sharedObservable(shared_from_this(), managed_); }
+
+std::shared_ptr<BooleanProperty> Node::visibleProperty() { return sharedObservable(shared_from_this(), visible_); }
+
+void Node::showChildWidget(Node& child, bool shown) {
+  child.parentShows_ = shown;
+  child.applyWidgetShown();
+}
+
+void Node::applyWidgetShown() {
+  if (widget_ == nullptr) return;
+  // A widget with no parent would show as a window of its own.
+  const bool show = parentShows_ && visible_.get() && widget_->parentWidget() != nullptr;
+  if (show == widget_->isHidden()) widget_->setVisible(show);
 }
 
 void Node::requestLayout() {

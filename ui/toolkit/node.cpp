@@ -1,5 +1,6 @@
 #include "ui/toolkit/node.hpp"
 #include "ui/toolkit/pane.hpp"
+#include "ui/toolkit/scene.hpp"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -27,10 +28,24 @@ class Node::EventStates final : public QObject {
     switch (event->type()) {
       case QEvent::Enter: node_.setEventState("hover", true); break;
       case QEvent::Leave: node_.setEventState("hover", false); break;
-      case QEvent::MouseButtonPress: node_.setEventState("pressed", true); break;
-      case QEvent::MouseButtonRelease: node_.setEventState("pressed", false); break;
-      case QEvent::FocusIn: node_.setEventState("focused", true); break;
-      case QEvent::FocusOut: node_.setEventState("focused", false); break;
+      case QEvent::MouseButtonPress:
+        node_.setEventState("pressed", true);
+        node_.mousePressed(*event);
+        break;
+      case QEvent::MouseButtonRelease:
+        node_.setEventState("pressed", false);
+        node_.mouseReleased(*event);
+        break;
+      case QEvent::FocusIn:
+        node_.setEventState("focused", true);
+        node_.focusChanged(true);
+        break;
+      case QEvent::FocusOut:
+        node_.setEventState("focused", false);
+        node_.focusChanged(false);
+        break;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: return node_.keyArrived(*event);
       // A widget inside changed its size hints: the widget's own layout, or
       // the widget of a child node.
       case QEvent::LayoutRequest:
@@ -56,6 +71,7 @@ Node::Node(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::s
   requireUiThread();
   if (!widget) throw core::NullPointerFailure("widget");
   widget_ = widget.release();
+  markWidget();
   // The filter is a child of the widget and goes with it.
   stateFilter_ = new EventStates(*this);
   stateFilter_->setParent(widget_);
@@ -64,6 +80,7 @@ Node::Node(std::string type, std::unique_ptr<QWidget> widget, std::vector<std::s
   styleClass_.addAll(std::move(styleClasses));
   styleClass_.addChangeListener([this](const ObservableList<std::string>::Change&) { styleChanged(); });
   watchTransforms();
+  watchShowing();
 }
 
 // Qt may still be delivering to the widget; the event loop deletes it
@@ -82,6 +99,7 @@ void Node::releaseQt() noexcept { dropWidget(true); }
 
 void Node::dropWidget(bool now) noexcept {
   if (widget_ == nullptr) return;
+  unmarkWidget();
   // The filter points back at this node: it must not see another event.
   if (stateFilter_ != nullptr) {
     widget_->removeEventFilter(stateFilter_);
@@ -124,7 +142,7 @@ void Node::adoptPart(Node& part, bool widgetInside) {
   part.layout_.parent = this;
   if (QWidget* shown = part.widget(); widgetInside && shown != nullptr && widget_ != nullptr) {
     shown->setParent(widget_);
-    shown->show();
+    showChildWidget(part, true);
   }
   // Taken in later than the node's making, it reaches the scene and its style.
   part.setSceneTree(getScene());
@@ -133,6 +151,7 @@ void Node::adoptPart(Node& part, bool widgetInside) {
 
 void Node::releasePart(Node& part) noexcept {
   if (part.partOf_ != this) return;
+  part.parentShows_ = false;
   part.partOf_ = nullptr;
   part.layout_.parent = nullptr;
   if (QWidget* shown = part.widget(); shown != nullptr && shown->parentWidget() == widget_) shown->setParent(nullptr);
@@ -150,6 +169,10 @@ void Node::setSceneTree(const std::shared_ptr<Scene>& scene) {
   if (scene_.refersTo(scene)) return;
   // Keeps the node (and so its children) while listeners run.
   const std::shared_ptr<Node> self = weak_from_this().lock();
+  // A focus owner that leaves its scene owns the focus there no more.
+  if (const std::shared_ptr<Scene> old = scene_.get(); old && self && old->focusOwner_.refersTo(self)) {
+    old->focusOwner_.set(nullptr);
+  }
   scene_.set(scene);
   // A listener may have moved the node meanwhile: its children follow
   // where it is now.
@@ -210,10 +233,6 @@ void Node::setAccessibleText(std::optional<std::string> text) {
   accessibleText_ = std::move(text);
   if (widget_ != nullptr)
     widget_->setAccessibleName(accessibleText_ ? QString::fromStdString(*accessibleText_) : QString());
-}
-
-void Node::requestFocus() {
-  if (widget_ != nullptr) widget_->setFocus(Qt::OtherFocusReason);
 }
 
 void Node::setOpaque(bool opaque) {
@@ -293,7 +312,7 @@ ObservableList<std::shared_ptr<Node>>::Rules Pane::rules() {
     if (QWidget* widget = child->widget()) {
       widget->setParent(this->widget());
       child->placeWidget();
-      widget->show();
+      showChildWidget(*child, true);
     }
     if (child->getEffectiveNodeOrientation() != before) child->orientationChanged();
     child->styleChanged();
@@ -302,7 +321,7 @@ ObservableList<std::shared_ptr<Node>>::Rules Pane::rules() {
     if (child->getParent().get() != this) return;
     child->setParentNode(nullptr);
     if (QWidget* widget = child->widget()) {
-      widget->hide();
+      showChildWidget(*child, false);
       widget->setParent(nullptr);
     }
   };

@@ -30,6 +30,19 @@
 // of the widget (with everything in it) faded and scaled about its centre in
 // its place, while the live widget keeps its slot and takes the input.
 //
+// Showing: a visible node's widget shows while its parent shows it; an
+// invisible one's is hidden, though it keeps its layout slot unless it is
+// also unmanaged. A mouse-transparent node and everything in it let the
+// mouse through to what lies beneath.
+//
+// Input (node_input.cpp): key filters and handlers and click handlers, with
+// the events of events.hpp, and the keyboard focus: whether Tab reaches the
+// node, whether it has the focus, and its scene's focus owner.
+//
+// Bounds (node_bounds.cpp): a node's local box is (0, 0, width, height); it
+// converts to its scene's coordinates (where its widget is drawn, scrolled
+// and translated) and to the screen's.
+//
 // Host objects: a node is the host object that stands for it (host_classes.hpp),
 // of the host class of its most derived type; the pointer that holds the node
 // is the host object pointer, with one count between them. The host object
@@ -59,6 +72,7 @@
 #include "ui/toolkit/css/computed_style.hpp"
 #include "ui/toolkit/css/painted_style.hpp"
 #include "ui/toolkit/css/style_node.hpp"
+#include "ui/toolkit/events.hpp"
 #include "ui/toolkit/geometry.hpp"
 #include "ui/toolkit/host_classes.hpp"
 #include "ui/toolkit/observable.hpp"
@@ -94,6 +108,11 @@ class Node : public css::StyleNode,
   // The widget; null once Qt deleted it (with a window that went away).
   QWidget* widget() const noexcept { return widget_.data(); }
 
+  // For the parent or window that holds the child's widget: whether it shows
+  // it (a labeled control hides its graphic with TEXT_ONLY, say). The widget
+  // shows while both the holder and the child's visible flag say so.
+  static void showChildWidget(Node& child, bool shown);
+
   // The pane (or scroll pane) the node is in.
   std::shared_ptr<Node> getParent() const;
   // Whether `node` is this node or one of its ancestors: a node that cannot
@@ -126,9 +145,59 @@ class Node : public css::StyleNode,
   // shows; none (the default) lets the widget's own text be read.
   const std::optional<std::string>& getAccessibleText() const noexcept { return accessibleText_; }
   void setAccessibleText(std::optional<std::string> text);
-  // Gives the keyboard focus to the node's widget, which its window shows
-  // focused once it is active; nothing once Qt deleted the widget.
+  // Whether the node shows (true by default), as a value and as a property
+  // sharing the node's ownership, which may be bound (Property::bind).
+  bool isVisible() const noexcept { return visible_.get(); }
+  void setVisible(bool visible) { visible_.set(visible); }
+  std::shared_ptr<BooleanProperty> visibleProperty();
+  // A mouse-transparent node and its descendants take no mouse input: it
+  // reaches whatever lies under them.
+  void setMouseTransparent(bool transparent);
+  bool isMouseTransparent() const;
+
+  // ---- Input (node_input.cpp). Handlers that fail are logged; the event goes
+  // on as though they had not consumed it.
+  using HandlerId = std::uint64_t;
+  // Key filters see a key event on its way down from the root to the target,
+  // before the target's control; each is told in the order added.
+  HandlerId addEventFilter(KeyEvent::Type type, EventHandler<KeyEvent> filter);
+  void removeEventFilter(HandlerId id);
+  // The handler of key presses (releases) rising from the target; null clears it.
+  void setOnKeyPressed(EventHandler<KeyEvent> handler);
+  void setOnKeyReleased(EventHandler<KeyEvent> handler);
+  // The handler of clicks on the node or on anything in it that left the
+  // mouse to its parents; null clears it.
+  void setOnMouseClicked(EventHandler<MouseEvent> handler);
+
+  // Whether Tab and Shift+Tab move the focus onto the node: controls that
+  // take the keyboard start so, panes do not.
+  bool isFocusTraversable() const;
+  void setFocusTraversable(bool traversable);
+  // Whether the node's widget has the keyboard focus, as Qt tells it.
+  bool isFocused() const noexcept { return focused_.get(); }
+  std::shared_ptr<BooleanProperty> focusedProperty();
+  // Makes the node its scene's focus owner and gives its widget the keyboard
+  // focus, which its window shows focused once it is active; nothing once
+  // Qt deleted the widget.
   void requestFocus();
+  // The node that owns `widget`: the one whose widget it is or holds it
+  // (the nearest one up its parents); null for a widget of no node.
+  static std::shared_ptr<Node> nodeOf(const QWidget* widget);
+  // For a window that got a key with no widget of its scene focused: the
+  // root's filters and handler see it; true when one consumed it.
+  static bool windowKey(Node& root, QEvent& event);
+
+  // ---- Bounds (node_bounds.cpp).
+  Bounds getBoundsInLocal() const noexcept { return {0.0, 0.0, getWidth(), getHeight()}; }
+  Bounds getLayoutBounds() const noexcept { return getBoundsInLocal(); }
+  // A box of the node's coordinates in its scene's, and back; a node in no
+  // scene converts within its topmost ancestor.
+  Bounds localToScene(const Bounds& local) const;
+  Point localToScene(double x, double y) const;
+  Point sceneToLocal(double x, double y) const;
+  // The box on the screen, where Qt's windows are; none while the node is in
+  // no scene shown by a window.
+  std::optional<Bounds> localToScreen(const Bounds& local) const;
   // An opaque node paints every pixel of its area itself (an opaque
   // background, say), so Qt paints nothing beneath it; a pane that scrolls
   // its children (Pane::scrollChildren) then moves what it painted instead
@@ -188,8 +257,10 @@ class Node : public css::StyleNode,
   virtual std::optional<Orientation> getContentBias() const;
   // A node that is not managed is left where it is by its parent's layout
   // and takes no part in its parent's sizes.
-  bool isManaged() const noexcept { return layout_.managed; }
-  void setManaged(bool managed);
+  bool isManaged() const noexcept { return managed_.get(); }
+  void setManaged(bool managed) { managed_.set(managed); }
+  // The flag as a property sharing the node's ownership, which may be bound.
+  std::shared_ptr<BooleanProperty> managedProperty();
   // Sizes the node and moves it within its parent; its parent's layout pass calls this.
   void resizeRelocate(double x, double y, double width, double height);
   double getLayoutX() const noexcept { return layout_.x; }
@@ -252,6 +323,19 @@ class Node : public css::StyleNode,
   friend class SplitPane;
   friend class StyleSurface;
   class EventStates;
+  struct KeyFilter {
+    HandlerId id;
+    KeyEvent::Type type;
+    EventHandler<KeyEvent> filter;
+  };
+  struct InputHandlers {
+    std::vector<KeyFilter> filters;
+    EventHandler<KeyEvent> pressed;
+    EventHandler<KeyEvent> released;
+    EventHandler<MouseEvent> clicked;
+    // A press reached the node, whose release makes a click.
+    bool clickArmed = false;
+  };
 
   // The widget's hints as last read. They hold until the node's real
   // changes: its widget's font, style, polish or contents margins change, its
@@ -271,7 +355,6 @@ class Node : public css::StyleNode,
     double y = 0.0;
     double width = 0.0;
     double height = 0.0;
-    bool managed = true;
     bool needsLayout = true;
     bool performingLayout = false;
     NodeOrientation orientation = NodeOrientation::INHERIT;
@@ -290,6 +373,27 @@ class Node : public css::StyleNode,
   };
 
   void setEventState(const char* name, bool active);
+  // The widget shows while the parent shows it and the node is visible.
+  void applyWidgetShown();
+  void watchShowing();
+  // Input (node_input.cpp): what EventStates hands on. True when a handler
+  // consumed the event.
+  bool keyHandled(QEvent& event);
+  void mousePressed(QEvent& event);
+  void mouseReleased(QEvent& event);
+  void focusChanged(bool focused);
+  // The filters of every node from the root down to this one, for the key
+  // router; true when one consumed the event.
+  bool filterKey(KeyEvent& event);
+  // Whether a filter of that type is on this node or above it.
+  bool hasKeyFilters(KeyEvent::Type type) const;
+  // A key reaching the widget: filtered first when it is the target, then
+  // this node's handler.
+  bool keyArrived(QEvent& event);
+  static KeyEvent keyEventOf(const QEvent& event, std::shared_ptr<Node> target);
+  // Tells the widget its node, for nodeOf; and takes that back.
+  void markWidget();
+  void unmarkWidget() noexcept;
   // Marks the node and its ancestors for the next layout pass, its hints kept.
   void markForLayout();
   // The widget's hints (with `children`, those of the children's widgets too)
@@ -339,6 +443,11 @@ class Node : public css::StyleNode,
   std::set<std::string, std::less<>> codeStates_;
   std::set<std::string, std::less<>> eventStates_;
   bool disabled_ = false;
+  BooleanProperty visible_{true};
+  BooleanProperty managed_{true};
+  BooleanProperty focused_;
+  bool parentShows_ = false;
+  InputHandlers input_;
   StyleListener styleListener_;
   std::vector<std::shared_ptr<const css::Stylesheet>> noSheets_;
   LayoutState layout_;

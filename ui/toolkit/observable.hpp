@@ -110,6 +110,9 @@ template <class T>
 class Property final : public Observable {
  public:
   explicit Property(T initial = T{}) : value_(std::move(initial)) {}
+  ~Property() override { unbind(); }
+  Property(const Property&) = delete;
+  Property& operator=(const Property&) = delete;
 
   static const core::execution::HostClassPtr& javaClass() {
     if constexpr (std::is_same_v<T, std::string>) {
@@ -125,14 +128,49 @@ class Property final : public Observable {
   const T& get() const noexcept { return value_; }
 
   // Stores `value` and tells the listeners, unless it equals the value held.
+  // A bound property takes its values from its source only.
   void set(T value) {
+    if (source_) throw core::IllegalStateFailure("A bound value cannot be set.");
     if (value == value_) return;
     value_ = std::move(value);
     fireInvalidated();
   }
 
+  // Follows `source` from now on: takes its value at once and every value
+  // it takes later, until unbind (or until either property goes). The
+  // source is not kept alive by the binding: a node's visible flag bound to
+  // a flag of the control that holds the node makes no cycle.
+  void bind(const std::shared_ptr<Property>& source) {
+    if (!source) throw core::NullPointerFailure("source");
+    if (source.get() == this) throw core::InvalidArgumentFailure("A property cannot be bound to itself");
+    unbind();
+    source_ = InvalidationListener::of([this, weak = std::weak_ptr<Property>(source)](Observable&) {
+      if (std::shared_ptr<Property> alive = weak.lock()) assign(alive->get());
+    });
+    boundTo_ = source;
+    source->addListener(source_);
+    assign(source->get());
+  }
+  // Stops following the source; the value stays the last one taken.
+  void unbind() noexcept {
+    if (!source_) return;
+    if (std::shared_ptr<Property> source = boundTo_.lock()) source->removeListener(source_);
+    source_.reset();
+    boundTo_.reset();
+  }
+  bool isBound() const noexcept { return source_ != nullptr; }
+
  private:
+  // The source's value, taken while bound.
+  void assign(const T& value) {
+    if (value == value_) return;
+    value_ = value;
+    fireInvalidated();
+  }
+
   T value_;
+  std::shared_ptr<InvalidationListener> source_;  // the listener on the source, while bound
+  std::weak_ptr<Property> boundTo_;
 };
 
 using StringProperty = Property<std::string>;

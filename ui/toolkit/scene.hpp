@@ -78,7 +78,16 @@ class Scene final : public core::execution::HostObject, public UiOwned, public s
   // no more than it reached.
   std::uint64_t styleComputations() const noexcept { return engine_.computations(); }
 
+  // The node of the scene that has the keyboard focus, or had it last while
+  // its window was active, or asked for it last (Node::requestFocus); none
+  // before any did, and once it left the scene.
+  std::shared_ptr<Node> getFocusOwner() const { return focusOwner_.get(); }
+  std::shared_ptr<ReferenceProperty<Node>> focusOwnerProperty() {
+    return sharedObservable(shared_from_this(), focusOwner_);
+  }
+
  private:
+  friend class Node;
   friend class Pulse;
   friend class Stage;
   Scene(std::shared_ptr<Node> root, double width, double height, StylesheetLoader loader);
@@ -97,6 +106,7 @@ class Scene final : public core::execution::HostObject, public UiOwned, public s
   css::StyleEngine engine_;
   QPointer<Pulse> pulse_;
   ReferenceProperty<Window> window_;
+  ReferenceProperty<Node> focusOwner_;
   SceneStyler styler_{engine_, root_, [this] { requestPulse(); }};
 };
 

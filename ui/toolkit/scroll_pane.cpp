@@ -83,8 +83,8 @@ void ScrollPane::setContent(std::shared_ptr<Node> content) {
   if (std::shared_ptr<Node> old = std::exchange(content_[0], nullptr)) {
     old->setParentNode(nullptr);
     if (widget() != nullptr && old->widget() != nullptr && area().widget() == old->widget()) {
+      showChildWidget(*old, false);
       QWidget* taken = area().takeWidget();
-      taken->hide();
       taken->setParent(nullptr);
     }
   }
@@ -97,7 +97,7 @@ void ScrollPane::setContent(std::shared_ptr<Node> content) {
       area().setWidget(contentWidget);
       contentWidget->resize(static_cast<int>(std::round(content->getWidth())),
                             static_cast<int>(std::round(content->getHeight())));
-      contentWidget->show();
+      showChildWidget(*content, true);
     }
     if (content->getEffectiveNodeOrientation() != before) content->orientationChanged();
     content->styleChanged();

@@ -141,7 +141,7 @@ ObservableList<std::shared_ptr<Node>>::Rules SplitPane::rules() {
     item->setParentNode(shared_from_this());
     if (QWidget* itemWidget = item->widget(); itemWidget != nullptr && splitter() != nullptr) {
       splitter()->addWidget(itemWidget);
-      itemWidget->show();
+      showChildWidget(*item, true);
     }
     if (item->getEffectiveNodeOrientation() != before) item->orientationChanged();
     item->styleChanged();
@@ -150,7 +150,7 @@ ObservableList<std::shared_ptr<Node>>::Rules SplitPane::rules() {
     if (item->getParent().get() != this) return;
     item->setParentNode(nullptr);
     if (QWidget* itemWidget = item->widget()) {
-      itemWidget->hide();
+      showChildWidget(*item, false);
       itemWidget->setParent(nullptr);
     }
   };

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QResizeEvent>
 
@@ -48,6 +49,9 @@ class Stage::Surface final : public QWidget {
       event->ignore();
     }
   }
+  // A key with nothing of the scene focused.
+  void keyPressEvent(QKeyEvent* event) override { sceneKey(event); }
+  void keyReleaseEvent(QKeyEvent* event) override { sceneKey(event); }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
     if (stage_ == nullptr) return;
@@ -59,6 +63,14 @@ class Stage::Surface final : public QWidget {
   }
 
  private:
+  void sceneKey(QKeyEvent* event) {
+    event->ignore();
+    if (stage_ == nullptr || !stage_->scene_) return;
+    // A key that rose from a focused control passed the root already.
+    if (focusWidget() != nullptr) return;
+    if (Node::windowKey(*stage_->scene_->getRoot(), *event)) event->accept();
+  }
+
   Stage* stage_;
 };
 
@@ -129,7 +141,7 @@ void Stage::setScene(std::shared_ptr<Scene> scene) {
   if (scene_) {
     QWidget* old = scene_->getRoot()->widget();
     if (old != nullptr && old->parentWidget() == widget_) {
-      old->hide();
+      Node::showChildWidget(*scene_->getRoot(), false);
       old->setParent(nullptr);
     }
   }
@@ -141,7 +153,7 @@ void Stage::setScene(std::shared_ptr<Scene> scene) {
   if (root == nullptr) throw core::IllegalStateFailure("the scene's root has no widget");
   root->setParent(widget_);
   root->move(0, 0);
-  root->show();
+  Node::showChildWidget(*scene_->getRoot(), true);
   if (!widget_->isVisible()) widget_->resize(pixels(scene_->getWidth()), pixels(scene_->getHeight()));
   sceneResized(widget_->width(), widget_->height());
 }

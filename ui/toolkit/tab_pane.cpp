@@ -214,7 +214,7 @@ void TabPane::showSelection() {
   }
   const std::shared_ptr<Node> page = selected ? selected->getContent() : nullptr;
   for (const std::shared_ptr<Node>& each : content_->getChildren()) {
-    if (QWidget* shown = each->widget()) shown->setVisible(each == page);
+    showChildWidget(*each, each == page);
   }
   requestLayout();
 }
