@@ -49,6 +49,9 @@ struct Bounds {
   bool operator==(const Bounds&) const = default;
 };
 
+// The side of a box something opens at or comes in from.
+enum class Side : std::uint8_t { TOP, BOTTOM, LEFT, RIGHT };
+
 // A content bias: HORIZONTAL when a node's height depends on its width,
 // VERTICAL when its width depends on its height.
 enum class Orientation : std::uint8_t { HORIZONTAL, VERTICAL };

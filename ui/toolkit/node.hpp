@@ -321,6 +321,7 @@ class Node : public css::StyleNode,
   friend class Scene;
   friend class ScrollPane;
   friend class SplitPane;
+  friend class StackPane;
   friend class StyleSurface;
   class EventStates;
   struct KeyFilter {
@@ -443,6 +444,10 @@ class Node : public css::StyleNode,
   std::set<std::string, std::less<>> codeStates_;
   std::set<std::string, std::less<>> eventStates_;
   bool disabled_ = false;
+  // What a stack pane holding the node places it by, the pane's own
+  // alignment when none.
+  std::optional<Pos> stackAlignment_;
+  Insets stackMargin_;
   BooleanProperty visible_{true};
   BooleanProperty managed_{true};
   BooleanProperty focused_;

@@ -208,6 +208,20 @@ void StackPane::setAlignment(Pos alignment) {
   if (alignment_.setCode(alignment)) requestLayout();
 }
 
+void StackPane::setAlignment(const std::shared_ptr<Node>& child, std::optional<Pos> alignment) {
+  if (!child) throw core::NullPointerFailure("child");
+  if (child->stackAlignment_ == alignment) return;
+  child->stackAlignment_ = alignment;
+  if (std::shared_ptr<Node> parent = child->getParent()) parent->requestLayout();
+}
+
+void StackPane::setMargin(const std::shared_ptr<Node>& child, const Insets& margin) {
+  if (!child) throw core::NullPointerFailure("child");
+  if (child->stackMargin_ == margin) return;
+  child->stackMargin_ = margin;
+  if (std::shared_ptr<Node> parent = child->getParent()) parent->requestLayout();
+}
+
 void StackPane::applyStyle(const css::ComputedStyle& style) {
   Pane::applyStyle(style);
   if (alignment_.setStyle(styleAlignment(style))) requestLayout();
@@ -215,17 +229,26 @@ void StackPane::applyStyle(const css::ComputedStyle& style) {
 
 std::optional<Orientation> StackPane::getContentBias() const { return firstBias(managedChildren()); }
 
+// A child's sizes count its margin.
 double StackPane::computeMinWidth(double height) const {
   const double inner = height < 0 ? -1 : std::max(0.0, height - verticalInsets());
   double largest = 0;
-  for (const Node* child : managedChildren()) largest = std::max(largest, child->minWidth(inner));
+  for (const Node* child : managedChildren()) {
+    const Insets& margin = child->stackMargin_;
+    const double across = inner < 0 ? -1 : std::max(0.0, inner - margin.top - margin.bottom);
+    largest = std::max(largest, margin.left + child->minWidth(across) + margin.right);
+  }
   return horizontalInsets() + largest;
 }
 
 double StackPane::computeMinHeight(double width) const {
   const double inner = width < 0 ? -1 : std::max(0.0, width - horizontalInsets());
   double largest = 0;
-  for (const Node* child : managedChildren()) largest = std::max(largest, child->minHeight(inner));
+  for (const Node* child : managedChildren()) {
+    const Insets& margin = child->stackMargin_;
+    const double across = inner < 0 ? -1 : std::max(0.0, inner - margin.left - margin.right);
+    largest = std::max(largest, margin.top + child->minHeight(across) + margin.bottom);
+  }
   return verticalInsets() + largest;
 }
 
@@ -233,7 +256,11 @@ double StackPane::computePrefWidth(double height) const {
   const double inner = height < 0 ? -1 : std::max(0.0, height - verticalInsets());
   double largest = 0;
   for (const Node* child : managedChildren()) {
-    largest = std::max(largest, bounded(child->minWidth(inner), child->prefWidth(inner), child->maxWidth(inner)));
+    const Insets& margin = child->stackMargin_;
+    const double across = inner < 0 ? -1 : std::max(0.0, inner - margin.top - margin.bottom);
+    largest = std::max(
+        largest, margin.left + bounded(child->minWidth(across), child->prefWidth(across), child->maxWidth(across)) +
+                     margin.right);
   }
   return horizontalInsets() + largest;
 }
@@ -242,7 +269,11 @@ double StackPane::computePrefHeight(double width) const {
   const double inner = width < 0 ? -1 : std::max(0.0, width - horizontalInsets());
   double largest = 0;
   for (const Node* child : managedChildren()) {
-    largest = std::max(largest, bounded(child->minHeight(inner), child->prefHeight(inner), child->maxHeight(inner)));
+    const Insets& margin = child->stackMargin_;
+    const double across = inner < 0 ? -1 : std::max(0.0, inner - margin.left - margin.right);
+    largest = std::max(
+        largest, margin.top + bounded(child->minHeight(across), child->prefHeight(across), child->maxHeight(across)) +
+                     margin.bottom);
   }
   return verticalInsets() + largest;
 }
@@ -251,8 +282,11 @@ void StackPane::layoutChildren() {
   const double width = std::max(0.0, getWidth() - horizontalInsets());
   const double height = std::max(0.0, getHeight() - verticalInsets());
   for (Node* child : managedChildren()) {
-    layoutInArea(*child, snappedLeftInset(), snappedTopInset(), width, height, hposOf(getAlignment()),
-                 vposOf(getAlignment()), true, true);
+    const Pos alignment = child->stackAlignment_.value_or(getAlignment());
+    const Insets& margin = child->stackMargin_;
+    layoutInArea(*child, snappedLeftInset() + margin.left, snappedTopInset() + margin.top,
+                 std::max(0.0, width - margin.left - margin.right), std::max(0.0, height - margin.top - margin.bottom),
+                 hposOf(alignment), vposOf(alignment), true, true);
   }
 }
 

@@ -10,8 +10,9 @@
 // Placement (pane.cpp), in each pane's content area (its size less its
 // snapped insets), of the managed children only:
 // - Pane: each child at its preferred size, where it is.
-// - StackPane: each child in the whole area, sized to the area within its own
-//   minimum and maximum, aligned by the pane's alignment (CENTER).
+// - StackPane: each child in the whole area less its margin, sized to that
+//   within its own minimum and maximum, aligned by its own alignment (set
+//   with StackPane::setAlignment(child, pos)) or the pane's (CENTER).
 // - HBox: the children left to right with `spacing` between them, each at its
 //   preferred width; leftover width goes to the children that grow (ALWAYS
 //   first, then SOMETIMES), up to their maximum; missing width is taken from
@@ -84,6 +85,12 @@ class StackPane : public Pane {
 
   Pos getAlignment() const noexcept { return alignment_.get(); }
   void setAlignment(Pos alignment);
+  // A child's own alignment and margin in whichever stack pane holds it
+  // (they go with the node); null clears the alignment.
+  static void setAlignment(const std::shared_ptr<Node>& child, std::optional<Pos> alignment);
+  static std::optional<Pos> getAlignment(const Node& child) noexcept { return child.stackAlignment_; }
+  static void setMargin(const std::shared_ptr<Node>& child, const Insets& margin);
+  static const Insets& getMargin(const Node& child) noexcept { return child.stackMargin_; }
   // The bias of the first managed child that has one.
   std::optional<Orientation> getContentBias() const override;
   void applyStyle(const css::ComputedStyle& style) override;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "runtime/core/base/failure.hpp"
+#include "ui/toolkit/labeled.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {
@@ -54,6 +55,55 @@ ScrollPane::ScrollPane() : Control("ScrollPane", makeWidget<ScrollArea>(), {"scr
     hintsChanged(true);
     requestLayout();
   };
+  vvalue_.addListener(InvalidationListener::of([this](Observable&) { showVvalue(); }));
+  QScrollBar* bar = scrollArea.verticalScrollBar();
+  QObject::connect(bar, &QScrollBar::valueChanged, receiver_.get(), [this](int value) { barMoved(value); });
+  // A new range (the content or the viewport resized) keeps the value.
+  QObject::connect(bar, &QScrollBar::rangeChanged, receiver_.get(), [this](int, int) { showVvalue(); });
+  QObject::connect(scrollArea.horizontalScrollBar(), &QScrollBar::valueChanged, receiver_.get(),
+                   [this](int) { updateViewportBounds(); });
+}
+
+std::shared_ptr<Property<double>> ScrollPane::vvalueProperty() { return sharedObservable(shared_from_this(), vvalue_); }
+
+std::shared_ptr<Property<Bounds>> ScrollPane::viewportBoundsProperty() {
+  return sharedObservable(shared_from_this(), viewportBounds_);
+}
+
+void ScrollPane::showVvalue() {
+  if (widget() != nullptr) {
+    QScrollBar* bar = area().verticalScrollBar();
+    const double share = std::clamp(std::isnan(vvalue_.get()) ? 0.0 : vvalue_.get(), 0.0, 1.0);
+    const int position = bar->minimum() + static_cast<int>(std::round(share * (bar->maximum() - bar->minimum())));
+    if (bar->value() != position) {
+      showingVvalue_ = true;
+      bar->setValue(position);
+      showingVvalue_ = false;
+    }
+  }
+  updateViewportBounds();
+}
+
+void ScrollPane::barMoved(int value) {
+  if (!showingVvalue_) {
+    const QScrollBar* bar = area().verticalScrollBar();
+    const int range = bar->maximum() - bar->minimum();
+    if (core::FailurePtr failure = core::failureOf(
+            [&] { vvalue_.set(range > 0 ? static_cast<double>(value - bar->minimum()) / range : 0.0); })) {
+      reportCallbackFailure("scroll value listener failed", failure);
+    }
+  }
+  updateViewportBounds();
+}
+
+void ScrollPane::updateViewportBounds() {
+  double x = 0.0;
+  double y = 0.0;
+  if (widget() != nullptr) {
+    x = -area().horizontalScrollBar()->value();
+    y = -area().verticalScrollBar()->value();
+  }
+  viewportBounds_.set(Bounds{x, y, viewportWidth_, viewportHeight_});
 }
 
 ScrollPane::~ScrollPane() {
@@ -209,6 +259,9 @@ void ScrollPane::layoutChildren() {
     }
   }
   content_[0]->resizeRelocate(0, 0, width, height);
+  viewportWidth_ = viewportWidth;
+  viewportHeight_ = viewportHeight;
+  updateViewportBounds();
 }
 
 void ScrollPane::placeChildWidget(Node& child, QWidget& widget) {

@@ -6,6 +6,15 @@
 // scroll bar follows its policy; one AS_NEEDED appears when the content does
 // not fit, and the viewport shrinks by its extent.
 //
+// The vertical value places the content: 0 shows its top, 1 its bottom, and
+// a value between moves it by that share of what does not fit (the content's
+// height less the viewport's); a value outside 0 to 1 shows the nearer end.
+// It is a property that animations can drive; the user's scrolling writes
+// it, and a content that grows or shrinks keeps it. The viewport bounds are
+// the part of the content shown: their origin is the content's offset
+// (negative, or 0 at the top), their size the viewport's, as the last
+// layout pass left it.
+//
 // The content belongs to the scroll pane as a pane's child does: setting it
 // takes it from its old parent, and it goes back to having none when it is
 // replaced or the scroll pane goes. UI thread only.
@@ -42,6 +51,15 @@ class ScrollPane final : public Control {
   ScrollBarPolicy getVbarPolicy() const noexcept { return vbarPolicy_; }
   void setVbarPolicy(ScrollBarPolicy policy);
 
+  double getVvalue() const noexcept { return vvalue_.get(); }
+  void setVvalue(double value) { vvalue_.set(value); }
+  double getVmin() const noexcept { return 0.0; }
+  double getVmax() const noexcept { return 1.0; }
+  // Sharing the scroll pane's ownership, as an animation's target holds it.
+  std::shared_ptr<Property<double>> vvalueProperty();
+  const Bounds& getViewportBounds() const noexcept { return viewportBounds_.get(); }
+  std::shared_ptr<Property<Bounds>> viewportBoundsProperty();
+
   std::span<const std::shared_ptr<Node>> childNodes() const override;
   std::optional<Orientation> getContentBias() const override { return std::nullopt; }
 
@@ -64,12 +82,22 @@ class ScrollPane final : public Control {
   double frameExtent() const;
   // The content's size for a viewport of the given size.
   std::pair<double, double> contentSize(double viewportWidth, double viewportHeight) const;
+  // The bar follows the vertical value, and the viewport bounds both.
+  void showVvalue();
+  void barMoved(int value);
+  void updateViewportBounds();
 
   std::shared_ptr<Node> content_[1];
   bool fitToWidth_ = false;
   bool fitToHeight_ = false;
   ScrollBarPolicy hbarPolicy_ = ScrollBarPolicy::AS_NEEDED;
   ScrollBarPolicy vbarPolicy_ = ScrollBarPolicy::AS_NEEDED;
+  Property<double> vvalue_{0.0};
+  Property<Bounds> viewportBounds_;
+  double viewportWidth_ = 0.0;
+  double viewportHeight_ = 0.0;
+  bool showingVvalue_ = false;  // the bar moves because the value did
+  SignalReceiver receiver_{*this};
 };
 
 }  // namespace vesk::ui::toolkit

@@ -146,6 +146,20 @@ TEST_F(LayoutTest, AStackPaneAlignsItsChildrenAndStretchesThoseThatMayGrow) {
     EXPECT_EQ(boundsOf(*leaf), (Bounds{10, 70, 50, 20}));
     EXPECT_EQ(boundsOf(*region), (Bounds{10, 10, 180, 80}));
     EXPECT_EQ(stack->prefWidth(-1), 20 + 50);
+
+    // A child's own alignment and margin win over the pane's, and its
+    // margin counts in the pane's sizes; cleared, the pane's holds again.
+    StackPane::setAlignment(leaf, Pos::BOTTOM_RIGHT);
+    StackPane::setMargin(leaf, Insets(16));
+    stack->layout();
+    EXPECT_EQ(boundsOf(*leaf), (Bounds{200 - 10 - 16 - 50, 100 - 10 - 16 - 20, 50, 20}));
+    EXPECT_EQ(boundsOf(*region), (Bounds{10, 10, 180, 80}));
+    EXPECT_EQ(stack->prefWidth(-1), 20 + 16 + 50 + 16);
+    EXPECT_EQ(StackPane::getAlignment(*leaf), Pos::BOTTOM_RIGHT);
+    StackPane::setAlignment(leaf, std::nullopt);
+    StackPane::setMargin(leaf, Insets());
+    stack->layout();
+    EXPECT_EQ(boundsOf(*leaf), (Bounds{10, 70, 50, 20}));
   });
 }
 

@@ -7,13 +7,17 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <chrono>
 #include <memory>
 
 #include "runtime/core/base/failure.hpp"
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/scroll_pane.hpp"
+#include "ui/toolkit/stage.hpp"
+#include "ui/toolkit/testing/control_events.hpp"
 #include "ui/toolkit/testing/offscreen_toolkit.hpp"
 #include "ui/toolkit/tests/layout_leaves.hpp"
+#include "ui/toolkit/timeline.hpp"
 
 namespace vesk::ui::toolkit {
 namespace {
@@ -84,6 +88,58 @@ TEST_F(ScrollPaneTest, TheContentMovesBetweenParentsAndCannotHoldItsScrollPane) 
     EXPECT_EQ(content->getParent(), nullptr);
     ASSERT_NE(content->widget(), nullptr);
     EXPECT_EQ(content->widget()->parentWidget(), nullptr);
+  });
+}
+
+// The vertical value and the bar follow each other both ways; a timeline
+// drives the value; the viewport bounds and the content's scene position
+// follow the scrolling.
+TEST_F(ScrollPaneTest, TheVerticalValueScrollsBothWaysAnimatesAndMovesTheViewport) {
+  onUi([&] {
+    std::chrono::nanoseconds now{0};
+    setAnimationClock([&] { return now; });
+    auto stage = Stage::create(platform);
+    auto scroll = ScrollPane::create();
+    auto column = VBox::create();
+    auto first = testing::Leaf::create(QSize(80, 300));
+    auto second = testing::Leaf::create(QSize(80, 300));
+    column->getChildren().addAll({first, second});
+    scroll->setContent(column);
+    stage->setScene(Scene::create(scroll, 120, 200));
+    stage->show();
+    QScrollBar& bar = *static_cast<QScrollArea*>(scroll->widget())->verticalScrollBar();
+    ASSERT_TRUE(testing::pumpUntil([&] { return bar.maximum() > 0; }));
+    const double viewport = scroll->getViewportBounds().getHeight();
+    EXPECT_EQ(bar.maximum(), 600 - viewport);
+    std::vector<double> told;
+    scroll->vvalueProperty()->addListener(
+        InvalidationListener::of([&](Observable&) { told.push_back(scroll->getVvalue()); }));
+
+    scroll->setVvalue(0.5);
+    const int half = static_cast<int>(std::round(0.5 * bar.maximum()));
+    EXPECT_EQ(bar.value(), half);
+    EXPECT_EQ(scroll->getViewportBounds().getMinY(), -half);
+    const int frame = static_cast<QScrollArea*>(scroll->widget())->frameWidth();
+    EXPECT_EQ(second->localToScene(0, 0).y, frame + 300 - half);
+    // The user's scrolling writes the value once; a value past the end shows the end.
+    bar.setValue(bar.maximum() / 4);
+    EXPECT_DOUBLE_EQ(scroll->getVvalue(), static_cast<double>(bar.maximum() / 4) / bar.maximum());
+    scroll->setVvalue(7);
+    EXPECT_EQ(bar.value(), bar.maximum());
+    EXPECT_EQ(told.size(), 3U);
+
+    scroll->setVvalue(0);
+    auto timeline =
+        Timeline::create({KeyFrame(Duration(240), {KeyValue(scroll->vvalueProperty(), 1.0, Interpolator::LINEAR)})});
+    timeline->play();
+    now = std::chrono::milliseconds(120);
+    ASSERT_TRUE(testing::pumpUntil([&] { return scroll->getVvalue() > 0.4; }));
+    EXPECT_DOUBLE_EQ(scroll->getVvalue(), 0.5);
+    now = std::chrono::milliseconds(240);
+    ASSERT_TRUE(testing::pumpUntil([&] { return timeline->getStatus() == Timeline::Status::STOPPED; }));
+    EXPECT_EQ(bar.value(), bar.maximum());
+    stage->close();
+    setAnimationClock(nullptr);
   });
 }
 
