@@ -66,6 +66,10 @@ KitHostClasses::KitHostClasses() {
 
   pagination = keep(HostClass::declare(package + "Pagination", Kind::Class, toolkit.hBox, {autoCloseable}));
   steps = keep(HostClass::declare(package + "Steps", Kind::Class, toolkit.hBox));
+  floatButton = keep(HostClass::declare(package + "FloatButton", Kind::Class, button));
+  floatButtonGroup = keep(HostClass::declare(package + "FloatButton$Group", Kind::Class, toolkit.vBox));
+  floatButtonHost = keep(
+      HostClass::declare(package + "NavigationLayoutAdapter$FloatButtonHost", Kind::Class, nullptr, {autoCloseable}));
 
   configProvider =
       keep(HostClass::declare(package + "ConfigProvider", Kind::Class, toolkit.stackPane, {autoCloseable}));

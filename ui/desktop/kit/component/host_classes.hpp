@@ -47,8 +47,9 @@ class KitHostClasses {
   Ptr button, icon, tabs, splitter, divider, navigationLayoutAdapter, indexLink, typography, avatar, tag,
       displayAdapter;
 
-  // The navigation controls: pagination and steps.
-  Ptr pagination, steps;
+  // The navigation controls: pagination, steps, and the float button with
+  // its group and the adapter's host of it.
+  Ptr pagination, steps, floatButton, floatButtonGroup, floatButtonHost;
 
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;

@@ -7,6 +7,7 @@
 #include "runtime/binding/stub_support.hpp"
 #include "ui/desktop/kit/component/host_classes.hpp"
 #include "ui/desktop/kit/component/util.hpp"
+#include "ui/toolkit/ui_owned.hpp"
 
 namespace vesk::ui::desktop::kit {
 namespace {
@@ -170,6 +171,40 @@ std::shared_ptr<NavigationLayoutAdapter::IndexLink> NavigationLayoutAdapter::ste
       steps, std::shared_ptr<toolkit::Observable>(steps, &control->currentStepProperty()),
       [control] { return control->getCurrentStep(); },
       [control](std::int32_t index) { control->setCurrentStep(index); });
+}
+
+const core::execution::HostClassPtr& NavigationLayoutAdapter::FloatButtonHost::javaClass() {
+  return KitHostClasses::get().floatButtonHost;
+}
+
+NavigationLayoutAdapter::FloatButtonHost::FloatButtonHost(const std::string& title)
+    : stack_(toolkit::StackPane::create()), button_(FloatButton::create(title)) {
+  button_->attachTo(stack_);
+}
+
+void NavigationLayoutAdapter::FloatButtonHost::action(std::shared_ptr<binding::HostRunnable> action) {
+  if (!action) {
+    button_->setOnAction(nullptr);
+    return;
+  }
+  button_->setOnAction([action = std::move(action)](toolkit::ActionEvent&) { action->run(); });
+}
+
+std::shared_ptr<NavigationLayoutAdapter::FloatButtonHost> NavigationLayoutAdapter::floatButton(
+    const std::string* title) {
+  return std::make_shared<FloatButtonHost>(title == nullptr ? std::string() : *title);
+}
+
+void NavigationLayoutAdapter::floatButtonContent(const std::shared_ptr<FloatButtonHost>& host,
+                                                 const std::shared_ptr<toolkit::Node>& content) {
+  Util::requireFxThread();
+  if (!host || !content) throw core::NullPointerFailure();
+  auto& children = host->node()->getChildren();
+  std::vector<std::shared_ptr<toolkit::Node>> kept{content};
+  for (const auto& child : children) {
+    if (child == host->button()) kept.push_back(child);
+  }
+  children.setAll(std::move(kept));
 }
 
 }  // namespace vesk::ui::desktop::kit

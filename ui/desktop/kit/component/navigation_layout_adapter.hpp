@@ -3,7 +3,8 @@
 // operations through which the guest's navigation and layout facades make
 // and fill their controls where one constructor or setter is not enough.
 // They cover the button's action, the splitter, the tab pane's pages, the
-// pagination and the steps, each with the index link over its selection.
+// pagination and the steps, each with the index link over its selection,
+// and the float button over its content.
 //
 // NavigationLayoutAdapter.IndexLink: a selection link (links.hpp) over a
 // control's current index, whose values cross as 32-bit integers. UI thread
@@ -17,6 +18,7 @@
 #include "runtime/core/execution/host_collections.hpp"
 #include "runtime/interpreter/execution/resources.hpp"
 #include "ui/desktop/kit/component/button.hpp"
+#include "ui/desktop/kit/component/float_button.hpp"
 #include "ui/desktop/kit/component/layout_controls.hpp"
 #include "ui/desktop/kit/component/links.hpp"
 #include "ui/desktop/kit/component/pagination.hpp"
@@ -28,6 +30,7 @@ namespace vesk::ui::desktop::kit {
 class NavigationLayoutAdapter final : public core::execution::HostObject {
  public:
   class IndexLink;
+  class FloatButtonHost;
 
   static const core::execution::HostClassPtr& javaClass();
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
@@ -54,6 +57,12 @@ class NavigationLayoutAdapter final : public core::execution::HostObject {
 
   // The link over the current page; a page it writes is clamped.
   static std::shared_ptr<IndexLink> paginationSelection(const std::shared_ptr<Pagination>& pagination);
+
+  // A float button titled `title` over a stack of its own; no thread check.
+  static std::shared_ptr<FloatButtonHost> floatButton(const std::string* title);
+  // Puts `content` beneath the button, in place of any earlier content.
+  static void floatButtonContent(const std::shared_ptr<FloatButtonHost>& host,
+                                 const std::shared_ptr<ui::toolkit::Node>& content);
 
   // Steps without titles; no thread check.
   static std::shared_ptr<Steps> createSteps() { return Steps::create(); }
@@ -85,6 +94,28 @@ class NavigationLayoutAdapter::IndexLink final : public interpreter::HostResourc
 
  private:
   std::shared_ptr<SelectionLink> link_;
+};
+
+// NavigationLayoutAdapter.FloatButtonHost: a stack pane (the node the guest
+// places) with a float button over its bottom-right corner.
+class NavigationLayoutAdapter::FloatButtonHost final : public interpreter::HostResource {
+ public:
+  static const core::execution::HostClassPtr& javaClass();
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+
+  explicit FloatButtonHost(const std::string& title);
+
+  const std::shared_ptr<ui::toolkit::StackPane>& node() const noexcept { return stack_; }
+  const std::shared_ptr<FloatButton>& button() const noexcept { return button_; }
+  void title(const std::string* text) { button_->setText(text == nullptr ? std::string() : *text); }
+  // The button runs `action` (none: nothing).
+  void action(std::shared_ptr<binding::HostRunnable> action);
+  // Closes the button (its motion).
+  void close() override { button_->close(); }
+
+ private:
+  std::shared_ptr<ui::toolkit::StackPane> stack_;
+  std::shared_ptr<FloatButton> button_;
 };
 
 }  // namespace vesk::ui::desktop::kit

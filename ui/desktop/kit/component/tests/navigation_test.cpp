@@ -1,6 +1,7 @@
 // The kit's navigation controls driven as the navigation adapter and the
 // user drive them: the pagination's clamped page and its buttons, the
-// steps' marks and pulled-back step, and the index links over both.
+// steps' marks and pulled-back step, the index links over both, and the
+// float button's place over its content.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "runtime/binding/callback_proxies.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/execution/host_collections.hpp"
+#include "ui/desktop/kit/component/float_button.hpp"
 #include "ui/desktop/kit/component/navigation_layout_adapter.hpp"
 #include "ui/desktop/kit/component/pagination.hpp"
 #include "ui/desktop/kit/component/steps.hpp"
@@ -194,6 +196,43 @@ TEST_F(NavigationTest, IndexLinksFollowThePageAndTheStepAndReportWhatTheControlD
   onUi([&] { steps = NavigationLayoutAdapter::createSteps(); });
   EXPECT_EQ(failureOf([&] { NavigationLayoutAdapter::stepsSelection(steps); }), "JavaFX application thread required");
   onUi([&] { steps.reset(); });
+}
+
+TEST_F(NavigationTest, AFloatButtonSitsBottomRightAboveTheContentAndAttachesOnce) {
+  onUi([] {
+    auto host = NavigationLayoutAdapter::floatButton(nullptr);
+    auto first = toolkit::StackPane::create();
+    auto second = toolkit::StackPane::create();
+    NavigationLayoutAdapter::floatButtonContent(host, first);
+    NavigationLayoutAdapter::floatButtonContent(host, second);
+    const auto& stack = host->node();
+    ASSERT_EQ(stack->getChildren().size(), 2);
+    EXPECT_EQ(stack->getChildren().at(0), second);
+    EXPECT_EQ(stack->getChildren().at(1), host->button());
+    stack->resizeRelocate(0, 0, 200, 100);
+    stack->layout();
+    const auto& button = *host->button();
+    EXPECT_DOUBLE_EQ(button.getLayoutX() + button.getWidth(), 200.0 - FloatButton::kMargin);
+    EXPECT_DOUBLE_EQ(button.getLayoutY() + button.getHeight(), 100.0 - FloatButton::kMargin);
+
+    auto other = toolkit::StackPane::create();
+    EXPECT_EQ(failureOf([&] { host->button()->attachTo(other); }), "Float button already has a parent");
+    EXPECT_TRUE(other->getChildren().empty());
+    stack->getChildren().remove(std::shared_ptr<toolkit::Node>(host->button()));
+    EXPECT_EQ(host->button()->attachTo(other), host->button());
+    EXPECT_TRUE(core::failureOf([] { FloatButton::create("x")->attachTo(nullptr); }));
+
+    auto runs = std::make_shared<int>(0);
+    struct Count final : binding::HostRunnable {
+      explicit Count(std::shared_ptr<int> n) : runs(std::move(n)) {}
+      void run() override { ++*runs; }
+      std::shared_ptr<int> runs;
+    };
+    host->action(std::make_shared<Count>(runs));
+    host->button()->fire();
+    EXPECT_EQ(*runs, 1);
+    host->close();
+  });
 }
 
 }  // namespace
