@@ -26,8 +26,14 @@ class Node::EventStates final : public QObject {
 
   bool eventFilter(QObject*, QEvent* event) override {
     switch (event->type()) {
-      case QEvent::Enter: node_.setEventState("hover", true); break;
-      case QEvent::Leave: node_.setEventState("hover", false); break;
+      case QEvent::Enter:
+        node_.setEventState("hover", true);
+        node_.hoverChanged(true);
+        break;
+      case QEvent::Leave:
+        node_.setEventState("hover", false);
+        node_.hoverChanged(false);
+        break;
       case QEvent::MouseButtonPress:
         node_.setEventState("pressed", true);
         node_.mousePressed(*event);

@@ -150,6 +150,10 @@ class Node : public css::StyleNode,
   bool isVisible() const noexcept { return visible_.get(); }
   void setVisible(bool visible) { visible_.set(visible); }
   std::shared_ptr<BooleanProperty> visibleProperty();
+  // Whether the pointer is over the node (":hover"), as a value and a
+  // property sharing the node's ownership; the node sets it.
+  bool isHover() const noexcept { return hover_.get(); }
+  std::shared_ptr<BooleanProperty> hoverProperty();
   // A mouse-transparent node and its descendants take no mouse input: it
   // reaches whatever lies under them.
   void setMouseTransparent(bool transparent);
@@ -383,8 +387,9 @@ class Node : public css::StyleNode,
   void mousePressed(QEvent& event);
   void mouseReleased(QEvent& event);
   void focusChanged(bool focused);
-  // The filters of every node from the root down to this one, for the key
-  // router; true when one consumed the event.
+  void hoverChanged(bool hover);
+  // The filters of every node from the root down to this one; true when one
+  // consumed the event.
   bool filterKey(KeyEvent& event);
   // Whether a filter of that type is on this node or above it.
   bool hasKeyFilters(KeyEvent::Type type) const;
@@ -451,6 +456,7 @@ class Node : public css::StyleNode,
   BooleanProperty visible_{true};
   BooleanProperty managed_{true};
   BooleanProperty focused_;
+  BooleanProperty hover_;
   bool parentShows_ = false;
   InputHandlers input_;
   StyleListener styleListener_;

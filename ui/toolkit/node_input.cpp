@@ -241,6 +241,15 @@ void Node::focusChanged(bool focused) {
   keepUntilNextTurn(std::move(self));
 }
 
+std::shared_ptr<BooleanProperty> Node::hoverProperty() { return sharedObservable(shared_from_this(), hover_); }
+
+void Node::hoverChanged(bool hover) {
+  std::shared_ptr<Node> self = weak_from_this().lock();
+  if (!self) return;
+  hover_.set(hover);
+  keepUntilNextTurn(std::move(self));
+}
+
 std::shared_ptr<BooleanProperty> Node::focusedProperty() { return sharedObservable(shared_from_this(), focused_); }
 
 bool Node::isFocusTraversable() const { return widget_ != nullptr && (widget_->focusPolicy() & Qt::TabFocus) != 0; }

@@ -1,5 +1,6 @@
 #include "ui/toolkit/scene.hpp"
 
+#include <cmath>
 #include <utility>
 
 #include "runtime/core/base/failure.hpp"
@@ -68,7 +69,23 @@ void Scene::resize(double width, double height) {
 
 bool Scene::needsPulse() const { return styler_.hasPending() || root_->isNeedsLayout(); }
 
+void Scene::setSizeToRoot(std::function<void(double width, double height)> resized) {
+  requireUiThread();
+  sizeToRoot_ = std::move(resized);
+  root_->requestLayout();
+}
+
 void Scene::layoutPass() {
+  if (sizeToRoot_) {
+    const double width = std::ceil(root_->prefWidth(-1));
+    const double height = std::ceil(root_->prefHeight(width));
+    if (width != width_ || height != height_) {
+      width_ = width;
+      height_ = height;
+      const std::function<void(double, double)> resized = sizeToRoot_;
+      resized(width, height);
+    }
+  }
   if (root_->getWidth() != width_ || root_->getHeight() != height_ || root_->getLayoutX() != 0 ||
       root_->getLayoutY() != 0) {
     root_->resizeRelocate(0, 0, width_, height_);

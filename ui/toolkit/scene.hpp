@@ -60,6 +60,10 @@ class Scene final : public core::execution::HostObject, public UiOwned, public s
   // The window holding the scene sizes it; the next pulse lays the root out
   // to the new size.
   void resize(double width, double height);
+  // A scene sized by its root instead (a popup's): each layout pass first
+  // takes the root's preferred size as the scene's and tells `resized` of a
+  // new one, for the window to follow. Null ends it.
+  void setSizeToRoot(std::function<void(double width, double height)> resized);
   ObservableList<std::string>& getStylesheets() noexcept { return stylesheets_.addresses(); }
 
   // The sheet below every other: the toolkit's look and the theme's variables.
@@ -87,6 +91,7 @@ class Scene final : public core::execution::HostObject, public UiOwned, public s
   }
 
  private:
+  friend class FloatingWindow;
   friend class Node;
   friend class Pulse;
   friend class Stage;
@@ -107,6 +112,7 @@ class Scene final : public core::execution::HostObject, public UiOwned, public s
   QPointer<Pulse> pulse_;
   ReferenceProperty<Window> window_;
   ReferenceProperty<Node> focusOwner_;
+  std::function<void(double, double)> sizeToRoot_;
   SceneStyler styler_{engine_, root_, [this] { requestPulse(); }};
 };
 

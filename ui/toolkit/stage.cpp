@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QShowEvent>
 
 #include <cmath>
 #include <string_view>
@@ -52,6 +53,14 @@ class Stage::Surface final : public QWidget {
   // A key with nothing of the scene focused.
   void keyPressEvent(QKeyEvent* event) override { sceneKey(event); }
   void keyReleaseEvent(QKeyEvent* event) override { sceneKey(event); }
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    if (stage_ != nullptr && !event->spontaneous()) stage_->shownByQt();
+  }
+  void hideEvent(QHideEvent* event) override {
+    QWidget::hideEvent(event);
+    if (stage_ != nullptr && !event->spontaneous()) stage_->hiddenByQt();
+  }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
     if (stage_ == nullptr) return;
@@ -73,6 +82,32 @@ class Stage::Surface final : public QWidget {
 
   Stage* stage_;
 };
+
+void Window::shownByQt() {
+  if (showing_.get()) return;
+  if (core::FailurePtr failure = core::failureOf([&] { showing_.set(true); })) {
+    logStageFailure("window showing listener failed", failure);
+  }
+  if (!onShown_) return;
+  WindowEvent event(WindowEvent::kShown);
+  const EventHandler<WindowEvent> handler = onShown_;
+  if (core::FailurePtr failure = core::failureOf([&] { handler(event); })) {
+    logStageFailure("window shown handler failed", failure);
+  }
+}
+
+void Window::hiddenByQt() {
+  if (!showing_.get()) return;
+  if (core::FailurePtr failure = core::failureOf([&] { showing_.set(false); })) {
+    logStageFailure("window showing listener failed", failure);
+  }
+  if (!onHidden_) return;
+  WindowEvent event(WindowEvent::kHidden);
+  const EventHandler<WindowEvent> handler = onHidden_;
+  if (core::FailurePtr failure = core::failureOf([&] { handler(event); })) {
+    logStageFailure("window hidden handler failed", failure);
+  }
+}
 
 std::shared_ptr<Stage> Stage::create(Platform& platform) {
   auto stage = std::shared_ptr<Stage>(new Stage(), UiDeleter());
@@ -179,11 +214,6 @@ void Stage::close() {
   closingByCode_ = true;
   widget_->close();
   closingByCode_ = false;
-}
-
-bool Stage::isShowing() const {
-  requireUiThread();
-  return widget_ && widget_->isVisible();
 }
 
 void Stage::setIconified(bool iconified) {

@@ -30,7 +30,11 @@
 
 namespace vesk::ui::toolkit {
 
-// What every window of the toolkit answers.
+// What every window of the toolkit answers. Its showing flag follows the
+// widget's showing and hiding by code or by Qt (a popup Qt closes on an
+// outside click); the window system's minimizing leaves it. The shown and
+// hidden handlers run after each change of it, in the flag's listeners'
+// wake.
 class Window : public core::execution::HostObject {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().window; }
@@ -40,6 +44,23 @@ class Window : public core::execution::HostObject {
   virtual QWidget* widget() const noexcept = 0;
   virtual void hide() = 0;
   virtual void setOnCloseRequest(EventHandler<WindowEvent> handler) = 0;
+
+  bool isShowing() const noexcept { return showing_.get(); }
+  // The flag, sharing the window's ownership.
+  virtual std::shared_ptr<BooleanProperty> showingProperty() = 0;
+  void setOnShown(EventHandler<WindowEvent> handler) { onShown_ = std::move(handler); }
+  void setOnHidden(EventHandler<WindowEvent> handler) { onHidden_ = std::move(handler); }
+
+ protected:
+  // For the window's widget, as Qt shows and hides it.
+  void shownByQt();
+  void hiddenByQt();
+
+  BooleanProperty showing_;
+
+ private:
+  EventHandler<WindowEvent> onShown_;
+  EventHandler<WindowEvent> onHidden_;
 };
 
 class Stage final : public Window, public UiOwned, public std::enable_shared_from_this<Stage> {
@@ -71,7 +92,7 @@ class Stage final : public Window, public UiOwned, public std::enable_shared_fro
   void hide() override;
   // Closes the window without a close request.
   void close();
-  bool isShowing() const;
+  std::shared_ptr<BooleanProperty> showingProperty() override { return sharedObservable(shared_from_this(), showing_); }
 
   void setIconified(bool iconified);
   bool isIconified() const;

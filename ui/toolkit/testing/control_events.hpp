@@ -38,11 +38,12 @@ inline void type(QWidget& widget, const QString& text) {
   for (const QChar c : text) key(widget, c.isLetter() ? c.toUpper().unicode() : c.unicode(), QString(c));
 }
 
-// Runs the event loop until `done` holds or five seconds passed.
-inline bool pumpUntil(const std::function<bool()>& done) {
+// Runs the event loop until `done` holds or `limit` milliseconds (five
+// seconds) passed.
+inline bool pumpUntil(const std::function<bool()>& done, int limit = 5000) {
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!done() && timer.elapsed() < limit) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   return done();
 }
 
