@@ -47,6 +47,9 @@ class KitHostClasses {
   Ptr button, icon, tabs, splitter, divider, navigationLayoutAdapter, indexLink, typography, avatar, tag,
       displayAdapter;
 
+  // The overlays.
+  Ptr popover;
+
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;
 
