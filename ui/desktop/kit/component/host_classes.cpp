@@ -80,6 +80,8 @@ KitHostClasses::KitHostClasses() {
   message = keep(HostClass::declare(package + "Message", Kind::Class));
   notification = keep(HostClass::declare(package + "Notification", Kind::Class));
   noticeHost = keep(HostClass::declare(package + "NoticeHost", Kind::Class, toolkit.region, {autoCloseable}));
+  popover = keep(HostClass::declare(package + "Popover", Kind::Class, nullptr, {autoCloseable}));
+
   // A toolkit value class that only the kit's declarations name.
   duration = keep(HostClass::declare("javafx.util.Duration", Kind::Class));
 }

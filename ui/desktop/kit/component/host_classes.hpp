@@ -51,6 +51,9 @@ class KitHostClasses {
   // its group and the adapter's host of it.
   Ptr pagination, steps, floatButton, floatButtonGroup, floatButtonHost;
 
+  // The overlays.
+  Ptr popover;
+
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;
 
