@@ -70,6 +70,9 @@ KitHostClasses::KitHostClasses() {
   floatButtonGroup = keep(HostClass::declare(package + "FloatButton$Group", Kind::Class, toolkit.vBox));
   floatButtonHost = keep(
       HostClass::declare(package + "NavigationLayoutAdapter$FloatButtonHost", Kind::Class, nullptr, {autoCloseable}));
+  dropdown = keep(HostClass::declare(package + "Dropdown", Kind::Class, button));
+  dropdownHost =
+      keep(HostClass::declare(package + "NavigationLayoutAdapter$DropdownHost", Kind::Class, nullptr, {autoCloseable}));
 
   configProvider =
       keep(HostClass::declare(package + "ConfigProvider", Kind::Class, toolkit.stackPane, {autoCloseable}));

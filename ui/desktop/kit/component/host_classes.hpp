@@ -47,9 +47,9 @@ class KitHostClasses {
   Ptr button, icon, tabs, splitter, divider, navigationLayoutAdapter, indexLink, typography, avatar, tag,
       displayAdapter;
 
-  // The navigation controls: pagination, steps, and the float button with
-  // its group and the adapter's host of it.
-  Ptr pagination, steps, floatButton, floatButtonGroup, floatButtonHost;
+  // The navigation controls: pagination, steps, the float button with its
+  // group, and the dropdown, with the adapter's hosts of the last two.
+  Ptr pagination, steps, floatButton, floatButtonGroup, floatButtonHost, dropdown, dropdownHost;
 
   // The overlays.
   Ptr popover;

@@ -173,6 +173,13 @@ std::shared_ptr<NavigationLayoutAdapter::IndexLink> NavigationLayoutAdapter::ste
       [control](std::int32_t index) { control->setCurrentStep(index); });
 }
 
+const core::execution::HostClassPtr& NavigationLayoutAdapter::DropdownHost::javaClass() {
+  return KitHostClasses::get().dropdownHost;
+}
+
+NavigationLayoutAdapter::DropdownHost::DropdownHost(const std::string& title)
+    : holder_(toolkit::StackPane::create()), dropdown_(Dropdown::create(title, holder_)) {}
+
 const core::execution::HostClassPtr& NavigationLayoutAdapter::FloatButtonHost::javaClass() {
   return KitHostClasses::get().floatButtonHost;
 }
@@ -188,6 +195,17 @@ void NavigationLayoutAdapter::FloatButtonHost::action(std::shared_ptr<binding::H
     return;
   }
   button_->setOnAction([action = std::move(action)](toolkit::ActionEvent&) { action->run(); });
+}
+
+std::shared_ptr<NavigationLayoutAdapter::DropdownHost> NavigationLayoutAdapter::dropdown(const std::string* title) {
+  return std::make_shared<DropdownHost>(title == nullptr ? std::string() : *title);
+}
+
+void NavigationLayoutAdapter::dropdownContent(const std::shared_ptr<DropdownHost>& host,
+                                              const std::shared_ptr<toolkit::Node>& content) {
+  Util::requireFxThread();
+  if (!host || !content) throw core::NullPointerFailure();
+  host->contentHolder()->getChildren().setAll({content});
 }
 
 std::shared_ptr<NavigationLayoutAdapter::FloatButtonHost> NavigationLayoutAdapter::floatButton(

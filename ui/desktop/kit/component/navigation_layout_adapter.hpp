@@ -4,7 +4,7 @@
 // and fill their controls where one constructor or setter is not enough.
 // They cover the button's action, the splitter, the tab pane's pages, the
 // pagination and the steps, each with the index link over its selection,
-// and the float button over its content.
+// the float button over its content and the dropdown of a content.
 //
 // NavigationLayoutAdapter.IndexLink: a selection link (links.hpp) over a
 // control's current index, whose values cross as 32-bit integers. UI thread
@@ -18,6 +18,7 @@
 #include "runtime/core/execution/host_collections.hpp"
 #include "runtime/interpreter/execution/resources.hpp"
 #include "ui/desktop/kit/component/button.hpp"
+#include "ui/desktop/kit/component/dropdown.hpp"
 #include "ui/desktop/kit/component/float_button.hpp"
 #include "ui/desktop/kit/component/layout_controls.hpp"
 #include "ui/desktop/kit/component/links.hpp"
@@ -30,6 +31,7 @@ namespace vesk::ui::desktop::kit {
 class NavigationLayoutAdapter final : public core::execution::HostObject {
  public:
   class IndexLink;
+  class DropdownHost;
   class FloatButtonHost;
 
   static const core::execution::HostClassPtr& javaClass();
@@ -58,6 +60,12 @@ class NavigationLayoutAdapter final : public core::execution::HostObject {
   // The link over the current page; a page it writes is clamped.
   static std::shared_ptr<IndexLink> paginationSelection(const std::shared_ptr<Pagination>& pagination);
 
+  // A dropdown titled `title` whose popover shows the host's content
+  // holder; no thread check.
+  static std::shared_ptr<DropdownHost> dropdown(const std::string* title);
+  // Makes `content` the holder's only child.
+  static void dropdownContent(const std::shared_ptr<DropdownHost>& host,
+                              const std::shared_ptr<ui::toolkit::Node>& content);
   // A float button titled `title` over a stack of its own; no thread check.
   static std::shared_ptr<FloatButtonHost> floatButton(const std::string* title);
   // Puts `content` beneath the button, in place of any earlier content.
@@ -94,6 +102,27 @@ class NavigationLayoutAdapter::IndexLink final : public interpreter::HostResourc
 
  private:
   std::shared_ptr<SelectionLink> link_;
+};
+
+// NavigationLayoutAdapter.DropdownHost: a dropdown whose popover shows an
+// empty stack pane, the holder that dropdownContent fills.
+class NavigationLayoutAdapter::DropdownHost final : public interpreter::HostResource {
+ public:
+  static const core::execution::HostClassPtr& javaClass();
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+
+  explicit DropdownHost(const std::string& title);
+
+  // The node the guest places: the dropdown.
+  const std::shared_ptr<Dropdown>& node() const noexcept { return dropdown_; }
+  const std::shared_ptr<ui::toolkit::StackPane>& contentHolder() const noexcept { return holder_; }
+  void title(const std::string* text) { dropdown_->setText(text == nullptr ? std::string() : *text); }
+  // Closes the dropdown, its popover and the content in it.
+  void close() override { dropdown_->close(); }
+
+ private:
+  std::shared_ptr<ui::toolkit::StackPane> holder_;
+  std::shared_ptr<Dropdown> dropdown_;
 };
 
 // NavigationLayoutAdapter.FloatButtonHost: a stack pane (the node the guest

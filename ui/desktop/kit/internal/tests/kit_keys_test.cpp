@@ -184,6 +184,10 @@ TEST(KitKeys, TheNavigationAdapterMakesFillsAndLinksTheNavigationControls) {
       (std::set<std::string>{
           "static_method buttonAction(Ldev/vesklanguage/ui/component/Button;Ljava/lang/Runnable;)V",
           "static_method createSteps()Ldev/vesklanguage/ui/component/Steps;",
+          "static_method dropdown(Ljava/lang/String;)"
+          "Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$DropdownHost;",
+          "static_method dropdownContent(Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$DropdownHost;"
+          "Ljavafx/scene/Node;)V",
           "static_method floatButton(Ljava/lang/String;)"
           "Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$FloatButtonHost;",
           "static_method floatButtonContent(Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$FloatButtonHost;"
@@ -217,6 +221,20 @@ TEST(KitKeys, TheNavigationAdapterMakesFillsAndLinksTheNavigationControls) {
       (std::set<std::string>{
           "constructor <init>()V", "constructor <init>(Ljava/lang/String;)V",
           "instance_method attachTo(Ljavafx/scene/layout/StackPane;)Ldev/vesklanguage/ui/component/FloatButton;"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.NavigationLayoutAdapter$DropdownHost"),
+            (std::set<std::string>{"instance_method close()V", "instance_method node()Ljavafx/scene/Node;",
+                                   "instance_method title(Ljava/lang/String;)V"}));
+  EXPECT_EQ(
+      callsOf("dev.vesklanguage.ui.component.Dropdown"),
+      (std::set<std::string>{"constructor <init>(Ljava/lang/String;Ljavafx/scene/Node;)V", "instance_method hide()V",
+                             "instance_method isShowing()Z", "instance_method show()V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.NavigationLayoutAdapter$DropdownHost"),
+            (std::set<std::string>{"instance_method close()V", "instance_method node()Ljavafx/scene/Node;",
+                                   "instance_method title(Ljava/lang/String;)V"}));
+  EXPECT_EQ(
+      callsOf("dev.vesklanguage.ui.component.Dropdown"),
+      (std::set<std::string>{"constructor <init>(Ljava/lang/String;Ljavafx/scene/Node;)V", "instance_method hide()V",
+                             "instance_method isShowing()Z", "instance_method show()V"}));
   EXPECT_TRUE(callsOf("dev.vesklanguage.ui.component.Button").count("instance_method close()V"));
   EXPECT_EQ(
       callsOf("[Ldev/vesklanguage/ui/component/FloatButton;"),
