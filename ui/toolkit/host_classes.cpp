@@ -111,6 +111,7 @@ HostClasses::HostClasses() {
   labeled = keep(classOf("javafx.scene.control.Labeled", control));
   buttonBase = keep(classOf("javafx.scene.control.ButtonBase", labeled));
   button = keep(classOf("javafx.scene.control.Button", buttonBase));
+  hyperlink = keep(classOf("javafx.scene.control.Hyperlink", buttonBase));
   checkBox = keep(classOf("javafx.scene.control.CheckBox", buttonBase));
   label = keep(classOf("javafx.scene.control.Label", labeled));
   contentDisplay =

@@ -345,8 +345,10 @@ std::shared_ptr<Button> Button::create(const std::string& text) {
   return std::shared_ptr<Button>(new Button(text), UiDeleter());
 }
 
-Button::Button(const std::string& text)
-    : ButtonBase("Button", (requireUiThread(), std::make_unique<Widget>(this)), {"button"}) {
+Button::Button(const std::string& text) : Button("Button", {"button"}, text) {}
+
+Button::Button(std::string type, std::vector<std::string> styleClasses, const std::string& text)
+    : ButtonBase(std::move(type), (requireUiThread(), std::make_unique<Widget>(this)), std::move(styleClasses)) {
   // Qt's default and auto-default buttons take Enter from any field in the
   // window; a button here answers only to its own activation.
   static_cast<QPushButton*>(button())->setAutoDefault(false);
@@ -389,6 +391,28 @@ QRect Button::textBox() const {
 
 void Button::fire() {
   if (isActive()) fireAction();
+}
+
+// ---- Hyperlink.
+
+std::shared_ptr<Hyperlink> Hyperlink::create(const std::string& text) {
+  return std::shared_ptr<Hyperlink>(new Hyperlink(text), UiDeleter());
+}
+
+Hyperlink::Hyperlink(const std::string& text) : Button("Hyperlink", {"hyperlink"}, text) {
+  if (QWidget* shown = widget()) shown->setCursor(Qt::PointingHandCursor);
+}
+
+void Hyperlink::setVisited(bool visited) {
+  if (visited == visited_) return;
+  visited_ = visited;
+  pseudoClassStateChanged("visited", visited);
+}
+
+void Hyperlink::fire() {
+  if (!isActive()) return;
+  setVisited(true);
+  fireAction();
 }
 
 // ---- CheckBox.

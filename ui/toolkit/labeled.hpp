@@ -212,11 +212,32 @@ class Button : public ButtonBase {
   void fire() override;
 
  protected:
+  // A push button of another type selector and style classes (a link's).
+  Button(std::string type, std::vector<std::string> styleClasses, const std::string& text);
   void showText(const QString& text) override;
   QRect textBox() const override;
 
  private:
   class Widget;
+};
+
+// A link: type selector "Hyperlink", style class "hyperlink"; a button
+// drawn as its text alone, under a pointing hand. Its first activation
+// marks it visited, shown by the ":visited" pseudo class.
+class Hyperlink final : public Button {
+ public:
+  static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().hyperlink; }
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+
+  static std::shared_ptr<Hyperlink> create(const std::string& text = {});
+  explicit Hyperlink(const std::string& text);
+
+  bool isVisited() const noexcept { return visited_; }
+  void setVisited(bool visited);
+  void fire() override;
+
+ private:
+  bool visited_ = false;
 };
 
 // A check box: type selector "CheckBox", style class "check-box". Its mark

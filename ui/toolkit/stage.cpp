@@ -198,9 +198,43 @@ void Stage::sceneResized(int width, int height) {
   scene_->resize(width, height);
 }
 
+void Stage::initStyle(StageStyle style) {
+  requireUiThread();
+  if (shownOnce_) throw core::IllegalStateFailure("Cannot set style once stage has been set visible");
+  style_ = style;
+}
+
+void Stage::initModality(Modality modality) {
+  requireUiThread();
+  if (shownOnce_) throw core::IllegalStateFailure("Cannot set modality once stage has been set visible");
+  modality_ = modality;
+  if (!widget_) return;
+  switch (modality) {
+    case Modality::NONE: widget_->setWindowModality(Qt::NonModal); break;
+    case Modality::WINDOW_MODAL: widget_->setWindowModality(Qt::WindowModal); break;
+    case Modality::APPLICATION_MODAL: widget_->setWindowModality(Qt::ApplicationModal); break;
+  }
+}
+
+void Stage::initOwner(const std::shared_ptr<Window>& owner) {
+  requireUiThread();
+  if (shownOnce_) throw core::IllegalStateFailure("Cannot set owner once stage has been set visible");
+  if (!owner_.expired()) throw core::IllegalStateFailure("The stage has an owner already");
+  if (!owner) throw core::NullPointerFailure("owner");
+  if (owner.get() == this) throw core::InvalidArgumentFailure("A stage cannot own itself");
+  QWidget* ownerWidget = owner->widget();
+  if (ownerWidget == nullptr) throw core::IllegalStateFailure("The owner has no window");
+  owner_ = owner;
+  // A window of the owner's: Qt keeps it over the owner, and a window-modal
+  // one blocks the owner's input.
+  if (widget_) widget_->setParent(ownerWidget, widget_->windowFlags() | Qt::Window);
+}
+
 void Stage::show() {
   requireUiThread();
-  if (widget_) widget_->show();
+  if (!widget_) return;
+  shownOnce_ = true;
+  widget_->show();
 }
 
 void Stage::hide() {

@@ -1,6 +1,13 @@
 #pragma once
 // A top-level window over a QWidget that holds its scene's root widget.
 //
+// A stage may have an owner window, set once before it first shows: it
+// floats over its owner's window and goes with it. A WINDOW_MODAL stage
+// blocks the input to its owner (and the owner's owners) while it shows;
+// it opens with `show`, which returns at once, so the event loop goes on
+// running queued work while the stage is open. Its style is DECORATED: a
+// window with the window system's frame, title and close button.
+//
 // Qt's close and the toolkit's close are kept apart: the window manager's
 // close button (a close event the stage did not start) is a close request,
 // handed to the handler as a WindowEvent; a consumed request keeps the
@@ -14,6 +21,7 @@
 // scene, whose next pulse lays the root out to it. UI thread only; every
 // handler that fails is logged and the window goes on.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,6 +71,11 @@ class Window : public core::execution::HostObject {
   EventHandler<WindowEvent> onHidden_;
 };
 
+// How a stage's window is framed.
+enum class StageStyle : std::uint8_t { DECORATED };
+// Which windows a stage keeps from the input while it shows.
+enum class Modality : std::uint8_t { NONE, WINDOW_MODAL, APPLICATION_MODAL };
+
 class Stage final : public Window, public UiOwned, public std::enable_shared_from_this<Stage> {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().stage; }
@@ -77,6 +90,17 @@ class Stage final : public Window, public UiOwned, public std::enable_shared_fro
   Stage& operator=(const Stage&) = delete;
 
   QWidget* widget() const noexcept override { return widget_.data(); }
+
+  // Before the stage first shows; later the window system keeps what it has.
+  void initStyle(StageStyle style);
+  StageStyle getStyle() const noexcept { return style_; }
+  // Before the stage first shows; fails later.
+  void initModality(Modality modality);
+  Modality getModality() const noexcept { return modality_; }
+  // Once, before the stage first shows: fails when it has an owner or has
+  // shown, or when the owner has no widget (any more) or is the stage.
+  void initOwner(const std::shared_ptr<Window>& owner);
+  std::shared_ptr<Window> getOwner() const { return owner_.lock(); }
 
   std::string getTitle() const;
   void setTitle(const std::string& title);
@@ -128,6 +152,10 @@ class Stage final : public Window, public UiOwned, public std::enable_shared_fro
   EventHandler<WindowEvent> onCloseRequest_;
   ReturnPath hideOnClose_;
   bool closingByCode_ = false;
+  bool shownOnce_ = false;
+  StageStyle style_ = StageStyle::DECORATED;
+  Modality modality_ = Modality::NONE;
+  std::weak_ptr<Window> owner_;
 };
 
 }  // namespace vesk::ui::toolkit

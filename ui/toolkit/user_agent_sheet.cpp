@@ -68,6 +68,11 @@ constexpr std::string_view kSheet = R"css(
   -fx-text-fill: -fx-text-background-color;
 }
 
+.hyperlink {
+  -fx-text-fill: -fx-accent;
+  -fx-padding: 2 3;
+}
+
 .separator .line {
   -fx-border-color: -fx-text-box-border;
   -fx-border-width: 1 0 0 0;
@@ -85,7 +90,7 @@ constexpr std::string_view kSheet = R"css(
 }
 
 .button:disabled, .toggle-button:disabled, .menu-button:disabled, .text-input:disabled, .label:disabled,
-.check-box:disabled, .radio-button:disabled {
+.check-box:disabled, .radio-button:disabled, .hyperlink:disabled {
   -fx-opacity: 0.4;
 }
 )css";

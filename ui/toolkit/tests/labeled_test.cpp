@@ -154,5 +154,26 @@ TEST_F(LabeledTest, ACheckBoxFiresItsActionAfterTheMarkTurnsButNotOnWrites) {
   });
 }
 
+// A link fires once per activation and shows it was visited.
+TEST_F(LabeledTest, AHyperlinkFiresOncePerActivationAndIsVisitedAfterwards) {
+  onUi([&] {
+    auto link = Hyperlink::create("Overview");
+    int fired = 0;
+    link->setOnAction([&](ActionEvent&) { ++fired; });
+    EXPECT_EQ(link->typeSelector(), "Hyperlink");
+    EXPECT_TRUE(link->getStyleClass().contains("hyperlink"));
+    EXPECT_FALSE(link->isVisited());
+    testing::click(*link->widget());
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(link->isVisited());
+    EXPECT_TRUE(link->hasPseudoClass("visited"));
+    link->fire();
+    EXPECT_EQ(fired, 2);
+    link->setDisable(true);
+    link->fire();
+    EXPECT_EQ(fired, 2);
+  });
+}
+
 }  // namespace
 }  // namespace vesk::ui::toolkit

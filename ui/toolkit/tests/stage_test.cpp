@@ -11,10 +11,12 @@
 
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "runtime/core/base/failure.hpp"
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/scene.hpp"
 #include "ui/toolkit/stage.hpp"
@@ -166,6 +168,49 @@ TEST_F(StageTest, IconifyAndToFront) {
     EXPECT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == first->widget(); }));
     first.reset();
     second.reset();
+  });
+}
+
+// An owned window-modal stage opens without an event loop of its own: work
+// queued meanwhile runs while it shows; its hidden handler hears every
+// hiding, by code or by its frame's close button.
+TEST_F(StageTest, AWindowModalStageBlocksItsOwnerOpensWithoutALoopAndReportsEachHiding) {
+  platform.setImplicitExit(false);
+  std::shared_ptr<Stage> owner;
+  std::shared_ptr<Stage> modal;
+  std::vector<std::string> seen;
+  onUi([&] {
+    owner = Stage::create(platform);
+    owner->setScene(Scene::create(StackPane::create(), 300, 200));
+    owner->show();
+    modal = Stage::create(platform);
+    modal->initStyle(StageStyle::DECORATED);
+    modal->initModality(Modality::WINDOW_MODAL);
+    modal->initOwner(owner);
+    EXPECT_THROW(modal->initOwner(owner), core::IllegalStateFailure);
+    modal->setScene(Scene::create(StackPane::create(), 120, 80));
+    modal->setOnShown([&](WindowEvent& event) { seen.push_back(event.eventType()); });
+    modal->setOnHidden([&](WindowEvent& event) { seen.push_back(event.eventType()); });
+    modal->show();
+    EXPECT_EQ(modal->getOwner(), owner);
+    EXPECT_EQ(modal->widget()->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), modal->widget());
+    EXPECT_THROW(modal->initModality(Modality::NONE), core::IllegalStateFailure);
+  });
+  // Queued from elsewhere while the modal shows, and run by the one loop.
+  std::promise<bool> ran;
+  platform.runLater([&] { ran.set_value(modal->isShowing()); });
+  EXPECT_TRUE(ran.get_future().get());
+  onUi([&] {
+    // The frame's close button: a close request, unconsumed.
+    modal->widget()->close();
+    EXPECT_FALSE(modal->isShowing());
+    modal->show();
+    modal->hide();
+    EXPECT_EQ(seen, (std::vector<std::string>{"WINDOW_SHOWN", "WINDOW_HIDDEN", "WINDOW_SHOWN", "WINDOW_HIDDEN"}));
+    modal.reset();
+    owner->close();
+    owner.reset();
   });
 }
 
