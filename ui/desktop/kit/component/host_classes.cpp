@@ -73,6 +73,13 @@ KitHostClasses::KitHostClasses() {
   dropdown = keep(HostClass::declare(package + "Dropdown", Kind::Class, button));
   dropdownHost =
       keep(HostClass::declare(package + "NavigationLayoutAdapter$DropdownHost", Kind::Class, nullptr, {autoCloseable}));
+  anchor = keep(HostClass::declare(package + "Anchor", Kind::Class, toolkit.vBox, {autoCloseable}));
+  anchorItem = keep(HostClass::declare(package + "Anchor$Item", Kind::Class, core::execution::HostRecord::javaClass()));
+  anchorHost = keep(
+      HostClass::declare(package + "NavigationLayoutAdapter$AnchorHost", Kind::Class, toolkit.hBox, {autoCloseable}));
+  breadcrumb = keep(HostClass::declare(package + "Breadcrumb", Kind::Class, toolkit.hBox));
+  breadcrumbItem =
+      keep(HostClass::declare(package + "Breadcrumb$Item", Kind::Class, core::execution::HostRecord::javaClass()));
 
   configProvider =
       keep(HostClass::declare(package + "ConfigProvider", Kind::Class, toolkit.stackPane, {autoCloseable}));

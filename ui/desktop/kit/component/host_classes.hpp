@@ -48,8 +48,10 @@ class KitHostClasses {
       displayAdapter;
 
   // The navigation controls: pagination, steps, the float button with its
-  // group, and the dropdown, with the adapter's hosts of the last two.
-  Ptr pagination, steps, floatButton, floatButtonGroup, floatButtonHost, dropdown, dropdownHost;
+  // group, the dropdown, the anchor with its item, the breadcrumb with its
+  // item, and the adapter's hosts.
+  Ptr pagination, steps, floatButton, floatButtonGroup, floatButtonHost, dropdown, dropdownHost, anchor, anchorItem,
+      anchorHost, breadcrumb, breadcrumbItem;
 
   // The overlays.
   Ptr popover;

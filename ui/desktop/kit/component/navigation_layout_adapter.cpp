@@ -38,6 +38,18 @@ class IndexReport final : public binding::HostConsumer {
   std::shared_ptr<binding::HostConsumer> onChange_;
 };
 
+// Runs the guest's callback with one position, as a link or menu item does.
+class IndexAction final : public binding::HostRunnable {
+ public:
+  IndexAction(std::shared_ptr<binding::HostConsumer> selected, std::int32_t index)
+      : selected_(std::move(selected)), index_(index) {}
+  void run() override { selected_->accept(core::execution::HostValue(index_)); }
+
+ private:
+  std::shared_ptr<binding::HostConsumer> selected_;
+  std::int32_t index_;
+};
+
 }  // namespace
 
 const core::execution::HostClassPtr& NavigationLayoutAdapter::IndexLink::javaClass() {
@@ -223,6 +235,136 @@ void NavigationLayoutAdapter::floatButtonContent(const std::shared_ptr<FloatButt
     if (child == host->button()) kept.push_back(child);
   }
   children.setAll(std::move(kept));
+}
+
+const core::execution::HostClassPtr& NavigationLayoutAdapter::AnchorHost::javaClass() {
+  return KitHostClasses::get().anchorHost;
+}
+
+std::shared_ptr<NavigationLayoutAdapter::AnchorHost> NavigationLayoutAdapter::AnchorHost::create() {
+  std::shared_ptr<AnchorHost> host(new AnchorHost(), toolkit::UiDeleter());
+  host->wire();
+  return host;
+}
+
+NavigationLayoutAdapter::AnchorHost::AnchorHost()
+    : sections_(toolkit::VBox::create()), scrollPane_(toolkit::ScrollPane::create()) {
+  getStyleClass().add("vesk-anchor-host");
+  sections_->setSpacing(16.0);
+  scrollPane_->setContent(sections_);
+  scrollPane_->setFitToWidth(true);
+}
+
+void NavigationLayoutAdapter::AnchorHost::wire() {
+  anchor_ = Anchor::create(scrollPane_);
+  getChildren().addAll(std::vector<std::shared_ptr<toolkit::Node>>{anchor_, scrollPane_});
+  setHgrow(scrollPane_, toolkit::Priority::ALWAYS);
+  std::weak_ptr<AnchorHost> weak = std::static_pointer_cast<AnchorHost>(shared_from_this());
+  activeListener_ = toolkit::InvalidationListener::of([weak](toolkit::Observable&) {
+    if (auto host = weak.lock()) host->activeChanged();
+  });
+  anchor_->activeItemProperty().addListener(activeListener_);
+}
+
+void NavigationLayoutAdapter::AnchorHost::activeChanged() {
+  const auto& active = anchor_->getActiveItem();
+  std::int32_t index = -1;
+  if (active) {
+    const auto& items = anchor_->getItems().items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i] && items[i]->equals(*active)) {
+        index = static_cast<std::int32_t>(i);
+        break;
+      }
+    }
+  }
+  activeIndex_.set(index);
+}
+
+void NavigationLayoutAdapter::AnchorHost::clampActiveIndex() {
+  const std::int32_t count = anchor_->getItems().size();
+  if (count == 0) {
+    activeIndex_.set(-1);
+  } else if (activeIndex_.get() >= count) {
+    activeIndex_.set(count - 1);
+  }
+}
+
+void NavigationLayoutAdapter::AnchorHost::select(std::int32_t index) {
+  const auto& items = anchor_->getItems();
+  if (index < 0 || index >= items.size()) return;
+  const std::shared_ptr<Anchor::Item> item = items.at(static_cast<std::size_t>(index));
+  if (item->target()->getScene()) {
+    anchor_->scrollTo(item);
+  } else {
+    anchor_->setActiveItem(item);
+  }
+}
+
+void NavigationLayoutAdapter::AnchorHost::close() {
+  anchor_->activeItemProperty().removeListener(activeListener_);
+  anchor_->close();
+}
+
+std::shared_ptr<NavigationLayoutAdapter::AnchorHost> NavigationLayoutAdapter::anchorHost() {
+  return AnchorHost::create();
+}
+
+void NavigationLayoutAdapter::anchor(const std::shared_ptr<AnchorHost>& host,
+                                     const std::shared_ptr<core::execution::HostList>& titles,
+                                     const std::shared_ptr<core::execution::HostList>& sections) {
+  Util::requireFxThread();
+  if (!host || !titles || !sections) throw core::NullPointerFailure();
+  if (titles->size() != sections->size()) {
+    throw core::InvalidArgumentFailure("Anchor titles and sections must be paired");
+  }
+  // Every item is made before anything changes, so a bad title or section
+  // leaves the host as it was.
+  const std::vector<std::shared_ptr<toolkit::Node>> nodes = nodesOf(*sections);
+  std::vector<std::shared_ptr<Anchor::Item>> items;
+  items.reserve(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const core::execution::HostValue title = titles->get(static_cast<std::int32_t>(i));
+    items.push_back(std::make_shared<Anchor::Item>(binding::textArgument(title), nodes[i]));
+  }
+  const std::shared_ptr<Anchor>& anchor = host->anchor();
+  const std::shared_ptr<Anchor::Item> active = anchor->getActiveItem();
+  host->sectionColumn()->getChildren().setAll(nodes);
+  anchor->getItems().setAll(items);
+  if (active && !items.empty()) {
+    for (const auto& item : items) {
+      if (item->target() == active->target()) {
+        anchor->setActiveItem(item);
+        break;
+      }
+    }
+  }
+  host->clampActiveIndex();
+}
+
+std::shared_ptr<NavigationLayoutAdapter::IndexLink> NavigationLayoutAdapter::anchorSelection(
+    const std::shared_ptr<AnchorHost>& host) {
+  Util::requireFxThread();
+  if (!host) throw core::NullPointerFailure();
+  AnchorHost* control = host.get();
+  return std::make_shared<IndexLink>(
+      host, std::shared_ptr<toolkit::Observable>(host, &control->activeIndexProperty()),
+      [control] { return control->getActiveIndex(); }, [control](std::int32_t index) { control->select(index); });
+}
+
+void NavigationLayoutAdapter::breadcrumb(const std::shared_ptr<Breadcrumb>& breadcrumb,
+                                         const std::shared_ptr<core::execution::HostList>& texts,
+                                         std::shared_ptr<binding::HostConsumer> selected) {
+  Util::requireFxThread();
+  if (!breadcrumb || !texts || !selected) throw core::NullPointerFailure();
+  std::vector<std::shared_ptr<Breadcrumb::Item>> items;
+  items.reserve(static_cast<std::size_t>(texts->size()));
+  for (std::int32_t i = 0; i < texts->size(); ++i) {
+    const core::execution::HostValue text = texts->get(i);
+    items.push_back(
+        std::make_shared<Breadcrumb::Item>(binding::textArgument(text), std::make_shared<IndexAction>(selected, i)));
+  }
+  breadcrumb->getItems().setAll(std::move(items));
 }
 
 }  // namespace vesk::ui::desktop::kit

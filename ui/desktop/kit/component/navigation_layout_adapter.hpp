@@ -4,7 +4,8 @@
 // and fill their controls where one constructor or setter is not enough.
 // They cover the button's action, the splitter, the tab pane's pages, the
 // pagination and the steps, each with the index link over its selection,
-// the float button over its content and the dropdown of a content.
+// the float button over its content, the dropdown of a content, the
+// anchor over its sections and the breadcrumb's links.
 //
 // NavigationLayoutAdapter.IndexLink: a selection link (links.hpp) over a
 // control's current index, whose values cross as 32-bit integers. UI thread
@@ -17,6 +18,8 @@
 #include "runtime/core/execution/host_call_value.hpp"
 #include "runtime/core/execution/host_collections.hpp"
 #include "runtime/interpreter/execution/resources.hpp"
+#include "ui/desktop/kit/component/anchor.hpp"
+#include "ui/desktop/kit/component/breadcrumb.hpp"
 #include "ui/desktop/kit/component/button.hpp"
 #include "ui/desktop/kit/component/dropdown.hpp"
 #include "ui/desktop/kit/component/float_button.hpp"
@@ -31,6 +34,7 @@ namespace vesk::ui::desktop::kit {
 class NavigationLayoutAdapter final : public core::execution::HostObject {
  public:
   class IndexLink;
+  class AnchorHost;
   class DropdownHost;
   class FloatButtonHost;
 
@@ -60,6 +64,23 @@ class NavigationLayoutAdapter final : public core::execution::HostObject {
   // The link over the current page; a page it writes is clamped.
   static std::shared_ptr<IndexLink> paginationSelection(const std::shared_ptr<Pagination>& pagination);
 
+  // A new anchor host: its link column beside the scroll pane of its
+  // sections; no thread check.
+  static std::shared_ptr<AnchorHost> anchorHost();
+  // Replaces the sections and the anchor's items, keeping the active item
+  // when its section stays. Lists of different lengths fail "Anchor titles
+  // and sections must be paired" and change nothing; a null title or
+  // section fails with a NullPointerFailure.
+  static void anchor(const std::shared_ptr<AnchorHost>& host, const std::shared_ptr<core::execution::HostList>& titles,
+                     const std::shared_ptr<core::execution::HostList>& sections);
+  // The link over the host's active index.
+  static std::shared_ptr<IndexLink> anchorSelection(const std::shared_ptr<AnchorHost>& host);
+  // Replaces the breadcrumb's items: one link per text, whose click calls
+  // `selected` with its position. A null text fails with a
+  // NullPointerFailure and changes nothing.
+  static void breadcrumb(const std::shared_ptr<Breadcrumb>& breadcrumb,
+                         const std::shared_ptr<core::execution::HostList>& texts,
+                         std::shared_ptr<binding::HostConsumer> selected);
   // A dropdown titled `title` whose popover shows the host's content
   // holder; no thread check.
   static std::shared_ptr<DropdownHost> dropdown(const std::string* title);
@@ -102,6 +123,42 @@ class NavigationLayoutAdapter::IndexLink final : public interpreter::HostResourc
 
  private:
   std::shared_ptr<SelectionLink> link_;
+};
+
+// NavigationLayoutAdapter.AnchorHost: the anchor's links (left) beside the
+// scroll pane of the section column (spacing 16), which takes the row's
+// spare width and fits its content to its width; style class
+// "vesk-anchor-host". Its "activeIndex" (from 0, -1 for none) follows the
+// anchor's active item. Closing it closes the anchor, not the index link.
+class NavigationLayoutAdapter::AnchorHost final : public ui::toolkit::HBox, public interpreter::HostResource {
+ public:
+  static const core::execution::HostClassPtr& javaClass();
+  core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+
+  static std::shared_ptr<AnchorHost> create();
+
+  const std::shared_ptr<Anchor>& anchor() const noexcept { return anchor_; }
+  const std::shared_ptr<ui::toolkit::ScrollPane>& scrollPane() const noexcept { return scrollPane_; }
+  const std::shared_ptr<ui::toolkit::VBox>& sectionColumn() const noexcept { return sections_; }
+  std::int32_t getActiveIndex() const noexcept { return activeIndex_.get(); }
+  ui::toolkit::Property<std::int32_t>& activeIndexProperty() noexcept { return activeIndex_; }
+  // Clamps the active index to the items (-1 without any).
+  void clampActiveIndex();
+  // Scrolls to the item at `index` when its section is in a scene, else
+  // only makes it active; an index outside the items does nothing.
+  void select(std::int32_t index);
+  void close() override;
+
+ private:
+  AnchorHost();
+  void wire();
+  void activeChanged();
+
+  std::shared_ptr<ui::toolkit::VBox> sections_;
+  std::shared_ptr<ui::toolkit::ScrollPane> scrollPane_;
+  std::shared_ptr<Anchor> anchor_;
+  ui::toolkit::Property<std::int32_t> activeIndex_{-1};
+  std::shared_ptr<ui::toolkit::InvalidationListener> activeListener_;
 };
 
 // NavigationLayoutAdapter.DropdownHost: a dropdown whose popover shows an

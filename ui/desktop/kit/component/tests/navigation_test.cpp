@@ -1,9 +1,15 @@
 // The kit's navigation controls driven as the navigation adapter and the
 // user drive them: the pagination's clamped page and its buttons, the
-// steps' marks and pulled-back step, the index links over both, and the
-// float button's place over its content.
+// steps' marks and pulled-back step, the index links over both, the
+// breadcrumb's links (one rebuilt by its own action), and the float
+// button's place over its content.
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -14,10 +20,12 @@
 #include "runtime/binding/callback_proxies.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/execution/host_collections.hpp"
+#include "ui/desktop/kit/component/breadcrumb.hpp"
 #include "ui/desktop/kit/component/float_button.hpp"
 #include "ui/desktop/kit/component/navigation_layout_adapter.hpp"
 #include "ui/desktop/kit/component/pagination.hpp"
 #include "ui/desktop/kit/component/steps.hpp"
+#include "ui/toolkit/labeled.hpp"
 #include "ui/toolkit/testing/control_events.hpp"
 #include "ui/toolkit/testing/offscreen_toolkit.hpp"
 
@@ -196,6 +204,56 @@ TEST_F(NavigationTest, IndexLinksFollowThePageAndTheStepAndReportWhatTheControlD
   onUi([&] { steps = NavigationLayoutAdapter::createSteps(); });
   EXPECT_EQ(failureOf([&] { NavigationLayoutAdapter::stepsSelection(steps); }), "JavaFX application thread required");
   onUi([&] { steps.reset(); });
+}
+
+class Choices final : public binding::HostConsumer {
+ public:
+  void accept(const core::execution::HostValue& value) override {
+    seen.push_back(value.getIf<std::int32_t>() ? *value.getIf<std::int32_t>() : -999);
+    if (then) then(seen.back());
+  }
+  std::vector<std::int32_t> seen;
+  std::function<void(std::int32_t)> then;
+};
+
+std::string texts(const toolkit::Node& parent) {
+  std::string shown;
+  for (const auto& child : parent.childNodes()) {
+    if (!shown.empty()) shown += " ";
+    shown += static_cast<const toolkit::Labeled&>(*child).getText();
+  }
+  return shown;
+}
+
+TEST_F(NavigationTest, ABreadcrumbLinksItsItemsAndSurvivesALinkThatRebuildsIt) {
+  onUi([] {
+    auto breadcrumb = Breadcrumb::create();
+    auto choices = std::make_shared<Choices>();
+    NavigationLayoutAdapter::breadcrumb(breadcrumb, hostTexts({"Home"}), choices);
+    EXPECT_EQ(texts(*breadcrumb), "Home");
+    NavigationLayoutAdapter::breadcrumb(breadcrumb, hostTexts({"Home", "Docs", "API"}), choices);
+    EXPECT_EQ(texts(*breadcrumb), "Home / Docs / API");
+    EXPECT_TRUE(dynamic_cast<toolkit::Hyperlink*>(breadcrumb->childNodes()[4].get()));
+    toolkit::testing::click(*breadcrumb->childNodes()[4]->widget());
+    EXPECT_EQ(choices->seen, std::vector<std::int32_t>{2});
+
+    // The clicked link's own action takes it out of the row.
+    std::weak_ptr<Breadcrumb> weak = breadcrumb;
+    choices->then = [weak, choices](std::int32_t) {
+      if (auto row = weak.lock()) NavigationLayoutAdapter::breadcrumb(row, hostTexts({"Home"}), choices);
+    };
+    std::weak_ptr<toolkit::Node> link = breadcrumb->childNodes()[2];
+    QPointer<QWidget> widget = breadcrumb->childNodes()[2]->widget();
+    toolkit::testing::click(*widget);
+    EXPECT_EQ(choices->seen, (std::vector<std::int32_t>{2, 1}));
+    EXPECT_EQ(texts(*breadcrumb), "Home");
+    EXPECT_TRUE(link.expired());
+    // Its widget waits for the event loop.
+    EXPECT_FALSE(widget.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(widget.isNull());
+    EXPECT_TRUE(core::failureOf([] { Breadcrumb::Item(nullptr, nullptr); }));
+  });
 }
 
 TEST_F(NavigationTest, AFloatButtonSitsBottomRightAboveTheContentAndAttachesOnce) {

@@ -182,6 +182,12 @@ TEST(KitKeys, TheNavigationAdapterMakesFillsAndLinksTheNavigationControls) {
   EXPECT_EQ(
       callsOf("dev.vesklanguage.ui.component.NavigationLayoutAdapter"),
       (std::set<std::string>{
+          "static_method anchor(Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$AnchorHost;Ljava/util/List;"
+          "Ljava/util/List;)V",
+          "static_method anchorHost()Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$AnchorHost;",
+          "static_method anchorSelection(Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$AnchorHost;)" + link,
+          "static_method breadcrumb(Ldev/vesklanguage/ui/component/Breadcrumb;Ljava/util/List;"
+          "Ljava/util/function/Consumer;)V",
           "static_method buttonAction(Ldev/vesklanguage/ui/component/Button;Ljava/lang/Runnable;)V",
           "static_method createSteps()Ldev/vesklanguage/ui/component/Steps;",
           "static_method dropdown(Ljava/lang/String;)"

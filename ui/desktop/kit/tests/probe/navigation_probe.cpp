@@ -1,11 +1,18 @@
 #include "ui/desktop/kit/tests/probe/navigation_probe.hpp"
 
+#include <chrono>
+
 #include "runtime/core/base/failure.hpp"
 #include "ui/desktop/kit/component/util.hpp"
 #include "ui/toolkit/labeled.hpp"
+#include "ui/toolkit/pulse.hpp"
+#include "ui/toolkit/timeline.hpp"
 
 namespace vesk::ui::desktop::kit::testing {
 namespace {
+
+// The held clock's time; read and moved on the UI thread only.
+std::chrono::nanoseconds heldTime{0};
 
 std::string one(const ui::toolkit::Node& node) {
   std::string text;
@@ -32,6 +39,29 @@ const core::execution::HostClassPtr& NavigationProbe::javaClass() {
 bool NavigationProbe::disabled(const std::shared_ptr<ui::toolkit::Node>& node) {
   Util::requireFxThread();
   return Util::requireNode(node)->isDisable();
+}
+
+void NavigationProbe::holdClock() {
+  Util::requireFxThread();
+  heldTime = std::chrono::steady_clock::now().time_since_epoch();
+  ui::toolkit::setAnimationClock([] { return heldTime; });
+}
+
+void NavigationProbe::advanceClock(double milliseconds) {
+  Util::requireFxThread();
+  heldTime +=
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double, std::milli>(milliseconds));
+  ui::toolkit::Pulse::current().request();
+}
+
+void NavigationProbe::releaseClock() {
+  Util::requireFxThread();
+  ui::toolkit::setAnimationClock({});
+}
+
+std::int32_t NavigationProbe::pulses() {
+  Util::requireFxThread();
+  return static_cast<std::int32_t>(ui::toolkit::Pulse::current().pulses());
 }
 
 std::string NavigationProbe::shown(const std::shared_ptr<ui::toolkit::Node>& node) {

@@ -3,6 +3,7 @@
 // navigation controls show, as text, for the navigation checks. UI thread
 // only.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,15 @@ class NavigationProbe final : public core::execution::HostObject {
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
 
   static bool disabled(const std::shared_ptr<ui::toolkit::Node>& node);
+
+  // The toolkit's animations read a clock that stands still from now on
+  // until advanceClock moves it (asking for a pulse) or releaseClock hands
+  // them back the real one.
+  static void holdClock();
+  static void advanceClock(double milliseconds);
+  static void releaseClock();
+  // How many pulses have run, so a check can wait for the next.
+  static std::int32_t pulses();
   // A labeled node's text; a pane's children, each as its text (or its
   // type when it shows none) with its kit marks ("{vesk-step-current}")
   // and "!" when disabled, separated by " | ".
