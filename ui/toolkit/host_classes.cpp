@@ -120,6 +120,9 @@ HostClasses::HostClasses() {
   textAlignment =
       keep(HostClass::enumeration("javafx.scene.text.TextAlignment", {"LEFT", "CENTER", "RIGHT", "JUSTIFY"}));
   tooltip = keep(classOf("javafx.scene.control.Tooltip", nullptr, {eventTarget, styleable}));
+  menuItem = keep(classOf("javafx.scene.control.MenuItem", nullptr, {eventTarget, styleable}));
+  menu = keep(classOf("javafx.scene.control.Menu", menuItem));
+  menuBar = keep(classOf("javafx.scene.control.MenuBar", control));
   textInputControl = keep(classOf("javafx.scene.control.TextInputControl", control));
   textField = keep(classOf("javafx.scene.control.TextField", textInputControl));
   passwordField = keep(classOf("javafx.scene.control.PasswordField", textField));

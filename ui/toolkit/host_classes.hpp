@@ -80,6 +80,7 @@ class HostClasses {
   // The scene graph.
   Ptr node, parent, region, pane, stackPane, hBox, vBox;
   Ptr control, labeled, buttonBase, button, hyperlink, checkBox, label, contentDisplay, textAlignment, tooltip;
+  Ptr menuItem, menu, menuBar;
   Ptr textInputControl, textField, passwordField, textArea;
   Ptr scrollPane, scrollBarPolicy, tabPane, tab, selectionModel, singleSelectionModel;
   Ptr comboBoxBase, comboBox, progressIndicator, separator, slider, splitPane, fontIcon;

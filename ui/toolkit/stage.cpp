@@ -83,31 +83,27 @@ class Stage::Surface final : public QWidget {
   Stage* stage_;
 };
 
-void Window::shownByQt() {
-  if (showing_.get()) return;
-  if (core::FailurePtr failure = core::failureOf([&] { showing_.set(true); })) {
+namespace {
+
+// The window's flag takes its new value, then its handler (a copy: it may
+// replace itself) runs.
+void showingChanged(BooleanProperty& flag, bool showing, EventHandler<WindowEvent> handler) {
+  if (flag.get() == showing) return;
+  if (core::FailurePtr failure = core::failureOf([&] { flag.set(showing); })) {
     logStageFailure("window showing listener failed", failure);
   }
-  if (!onShown_) return;
-  WindowEvent event(WindowEvent::kShown);
-  const EventHandler<WindowEvent> handler = onShown_;
+  if (!handler) return;
+  WindowEvent event(showing ? WindowEvent::kShown : WindowEvent::kHidden);
   if (core::FailurePtr failure = core::failureOf([&] { handler(event); })) {
-    logStageFailure("window shown handler failed", failure);
+    logStageFailure("window showing handler failed", failure);
   }
 }
 
-void Window::hiddenByQt() {
-  if (!showing_.get()) return;
-  if (core::FailurePtr failure = core::failureOf([&] { showing_.set(false); })) {
-    logStageFailure("window showing listener failed", failure);
-  }
-  if (!onHidden_) return;
-  WindowEvent event(WindowEvent::kHidden);
-  const EventHandler<WindowEvent> handler = onHidden_;
-  if (core::FailurePtr failure = core::failureOf([&] { handler(event); })) {
-    logStageFailure("window hidden handler failed", failure);
-  }
-}
+}  // namespace
+
+void Window::shownByQt() { showingChanged(showing_, true, onShown_); }
+
+void Window::hiddenByQt() { showingChanged(showing_, false, onHidden_); }
 
 std::shared_ptr<Stage> Stage::create(Platform& platform) {
   auto stage = std::shared_ptr<Stage>(new Stage(), UiDeleter());
