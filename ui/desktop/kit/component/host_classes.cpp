@@ -80,6 +80,7 @@ KitHostClasses::KitHostClasses() {
   breadcrumb = keep(HostClass::declare(package + "Breadcrumb", Kind::Class, toolkit.hBox));
   breadcrumbItem =
       keep(HostClass::declare(package + "Breadcrumb$Item", Kind::Class, core::execution::HostRecord::javaClass()));
+  menu = keep(HostClass::declare(package + "Menu", Kind::Class, toolkit.menuBar));
 
   configProvider =
       keep(HostClass::declare(package + "ConfigProvider", Kind::Class, toolkit.stackPane, {autoCloseable}));

@@ -49,9 +49,9 @@ class KitHostClasses {
 
   // The navigation controls: pagination, steps, the float button with its
   // group, the dropdown, the anchor with its item, the breadcrumb with its
-  // item, and the adapter's hosts.
+  // item, the menu, and the adapter's hosts.
   Ptr pagination, steps, floatButton, floatButtonGroup, floatButtonHost, dropdown, dropdownHost, anchor, anchorItem,
-      anchorHost, breadcrumb, breadcrumbItem;
+      anchorHost, breadcrumb, breadcrumbItem, menu;
 
   // The overlays.
   Ptr popover;

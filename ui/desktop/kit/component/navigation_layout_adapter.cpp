@@ -367,4 +367,28 @@ void NavigationLayoutAdapter::breadcrumb(const std::shared_ptr<Breadcrumb>& brea
   breadcrumb->getItems().setAll(std::move(items));
 }
 
+void NavigationLayoutAdapter::clearMenu(const std::shared_ptr<Menu>& menu) {
+  Util::requireFxThread();
+  if (!menu) throw core::NullPointerFailure();
+  menu->getMenus().clear();
+}
+
+void NavigationLayoutAdapter::menuGroup(const std::shared_ptr<Menu>& menu, const std::string* title,
+                                        const std::shared_ptr<core::execution::HostList>& texts,
+                                        std::shared_ptr<binding::HostConsumer> selected) {
+  Util::requireFxThread();
+  if (!menu || !title || !texts || !selected) throw core::NullPointerFailure();
+  std::vector<std::shared_ptr<toolkit::MenuItem>> items;
+  items.reserve(static_cast<std::size_t>(texts->size()));
+  for (std::int32_t i = 0; i < texts->size(); ++i) {
+    const core::execution::HostValue text = texts->get(i);
+    const std::string* shown = binding::textArgument(text);
+    if (!shown) throw core::NullPointerFailure();
+    auto item = toolkit::MenuItem::create(*shown);
+    item->setOnAction([action = std::make_shared<IndexAction>(selected, i)](toolkit::ActionEvent&) { action->run(); });
+    items.push_back(std::move(item));
+  }
+  menu->add(*title, items);
+}
+
 }  // namespace vesk::ui::desktop::kit

@@ -25,6 +25,7 @@
 #include "ui/desktop/kit/component/float_button.hpp"
 #include "ui/desktop/kit/component/layout_controls.hpp"
 #include "ui/desktop/kit/component/links.hpp"
+#include "ui/desktop/kit/component/menu.hpp"
 #include "ui/desktop/kit/component/pagination.hpp"
 #include "ui/desktop/kit/component/steps.hpp"
 #include "ui/desktop/kit/component/tabs.hpp"
@@ -81,6 +82,14 @@ class NavigationLayoutAdapter final : public core::execution::HostObject {
   static void breadcrumb(const std::shared_ptr<Breadcrumb>& breadcrumb,
                          const std::shared_ptr<core::execution::HostList>& texts,
                          std::shared_ptr<binding::HostConsumer> selected);
+  // Removes every menu of the bar.
+  static void clearMenu(const std::shared_ptr<Menu>& menu);
+  // Appends a menu titled `title` with one item per text, whose choice
+  // calls `selected` with its position in the menu; a group without texts
+  // gets its empty menu.
+  static void menuGroup(const std::shared_ptr<Menu>& menu, const std::string* title,
+                        const std::shared_ptr<core::execution::HostList>& texts,
+                        std::shared_ptr<binding::HostConsumer> selected);
   // A dropdown titled `title` whose popover shows the host's content
   // holder; no thread check.
   static std::shared_ptr<DropdownHost> dropdown(const std::string* title);

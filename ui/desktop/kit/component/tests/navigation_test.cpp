@@ -1,8 +1,8 @@
 // The kit's navigation controls driven as the navigation adapter and the
 // user drive them: the pagination's clamped page and its buttons, the
 // steps' marks and pulled-back step, the index links over both, the
-// breadcrumb's links (one rebuilt by its own action), and the float
-// button's place over its content.
+// breadcrumb's links (one rebuilt by its own action), the menu's groups and
+// the float button's place over its content.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include "runtime/core/execution/host_collections.hpp"
 #include "ui/desktop/kit/component/breadcrumb.hpp"
 #include "ui/desktop/kit/component/float_button.hpp"
+#include "ui/desktop/kit/component/menu.hpp"
 #include "ui/desktop/kit/component/navigation_layout_adapter.hpp"
 #include "ui/desktop/kit/component/pagination.hpp"
 #include "ui/desktop/kit/component/steps.hpp"
@@ -253,6 +254,37 @@ TEST_F(NavigationTest, ABreadcrumbLinksItsItemsAndSurvivesALinkThatRebuildsIt) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(widget.isNull());
     EXPECT_TRUE(core::failureOf([] { Breadcrumb::Item(nullptr, nullptr); }));
+  });
+}
+
+TEST_F(NavigationTest, AMenuShowsOneMenuPerGroupAndAChosenItemReportsItsPlaceOnce) {
+  onUi([] {
+    auto menu = Menu::create();
+    EXPECT_TRUE(menu->getStyleClass().contains("vesk-menu"));
+    auto files = std::make_shared<Choices>();
+    auto edits = std::make_shared<Choices>();
+    const std::string file = "文件";
+    const std::string edit = "编辑";
+    const std::string none = "空";
+    NavigationLayoutAdapter::menuGroup(menu, &file, hostTexts({"新建", "打开"}), files);
+    NavigationLayoutAdapter::menuGroup(menu, &edit, hostTexts({"复制"}), edits);
+    NavigationLayoutAdapter::menuGroup(menu, &none, hostTexts({}), edits);
+    ASSERT_EQ(menu->getMenus().size(), 3);
+    EXPECT_EQ(menu->getMenus().at(0)->getText(), "文件");
+    EXPECT_EQ(menu->getMenus().at(0)->getItems().size(), 2);
+    EXPECT_TRUE(menu->getMenus().at(2)->getItems().empty());
+    menu->getMenus().at(0)->getItems().at(1)->fire();
+    menu->getMenus().at(1)->getItems().at(0)->fire();
+    EXPECT_EQ(files->seen, std::vector<std::int32_t>{1});
+    EXPECT_EQ(edits->seen, std::vector<std::int32_t>{0});
+    NavigationLayoutAdapter::clearMenu(menu);
+    EXPECT_TRUE(menu->getMenus().empty());
+    // The declared add appends a menu of the given items.
+    auto added = menu->add("视图", {toolkit::MenuItem::create("放大")});
+    EXPECT_EQ(menu->getMenus().size(), 1);
+    EXPECT_EQ(added->getItems().size(), 1);
+    EXPECT_TRUE(core::failureOf([&] { menu->add("x", {nullptr}); }));
+    EXPECT_EQ(menu->getMenus().size(), 1);
   });
 }
 

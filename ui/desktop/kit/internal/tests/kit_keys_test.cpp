@@ -189,6 +189,7 @@ TEST(KitKeys, TheNavigationAdapterMakesFillsAndLinksTheNavigationControls) {
           "static_method breadcrumb(Ldev/vesklanguage/ui/component/Breadcrumb;Ljava/util/List;"
           "Ljava/util/function/Consumer;)V",
           "static_method buttonAction(Ldev/vesklanguage/ui/component/Button;Ljava/lang/Runnable;)V",
+          "static_method clearMenu(Ldev/vesklanguage/ui/component/Menu;)V",
           "static_method createSteps()Ldev/vesklanguage/ui/component/Steps;",
           "static_method dropdown(Ljava/lang/String;)"
           "Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$DropdownHost;",
@@ -198,6 +199,8 @@ TEST(KitKeys, TheNavigationAdapterMakesFillsAndLinksTheNavigationControls) {
           "Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$FloatButtonHost;",
           "static_method floatButtonContent(Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$FloatButtonHost;"
           "Ljavafx/scene/Node;)V",
+          "static_method menuGroup(Ldev/vesklanguage/ui/component/Menu;Ljava/lang/String;Ljava/util/List;"
+          "Ljava/util/function/Consumer;)V",
           "static_method paginationSelection(Ldev/vesklanguage/ui/component/Pagination;)" + link,
           "static_method splitter()Ldev/vesklanguage/ui/component/Splitter;",
           "static_method splitter(Ldev/vesklanguage/ui/component/Splitter;Ljava/util/List;D)V",

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "runtime/core/base/failure.hpp"
+#include "ui/desktop/kit/component/menu.hpp"
 #include "ui/desktop/kit/component/util.hpp"
 #include "ui/toolkit/labeled.hpp"
 #include "ui/toolkit/pulse.hpp"
@@ -39,6 +40,38 @@ const core::execution::HostClassPtr& NavigationProbe::javaClass() {
 bool NavigationProbe::disabled(const std::shared_ptr<ui::toolkit::Node>& node) {
   Util::requireFxThread();
   return Util::requireNode(node)->isDisable();
+}
+
+namespace {
+
+ui::toolkit::MenuBar& barOf(const std::shared_ptr<ui::toolkit::Node>& node) {
+  auto* bar = dynamic_cast<ui::toolkit::MenuBar*>(Util::requireNode(node).get());
+  if (bar == nullptr) throw core::InvalidArgumentFailure("not a menu bar");
+  return *bar;
+}
+
+}  // namespace
+
+std::string NavigationProbe::menus(const std::shared_ptr<ui::toolkit::Node>& node) {
+  Util::requireFxThread();
+  std::string text;
+  for (const auto& menu : barOf(node).getMenus()) {
+    if (!text.empty()) text += " ";
+    text += menu->getText() + "[";
+    bool first = true;
+    for (const auto& item : menu->getItems()) {
+      text += (first ? "" : ", ") + item->getText();
+      first = false;
+    }
+    text += "]";
+  }
+  return text;
+}
+
+void NavigationProbe::choose(const std::shared_ptr<ui::toolkit::Node>& node, std::int32_t menu, std::int32_t item) {
+  Util::requireFxThread();
+  const auto& menus = barOf(node).getMenus();
+  menus.at(static_cast<std::size_t>(menu))->getItems().at(static_cast<std::size_t>(item))->fire();
 }
 
 void NavigationProbe::holdClock() {

@@ -19,6 +19,11 @@ class NavigationProbe final : public core::execution::HostObject {
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
 
   static bool disabled(const std::shared_ptr<ui::toolkit::Node>& node);
+  // A menu bar's menus with their items: "File[New, Open] Edit[Copy]".
+  static std::string menus(const std::shared_ptr<ui::toolkit::Node>& bar);
+  // Chooses the item at `item` of the bar's menu at `menu`, as a click on
+  // it in the open menu does.
+  static void choose(const std::shared_ptr<ui::toolkit::Node>& bar, std::int32_t menu, std::int32_t item);
 
   // The toolkit's animations read a clock that stands still from now on
   // until advanceClock moves it (asking for a pulse) or releaseClock hands
