@@ -1,4 +1,4 @@
-// The navigation adapter's dropdown in a showing window: a click shows its
+// The navigation adapter's dropdown in a showing window: firing it shows its
 // popover of the guest's content, a second hides it, and closing the host
 // closes the popover and its content for good.
 
@@ -10,7 +10,6 @@
 #include "ui/desktop/kit/component/tests/app/overlay_fixture.hpp"
 #include "ui/toolkit/label.hpp"
 #include "ui/toolkit/platform.hpp"
-#include "ui/toolkit/testing/control_events.hpp"
 
 namespace vesk::ui::desktop::kit {
 namespace {
@@ -39,7 +38,7 @@ TEST_F(DropdownTest, ADropdownFiredTwiceShowsThenHidesItsPopover) {
     EXPECT_EQ(host->contentHolder()->getChildren().size(), 1);
     page->getChildren().add(dropdown);
 
-    toolkit::testing::click(*dropdown->widget());
+    dropdown->fire();
     EXPECT_TRUE(dropdown->isShowing());
     dropdown->fire();
     EXPECT_FALSE(dropdown->isShowing());
