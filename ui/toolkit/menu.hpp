@@ -115,7 +115,7 @@ class Menu final : public MenuItem {
   std::weak_ptr<MenuBar> parentBar_;
 };
 
-class MenuBar final : public Control {
+class MenuBar : public Control {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().menuBar; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }

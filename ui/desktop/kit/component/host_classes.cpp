@@ -68,6 +68,23 @@ KitHostClasses::KitHostClasses() {
   checkbox = keep(HostClass::declare(package + "Checkbox", Kind::Class, toolkit.checkBox));
   autoComplete = keep(HostClass::declare(package + "AutoComplete", Kind::Class, toolkit.comboBox));
   inputAdapter = keep(HostClass::declare(package + "InputAdapter", Kind::Class));
+  pagination = keep(HostClass::declare(package + "Pagination", Kind::Class, toolkit.hBox, {autoCloseable}));
+  steps = keep(HostClass::declare(package + "Steps", Kind::Class, toolkit.hBox));
+  floatButton = keep(HostClass::declare(package + "FloatButton", Kind::Class, button));
+  floatButtonGroup = keep(HostClass::declare(package + "FloatButton$Group", Kind::Class, toolkit.vBox));
+  floatButtonHost = keep(
+      HostClass::declare(package + "NavigationLayoutAdapter$FloatButtonHost", Kind::Class, nullptr, {autoCloseable}));
+  dropdown = keep(HostClass::declare(package + "Dropdown", Kind::Class, button));
+  dropdownHost =
+      keep(HostClass::declare(package + "NavigationLayoutAdapter$DropdownHost", Kind::Class, nullptr, {autoCloseable}));
+  anchor = keep(HostClass::declare(package + "Anchor", Kind::Class, toolkit.vBox, {autoCloseable}));
+  anchorItem = keep(HostClass::declare(package + "Anchor$Item", Kind::Class, core::execution::HostRecord::javaClass()));
+  anchorHost = keep(
+      HostClass::declare(package + "NavigationLayoutAdapter$AnchorHost", Kind::Class, toolkit.hBox, {autoCloseable}));
+  breadcrumb = keep(HostClass::declare(package + "Breadcrumb", Kind::Class, toolkit.hBox));
+  breadcrumbItem =
+      keep(HostClass::declare(package + "Breadcrumb$Item", Kind::Class, core::execution::HostRecord::javaClass()));
+  menu = keep(HostClass::declare(package + "Menu", Kind::Class, toolkit.menuBar));
 
   configProvider =
       keep(HostClass::declare(package + "ConfigProvider", Kind::Class, toolkit.stackPane, {autoCloseable}));

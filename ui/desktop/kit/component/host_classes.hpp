@@ -57,6 +57,12 @@ class KitHostClasses {
   // The text and check inputs and their adapter.
   Ptr input, checkbox, autoComplete, inputAdapter;
 
+  // The navigation controls: pagination, steps, the float button with its
+  // group, the dropdown, the anchor with its item, the breadcrumb with its
+  // item, the menu, and the adapter's hosts.
+  Ptr pagination, steps, floatButton, floatButtonGroup, floatButtonHost, dropdown, dropdownHost, anchor, anchorItem,
+      anchorHost, breadcrumb, breadcrumbItem, menu;
+
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;
 

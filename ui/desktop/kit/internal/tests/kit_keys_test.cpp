@@ -157,17 +157,6 @@ TEST(KitKeys, TheControlsAreMadeAndFedThroughTheirOwnClasses) {
                              "instance_method setIconLiteral(Ljava/lang/String;)V", "instance_method setIconOnly(Z)V",
                              "instance_method setIconSize(I)V", "instance_method setLoading(Z)V",
                              "instance_method setSelected(Z)V"}));
-  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.NavigationLayoutAdapter"),
-            (std::set<std::string>{
-                "static_method buttonAction(Ldev/vesklanguage/ui/component/Button;Ljava/lang/Runnable;)V",
-                "static_method splitter()Ldev/vesklanguage/ui/component/Splitter;",
-                "static_method splitter(Ldev/vesklanguage/ui/component/Splitter;Ljava/util/List;D)V",
-                "static_method tabs(Ldev/vesklanguage/ui/component/Tabs;Ljava/util/List;Ljava/util/List;)V",
-                "static_method tabsSelection(Ldev/vesklanguage/ui/component/Tabs;)"
-                "Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$IndexLink;"}));
-  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.NavigationLayoutAdapter$IndexLink"),
-            (std::set<std::string>{"instance_method close()V", "instance_method unbind()V",
-                                   "instance_method update(ILjava/util/function/Consumer;)V"}));
   EXPECT_EQ(
       callsOf("dev.vesklanguage.ui.component.DisplayAdapter"),
       (std::set<std::string>{"static_method avatarSource(Ldev/vesklanguage/ui/component/Avatar;Ljava/lang/String;)V",
@@ -308,6 +297,93 @@ TEST(KitKeys, TheInputsAreMadeAndLinkedThroughTheirOwnClasses) {
       "public class AutoComplete(token: __JarBindingToken) : ComboBox<String>(token) {",
       "public fun inputAdapterCheckboxValue(arg0: Checkbox?): ValueLink<Boolean>? {",
       "public fun inputAdapterAutoCompleteValue(arg0: AutoComplete?): ValueLink<String>? {",
+  });
+}
+
+// The navigation adapter's operations and the controls it makes and fills.
+TEST(KitKeys, TheNavigationAdapterMakesFillsAndLinksTheNavigationControls) {
+  const std::string link = "Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$IndexLink;";
+  EXPECT_EQ(
+      callsOf("dev.vesklanguage.ui.component.NavigationLayoutAdapter"),
+      (std::set<std::string>{
+          "static_method anchor(Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$AnchorHost;Ljava/util/List;"
+          "Ljava/util/List;)V",
+          "static_method anchorHost()Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$AnchorHost;",
+          "static_method anchorSelection(Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$AnchorHost;)" + link,
+          "static_method breadcrumb(Ldev/vesklanguage/ui/component/Breadcrumb;Ljava/util/List;"
+          "Ljava/util/function/Consumer;)V",
+          "static_method buttonAction(Ldev/vesklanguage/ui/component/Button;Ljava/lang/Runnable;)V",
+          "static_method clearMenu(Ldev/vesklanguage/ui/component/Menu;)V",
+          "static_method createSteps()Ldev/vesklanguage/ui/component/Steps;",
+          "static_method dropdown(Ljava/lang/String;)"
+          "Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$DropdownHost;",
+          "static_method dropdownContent(Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$DropdownHost;"
+          "Ljavafx/scene/Node;)V",
+          "static_method floatButton(Ljava/lang/String;)"
+          "Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$FloatButtonHost;",
+          "static_method floatButtonContent(Ldev/vesklanguage/ui/component/NavigationLayoutAdapter$FloatButtonHost;"
+          "Ljavafx/scene/Node;)V",
+          "static_method menuGroup(Ldev/vesklanguage/ui/component/Menu;Ljava/lang/String;Ljava/util/List;"
+          "Ljava/util/function/Consumer;)V",
+          "static_method paginationSelection(Ldev/vesklanguage/ui/component/Pagination;)" + link,
+          "static_method splitter()Ldev/vesklanguage/ui/component/Splitter;",
+          "static_method splitter(Ldev/vesklanguage/ui/component/Splitter;Ljava/util/List;D)V",
+          "static_method steps(Ldev/vesklanguage/ui/component/Steps;Ljava/util/List;)V",
+          "static_method stepsSelection(Ldev/vesklanguage/ui/component/Steps;)" + link,
+          "static_method tabs(Ldev/vesklanguage/ui/component/Tabs;Ljava/util/List;Ljava/util/List;)V",
+          "static_method tabsSelection(Ldev/vesklanguage/ui/component/Tabs;)" + link}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.NavigationLayoutAdapter$IndexLink"),
+            (std::set<std::string>{"instance_method close()V", "instance_method unbind()V",
+                                   "instance_method update(ILjava/util/function/Consumer;)V"}));
+  EXPECT_EQ(
+      callsOf("dev.vesklanguage.ui.component.Pagination"),
+      (std::set<std::string>{"constructor <init>(II)V", "instance_method close()V", "instance_method getCurrentPage()I",
+                             "instance_method getPageCount()I", "instance_method next()V",
+                             "instance_method previous()V", "instance_method setCurrentPage(I)V",
+                             "instance_method setPageSize(I)V", "instance_method setTotalItems(I)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Steps"),
+            (std::set<std::string>{"constructor <init>([Ljava/lang/String;)V", "instance_method getCurrentStep()I",
+                                   "instance_method setCurrentStep(I)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.NavigationLayoutAdapter$FloatButtonHost"),
+            (std::set<std::string>{"instance_method action(Ljava/lang/Runnable;)V", "instance_method close()V",
+                                   "instance_method node()Ljavafx/scene/layout/StackPane;",
+                                   "instance_method title(Ljava/lang/String;)V"}));
+  // The float button's close is keyed with the kit button as its owner.
+  EXPECT_EQ(
+      callsOf("dev.vesklanguage.ui.component.FloatButton"),
+      (std::set<std::string>{
+          "constructor <init>()V", "constructor <init>(Ljava/lang/String;)V",
+          "instance_method attachTo(Ljavafx/scene/layout/StackPane;)Ldev/vesklanguage/ui/component/FloatButton;"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.NavigationLayoutAdapter$DropdownHost"),
+            (std::set<std::string>{"instance_method close()V", "instance_method node()Ljavafx/scene/Node;",
+                                   "instance_method title(Ljava/lang/String;)V"}));
+  EXPECT_EQ(
+      callsOf("dev.vesklanguage.ui.component.Dropdown"),
+      (std::set<std::string>{"constructor <init>(Ljava/lang/String;Ljavafx/scene/Node;)V", "instance_method hide()V",
+                             "instance_method isShowing()Z", "instance_method show()V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.NavigationLayoutAdapter$DropdownHost"),
+            (std::set<std::string>{"instance_method close()V", "instance_method node()Ljavafx/scene/Node;",
+                                   "instance_method title(Ljava/lang/String;)V"}));
+  EXPECT_EQ(
+      callsOf("dev.vesklanguage.ui.component.Dropdown"),
+      (std::set<std::string>{"constructor <init>(Ljava/lang/String;Ljavafx/scene/Node;)V", "instance_method hide()V",
+                             "instance_method isShowing()Z", "instance_method show()V"}));
+  EXPECT_TRUE(callsOf("dev.vesklanguage.ui.component.Button").count("instance_method close()V"));
+  EXPECT_EQ(
+      callsOf("[Ldev/vesklanguage/ui/component/FloatButton;"),
+      (std::set<std::string>{"array_length length()I", "array_get get(I)Ldev/vesklanguage/ui/component/FloatButton;",
+                             "array_set set(ILdev/vesklanguage/ui/component/FloatButton;)V",
+                             "array_constructor <array>(I)[Ldev/vesklanguage/ui/component/FloatButton;"}));
+  expectDeclared({
+      "public class FloatButton(token: __JarBindingToken) : Button(token) {",
+      "public fun floatButtonGroupNew(arg0: JavaFloatButtonArray?): FloatButtonGroup {",
+      "public class JavaFloatButtonArray(token: __JarBindingToken) {",
+      "public fun javaFloatButtonArrayNew(size: Integer): JavaFloatButtonArray {",
+      "public class Pagination(token: __JarBindingToken) : HBox(token), AutoCloseable {",
+      "public fun paginationNew(arg0: Integer, arg1: Integer): Pagination {",
+      "public fun stepsNew(arg0: JavaStringArray?): Steps {",
+      "public fun navigationLayoutAdapterCreateSteps(): Steps? {",
+      "public fun navigationLayoutAdapterSteps(arg0: Steps?, arg1: JavaList<String>?): Void {",
   });
 }
 
