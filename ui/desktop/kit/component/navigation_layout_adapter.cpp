@@ -307,7 +307,7 @@ void NavigationLayoutAdapter::anchor(const std::shared_ptr<AnchorHost>& host,
   }
   // Every item is made before anything changes, so a bad title or section
   // leaves the host as it was.
-  const std::vector<std::shared_ptr<toolkit::Node>> nodes = nodesOf(*sections);
+  const std::vector<std::shared_ptr<toolkit::Node>> nodes = Util::nodesOf(*sections);
   std::vector<std::shared_ptr<Anchor::Item>> items;
   items.reserve(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
