@@ -48,7 +48,7 @@ class KitHostClasses {
       displayAdapter;
 
   // The status controls and the feedback adapter.
-  Ptr alert, result, progress, skeleton, spin, feedbackAdapter, borderBeam, watermark;
+  Ptr alert, result, progress, skeleton, spin, feedbackAdapter, borderBeam, watermark, affix, affixHost;
 
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;
