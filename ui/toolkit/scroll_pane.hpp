@@ -30,7 +30,7 @@ class QScrollArea;
 
 namespace vesk::ui::toolkit {
 
-class ScrollPane final : public Control {
+class ScrollPane : public Control {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().scrollPane; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
@@ -64,6 +64,8 @@ class ScrollPane final : public Control {
   std::optional<Orientation> getContentBias() const override { return std::nullopt; }
 
  protected:
+  // For a scroll pane of a control's own, made through its own create.
+  ScrollPane();
   double computeMinWidth(double height) const override;
   double computeMinHeight(double width) const override;
   double computePrefWidth(double height) const override;
@@ -75,7 +77,6 @@ class ScrollPane final : public Control {
   void placeChildWidget(Node& child, QWidget& widget) override;
 
  private:
-  ScrollPane();
   void releaseChild(const std::shared_ptr<Node>& child) override;
   QScrollArea& area() const;
   double barExtent() const;

@@ -28,6 +28,8 @@ double NodeCalls::getLayoutX(toolkit::Node& self) { return self.getLayoutX(); }
 
 double NodeCalls::getLayoutY(toolkit::Node& self) { return self.getLayoutY(); }
 
+double NodeCalls::getTranslateY(toolkit::Node& self) { return self.getTranslateY(); }
+
 void NodeCalls::resizeRelocate(toolkit::Node& self, double x, double y, double width, double height) {
   self.resizeRelocate(x, y, width, height);
 }

@@ -34,6 +34,7 @@ struct NodeCalls {
   static std::shared_ptr<toolkit::HostObservableListType> getStyleClass(toolkit::Node& self);
   static double getLayoutX(toolkit::Node& self);
   static double getLayoutY(toolkit::Node& self);
+  static double getTranslateY(toolkit::Node& self);
   // Sizes the node and moves it within its parent, as its parent's layout does.
   static void resizeRelocate(toolkit::Node& self, double x, double y, double width, double height);
 };

@@ -18,6 +18,7 @@ struct ScrollPaneCalls {
   static std::shared_ptr<toolkit::ScrollPane> create();
   // Null when it has none.
   static std::shared_ptr<toolkit::Node> getContent(toolkit::ScrollPane& self);
+  static double getVvalue(toolkit::ScrollPane& self) { return self.getVvalue(); }
   // Null clears the content; the pane or a node holding it is refused.
   static void setContent(toolkit::ScrollPane& self, const std::shared_ptr<toolkit::Node>& content);
   static void setFitToHeight(toolkit::ScrollPane& self, bool fit);
@@ -25,6 +26,7 @@ struct ScrollPaneCalls {
   // A null policy fails with NullPointerFailure.
   static void setHbarPolicy(toolkit::ScrollPane& self, const core::execution::HostValue& policy);
   static void setVbarPolicy(toolkit::ScrollPane& self, const core::execution::HostValue& policy);
+  static void setVvalue(toolkit::ScrollPane& self, double value) { self.setVvalue(value); }
 };
 
 }  // namespace vesk::ui::desktop::bindings

@@ -13,6 +13,7 @@
 
 #include "runtime/core/execution/host_call_value.hpp"
 #include "runtime/core/execution/host_collections.hpp"
+#include "ui/desktop/kit/component/affix.hpp"
 #include "ui/desktop/kit/component/border_beam.hpp"
 #include "ui/desktop/kit/component/status_controls.hpp"
 #include "ui/desktop/kit/component/watermark.hpp"
@@ -34,6 +35,8 @@ class FeedbackAdapter final : public core::execution::HostObject {
   // Calls the result's setActions with the nodes of the host list; a null
   // result or list fails with a NullPointerFailure.
   static void actions(const std::shared_ptr<Result>& result, const std::shared_ptr<core::execution::HostList>& actions);
+  using AffixHost = kit::AffixHost;
+  static std::shared_ptr<AffixHost> affix() { return AffixHost::create(); }
 };
 
 struct AlertCalls {
@@ -92,6 +95,22 @@ struct BorderBeamCalls {
   static void setAnimated(BorderBeam& self, bool animated) { self.setAnimated(animated); }
   static void setContent(BorderBeam& self, std::shared_ptr<ui::toolkit::Node> content) {
     self.setContent(std::move(content));
+  }
+};
+
+struct AffixCalls {
+  static std::shared_ptr<Affix> create(const std::shared_ptr<ui::toolkit::ScrollPane>& scrollPane,
+                                       std::shared_ptr<ui::toolkit::Node> pinned) {
+    return Affix::create(scrollPane, std::move(pinned));
+  }
+  static void close(Affix& self) { self.close(); }
+};
+
+struct AffixHostCalls {
+  static void close(AffixHost& self) { self.close(); }
+  static void content(AffixHost& self, std::shared_ptr<ui::toolkit::Node> fixed,
+                      std::shared_ptr<ui::toolkit::Node> content) {
+    self.content(std::move(fixed), std::move(content));
   }
 };
 

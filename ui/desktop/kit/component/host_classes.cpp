@@ -118,6 +118,9 @@ KitHostClasses::KitHostClasses() {
   feedbackAdapter = keep(HostClass::declare(package + "FeedbackAdapter", Kind::Class));
   watermark = keep(HostClass::declare(package + "Watermark", Kind::Class, toolkit.stackPane));
   borderBeam = keep(HostClass::declare(package + "BorderBeam", Kind::Class, toolkit.stackPane, {autoCloseable}));
+  affix = keep(HostClass::declare(package + "Affix", Kind::Class, toolkit.stackPane, {autoCloseable}));
+  affixHost =
+      keep(HostClass::declare(package + "FeedbackAdapter$AffixHost", Kind::Class, toolkit.scrollPane, {autoCloseable}));
 }
 
 }  // namespace vesk::ui::desktop::kit

@@ -48,7 +48,7 @@ class KitHostClasses {
       displayAdapter;
 
   // The status controls and the feedback adapter.
-  Ptr alert, result, progress, skeleton, spin, feedbackAdapter, borderBeam, watermark;
+  Ptr alert, result, progress, skeleton, spin, feedbackAdapter, borderBeam, watermark, affix, affixHost;
   // The overlays: the popups and the adapter that keeps one of them.
   Ptr popover, popconfirm, modal, drawer, kitTooltip, tour, tourStep, overlayAdapter;
   // The toolkit's side, which only the kit's declarations name.

@@ -181,6 +181,7 @@ TEST(KitKeys, TheStatusControlsAreMadeByTheFeedbackAdapterAndFedThroughTheirOwnC
   EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.FeedbackAdapter"),
             (std::set<std::string>{
                 "static_method actions(Ldev/vesklanguage/ui/component/Result;Ljava/util/List;)V",
+                "static_method affix()Ldev/vesklanguage/ui/component/FeedbackAdapter$AffixHost;",
                 "static_method alert(Ljava/lang/String;)Ldev/vesklanguage/ui/component/Alert;",
                 "static_method borderBeam()Ldev/vesklanguage/ui/component/BorderBeam;",
                 "static_method result(Ljava/lang/String;Ljava/lang/String;)Ldev/vesklanguage/ui/component/Result;",
@@ -208,6 +209,19 @@ TEST(KitKeys, TheStatusControlsAreMadeByTheFeedbackAdapterAndFedThroughTheirOwnC
       "public fun skeletonNew(arg0: Integer): Skeleton {",
       "public fun spinNew(arg0: Node?): Spin {",
       "public class BorderBeam(token: __JarBindingToken) : StackPane(token), AutoCloseable {",
+  });
+  // The affix host is the adapter's nested scroll pane, under its own name.
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.FeedbackAdapter$AffixHost"),
+            (std::set<std::string>{"instance_method close()V",
+                                   "instance_method content(Ljavafx/scene/Node;Ljavafx/scene/Node;)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Affix"),
+            (std::set<std::string>{"constructor <init>(Ljavafx/scene/control/ScrollPane;Ljavafx/scene/Node;)V",
+                                   "instance_method close()V"}));
+  expectDeclared({
+      "public fun feedbackAdapterAffix(): AffixHost? {",
+      "public class AffixHost(token: __JarBindingToken) : ScrollPane(token), AutoCloseable {",
+      "public class Affix(token: __JarBindingToken) : StackPane(token), AutoCloseable {",
+      "public fun affixNew(arg0: ScrollPane?, arg1: Node?): Affix {",
   });
 }
 
