@@ -239,9 +239,13 @@ TEST_F(NavigationTest, ABreadcrumbLinksItsItemsAndSurvivesALinkThatRebuildsIt) {
     EXPECT_EQ(choices->seen, std::vector<std::int32_t>{2});
 
     // The clicked link's own action takes it out of the row.
+    // (Weakly: the choices hold the action.)
     std::weak_ptr<Breadcrumb> weak = breadcrumb;
-    choices->then = [weak, choices](std::int32_t) {
-      if (auto row = weak.lock()) NavigationLayoutAdapter::breadcrumb(row, hostTexts({"Home"}), choices);
+    std::weak_ptr<Choices> heard = choices;
+    choices->then = [weak, heard](std::int32_t) {
+      auto row = weak.lock();
+      auto same = heard.lock();
+      if (row && same) NavigationLayoutAdapter::breadcrumb(row, hostTexts({"Home"}), same);
     };
     std::weak_ptr<toolkit::Node> link = breadcrumb->childNodes()[2];
     QPointer<QWidget> widget = breadcrumb->childNodes()[2]->widget();
