@@ -6,6 +6,9 @@
 namespace vesk::ui::toolkit::css {
 namespace {
 
+// The inline style texts remembered at most, before they are forgotten at once.
+constexpr std::size_t kInlineStylesKept = 256;
+
 bool sameNode(const std::weak_ptr<const StyleNode>& a, const std::shared_ptr<const StyleNode>& b) {
   return !a.owner_before(b) && !b.owner_before(a);
 }
@@ -74,13 +77,13 @@ void StyleEngine::compute(Entry& entry, std::span<const StyleNode* const> chain,
       attached.push_back(sheet.get());
     }
   }
-  entry.inlineStyle = parseInlineStyle(node.inlineStyle());
+  entry.inlineStyle = inlineDeclarations(node.inlineStyle());
 
   CascadeSources sources;
   sources.userAgent = userAgent_.get();
   sources.scene = scene_;
   sources.attached = attached;
-  sources.inlineStyle = entry.inlineStyle;
+  sources.inlineStyle = *entry.inlineStyle;
   entry.cascaded = cascade(chain, sources);
 
   std::vector<const CascadedStyle*> cascaded;
@@ -98,6 +101,17 @@ void StyleEngine::compute(Entry& entry, std::span<const StyleNode* const> chain,
   entry.stamp = nextStamp_++;
   entry.dirty = false;
   ++computations_;
+}
+
+std::shared_ptr<const std::vector<Declaration>> StyleEngine::inlineDeclarations(std::string_view text) {
+  const auto found = inlineStyles_.find(text);
+  if (found != inlineStyles_.end()) return found->second;
+  // Texts that no node carries any longer are let go now and then; an entry
+  // keeps the declarations it points into.
+  if (inlineStyles_.size() >= kInlineStylesKept) inlineStyles_.clear();
+  auto parsed = std::make_shared<const std::vector<Declaration>>(parseInlineStyle(text));
+  inlineStyles_.emplace(std::string(text), parsed);
+  return parsed;
 }
 
 void StyleEngine::dropDeadEntries() {

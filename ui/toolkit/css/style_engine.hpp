@@ -13,13 +13,19 @@
 //
 // Nodes are kept weakly: an entry whose node has died is never served to a new
 // node at the same address, and dead entries are dropped as the cache grows.
-// UI thread only.
+// Inline styles are parsed once per text: themed nodes carry the same long
+// text (the theme's variables and the font), and each entry shares the
+// declarations of its node's text. UI thread only.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ui/toolkit/css/cascade.hpp"
@@ -55,18 +61,27 @@ class StyleEngine {
     bool dirty = true;
     // What the cascaded declarations point into.
     std::vector<std::shared_ptr<const Stylesheet>> sheets;
-    std::vector<Declaration> inlineStyle;
+    std::shared_ptr<const std::vector<Declaration>> inlineStyle;
     CascadedStyle cascaded;
     std::shared_ptr<const ComputedStyle> computed;
   };
 
   void compute(Entry& entry, std::span<const StyleNode* const> chain, std::span<const Entry* const> ancestors);
   void dropDeadEntries();
+  // The declarations of an inline style text, parsed on its first use.
+  std::shared_ptr<const std::vector<Declaration>> inlineDeclarations(std::string_view text);
+
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  };
 
   std::shared_ptr<const Stylesheet> userAgent_;
   std::vector<std::shared_ptr<const Stylesheet>> scene_;
   std::map<std::weak_ptr<const StyleNode>, Entry, std::owner_less<>> entries_;
   std::size_t sweepAt_ = 64;
+  std::unordered_map<std::string, std::shared_ptr<const std::vector<Declaration>>, TextHash, std::equal_to<>>
+      inlineStyles_;
   std::uint64_t generation_ = 1;
   std::uint64_t nextStamp_ = 1;
   std::uint64_t computations_ = 0;
