@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,10 +19,9 @@
 #include "ui/desktop/kit/component/navigation_layout_adapter.hpp"
 #include "ui/toolkit/labeled.hpp"
 #include "ui/toolkit/pane.hpp"
-#include "ui/toolkit/pulse.hpp"
 #include "ui/toolkit/scene.hpp"
+#include "ui/toolkit/testing/clocked_toolkit.hpp"
 #include "ui/toolkit/testing/control_events.hpp"
-#include "ui/toolkit/testing/offscreen_toolkit.hpp"
 #include "ui/toolkit/timeline.hpp"
 
 namespace vesk::ui::desktop::kit {
@@ -46,21 +44,16 @@ std::string refusalOf(const std::function<void()>& body) {
 
 // An anchor host 300 wide and 200 high in a scene, over sections of the
 // heights given (16 apart).
-class AnchorTest : public ui::toolkit::testing::OffscreenToolkit {
+class AnchorTest : public ui::toolkit::testing::ClockedToolkit {
  protected:
-  void SetUp() override {
-    OffscreenToolkit::SetUp();
-    onUi([this] { ui::toolkit::setAnimationClock([this] { return now_; }); });
-  }
   void TearDown() override {
     onUi([this] {
       if (host) host->close();
       scene.reset();
       host.reset();
       sections.clear();
-      ui::toolkit::setAnimationClock({});
     });
-    OffscreenToolkit::TearDown();
+    ClockedToolkit::TearDown();
   }
 
   // On the UI thread.
@@ -93,27 +86,9 @@ class AnchorTest : public ui::toolkit::testing::OffscreenToolkit {
     return shown;
   }
 
-  // Moves the clock by `by`, then waits for the pulse after that.
-  void advance(std::chrono::milliseconds by) {
-    auto ran = std::make_shared<std::promise<void>>();
-    std::future<void> done = ran->get_future();
-    onUi([&] {
-      now_ += by;
-      ui::toolkit::Pulse& pulse = ui::toolkit::Pulse::current();
-      auto id = std::make_shared<std::uint64_t>();
-      *id = pulse.addPaintHook([ran, id, &pulse] {
-        ran->set_value();
-        pulse.removeHook(*id);
-      });
-      pulse.request();
-    });
-    ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
-  }
-
   std::shared_ptr<NavigationLayoutAdapter::AnchorHost> host;
   std::vector<std::shared_ptr<ui::toolkit::StackPane>> sections;
   std::shared_ptr<ui::toolkit::Scene> scene;
-  std::chrono::nanoseconds now_{1s};  // read on the UI thread only
 };
 
 TEST_F(AnchorTest, TheSectionAtTheViewportsTopIsActive) {
