@@ -68,6 +68,21 @@
 #     (a test calling its stubs directly): links the shell section that file
 #     calls, after the program's manifest check.
 #
+#   vesk_shared_runner(<runner>)
+#     Makes <runner> one runner for every program of this folder that names it
+#     as its RUNNER after this call: each such program compiles its artifact
+#     and writes its keys and shell manifest as above, and at the end of the
+#     folder one links file over the union of their keys (<id>_links.cpp, <id>
+#     the runner's name with "_" for "-") is written and compiled, instead of
+#     one per program; the programs share its shells header (the folder in
+#     their <name>_SHELLS_INCLUDE) and shell section, and the runner links
+#     every program's RUNNER_LINKS. A host call is found by its whole key, so
+#     a runner that links more keys than a program reaches runs it as its own
+#     would. The programs must list the same binding roots and shell lists
+#     (the configuration stops otherwise), so that their manifests are the
+#     same (the build checks it); other programs may still share the section
+#     as above. Target <id>_tables writes the links file and the header.
+#
 #   vesk_embed_artifact(TARGET <target> ARTIFACT <file> SYMBOL <cname>)
 #     Embeds the bytes of <file> in <target> through a generated assembler
 #     file (`.incbin`, so the compiler never sees the bytes as source text) and
@@ -346,58 +361,205 @@ macro(_vesk_guest_program_with_bindings)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${shell_lists})
   list(SORT listing_files)
   string(SHA1 shell_key "${listing_files}")
-  get_property(shell_part GLOBAL PROPERTY "VESK_SHELL_SECTION:${shell_key}")
-  set(first_with_shells OFF)
-  if(NOT shell_part)
-    set(first_with_shells ON)
-    set(shell_part ${ARG_NAME}_shell_section)
-    set_property(GLOBAL PROPERTY "VESK_SHELL_SECTION:${shell_key}" ${shell_part})
-    set_property(GLOBAL PROPERTY "VESK_SHELL_SECTION_PROGRAM:${shell_key}" ${ARG_NAME})
-    set_property(GLOBAL PROPERTY "VESK_SHELL_SECTION_MANIFEST:${shell_key}" "${manifest}")
+  get_property(shared_dir GLOBAL PROPERTY "VESK_SHARED_RUNNER:${ARG_RUNNER}")
+  if(shared_dir)
+    _vesk_shared_runner_member()
+  else()
+    get_property(shell_part GLOBAL PROPERTY "VESK_SHELL_SECTION:${shell_key}")
+    set(first_with_shells OFF)
+    if(NOT shell_part)
+      set(first_with_shells ON)
+      set(shell_part ${ARG_NAME}_shell_section)
+      set_property(GLOBAL PROPERTY "VESK_SHELL_SECTION:${shell_key}" ${shell_part})
+      set_property(GLOBAL PROPERTY "VESK_SHELL_SECTION_PROGRAM:${shell_key}" ${ARG_NAME})
+      set_property(GLOBAL PROPERTY "VESK_SHELL_SECTION_MANIFEST:${shell_key}" "${manifest}")
+    endif()
+    add_custom_command(
+      OUTPUT "${output}" "${keys}" "${manifest}" "${links}" "${section}" "${shells_header}" ${guest_sources}
+      COMMAND "${CMAKE_COMMAND}" -E make_directory "${output_dir}" "${shells_dir}"
+      ${guest_commands}
+      COMMAND ${veskc_command} --output "${output}" --host-call-keys "${keys}" --shell-manifest "${manifest}"
+              ${shell_options} ${generated_options} ${roots}
+      COMMAND ${bindgen_command} tables --keys "${keys}" --output "${links}" --manifest "${manifest}"
+              --shells-header "${shells_header}" --shell-section "${section}" ${declarations}
+      DEPENDS ${veskc_tool} ${bindgen_tool} ${sources} ${declarations} ${shell_lists}
+      COMMENT "Compiling guest program ${ARG_NAME} with its binding modules"
+      VERBATIM)
+    add_custom_target(${ARG_NAME} DEPENDS "${output}" "${links}" "${shells_header}")
+    set_property(GLOBAL PROPERTY "VESK_ARTIFACT_TARGET:${output}" ${ARG_NAME})
+    # Host code of the program's own (a RUNNER_LINKS library deriving from a
+    # shell) includes the shells header by its name from this folder, after
+    # depending on ${ARG_NAME}.
+    set(${ARG_NAME}_SHELLS_INCLUDE "${shells_dir}" PARENT_SCOPE)
+    set_property(GLOBAL PROPERTY "VESK_SHELL_PART:${ARG_NAME}" ${shell_part})
+    if(first_with_shells)
+      # Built when a runner links it, like the runner itself.
+      vesk_program_part(${shell_part} SOURCES "${section}" LINKS vesk_runner)
+      set_target_properties(${shell_part} PROPERTIES EXCLUDE_FROM_ALL ON)
+      add_dependencies(${shell_part} ${ARG_NAME})
+    else()
+      get_property(first_program GLOBAL PROPERTY "VESK_SHELL_SECTION_PROGRAM:${shell_key}")
+      get_property(first_manifest GLOBAL PROPERTY "VESK_SHELL_SECTION_MANIFEST:${shell_key}")
+      set(checked "${manifest}.checked")
+      add_custom_command(
+        OUTPUT "${checked}"
+        COMMAND "${CMAKE_COMMAND}" -E compare_files "${manifest}" "${first_manifest}"
+        COMMAND "${CMAKE_COMMAND}" -E touch "${checked}"
+        DEPENDS "${manifest}" "${first_manifest}"
+        COMMENT "Checking that guest program ${ARG_NAME} has the shells of ${first_program}"
+        VERBATIM)
+      add_custom_target(${ARG_NAME}_shells_checked DEPENDS "${checked}")
+      add_dependencies(${ARG_NAME}_shells_checked ${ARG_NAME} ${first_program})
+    endif()
+    vesk_executable(${ARG_RUNNER} SOURCES "${links}" LINKS vesk_runner_linked_main ${shell_part} ${ARG_RUNNER_LINKS})
+    add_dependencies(${ARG_RUNNER} ${ARG_NAME})
+    if(NOT first_with_shells)
+      add_dependencies(${ARG_RUNNER} ${ARG_NAME}_shells_checked)
+    endif()
   endif()
+endmacro()
+
+# A program of a shared runner (vesk_shared_runner): its artifact, keys and
+# shell manifest; the runner's parts are made at the end of the folder, by
+# _vesk_finish_shared_runner, from what each program records here. Runs in
+# vesk_guest_artifact's scope (a macro).
+macro(_vesk_shared_runner_member)
+  if(NOT shared_dir STREQUAL CMAKE_CURRENT_BINARY_DIR)
+    message(FATAL_ERROR "vesk_guest_artifact ${ARG_NAME}: the runner ${ARG_RUNNER} is shared by the programs of "
+                        "${shared_dir}, not of ${CMAKE_CURRENT_BINARY_DIR}")
+  endif()
+  string(REPLACE "-" "_" shared_id "${ARG_RUNNER}")
+  set(shared_prefix "VESK_SHARED_RUNNER_${shared_id}")
+  # Every program of the runner is compiled against the same declarations and
+  # shell lists: the runner's one links file answers for all of them.
+  string(SHA1 shared_inputs "${declarations}|${shell_options}")
+  get_property(first_inputs GLOBAL PROPERTY "${shared_prefix}_INPUTS")
+  get_property(first_member GLOBAL PROPERTY "${shared_prefix}_FIRST")
+  if(NOT first_member)
+    set_property(GLOBAL PROPERTY "${shared_prefix}_INPUTS" "${shared_inputs}")
+    set_property(GLOBAL PROPERTY "${shared_prefix}_FIRST" ${ARG_NAME})
+    set_property(GLOBAL PROPERTY "${shared_prefix}_DECLARATIONS" "${declarations}")
+    set_property(GLOBAL PROPERTY "${shared_prefix}_MANIFEST" "${manifest}")
+    set_property(GLOBAL PROPERTY "${shared_prefix}_SHELL_KEY" "${shell_key}")
+  elseif(NOT first_inputs STREQUAL shared_inputs)
+    message(FATAL_ERROR "vesk_guest_artifact ${ARG_NAME}: the programs of the runner ${ARG_RUNNER} need the same "
+                        "binding roots and shell lists as ${first_member}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY "${shared_prefix}_MEMBERS" ${ARG_NAME})
+  set_property(GLOBAL APPEND PROPERTY "${shared_prefix}_KEYS" "${keys}")
+  set_property(GLOBAL APPEND PROPERTY "${shared_prefix}_MANIFESTS" "${manifest}")
+  set_property(GLOBAL APPEND PROPERTY "${shared_prefix}_LINKS" ${ARG_RUNNER_LINKS})
   add_custom_command(
-    OUTPUT "${output}" "${keys}" "${manifest}" "${links}" "${section}" "${shells_header}" ${guest_sources}
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${output_dir}" "${shells_dir}"
+    OUTPUT "${output}" "${keys}" "${manifest}" ${guest_sources}
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${output_dir}"
     ${guest_commands}
     COMMAND ${veskc_command} --output "${output}" --host-call-keys "${keys}" --shell-manifest "${manifest}"
             ${shell_options} ${generated_options} ${roots}
-    COMMAND ${bindgen_command} tables --keys "${keys}" --output "${links}" --manifest "${manifest}"
-            --shells-header "${shells_header}" --shell-section "${section}" ${declarations}
     DEPENDS ${veskc_tool} ${bindgen_tool} ${sources} ${declarations} ${shell_lists}
     COMMENT "Compiling guest program ${ARG_NAME} with its binding modules"
     VERBATIM)
-  add_custom_target(${ARG_NAME} DEPENDS "${output}" "${links}" "${shells_header}")
+  add_custom_target(${ARG_NAME} DEPENDS "${output}" "${keys}" "${manifest}")
   set_property(GLOBAL PROPERTY "VESK_ARTIFACT_TARGET:${output}" ${ARG_NAME})
-  # Host code of the program's own (a RUNNER_LINKS library deriving from a
-  # shell) includes the shells header by its name from this folder, after
-  # depending on ${ARG_NAME}.
-  set(${ARG_NAME}_SHELLS_INCLUDE "${shells_dir}" PARENT_SCOPE)
-  set_property(GLOBAL PROPERTY "VESK_SHELL_PART:${ARG_NAME}" ${shell_part})
-  if(first_with_shells)
-    # Built when a runner links it, like the runner itself.
-    vesk_program_part(${shell_part} SOURCES "${section}" LINKS vesk_runner)
-    set_target_properties(${shell_part} PROPERTIES EXCLUDE_FROM_ALL ON)
-    add_dependencies(${shell_part} ${ARG_NAME})
-  else()
-    get_property(first_program GLOBAL PROPERTY "VESK_SHELL_SECTION_PROGRAM:${shell_key}")
-    get_property(first_manifest GLOBAL PROPERTY "VESK_SHELL_SECTION_MANIFEST:${shell_key}")
+  # Host code of the programs (a RUNNER_LINKS library deriving from a shell)
+  # includes the runner's shells header, <id>_shells.hpp, from this folder,
+  # after depending on <id>_tables.
+  set(${ARG_NAME}_SHELLS_INCLUDE "${CMAKE_CURRENT_BINARY_DIR}/${shared_id}_shells" PARENT_SCOPE)
+endmacro()
+
+function(vesk_shared_runner runner)
+  get_property(taken GLOBAL PROPERTY "VESK_SHARED_RUNNER:${runner}")
+  if(taken)
+    message(FATAL_ERROR "vesk_shared_runner: ${runner} is already the shared runner of ${taken}")
+  endif()
+  set_property(GLOBAL PROPERTY "VESK_SHARED_RUNNER:${runner}" "${CMAKE_CURRENT_BINARY_DIR}")
+  # The runner's parts need every program of the folder: made once it is read.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _vesk_finish_shared_runner [[${runner}]])")
+endfunction()
+
+function(_vesk_finish_shared_runner runner)
+  string(REPLACE "-" "_" id "${runner}")
+  set(prefix "VESK_SHARED_RUNNER_${id}")
+  get_property(members GLOBAL PROPERTY "${prefix}_MEMBERS")
+  if(NOT members)
+    message(FATAL_ERROR "vesk_shared_runner: no program names ${runner} as its runner")
+  endif()
+  get_property(keys GLOBAL PROPERTY "${prefix}_KEYS")
+  get_property(manifests GLOBAL PROPERTY "${prefix}_MANIFESTS")
+  get_property(first_manifest GLOBAL PROPERTY "${prefix}_MANIFEST")
+  get_property(declarations GLOBAL PROPERTY "${prefix}_DECLARATIONS")
+  get_property(shell_key GLOBAL PROPERTY "${prefix}_SHELL_KEY")
+  get_property(runner_links GLOBAL PROPERTY "${prefix}_LINKS")
+  list(REMOVE_DUPLICATES runner_links)
+  _vesk_guest_tool(bindgen_command ${_vesk_guest_bindgen})
+  set(union "${CMAKE_CURRENT_BINARY_DIR}/${id}.keys")
+  set(links "${CMAKE_CURRENT_BINARY_DIR}/${id}_links.cpp")
+  set(section "${CMAKE_CURRENT_BINARY_DIR}/${id}_shell_section.cpp")
+  set(shells_dir "${CMAKE_CURRENT_BINARY_DIR}/${id}_shells")
+  set(shells_header "${shells_dir}/${id}_shells.hpp")
+  # The union of the keys, each once, in byte order; the tables step leaves
+  # its outputs as they were when they come out the same.
+  add_custom_command(
+    OUTPUT "${union}" "${links}" "${section}" "${shells_header}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${shells_dir}"
+    COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C sort -u -o "${union}" ${keys}
+    COMMAND ${bindgen_command} tables --keys "${union}" --output "${links}" --manifest "${first_manifest}"
+            --shells-header "${shells_header}" --shell-section "${section}" ${declarations}
+    DEPENDS ${_vesk_guest_bindgen} ${keys} ${first_manifest} ${declarations}
+    COMMENT "Writing the link tables of ${runner}, shared by ${members}"
+    VERBATIM)
+  # Each program's manifest is the first one's, so the one header and
+  # section answer for all of them.
+  set(checks "")
+  foreach(manifest IN LISTS manifests)
+    if(manifest STREQUAL first_manifest)
+      continue()
+    endif()
     set(checked "${manifest}.checked")
     add_custom_command(
       OUTPUT "${checked}"
       COMMAND "${CMAKE_COMMAND}" -E compare_files "${manifest}" "${first_manifest}"
       COMMAND "${CMAKE_COMMAND}" -E touch "${checked}"
       DEPENDS "${manifest}" "${first_manifest}"
-      COMMENT "Checking that guest program ${ARG_NAME} has the shells of ${first_program}"
+      COMMENT "Checking that the programs of ${runner} have the same shells"
       VERBATIM)
-    add_custom_target(${ARG_NAME}_shells_checked DEPENDS "${checked}")
-    add_dependencies(${ARG_NAME}_shells_checked ${ARG_NAME} ${first_program})
+    list(APPEND checks "${checked}")
+  endforeach()
+  add_custom_target(${id}_tables DEPENDS "${union}" "${links}" "${shells_header}" ${checks})
+  add_dependencies(${id}_tables ${members})
+  # The section is shared as a program's is (above): another program with
+  # the same shell lists may have compiled it already.
+  get_property(shell_part GLOBAL PROPERTY "VESK_SHELL_SECTION:${shell_key}")
+  if(shell_part)
+    get_property(owner_manifest GLOBAL PROPERTY "VESK_SHELL_SECTION_MANIFEST:${shell_key}")
+    get_property(owner GLOBAL PROPERTY "VESK_SHELL_SECTION_PROGRAM:${shell_key}")
+    set(checked "${first_manifest}.section.checked")
+    add_custom_command(
+      OUTPUT "${checked}"
+      COMMAND "${CMAKE_COMMAND}" -E compare_files "${first_manifest}" "${owner_manifest}"
+      COMMAND "${CMAKE_COMMAND}" -E touch "${checked}"
+      DEPENDS "${first_manifest}" "${owner_manifest}"
+      COMMENT "Checking that the programs of ${runner} have the shells of ${owner}"
+      VERBATIM)
+    add_custom_target(${id}_section_checked DEPENDS "${checked}")
+    add_dependencies(${id}_section_checked ${id}_tables ${owner})
+  else()
+    set(shell_part ${id}_shell_section)
+    set_property(GLOBAL PROPERTY "VESK_SHELL_SECTION:${shell_key}" ${shell_part})
+    set_property(GLOBAL PROPERTY "VESK_SHELL_SECTION_PROGRAM:${shell_key}" ${id}_tables)
+    set_property(GLOBAL PROPERTY "VESK_SHELL_SECTION_MANIFEST:${shell_key}" "${first_manifest}")
+    vesk_program_part(${shell_part} SOURCES "${section}" LINKS vesk_runner)
+    set_target_properties(${shell_part} PROPERTIES EXCLUDE_FROM_ALL ON)
+    add_dependencies(${shell_part} ${id}_tables)
   endif()
-  vesk_executable(${ARG_RUNNER} SOURCES "${links}" LINKS vesk_runner_linked_main ${shell_part} ${ARG_RUNNER_LINKS})
-  add_dependencies(${ARG_RUNNER} ${ARG_NAME})
-  if(NOT first_with_shells)
-    add_dependencies(${ARG_RUNNER} ${ARG_NAME}_shells_checked)
+  foreach(member IN LISTS members)
+    set_property(GLOBAL PROPERTY "VESK_SHELL_PART:${member}" ${shell_part})
+  endforeach()
+  vesk_executable(${runner} SOURCES "${links}" LINKS vesk_runner_linked_main ${shell_part} ${runner_links})
+  add_dependencies(${runner} ${id}_tables)
+  if(TARGET ${id}_section_checked)
+    add_dependencies(${runner} ${id}_section_checked)
   endif()
-endmacro()
+endfunction()
 
 function(vesk_link_shell_section target program)
   get_property(part GLOBAL PROPERTY "VESK_SHELL_PART:${program}")

@@ -4,7 +4,7 @@
 
 #include "runtime/bridge/shell_support.hpp"
 #include "runtime/core/base/text_form.hpp"
-#include "vesk_ui_program_kit_app_shells.hpp"
+#include "vesk_ui_kit_checks_shells.hpp"
 
 namespace vesk::ui::desktop::kit::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include "runtime/bridge/application_bridge.hpp"
 #include "runtime/core/execution/host_call_value.hpp"
 #include "runtime/core/execution/host_class.hpp"
-#include "vesk_ui_program_kit_inputs_shells.hpp"
+#include "vesk_ui_kit_checks_shells.hpp"
 
 namespace vesk::ui::desktop::kit::testing {
 

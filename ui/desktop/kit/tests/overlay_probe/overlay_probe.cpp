@@ -9,7 +9,7 @@
 #include "ui/toolkit/labeled.hpp"
 #include "ui/toolkit/platform.hpp"
 #include "ui/toolkit/testing/control_events.hpp"
-#include "vesk_ui_program_kit_overlays_shells.hpp"
+#include "vesk_ui_kit_checks_shells.hpp"
 
 namespace vesk::ui::desktop::kit::testing {
 namespace {
