@@ -68,7 +68,7 @@
 #     (a test calling its stubs directly): links the shell section that file
 #     calls, after the program's manifest check.
 #
-#   vesk_shared_runner(<runner>)
+#   vesk_shared_runner(<runner> [EXCLUDE_FROM_ALL])
 #     Makes <runner> one runner for every program of this folder that names it
 #     as its RUNNER after this call: each such program compiles its artifact
 #     and writes its keys and shell manifest as above, and at the end of the
@@ -82,6 +82,7 @@
 #     (the configuration stops otherwise), so that their manifests are the
 #     same (the build checks it); other programs may still share the section
 #     as above. Target <id>_tables writes the links file and the header.
+#     EXCLUDE_FROM_ALL leaves the runner out of ALL (the benchmarks' runners).
 #
 #   vesk_embed_artifact(TARGET <target> ARTIFACT <file> SYMBOL <cname>)
 #     Embeds the bytes of <file> in <target> through a generated assembler
@@ -467,6 +468,8 @@ macro(_vesk_shared_runner_member)
 endmacro()
 
 function(vesk_shared_runner runner)
+  cmake_parse_arguments(ARG "EXCLUDE_FROM_ALL" "" "" ${ARGN})
+  set_property(GLOBAL PROPERTY "VESK_SHARED_RUNNER_EXCLUDED:${runner}" ${ARG_EXCLUDE_FROM_ALL})
   get_property(taken GLOBAL PROPERTY "VESK_SHARED_RUNNER:${runner}")
   if(taken)
     message(FATAL_ERROR "vesk_shared_runner: ${runner} is already the shared runner of ${taken}")
@@ -556,6 +559,10 @@ function(_vesk_finish_shared_runner runner)
   endforeach()
   vesk_executable(${runner} SOURCES "${links}" LINKS vesk_runner_linked_main ${shell_part} ${runner_links})
   add_dependencies(${runner} ${id}_tables)
+  get_property(excluded GLOBAL PROPERTY "VESK_SHARED_RUNNER_EXCLUDED:${runner}")
+  if(excluded)
+    set_target_properties(${runner} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   if(TARGET ${id}_section_checked)
     add_dependencies(${runner} ${id}_section_checked)
   endif()
