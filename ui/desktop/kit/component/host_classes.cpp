@@ -121,6 +121,10 @@ KitHostClasses::KitHostClasses() {
   affix = keep(HostClass::declare(package + "Affix", Kind::Class, toolkit.stackPane, {autoCloseable}));
   affixHost =
       keep(HostClass::declare(package + "FeedbackAdapter$AffixHost", Kind::Class, toolkit.scrollPane, {autoCloseable}));
+
+  // The number, date, cascading and colour inputs.
+  cascaderItem =
+      keep(HostClass::declare(package + "Cascader$Item", Kind::Class, core::execution::HostRecord::javaClass()));
 }
 
 }  // namespace vesk::ui::desktop::kit

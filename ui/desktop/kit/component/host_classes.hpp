@@ -63,6 +63,10 @@ class KitHostClasses {
   Ptr pagination, steps, floatButton, floatButtonGroup, floatButtonHost, dropdown, dropdownHost, anchor, anchorItem,
       anchorHost, breadcrumb, breadcrumbItem, menu;
 
+  // The number, date, cascading and colour inputs: the cascader's option
+  // record, which the tree select shares.
+  Ptr cascaderItem;
+
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;
 
