@@ -123,6 +123,9 @@ KitHostClasses::KitHostClasses() {
       keep(HostClass::declare(package + "FeedbackAdapter$AffixHost", Kind::Class, toolkit.scrollPane, {autoCloseable}));
 
   // The number, date, cascading and colour inputs.
+  inputNumber = keep(HostClass::declare(package + "InputNumber", Kind::Class, toolkit.spinner));
+  decimalValueFactory =
+      keep(HostClass::declare(package + "InputNumber$DecimalValueFactory", Kind::Class, toolkit.spinnerValueFactory));
   cascaderItem =
       keep(HostClass::declare(package + "Cascader$Item", Kind::Class, core::execution::HostRecord::javaClass()));
 }

@@ -63,9 +63,9 @@ class KitHostClasses {
   Ptr pagination, steps, floatButton, floatButtonGroup, floatButtonHost, dropdown, dropdownHost, anchor, anchorItem,
       anchorHost, breadcrumb, breadcrumbItem, menu;
 
-  // The number, date, cascading and colour inputs: the cascader's option
-  // record, which the tree select shares.
-  Ptr cascaderItem;
+  // The number, date, cascading and colour inputs: the number input with its
+  // value factory, the cascader's option record.
+  Ptr inputNumber, decimalValueFactory, cascaderItem;
 
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;

@@ -307,7 +307,10 @@ TEST(KitKeys, TheInputsAreMadeAndLinkedThroughTheirOwnClasses) {
                              "Ldev/vesklanguage/ui/component/ValueLink;",
                              "static_method inputSubmit(Ldev/vesklanguage/ui/component/Input;Ljava/lang/Runnable;)V",
                              "static_method inputValue(Ldev/vesklanguage/ui/component/Input;)"
-                             "Ldev/vesklanguage/ui/component/ValueLink;"}));
+                             "Ldev/vesklanguage/ui/component/ValueLink;",
+                             // The number, date, cascading and colour inputs.
+                             "static_method numberValue(Ldev/vesklanguage/ui/component/InputNumber;)"
+                             "Ldev/vesklanguage/ui/component/SelectionLink;"}));
   expectDeclared({
       "public fun inputNew(): Input {",
       "public fun inputPassword(): PasswordField? {",
@@ -403,6 +406,35 @@ TEST(KitKeys, TheNavigationAdapterMakesFillsAndLinksTheNavigationControls) {
       "public fun stepsNew(arg0: JavaStringArray?): Steps {",
       "public fun navigationLayoutAdapterCreateSteps(): Steps? {",
       "public fun navigationLayoutAdapterSteps(arg0: Steps?, arg1: JavaList<String>?): Void {",
+  });
+}
+
+// The number input and the cascader's option record: made and read
+// through their own classes, linked through the input adapter.
+TEST(KitKeys, TheNumberAndCascadingInputsAreMadeAndReadThroughTheirOwnClasses) {
+  const std::string decimal = "Ljava/math/BigDecimal;";
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.InputNumber"),
+            (std::set<std::string>{
+                "constructor <init>()V", "constructor <init>(" + decimal + decimal + decimal + decimal + ")V",
+                "constructor <init>(DDDD)V", "instance_method getEditor()Ljavafx/scene/control/TextField;",
+                "instance_method getMaximum()" + decimal, "instance_method getMinimum()" + decimal,
+                "instance_method getStep()" + decimal, "instance_method getValue()" + decimal,
+                "instance_method isDraftValid()Z", "instance_method setScale(I)V",
+                "instance_method setValue(" + decimal + ")V", "instance_method setValue(D)V",
+                "instance_method valueProperty()Ljavafx/beans/Observable;"}));
+  EXPECT_EQ(
+      callsOf("dev.vesklanguage.ui.component.Cascader$Item"),
+      (std::set<std::string>{"constructor <init>(Ljava/lang/Object;Ljava/lang/String;Ljava/util/List;)V",
+                             "constructor <init>(Ljava/lang/Object;Ljava/lang/String;Ljava/util/List;Z)V",
+                             "instance_method children()Ljava/util/List;", "instance_method label()Ljava/lang/String;",
+                             "instance_method value()Ljava/lang/Object;"}));
+  expectDeclared({
+      "public class InputNumber(token: __JarBindingToken) : Spinner<BigDecimal>(token) {",
+      "public fun inputNumberNew(): InputNumber {",
+      "public class CascaderItem<T>(token: __JarBindingToken) : Record(token) {",
+      "public fun cascaderItemNew<T>(arg0: T?, arg1: String?, arg2: JavaList<CascaderItem<T>>?, arg3: Boolean): "
+      "CascaderItem<T> {",
+      "public fun inputAdapterNumberValue(arg0: InputNumber?): SelectionLink<BigDecimal>? {",
   });
 }
 
