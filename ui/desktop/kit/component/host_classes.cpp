@@ -126,6 +126,7 @@ KitHostClasses::KitHostClasses() {
   inputNumber = keep(HostClass::declare(package + "InputNumber", Kind::Class, toolkit.spinner));
   decimalValueFactory =
       keep(HostClass::declare(package + "InputNumber$DecimalValueFactory", Kind::Class, toolkit.spinnerValueFactory));
+  cascader = keep(HostClass::declare(package + "Cascader", Kind::Class, toolkit.hBox));
   cascaderItem =
       keep(HostClass::declare(package + "Cascader$Item", Kind::Class, core::execution::HostRecord::javaClass()));
 }

@@ -64,8 +64,8 @@ class KitHostClasses {
       anchorHost, breadcrumb, breadcrumbItem, menu;
 
   // The number, date, cascading and colour inputs: the number input with its
-  // value factory, the cascader's option record.
-  Ptr inputNumber, decimalValueFactory, cascaderItem;
+  // value factory, the cascader with its option record.
+  Ptr inputNumber, decimalValueFactory, cascader, cascaderItem;
 
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;

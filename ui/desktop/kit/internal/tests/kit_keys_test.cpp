@@ -309,6 +309,9 @@ TEST(KitKeys, TheInputsAreMadeAndLinkedThroughTheirOwnClasses) {
                              "static_method inputValue(Ldev/vesklanguage/ui/component/Input;)"
                              "Ldev/vesklanguage/ui/component/ValueLink;",
                              // The number, date, cascading and colour inputs.
+                             "static_method cascaderOptions(Ldev/vesklanguage/ui/component/Cascader;Ljava/util/List;)V",
+                             "static_method cascaderPath(Ldev/vesklanguage/ui/component/Cascader;)"
+                             "Ldev/vesklanguage/ui/component/SelectionLink;",
                              "static_method numberValue(Ldev/vesklanguage/ui/component/InputNumber;)"
                              "Ldev/vesklanguage/ui/component/SelectionLink;"}));
   expectDeclared({
@@ -409,7 +412,7 @@ TEST(KitKeys, TheNavigationAdapterMakesFillsAndLinksTheNavigationControls) {
   });
 }
 
-// The number input and the cascader's option record: made and read
+// The number input, the cascader and its option record: made and read
 // through their own classes, linked through the input adapter.
 TEST(KitKeys, TheNumberAndCascadingInputsAreMadeAndReadThroughTheirOwnClasses) {
   const std::string decimal = "Ljava/math/BigDecimal;";
@@ -423,6 +426,13 @@ TEST(KitKeys, TheNumberAndCascadingInputsAreMadeAndReadThroughTheirOwnClasses) {
                 "instance_method setValue(" + decimal + ")V", "instance_method setValue(D)V",
                 "instance_method valueProperty()Ljavafx/beans/Observable;"}));
   EXPECT_EQ(
+      callsOf("dev.vesklanguage.ui.component.Cascader"),
+      (std::set<std::string>{
+          "constructor <init>(Ljava/util/List;)V", "instance_method getItems()Ljavafx/collections/ObservableList;",
+          "instance_method getValue()Ljava/util/List;", "instance_method selectPath(Ljava/util/List;)V",
+          "instance_method setChildrenProvider(Ljava/util/function/Function;)V",
+          "instance_method valueProperty()Ljavafx/beans/Observable;"}));
+  EXPECT_EQ(
       callsOf("dev.vesklanguage.ui.component.Cascader$Item"),
       (std::set<std::string>{"constructor <init>(Ljava/lang/Object;Ljava/lang/String;Ljava/util/List;)V",
                              "constructor <init>(Ljava/lang/Object;Ljava/lang/String;Ljava/util/List;Z)V",
@@ -434,7 +444,9 @@ TEST(KitKeys, TheNumberAndCascadingInputsAreMadeAndReadThroughTheirOwnClasses) {
       "public class CascaderItem<T>(token: __JarBindingToken) : Record(token) {",
       "public fun cascaderItemNew<T>(arg0: T?, arg1: String?, arg2: JavaList<CascaderItem<T>>?, arg3: Boolean): "
       "CascaderItem<T> {",
+      "public fun cascaderNew<T>(arg0: JavaList<CascaderItem<T>>?): Cascader<T> {",
       "public fun inputAdapterNumberValue(arg0: InputNumber?): SelectionLink<BigDecimal>? {",
+      "public fun inputAdapterCascaderPath<T>(arg0: Cascader<T>?): SelectionLink<JavaList<T>>? {",
   });
 }
 
