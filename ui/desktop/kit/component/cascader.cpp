@@ -20,17 +20,6 @@ namespace {
 
 using core::execution::HostValue;
 
-std::vector<Cascader::ItemPtr> itemsOf(const core::execution::HostList& list) {
-  std::vector<Cascader::ItemPtr> items;
-  items.reserve(static_cast<std::size_t>(list.size()));
-  for (std::int32_t i = 0; i < list.size(); ++i) {
-    auto item = binding::objectArgument<CascaderItem>(list.get(i), *CascaderItem::javaClass());
-    if (!item) throw core::NullPointerFailure();
-    items.push_back(std::move(item));
-  }
-  return items;
-}
-
 Cascader::Path pathOf(const std::vector<HostValue>& values) {
   std::vector<HostValue> kept;
   kept.reserve(values.size());
@@ -70,7 +59,7 @@ std::shared_ptr<Cascader> Cascader::create(std::vector<ItemPtr> items) {
 
 std::shared_ptr<Cascader> Cascader::create(const core::execution::HostList* items) {
   if (items == nullptr) throw core::NullPointerFailure();
-  return create(itemsOf(*items));
+  return create(CascaderItem::itemsOf(*items));
 }
 
 Cascader::Cascader() : value_(pathOf({})) {
@@ -221,7 +210,7 @@ void Cascader::startLoad(const ItemPtr& option) {
       try {
         const auto list = binding::objectArgument<core::execution::HostList>(outcome.value(),
                                                                              *core::execution::HostList::javaClass());
-        if (list) children = itemsOf(*list);
+        if (list) children = CascaderItem::itemsOf(*list);
       } catch (...) {
         failed(core::currentFailure());
         return;

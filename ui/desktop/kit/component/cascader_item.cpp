@@ -15,13 +15,19 @@ CascaderItem::CascaderItem(HostValue value, const std::string* label, const core
     : value_(std::move(value)), lazy_(lazy) {
   if (label == nullptr || children == nullptr) throw core::NullPointerFailure();
   label_ = *label;
-  items_.reserve(static_cast<std::size_t>(children->size()));
-  for (std::int32_t i = 0; i < children->size(); ++i) {
-    auto child = binding::objectArgument<CascaderItem>(children->get(i), *javaClass());
-    if (!child) throw core::NullPointerFailure();
-    items_.push_back(std::move(child));
-  }
+  items_ = itemsOf(*children);
   makeChildrenList();
+}
+
+std::vector<std::shared_ptr<CascaderItem>> CascaderItem::itemsOf(const core::execution::HostList& list) {
+  std::vector<std::shared_ptr<CascaderItem>> items;
+  items.reserve(static_cast<std::size_t>(list.size()));
+  for (std::int32_t i = 0; i < list.size(); ++i) {
+    auto item = binding::objectArgument<CascaderItem>(list.get(i), *javaClass());
+    if (!item) throw core::NullPointerFailure();
+    items.push_back(std::move(item));
+  }
+  return items;
 }
 
 CascaderItem::CascaderItem(HostValue value, std::string label, std::vector<std::shared_ptr<CascaderItem>> children,

@@ -34,6 +34,10 @@ class CascaderItem final : public core::execution::HostRecord {
   CascaderItem(HostValue value, std::string label, std::vector<std::shared_ptr<CascaderItem>> children,
                bool lazy = false);
 
+  // The items of a host list of items; a null element fails with a
+  // message-less NullPointerFailure, another object with a ClassCastFailure.
+  static std::vector<std::shared_ptr<CascaderItem>> itemsOf(const core::execution::HostList& list);
+
   const HostValue& value() const noexcept { return value_; }
   const std::string& label() const noexcept { return label_; }
   const std::vector<std::shared_ptr<CascaderItem>>& items() const noexcept { return items_; }

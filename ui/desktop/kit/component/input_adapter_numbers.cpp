@@ -27,13 +27,7 @@ void InputAdapter::cascaderOptions(const std::shared_ptr<Cascader>& cascader,
                                    const std::shared_ptr<core::execution::HostList>& items) {
   Util::requireFxThread();
   if (!cascader || !items) throw core::NullPointerFailure();
-  std::vector<Cascader::ItemPtr> given;
-  given.reserve(static_cast<std::size_t>(items->size()));
-  for (std::int32_t i = 0; i < items->size(); ++i) {
-    auto item = binding::objectArgument<CascaderItem>(items->get(i), *CascaderItem::javaClass());
-    if (!item) throw core::NullPointerFailure();
-    given.push_back(std::move(item));
-  }
+  std::vector<Cascader::ItemPtr> given = CascaderItem::itemsOf(*items);
   const auto& current = cascader->getItems().items();
   bool equal = current.size() == given.size();
   for (std::size_t i = 0; equal && i < given.size(); ++i) equal = current[i]->equals(*given[i]);
