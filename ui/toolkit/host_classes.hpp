@@ -86,6 +86,8 @@ class HostClasses {
   Ptr comboBoxBase, comboBox, progressIndicator, separator, slider, splitPane, fontIcon;
   Ptr shape, circle, paint, imagePattern;
   Ptr progressBar, rectangle, text, canvas;
+  // The spinner of numbers and its value factory.
+  Ptr spinner, spinnerValueFactory;
 
   // Scenes, windows and dialogs.
   Ptr scene, window, stage, dialog, alert, alertType, buttonType;

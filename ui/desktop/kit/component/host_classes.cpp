@@ -121,6 +121,14 @@ KitHostClasses::KitHostClasses() {
   affix = keep(HostClass::declare(package + "Affix", Kind::Class, toolkit.stackPane, {autoCloseable}));
   affixHost =
       keep(HostClass::declare(package + "FeedbackAdapter$AffixHost", Kind::Class, toolkit.scrollPane, {autoCloseable}));
+
+  // The number, date, cascading and colour inputs.
+  inputNumber = keep(HostClass::declare(package + "InputNumber", Kind::Class, toolkit.spinner));
+  decimalValueFactory =
+      keep(HostClass::declare(package + "InputNumber$DecimalValueFactory", Kind::Class, toolkit.spinnerValueFactory));
+  cascader = keep(HostClass::declare(package + "Cascader", Kind::Class, toolkit.hBox));
+  cascaderItem =
+      keep(HostClass::declare(package + "Cascader$Item", Kind::Class, core::execution::HostRecord::javaClass()));
 }
 
 }  // namespace vesk::ui::desktop::kit

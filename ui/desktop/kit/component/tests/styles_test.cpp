@@ -1,6 +1,6 @@
 // The kit's stylesheets as a themed root applies them to a kit button: the
 // colours its variables name, the disabled set at full opacity, and the
-// loading state's fade.
+// loading state's fade; a number input's invalid mark.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ui/desktop/kit/component/button.hpp"
+#include "ui/desktop/kit/component/input_number.hpp"
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/region_painter.hpp"
 #include "ui/toolkit/scene.hpp"
@@ -110,6 +111,31 @@ TEST_F(KitStyleTest, AnIconOnlyKitButtonShowsNoTextUnderTheKitsSheets) {
     button->setIconOnly(false);
     scene->applyCss();
     EXPECT_EQ(shown(), "刷新");
+  });
+}
+
+// A number input whose commit failed shows the danger border of the theme.
+TEST_F(KitStyleTest, AnInvalidNumberInputTakesTheDangerBorder) {
+  onUi([] {
+    auto root = ui::toolkit::StackPane::create();
+    root->getStyleClass().add("vesk-root");
+    auto input = InputNumber::create();
+    root->getChildren().add(input);
+    auto scene = ui::toolkit::Scene::create(root, 200, 100);
+    root->getStylesheets().add(":/dev/vesklanguage/ui/component/components.css");
+    root->setStyle(themeVariables() + "-vesk-danger-outlined-normal-border: #cc2233;");
+    root->pseudoClassStateChanged("themed", true);
+    const auto top = [&] {
+      scene->applyCss();
+      const auto colour = input->paintedStyle().borderColors[0];
+      return colour ? ui::toolkit::RegionPainter::toColor(*colour).name().toStdString() : "none";
+    };
+    EXPECT_NE(top(), "#cc2233");
+    input->getEditor()->setText("-");
+    input->commitEditor();
+    EXPECT_EQ(top(), "#cc2233");
+    input->getEditor()->setText("-1");
+    EXPECT_NE(top(), "#cc2233");
   });
 }
 
