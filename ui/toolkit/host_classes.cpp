@@ -153,6 +153,9 @@ HostClasses::HostClasses() {
   image = keep(classOf("javafx.scene.image.Image"));
   writableImage = keep(classOf("javafx.scene.image.WritableImage", image));
   imageView = keep(classOf("javafx.scene.image.ImageView", node));
+  toggleButton = keep(classOf("javafx.scene.control.ToggleButton", buttonBase));
+  radioButton = keep(classOf("javafx.scene.control.RadioButton", toggleButton));
+  toggleGroup = keep(classOf("javafx.scene.control.ToggleGroup"));
 
   scene = keep(classOf("javafx.scene.Scene", nullptr, {eventTarget}));
   window = keep(classOf("javafx.stage.Window", nullptr, {eventTarget}));

@@ -87,6 +87,7 @@ class HostClasses {
   Ptr shape, circle, paint, imagePattern;
   Ptr progressBar, rectangle, text, canvas;
   Ptr image, writableImage, imageView;
+  Ptr toggleButton, radioButton, toggleGroup;
 
   // Scenes, windows and dialogs.
   Ptr scene, window, stage, dialog, alert, alertType, buttonType;
