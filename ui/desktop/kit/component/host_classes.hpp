@@ -63,6 +63,11 @@ class KitHostClasses {
   Ptr pagination, steps, floatButton, floatButtonGroup, floatButtonHost, dropdown, dropdownHost, anchor, anchorItem,
       anchorHost, breadcrumb, breadcrumbItem, menu;
 
+  // The toggles, sliders, pickers and display controls: rating, segmented
+  // control, QR code, radio, sliders, switch, statistic and
+  // timeline.
+  Ptr rate, rateRatingProperty, segmented, qrCode, radio, slider, sliderRange, switchControl, statistic, timeline;
+
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;
 
