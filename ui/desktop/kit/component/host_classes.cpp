@@ -127,6 +127,7 @@ KitHostClasses::KitHostClasses() {
   rateRatingProperty =
       keep(HostClass::declare(package + "Rate$RatingProperty", Kind::Class, nullptr, {toolkit.observable}));
   segmented = keep(HostClass::declare(package + "Segmented", Kind::Class, toolkit.hBox));
+  qrCode = keep(HostClass::declare(package + "QRCode", Kind::Class, toolkit.imageView));
   radio = keep(HostClass::declare(package + "Radio", Kind::Class, toolkit.radioButton));
   slider = keep(HostClass::declare(package + "Slider", Kind::Class, toolkit.slider));
   sliderRange = keep(HostClass::declare(package + "Slider$Range", Kind::Class, toolkit.hBox));
