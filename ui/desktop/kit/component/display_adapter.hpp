@@ -38,7 +38,7 @@ class DisplayAdapter final : public core::execution::HostObject {
   static void segmentedItems(const std::shared_ptr<Segmented>& segmented,
                              const std::shared_ptr<core::execution::HostList>& items);
   static std::shared_ptr<ValueLink> segmentedValue(const std::shared_ptr<Segmented>& segmented);
-  static std::shared_ptr<Statistic> statistic(const std::string& title, std::int32_t value);
+  static std::shared_ptr<Statistic> statistic(const std::string* title, std::int32_t value);
   static void statisticValue(const std::shared_ptr<Statistic>& statistic, std::int32_t value);
   // Rebuilds the rows, one per time and node; lists of different lengths
   // fail "times and values differ".

@@ -55,9 +55,9 @@ std::wstring latin1CodePoints(const std::string& text) {
 
 const core::execution::HostClassPtr& QRCode::javaClass() { return KitHostClasses::get().qrCode; }
 
-std::shared_ptr<QRCode> QRCode::create(const std::string& text, int size) {
+std::shared_ptr<QRCode> QRCode::create(std::optional<std::string> text, int size) {
   std::shared_ptr<QRCode> made(new QRCode(), ui::toolkit::UiDeleter());
-  made->text_ = text;
+  made->text_ = std::move(text);
   made->setSize(size);
   made->getStyleClass().add("vesk-qrcode");
   return made;

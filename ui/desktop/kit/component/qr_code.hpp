@@ -29,7 +29,7 @@ class QRCode final : public ui::toolkit::ImageView {
 
   // A size below 1 (or above the largest) fails with "size"; so does an
   // encoding failure, as setText says.
-  static std::shared_ptr<QRCode> create(const std::string& text, int size);
+  static std::shared_ptr<QRCode> create(std::optional<std::string> text, int size);
 
   const std::optional<std::string>& getText() const noexcept { return text_; }
   // Stores the text and renders it. An empty text fails with "Found empty

@@ -141,9 +141,9 @@ std::shared_ptr<ValueLink> DisplayAdapter::segmentedValue(const std::shared_ptr<
       [](const HostValue& value) { return value; }));
 }
 
-std::shared_ptr<Statistic> DisplayAdapter::statistic(const std::string& title, std::int32_t value) {
+std::shared_ptr<Statistic> DisplayAdapter::statistic(const std::string* title, std::int32_t value) {
   Util::requireFxThread();
-  return Statistic::create(title, value);
+  return Statistic::create(title == nullptr ? std::string() : *title, value);
 }
 
 void DisplayAdapter::statisticValue(const std::shared_ptr<Statistic>& statistic, std::int32_t value) {

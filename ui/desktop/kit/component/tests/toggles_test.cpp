@@ -236,14 +236,15 @@ class LocaleProviderPane final : public ui::toolkit::Pane, public ConfigurationS
 
 TEST_F(TogglesTest, TheStatisticFormatsInTheLocaleAtItsPlaceUntilClosed) {
   onUi([] {
-    auto zero = DisplayAdapter::statistic("访问量", 0);
+    const std::string title = "访问量";
+    auto zero = DisplayAdapter::statistic(&title, 0);
     EXPECT_EQ(zero->valueLabel()->getText(), "0");
     EXPECT_EQ(zero->titleLabel()->getText(), "访问量");
 
     auto english = LocaleProviderPane::create("en", "US");
     auto chinese = LocaleProviderPane::create("zh", "CN");
     auto german = LocaleProviderPane::create("de", "DE");
-    auto statistic = DisplayAdapter::statistic("访问量", 1234567);
+    auto statistic = DisplayAdapter::statistic(&title, 1234567);
     english->getChildren().add(statistic);
     EXPECT_EQ(statistic->valueLabel()->getText(), "1,234,567");
     chinese->getChildren().add(statistic);
