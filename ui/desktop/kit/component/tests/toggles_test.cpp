@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFocusEvent>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -21,6 +24,8 @@
 #include "ui/desktop/kit/component/kit_environment.hpp"
 #include "ui/desktop/kit/component/sliders.hpp"
 #include "ui/desktop/kit/component/statistic.hpp"
+#include "ui/desktop/kit/component/typography.hpp"
+#include "ui/toolkit/clipboard.hpp"
 #include "ui/toolkit/label.hpp"
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/scene.hpp"
@@ -289,6 +294,71 @@ TEST_F(TogglesTest, TheTimelineRebuildsItsRowsAndMovesContentIntoThem) {
     EXPECT_THROW(DisplayAdapter::timeline(timeline, hostListOf({"09:00"}), hostListOf({})),
                  core::InvalidArgumentFailure);
     EXPECT_EQ(rows().size(), 2U);
+  });
+}
+
+// The editor losing (or taking) the keyboard focus, as Qt tells a widget.
+void sendFocus(ui::toolkit::Node& node, bool in) {
+  QFocusEvent event(in ? QEvent::FocusIn : QEvent::FocusOut, Qt::OtherFocusReason);
+  QCoreApplication::sendEvent(node.widget(), &event);
+}
+
+TEST_F(TogglesTest, TypographysMenuFollowsItsFlagsAndAnEditCommitsOnce) {
+  onUi([] {
+    auto label = Typography::create("原文");
+    EXPECT_EQ(label->getContextMenu(), nullptr) << "no flags, no menu";
+    label->setCopyable(true);
+    EXPECT_EQ(label->getContextMenu(), label->menu());
+    EXPECT_TRUE(label->copyItem()->isVisible());
+    EXPECT_FALSE(label->editItem()->isVisible());
+
+    int commits = 0;
+    label->setOnEditCommit([&](ui::toolkit::ActionEvent&) { ++commits; });
+    label->beginEdit();
+    EXPECT_FALSE(label->isEditing()) << "not editable";
+    label->setEditable(true);
+    EXPECT_TRUE(label->editItem()->isVisible());
+
+    // Enter commits once; the focus loss that follows commits nothing.
+    label->editItem()->fire();
+    ASSERT_TRUE(label->isEditing());
+    EXPECT_EQ(label->getGraphic(), label->editor());
+    EXPECT_EQ(label->getContentDisplay(), ui::toolkit::ContentDisplay::GRAPHIC_ONLY);
+    sendFocus(*label->editor(), true);
+    label->editor()->setText("新文");
+    ui::toolkit::testing::key(*label->editor()->widget(), Qt::Key_Return);
+    EXPECT_EQ(label->getText(), "新文");
+    EXPECT_EQ(commits, 1);
+    sendFocus(*label->editor(), false);
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(label->getGraphic(), nullptr);
+
+    // Escape keeps the old text; the focus loss after it commits nothing.
+    label->beginEdit();
+    sendFocus(*label->editor(), true);
+    label->editor()->setText("丢弃");
+    ui::toolkit::testing::key(*label->editor()->widget(), Qt::Key_Escape);
+    sendFocus(*label->editor(), false);
+    EXPECT_EQ(label->getText(), "新文");
+    EXPECT_EQ(commits, 1);
+    EXPECT_FALSE(label->isEditing());
+
+    // Focus going elsewhere commits.
+    label->beginEdit();
+    sendFocus(*label->editor(), true);
+    label->editor()->setText("别处");
+    sendFocus(*label->editor(), false);
+    EXPECT_EQ(label->getText(), "别处");
+    EXPECT_EQ(commits, 2);
+
+    // Copying an empty label puts the empty text on the clipboard.
+    ui::toolkit::Clipboard::putString("旧的");
+    label->setText("");
+    label->copyItem()->fire();
+    EXPECT_EQ(ui::toolkit::Clipboard::getString(), "");
+    label->setCopyable(false);
+    label->setEditable(false);
+    EXPECT_EQ(label->getContextMenu(), nullptr);
   });
 }
 
