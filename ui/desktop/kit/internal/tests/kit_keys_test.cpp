@@ -422,6 +422,9 @@ TEST(KitKeys, TheTogglesSlidersAndDisplayBlocksAreMadeAndLinkedThroughTheirOwnCl
       {"Switch", {"constructor <init>(Ljava/lang/String;)V", "instance_method close()V"}},
       {"Statistic", {"instance_method close()V"}},
       {"Timeline", {"constructor <init>()V"}},
+      {"Typography",
+       {"constructor <init>()V", "constructor <init>(Ljava/lang/String;)V", "instance_method setCopyable(Z)V",
+        "instance_method setEditable(Z)V", "instance_method setOnEditCommit(Ljavafx/event/EventHandler;)V"}},
   };
   for (const auto& [name, calls] : classes) EXPECT_EQ(callsOf(component + name), calls) << name;
 
