@@ -28,6 +28,7 @@
 #include "ui/toolkit/clipboard.hpp"
 #include "ui/toolkit/label.hpp"
 #include "ui/toolkit/pane.hpp"
+#include "ui/toolkit/region_painter.hpp"
 #include "ui/toolkit/scene.hpp"
 #include "ui/toolkit/testing/clocked_toolkit.hpp"
 #include "ui/toolkit/testing/control_events.hpp"
@@ -359,6 +360,47 @@ TEST_F(TogglesTest, TypographysMenuFollowsItsFlagsAndAnEditCommitsOnce) {
     label->setCopyable(false);
     label->setEditable(false);
     EXPECT_EQ(label->getContextMenu(), nullptr);
+  });
+}
+
+// A colour of the painted style as "#rrggbb", "none" without one.
+std::string paintedColour(const std::optional<std::int32_t>& colour) {
+  return colour ? ui::toolkit::RegionPainter::toColor(*colour).name().toStdString() : "none";
+}
+
+TEST_F(TogglesTest, TheThemedSheetsColourASelectedStarTrackAndSegment) {
+  onUi([] {
+    auto root = ui::toolkit::VBox::create();
+    root->getStyleClass().add("vesk-root");
+    auto rate = Rate::create(3);
+    auto control = Switch::create("通知");
+    auto segmented = Segmented::create({HostValue("A"), HostValue("B")});
+    root->getChildren().setAll({rate, control, segmented});
+    auto scene = ui::toolkit::Scene::create(root, 300, 200);
+    root->getStylesheets().add(":/dev/vesklanguage/ui/component/components.css");
+    root->setStyle(
+        "-vesk-muted: #777777; -vesk-divider: #dddddd; -vesk-text: #111111; -vesk-focus: #0055ff; "
+        "-vesk-warning-filled-normal-background: #ffaa00; -vesk-primary-filled-normal-background: #1166cc; "
+        "-vesk-primary-filled-normal-foreground: #fefefe; -vesk-primary-soft-selected-normal-background: #e0e8ff; "
+        "-vesk-primary-soft-selected-normal-foreground: #2244aa; -vesk-surface-raised: #ffffff;");
+    root->pseudoClassStateChanged("themed", true);
+    rate->setRating(1);
+    control->setSelected(true);
+    segmented->setValue(HostValue("B"));
+    scene->applyCss();
+
+    const struct {
+      const char* what;
+      std::string colour;
+      const char* expected;
+    } cases[] = {
+        {"a selected star's text", paintedColour(rate->stars()[0]->paintedStyle().textFill), "#ffaa00"},
+        {"an unselected star's text", paintedColour(rate->stars()[1]->paintedStyle().textFill), "#777777"},
+        {"a selected switch's track", paintedColour(control->track()->paintedStyle().backgroundColor), "#1166cc"},
+        {"the chosen segment", paintedColour(segmented->buttons()[1]->paintedStyle().backgroundColor), "#e0e8ff"},
+    };
+    for (const auto& each : cases) EXPECT_EQ(each.colour, each.expected) << each.what;
+    control->close();
   });
 }
 
