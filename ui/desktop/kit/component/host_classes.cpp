@@ -134,6 +134,10 @@ KitHostClasses::KitHostClasses() {
   switchControl = keep(HostClass::declare(package + "Switch", Kind::Class, toolkit.toggleButton, {autoCloseable}));
   statistic = keep(HostClass::declare(package + "Statistic", Kind::Class, toolkit.vBox, {autoCloseable}));
   timeline = keep(HostClass::declare(package + "Timeline", Kind::Class, toolkit.vBox));
+
+  // The number, date, cascading and colour inputs.
+  cascaderItem =
+      keep(HostClass::declare(package + "Cascader$Item", Kind::Class, core::execution::HostRecord::javaClass()));
 }
 
 }  // namespace vesk::ui::desktop::kit

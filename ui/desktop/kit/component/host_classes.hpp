@@ -68,6 +68,10 @@ class KitHostClasses {
   // timeline.
   Ptr rate, rateRatingProperty, segmented, qrCode, radio, slider, sliderRange, switchControl, statistic, timeline;
 
+  // The number, date, cascading and colour inputs: the cascader's option
+  // record, which the tree select shares.
+  Ptr cascaderItem;
+
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;
 
