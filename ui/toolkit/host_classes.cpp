@@ -152,6 +152,12 @@ HostClasses::HostClasses() {
   canvas = keep(classOf("javafx.scene.canvas.Canvas", node));
   spinner = keep(classOf("javafx.scene.control.Spinner", control));
   spinnerValueFactory = keep(classOf("javafx.scene.control.SpinnerValueFactory"));
+  image = keep(classOf("javafx.scene.image.Image"));
+  writableImage = keep(classOf("javafx.scene.image.WritableImage", image));
+  imageView = keep(classOf("javafx.scene.image.ImageView", node));
+  toggleButton = keep(classOf("javafx.scene.control.ToggleButton", buttonBase));
+  radioButton = keep(classOf("javafx.scene.control.RadioButton", toggleButton));
+  toggleGroup = keep(classOf("javafx.scene.control.ToggleGroup"));
 
   scene = keep(classOf("javafx.scene.Scene", nullptr, {eventTarget}));
   window = keep(classOf("javafx.stage.Window", nullptr, {eventTarget}));

@@ -88,6 +88,8 @@ class HostClasses {
   Ptr progressBar, rectangle, text, canvas;
   // The spinner of numbers and its value factory.
   Ptr spinner, spinnerValueFactory;
+  Ptr image, writableImage, imageView;
+  Ptr toggleButton, radioButton, toggleGroup;
 
   // Scenes, windows and dialogs.
   Ptr scene, window, stage, dialog, alert, alertType, buttonType;

@@ -359,6 +359,13 @@ Button::Button(std::string type, std::vector<std::string> styleClasses, const st
   setText(text);
 }
 
+Button::Button(std::string type, std::unique_ptr<QAbstractButton> widget, std::vector<std::string> styleClasses,
+               const std::string& text)
+    : ButtonBase(std::move(type), std::move(widget), std::move(styleClasses)) {
+  QObject::connect(button(), &QAbstractButton::clicked, receiver_.get(), [this] { fire(); });
+  setText(text);
+}
+
 void ButtonBase::fireAction() {
   if (!onAction_) return;
   // The handler may replace itself or drop the button: it runs from a copy.

@@ -214,6 +214,10 @@ class Button : public ButtonBase {
  protected:
   // A push button of another type selector and style classes (a link's).
   Button(std::string type, std::vector<std::string> styleClasses, const std::string& text);
+  // A button over a widget of its own (a radio button's), which draws its
+  // text itself: the subclass shows the text and answers its box.
+  Button(std::string type, std::unique_ptr<QAbstractButton> widget, std::vector<std::string> styleClasses,
+         const std::string& text);
   void showText(const QString& text) override;
   QRect textBox() const override;
 

@@ -78,6 +78,11 @@ void MenuItem::setDisable(bool disable) {
   if (action_) action_->setEnabled(!disable);
 }
 
+void MenuItem::setVisible(bool visible) {
+  visible_ = visible;
+  if (action_) action_->setVisible(visible);
+}
+
 void MenuItem::fire() {
   if (disable_ || !onAction_) return;
   // The handler may replace itself or let go of the item: it runs from a copy.
@@ -149,6 +154,11 @@ void Menu::show() {
     return;
   }
   menu_->popup(QCursor::pos());
+}
+
+void Menu::popup(const QPoint& global) {
+  requireUiThread();
+  if (menu_) menu_->popup(global);
 }
 
 void Menu::hide() {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include <QPoint>
 #include <QPointer>
 
 #include "ui/toolkit/events.hpp"
@@ -48,6 +49,9 @@ class MenuItem : public core::execution::HostObject, public UiOwned, public std:
   StringProperty& textProperty() noexcept { return text_; }
   bool isDisable() const noexcept { return disable_; }
   void setDisable(bool disable);
+  // An invisible item takes no place in its open menu (visible by default).
+  bool isVisible() const noexcept { return visible_; }
+  void setVisible(bool visible);
   // Null clears it.
   void setOnAction(EventHandler<ActionEvent> handler) { onAction_ = std::move(handler); }
   // Activates the item as choosing it would; nothing while it is disabled.
@@ -76,6 +80,7 @@ class MenuItem : public core::execution::HostObject, public UiOwned, public std:
   QPointer<QObject> receiver_;  // the context of the action's connections
   StringProperty text_;
   bool disable_ = false;
+  bool visible_ = true;
   EventHandler<ActionEvent> onAction_;
   std::weak_ptr<Menu> parentMenu_;
 };
@@ -95,6 +100,9 @@ class Menu final : public MenuItem {
   // Opens the menu: from its bar when it is in a shown one, else at the
   // pointer. Returns at once.
   void show();
+  // Opens the menu with its top left at `global` (screen coordinates), as
+  // a node's context menu opens. Returns at once.
+  void popup(const QPoint& global);
   void hide();
   bool isShowing() const;
 

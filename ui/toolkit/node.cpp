@@ -2,14 +2,17 @@
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/scene.hpp"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMenu>
 #include <QObject>
 
 #include <algorithm>
 #include <utility>
 
 #include "runtime/core/base/failure.hpp"
+#include "ui/toolkit/menu.hpp"
 #include "ui/toolkit/style_surface.hpp"
 #include "ui/toolkit/ui_thread.hpp"
 
@@ -52,6 +55,12 @@ class Node::EventStates final : public QObject {
         break;
       case QEvent::KeyPress:
       case QEvent::KeyRelease: return node_.keyArrived(*event);
+      case QEvent::ContextMenu:
+        if (node_.contextMenu_) {
+          node_.contextMenu_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+          return true;
+        }
+        break;
       // A widget inside changed its size hints: the widget's own layout, or
       // the widget of a child node.
       case QEvent::LayoutRequest:

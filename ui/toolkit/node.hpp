@@ -85,6 +85,7 @@ namespace vesk::ui::toolkit {
 // Fails unless the caller is on the toolkit's UI thread.
 void requireUiThread();
 
+class Menu;
 class Pane;
 class Scene;
 class ScrollPane;
@@ -172,6 +173,11 @@ class Node : public css::StyleNode,
   // The handler of clicks on the node or on anything in it that left the
   // mouse to its parents; null clears it.
   void setOnMouseClicked(EventHandler<MouseEvent> handler);
+
+  // The menu the context-menu gesture on the node (a right click, the menu
+  // key) opens at the pointer, without a nested event loop; null for none.
+  const std::shared_ptr<Menu>& getContextMenu() const noexcept { return contextMenu_; }
+  void setContextMenu(std::shared_ptr<Menu> menu) { contextMenu_ = std::move(menu); }
 
   // Whether Tab and Shift+Tab move the focus onto the node: controls that
   // take the keyboard start so, panes do not.
@@ -459,6 +465,7 @@ class Node : public css::StyleNode,
   BooleanProperty hover_;
   bool parentShows_ = false;
   InputHandlers input_;
+  std::shared_ptr<Menu> contextMenu_;
   StyleListener styleListener_;
   std::vector<std::shared_ptr<const css::Stylesheet>> noSheets_;
   LayoutState layout_;

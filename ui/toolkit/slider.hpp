@@ -18,7 +18,7 @@
 
 namespace vesk::ui::toolkit {
 
-class Slider final : public Control {
+class Slider : public Control {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().slider; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }

@@ -79,6 +79,10 @@ void TextField::showText(const QString& text) {
   if (line()->text() != text) line()->setText(text);
 }
 void TextField::showPromptText(const QString& text) { line()->setPlaceholderText(text); }
+
+void TextField::selectAll() {
+  if (widget() != nullptr) line()->selectAll();
+}
 void TextField::showEditable(bool editable) { line()->setReadOnly(!editable); }
 
 namespace {

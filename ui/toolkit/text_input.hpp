@@ -90,6 +90,8 @@ class TextField : public TextInputControl {
   // Told once per Enter; null clears it.
   void setOnAction(EventHandler<ActionEvent> handler) { onAction_ = std::move(handler); }
   const EventHandler<ActionEvent>& getOnAction() const noexcept { return onAction_; }
+  // Selects the whole text, the caret at its end.
+  void selectAll();
 
  protected:
   TextField(std::string type, std::vector<std::string> styleClasses);

@@ -5,6 +5,7 @@
 // by the toolkit's own constructors.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "runtime/binding/callback_proxies.hpp"
@@ -52,6 +53,7 @@ struct RegionCalls {
 };
 
 struct LabeledCalls {
+  static std::optional<std::string> getText(toolkit::Labeled& self) { return self.getText(); }
   // A null text is the empty one.
   static void setText(toolkit::Labeled& self, const std::string* text);
   static void setWrapText(toolkit::Labeled& self, bool wrap);

@@ -99,6 +99,7 @@ TEST(DesktopNativeKeys, NodesScenesAndWindowsAreKeyedOnTheirDeclaringClasses) {
       {"javafx.scene.control.Button fire ()V", "instance_method"},
       {"javafx.scene.control.ButtonBase setOnAction (Ljavafx/event/EventHandler;)V", "instance_method"},
       {"javafx.scene.control.Label <init> ()V", "constructor"},
+      {"javafx.scene.control.Labeled getText ()Ljava/lang/String;", "instance_method"},
       {"javafx.scene.control.Labeled setText (Ljava/lang/String;)V", "instance_method"},
       {"javafx.scene.control.TextField <init> ()V", "constructor"},
       {"javafx.scene.control.TextField setOnAction (Ljavafx/event/EventHandler;)V", "instance_method"},

@@ -41,6 +41,17 @@ std::shared_ptr<Typography> TypographyCalls::create(const std::string* text) {
   return Typography::create(textOf(text));
 }
 
+void TypographyCalls::setOnEditCommit(Typography& self, const std::shared_ptr<binding::HostEventHandler>& handler) {
+  if (!handler) {
+    self.setOnEditCommit(nullptr);
+    return;
+  }
+  self.setOnEditCommit([handler](ui::toolkit::ActionEvent& event) {
+    handler->handle(
+        core::execution::HostValue(core::execution::HostObjectPtr(std::make_shared<ui::toolkit::ActionEvent>(event))));
+  });
+}
+
 std::shared_ptr<Tag> TagCalls::create() { return Tag::create(); }
 std::shared_ptr<Tag> TagCalls::create(const std::string* text) { return Tag::create(textOf(text)); }
 

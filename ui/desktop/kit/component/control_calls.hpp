@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "runtime/binding/callback_proxies.hpp"
 #include "runtime/core/execution/host_call_value.hpp"
 #include "ui/desktop/kit/component/button.hpp"
 #include "ui/desktop/kit/component/layout_controls.hpp"
@@ -53,6 +54,10 @@ struct SplitterCalls {
 struct TypographyCalls {
   static std::shared_ptr<Typography> create();
   static std::shared_ptr<Typography> create(const std::string* text);
+  static void setCopyable(Typography& self, bool copyable) { self.setCopyable(copyable); }
+  static void setEditable(Typography& self, bool editable) { self.setEditable(editable); }
+  // The guest handler gets an action event of its own; null clears it.
+  static void setOnEditCommit(Typography& self, const std::shared_ptr<binding::HostEventHandler>& handler);
 };
 
 struct TagCalls {

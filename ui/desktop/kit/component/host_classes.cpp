@@ -122,6 +122,19 @@ KitHostClasses::KitHostClasses() {
   affixHost =
       keep(HostClass::declare(package + "FeedbackAdapter$AffixHost", Kind::Class, toolkit.scrollPane, {autoCloseable}));
 
+  // The toggles, sliders, pickers and display controls.
+  rate = keep(HostClass::declare(package + "Rate", Kind::Class, toolkit.hBox));
+  rateRatingProperty =
+      keep(HostClass::declare(package + "Rate$RatingProperty", Kind::Class, nullptr, {toolkit.observable}));
+  segmented = keep(HostClass::declare(package + "Segmented", Kind::Class, toolkit.hBox));
+  qrCode = keep(HostClass::declare(package + "QRCode", Kind::Class, toolkit.imageView));
+  radio = keep(HostClass::declare(package + "Radio", Kind::Class, toolkit.radioButton));
+  slider = keep(HostClass::declare(package + "Slider", Kind::Class, toolkit.slider));
+  sliderRange = keep(HostClass::declare(package + "Slider$Range", Kind::Class, toolkit.hBox));
+  switchControl = keep(HostClass::declare(package + "Switch", Kind::Class, toolkit.toggleButton, {autoCloseable}));
+  statistic = keep(HostClass::declare(package + "Statistic", Kind::Class, toolkit.vBox, {autoCloseable}));
+  timeline = keep(HostClass::declare(package + "Timeline", Kind::Class, toolkit.vBox));
+
   // The number, date, cascading and colour inputs.
   inputNumber = keep(HostClass::declare(package + "InputNumber", Kind::Class, toolkit.spinner));
   decimalValueFactory =

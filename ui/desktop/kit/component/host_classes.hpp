@@ -66,6 +66,14 @@ class KitHostClasses {
   // The number, date, cascading and colour inputs: the number input with its
   // value factory, the cascader with its option record.
   Ptr inputNumber, decimalValueFactory, cascader, cascaderItem;
+  // The toggles, sliders, pickers and display controls: rating, segmented
+  // control, QR code, radio, sliders, switch, statistic and
+  // timeline.
+  Ptr rate, rateRatingProperty, segmented, qrCode, radio, slider, sliderRange, switchControl, statistic, timeline;
+
+  // The number, date, cascading and colour inputs: the cascader's option
+  // record, which the tree select shares.
+  Ptr cascaderItem;
 
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;

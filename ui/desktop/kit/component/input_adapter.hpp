@@ -12,9 +12,11 @@
 #include "ui/desktop/kit/component/auto_complete.hpp"
 #include "ui/desktop/kit/component/cascader.hpp"
 #include "ui/desktop/kit/component/checkbox.hpp"
+#include "ui/desktop/kit/component/choices.hpp"
 #include "ui/desktop/kit/component/input.hpp"
 #include "ui/desktop/kit/component/input_number.hpp"
 #include "ui/desktop/kit/component/links.hpp"
+#include "ui/desktop/kit/component/sliders.hpp"
 
 namespace vesk::ui::desktop::kit {
 
@@ -39,6 +41,21 @@ class InputAdapter {
                               const std::shared_ptr<core::execution::HostList>& items);
   // The link of the cascader's path; a written path goes to selectPath.
   static std::shared_ptr<SelectionLink> cascaderPath(const std::shared_ptr<Cascader>& cascader);
+  // ---- The toggles and sliders (toggle_adapters.cpp). A null control fails
+  // with a message-less NullPointerFailure.
+  // The rating as an Integer; a write goes through the rating's range check.
+  static std::shared_ptr<SelectionLink> rateValue(const std::shared_ptr<Rate>& rate);
+  static std::shared_ptr<ValueLink> radioValue(const std::shared_ptr<Radio>& radio);
+  static std::shared_ptr<ValueLink> switchValue(const std::shared_ptr<Switch>& control);
+  // The slider's value as a Double.
+  static std::shared_ptr<SelectionLink> sliderValue(const std::shared_ptr<Slider>& slider);
+  // [start, end] as a list of Doubles, told when either moves; a written
+  // list of another size fails "Range needs two values", else setRange.
+  static std::shared_ptr<SelectionLink> sliderRangeValue(const std::shared_ptr<SliderRange>& range);
+  // New bounds for both sliders, which must hold the selection: a start
+  // below `minimum` or an end above `maximum` fails "Selected range outside
+  // bounds" and changes nothing.
+  static void sliderRangeBounds(const std::shared_ptr<SliderRange>& range, double minimum, double maximum);
 };
 
 }  // namespace vesk::ui::desktop::kit

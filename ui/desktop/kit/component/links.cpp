@@ -112,4 +112,11 @@ std::shared_ptr<ValueLink> ValueLink::checked(const std::shared_ptr<ui::toolkit:
       box, std::move(property), [](bool selected) { return selected; }, flagOf));
 }
 
+std::shared_ptr<ValueLink> ValueLink::toggled(const std::shared_ptr<ui::toolkit::ToggleButton>& button) {
+  Util::requireFxThread();
+  if (!button) throw core::NullPointerFailure();
+  return std::make_shared<ValueLink>(SelectionLink::over(
+      button, button->selectedHandle(), [](bool selected) { return selected; }, flagOf));
+}
+
 }  // namespace vesk::ui::desktop::kit

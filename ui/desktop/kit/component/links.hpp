@@ -26,6 +26,7 @@
 #include "ui/toolkit/node.hpp"
 #include "ui/toolkit/observable.hpp"
 #include "ui/toolkit/text_input.hpp"
+#include "ui/toolkit/toggle_button.hpp"
 #include "ui/toolkit/ui_owned.hpp"
 
 namespace vesk::ui::desktop::kit {
@@ -103,6 +104,8 @@ class ValueLink final : public interpreter::HostResource {
   static std::shared_ptr<ValueLink> text(const std::shared_ptr<ui::toolkit::TextInputControl>& control);
   // The link of a check box's selection (a null written is false).
   static std::shared_ptr<ValueLink> checked(const std::shared_ptr<ui::toolkit::CheckBox>& box);
+  // The link of a toggle button's selection (a null written is false).
+  static std::shared_ptr<ValueLink> toggled(const std::shared_ptr<ui::toolkit::ToggleButton>& button);
 
   void update(const HostValue& value, std::shared_ptr<binding::HostConsumer> callback) {
     link_->update(value, std::move(callback));

@@ -162,10 +162,12 @@ TEST(KitKeys, TheControlsAreMadeAndFedThroughTheirOwnClasses) {
                              "instance_method setIconLiteral(Ljava/lang/String;)V", "instance_method setIconOnly(Z)V",
                              "instance_method setIconSize(I)V", "instance_method setLoading(Z)V",
                              "instance_method setSelected(Z)V"}));
-  EXPECT_EQ(
-      callsOf("dev.vesklanguage.ui.component.DisplayAdapter"),
-      (std::set<std::string>{"static_method avatarSource(Ldev/vesklanguage/ui/component/Avatar;Ljava/lang/String;)V",
-                             "static_method tagOnClose(Ldev/vesklanguage/ui/component/Tag;Ljava/lang/Runnable;)V"}));
+  // The display adapter's other rows belong to the display controls' cases.
+  const std::set<std::string> displayAdapter = callsOf("dev.vesklanguage.ui.component.DisplayAdapter");
+  for (const char* row : {"static_method avatarSource(Ldev/vesklanguage/ui/component/Avatar;Ljava/lang/String;)V",
+                          "static_method tagOnClose(Ldev/vesklanguage/ui/component/Tag;Ljava/lang/Runnable;)V"}) {
+    EXPECT_TRUE(displayAdapter.count(row)) << row;
+  }
   expectDeclared({
       "public class Button(token: __JarBindingToken) : ui.desktop.native.Button(token), AutoCloseable {",
       "public fun buttonNew(arg0: String?): Button {",
@@ -299,21 +301,23 @@ TEST(KitKeys, TheInputsAreMadeAndLinkedThroughTheirOwnClasses) {
                              "instance_method setSuggestions(Ljava/util/List;)V"}));
   EXPECT_EQ(callsOf("javafx.scene.control.ComboBoxBase"),
             std::set<std::string>{"instance_method setPromptText(Ljava/lang/String;)V"});
-  EXPECT_EQ(
-      callsOf("dev.vesklanguage.ui.component.InputAdapter"),
-      (std::set<std::string>{"static_method autoCompleteValue(Ldev/vesklanguage/ui/component/AutoComplete;)"
-                             "Ldev/vesklanguage/ui/component/ValueLink;",
-                             "static_method checkboxValue(Ldev/vesklanguage/ui/component/Checkbox;)"
-                             "Ldev/vesklanguage/ui/component/ValueLink;",
-                             "static_method inputSubmit(Ldev/vesklanguage/ui/component/Input;Ljava/lang/Runnable;)V",
-                             "static_method inputValue(Ldev/vesklanguage/ui/component/Input;)"
-                             "Ldev/vesklanguage/ui/component/ValueLink;",
-                             // The number, date, cascading and colour inputs.
-                             "static_method cascaderOptions(Ldev/vesklanguage/ui/component/Cascader;Ljava/util/List;)V",
-                             "static_method cascaderPath(Ldev/vesklanguage/ui/component/Cascader;)"
-                             "Ldev/vesklanguage/ui/component/SelectionLink;",
-                             "static_method numberValue(Ldev/vesklanguage/ui/component/InputNumber;)"
-                             "Ldev/vesklanguage/ui/component/SelectionLink;"}));
+  // The input adapter's other rows belong to the other inputs' cases.
+  const std::set<std::string> inputAdapter = callsOf("dev.vesklanguage.ui.component.InputAdapter");
+  for (const char* row : {"static_method autoCompleteValue(Ldev/vesklanguage/ui/component/AutoComplete;)"
+                          "Ldev/vesklanguage/ui/component/ValueLink;",
+                          "static_method checkboxValue(Ldev/vesklanguage/ui/component/Checkbox;)"
+                          "Ldev/vesklanguage/ui/component/ValueLink;",
+                          "static_method inputSubmit(Ldev/vesklanguage/ui/component/Input;Ljava/lang/Runnable;)V",
+                          "static_method inputValue(Ldev/vesklanguage/ui/component/Input;)"
+                          "Ldev/vesklanguage/ui/component/ValueLink;",
+                          // The number, date, cascading and colour inputs.
+                          "static_method cascaderOptions(Ldev/vesklanguage/ui/component/Cascader;Ljava/util/List;)V",
+                          "static_method cascaderPath(Ldev/vesklanguage/ui/component/Cascader;)"
+                          "Ldev/vesklanguage/ui/component/SelectionLink;",
+                          "static_method numberValue(Ldev/vesklanguage/ui/component/InputNumber;)"
+                          "Ldev/vesklanguage/ui/component/SelectionLink;"}) {
+    EXPECT_TRUE(inputAdapter.count(row)) << row;
+  }
   expectDeclared({
       "public fun inputNew(): Input {",
       "public fun inputPassword(): PasswordField? {",
@@ -1104,6 +1108,69 @@ TEST(KitKeys, TheKitsLinkedCallsAndShellsAreTheFamiliesTheTotalsList) {
   }
   std::cout << "kit families: " << linked.size() << " linked calls, " << declaredShells.size() << " shell rows, "
             << missing << " listed rows missing\n";
+}
+
+// The toggles, sliders and display blocks: made by their constructors or the
+// display adapter, linked by the adapters, and the toolkit's controls below
+// them named only but for the slider's bounds.
+TEST(KitKeys, TheTogglesSlidersAndDisplayBlocksAreMadeAndLinkedThroughTheirOwnClasses) {
+  const std::string component = "dev.vesklanguage.ui.component.";
+  const std::map<std::string, std::set<std::string>> classes{
+      {"Rate", {"constructor <init>(I)V"}},
+      {"Segmented", {"constructor <init>(Ljava/util/List;)V"}},
+      {"QRCode",
+       {"constructor <init>(Ljava/lang/String;I)V", "instance_method setSize(I)V",
+        "instance_method setText(Ljava/lang/String;)V"}},
+      {"Radio", {"constructor <init>(Ljava/lang/String;)V"}},
+      {"Slider", {"constructor <init>(DDD)V"}},
+      {"Slider$Range", {"constructor <init>(DDDD)V"}},
+      {"Switch", {"constructor <init>(Ljava/lang/String;)V", "instance_method close()V"}},
+      {"Statistic", {"instance_method close()V"}},
+      {"Timeline", {"constructor <init>()V"}},
+      {"Typography",
+       {"constructor <init>()V", "constructor <init>(Ljava/lang/String;)V", "instance_method setCopyable(Z)V",
+        "instance_method setEditable(Z)V", "instance_method setOnEditCommit(Ljavafx/event/EventHandler;)V"}},
+  };
+  for (const auto& [name, calls] : classes) EXPECT_EQ(callsOf(component + name), calls) << name;
+
+  const std::set<std::string> inputAdapter = callsOf(component + "InputAdapter");
+  for (const char* row : {
+           "static_method radioValue(Ldev/vesklanguage/ui/component/Radio;)Ldev/vesklanguage/ui/component/ValueLink;",
+           "static_method rateValue(Ldev/vesklanguage/ui/component/Rate;)Ldev/vesklanguage/ui/component/SelectionLink;",
+           "static_method sliderRangeBounds(Ldev/vesklanguage/ui/component/Slider$Range;DD)V",
+           "static_method sliderRangeValue(Ldev/vesklanguage/ui/component/Slider$Range;)"
+           "Ldev/vesklanguage/ui/component/SelectionLink;",
+           "static_method sliderValue(Ldev/vesklanguage/ui/component/Slider;)"
+           "Ldev/vesklanguage/ui/component/SelectionLink;",
+           "static_method switchValue(Ldev/vesklanguage/ui/component/Switch;)Ldev/vesklanguage/ui/component/ValueLink;",
+       }) {
+    EXPECT_TRUE(inputAdapter.count(row)) << row;
+  }
+  const std::set<std::string> displayAdapter = callsOf(component + "DisplayAdapter");
+  for (const char* row : {
+           "static_method segmentedItems(Ldev/vesklanguage/ui/component/Segmented;Ljava/util/List;)V",
+           "static_method segmentedValue(Ldev/vesklanguage/ui/component/Segmented;)"
+           "Ldev/vesklanguage/ui/component/ValueLink;",
+           "static_method statistic(Ljava/lang/String;I)Ldev/vesklanguage/ui/component/Statistic;",
+           "static_method statisticValue(Ldev/vesklanguage/ui/component/Statistic;I)V",
+           "static_method timeline(Ldev/vesklanguage/ui/component/Timeline;Ljava/util/List;Ljava/util/List;)V",
+       }) {
+    EXPECT_TRUE(displayAdapter.count(row)) << row;
+  }
+  EXPECT_EQ(callsOf("javafx.scene.control.Slider"),
+            (std::set<std::string>{"instance_method setMax(D)V", "instance_method setMin(D)V"}));
+  for (const char* named :
+       {"javafx.scene.control.ToggleButton", "javafx.scene.control.RadioButton", "javafx.scene.image.ImageView"}) {
+    EXPECT_TRUE(callsOf(named).empty()) << named;
+  }
+  expectDeclared({
+      "public fun rateNew(arg0: Integer): Rate {",
+      "public fun qrCodeNew(arg0: String?, arg1: Integer): QRCode {",
+      "public fun sliderRangeNew(arg0: Double, arg1: Double, arg2: Double, arg3: Double): SliderRange {",
+      "public fun switchNew(arg0: String?): Switch {",
+      "public fun displayAdapterStatistic(arg0: String?, arg1: Integer): Statistic? {",
+      "public fun inputAdapterRateValue(arg0: Rate?): SelectionLink<Integer>? {",
+  });
 }
 
 }  // namespace
