@@ -7,7 +7,10 @@
 #include <string>
 
 #include "runtime/binding/callback_proxies.hpp"
+#include "runtime/core/execution/host_collections.hpp"
 #include "ui/desktop/kit/component/avatar.hpp"
+#include "ui/desktop/kit/component/links.hpp"
+#include "ui/desktop/kit/component/small_display.hpp"
 #include "ui/desktop/kit/component/tag.hpp"
 
 namespace vesk::ui::desktop::kit {
@@ -27,6 +30,28 @@ class DisplayAdapter final : public core::execution::HostObject {
   static void avatarSource(const std::shared_ptr<Avatar>& avatar, const std::string* source, Picture::Post post);
   // The action the tag's close click runs after its event; null removes it.
   static void tagOnClose(const std::shared_ptr<Tag>& tag, std::shared_ptr<binding::HostRunnable> action);
+
+  // The small display controls (display_adapter_small.cpp). The factories
+  // make each control over an empty stack as its content, which arrange
+  // replaces.
+  static std::shared_ptr<Badge> badge();
+  static void badgeContent(const std::shared_ptr<Badge>& badge, const std::shared_ptr<ui::toolkit::Node>& content);
+  static std::shared_ptr<Card> card(const std::string* title);
+  // The body and the footer (null removes it).
+  static void cardSlots(const std::shared_ptr<Card>& card, const std::shared_ptr<ui::toolkit::Node>& content,
+                        const std::shared_ptr<ui::toolkit::Node>& footer);
+  // The body alone.
+  static void cardContent(const std::shared_ptr<Card>& card, const std::shared_ptr<ui::toolkit::Node>& content);
+  static std::shared_ptr<Collapse> collapse(const std::string* title);
+  static void collapseContent(const std::shared_ptr<Collapse>& collapse,
+                              const std::shared_ptr<ui::toolkit::Node>& content);
+  // The link of the expanded state (a null written collapses it).
+  static std::shared_ptr<ValueLink> collapseExpanded(const std::shared_ptr<Collapse>& collapse);
+  // Rebuilds the rows from paired labels and nodes; lists of different
+  // sizes fail "labels and values differ" before anything is removed.
+  static void descriptions(const std::shared_ptr<Descriptions>& control,
+                           const std::shared_ptr<core::execution::HostList>& labels,
+                           const std::shared_ptr<core::execution::HostList>& nodes);
 };
 
 }  // namespace vesk::ui::desktop::kit

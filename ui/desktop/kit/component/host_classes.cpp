@@ -121,6 +121,13 @@ KitHostClasses::KitHostClasses() {
   affix = keep(HostClass::declare(package + "Affix", Kind::Class, toolkit.stackPane, {autoCloseable}));
   affixHost =
       keep(HostClass::declare(package + "FeedbackAdapter$AffixHost", Kind::Class, toolkit.scrollPane, {autoCloseable}));
+
+  // The small display controls.
+  badge = keep(HostClass::declare(package + "Badge", Kind::Class, toolkit.stackPane));
+  card = keep(HostClass::declare(package + "Card", Kind::Class, toolkit.borderPane));
+  collapse = keep(HostClass::declare(package + "Collapse", Kind::Class, toolkit.titledPane, {autoCloseable}));
+  descriptions = keep(HostClass::declare(package + "Descriptions", Kind::Class, toolkit.gridPane));
+  empty = keep(HostClass::declare(package + "Empty", Kind::Class, toolkit.stackPane));
 }
 
 }  // namespace vesk::ui::desktop::kit
