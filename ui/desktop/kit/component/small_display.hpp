@@ -165,6 +165,9 @@ struct CollapseCalls {
   static void close(Collapse& self) { self.close(); }
   static bool isExpanded(Collapse& self) { return self.isExpanded(); }
   static void setExpanded(Collapse& self, bool expanded) { self.setExpanded(expanded); }
+  static void setText(Collapse& self, const std::string* text) {
+    self.setText(text == nullptr ? std::string() : *text);
+  }
 };
 
 struct DescriptionsCalls {

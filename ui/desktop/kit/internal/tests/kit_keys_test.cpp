@@ -157,10 +157,12 @@ TEST(KitKeys, TheControlsAreMadeAndFedThroughTheirOwnClasses) {
                              "instance_method setIconLiteral(Ljava/lang/String;)V", "instance_method setIconOnly(Z)V",
                              "instance_method setIconSize(I)V", "instance_method setLoading(Z)V",
                              "instance_method setSelected(Z)V"}));
-  EXPECT_EQ(
-      callsOf("dev.vesklanguage.ui.component.DisplayAdapter"),
-      (std::set<std::string>{"static_method avatarSource(Ldev/vesklanguage/ui/component/Avatar;Ljava/lang/String;)V",
-                             "static_method tagOnClose(Ldev/vesklanguage/ui/component/Tag;Ljava/lang/Runnable;)V"}));
+  // The display adapter's other rows belong to the display controls' cases.
+  const std::set<std::string> displayAdapter = callsOf("dev.vesklanguage.ui.component.DisplayAdapter");
+  for (const char* row : {"static_method avatarSource(Ldev/vesklanguage/ui/component/Avatar;Ljava/lang/String;)V",
+                          "static_method tagOnClose(Ldev/vesklanguage/ui/component/Tag;Ljava/lang/Runnable;)V"}) {
+    EXPECT_TRUE(displayAdapter.count(row)) << row;
+  }
   expectDeclared({
       "public class Button(token: __JarBindingToken) : ui.desktop.native.Button(token), AutoCloseable {",
       "public fun buttonNew(arg0: String?): Button {",
@@ -398,6 +400,62 @@ TEST(KitKeys, TheNavigationAdapterMakesFillsAndLinksTheNavigationControls) {
       "public fun stepsNew(arg0: JavaStringArray?): Steps {",
       "public fun navigationLayoutAdapterCreateSteps(): Steps? {",
       "public fun navigationLayoutAdapterSteps(arg0: Steps?, arg1: JavaList<String>?): Void {",
+  });
+}
+
+TEST(KitKeys, TheSmallDisplayControlsAreMadeByTheDisplayAdapterAndFedThroughTheirOwnClasses) {
+  const std::set<std::string> displayAdapter = callsOf("dev.vesklanguage.ui.component.DisplayAdapter");
+  for (const char* row : {
+           "static_method badge()Ldev/vesklanguage/ui/component/Badge;",
+           "static_method badgeContent(Ldev/vesklanguage/ui/component/Badge;Ljavafx/scene/Node;)V",
+           "static_method card(Ljava/lang/String;)Ldev/vesklanguage/ui/component/Card;",
+           "static_method cardContent(Ldev/vesklanguage/ui/component/Card;Ljavafx/scene/Node;)V",
+           "static_method cardSlots(Ldev/vesklanguage/ui/component/Card;Ljavafx/scene/Node;Ljavafx/scene/Node;)V",
+           "static_method collapse(Ljava/lang/String;)Ldev/vesklanguage/ui/component/Collapse;",
+           "static_method collapseContent(Ldev/vesklanguage/ui/component/Collapse;Ljavafx/scene/Node;)V",
+           "static_method collapseExpanded(Ldev/vesklanguage/ui/component/Collapse;)"
+           "Ldev/vesklanguage/ui/component/ValueLink;",
+           "static_method descriptions(Ldev/vesklanguage/ui/component/Descriptions;Ljava/util/List;Ljava/util/List;)V",
+       }) {
+    EXPECT_TRUE(displayAdapter.count(row)) << row;
+  }
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Badge"),
+            (std::set<std::string>{"constructor <init>(Ljavafx/scene/Node;)V", "instance_method getCount()I",
+                                   "instance_method setCount(I)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Card"),
+            (std::set<std::string>{"constructor <init>(Ljava/lang/String;Ljavafx/scene/Node;)V",
+                                   "instance_method setBottom(Ljavafx/scene/Node;)V",
+                                   "instance_method setHeader(Ljavafx/scene/Node;)V",
+                                   "instance_method setTitle(Ljava/lang/String;)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Collapse"),
+            (std::set<std::string>{"constructor <init>(Ljava/lang/String;Ljavafx/scene/Node;)V",
+                                   "instance_method close()V", "instance_method isExpanded()Z",
+                                   "instance_method setExpanded(Z)V", "instance_method setText(Ljava/lang/String;)V"}));
+  EXPECT_EQ(
+      callsOf("dev.vesklanguage.ui.component.Descriptions"),
+      (std::set<std::string>{"constructor <init>()V", "instance_method add(Ljava/lang/String;Ljavafx/scene/Node;)V",
+                             "instance_method add(Ljavafx/scene/Node;II)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Empty"),
+            (std::set<std::string>{"constructor <init>(Ljava/lang/String;)V",
+                                   "instance_method setDescription(Ljava/lang/String;)V"}));
+  // The panes they derive from are named only.
+  for (const char* pane :
+       {"javafx.scene.layout.BorderPane", "javafx.scene.layout.GridPane", "javafx.scene.control.TitledPane"}) {
+    EXPECT_TRUE(callsOf(pane).empty()) << pane;
+  }
+  expectDeclared({
+      "public class Badge(token: __JarBindingToken) : StackPane(token) {",
+      "public fun badgeNew(arg0: Node?): Badge {",
+      "public class Card(token: __JarBindingToken) : BorderPane(token) {",
+      "public fun cardNew(arg0: String?, arg1: Node?): Card {",
+      "public class Collapse(token: __JarBindingToken) : TitledPane(token), AutoCloseable {",
+      "public fun collapseNew(arg0: String?, arg1: Node?): Collapse {",
+      "public fun descriptionsNew(): Descriptions {",
+      "public fun emptyNew(arg0: String?): Empty {",
+      "public fun displayAdapterBadge(): Badge? {",
+      "public fun displayAdapterCollapseExpanded(arg0: Collapse?): ValueLink<Boolean>? {",
+      "public fun displayAdapterDescriptions(arg0: Descriptions?, arg1: JavaList<String>?, arg2: JavaList<Node>?): "
+      "Void {",
   });
 }
 
