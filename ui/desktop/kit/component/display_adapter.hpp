@@ -9,6 +9,7 @@
 #include "runtime/binding/callback_proxies.hpp"
 #include "runtime/core/execution/host_collections.hpp"
 #include "ui/desktop/kit/component/avatar.hpp"
+#include "ui/desktop/kit/component/carousel.hpp"
 #include "ui/desktop/kit/component/links.hpp"
 #include "ui/desktop/kit/component/small_display.hpp"
 #include "ui/desktop/kit/component/tag.hpp"
@@ -52,6 +53,10 @@ class DisplayAdapter final : public core::execution::HostObject {
   static void descriptions(const std::shared_ptr<Descriptions>& control,
                            const std::shared_ptr<core::execution::HostList>& labels,
                            const std::shared_ptr<core::execution::HostList>& nodes);
+  // Replaces the carousel's slides by `nodes` unless they are the same
+  // nodes in the same order.
+  static void carouselSlides(const std::shared_ptr<Carousel>& carousel,
+                             const std::shared_ptr<core::execution::HostList>& nodes);
 };
 
 }  // namespace vesk::ui::desktop::kit

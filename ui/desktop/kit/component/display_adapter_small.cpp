@@ -1,6 +1,7 @@
-// The display adapter's share for the badge, card, collapse and
-// descriptions.
+// The display adapter's share for the badge, card, collapse,
+// descriptions and carousel.
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,16 @@ void DisplayAdapter::descriptions(const std::shared_ptr<Descriptions>& control,
   }
   control->clearRows();
   for (std::size_t i = 0; i < values.size(); ++i) control->add(texts[i], values[i]);
+}
+
+void DisplayAdapter::carouselSlides(const std::shared_ptr<Carousel>& carousel,
+                                    const std::shared_ptr<core::execution::HostList>& nodes) {
+  Util::requireFxThread();
+  if (!carousel || !nodes) throw core::NullPointerFailure();
+  std::vector<std::shared_ptr<toolkit::Node>> slides = Util::nodesOf(*nodes);
+  const auto& current = carousel->getSlides().items();
+  if (std::equal(current.begin(), current.end(), slides.begin(), slides.end())) return;
+  carousel->getSlides().setAll(std::move(slides));
 }
 
 }  // namespace vesk::ui::desktop::kit

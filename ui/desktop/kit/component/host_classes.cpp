@@ -122,12 +122,13 @@ KitHostClasses::KitHostClasses() {
   affixHost =
       keep(HostClass::declare(package + "FeedbackAdapter$AffixHost", Kind::Class, toolkit.scrollPane, {autoCloseable}));
 
-  // The small display controls.
+  // The display controls.
   badge = keep(HostClass::declare(package + "Badge", Kind::Class, toolkit.stackPane));
   card = keep(HostClass::declare(package + "Card", Kind::Class, toolkit.borderPane));
   collapse = keep(HostClass::declare(package + "Collapse", Kind::Class, toolkit.titledPane, {autoCloseable}));
   descriptions = keep(HostClass::declare(package + "Descriptions", Kind::Class, toolkit.gridPane));
   empty = keep(HostClass::declare(package + "Empty", Kind::Class, toolkit.stackPane));
+  carousel = keep(HostClass::declare(package + "Carousel", Kind::Class, toolkit.stackPane, {autoCloseable}));
 }
 
 }  // namespace vesk::ui::desktop::kit

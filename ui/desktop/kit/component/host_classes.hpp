@@ -63,8 +63,8 @@ class KitHostClasses {
   Ptr pagination, steps, floatButton, floatButtonGroup, floatButtonHost, dropdown, dropdownHost, anchor, anchorItem,
       anchorHost, breadcrumb, breadcrumbItem, menu;
 
-  // The small display controls.
-  Ptr badge, card, collapse, descriptions, empty;
+  // The display controls.
+  Ptr badge, card, collapse, descriptions, empty, carousel;
 
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;

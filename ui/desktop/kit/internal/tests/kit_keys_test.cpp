@@ -403,7 +403,7 @@ TEST(KitKeys, TheNavigationAdapterMakesFillsAndLinksTheNavigationControls) {
   });
 }
 
-TEST(KitKeys, TheSmallDisplayControlsAreMadeByTheDisplayAdapterAndFedThroughTheirOwnClasses) {
+TEST(KitKeys, TheDisplayControlsAreMadeByTheDisplayAdapterAndFedThroughTheirOwnClasses) {
   const std::set<std::string> displayAdapter = callsOf("dev.vesklanguage.ui.component.DisplayAdapter");
   for (const char* row : {
            "static_method badge()Ldev/vesklanguage/ui/component/Badge;",
@@ -416,6 +416,7 @@ TEST(KitKeys, TheSmallDisplayControlsAreMadeByTheDisplayAdapterAndFedThroughThei
            "static_method collapseExpanded(Ldev/vesklanguage/ui/component/Collapse;)"
            "Ldev/vesklanguage/ui/component/ValueLink;",
            "static_method descriptions(Ldev/vesklanguage/ui/component/Descriptions;Ljava/util/List;Ljava/util/List;)V",
+           "static_method carouselSlides(Ldev/vesklanguage/ui/component/Carousel;Ljava/util/List;)V",
        }) {
     EXPECT_TRUE(displayAdapter.count(row)) << row;
   }
@@ -438,6 +439,12 @@ TEST(KitKeys, TheSmallDisplayControlsAreMadeByTheDisplayAdapterAndFedThroughThei
   EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Empty"),
             (std::set<std::string>{"constructor <init>(Ljava/lang/String;)V",
                                    "instance_method setDescription(Ljava/lang/String;)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Carousel"),
+            (std::set<std::string>{"constructor <init>()V", "constructor <init>(Ljava/util/List;)V",
+                                   "instance_method close()V", "instance_method getIndex()I",
+                                   "instance_method getSlides()Ljavafx/collections/ObservableList;",
+                                   "instance_method next()V", "instance_method previous()V",
+                                   "instance_method setAutoPlay(Z)V", "instance_method setIndex(I)V"}));
   // The panes they derive from are named only.
   for (const char* pane :
        {"javafx.scene.layout.BorderPane", "javafx.scene.layout.GridPane", "javafx.scene.control.TitledPane"}) {
@@ -452,6 +459,8 @@ TEST(KitKeys, TheSmallDisplayControlsAreMadeByTheDisplayAdapterAndFedThroughThei
       "public fun collapseNew(arg0: String?, arg1: Node?): Collapse {",
       "public fun descriptionsNew(): Descriptions {",
       "public fun emptyNew(arg0: String?): Empty {",
+      "public class Carousel(token: __JarBindingToken) : StackPane(token), AutoCloseable {",
+      "public fun carouselNew(arg0: JavaList<Node>?): Carousel {",
       "public fun displayAdapterBadge(): Badge? {",
       "public fun displayAdapterCollapseExpanded(arg0: Collapse?): ValueLink<Boolean>? {",
       "public fun displayAdapterDescriptions(arg0: Descriptions?, arg1: JavaList<String>?, arg2: JavaList<Node>?): "
