@@ -155,6 +155,9 @@ HostClasses::HostClasses() {
   rectangle = keep(classOf("javafx.scene.shape.Rectangle", shape));
   text = keep(classOf("javafx.scene.text.Text", shape));
   canvas = keep(classOf("javafx.scene.canvas.Canvas", node));
+  image = keep(classOf("javafx.scene.image.Image"));
+  writableImage = keep(classOf("javafx.scene.image.WritableImage", image));
+  imageView = keep(classOf("javafx.scene.image.ImageView", node));
 
   scene = keep(classOf("javafx.scene.Scene", nullptr, {eventTarget}));
   window = keep(classOf("javafx.stage.Window", nullptr, {eventTarget}));

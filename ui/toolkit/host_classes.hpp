@@ -87,6 +87,7 @@ class HostClasses {
   Ptr comboBoxBase, comboBox, progressIndicator, separator, slider, splitPane, fontIcon;
   Ptr shape, circle, paint, imagePattern;
   Ptr progressBar, rectangle, text, canvas;
+  Ptr image, writableImage, imageView;
 
   // Scenes, windows and dialogs.
   Ptr scene, window, stage, dialog, alert, alertType, buttonType;
