@@ -129,6 +129,7 @@ KitHostClasses::KitHostClasses() {
   descriptions = keep(HostClass::declare(package + "Descriptions", Kind::Class, toolkit.gridPane));
   empty = keep(HostClass::declare(package + "Empty", Kind::Class, toolkit.stackPane));
   carousel = keep(HostClass::declare(package + "Carousel", Kind::Class, toolkit.stackPane, {autoCloseable}));
+  image = keep(HostClass::declare(package + "Image", Kind::Class, toolkit.stackPane));
 }
 
 }  // namespace vesk::ui::desktop::kit

@@ -64,7 +64,7 @@ class KitHostClasses {
       anchorHost, breadcrumb, breadcrumbItem, menu;
 
   // The display controls.
-  Ptr badge, card, collapse, descriptions, empty, carousel;
+  Ptr badge, card, collapse, descriptions, empty, carousel, image;
 
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;
