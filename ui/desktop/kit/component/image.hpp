@@ -55,6 +55,8 @@ class Image final : public ui::toolkit::StackPane {
   const std::shared_ptr<Picture>& picture() const noexcept { return picture_; }
   const std::shared_ptr<ui::toolkit::ImageView>& view() const noexcept { return view_; }
   const std::shared_ptr<ui::toolkit::Label>& unavailableLabel() const noexcept { return unavailable_; }
+  // The previews shown and not yet hidden.
+  const std::vector<std::shared_ptr<Modal>>& previews() const noexcept { return previews_; }
 
   std::optional<ui::toolkit::Orientation> getContentBias() const override {
     return ui::toolkit::Orientation::HORIZONTAL;

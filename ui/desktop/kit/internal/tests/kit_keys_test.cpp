@@ -445,7 +445,13 @@ TEST(KitKeys, TheDisplayControlsAreMadeByTheDisplayAdapterAndFedThroughTheirOwnC
                                    "instance_method getSlides()Ljavafx/collections/ObservableList;",
                                    "instance_method next()V", "instance_method previous()V",
                                    "instance_method setAutoPlay(Z)V", "instance_method setIndex(I)V"}));
-  // The panes they derive from are named only.
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Image"),
+            (std::set<std::string>{
+                "constructor <init>()V", "constructor <init>(Ljava/lang/String;)V",
+                "constructor <init>(Ljavafx/scene/image/Image;)V", "instance_method getSource()Ljava/lang/String;",
+                "instance_method setPreviewable(Z)V", "instance_method setSource(Ljava/lang/String;)V",
+                "instance_method showPreview()Ldev/vesklanguage/ui/component/Modal;"}));
+  // The panes they derive from, and the toolkit image, are named only.
   for (const char* pane :
        {"javafx.scene.layout.BorderPane", "javafx.scene.layout.GridPane", "javafx.scene.control.TitledPane"}) {
     EXPECT_TRUE(callsOf(pane).empty()) << pane;
@@ -461,6 +467,7 @@ TEST(KitKeys, TheDisplayControlsAreMadeByTheDisplayAdapterAndFedThroughTheirOwnC
       "public fun emptyNew(arg0: String?): Empty {",
       "public class Carousel(token: __JarBindingToken) : StackPane(token), AutoCloseable {",
       "public fun carouselNew(arg0: JavaList<Node>?): Carousel {",
+      "public fun imageNew(arg0: ui.desktop.kit.javafx.scene.image.Image?): Image {",
       "public fun displayAdapterBadge(): Badge? {",
       "public fun displayAdapterCollapseExpanded(arg0: Collapse?): ValueLink<Boolean>? {",
       "public fun displayAdapterDescriptions(arg0: Descriptions?, arg1: JavaList<String>?, arg2: JavaList<Node>?): "

@@ -5,6 +5,7 @@
 #include "ui/desktop/kit/component/util.hpp"
 #include "ui/toolkit/border_pane.hpp"
 #include "ui/toolkit/grid_pane.hpp"
+#include "ui/toolkit/image_view.hpp"
 #include "ui/toolkit/labeled.hpp"
 #include "ui/toolkit/text.hpp"
 #include "ui/toolkit/titled_pane.hpp"
@@ -28,6 +29,10 @@ void describeNode(const ui::toolkit::Node& node, const ui::toolkit::Node* parent
   out << node.typeSelector();
   if (const auto* labeled = dynamic_cast<const ui::toolkit::Labeled*>(&node)) out << " '" << labeled->getText() << "'";
   if (const auto* text = dynamic_cast<const ui::toolkit::Text*>(&node)) out << " '" << text->getText() << "'";
+  if (const auto* view = dynamic_cast<const ui::toolkit::ImageView*>(&node)) {
+    const QSizeF size = view->displayedSize();
+    out << " " << size.width() << "x" << size.height();
+  }
   if (!node.isVisible()) out << " hidden";
   if (const auto* grid = dynamic_cast<const ui::toolkit::GridPane*>(parent)) {
     if (const auto cell = grid->cellOf(node)) out << " @" << cell->first << "," << cell->second;

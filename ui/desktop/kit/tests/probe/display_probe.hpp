@@ -16,7 +16,8 @@ class DisplayProbe final : public core::execution::HostObject {
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
 
   // The node and its children, each as its type selector with its label or
-  // text in quotes, "hidden" when not visible, its grid cell as "@c,r", a
+  // text in quotes (an image view with its displayed size, "WxH"), "hidden"
+  // when not visible, its grid cell as "@c,r", a
   // border pane's slots as "top=", "center=", "bottom=", and a titled pane's
   // state as "expanded" or "collapsed" and its content share; children in
   // braces. Fails for a null node.
