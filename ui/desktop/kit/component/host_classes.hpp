@@ -65,6 +65,9 @@ class KitHostClasses {
 
   // The display controls.
   Ptr badge, card, collapse, descriptions, empty, carousel, image;
+  // The number, date, cascading and colour inputs: the cascader's option
+  // record, which the tree select shares.
+  Ptr cascaderItem;
 
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;
