@@ -9,6 +9,7 @@
 #include "runtime/binding/callback_proxies.hpp"
 #include "runtime/core/execution/host_collections.hpp"
 #include "ui/desktop/kit/component/avatar.hpp"
+#include "ui/desktop/kit/component/calendar.hpp"
 #include "ui/desktop/kit/component/carousel.hpp"
 #include "ui/desktop/kit/component/links.hpp"
 #include "ui/desktop/kit/component/small_display.hpp"
@@ -55,6 +56,9 @@ class DisplayAdapter final : public core::execution::HostObject {
                            const std::shared_ptr<core::execution::HostList>& nodes);
   // Replaces the carousel's slides by `nodes` unless they are the same
   // nodes in the same order.
+  // The links of the calendar's selected date and displayed month.
+  static std::shared_ptr<ValueLink> calendarValue(const std::shared_ptr<Calendar>& calendar);
+  static std::shared_ptr<ValueLink> calendarMonth(const std::shared_ptr<Calendar>& calendar);
   static void carouselSlides(const std::shared_ptr<Carousel>& carousel,
                              const std::shared_ptr<core::execution::HostList>& nodes);
 };

@@ -1,5 +1,5 @@
 // The display adapter's share for the badge, card, collapse,
-// descriptions and carousel.
+// descriptions, calendar and carousel.
 
 #include <algorithm>
 #include <string>
@@ -102,6 +102,18 @@ void DisplayAdapter::carouselSlides(const std::shared_ptr<Carousel>& carousel,
   const auto& current = carousel->getSlides().items();
   if (std::equal(current.begin(), current.end(), slides.begin(), slides.end())) return;
   carousel->getSlides().setAll(std::move(slides));
+}
+
+std::shared_ptr<ValueLink> DisplayAdapter::calendarValue(const std::shared_ptr<Calendar>& calendar) {
+  Util::requireFxThread();
+  if (!calendar) throw core::NullPointerFailure();
+  return calendar->valueLink();
+}
+
+std::shared_ptr<ValueLink> DisplayAdapter::calendarMonth(const std::shared_ptr<Calendar>& calendar) {
+  Util::requireFxThread();
+  if (!calendar) throw core::NullPointerFailure();
+  return calendar->monthLink();
 }
 
 }  // namespace vesk::ui::desktop::kit

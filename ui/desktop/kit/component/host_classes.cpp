@@ -130,6 +130,7 @@ KitHostClasses::KitHostClasses() {
   empty = keep(HostClass::declare(package + "Empty", Kind::Class, toolkit.stackPane));
   carousel = keep(HostClass::declare(package + "Carousel", Kind::Class, toolkit.stackPane, {autoCloseable}));
   image = keep(HostClass::declare(package + "Image", Kind::Class, toolkit.stackPane));
+  calendar = keep(HostClass::declare(package + "Calendar", Kind::Class, toolkit.borderPane, {autoCloseable}));
   // The number, date, cascading and colour inputs.
   cascaderItem =
       keep(HostClass::declare(package + "Cascader$Item", Kind::Class, core::execution::HostRecord::javaClass()));

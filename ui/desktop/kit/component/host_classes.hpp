@@ -64,7 +64,7 @@ class KitHostClasses {
       anchorHost, breadcrumb, breadcrumbItem, menu;
 
   // The display controls.
-  Ptr badge, card, collapse, descriptions, empty, carousel, image;
+  Ptr badge, card, collapse, descriptions, empty, carousel, image, calendar;
   // The number, date, cascading and colour inputs: the cascader's option
   // record, which the tree select shares.
   Ptr cascaderItem;
