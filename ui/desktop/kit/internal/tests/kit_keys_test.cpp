@@ -422,6 +422,10 @@ TEST(KitKeys, TheDisplayControlsAreMadeByTheDisplayAdapterAndFedThroughTheirOwnC
            "Ldev/vesklanguage/ui/component/ValueLink;",
            "static_method descriptions(Ldev/vesklanguage/ui/component/Descriptions;Ljava/util/List;Ljava/util/List;)V",
            "static_method carouselSlides(Ldev/vesklanguage/ui/component/Carousel;Ljava/util/List;)V",
+           "static_method calendarMonth(Ldev/vesklanguage/ui/component/Calendar;)"
+           "Ldev/vesklanguage/ui/component/ValueLink;",
+           "static_method calendarValue(Ldev/vesklanguage/ui/component/Calendar;)"
+           "Ldev/vesklanguage/ui/component/ValueLink;",
        }) {
     EXPECT_TRUE(displayAdapter.count(row)) << row;
   }
@@ -456,6 +460,14 @@ TEST(KitKeys, TheDisplayControlsAreMadeByTheDisplayAdapterAndFedThroughTheirOwnC
                 "constructor <init>(Ljavafx/scene/image/Image;)V", "instance_method getSource()Ljava/lang/String;",
                 "instance_method setPreviewable(Z)V", "instance_method setSource(Ljava/lang/String;)V",
                 "instance_method showPreview()Ldev/vesklanguage/ui/component/Modal;"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Calendar"),
+            (std::set<std::string>{"constructor <init>()V", "instance_method close()V",
+                                   "instance_method getDisplayedMonth()Ljava/time/YearMonth;",
+                                   "instance_method getValue()Ljava/time/LocalDate;", "instance_method nextMonth()V",
+                                   "instance_method previousMonth()V",
+                                   "instance_method setDayContentFactory(Ljava/util/function/Function;)V",
+                                   "instance_method setDisplayedMonth(Ljava/time/YearMonth;)V",
+                                   "instance_method setValue(Ljava/time/LocalDate;)V"}));
   // The panes they derive from, and the toolkit image, are named only.
   for (const char* pane : {"javafx.scene.layout.BorderPane", "javafx.scene.layout.GridPane",
                            "javafx.scene.control.TitledPane", "javafx.scene.image.Image"}) {
@@ -473,6 +485,8 @@ TEST(KitKeys, TheDisplayControlsAreMadeByTheDisplayAdapterAndFedThroughTheirOwnC
       "public class Carousel(token: __JarBindingToken) : StackPane(token), AutoCloseable {",
       "public fun carouselNew(arg0: JavaList<Node>?): Carousel {",
       "public fun imageNew(arg0: ui.desktop.kit.javafx.scene.image.Image?): Image {",
+      "public fun calendarNew(): Calendar {",
+      "public fun displayAdapterCalendarMonth(arg0: Calendar?): ValueLink<YearMonth>? {",
       "public fun displayAdapterBadge(): Badge? {",
       "public fun displayAdapterCollapseExpanded(arg0: Collapse?): ValueLink<Boolean>? {",
       "public fun displayAdapterDescriptions(arg0: Descriptions?, arg1: JavaList<String>?, arg2: JavaList<Node>?): "
