@@ -107,7 +107,12 @@ HostClasses::HostClasses() {
   stackPane = keep(classOf("javafx.scene.layout.StackPane", pane));
   hBox = keep(classOf("javafx.scene.layout.HBox", pane));
   vBox = keep(classOf("javafx.scene.layout.VBox", pane));
+  borderPane = keep(classOf("javafx.scene.layout.BorderPane", pane));
+  gridPane = keep(classOf("javafx.scene.layout.GridPane", pane));
+  columnConstraints = keep(classOf("javafx.scene.layout.ColumnConstraints"));
   control = keep(classOf("javafx.scene.control.Control", region, {skinnable}));
+  // A control of its own here (its title is a part, not its label).
+  titledPane = keep(classOf("javafx.scene.control.TitledPane", control));
   labeled = keep(classOf("javafx.scene.control.Labeled", control));
   buttonBase = keep(classOf("javafx.scene.control.ButtonBase", labeled));
   button = keep(classOf("javafx.scene.control.Button", buttonBase));

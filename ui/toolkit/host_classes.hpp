@@ -79,6 +79,7 @@ class HostClasses {
 
   // The scene graph.
   Ptr node, parent, region, pane, stackPane, hBox, vBox;
+  Ptr borderPane, gridPane, columnConstraints, titledPane;
   Ptr control, labeled, buttonBase, button, hyperlink, checkBox, label, contentDisplay, textAlignment, tooltip;
   Ptr menuItem, menu, menuBar;
   Ptr textInputControl, textField, passwordField, textArea;

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -61,8 +62,15 @@ class ImageView::Widget final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     if (view_ == nullptr || view_->image_ == nullptr) return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QPointF(0, 0), view_->image_->picture());
+    const QImage& picture = view_->image_->picture();
+    const QSizeF size = view_->displayedSize();
+    const bool scaled = size != QSizeF(picture.size());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
+    if (scaled) {
+      painter.drawImage(QRectF(QPointF(0, 0), size), picture);
+    } else {
+      painter.drawImage(QPointF(0, 0), picture);
+    }
   }
 
  private:
@@ -88,8 +96,52 @@ void ImageView::setImage(std::shared_ptr<Image> image) {
   if (QWidget* shown = widget()) shown->update();
 }
 
-double ImageView::prefWidth(double) const { return image_ == nullptr ? 0.0 : image_->getWidth(); }
+void ImageView::setFitWidth(double width) {
+  if (width == fitWidth_) return;
+  fitWidth_ = width;
+  sizeChanged();
+}
 
-double ImageView::prefHeight(double) const { return image_ == nullptr ? 0.0 : image_->getHeight(); }
+void ImageView::setFitHeight(double height) {
+  if (height == fitHeight_) return;
+  fitHeight_ = height;
+  sizeChanged();
+}
+
+void ImageView::setPreserveRatio(bool preserve) {
+  if (preserve == preserveRatio_) return;
+  preserveRatio_ = preserve;
+  sizeChanged();
+}
+
+void ImageView::sizeChanged() {
+  if (image_ == nullptr) return;
+  requestLayout();
+  if (QWidget* shown = widget()) shown->update();
+}
+
+QSizeF ImageView::displayedSize() const {
+  if (image_ == nullptr) return {0, 0};
+  const double width = image_->getWidth();
+  const double height = image_->getHeight();
+  const bool byWidth = fitWidth_ > 0;
+  const bool byHeight = fitHeight_ > 0;
+  if (!preserveRatio_ || width <= 0 || height <= 0) {
+    return {byWidth ? fitWidth_ : width, byHeight ? fitHeight_ : height};
+  }
+  double scale = 1.0;
+  if (byWidth && byHeight) {
+    scale = std::min(fitWidth_ / width, fitHeight_ / height);
+  } else if (byWidth) {
+    scale = fitWidth_ / width;
+  } else if (byHeight) {
+    scale = fitHeight_ / height;
+  }
+  return {width * scale, height * scale};
+}
+
+double ImageView::prefWidth(double) const { return displayedSize().width(); }
+
+double ImageView::prefHeight(double) const { return displayedSize().height(); }
 
 }  // namespace vesk::ui::toolkit

@@ -6,15 +6,20 @@
 // and takes its pixels one by one, as 0xAARRGGBB values. Images are shared
 // and may go on any thread; their pixels are written on the UI thread.
 //
-// The image view (type selector "ImageView") shows its image at the image's
-// own size, its top-left corner at the node's, neither scaled nor smoothed,
-// and asks layout for exactly that size (0 × 0 without an image). UI thread
-// only.
+// The image view (type selector "ImageView") shows its image at its
+// displayed size, its top-left corner at the node's, and asks layout for
+// exactly that size (0 × 0 without an image). The displayed size is the
+// image's own unless a fit width or height (above 0) is set: without a
+// preserved ratio each given one replaces that side; with it, the image is
+// scaled by one factor to fit inside the given ones (the one given alone
+// decides). A scaled image is drawn smoothed, one at its own size is not.
+// UI thread only.
 
 #include <cstdint>
 #include <memory>
 
 #include <QImage>
+#include <QSizeF>
 
 #include "ui/toolkit/node.hpp"
 
@@ -72,6 +77,16 @@ class ImageView : public Node {
   // shown is shown again.
   void setImage(std::shared_ptr<Image> image);
 
+  // 0 or less: none.
+  double getFitWidth() const noexcept { return fitWidth_; }
+  double getFitHeight() const noexcept { return fitHeight_; }
+  void setFitWidth(double width);
+  void setFitHeight(double height);
+  bool isPreserveRatio() const noexcept { return preserveRatio_; }
+  void setPreserveRatio(bool preserve);
+  // The size the image is drawn at.
+  QSizeF displayedSize() const;
+
   double minWidth(double height) const override { return prefWidth(height); }
   double minHeight(double width) const override { return prefHeight(width); }
   double prefWidth(double height) const override;
@@ -86,7 +101,12 @@ class ImageView : public Node {
  private:
   class Widget;
 
+  void sizeChanged();
+
   std::shared_ptr<Image> image_;
+  double fitWidth_ = 0;
+  double fitHeight_ = 0;
+  bool preserveRatio_ = false;
 };
 
 }  // namespace vesk::ui::toolkit

@@ -66,5 +66,29 @@ TEST_F(ImageViewTest, TheViewTakesItsImagesSizeAndDrawsItUnscaled) {
   });
 }
 
+TEST_F(ImageViewTest, FitSizesScaleTheImageWithOrWithoutItsRatio) {
+  onUi([] {
+    auto view = ImageView::create(std::make_shared<WritableImage>(400, 200));
+    struct Case {
+      bool preserve;
+      double fitWidth, fitHeight;
+      QSizeF shown;
+    };
+    for (const Case& c :
+         {Case{false, 0, 0, {400, 200}}, Case{false, 100, 0, {100, 200}}, Case{false, 100, 50, {100, 50}},
+          Case{true, 100, 0, {100, 50}}, Case{true, 0, 100, {200, 100}}, Case{true, 100, 100, {100, 50}},
+          Case{true, 800, 300, {600, 300}}, Case{true, -1, 0, {400, 200}}}) {
+      view->setPreserveRatio(c.preserve);
+      view->setFitWidth(c.fitWidth);
+      view->setFitHeight(c.fitHeight);
+      EXPECT_EQ(view->displayedSize(), c.shown) << c.preserve << " " << c.fitWidth << " " << c.fitHeight;
+      EXPECT_EQ(view->prefWidth(-1), c.shown.width());
+      EXPECT_EQ(view->prefHeight(-1), c.shown.height());
+    }
+    view->setImage(nullptr);
+    EXPECT_EQ(view->displayedSize(), QSizeF(0, 0));
+  });
+}
+
 }  // namespace
 }  // namespace vesk::ui::toolkit

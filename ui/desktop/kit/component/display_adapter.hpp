@@ -10,8 +10,11 @@
 #include "runtime/binding/callback_proxies.hpp"
 #include "runtime/core/execution/host_collections.hpp"
 #include "ui/desktop/kit/component/avatar.hpp"
+#include "ui/desktop/kit/component/calendar.hpp"
+#include "ui/desktop/kit/component/carousel.hpp"
 #include "ui/desktop/kit/component/choices.hpp"
 #include "ui/desktop/kit/component/links.hpp"
+#include "ui/desktop/kit/component/small_display.hpp"
 #include "ui/desktop/kit/component/statistic.hpp"
 #include "ui/desktop/kit/component/tag.hpp"
 
@@ -45,6 +48,34 @@ class DisplayAdapter final : public core::execution::HostObject {
   static void timeline(const std::shared_ptr<Timeline>& timeline,
                        const std::shared_ptr<core::execution::HostList>& times,
                        const std::shared_ptr<core::execution::HostList>& nodes);
+  // The small display controls (display_adapter_small.cpp). The factories
+  // make each control over an empty stack as its content, which arrange
+  // replaces.
+  static std::shared_ptr<Badge> badge();
+  static void badgeContent(const std::shared_ptr<Badge>& badge, const std::shared_ptr<ui::toolkit::Node>& content);
+  static std::shared_ptr<Card> card(const std::string* title);
+  // The body and the footer (null removes it).
+  static void cardSlots(const std::shared_ptr<Card>& card, const std::shared_ptr<ui::toolkit::Node>& content,
+                        const std::shared_ptr<ui::toolkit::Node>& footer);
+  // The body alone.
+  static void cardContent(const std::shared_ptr<Card>& card, const std::shared_ptr<ui::toolkit::Node>& content);
+  static std::shared_ptr<Collapse> collapse(const std::string* title);
+  static void collapseContent(const std::shared_ptr<Collapse>& collapse,
+                              const std::shared_ptr<ui::toolkit::Node>& content);
+  // The link of the expanded state (a null written collapses it).
+  static std::shared_ptr<ValueLink> collapseExpanded(const std::shared_ptr<Collapse>& collapse);
+  // Rebuilds the rows from paired labels and nodes; lists of different
+  // sizes fail "labels and values differ" before anything is removed.
+  static void descriptions(const std::shared_ptr<Descriptions>& control,
+                           const std::shared_ptr<core::execution::HostList>& labels,
+                           const std::shared_ptr<core::execution::HostList>& nodes);
+  // Replaces the carousel's slides by `nodes` unless they are the same
+  // nodes in the same order.
+  // The links of the calendar's selected date and displayed month.
+  static std::shared_ptr<ValueLink> calendarValue(const std::shared_ptr<Calendar>& calendar);
+  static std::shared_ptr<ValueLink> calendarMonth(const std::shared_ptr<Calendar>& calendar);
+  static void carouselSlides(const std::shared_ptr<Carousel>& carousel,
+                             const std::shared_ptr<core::execution::HostList>& nodes);
 };
 
 }  // namespace vesk::ui::desktop::kit

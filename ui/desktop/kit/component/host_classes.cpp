@@ -135,6 +135,15 @@ KitHostClasses::KitHostClasses() {
   statistic = keep(HostClass::declare(package + "Statistic", Kind::Class, toolkit.vBox, {autoCloseable}));
   timeline = keep(HostClass::declare(package + "Timeline", Kind::Class, toolkit.vBox));
 
+  // The display controls.
+  badge = keep(HostClass::declare(package + "Badge", Kind::Class, toolkit.stackPane));
+  card = keep(HostClass::declare(package + "Card", Kind::Class, toolkit.borderPane));
+  collapse = keep(HostClass::declare(package + "Collapse", Kind::Class, toolkit.titledPane, {autoCloseable}));
+  descriptions = keep(HostClass::declare(package + "Descriptions", Kind::Class, toolkit.gridPane));
+  empty = keep(HostClass::declare(package + "Empty", Kind::Class, toolkit.stackPane));
+  carousel = keep(HostClass::declare(package + "Carousel", Kind::Class, toolkit.stackPane, {autoCloseable}));
+  image = keep(HostClass::declare(package + "Image", Kind::Class, toolkit.stackPane));
+  calendar = keep(HostClass::declare(package + "Calendar", Kind::Class, toolkit.borderPane, {autoCloseable}));
   // The number, date, cascading and colour inputs.
   inputNumber = keep(HostClass::declare(package + "InputNumber", Kind::Class, toolkit.spinner));
   decimalValueFactory =

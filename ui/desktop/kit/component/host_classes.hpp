@@ -71,6 +71,8 @@ class KitHostClasses {
   // timeline.
   Ptr rate, rateRatingProperty, segmented, qrCode, radio, slider, sliderRange, switchControl, statistic, timeline;
 
+  // The display controls.
+  Ptr badge, card, collapse, descriptions, empty, carousel, image, calendar;
   // The number, date, cascading and colour inputs: the cascader's option
   // record, which the tree select shares.
   Ptr cascaderItem;

@@ -1,6 +1,7 @@
 #include "ui/desktop/kit/component/picture.hpp"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QUrl>
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <utility>
 #include <vector>
@@ -57,12 +59,38 @@ std::optional<std::string> requestAddress(const QUrl& url) {
 
 }  // namespace
 
-bool isLoadableSource(std::string_view source) {
+bool isLoadableSource(std::string_view source, const PicturePolicy& policy) {
   const std::string_view scheme = schemeOf(source);
-  return isWebScheme(scheme) || equalsIgnoringCase(scheme, "data");
+  if (isWebScheme(scheme) || equalsIgnoringCase(scheme, "data")) return true;
+  return policy.localFiles &&
+         (equalsIgnoringCase(scheme, "file") || equalsIgnoringCase(scheme, "qrc") || source.starts_with(":/"));
 }
 
-std::optional<QByteArray> dataAddressBytes(std::string_view address) {
+std::optional<QByteArray> localFileBytes(std::string_view address, std::size_t maxBytes) {
+  QString path;
+  if (address.starts_with(":/")) {
+    path = QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()));
+  } else {
+    const QUrl url(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())), QUrl::StrictMode);
+    if (!url.isValid()) return std::nullopt;
+    if (equalsIgnoringCase(url.scheme().toStdString(), "qrc")) {
+      path = ":" + url.path();
+    } else if (url.isLocalFile()) {
+      path = url.toLocalFile();
+    } else {
+      return std::nullopt;
+    }
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  // The size told first; a file that grows while read is cut at the limit.
+  if (static_cast<std::size_t>(file.size()) > maxBytes) return std::nullopt;
+  QByteArray bytes = file.read(static_cast<qint64>(maxBytes) + 1);
+  if (static_cast<std::size_t>(bytes.size()) > maxBytes) return std::nullopt;
+  return bytes;
+}
+
+std::optional<QByteArray> dataAddressBytes(std::string_view address, std::size_t maxBytes) {
   if (!equalsIgnoringCase(schemeOf(address), "data")) return std::nullopt;
   const auto comma = address.find(',');
   if (comma == std::string_view::npos) return std::nullopt;
@@ -71,7 +99,7 @@ std::optional<QByteArray> dataAddressBytes(std::string_view address) {
   const bool base64 = header.size() >= 7 && equalsIgnoringCase(header.substr(header.size() - 7), ";base64");
   // Either encoding needs at least as many characters as it gives bytes
   // (base64 four for three): a longer payload is refused before decoding.
-  if (payload.size() > (kMaxPictureBytes / 3 + 1) * 4) return std::nullopt;
+  if (payload.size() > (maxBytes / 3 + 1) * 4) return std::nullopt;
   const QByteArray encoded(payload.data(), static_cast<qsizetype>(payload.size()));
   QByteArray bytes;
   if (base64) {
@@ -81,11 +109,11 @@ std::optional<QByteArray> dataAddressBytes(std::string_view address) {
   } else {
     bytes = QByteArray::fromPercentEncoding(encoded);
   }
-  if (static_cast<std::size_t>(bytes.size()) > kMaxPictureBytes) return std::nullopt;
+  if (static_cast<std::size_t>(bytes.size()) > maxBytes) return std::nullopt;
   return bytes;
 }
 
-QImage decodePicture(const QByteArray& bytes) {
+QImage decodePicture(const QByteArray& bytes, int maxSide) {
   if (bytes.isEmpty()) return {};
   QBuffer buffer;
   buffer.setData(bytes);
@@ -94,13 +122,22 @@ QImage decodePicture(const QByteArray& bytes) {
   // The size from the header decides before any pixel is decoded; a format
   // that does not tell it is not decoded at all.
   const QSize size = reader.size();
-  if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) return {};
+  if (!size.isValid() || size.width() > maxSide || size.height() > maxSide) return {};
+  // Qt's own allocation limit (256 MiB) stands just below the largest
+  // side a policy takes: lift it once, for every reader, to what that side
+  // needs at four bytes a pixel; the side itself is checked above.
+  static std::once_flag lifted;
+  std::call_once(lifted, [] {
+    const qint64 neededMiB = qint64{8192} * 8192 * 4 / (1024 * 1024) + 1;
+    if (QImageReader::allocationLimit() < neededMiB) QImageReader::setAllocationLimit(static_cast<int>(neededMiB));
+  });
   QImage image = reader.read();
-  if (image.isNull() || image.width() > kMaxPictureSide || image.height() > kMaxPictureSide) return {};
+  if (image.isNull() || image.width() > maxSide || image.height() > maxSide) return {};
   return image;
 }
 
-std::optional<QByteArray> fetchPicture(const std::string& address, const std::atomic<bool>& cancelled) {
+std::optional<QByteArray> fetchPicture(const std::string& address, const std::atomic<bool>& cancelled,
+                                       std::size_t maxBytes) {
   QUrl url(QString::fromStdString(address), QUrl::StrictMode);
   const platform::JdkHttpTransport transport(platform::JdkHttpTransport::defaultClientFactory());
   for (int redirects = 0; redirects <= kMaxPictureRedirects; ++redirects) {
@@ -128,7 +165,7 @@ std::optional<QByteArray> fetchPicture(const std::string& address, const std::at
     while (true) {
       const auto count = response->readInto(std::span(chunk), true);
       if (!count || *count == 0) break;
-      if (static_cast<std::size_t>(body.size()) + *count > kMaxPictureBytes) {
+      if (static_cast<std::size_t>(body.size()) + *count > maxBytes) {
         response->close();
         return std::nullopt;
       }
@@ -140,7 +177,7 @@ std::optional<QByteArray> fetchPicture(const std::string& address, const std::at
   return std::nullopt;
 }
 
-std::shared_ptr<Picture> Picture::load(std::string source, Post post) {
+std::shared_ptr<Picture> Picture::load(std::string source, Post post, const PicturePolicy& policy) {
   std::shared_ptr<Picture> picture(new Picture(std::move(source)));
   std::weak_ptr<Picture> weak = picture;
   auto deliver = [weak, post](QImage image) {
@@ -150,16 +187,23 @@ std::shared_ptr<Picture> Picture::load(std::string source, Post post) {
       if (auto alive = weak.lock()) alive->finish(std::move(image));
     });
   };
-  if (!isLoadableSource(picture->source_)) {
+  if (!isLoadableSource(picture->source_, policy)) {
     deliver(QImage());
     return picture;
   }
-  auto body = [address = picture->source_, cancelled = picture->cancelled_, deliver] {
+  auto body = [address = picture->source_, cancelled = picture->cancelled_, deliver, policy] {
     QImage image;
     try {
-      std::optional<QByteArray> bytes =
-          equalsIgnoringCase(schemeOf(address), "data") ? dataAddressBytes(address) : fetchPicture(address, *cancelled);
-      if (bytes && !cancelled->load()) image = decodePicture(*bytes);
+      const std::string_view scheme = schemeOf(address);
+      std::optional<QByteArray> bytes;
+      if (equalsIgnoringCase(scheme, "data")) {
+        bytes = dataAddressBytes(address, policy.maxBytes);
+      } else if (isWebScheme(scheme)) {
+        bytes = fetchPicture(address, *cancelled, policy.maxBytes);
+      } else {
+        bytes = localFileBytes(address, policy.maxBytes);
+      }
+      if (bytes && !cancelled->load()) image = decodePicture(*bytes, policy.maxSide);
     } catch (...) {
       image = QImage();
     }

@@ -454,6 +454,92 @@ TEST(KitKeys, TheNumberAndCascadingInputsAreMadeAndReadThroughTheirOwnClasses) {
   });
 }
 
+TEST(KitKeys, TheDisplayControlsAreMadeByTheDisplayAdapterAndFedThroughTheirOwnClasses) {
+  const std::set<std::string> displayAdapter = callsOf("dev.vesklanguage.ui.component.DisplayAdapter");
+  for (const char* row : {
+           "static_method badge()Ldev/vesklanguage/ui/component/Badge;",
+           "static_method badgeContent(Ldev/vesklanguage/ui/component/Badge;Ljavafx/scene/Node;)V",
+           "static_method card(Ljava/lang/String;)Ldev/vesklanguage/ui/component/Card;",
+           "static_method cardContent(Ldev/vesklanguage/ui/component/Card;Ljavafx/scene/Node;)V",
+           "static_method cardSlots(Ldev/vesklanguage/ui/component/Card;Ljavafx/scene/Node;Ljavafx/scene/Node;)V",
+           "static_method collapse(Ljava/lang/String;)Ldev/vesklanguage/ui/component/Collapse;",
+           "static_method collapseContent(Ldev/vesklanguage/ui/component/Collapse;Ljavafx/scene/Node;)V",
+           "static_method collapseExpanded(Ldev/vesklanguage/ui/component/Collapse;)"
+           "Ldev/vesklanguage/ui/component/ValueLink;",
+           "static_method descriptions(Ldev/vesklanguage/ui/component/Descriptions;Ljava/util/List;Ljava/util/List;)V",
+           "static_method carouselSlides(Ldev/vesklanguage/ui/component/Carousel;Ljava/util/List;)V",
+           "static_method calendarMonth(Ldev/vesklanguage/ui/component/Calendar;)"
+           "Ldev/vesklanguage/ui/component/ValueLink;",
+           "static_method calendarValue(Ldev/vesklanguage/ui/component/Calendar;)"
+           "Ldev/vesklanguage/ui/component/ValueLink;",
+       }) {
+    EXPECT_TRUE(displayAdapter.count(row)) << row;
+  }
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Badge"),
+            (std::set<std::string>{"constructor <init>(Ljavafx/scene/Node;)V", "instance_method getCount()I",
+                                   "instance_method setCount(I)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Card"),
+            (std::set<std::string>{"constructor <init>(Ljava/lang/String;Ljavafx/scene/Node;)V",
+                                   "instance_method setBottom(Ljavafx/scene/Node;)V",
+                                   "instance_method setHeader(Ljavafx/scene/Node;)V",
+                                   "instance_method setTitle(Ljava/lang/String;)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Collapse"),
+            (std::set<std::string>{"constructor <init>(Ljava/lang/String;Ljavafx/scene/Node;)V",
+                                   "instance_method close()V", "instance_method isExpanded()Z",
+                                   "instance_method setExpanded(Z)V", "instance_method setText(Ljava/lang/String;)V"}));
+  EXPECT_EQ(
+      callsOf("dev.vesklanguage.ui.component.Descriptions"),
+      (std::set<std::string>{"constructor <init>()V", "instance_method add(Ljava/lang/String;Ljavafx/scene/Node;)V",
+                             "instance_method add(Ljavafx/scene/Node;II)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Empty"),
+            (std::set<std::string>{"constructor <init>(Ljava/lang/String;)V",
+                                   "instance_method setDescription(Ljava/lang/String;)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Carousel"),
+            (std::set<std::string>{"constructor <init>()V", "constructor <init>(Ljava/util/List;)V",
+                                   "instance_method close()V", "instance_method getIndex()I",
+                                   "instance_method getSlides()Ljavafx/collections/ObservableList;",
+                                   "instance_method next()V", "instance_method previous()V",
+                                   "instance_method setAutoPlay(Z)V", "instance_method setIndex(I)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Image"),
+            (std::set<std::string>{
+                "constructor <init>()V", "constructor <init>(Ljava/lang/String;)V",
+                "constructor <init>(Ljavafx/scene/image/Image;)V", "instance_method getSource()Ljava/lang/String;",
+                "instance_method setPreviewable(Z)V", "instance_method setSource(Ljava/lang/String;)V",
+                "instance_method showPreview()Ldev/vesklanguage/ui/component/Modal;"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Calendar"),
+            (std::set<std::string>{"constructor <init>()V", "instance_method close()V",
+                                   "instance_method getDisplayedMonth()Ljava/time/YearMonth;",
+                                   "instance_method getValue()Ljava/time/LocalDate;", "instance_method nextMonth()V",
+                                   "instance_method previousMonth()V",
+                                   "instance_method setDayContentFactory(Ljava/util/function/Function;)V",
+                                   "instance_method setDisplayedMonth(Ljava/time/YearMonth;)V",
+                                   "instance_method setValue(Ljava/time/LocalDate;)V"}));
+  // The panes they derive from, and the toolkit image, are named only.
+  for (const char* pane : {"javafx.scene.layout.BorderPane", "javafx.scene.layout.GridPane",
+                           "javafx.scene.control.TitledPane", "javafx.scene.image.Image"}) {
+    EXPECT_TRUE(callsOf(pane).empty()) << pane;
+  }
+  expectDeclared({
+      "public class Badge(token: __JarBindingToken) : StackPane(token) {",
+      "public fun badgeNew(arg0: Node?): Badge {",
+      "public class Card(token: __JarBindingToken) : BorderPane(token) {",
+      "public fun cardNew(arg0: String?, arg1: Node?): Card {",
+      "public class Collapse(token: __JarBindingToken) : TitledPane(token), AutoCloseable {",
+      "public fun collapseNew(arg0: String?, arg1: Node?): Collapse {",
+      "public fun descriptionsNew(): Descriptions {",
+      "public fun emptyNew(arg0: String?): Empty {",
+      "public class Carousel(token: __JarBindingToken) : StackPane(token), AutoCloseable {",
+      "public fun carouselNew(arg0: JavaList<Node>?): Carousel {",
+      "public fun imageNew(arg0: ui.desktop.kit.javafx.scene.image.Image?): Image {",
+      "public fun calendarNew(): Calendar {",
+      "public fun displayAdapterCalendarMonth(arg0: Calendar?): ValueLink<YearMonth>? {",
+      "public fun displayAdapterBadge(): Badge? {",
+      "public fun displayAdapterCollapseExpanded(arg0: Collapse?): ValueLink<Boolean>? {",
+      "public fun displayAdapterDescriptions(arg0: Descriptions?, arg1: JavaList<String>?, arg2: JavaList<Node>?): "
+      "Void {",
+  });
+}
+
 // The families of the kit's host calls, as the program links them: the
 // toolkit's and the icon control's members the kit calls, the kit's own
 // classes' members it calls, and the members of the kit's shells. A call
