@@ -63,6 +63,9 @@ class KitHostClasses {
   Ptr pagination, steps, floatButton, floatButtonGroup, floatButtonHost, dropdown, dropdownHost, anchor, anchorItem,
       anchorHost, breadcrumb, breadcrumbItem, menu;
 
+  // The lists: the plain list and the virtualised one with its row cell.
+  Ptr list, listy, listyRowCell;
+
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;
 
