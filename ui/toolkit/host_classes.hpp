@@ -91,9 +91,15 @@ class HostClasses {
   Ptr spinner, spinnerValueFactory;
   Ptr image, writableImage, imageView;
   Ptr toggleButton, radioButton, toggleGroup;
+  // The item views, their cells, items and columns.
+  Ptr cell, indexedCell, listCell, treeCell, checkBoxTreeCell, tableCell;
+  Ptr listView, treeView, tableView, treeItem, checkBoxTreeItem, tableColumnBase, tableColumn, sortType;
+  Ptr selectionMode, multipleSelectionModel;
 
   // Scenes, windows and dialogs.
   Ptr scene, window, stage, dialog, alert, alertType, buttonType;
+  // Choosing files and dropping them.
+  Ptr fileChooser, dragEvent, dragboard;
 
   // Classes of static members only.
   Ptr platform, fxCollections, windowIcons;

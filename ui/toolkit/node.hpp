@@ -86,6 +86,7 @@ namespace vesk::ui::toolkit {
 void requireUiThread();
 
 class Menu;
+class DragEvent;
 class Pane;
 class Scene;
 class ScrollPane;
@@ -178,6 +179,11 @@ class Node : public css::StyleNode,
   // key) opens at the pointer, without a nested event loop; null for none.
   const std::shared_ptr<Menu>& getContextMenu() const noexcept { return contextMenu_; }
   void setContextMenu(std::shared_ptr<Menu> menu) { contextMenu_ = std::move(menu); }
+  // Drops on the node (drag_drop.cpp): the handler of drags over it, which
+  // accepts what it would take, and of the drops it accepted; null clears
+  // one. Setting either lets the widget take drops.
+  void setOnDragOver(EventHandler<DragEvent> handler);
+  void setOnDragDropped(EventHandler<DragEvent> handler);
 
   // Whether Tab and Shift+Tab move the focus onto the node: controls that
   // take the keyboard start so, panes do not.
@@ -327,6 +333,7 @@ class Node : public css::StyleNode,
 
  private:
   friend class Labeled;
+  friend class ItemView;
   friend class Pane;
   friend class Scene;
   friend class ScrollPane;
@@ -382,6 +389,11 @@ class Node : public css::StyleNode,
     Property<double> scaleX{1.0};
     Property<double> scaleY{1.0};
   };
+
+  class DropFilter;
+  // The drop handlers' filter on the widget, made when first needed.
+  DropFilter* dropFilter();
+  void releaseDropFilter() noexcept;
 
   void setEventState(const char* name, bool active);
   // The widget shows while the parent shows it and the node is visible.
@@ -471,6 +483,7 @@ class Node : public css::StyleNode,
   LayoutState layout_;
   Transforms transforms_;
   QPointer<TransformEffect> effect_;  // owned by the widget while set on it
+  QPointer<DropFilter> dropFilter_;   // the widget's child
 };
 
 // Receives the signals of a control's widget: a member of the control, made

@@ -1,7 +1,8 @@
 #pragma once
 // dev.vesklanguage.ui.component.DisplayAdapter: the static operations the
 // guest display facades call where a setter is not enough. This share: the
-// avatar's picture source and the tag's close action. UI thread only.
+// avatar's picture source and the tag's close action; and the lists' items
+// and selection (display_adapter_lists.cpp). UI thread only.
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "ui/desktop/kit/component/small_display.hpp"
 #include "ui/desktop/kit/component/statistic.hpp"
 #include "ui/desktop/kit/component/tag.hpp"
+#include "ui/toolkit/list_view.hpp"
 
 namespace vesk::ui::desktop::kit {
 
@@ -76,6 +78,15 @@ class DisplayAdapter final : public core::execution::HostObject {
   static std::shared_ptr<ValueLink> calendarMonth(const std::shared_ptr<Calendar>& calendar);
   static void carouselSlides(const std::shared_ptr<Carousel>& carousel,
                              const std::shared_ptr<core::execution::HostList>& nodes);
+  // ---- The lists.
+  // Replaces the list's items with `items` in one step unless they are
+  // equal already, and selects again the item selected before when the new
+  // items hold it.
+  static void items(const std::shared_ptr<ui::toolkit::ListView>& list,
+                    const std::shared_ptr<core::execution::HostList>& items);
+  // A link over the list's selected item; writing one selects it, none
+  // clears the selection.
+  static std::shared_ptr<SelectionLink> selected(const std::shared_ptr<ui::toolkit::ListView>& list);
 };
 
 }  // namespace vesk::ui::desktop::kit

@@ -76,6 +76,8 @@ class KitHostClasses {
   // The number, date, cascading and colour inputs: the cascader's option
   // record, which the tree select shares.
   Ptr cascaderItem;
+  // The lists: the plain list and the virtualised one with its row cell.
+  Ptr list, listy, listyRowCell;
 
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;
