@@ -121,6 +121,14 @@ KitHostClasses::KitHostClasses() {
   affix = keep(HostClass::declare(package + "Affix", Kind::Class, toolkit.stackPane, {autoCloseable}));
   affixHost =
       keep(HostClass::declare(package + "FeedbackAdapter$AffixHost", Kind::Class, toolkit.scrollPane, {autoCloseable}));
+
+  // The trees, the tree select, the transfer and the upload list.
+  transfer = keep(HostClass::declare(package + "Transfer", Kind::Class, toolkit.hBox));
+  upload = keep(HostClass::declare(package + "Upload", Kind::Class, toolkit.vBox, {autoCloseable}));
+  uploadItem = keep(HostClass::declare(package + "Upload$Item", Kind::Class));
+  uploadStatus = keep(
+      HostClass::enumeration(package + "Upload$Status", {"READY", "UPLOADING", "COMPLETE", "FAILED", "CANCELLED"}));
+  inputAdapterProgress = keep(HostClass::declare(package + "InputAdapter$Progress", Kind::Class));
 }
 
 }  // namespace vesk::ui::desktop::kit

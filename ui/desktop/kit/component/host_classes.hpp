@@ -63,6 +63,10 @@ class KitHostClasses {
   Ptr pagination, steps, floatButton, floatButtonGroup, floatButtonHost, dropdown, dropdownHost, anchor, anchorItem,
       anchorHost, breadcrumb, breadcrumbItem, menu;
 
+  // The trees, the tree select, the transfer and the upload list, with the
+  // input adapter's progress reporter.
+  Ptr transfer, upload, uploadItem, uploadStatus, inputAdapterProgress;
+
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;
 

@@ -6,13 +6,17 @@
 // Enter action. It holds nothing. UI thread only: off it every operation
 // fails "JavaFX application thread required".
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "runtime/binding/callback_proxies.hpp"
 #include "ui/desktop/kit/component/auto_complete.hpp"
 #include "ui/desktop/kit/component/checkbox.hpp"
 #include "ui/desktop/kit/component/input.hpp"
 #include "ui/desktop/kit/component/links.hpp"
+#include "ui/desktop/kit/component/transfer.hpp"
+#include "ui/desktop/kit/component/upload.hpp"
 
 namespace vesk::ui::desktop::kit {
 
@@ -26,6 +30,37 @@ class InputAdapter {
   static std::shared_ptr<ValueLink> inputValue(const std::shared_ptr<Input>& input);
   // Enter runs `action`; none clears it.
   static void inputSubmit(const std::shared_ptr<Input>& input, std::shared_ptr<binding::HostRunnable> action);
+
+  // The transfer and the upload list (input_adapter_trees.cpp).
+  //
+  // InputAdapter.Progress: what an upload handler reports its progress to,
+  // from any thread.
+  class Progress final : public core::execution::HostObject {
+   public:
+    static const core::execution::HostClassPtr& javaClass();
+    core::execution::HostClassPtr hostClass() const override { return javaClass(); }
+    explicit Progress(std::function<void(double)> consumer) : consumer_(std::move(consumer)) {}
+    void report(double amount) const { consumer_(amount); }
+
+   private:
+    std::function<void(double)> consumer_;
+  };
+  // The key of the options a transfer was last given, in its node properties.
+  static constexpr const char* kTransferOptionsKey = "vesk-transfer-options";
+
+  // Gives the transfer `items` as its options unless it holds an equal list
+  // already, and remembers a copy of them.
+  static void transferOptions(const std::shared_ptr<Transfer>& transfer,
+                              const std::shared_ptr<core::execution::HostList>& items);
+  // The link of the transfer's chosen list: reports a copy of it after every
+  // change the link did not make; writing a list moves away the chosen
+  // values it lacks, then chooses its new ones in its order.
+  static std::shared_ptr<SelectionLink> transferValue(const std::shared_ptr<Transfer>& transfer);
+  // Makes `handler` the upload's uploader: each upload calls it with the
+  // file and a Progress and answers what it answers. A null handler fails
+  // with a message-less NullPointerFailure.
+  static void uploadTaskHandler(const std::shared_ptr<Upload>& upload,
+                                std::shared_ptr<binding::HostBiFunction> handler);
 };
 
 }  // namespace vesk::ui::desktop::kit
