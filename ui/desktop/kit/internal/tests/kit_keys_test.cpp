@@ -302,7 +302,11 @@ TEST(KitKeys, TheInputsAreMadeAndLinkedThroughTheirOwnClasses) {
                              "Ldev/vesklanguage/ui/component/ValueLink;",
                              "static_method inputSubmit(Ldev/vesklanguage/ui/component/Input;Ljava/lang/Runnable;)V",
                              "static_method inputValue(Ldev/vesklanguage/ui/component/Input;)"
-                             "Ldev/vesklanguage/ui/component/ValueLink;"}));
+                             "Ldev/vesklanguage/ui/component/ValueLink;",
+                             // The transfer's and the upload list's.
+                             "static_method transferOptions(Ldev/vesklanguage/ui/component/Transfer;Ljava/util/List;)V",
+                             "static_method transferValue(Ldev/vesklanguage/ui/component/Transfer;)"
+                             "Ldev/vesklanguage/ui/component/SelectionLink;"}));
   expectDeclared({
       "public fun inputNew(): Input {",
       "public fun inputPassword(): PasswordField? {",
@@ -311,6 +315,25 @@ TEST(KitKeys, TheInputsAreMadeAndLinkedThroughTheirOwnClasses) {
       "public class AutoComplete(token: __JarBindingToken) : ComboBox<String>(token) {",
       "public fun inputAdapterCheckboxValue(arg0: Checkbox?): ValueLink<Boolean>? {",
       "public fun inputAdapterAutoCompleteValue(arg0: AutoComplete?): ValueLink<String>? {",
+  });
+}
+
+// The transfer and the upload list, made through their own classes; the
+// upload hands out its items and its handler's progress reporter.
+TEST(KitKeys, TheTransferAndTheUploadAreTheirOwnClasses) {
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Transfer"),
+            std::set<std::string>{"constructor <init>(Ljava/util/List;)V"});
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Upload"),
+            (std::set<std::string>{"constructor <init>()V", "instance_method close()V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.InputAdapter$Progress"),
+            std::set<std::string>{"instance_method report(D)V"});
+  expectDeclared({
+      "public class Transfer(token: __JarBindingToken) : HBox(token)",
+      "public class Upload(token: __JarBindingToken) : VBox(token), AutoCloseable {",
+      "public class UploadItem(token: __JarBindingToken)",
+      "public class InputAdapterProgress(token: __JarBindingToken)",
+      "public fun uploadNew(): Upload {",
+      "public fun inputAdapterTransferValue<T>(arg0: Transfer?): SelectionLink<JavaList<T>>? {",
   });
 }
 
