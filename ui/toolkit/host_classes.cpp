@@ -150,6 +150,22 @@ HostClasses::HostClasses() {
   rectangle = keep(classOf("javafx.scene.shape.Rectangle", shape));
   text = keep(classOf("javafx.scene.text.Text", shape));
   canvas = keep(classOf("javafx.scene.canvas.Canvas", node));
+  cell = keep(classOf("javafx.scene.control.Cell", labeled));
+  indexedCell = keep(classOf("javafx.scene.control.IndexedCell", cell));
+  listCell = keep(classOf("javafx.scene.control.ListCell", indexedCell));
+  treeCell = keep(classOf("javafx.scene.control.TreeCell", indexedCell));
+  checkBoxTreeCell = keep(classOf("javafx.scene.control.cell.CheckBoxTreeCell", treeCell));
+  tableCell = keep(classOf("javafx.scene.control.TableCell", indexedCell));
+  listView = keep(classOf("javafx.scene.control.ListView", control));
+  treeView = keep(classOf("javafx.scene.control.TreeView", control));
+  tableView = keep(classOf("javafx.scene.control.TableView", control));
+  treeItem = keep(classOf("javafx.scene.control.TreeItem", nullptr, {eventTarget}));
+  checkBoxTreeItem = keep(classOf("javafx.scene.control.CheckBoxTreeItem", treeItem));
+  tableColumnBase = keep(classOf("javafx.scene.control.TableColumnBase", nullptr, {eventTarget, styleable}));
+  tableColumn = keep(classOf("javafx.scene.control.TableColumn", tableColumnBase));
+  sortType = keep(HostClass::enumeration("javafx.scene.control.TableColumn$SortType", {"ASCENDING", "DESCENDING"}));
+  selectionMode = keep(HostClass::enumeration("javafx.scene.control.SelectionMode", {"SINGLE", "MULTIPLE"}));
+  multipleSelectionModel = keep(classOf("javafx.scene.control.MultipleSelectionModel", selectionModel));
 
   scene = keep(classOf("javafx.scene.Scene", nullptr, {eventTarget}));
   window = keep(classOf("javafx.stage.Window", nullptr, {eventTarget}));

@@ -86,6 +86,10 @@ class HostClasses {
   Ptr comboBoxBase, comboBox, progressIndicator, separator, slider, splitPane, fontIcon;
   Ptr shape, circle, paint, imagePattern;
   Ptr progressBar, rectangle, text, canvas;
+  // The item views, their cells, items and columns.
+  Ptr cell, indexedCell, listCell, treeCell, checkBoxTreeCell, tableCell;
+  Ptr listView, treeView, tableView, treeItem, checkBoxTreeItem, tableColumnBase, tableColumn, sortType;
+  Ptr selectionMode, multipleSelectionModel;
 
   // Scenes, windows and dialogs.
   Ptr scene, window, stage, dialog, alert, alertType, buttonType;

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QObject>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -427,7 +428,13 @@ CheckBox::CheckBox(const std::string& text) : ButtonBase("CheckBox", makeWidget<
     if (QAbstractButton* shown = box(); shown != nullptr && shown->isChecked() != selected) {
       shown->setChecked(selected);
     }
+    // A program's write of the selection keeps the partial mark.
+    if (indeterminate_.get()) showMark();
     pseudoClassStateChanged("selected", selected);
+  }));
+  indeterminate_.addListener(InvalidationListener::of([this](Observable&) {
+    pseudoClassStateChanged("indeterminate", indeterminate_.get());
+    showMark();
   }));
   // The user's click; a program's write comes back here with the value the
   // property already holds, which changes nothing.
@@ -436,15 +443,44 @@ CheckBox::CheckBox(const std::string& text) : ButtonBase("CheckBox", makeWidget<
       reportCallbackFailure("check box listener failed", failure);
     }
   });
-  // Qt tells of the click after the toggle, so the handler sees the new mark.
-  QObject::connect(box(), &QAbstractButton::clicked, receiver_.get(), [this] { fireAction(); });
+  // Qt tells of the click after the toggle, so the handler sees the new
+  // mark. From a partial mark Qt moves to a full one, which it does not
+  // count as a toggle: the click turns the selection over here.
+  QObject::connect(box(), &QAbstractButton::clicked, receiver_.get(), [this] {
+    if (indeterminate_.get()) {
+      if (core::FailurePtr failure = core::failureOf([&] {
+            indeterminate_.set(false);
+            setSelected(!isSelected());
+          })) {
+        reportCallbackFailure("check box listener failed", failure);
+      }
+    }
+    fireAction();
+  });
   setText(text);
 }
 
 void CheckBox::fire() {
   if (!isActive()) return;
-  setSelected(!isSelected());
+  const bool turned = !isSelected();
+  setIndeterminate(false);
+  setSelected(turned);
   fireAction();
+}
+
+// Qt counts a partial mark as checked: it is shown with the box's signals
+// held, so that it never reads as a change of the selection.
+void CheckBox::showMark() {
+  auto* shown = static_cast<QCheckBox*>(box());
+  if (shown == nullptr) return;
+  const QSignalBlocker quiet(shown);
+  if (indeterminate_.get()) {
+    shown->setTristate(true);
+    shown->setCheckState(Qt::PartiallyChecked);
+  } else {
+    shown->setCheckState(isSelected() ? Qt::Checked : Qt::Unchecked);
+    shown->setTristate(false);
+  }
 }
 
 void CheckBox::showText(const QString& text) { box()->setText(literal(text)); }

@@ -256,6 +256,12 @@ class CheckBox : public ButtonBase {
   bool isSelected() const noexcept { return selected_.get(); }
   void setSelected(bool selected) { selected_.set(selected); }
   BooleanProperty& selectedProperty() noexcept { return selected_; }
+  // The partial mark, shown over whatever the selected flag holds
+  // (":indeterminate"); the user's toggle, or fire(), turns the selected
+  // flag over and ends it, while a program's write of the selection keeps it.
+  bool isIndeterminate() const noexcept { return indeterminate_.get(); }
+  void setIndeterminate(bool indeterminate) { indeterminate_.set(indeterminate); }
+  BooleanProperty& indeterminateProperty() noexcept { return indeterminate_; }
 
   void fire() override;
 
@@ -266,8 +272,11 @@ class CheckBox : public ButtonBase {
 
  private:
   QAbstractButton* box() const { return button(); }
+  // The box shows the mark the two flags make.
+  void showMark();
 
   BooleanProperty selected_;
+  BooleanProperty indeterminate_;
 };
 
 // Logs a failure that reached a Qt callback, which must not let it through.

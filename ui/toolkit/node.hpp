@@ -321,6 +321,7 @@ class Node : public css::StyleNode,
 
  private:
   friend class Labeled;
+  friend class ItemView;
   friend class Pane;
   friend class Scene;
   friend class ScrollPane;

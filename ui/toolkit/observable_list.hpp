@@ -62,6 +62,15 @@ struct HostListItem<std::string> {
   }
 };
 
+// Any host value as it stands: the items of the views over guest values
+// (lists, tables, trees), compared with host equality.
+template <>
+struct HostListItem<core::execution::HostValue> {
+  static core::execution::HostValue toHost(const core::execution::HostValue& item) { return item; }
+  static core::execution::HostValue take(const core::execution::HostValue& value) { return value; }
+  static std::optional<core::execution::HostValue> find(const core::execution::HostValue& value) { return value; }
+};
+
 // A toolkit object of class N (with N::javaClass()); the host null is the
 // null pointer.
 template <class N>
@@ -393,17 +402,22 @@ class HostObservableList final : public ObservableListBase<T>,
   std::int32_t size() const noexcept override { return Base::size(); }
   void clear() override { Base::clear(); }
 
+  // Through the positions, so that a list of host values takes these too.
   bool contains(const core::execution::HostValue& value) const override {
     const std::optional<T> item = Item::find(value);
-    return item && Base::contains(*item);
+    return item && Base::indexOf(*item) != Base::npos;
   }
   bool add(const core::execution::HostValue& value) override {
-    Base::add(Item::take(value));
+    Base::add(static_cast<std::size_t>(Base::size()), Item::take(value));
     return true;
   }
   bool remove(const core::execution::HostValue& value) override {
     const std::optional<T> item = Item::find(value);
-    return item && Base::remove(*item);
+    if (!item) return false;
+    const std::size_t index = Base::indexOf(*item);
+    if (index == Base::npos) return false;
+    Base::removeAt(index);
+    return true;
   }
   core::execution::HostValue get(std::int32_t index) const override {
     binding::checkIndex(index, size());

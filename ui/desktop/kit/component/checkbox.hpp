@@ -1,15 +1,14 @@
 #pragma once
 // dev.vesklanguage.ui.component.Checkbox: the kit's check box, a toolkit
 // check box with its label and the style class "vesk-checkbox". The kit's
-// links read and write its selected state only. Its indeterminate state is
-// the guest program's own: while set, the box shows a partial mark and the
-// pseudo class "indeterminate"; the user's toggle ends it. UI thread only.
+// links read and write its selected state only. Its indeterminate state
+// (the toolkit check box's partial mark) is the guest program's own; the
+// user's toggle ends it. UI thread only.
 
 #include <memory>
 #include <string>
 
 #include "ui/toolkit/labeled.hpp"
-#include "ui/toolkit/observable.hpp"
 
 namespace vesk::ui::desktop::kit {
 
@@ -20,15 +19,6 @@ class Checkbox final : public ui::toolkit::CheckBox {
 
   static std::shared_ptr<Checkbox> create(const std::string& text = {});
   explicit Checkbox(const std::string& text);
-
-  bool isIndeterminate() const noexcept { return indeterminate_.get(); }
-  void setIndeterminate(bool indeterminate) { indeterminate_.set(indeterminate); }
-  ui::toolkit::BooleanProperty& indeterminateProperty() noexcept { return indeterminate_; }
-
- private:
-  void showMark();
-
-  ui::toolkit::BooleanProperty indeterminate_{false};
 };
 
 }  // namespace vesk::ui::desktop::kit
