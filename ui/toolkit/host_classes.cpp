@@ -175,6 +175,9 @@ HostClasses::HostClasses() {
   alertType = keep(HostClass::enumeration("javafx.scene.control.Alert$AlertType",
                                           {"CONFIRMATION", "ERROR", "INFORMATION", "NONE", "WARNING"}));
   buttonType = keep(classOf("javafx.scene.control.ButtonType"));
+  fileChooser = keep(classOf("javafx.stage.FileChooser"));
+  dragEvent = keep(classOf("javafx.scene.input.DragEvent", event));
+  dragboard = keep(classOf("javafx.scene.input.Dragboard"));
 
   platform = keep(classOf("javafx.application.Platform"));
   fxCollections = keep(classOf("javafx.collections.FXCollections"));

@@ -93,6 +93,8 @@ class HostClasses {
 
   // Scenes, windows and dialogs.
   Ptr scene, window, stage, dialog, alert, alertType, buttonType;
+  // Choosing files and dropping them.
+  Ptr fileChooser, dragEvent, dragboard;
 
   // Classes of static members only.
   Ptr platform, fxCollections, windowIcons;

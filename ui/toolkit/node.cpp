@@ -105,6 +105,7 @@ void Node::releaseQt() noexcept { dropWidget(true); }
 
 void Node::dropWidget(bool now) noexcept {
   if (widget_ == nullptr) return;
+  releaseDropFilter();
   unmarkWidget();
   // The filter points back at this node: it must not see another event.
   if (stateFilter_ != nullptr) {

@@ -85,6 +85,7 @@ namespace vesk::ui::toolkit {
 // Fails unless the caller is on the toolkit's UI thread.
 void requireUiThread();
 
+class DragEvent;
 class Pane;
 class Scene;
 class ScrollPane;
@@ -172,6 +173,12 @@ class Node : public css::StyleNode,
   // The handler of clicks on the node or on anything in it that left the
   // mouse to its parents; null clears it.
   void setOnMouseClicked(EventHandler<MouseEvent> handler);
+
+  // Drops on the node (drag_drop.cpp): the handler of drags over it, which
+  // accepts what it would take, and of the drops it accepted; null clears
+  // one. Setting either lets the widget take drops.
+  void setOnDragOver(EventHandler<DragEvent> handler);
+  void setOnDragDropped(EventHandler<DragEvent> handler);
 
   // Whether Tab and Shift+Tab move the focus onto the node: controls that
   // take the keyboard start so, panes do not.
@@ -378,6 +385,11 @@ class Node : public css::StyleNode,
     Property<double> scaleY{1.0};
   };
 
+  class DropFilter;
+  // The drop handlers' filter on the widget, made when first needed.
+  DropFilter* dropFilter();
+  void releaseDropFilter() noexcept;
+
   void setEventState(const char* name, bool active);
   // The widget shows while the parent shows it and the node is visible.
   void applyWidgetShown();
@@ -465,6 +477,7 @@ class Node : public css::StyleNode,
   LayoutState layout_;
   Transforms transforms_;
   QPointer<TransformEffect> effect_;  // owned by the widget while set on it
+  QPointer<DropFilter> dropFilter_;   // the widget's child
 };
 
 // Receives the signals of a control's widget: a member of the control, made

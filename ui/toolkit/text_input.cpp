@@ -3,12 +3,14 @@
 #include <QFontMetrics>
 #include <QMargins>
 #include <QObject>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "runtime/core/base/failure.hpp"
 #include "ui/toolkit/labeled.hpp"
 
 namespace vesk::ui::toolkit {
@@ -107,6 +109,37 @@ TextArea::TextArea() : TextInputControl("TextArea", makeWidget<QPlainTextEdit>()
   QObject::connect(editor(), &QPlainTextEdit::textChanged, receiver_.get(), [this] {
     if (QPlainTextEdit* shown = editor(); shown != nullptr) edited(shown->toPlainText());
   });
+  QObject::connect(editor(), &QPlainTextEdit::cursorPositionChanged, receiver_.get(), [this] {
+    if (core::FailurePtr failure = core::failureOf([&] {
+          if (QPlainTextEdit* shown = editor()) caret_.set(shown->textCursor().position());
+        })) {
+      reportCallbackFailure("caret listener failed", failure);
+    }
+  });
+}
+
+void TextArea::positionCaret(int position) {
+  QPlainTextEdit* shown = editor();
+  if (shown == nullptr) return;
+  QTextCursor cursor = shown->textCursor();
+  const int length = static_cast<int>(shown->toPlainText().size());
+  cursor.setPosition(std::clamp(position, 0, length));
+  shown->setTextCursor(cursor);
+}
+
+void TextArea::replaceText(int start, int end, const std::string& text) {
+  QPlainTextEdit* shown = editor();
+  if (shown == nullptr) return;
+  const int length = static_cast<int>(shown->toPlainText().size());
+  if (start < 0 || end > length || start > end) {
+    throw core::IndexOutOfRangeFailure("Range [" + std::to_string(start) + ", " + std::to_string(end) +
+                                       ") out of bounds for length " + std::to_string(length));
+  }
+  QTextCursor cursor = shown->textCursor();
+  cursor.setPosition(start);
+  cursor.setPosition(end, QTextCursor::KeepAnchor);
+  cursor.insertText(QString::fromStdString(text));
+  shown->setTextCursor(cursor);
 }
 
 void TextArea::showText(const QString& text) {

@@ -115,6 +115,17 @@ class TextArea final : public TextInputControl {
   bool isWrapText() const noexcept { return wrapText_; }
   void setWrapText(bool wrap);
 
+  // The caret, in UTF-16 code units from the start of the text: a property
+  // that follows the user's moves and edits and code's (follow it only).
+  int getCaretPosition() const noexcept { return caret_.get(); }
+  Property<int>& caretPositionProperty() noexcept { return caret_; }
+  // Puts the caret there, clamped to the text; the selection goes.
+  void positionCaret(int position);
+  // Replaces the code units from `start` to `end` with `text` in one edit,
+  // the caret after the new text; a range outside the text, or backwards,
+  // fails with IndexOutOfRangeFailure.
+  void replaceText(int start, int end, const std::string& text);
+
  protected:
   void showText(const QString& text) override;
   void showPromptText(const QString& text) override;
@@ -127,6 +138,7 @@ class TextArea final : public TextInputControl {
 
   int prefRowCount_ = DEFAULT_PREF_ROW_COUNT;
   bool wrapText_ = false;
+  Property<int> caret_{0};
 };
 
 }  // namespace vesk::ui::toolkit

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/base/failure.hpp"
 #include "ui/toolkit/label.hpp"
 #include "ui/toolkit/labeled.hpp"
 #include "ui/toolkit/pane.hpp"
@@ -118,6 +119,27 @@ TEST_F(TextInputTest, ATextAreasRowCountSetsItsPreferredHeight) {
 
     area->setWrapText(true);
     EXPECT_EQ(static_cast<QPlainTextEdit*>(area->widget())->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  });
+}
+
+TEST_F(TextInputTest, ATextAreasCaretCountsUtf16UnitsAndFollowsEdits) {
+  onUi([] {
+    auto area = TextArea::create();
+    area->setText("h\xC3\xA9 \xF0\x9F\x99\x82 @al");  // "hé 🙂 @al": the emoji is two units
+    std::vector<int> heard;
+    area->caretPositionProperty().addListener(
+        InvalidationListener::of([&](Observable&) { heard.push_back(area->getCaretPosition()); }));
+    area->positionCaret(99);
+    EXPECT_EQ(area->getCaretPosition(), 9);
+    area->replaceText(6, 9, "@Alice ");
+    EXPECT_EQ(area->getText(), "h\xC3\xA9 \xF0\x9F\x99\x82 @Alice ");
+    EXPECT_EQ(area->getCaretPosition(), 13);
+    area->positionCaret(-1);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), 9);
+    EXPECT_EQ(heard.back(), 0);
+    EXPECT_NE(core::failureOf([&] { area->replaceText(3, 2, "x"); }), nullptr);
+    EXPECT_NE(core::failureOf([&] { area->replaceText(0, 14, "x"); }), nullptr);
   });
 }
 
