@@ -5,10 +5,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/binding/callback_proxies.hpp"
 #include "ui/desktop/kit/component/avatar.hpp"
 #include "ui/desktop/kit/component/tag.hpp"
+#include "ui/desktop/kit/component/tree.hpp"
+#include "ui/desktop/kit/component/tree_links.hpp"
 
 namespace vesk::ui::desktop::kit {
 
@@ -27,6 +30,23 @@ class DisplayAdapter final : public core::execution::HostObject {
   static void avatarSource(const std::shared_ptr<Avatar>& avatar, const std::string* source, Picture::Post post);
   // The action the tag's close click runs after its event; null removes it.
   static void tagOnClose(const std::shared_ptr<Tag>& tag, std::shared_ptr<binding::HostRunnable> action);
+
+  // The tree's share (display_adapter_trees.cpp).
+  //
+  // Builds the whole tree under the tree's root value from `children` (a
+  // host function from a value to the host list of its child values) and
+  // installs it unless it is the same tree as the one shown; a value found
+  // again among its own descendants fails "tree contains a cycle", leaving
+  // the tree as it was.
+  static void treeChildren(const std::shared_ptr<Tree>& tree, std::shared_ptr<binding::HostFunction> children);
+  // The check-box item over `value` with the items of its children, in
+  // order; `path` holds the values on the way down.
+  static std::shared_ptr<Tree::CheckItem> treeItem(const core::execution::HostValue& value,
+                                                   binding::HostFunction& children,
+                                                   std::vector<core::execution::HostValue>& path);
+  // Equal values (by host equality) in the same shape all the way down.
+  static bool sameTree(const Tree::ItemPtr& a, const Tree::ItemPtr& b);
+  static std::shared_ptr<TreeSelectionLink> treeSelected(const std::shared_ptr<Tree>& tree);
 };
 
 }  // namespace vesk::ui::desktop::kit

@@ -123,6 +123,10 @@ KitHostClasses::KitHostClasses() {
       keep(HostClass::declare(package + "FeedbackAdapter$AffixHost", Kind::Class, toolkit.scrollPane, {autoCloseable}));
 
   // The trees, the tree select, the transfer and the upload list.
+  tree = keep(HostClass::declare(package + "Tree", Kind::Class, toolkit.treeView));
+  treeSelectionLink = keep(HostClass::declare(package + "TreeSelectionLink", Kind::Class, nullptr, {autoCloseable}));
+  treeCheckLink = keep(HostClass::declare(package + "TreeCheckLink", Kind::Class, nullptr, {autoCloseable}));
+  treeSelect = keep(HostClass::declare(package + "TreeSelect", Kind::Class, toolkit.hBox));
   transfer = keep(HostClass::declare(package + "Transfer", Kind::Class, toolkit.hBox));
   upload = keep(HostClass::declare(package + "Upload", Kind::Class, toolkit.vBox, {autoCloseable}));
   uploadItem = keep(HostClass::declare(package + "Upload$Item", Kind::Class));

@@ -65,7 +65,8 @@ class KitHostClasses {
 
   // The trees, the tree select, the transfer and the upload list, with the
   // input adapter's progress reporter.
-  Ptr transfer, upload, uploadItem, uploadStatus, inputAdapterProgress;
+  Ptr tree, treeSelectionLink, treeCheckLink, treeSelect, transfer, upload, uploadItem, uploadStatus,
+      inputAdapterProgress;
 
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;
