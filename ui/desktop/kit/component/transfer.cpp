@@ -12,6 +12,17 @@ namespace {
 
 using core::execution::HostValue;
 
+// The values of a list view's selected rows, in row order.
+std::vector<HostValue> selectedRows(const ui::toolkit::ListView& list) {
+  std::vector<HostValue> values;
+  const auto& items = list.getItems()->items();
+  for (const int row : list.getSelectedIndices()) {
+    if (row >= 0 && static_cast<std::size_t>(row) < items.size())
+      values.push_back(items[static_cast<std::size_t>(row)]);
+  }
+  return values;
+}
+
 bool holdsValue(const std::vector<HostValue>& values, const HostValue& value) {
   return std::find(values.begin(), values.end(), value) != values.end();
 }
@@ -39,18 +50,29 @@ Transfer::Transfer() = default;
 std::shared_ptr<Transfer> Transfer::create(std::vector<HostValue> options) {
   Util::requireFxThread();
   requireValues(options);
-  std::shared_ptr<Transfer> made(new Transfer());
+  std::shared_ptr<Transfer> made(new Transfer(), ui::toolkit::UiDeleter());
   made->build(std::move(options));
   return made;
 }
 
 void Transfer::build(std::vector<HostValue> options) {
   available_.setAll(std::move(options));
+  const std::weak_ptr<Transfer> weak = std::static_pointer_cast<Transfer>(shared_from_this());
+  availableList_ = ui::toolkit::ListView::create(availableHandle());
+  chosenList_ = ui::toolkit::ListView::create(chosenHandle());
+  availableList_->setSelectionMode(ui::toolkit::SelectionMode::MULTIPLE);
+  chosenList_->setSelectionMode(ui::toolkit::SelectionMode::MULTIPLE);
   choose_ = ui::toolkit::Button::create("\u2192");
   return_ = ui::toolkit::Button::create("\u2190");
+  choose_->setOnAction([weak](ui::toolkit::ActionEvent&) {
+    if (const auto self = weak.lock()) self->moveToChosen(selectedRows(*self->availableList_));
+  });
+  return_->setOnAction([weak](ui::toolkit::ActionEvent&) {
+    if (const auto self = weak.lock()) self->moveToAvailable(selectedRows(*self->chosenList_));
+  });
   const auto buttons = ui::toolkit::VBox::create();
   buttons->getChildren().addAll({choose_, return_});
-  getChildren().add(buttons);
+  getChildren().addAll({availableList_, buttons, chosenList_});
   getStyleClass().add("vesk-transfer");
 }
 

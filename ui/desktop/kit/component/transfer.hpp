@@ -16,6 +16,7 @@
 
 #include "runtime/core/execution/host_call_value.hpp"
 #include "ui/toolkit/labeled.hpp"
+#include "ui/toolkit/list_view.hpp"
 #include "ui/toolkit/observable_list.hpp"
 #include "ui/toolkit/pane.hpp"
 
@@ -51,6 +52,8 @@ class Transfer final : public ui::toolkit::HBox {
   void moveToChosen(const std::vector<HostValue>& selected);
   void moveToAvailable(const std::vector<HostValue>& selected);
 
+  const std::shared_ptr<ui::toolkit::ListView>& availableList() const noexcept { return availableList_; }
+  const std::shared_ptr<ui::toolkit::ListView>& chosenList() const noexcept { return chosenList_; }
   const std::shared_ptr<ui::toolkit::Button>& chooseButton() const noexcept { return choose_; }
   const std::shared_ptr<ui::toolkit::Button>& returnButton() const noexcept { return return_; }
 
@@ -61,6 +64,8 @@ class Transfer final : public ui::toolkit::HBox {
 
   Values available_;
   Values chosen_;
+  std::shared_ptr<ui::toolkit::ListView> availableList_;
+  std::shared_ptr<ui::toolkit::ListView> chosenList_;
   std::shared_ptr<ui::toolkit::Button> choose_;
   std::shared_ptr<ui::toolkit::Button> return_;
 };

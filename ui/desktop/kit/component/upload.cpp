@@ -5,11 +5,13 @@
 #include <utility>
 
 #include "runtime/core/base/failure.hpp"
+#include "runtime/core/execution/host_file.hpp"
 #include "ui/desktop/kit/component/host_classes.hpp"
 #include "ui/desktop/kit/component/util.hpp"
 #include "ui/toolkit/host_classes.hpp"
 #include "ui/toolkit/platform.hpp"
 #include "ui/toolkit/scene.hpp"
+#include "ui/toolkit/stage.hpp"
 
 namespace vesk::ui::desktop::kit {
 namespace {
@@ -67,12 +69,43 @@ Upload::Upload(Post post) : post_(std::move(post)) {}
 
 std::shared_ptr<Upload> Upload::create(Post post) {
   Util::requireFxThread();
-  std::shared_ptr<Upload> made(new Upload(std::move(post)));
+  std::shared_ptr<Upload> made(new Upload(std::move(post)), ui::toolkit::UiDeleter());
   made->build();
   return made;
 }
 
 Upload::~Upload() = default;
+
+std::shared_ptr<Upload::Row> Upload::Row::create() { return std::shared_ptr<Row>(new Row(), ui::toolkit::UiDeleter()); }
+
+Upload::Row::~Row() { follow(nullptr); }
+
+void Upload::Row::updateItem(const HostValue& item, bool empty) {
+  ListCell::updateItem(item, empty);
+  follow(empty ? nullptr : std::dynamic_pointer_cast<Item>(item.object()));
+  redraw();
+}
+
+void Upload::Row::follow(const ItemPtr& item) {
+  const ItemPtr before = shown_.lock();
+  if (before == item && (item == nullptr || changed_)) return;
+  if (before && changed_) {
+    before->statusProperty().removeListener(changed_);
+    before->progressProperty().removeListener(changed_);
+  }
+  shown_ = item;
+  if (!item) return;
+  if (!changed_) {
+    changed_ = ui::toolkit::InvalidationListener::of([this](ui::toolkit::Observable&) { redraw(); });
+  }
+  item->statusProperty().addListener(changed_);
+  item->progressProperty().addListener(changed_);
+}
+
+void Upload::Row::redraw() {
+  const ItemPtr item = shown_.lock();
+  setText(item && !isEmpty() ? item->toString() : std::string());
+}
 
 void Upload::build() {
   const std::weak_ptr<Upload> weak = std::static_pointer_cast<Upload>(shared_from_this());
@@ -90,6 +123,14 @@ void Upload::build() {
   });
   const auto toolbar = ui::toolkit::HBox::create();
   toolbar->getChildren().addAll({choose_, retry_, cancel_});
+  list_ = ui::toolkit::ListView::create(itemsHandle());
+  list_->setCellFactory([](ui::toolkit::ListView&) -> std::shared_ptr<ui::toolkit::ListCell> { return Row::create(); });
+  setOnDragOver([weak](ui::toolkit::DragEvent& event) {
+    if (const auto self = weak.lock()) self->dragOver(event);
+  });
+  setOnDragDropped([weak](ui::toolkit::DragEvent& event) {
+    if (const auto self = weak.lock()) self->dropped(event);
+  });
 
   sceneProperty()->addListener(ui::toolkit::ReferenceProperty<ui::toolkit::Scene>::ChangeListener::of(
       [weak](ui::toolkit::ReferenceProperty<ui::toolkit::Scene>&, const std::shared_ptr<ui::toolkit::Scene>& old,
@@ -98,16 +139,20 @@ void Upload::build() {
         if (self && old && !now) self->cancelUploading();
       }));
 
-  getChildren().add(toolbar);
+  getChildren().addAll({toolbar, list_});
   getStyleClass().add("vesk-upload");
 }
 
-std::shared_ptr<ui::toolkit::ObservableList<Upload::ItemPtr>> Upload::itemsHandle() {
+Upload::ItemPtr Upload::itemAt(std::size_t index) const {
+  return std::dynamic_pointer_cast<Item>(items_.at(index).object());
+}
+
+std::shared_ptr<Upload::Items> Upload::itemsHandle() {
   return ui::toolkit::sharedObservable(std::static_pointer_cast<Upload>(shared_from_this()), items_);
 }
 
 bool Upload::holds(const ItemPtr& item) const {
-  return item && std::find(items_.begin(), items_.end(), item) != items_.end();
+  return item && items_.indexOf(HostValue(core::execution::HostObjectPtr(item))) != Items::npos;
 }
 
 Upload::ItemPtr Upload::addFile(core::execution::HostObjectPtr file) {
@@ -115,7 +160,7 @@ Upload::ItemPtr Upload::addFile(core::execution::HostObjectPtr file) {
   if (closed_) throw core::IllegalStateFailure("Upload is closed");
   if (!file) throw core::NullPointerFailure();
   auto item = std::make_shared<Item>(std::move(file));
-  items_.add(item);
+  items_.addAll({HostValue(core::execution::HostObjectPtr(item))});
   if (uploader_) upload(item);
   return item;
 }
@@ -193,9 +238,10 @@ void Upload::cancel(const ItemPtr& item) {
 
 void Upload::cancelUploading() {
   // A copy: cancelling changes statuses, whose listeners may add items.
-  const std::vector<ItemPtr> items = items_.items();
-  for (const ItemPtr& item : items) {
-    if (item->getStatus() == Status::UPLOADING) cancel(item);
+  const std::vector<HostValue> items = items_.items();
+  for (const HostValue& each : items) {
+    const auto item = std::dynamic_pointer_cast<Item>(each.object());
+    if (item && item->getStatus() == Status::UPLOADING) cancel(item);
   }
 }
 
@@ -206,9 +252,9 @@ void Upload::close() {
   closed_ = true;
 }
 
-Upload::ItemPtr Upload::selectedItem() const { return selected_.lock(); }
-
-void Upload::selectItem(const ItemPtr& item) { selected_ = item; }
+Upload::ItemPtr Upload::selectedItem() const {
+  return std::dynamic_pointer_cast<Item>(list_->getSelectedItem().object());
+}
 
 void Upload::retry() {
   const ItemPtr item = selectedItem();
@@ -220,17 +266,37 @@ void Upload::cancelSelected() {
   if (item && item->getStatus() == Status::UPLOADING) cancel(item);
 }
 
-bool Upload::dropFiles(const std::vector<core::execution::HostObjectPtr>& files) {
-  if (files.empty()) return false;
-  addFiles(files);
-  return true;
+namespace {
+
+std::vector<core::execution::HostObjectPtr> filesOfPaths(const std::vector<std::string>& paths) {
+  std::vector<core::execution::HostObjectPtr> files;
+  files.reserve(paths.size());
+  for (const std::string& path : paths) files.push_back(std::make_shared<core::execution::HostFile>(path));
+  return files;
+}
+
+}  // namespace
+
+void Upload::dragOver(ui::toolkit::DragEvent& event) {
+  if (event.getDragboard() && event.getDragboard()->hasFiles()) event.acceptTransferModes();
+  event.consume();
+}
+
+void Upload::dropped(ui::toolkit::DragEvent& event) {
+  const auto& board = event.getDragboard();
+  const bool files = board && board->hasFiles();
+  event.consume();
+  if (files) addFiles(filesOfPaths(board->getFiles()));
+  event.setDropCompleted(files);
 }
 
 void Upload::choose() {
-  if (!chooser_) return;
+  if (!chooser_) chooser_ = ui::toolkit::FileChooser::create();
+  const std::shared_ptr<ui::toolkit::Scene> scene = getScene();
   const std::weak_ptr<Upload> weak = std::static_pointer_cast<Upload>(shared_from_this());
-  chooser_(*this, [weak](std::vector<core::execution::HostObjectPtr> files) {
-    if (const auto self = weak.lock()) self->addFiles(files);
+  chooser_->showOpenMultipleDialog(scene ? scene->getWindow() : nullptr, [weak](const std::vector<std::string>& paths) {
+    const auto self = weak.lock();
+    if (self && !paths.empty()) self->addFiles(filesOfPaths(paths));
   });
 }
 

@@ -29,7 +29,11 @@
 #include "runtime/core/execution/host_completion_future.hpp"
 #include "runtime/interpreter/execution/resources.hpp"
 #include "ui/desktop/kit/component/async_request.hpp"
+#include "ui/toolkit/cell.hpp"
+#include "ui/toolkit/drag_drop.hpp"
+#include "ui/toolkit/file_chooser.hpp"
 #include "ui/toolkit/labeled.hpp"
+#include "ui/toolkit/list_view.hpp"
 #include "ui/toolkit/observable.hpp"
 #include "ui/toolkit/observable_list.hpp"
 #include "ui/toolkit/pane.hpp"
@@ -78,9 +82,8 @@ class Upload final : public ui::toolkit::VBox, public interpreter::HostResource 
                                                             std::function<void(double)> progress)>;
   // Hands a step to the UI thread's run-later queue.
   using Post = std::function<void(std::function<void()>)>;
-  // Opens the file chooser for the control and answers the chosen files
-  // through the callback (none for a cancelled chooser).
-  using Chooser = std::function<void(Upload&, std::function<void(std::vector<core::execution::HostObjectPtr>)>)>;
+  // The items in the order added, as the list view shows them.
+  using Items = ui::toolkit::ListView::Items;
 
   static const core::execution::HostClassPtr& javaClass();
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
@@ -101,23 +104,37 @@ class Upload final : public ui::toolkit::VBox, public interpreter::HostResource 
   void close() override;
   bool isClosed() const noexcept { return closed_; }
 
-  ui::toolkit::ObservableList<ItemPtr>& getItems() noexcept { return items_; }
-  std::shared_ptr<ui::toolkit::ObservableList<ItemPtr>> itemsHandle();
+  Items& getItems() noexcept { return items_; }
+  std::shared_ptr<Items> itemsHandle();
+  // The item at `index` of the list.
+  ItemPtr itemAt(std::size_t index) const;
   void setUploader(Uploader uploader) { uploader_ = std::move(uploader); }
   bool hasUploader() const noexcept { return static_cast<bool>(uploader_); }
 
-  // The toolbar's buttons and the item the list has selected (the list's
-  // selection drives "Retry" and "Cancel").
+  // The toolbar's buttons and the list, whose selected item "Retry" and
+  // "Cancel" act on.
   const std::shared_ptr<ui::toolkit::Button>& chooseButton() const noexcept { return choose_; }
   const std::shared_ptr<ui::toolkit::Button>& retryButton() const noexcept { return retry_; }
   const std::shared_ptr<ui::toolkit::Button>& cancelButton() const noexcept { return cancel_; }
+  const std::shared_ptr<ui::toolkit::ListView>& list() const noexcept { return list_; }
   ItemPtr selectedItem() const;
-  void selectItem(const ItemPtr& item);
 
-  // For the chooser's and the drop's owner: the files a drop carries are
-  // added when there are any, and answer whether the drop took them.
-  bool dropFiles(const std::vector<core::execution::HostObjectPtr>& files);
-  void setChooser(Chooser chooser) { chooser_ = std::move(chooser); }
+  // The row of an item: its text form, redrawn on every change of its
+  // status or progress.
+  class Row final : public ui::toolkit::ListCell {
+   public:
+    static std::shared_ptr<Row> create();
+    ~Row() override;
+    void updateItem(const core::execution::HostValue& item, bool empty) override;
+
+   private:
+    Row() = default;
+    void follow(const ItemPtr& item);
+    void redraw();
+
+    std::weak_ptr<Item> shown_;
+    std::shared_ptr<ui::toolkit::InvalidationListener> changed_;
+  };
 
  private:
   explicit Upload(Post post);
@@ -129,16 +146,18 @@ class Upload final : public ui::toolkit::VBox, public interpreter::HostResource 
   void retry();
   void cancelSelected();
   void choose();
+  void dragOver(ui::toolkit::DragEvent& event);
+  void dropped(ui::toolkit::DragEvent& event);
   Post poster() const;
 
   Post post_;
-  ui::toolkit::ObservableList<ItemPtr> items_;
+  Items items_;
   Uploader uploader_;
-  Chooser chooser_;
+  std::shared_ptr<ui::toolkit::FileChooser> chooser_;
+  std::shared_ptr<ui::toolkit::ListView> list_;
   std::shared_ptr<ui::toolkit::Button> choose_;
   std::shared_ptr<ui::toolkit::Button> retry_;
   std::shared_ptr<ui::toolkit::Button> cancel_;
-  std::weak_ptr<Item> selected_;
   bool closed_ = false;
 };
 

@@ -48,13 +48,16 @@ TEST_F(TransferTest, TheButtonsMoveTheSelectedRowsInRowOrderWithOneReport) {
     auto heard = std::make_shared<TransferReports>();
     link->update(transferList({}), heard);
 
-    transfer->moveToChosen(transferValues({"a", "c"}));  // two rows that are not neighbours
+    transfer->availableList()->selectIndices({2, 0});  // two rows that are not neighbours
+    transfer->chooseButton()->fire();
     EXPECT_EQ(transferTexts(transfer->getSelectedItems()), (TransferTexts{"a", "c"}));
     EXPECT_EQ(transferTexts(transfer->getAvailableItems()), (TransferTexts{"b", "d"}));
     EXPECT_EQ(heard->lists, (TransferTexts{"[a, c]"}));
 
-    transfer->moveToChosen({});  // nothing selected: nothing happens
-    transfer->moveToAvailable(transferValues({"a"}));
+    transfer->availableList()->clearSelection();
+    transfer->chooseButton()->fire();  // nothing selected: nothing happens
+    transfer->chosenList()->selectIndices({0});
+    transfer->returnButton()->fire();
     EXPECT_EQ(transferTexts(transfer->getAvailableItems()), (TransferTexts{"b", "d", "a"}));
     EXPECT_EQ(heard->lists, (TransferTexts{"[a, c]", "[c]"}));
   });

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -19,6 +24,7 @@
 #include "runtime/core/execution/host_completion_future.hpp"
 #include "ui/desktop/kit/component/input_adapter.hpp"
 #include "ui/desktop/kit/component/upload.hpp"
+#include "ui/toolkit/file_chooser.hpp"
 #include "ui/toolkit/scene.hpp"
 #include "ui/toolkit/stage.hpp"
 #include "ui/toolkit/testing/offscreen_toolkit.hpp"
@@ -77,6 +83,17 @@ class UploadAttempts {
   std::condition_variable called_;
   std::vector<Attempt> attempts_;
 };
+
+// Drags `data` over the widget and drops it there; whether the drop was taken.
+bool uploadDragAndDrop(QWidget& widget, QMimeData& data) {
+  const QPointF at(5, 5);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &drop);
+  return drop.isAccepted();
+}
 
 class UploadTest : public ui::toolkit::testing::OffscreenToolkit {
  protected:
@@ -160,7 +177,7 @@ TEST_F(UploadTest, ACancelledItemStaysCancelledWhateverItsTaskDoesLater) {
   const auto attempt = attempts.await(0);
   attempt.progress(0.3);
   onUi([&] {
-    upload->selectItem(item);
+    upload->list()->select(HostValue(core::execution::HostObjectPtr(item)));
     upload->cancelButton()->fire();
     EXPECT_EQ(item->getStatus(), Upload::Status::CANCELLED);
   });
@@ -197,7 +214,7 @@ TEST_F(UploadTest, RetryRestartsAFailedItemAndIgnoresTheOldAttempt) {
   onUi([&] { EXPECT_EQ(item->getProgress(), 0.6); });  // a failure keeps the progress
 
   onUi([&] {
-    upload->selectItem(item);
+    upload->list()->select(HostValue(core::execution::HostObjectPtr(item)));
     upload->retryButton()->fire();
     EXPECT_EQ(item->getStatus(), Upload::Status::UPLOADING);
     EXPECT_EQ(item->getProgress(), 0.0);
@@ -226,7 +243,7 @@ TEST_F(UploadTest, TheControlRefusesWhatItCannotDo) {
   const auto item = add("a.txt");
   onUi([&] {
     EXPECT_EQ(item->getStatus(), Upload::Status::READY);  // no uploader yet
-    upload->selectItem(item);
+    upload->list()->select(HostValue(core::execution::HostObjectPtr(item)));
     upload->retryButton()->fire();  // nothing without an uploader
     EXPECT_EQ(item->getStatus(), Upload::Status::READY);
     auto other = Upload::create();
@@ -285,12 +302,51 @@ TEST_F(UploadTest, LeavingTheWindowCancelsAndComingBackRestartsNothing) {
 
 TEST_F(UploadTest, ADropAddsItsFilesInOrderAndTextIsRefused) {
   onUi([&] {
-    EXPECT_FALSE(upload->dropFiles({}));
-    EXPECT_TRUE(upload->dropFiles(
-        {std::make_shared<UploadTestFile>("/tmp/one.txt"), std::make_shared<UploadTestFile>("/tmp/two.txt")}));
+    QMimeData words;
+    words.setText("report.pdf");
+    EXPECT_FALSE(uploadDragAndDrop(*upload->widget(), words));
+    EXPECT_EQ(upload->getItems().size(), 0);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/tmp/one.txt"), QUrl::fromLocalFile("/tmp/two.txt")});
+    EXPECT_TRUE(uploadDragAndDrop(*upload->widget(), files));
     ASSERT_EQ(upload->getItems().size(), 2);
-    EXPECT_EQ(upload->getItems().at(0)->toString(), "one.txt \u00b7 READY");
-    EXPECT_EQ(upload->getItems().at(1)->toString(), "two.txt \u00b7 READY");
+    EXPECT_EQ(upload->itemAt(0)->toString(), "one.txt \u00b7 READY");
+    EXPECT_EQ(upload->itemAt(1)->toString(), "two.txt \u00b7 READY");
+  });
+}
+
+TEST_F(UploadTest, ChosenFilesAreAddedInTheChoosersOrderAndACancelAddsNone) {
+  onUi([&] {
+    upload->chooseButton()->fire();
+    EXPECT_TRUE(ui::toolkit::FileChooser::answerOpenChooser({}));
+  });
+  onUi([&] {
+    EXPECT_EQ(upload->getItems().size(), 0);
+    upload->chooseButton()->fire();
+    EXPECT_TRUE(ui::toolkit::FileChooser::answerOpenChooser({"/tmp/b.pdf", "/tmp/a.pdf"}));
+  });
+  onUi([&] {
+    ASSERT_EQ(upload->getItems().size(), 2);
+    EXPECT_EQ(upload->itemAt(0)->toString(), "b.pdf \u00b7 READY");
+    EXPECT_EQ(upload->itemAt(1)->toString(), "a.pdf \u00b7 READY");
+  });
+}
+
+TEST_F(UploadTest, ARowRedrawsItsItemAndLetsGoOfTheOneBefore) {
+  onUi([&] {
+    const auto a = upload->addFile(std::make_shared<UploadTestFile>("/tmp/a.txt"));
+    const auto b = upload->addFile(std::make_shared<UploadTestFile>("/tmp/b.txt"));
+    auto row = Upload::Row::create();
+    row->updateItem(HostValue(core::execution::HostObjectPtr(a)), false);
+    EXPECT_EQ(row->getText(), "a.txt \u00b7 READY");
+    upload->setUploader(attempts.uploader());
+    upload->upload(a);
+    EXPECT_EQ(row->getText(), "a.txt \u00b7 UPLOADING 0%");
+    row->updateItem(HostValue(core::execution::HostObjectPtr(b)), false);
+    upload->cancel(a);
+    EXPECT_EQ(row->getText(), "b.txt \u00b7 READY");  // a no longer redraws it
+    row->updateItem(HostValue(), true);
+    EXPECT_EQ(row->getText(), "");
   });
 }
 

@@ -51,22 +51,21 @@ void TreesProbe::transferMove(const std::shared_ptr<ui::toolkit::Node>& node, bo
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  // The rows selected, in row order.
-  std::vector<core::execution::HostValue> rows;
-  for (const auto& value : toChosen ? transfer.getAvailableItems() : transfer.getSelectedItems()) {
-    if (std::find(picked.begin(), picked.end(), value) != picked.end()) rows.push_back(value);
+  // The user picks the rows holding the values, then presses the button.
+  const auto& list = toChosen ? transfer.availableList() : transfer.chosenList();
+  std::vector<int> rows;
+  const auto& items = list->getItems()->items();
+  for (std::size_t row = 0; row < items.size(); ++row) {
+    if (std::find(picked.begin(), picked.end(), items[row]) != picked.end()) rows.push_back(static_cast<int>(row));
   }
-  if (toChosen) {
-    transfer.moveToChosen(rows);
-  } else {
-    transfer.moveToAvailable(rows);
-  }
+  list->selectIndices(rows);
+  (toChosen ? transfer.chooseButton() : transfer.returnButton())->fire();
 }
 
 std::string TreesProbe::uploadRows(const std::shared_ptr<ui::toolkit::Node>& node) {
   auto& upload = treesProbeControl<Upload>(node, "an upload list");
   std::string text;
-  for (const auto& item : upload.getItems()) text += (text.empty() ? "" : "|") + item->toString();
+  for (const auto& item : upload.getItems()) text += (text.empty() ? "" : "|") + item.toString();
   return text;
 }
 
