@@ -565,6 +565,9 @@ void ItemView::rowsChanged(const std::vector<int>& selected) {
   if (widget() == nullptr) return;
   syncing_ = true;
   model_->reset();
+  // At once: the UI thread is no thread of Qt's own, whose timers would
+  // defer the view's layout and its scroll range.
+  itemView()->doItemsLayout();
   syncing_ = false;
   refillCells();
   if (selected.empty()) {
@@ -620,6 +623,7 @@ void ItemView::refresh() {
   }
   syncing_ = true;
   model_->columnsReset();
+  itemView()->doItemsLayout();
   syncing_ = false;
   if (selected.empty()) {
     clearSelection();

@@ -1,17 +1,22 @@
 #pragma once
 // dev.vesklanguage.ui.component.DisplayAdapter: the static operations the
 // guest display facades call where a setter is not enough. This share: the
-// avatar's picture source and the tag's close action. UI thread only.
+// avatar's picture source and the tag's close action; and the lists' items
+// and selection (display_adapter_lists.cpp); the tree's children and
+// selection (display_adapter_trees.cpp). UI thread only.
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "runtime/binding/callback_proxies.hpp"
+#include "runtime/core/execution/host_collections.hpp"
 #include "ui/desktop/kit/component/avatar.hpp"
+#include "ui/desktop/kit/component/links.hpp"
 #include "ui/desktop/kit/component/tag.hpp"
 #include "ui/desktop/kit/component/tree.hpp"
 #include "ui/desktop/kit/component/tree_links.hpp"
+#include "ui/toolkit/list_view.hpp"
 
 namespace vesk::ui::desktop::kit {
 
@@ -31,8 +36,17 @@ class DisplayAdapter final : public core::execution::HostObject {
   // The action the tag's close click runs after its event; null removes it.
   static void tagOnClose(const std::shared_ptr<Tag>& tag, std::shared_ptr<binding::HostRunnable> action);
 
-  // The tree's share (display_adapter_trees.cpp).
-  //
+  // ---- The lists.
+  // Replaces the list's items with `items` in one step unless they are
+  // equal already, and selects again the item selected before when the new
+  // items hold it.
+  static void items(const std::shared_ptr<toolkit::ListView>& list,
+                    const std::shared_ptr<core::execution::HostList>& items);
+  // A link over the list's selected item; writing one selects it, none
+  // clears the selection.
+  static std::shared_ptr<SelectionLink> selected(const std::shared_ptr<toolkit::ListView>& list);
+
+  // ---- The tree (display_adapter_trees.cpp).
   // Builds the whole tree under the tree's root value from `children` (a
   // host function from a value to the host list of its child values) and
   // installs it unless it is the same tree as the one shown; a value found

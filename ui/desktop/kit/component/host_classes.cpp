@@ -85,6 +85,9 @@ KitHostClasses::KitHostClasses() {
   breadcrumbItem =
       keep(HostClass::declare(package + "Breadcrumb$Item", Kind::Class, core::execution::HostRecord::javaClass()));
   menu = keep(HostClass::declare(package + "Menu", Kind::Class, toolkit.menuBar));
+  list = keep(HostClass::declare(package + "List", Kind::Class, toolkit.listView));
+  listy = keep(HostClass::declare(package + "Listy", Kind::Class, list, {autoCloseable}));
+  listyRowCell = keep(HostClass::declare(package + "Listy$RowCell", Kind::Class, toolkit.listCell));
 
   configProvider =
       keep(HostClass::declare(package + "ConfigProvider", Kind::Class, toolkit.stackPane, {autoCloseable}));

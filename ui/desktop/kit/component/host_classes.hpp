@@ -63,6 +63,9 @@ class KitHostClasses {
   Ptr pagination, steps, floatButton, floatButtonGroup, floatButtonHost, dropdown, dropdownHost, anchor, anchorItem,
       anchorHost, breadcrumb, breadcrumbItem, menu;
 
+  // The lists: the plain list and the virtualised one with its row cell.
+  Ptr list, listy, listyRowCell;
+
   // The trees, the tree select, the transfer and the upload list, with the
   // input adapter's progress reporter.
   Ptr tree, treeSelectionLink, treeCheckLink, treeSelect, transfer, upload, uploadItem, uploadStatus,

@@ -160,7 +160,11 @@ TEST(KitKeys, TheControlsAreMadeAndFedThroughTheirOwnClasses) {
   EXPECT_EQ(
       callsOf("dev.vesklanguage.ui.component.DisplayAdapter"),
       (std::set<std::string>{"static_method avatarSource(Ldev/vesklanguage/ui/component/Avatar;Ljava/lang/String;)V",
-                             "static_method tagOnClose(Ldev/vesklanguage/ui/component/Tag;Ljava/lang/Runnable;)V"}));
+                             "static_method tagOnClose(Ldev/vesklanguage/ui/component/Tag;Ljava/lang/Runnable;)V",
+                             // The lists' share.
+                             "static_method items(Ljavafx/scene/control/ListView;Ljava/util/List;)V",
+                             "static_method selected(Ljavafx/scene/control/ListView;)"
+                             "Ldev/vesklanguage/ui/component/SelectionLink;"}));
   expectDeclared({
       "public class Button(token: __JarBindingToken) : ui.desktop.native.Button(token), AutoCloseable {",
       "public fun buttonNew(arg0: String?): Button {",
@@ -174,6 +178,22 @@ TEST(KitKeys, TheControlsAreMadeAndFedThroughTheirOwnClasses) {
       "public fun avatarNew(arg0: String?): Avatar {",
       "public class Tag(token: __JarBindingToken) : HBox(token) {",
       "public fun displayAdapterTagOnClose(arg0: Tag?, arg1: (() -> Void)?): Void {",
+  });
+}
+
+TEST(KitKeys, TheListsAreMadeAndFedThroughTheirOwnClasses) {
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.List"), (std::set<std::string>{"constructor <init>()V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Listy"),
+            (std::set<std::string>{
+                "constructor <init>()V", "instance_method close()V", "instance_method rowNodes(Ljava/util/List;)V",
+                "instance_method rows(Ljava/util/function/Consumer;)V", "instance_method setRowHeight(D)V"}));
+  expectDeclared({
+      "public class ListView(token: __JarBindingToken) : ListViewControl<Any>(token)",
+      "public fun listViewNew(): ListView {",
+      "public class Listy(token: __JarBindingToken) : ListView(token), AutoCloseable {",
+      "public fun listyNew(): Listy {",
+      "  fun rowNodes(arg0: JavaList<Node>?): Void {",
+      "public fun displayAdapterItems(arg0: ListViewControl<Any>?, arg1: JavaList<Any>?): Void {",
   });
 }
 
