@@ -40,11 +40,11 @@ class DisplayAdapter final : public core::execution::HostObject {
   // Replaces the list's items with `items` in one step unless they are
   // equal already, and selects again the item selected before when the new
   // items hold it.
-  static void items(const std::shared_ptr<toolkit::ListView>& list,
+  static void items(const std::shared_ptr<ui::toolkit::ListView>& list,
                     const std::shared_ptr<core::execution::HostList>& items);
   // A link over the list's selected item; writing one selects it, none
   // clears the selection.
-  static std::shared_ptr<SelectionLink> selected(const std::shared_ptr<toolkit::ListView>& list);
+  static std::shared_ptr<SelectionLink> selected(const std::shared_ptr<ui::toolkit::ListView>& list);
 
   // ---- The tree (display_adapter_trees.cpp).
   // Builds the whole tree under the tree's root value from `children` (a

@@ -25,7 +25,7 @@
 
 namespace vesk::ui::desktop::kit {
 
-class List : public toolkit::ListView {
+class List : public ui::toolkit::ListView {
  public:
   static const core::execution::HostClassPtr& javaClass();
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
@@ -42,7 +42,7 @@ class Listy final : public List, public interpreter::HostResource {
   static constexpr double kRowHeight = 32.0;
 
   // The row cell: tells its list of every new index and item.
-  class RowCell final : public toolkit::ListCell {
+  class RowCell final : public ui::toolkit::ListCell {
    public:
     static const core::execution::HostClassPtr& javaClass();
     core::execution::HostClassPtr hostClass() const override { return javaClass(); }
@@ -64,7 +64,7 @@ class Listy final : public List, public interpreter::HostResource {
   void rows(std::shared_ptr<binding::HostConsumer> callback);
   // Puts node i into visible cell i; fails "visible row count" when the
   // counts differ, changing nothing. A closed list ignores it.
-  void rowNodes(const std::vector<std::shared_ptr<toolkit::Node>>& nodes);
+  void rowNodes(const std::vector<std::shared_ptr<ui::toolkit::Node>>& nodes);
   // Fails "row height" unless finite and greater than 0.
   void setRowHeight(double height);
   // Idempotent.
@@ -86,7 +86,7 @@ class Listy final : public List, public interpreter::HostResource {
   std::vector<std::weak_ptr<RowCell>> cells_;
   std::vector<std::weak_ptr<RowCell>> visibleCells_;
   std::vector<core::execution::HostValue> visibleItems_;
-  std::vector<std::shared_ptr<toolkit::Node>> rowNodes_;
+  std::vector<std::shared_ptr<ui::toolkit::Node>> rowNodes_;
   std::shared_ptr<binding::HostConsumer> rowsCallback_;
 };
 
