@@ -150,6 +150,8 @@ HostClasses::HostClasses() {
   rectangle = keep(classOf("javafx.scene.shape.Rectangle", shape));
   text = keep(classOf("javafx.scene.text.Text", shape));
   canvas = keep(classOf("javafx.scene.canvas.Canvas", node));
+  spinner = keep(classOf("javafx.scene.control.Spinner", control));
+  spinnerValueFactory = keep(classOf("javafx.scene.control.SpinnerValueFactory"));
   cell = keep(classOf("javafx.scene.control.Cell", labeled));
   indexedCell = keep(classOf("javafx.scene.control.IndexedCell", cell));
   listCell = keep(classOf("javafx.scene.control.ListCell", indexedCell));

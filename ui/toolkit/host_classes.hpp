@@ -86,6 +86,8 @@ class HostClasses {
   Ptr comboBoxBase, comboBox, progressIndicator, separator, slider, splitPane, fontIcon;
   Ptr shape, circle, paint, imagePattern;
   Ptr progressBar, rectangle, text, canvas;
+  // The spinner of numbers and its value factory.
+  Ptr spinner, spinnerValueFactory;
   // The item views, their cells, items and columns.
   Ptr cell, indexedCell, listCell, treeCell, checkBoxTreeCell, tableCell;
   Ptr listView, treeView, tableView, treeItem, checkBoxTreeItem, tableColumnBase, tableColumn, sortType;

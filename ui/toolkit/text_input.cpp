@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QValidator>
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,15 @@ TextInputControl::TextInputControl(std::string type, std::unique_ptr<QWidget> wi
   }));
 }
 
-void TextInputControl::setText(const std::string& text) { text_.set(text); }
+void TextInputControl::setText(const std::string& text) {
+  if (filter_ && text != text_.get() && !filter_(text)) return;
+  text_.set(text);
+}
+
+void TextInputControl::setTextFilter(TextFilter filter) {
+  filter_ = std::move(filter);
+  if (widget() != nullptr) showFilter();
+}
 
 void TextInputControl::clear() { text_.set(std::string()); }
 
@@ -73,6 +82,27 @@ void TextField::showText(const QString& text) {
 }
 void TextField::showPromptText(const QString& text) { line()->setPlaceholderText(text); }
 void TextField::showEditable(bool editable) { line()->setReadOnly(!editable); }
+
+namespace {
+
+// Refuses an edit whose whole resulting text the field's filter refuses.
+class FilterValidator final : public QValidator {
+ public:
+  FilterValidator(QObject* parent, TextInputControl::TextFilter filter)
+      : QValidator(parent), filter_(std::move(filter)) {}
+  State validate(QString& input, int&) const override { return filter_(input.toStdString()) ? Acceptable : Invalid; }
+
+ private:
+  TextInputControl::TextFilter filter_;
+};
+
+}  // namespace
+
+void TextField::showFilter() {
+  const QValidator* old = line()->validator();
+  line()->setValidator(getTextFilter() ? new FilterValidator(line(), getTextFilter()) : nullptr);
+  delete old;
+}
 
 void TextField::enterPressed() {
   if (!onAction_) return;

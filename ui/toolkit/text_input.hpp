@@ -13,7 +13,13 @@
 // The text is a property: every edit and every program's write that changes
 // the text tells its listeners once (typing a character is one change), an
 // equal write tells nobody. UI thread only.
+//
+// A text filter (the formatter's change filter) sees the whole text an edit
+// or a program's setText would leave and may refuse it: the text then stays
+// as it was, caret included. A field filters typing, pasting and setText; a
+// text area filters setText only.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,10 +36,17 @@ namespace vesk::ui::toolkit {
 
 class TextInputControl : public Control {
  public:
+  // True when the proposed text may stand.
+  using TextFilter = std::function<bool(const std::string& proposed)>;
+
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().textInputControl; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
   const std::string& getText() const noexcept { return text_.get(); }
+  // A text the filter refuses changes nothing.
   void setText(const std::string& text);
+  // None lets every text stand. The present text is not checked.
+  void setTextFilter(TextFilter filter);
+  const TextFilter& getTextFilter() const noexcept { return filter_; }
   StringProperty& textProperty() noexcept { return text_; }
   void clear();
 
@@ -56,10 +69,12 @@ class TextInputControl : public Control {
   virtual void showText(const QString& text) = 0;
   virtual void showPromptText(const QString& text) = 0;
   virtual void showEditable(bool editable) = 0;
+  virtual void showFilter() {}
 
   SignalReceiver receiver_{*this};
 
  private:
+  TextFilter filter_;
   StringProperty text_;
   std::string promptText_;
   bool editable_ = true;
@@ -82,6 +97,7 @@ class TextField : public TextInputControl {
   void showText(const QString& text) override;
   void showPromptText(const QString& text) override;
   void showEditable(bool editable) override;
+  void showFilter() override;
 
  private:
   void enterPressed();

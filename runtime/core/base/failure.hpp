@@ -101,6 +101,7 @@ VESK_FAILURE_KIND(NoSuchElementFailure, RuntimeFailure, "java.util.NoSuchElement
 VESK_FAILURE_KIND(ConcurrentModificationFailure, RuntimeFailure, "java.util.ConcurrentModificationException");
 VESK_FAILURE_KIND(NoMatchingCaseFailure, RuntimeFailure, "java.lang.MatchException");
 VESK_FAILURE_KIND(UnsupportedOperationFailure, RuntimeFailure, "java.lang.UnsupportedOperationException");
+VESK_FAILURE_KIND(DateTimeFailure, RuntimeFailure, "java.time.DateTimeException");
 
 // Checked kinds.
 VESK_FAILURE_KIND(InterruptionFailure, CheckedFailure, "java.lang.InterruptedException");

@@ -196,6 +196,17 @@ std::string HostArrayList::toString() const {
   return out + "]";
 }
 
+const HostClassPtr& HostImmutableList::javaClass() {
+  static const auto made = HostClass::declare("java.util.ImmutableCollections$ListN", Kind::Class, abstractListClass(),
+                                              {host_classes::serializable()});
+  return made;
+}
+
+bool HostImmutableList::add(const HostValue&) { throw UnsupportedOperationFailure(); }
+bool HostImmutableList::remove(const HostValue&) { throw UnsupportedOperationFailure(); }
+void HostImmutableList::clear() { throw UnsupportedOperationFailure(); }
+HostValue HostImmutableList::remove(std::int32_t) { throw UnsupportedOperationFailure(); }
+
 const HostClassPtr& HostLinkedHashMap::javaClass() {
   static const auto made =
       HostClass::declare("java.util.LinkedHashMap", Kind::Class, hashMapClass(), {HostMap::javaClass()});

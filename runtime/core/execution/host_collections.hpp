@@ -130,6 +130,22 @@ class HostArrayList : public HostList, public std::enable_shared_from_this<HostA
   std::uint64_t changes_ = 0;  // structural changes, which end open iterations
 };
 
+// An unmodifiable list (what the host's List.copyOf answers): its elements
+// are fixed when it is made; add, remove and clear fail with a message-less
+// UnsupportedOperationFailure. It equals and hashes as any list.
+class HostImmutableList final : public HostArrayList {
+ public:
+  static const HostClassPtr& javaClass();
+  HostClassPtr hostClass() const override { return javaClass(); }
+
+  explicit HostImmutableList(std::vector<HostValue> elements) : HostArrayList(std::move(elements)) {}
+
+  bool add(const HostValue& value) override;
+  bool remove(const HostValue& value) override;
+  void clear() override;
+  HostValue remove(std::int32_t index) override;
+};
+
 // java.util.LinkedHashMap.
 class HostLinkedHashMap : public HostMap {
  public:

@@ -125,6 +125,13 @@ KitHostClasses::KitHostClasses() {
   affixHost =
       keep(HostClass::declare(package + "FeedbackAdapter$AffixHost", Kind::Class, toolkit.scrollPane, {autoCloseable}));
 
+  // The number, date, cascading and colour inputs.
+  inputNumber = keep(HostClass::declare(package + "InputNumber", Kind::Class, toolkit.spinner));
+  decimalValueFactory =
+      keep(HostClass::declare(package + "InputNumber$DecimalValueFactory", Kind::Class, toolkit.spinnerValueFactory));
+  cascader = keep(HostClass::declare(package + "Cascader", Kind::Class, toolkit.hBox));
+  cascaderItem =
+      keep(HostClass::declare(package + "Cascader$Item", Kind::Class, core::execution::HostRecord::javaClass()));
   // The trees, the tree select, the transfer and the upload list.
   tree = keep(HostClass::declare(package + "Tree", Kind::Class, toolkit.treeView));
   treeSelectionLink = keep(HostClass::declare(package + "TreeSelectionLink", Kind::Class, nullptr, {autoCloseable}));

@@ -63,6 +63,9 @@ class KitHostClasses {
   Ptr pagination, steps, floatButton, floatButtonGroup, floatButtonHost, dropdown, dropdownHost, anchor, anchorItem,
       anchorHost, breadcrumb, breadcrumbItem, menu;
 
+  // The number, date, cascading and colour inputs: the number input with its
+  // value factory, the cascader with its option record.
+  Ptr inputNumber, decimalValueFactory, cascader, cascaderItem;
   // The lists: the plain list and the virtualised one with its row cell.
   Ptr list, listy, listyRowCell;
 

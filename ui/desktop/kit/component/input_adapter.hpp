@@ -12,8 +12,10 @@
 
 #include "runtime/binding/callback_proxies.hpp"
 #include "ui/desktop/kit/component/auto_complete.hpp"
+#include "ui/desktop/kit/component/cascader.hpp"
 #include "ui/desktop/kit/component/checkbox.hpp"
 #include "ui/desktop/kit/component/input.hpp"
+#include "ui/desktop/kit/component/input_number.hpp"
 #include "ui/desktop/kit/component/links.hpp"
 #include "ui/desktop/kit/component/transfer.hpp"
 #include "ui/desktop/kit/component/upload.hpp"
@@ -31,6 +33,16 @@ class InputAdapter {
   // Enter runs `action`; none clears it.
   static void inputSubmit(const std::shared_ptr<Input>& input, std::shared_ptr<binding::HostRunnable> action);
 
+  // The number, date, cascading and colour inputs (input_adapter_numbers.cpp).
+  // The link of the number input's committed value; a written decimal goes
+  // to setValue.
+  static std::shared_ptr<SelectionLink> numberValue(const std::shared_ptr<InputNumber>& input);
+  // Replaces the cascader's items with `items` unless they are equal item by
+  // item (so at every depth), which resets it.
+  static void cascaderOptions(const std::shared_ptr<Cascader>& cascader,
+                              const std::shared_ptr<core::execution::HostList>& items);
+  // The link of the cascader's path; a written path goes to selectPath.
+  static std::shared_ptr<SelectionLink> cascaderPath(const std::shared_ptr<Cascader>& cascader);
   // The transfer and the upload list (input_adapter_trees.cpp).
   //
   // InputAdapter.Progress: what an upload handler reports its progress to,

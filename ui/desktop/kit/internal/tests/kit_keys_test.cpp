@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -323,6 +328,12 @@ TEST(KitKeys, TheInputsAreMadeAndLinkedThroughTheirOwnClasses) {
                              "static_method inputSubmit(Ldev/vesklanguage/ui/component/Input;Ljava/lang/Runnable;)V",
                              "static_method inputValue(Ldev/vesklanguage/ui/component/Input;)"
                              "Ldev/vesklanguage/ui/component/ValueLink;",
+                             // The number, date, cascading and colour inputs.
+                             "static_method cascaderOptions(Ldev/vesklanguage/ui/component/Cascader;Ljava/util/List;)V",
+                             "static_method cascaderPath(Ldev/vesklanguage/ui/component/Cascader;)"
+                             "Ldev/vesklanguage/ui/component/SelectionLink;",
+                             "static_method numberValue(Ldev/vesklanguage/ui/component/InputNumber;)"
+                             "Ldev/vesklanguage/ui/component/SelectionLink;",
                              // The transfer's and the upload list's.
                              "static_method transferOptions(Ldev/vesklanguage/ui/component/Transfer;Ljava/util/List;)V",
                              "static_method transferValue(Ldev/vesklanguage/ui/component/Transfer;)"
@@ -442,6 +453,700 @@ TEST(KitKeys, TheNavigationAdapterMakesFillsAndLinksTheNavigationControls) {
       "public fun navigationLayoutAdapterCreateSteps(): Steps? {",
       "public fun navigationLayoutAdapterSteps(arg0: Steps?, arg1: JavaList<String>?): Void {",
   });
+}
+
+// The number input, the cascader and its option record: made and read
+// through their own classes, linked through the input adapter.
+TEST(KitKeys, TheNumberAndCascadingInputsAreMadeAndReadThroughTheirOwnClasses) {
+  const std::string decimal = "Ljava/math/BigDecimal;";
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.InputNumber"),
+            (std::set<std::string>{
+                "constructor <init>()V", "constructor <init>(" + decimal + decimal + decimal + decimal + ")V",
+                "constructor <init>(DDDD)V", "instance_method getEditor()Ljavafx/scene/control/TextField;",
+                "instance_method getMaximum()" + decimal, "instance_method getMinimum()" + decimal,
+                "instance_method getStep()" + decimal, "instance_method getValue()" + decimal,
+                "instance_method isDraftValid()Z", "instance_method setScale(I)V",
+                "instance_method setValue(" + decimal + ")V", "instance_method setValue(D)V",
+                "instance_method valueProperty()Ljavafx/beans/Observable;"}));
+  EXPECT_EQ(
+      callsOf("dev.vesklanguage.ui.component.Cascader"),
+      (std::set<std::string>{
+          "constructor <init>(Ljava/util/List;)V", "instance_method getItems()Ljavafx/collections/ObservableList;",
+          "instance_method getValue()Ljava/util/List;", "instance_method selectPath(Ljava/util/List;)V",
+          "instance_method setChildrenProvider(Ljava/util/function/Function;)V",
+          "instance_method valueProperty()Ljavafx/beans/Observable;"}));
+  EXPECT_EQ(
+      callsOf("dev.vesklanguage.ui.component.Cascader$Item"),
+      (std::set<std::string>{"constructor <init>(Ljava/lang/Object;Ljava/lang/String;Ljava/util/List;)V",
+                             "constructor <init>(Ljava/lang/Object;Ljava/lang/String;Ljava/util/List;Z)V",
+                             "instance_method children()Ljava/util/List;", "instance_method label()Ljava/lang/String;",
+                             "instance_method value()Ljava/lang/Object;"}));
+  expectDeclared({
+      "public class InputNumber(token: __JarBindingToken) : Spinner<BigDecimal>(token) {",
+      "public fun inputNumberNew(): InputNumber {",
+      "public class CascaderItem<T>(token: __JarBindingToken) : Record(token) {",
+      "public fun cascaderItemNew<T>(arg0: T?, arg1: String?, arg2: JavaList<CascaderItem<T>>?, arg3: Boolean): "
+      "CascaderItem<T> {",
+      "public fun cascaderNew<T>(arg0: JavaList<CascaderItem<T>>?): Cascader<T> {",
+      "public fun inputAdapterNumberValue(arg0: InputNumber?): SelectionLink<BigDecimal>? {",
+      "public fun inputAdapterCascaderPath<T>(arg0: Cascader<T>?): SelectionLink<JavaList<T>>? {",
+  });
+}
+
+// The families of the kit's host calls, as the program links them: the
+// toolkit's and the icon control's members the kit calls, the kit's own
+// classes' members it calls, and the members of the kit's shells. A call
+// counts as linked when the kit's guest sources name its declaration (the
+// top-level function of a constructor or static, ".name(" of a method); a
+// name that several rows share (overloads, one method name on several
+// classes) links whichever of them the families list. A linked row of a
+// name of its own that no family lists, or a row in two families, fails; a
+// listed row that nothing links yet is printed, for the branches of this
+// wave land one by one.
+namespace kitfamilies {
+
+using Rows = std::set<std::string>;
+
+const std::vector<std::string>& toolkitRows() {
+  static const std::vector<std::string> rows{"javafx.scene.Node getStyle/0",
+                                             "javafx.scene.Node setStyle/1",
+                                             "javafx.scene.control.CheckBox isSelected/0",
+                                             "javafx.scene.control.CheckBox selectedProperty/0",
+                                             "javafx.scene.control.CheckBox setSelected/1",
+                                             "javafx.scene.control.ComboBoxBase setPromptText/1",
+                                             "javafx.scene.control.Labeled getText/0",
+                                             "javafx.scene.control.Labeled setText/1",
+                                             "javafx.scene.control.ProgressIndicator setProgress/1",
+                                             "javafx.scene.control.Separator setOrientation/1",
+                                             "javafx.scene.control.Slider setMax/1",
+                                             "javafx.scene.control.Slider setMin/1",
+                                             "javafx.scene.control.SplitPane setOrientation/1",
+                                             "javafx.scene.control.TextInputControl getText/0",
+                                             "javafx.scene.control.TextInputControl setPromptText/1",
+                                             "javafx.scene.control.TextInputControl setText/1",
+                                             "javafx.scene.control.TextInputControl textProperty/0",
+                                             "org.kordamp.ikonli.javafx.FontIcon setIconLiteral/1",
+                                             "org.kordamp.ikonli.javafx.FontIcon setIconSize/1"};
+  return rows;
+}
+
+// Owners of package dev.vesklanguage.ui.component, by simple name.
+const std::vector<std::string>& adapterRows() {
+  static const std::vector<std::string> rows{
+      // InputAdapter
+      "InputAdapter autoCompleteValue/1",
+      "InputAdapter mentionsValue/1",
+      "InputAdapter checkboxValue/1",
+      "InputAdapter radioValue/1",
+      "InputAdapter switchValue/1",
+      "InputAdapter dateValue/1",
+      "InputAdapter timeValue/1",
+      "InputAdapter dateRangeValue/1",
+      "InputAdapter selectValue/1",
+      "InputAdapter numberValue/1",
+      "InputAdapter rateValue/1",
+      "InputAdapter sliderValue/1",
+      "InputAdapter colorHexValue/1",
+      "InputAdapter sliderRangeValue/1",
+      "InputAdapter cascaderPath/1",
+      "InputAdapter treeSelectValue/1",
+      "InputAdapter transferValue/1",
+      "InputAdapter multipleValue/1",
+      "InputAdapter select/1",
+      "InputAdapter selectMultiple/1",
+      "InputAdapter selectSearchable/1",
+      "InputAdapter treeSelect/1",
+      "InputAdapter selectOptions/2",
+      "InputAdapter multipleOptions/2",
+      "InputAdapter searchableOptions/2",
+      "InputAdapter cascaderOptions/2",
+      "InputAdapter treeOptions/2",
+      "InputAdapter transferOptions/2",
+      "InputAdapter sliderRangeBounds/3",
+      "InputAdapter uploadTaskHandler/2",
+      // DisplayAdapter
+      "DisplayAdapter badge/0",
+      "DisplayAdapter card/1",
+      "DisplayAdapter collapse/1",
+      "DisplayAdapter statistic/2",
+      "DisplayAdapter calendarValue/1",
+      "DisplayAdapter calendarMonth/1",
+      "DisplayAdapter collapseExpanded/1",
+      "DisplayAdapter segmentedValue/1",
+      "DisplayAdapter selected/1",
+      "DisplayAdapter tableSelected/1",
+      "DisplayAdapter treeSelected/1",
+      "DisplayAdapter avatarSource/2",
+      "DisplayAdapter statisticValue/2",
+      "DisplayAdapter items/2",
+      "DisplayAdapter rows/2",
+      "DisplayAdapter segmentedItems/2",
+      "DisplayAdapter tagOnClose/2",
+      "DisplayAdapter treeChildren/2",
+      "DisplayAdapter badgeContent/2",
+      "DisplayAdapter cardSlots/3",
+      "DisplayAdapter carouselSlides/2",
+      "DisplayAdapter collapseContent/2",
+      "DisplayAdapter descriptions/3",
+      "DisplayAdapter timeline/3",
+      // NavigationLayoutAdapter
+      "NavigationLayoutAdapter anchorHost/0",
+      "NavigationLayoutAdapter anchorSelection/1",
+      "NavigationLayoutAdapter createSteps/0",
+      "NavigationLayoutAdapter stepsSelection/1",
+      "NavigationLayoutAdapter tabsSelection/1",
+      "NavigationLayoutAdapter paginationSelection/1",
+      "NavigationLayoutAdapter dropdown/1",
+      "NavigationLayoutAdapter floatButton/1",
+      "NavigationLayoutAdapter splitter/0",
+      "NavigationLayoutAdapter breadcrumb/3",
+      "NavigationLayoutAdapter clearMenu/1",
+      "NavigationLayoutAdapter menuGroup/4",
+      "NavigationLayoutAdapter steps/2",
+      "NavigationLayoutAdapter buttonAction/2",
+      "NavigationLayoutAdapter anchor/3",
+      "NavigationLayoutAdapter tabs/3",
+      "NavigationLayoutAdapter splitter/3",
+      "NavigationLayoutAdapter dropdownContent/2",
+      "NavigationLayoutAdapter floatButtonContent/2",
+      // FeedbackAdapter
+      "FeedbackAdapter alert/1",
+      "FeedbackAdapter result/2",
+      "FeedbackAdapter spin/0",
+      "FeedbackAdapter watermark/1",
+      "FeedbackAdapter borderBeam/0",
+      "FeedbackAdapter affix/0",
+      "FeedbackAdapter watermarkText/2",
+      "FeedbackAdapter actions/2",
+      // OverlayAdapter
+      "OverlayAdapter modal/1",
+      "OverlayAdapter drawer/1",
+      "OverlayAdapter popover/0",
+      "OverlayAdapter tooltip/1",
+      "OverlayAdapter popconfirm/1",
+      "OverlayAdapter tour/0",
+      "OverlayAdapter setText/1",
+      "OverlayAdapter setSide/1",
+      "OverlayAdapter setConfirmed/1",
+      "OverlayAdapter setOpen/2",
+      "OverlayAdapter unbindOpen/0",
+      "OverlayAdapter setContent/2",
+      "OverlayAdapter setTourSteps/3",
+      "OverlayAdapter close/0",
+      // NoticeHost
+      "NoticeHost message/0",
+      "NoticeHost notification/0",
+      "NoticeHost update/4",
+      "NoticeHost content/1",
+      "NoticeHost close/0",
+      // Util
+      "Util closeNode/1",
+      "Util emptyItems/0",
+      "Util style/2",
+      // KitEnvironment
+      "KitEnvironment apply/4",
+      "KitEnvironment clear/1",
+      // ValueLink
+      "ValueLink text/1",
+      "ValueLink update/2",
+      "ValueLink unbind/0",
+      "ValueLink close/0",
+      // Input
+      "Input password/0",
+      "Input new/0",
+      // SelectionLink
+      "SelectionLink update/2",
+      "SelectionLink unbind/0",
+      "SelectionLink close/0",
+      // NavigationLayoutAdapter$IndexLink
+      "NavigationLayoutAdapter$IndexLink update/2",
+      "NavigationLayoutAdapter$IndexLink unbind/0",
+      "NavigationLayoutAdapter$IndexLink close/0",
+      // TreeSelectionLink
+      "TreeSelectionLink update/2",
+      "TreeSelectionLink unbind/0",
+      "TreeSelectionLink close/0",
+      // TreeCheckLink
+      "TreeCheckLink new/1",
+      "TreeCheckLink update/2",
+      "TreeCheckLink unbind/0",
+      "TreeCheckLink close/0",
+      // TableSortLink
+      "TableSortLink new/1",
+      "TableSortLink columns/1",
+      "TableSortLink update/2",
+      "TableSortLink unbind/0",
+      "TableSortLink close/0",
+      // TableColumnSpec
+      "TableColumnSpec new/5",
+      // TableSortState
+      "TableSortState new/2",
+      "TableSortState columnId/0",
+      "TableSortState descending/0",
+      // TableCellSlot
+      "TableCellSlot columnId/0",
+      "TableCellSlot row/0",
+      // Cascader$Item
+      "Cascader$Item new/4",
+      // DatePicker$DateRange
+      "DatePicker$DateRange new/2",
+      "DatePicker$DateRange start/0",
+      "DatePicker$DateRange end/0",
+      // ComponentConfig
+      "ComponentConfig new/6",
+      "ComponentConfig locale/0",
+      // ConfigProvider
+      "ConfigProvider new/1",
+      "ConfigProvider setConfig/1",
+      "ConfigProvider setStylesheet/1",
+      "ConfigProvider setContent/1",
+      "ConfigProvider getEffectiveConfig/0",
+      "ConfigProvider publishTheme/1",
+      "ConfigProvider clearTheme/0",
+      "ConfigProvider close/0",
+      // App
+      "App new/2",
+      "App close/0",
+      // Alert
+      "Alert setTitle/1",
+      "Alert setClosable/1",
+      "Alert setContent/1",
+      // AutoComplete
+      "AutoComplete new/0",
+      "AutoComplete setSuggestions/1",
+      // Avatar
+      "Avatar new/1",
+      "Avatar setText/1",
+      // Badge
+      "Badge setCount/1",
+      // BorderBeam
+      "BorderBeam setAnimated/1",
+      "BorderBeam setContent/1",
+      "BorderBeam close/0",
+      // Breadcrumb
+      "Breadcrumb new/0",
+      // Button
+      "Button new/1",
+      "Button setIconLiteral/1",
+      "Button setIconSize/1",
+      "Button setIconOnly/1",
+      "Button setSelected/1",
+      "Button setLoading/1",
+      "Button close/0",
+      // Calendar
+      "Calendar new/0",
+      "Calendar close/0",
+      // Card
+      "Card setTitle/1",
+      "Card setHeader/1",
+      // Carousel
+      "Carousel new/0",
+      "Carousel setAutoPlay/1",
+      "Carousel setIndex/1",
+      "Carousel close/0",
+      // Cascader
+      "Cascader new/1",
+      // Checkbox
+      "Checkbox new/1",
+      // Collapse
+      "Collapse close/0",
+      // ColorPicker
+      "ColorPicker new/0",
+      // DatePicker
+      "DatePicker new/0",
+      // DatePicker$Range
+      "DatePicker$Range new/0",
+      // Descriptions
+      "Descriptions new/0",
+      // Divider
+      "Divider new/0",
+      // Dropdown
+      "Dropdown close/0",
+      // Empty
+      "Empty new/1",
+      "Empty setDescription/1",
+      // Icon
+      "Icon new/1",
+      // Image
+      "Image new/1",
+      "Image setSource/1",
+      "Image setPreviewable/1",
+      // InputNumber
+      "InputNumber new/0",
+      "InputNumber setScale/1",
+      // List
+      "List new/0",
+      // Listy
+      "Listy new/0",
+      "Listy rows/1",
+      "Listy setRowHeight/1",
+      "Listy rowNodes/1",
+      "Listy close/0",
+      // Mentions
+      "Mentions new/0",
+      "Mentions setSuggestions/1",
+      // Menu
+      "Menu new/0",
+      // Pagination
+      "Pagination new/2",
+      "Pagination setPageSize/1",
+      "Pagination setTotalItems/1",
+      // Progress
+      "Progress new/0",
+      "Progress setFraction/1",
+      "Progress setWork/2",
+      // QRCode
+      "QRCode new/2",
+      "QRCode setText/1",
+      "QRCode setSize/1",
+      // Radio
+      "Radio new/1",
+      // Rate
+      "Rate new/1",
+      // Result
+      "Result setTitle/1",
+      "Result setDescription/1",
+      // Segmented
+      "Segmented new/1",
+      // Select$Searchable
+      "Select$Searchable getSelect/0",
+      // Skeleton
+      "Skeleton new/1",
+      "Skeleton setLines/1",
+      // Slider
+      "Slider new/3",
+      // Slider$Range
+      "Slider$Range new/4",
+      // Spin
+      "Spin setSpinning/1",
+      "Spin setContent/1",
+      // Statistic
+      "Statistic close/0",
+      // Switch
+      "Switch new/1",
+      "Switch close/0",
+      // Table
+      "Table new/0",
+      "Table cellSlots/1",
+      "Table cellNodes/1",
+      "Table close/0",
+      // Tabs
+      "Tabs new/0",
+      "Tabs setHeaderVisible/1",
+      // Tag
+      "Tag new/1",
+      "Tag setText/1",
+      "Tag setClosable/1",
+      // TimePicker
+      "TimePicker new/1",
+      "TimePicker getMinuteStep/0",
+      "TimePicker setMinuteStep/1",
+      // Timeline
+      "Timeline new/0",
+      // Transfer
+      "Transfer new/1",
+      // Tree
+      "Tree new/1",
+      "Tree setCheckable/1",
+      // Typography
+      "Typography new/1",
+      "Typography setCopyable/1",
+      "Typography setEditable/1",
+      "Typography setOnEditCommit/1",
+      // Upload
+      "Upload new/0",
+      "Upload addFile/1",
+      "Upload close/0",
+      // Watermark
+      "Watermark setContent/1",
+      // FeedbackAdapter$AffixHost
+      "FeedbackAdapter$AffixHost content/2",
+      "FeedbackAdapter$AffixHost close/0",
+      // NavigationLayoutAdapter$AnchorHost
+      "NavigationLayoutAdapter$AnchorHost close/0",
+      // NavigationLayoutAdapter$DropdownHost
+      "NavigationLayoutAdapter$DropdownHost node/0",
+      "NavigationLayoutAdapter$DropdownHost title/1",
+      "NavigationLayoutAdapter$DropdownHost close/0",
+      // NavigationLayoutAdapter$FloatButtonHost
+      "NavigationLayoutAdapter$FloatButtonHost node/0",
+      "NavigationLayoutAdapter$FloatButtonHost title/1",
+      "NavigationLayoutAdapter$FloatButtonHost action/1",
+      "NavigationLayoutAdapter$FloatButtonHost close/0",
+      // InputAdapter$Progress
+      "InputAdapter$Progress report/1",
+  };
+  return rows;
+}
+
+// Rows the kit's sources name that the totals do not list: the path
+// helper of the cascader, which no widget calls, and two calls of the
+// landed kit beyond the listed rows (the affix's tree close and the menu's
+// add), left for the lead.
+const std::set<std::string>& unlistedRows() {
+  static const std::set<std::string> rows{"Cascader selectPath/1", "Menu add/2", "Util closeTree/1"};
+  return rows;
+}
+
+const std::vector<std::string>& shellRows() {
+  static const std::vector<std::string> rows = [] {
+    std::vector<std::string> made;
+    for (const char* widget : {"App",
+                               "ConfigProvider",
+                               "Avatar",
+                               "Badge",
+                               "Calendar",
+                               "Card",
+                               "Carousel",
+                               "Collapse",
+                               "Descriptions",
+                               "Empty",
+                               "Image",
+                               "ListView",
+                               "Listy",
+                               "QRCode",
+                               "Segmented",
+                               "Statistic",
+                               "Table",
+                               "Tag",
+                               "Timeline",
+                               "Tree",
+                               "Drawer",
+                               "Modal",
+                               "Popconfirm",
+                               "Popover",
+                               "Tooltip",
+                               "Tour",
+                               "Button",
+                               "FloatButton",
+                               "Icon",
+                               "Typography",
+                               "AutoComplete",
+                               "Cascader",
+                               "Checkbox",
+                               "ColorPicker",
+                               "DatePicker",
+                               "DateRangePicker",
+                               "Input",
+                               "InputNumber",
+                               "Mentions",
+                               "MultipleSelect",
+                               "Radio",
+                               "RangeSlider",
+                               "Rate",
+                               "SearchSelect",
+                               "Select",
+                               "Slider",
+                               "Switch",
+                               "TimePicker",
+                               "Transfer",
+                               "TreeSelect",
+                               "Upload",
+                               "Divider",
+                               "Splitter",
+                               "Anchor",
+                               "Breadcrumb",
+                               "Dropdown",
+                               "Menu",
+                               "Pagination",
+                               "Steps",
+                               "Tabs",
+                               "Message",
+                               "Notification",
+                               "Affix",
+                               "Alert",
+                               "BorderBeam",
+                               "Progress",
+                               "Result",
+                               "Skeleton",
+                               "Spin",
+                               "Watermark",
+                               "NavigationItem",
+                               "SectionHeading",
+                               "SettingRow",
+                               "WorkbenchDescription"}) {
+      made.push_back(std::string(widget) + " build");
+    }
+    for (const char* form : {"Form build",
+                             "Form reset",
+                             "Form submit",
+                             "Form validate",
+                             "FormController cancel",
+                             "FormController dirty",
+                             "FormController entries",
+                             "FormController message",
+                             "FormController pending",
+                             "FormController reset",
+                             "FormController submit",
+                             "FormController validate",
+                             "FormEntry accept",
+                             "FormEntry begin",
+                             "FormEntry dirty",
+                             "FormEntry name",
+                             "FormEntry reject",
+                             "FormEntry reset",
+                             "FormEntry validate",
+                             "FormEntry view",
+                             "FormField accept",
+                             "FormField begin",
+                             "FormField binding",
+                             "FormField dirty",
+                             "FormField error",
+                             "FormField name",
+                             "FormField reject",
+                             "FormField reset",
+                             "FormField touched",
+                             "FormField validate",
+                             "FormField view",
+                             "FormFieldView build",
+                             "FormFieldView dispose",
+                             "FormSubmission accept",
+                             "FormSubmission cancel",
+                             "FormSubmission reject",
+                             "FormView build",
+                             "FormView dispose"}) {
+      made.emplace_back(form);
+    }
+    return made;
+  }();
+  return rows;
+}
+
+std::string readKitFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The kit's own guest sources, tests and benchmarks left out.
+std::string kitSources() {
+  std::string all;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(VESK_KIT_SOURCES)) {
+    const std::string path = entry.path().generic_string();
+    if (entry.path().extension() != ".vesk" || path.find("/tests/") != std::string::npos ||
+        path.find("/bench/") != std::string::npos) {
+      continue;
+    }
+    all += readKitFile(entry.path());
+  }
+  return all;
+}
+
+// The number of parameters a descriptor names.
+std::size_t parameterCount(const std::string& descriptor) {
+  std::size_t count = 0;
+  for (std::size_t i = 1; i < descriptor.size() && descriptor[i] != ')'; ++i) {
+    while (descriptor[i] == '[') ++i;
+    if (descriptor[i] == 'L') i = descriptor.find(';', i);
+    ++count;
+  }
+  return count;
+}
+
+// The guest name that declares the call with `key` in the generated source.
+std::string declaringName(const std::string& source, const std::string& key) {
+  const std::size_t at = source.find("\"" + key + "\"");
+  if (at == std::string::npos) return {};
+  const std::size_t fun = source.rfind("fun ", at);
+  if (fun == std::string::npos) return {};
+  std::size_t end = fun + 4;
+  while (end < source.size() && (std::isalnum(static_cast<unsigned char>(source[end])) || source[end] == '_')) ++end;
+  return source.substr(fun + 4, end - fun - 4);
+}
+
+bool named(const std::string& sources, const std::string& name, bool method) {
+  for (std::size_t at = sources.find(name); at != std::string::npos; at = sources.find(name, at + 1)) {
+    const std::size_t after = at + name.size();
+    if (after >= sources.size() || (sources[after] != '(' && sources[after] != '<')) continue;
+    const char before = at == 0 ? ' ' : sources[at - 1];
+    if (method ? before == '.'
+               : !(std::isalnum(static_cast<unsigned char>(before)) || before == '_' || before == '.')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string rowOf(const compiler::bindgen::HostCall& call) {
+  const std::string package = "dev.vesklanguage.ui.component.";
+  const std::string owner = call.owner.rfind(package, 0) == 0 ? call.owner.substr(package.size()) : call.owner;
+  const std::string member = call.kind == "constructor" ? "new" : call.member;
+  return owner + " " + member + "/" + std::to_string(parameterCount(call.descriptor));
+}
+
+// The shell rows of the kit's shell list: a widget shell's build, a form
+// type's members as listed.
+Rows shellListRows(const Rows& listed) {
+  Rows rows;
+  std::istringstream lines(readKitFile(std::filesystem::path(VESK_KIT_SOURCES) / "shells.bindings"));
+  for (std::string line; std::getline(lines, line);) {
+    const std::string prefix = "shell ui.desktop.kit.";
+    if (line.rfind(prefix, 0) != 0) continue;
+    const std::string type = line.substr(prefix.size());
+    for (const auto& row : listed) {
+      if (row.rfind(type + " ", 0) == 0) rows.insert(row);
+    }
+  }
+  return rows;
+}
+
+}  // namespace kitfamilies
+
+TEST(KitKeys, TheKitsLinkedCallsAndShellsAreTheFamiliesTheTotalsList) {
+  using namespace kitfamilies;
+  const std::string sources = kitSources();
+  const GuestModule& kit = kitModule();
+  // A name the kit's sources call stands for one row only when one call of
+  // the module is declared under it; overloads and methods of one name on
+  // several classes leave the row open.
+  std::map<std::string, Rows> rowsUnder;  // "." before a method's name
+  std::vector<std::pair<std::string, const compiler::bindgen::HostCall*>> named;
+  for (const auto& call : kit.calls) {
+    if (call.kind != "constructor" && call.kind != "static_method" && call.kind != "instance_method") continue;
+    const std::string name = declaringName(kit.source, call.key);
+    const std::string under = (call.kind == "instance_method" ? "." : "") + name;
+    if (name.empty() || !kitfamilies::named(sources, name, call.kind == "instance_method")) continue;
+    std::set<std::string>& rowsOfName = rowsUnder[under];
+    if (!rowsOfName.insert(rowOf(call)).second) continue;
+    named.emplace_back(under, &call);
+  }
+
+  const Rows toolkit(toolkitRows().begin(), toolkitRows().end());
+  const Rows adapters(adapterRows().begin(), adapterRows().end());
+  const Rows shells(shellRows().begin(), shellRows().end());
+  EXPECT_EQ(toolkit.size(), 19U);
+  EXPECT_EQ(adapters.size(), 263U);
+  EXPECT_EQ(shells.size(), 112U);
+  Rows linked;
+  for (const auto& [under, call] : named) {
+    const std::string row = rowOf(*call);
+    const std::size_t families = toolkit.count(row) + adapters.count(row);
+    EXPECT_LE(families, 1U) << "in two families: " << row;
+    if (families == 1) {
+      linked.insert(row);
+    } else if (rowsUnder[under].size() == 1 && unlistedRows().count(row) == 0) {
+      ADD_FAILURE() << "linked, in no family: " << row;
+    }
+  }
+  const Rows declaredShells = shellListRows(shells);
+  std::size_t missing = 0;
+  for (const Rows* family : {&toolkit, &adapters}) {
+    for (const auto& row : *family) {
+      if (linked.count(row) == 0) {
+        ++missing;
+        std::cout << "listed, not linked yet: " << row << "\n";
+      }
+    }
+  }
+  for (const auto& row : shells) {
+    if (declaredShells.count(row) == 0) {
+      ++missing;
+      std::cout << "listed, no shell yet: " << row << "\n";
+    }
+  }
+  std::cout << "kit families: " << linked.size() << " linked calls, " << declaredShells.size() << " shell rows, "
+            << missing << " listed rows missing\n";
 }
 
 }  // namespace
