@@ -169,7 +169,12 @@ TEST(KitKeys, TheControlsAreMadeAndFedThroughTheirOwnClasses) {
                              // The lists' share.
                              "static_method items(Ljavafx/scene/control/ListView;Ljava/util/List;)V",
                              "static_method selected(Ljavafx/scene/control/ListView;)"
-                             "Ldev/vesklanguage/ui/component/SelectionLink;"}));
+                             "Ldev/vesklanguage/ui/component/SelectionLink;",
+                             // The tree's share.
+                             "static_method treeChildren(Ldev/vesklanguage/ui/component/Tree;"
+                             "Ljava/util/function/Function;)V",
+                             "static_method treeSelected(Ldev/vesklanguage/ui/component/Tree;)"
+                             "Ldev/vesklanguage/ui/component/TreeSelectionLink;"}));
   expectDeclared({
       "public class Button(token: __JarBindingToken) : ui.desktop.native.Button(token), AutoCloseable {",
       "public fun buttonNew(arg0: String?): Button {",
@@ -346,6 +351,25 @@ TEST(KitKeys, TheInputsAreMadeAndLinkedThroughTheirOwnClasses) {
       "public class AutoComplete(token: __JarBindingToken) : ComboBox<String>(token) {",
       "public fun inputAdapterCheckboxValue(arg0: Checkbox?): ValueLink<Boolean>? {",
       "public fun inputAdapterAutoCompleteValue(arg0: AutoComplete?): ValueLink<String>? {",
+  });
+}
+
+// The tree and its two links, made through their own classes and the
+// display adapter.
+TEST(KitKeys, TheTreeAndItsLinksAreTheirOwnClasses) {
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Tree"),
+            (std::set<std::string>{"constructor <init>(Ljava/lang/Object;)V", "instance_method setCheckable(Z)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.TreeSelectionLink"),
+            (std::set<std::string>{"instance_method close()V", "instance_method unbind()V",
+                                   "instance_method update(Ljava/lang/Object;Ljava/util/function/Consumer;)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.TreeCheckLink"),
+            (std::set<std::string>{"constructor <init>(Ldev/vesklanguage/ui/component/Tree;)V",
+                                   "instance_method close()V", "instance_method unbind()V",
+                                   "instance_method update(Ljava/util/List;Ljava/util/function/Consumer;)V"}));
+  expectDeclared({
+      "public fun treeNew(arg0: Any?): Tree {",
+      "public fun treeCheckLinkNew<T>(arg0: Tree?): TreeCheckLink<T> {",
+      "public fun displayAdapterTreeChildren<T>(arg0: Tree?, arg1: ((T?) -> JavaList<T>?)?): Void {",
   });
 }
 

@@ -5,6 +5,8 @@
 
 #include "runtime/core/base/failure.hpp"
 #include "ui/desktop/kit/component/transfer.hpp"
+#include "ui/desktop/kit/component/tree.hpp"
+#include "ui/desktop/kit/component/tree_links.hpp"
 #include "ui/desktop/kit/component/upload.hpp"
 #include "ui/desktop/kit/component/util.hpp"
 
@@ -31,6 +33,49 @@ const core::execution::HostClassPtr& TreesProbe::javaClass() {
   static const auto made = core::execution::HostClass::declare("dev.vesklanguage.ui.component.testing.TreesProbe",
                                                                core::execution::HostClass::Kind::Class);
   return made;
+}
+
+namespace {
+
+Tree::ItemPtr treesProbeItem(Tree& tree, const std::string* value) {
+  if (value == nullptr) throw core::NullPointerFailure();
+  Tree::ItemPtr item = findTreeItem(tree.getRoot(), core::execution::HostValue(*value));
+  if (!item) throw core::InvalidArgumentFailure("no row holds " + *value);
+  return item;
+}
+
+}  // namespace
+
+std::string TreesProbe::treeShown(const std::shared_ptr<ui::toolkit::Node>& node) {
+  auto& tree = treesProbeControl<Tree>(node, "a tree");
+  std::string text;
+  for (int row = 0; row < tree.getExpandedItemCount(); ++row) {
+    const Tree::ItemPtr item = tree.getTreeItem(row);
+    std::string shown = item->getValue().toString();
+    if (tree.isCheckable()) {
+      if (const auto* check = dynamic_cast<const Tree::CheckItem*>(item.get())) {
+        shown += check->isIndeterminate() ? "[-]" : check->isSelected() ? "[x]" : "[ ]";
+      }
+    }
+    if (item == tree.getSelectedItem()) shown += "*";
+    text += (text.empty() ? "" : ",") + shown;
+  }
+  return text;
+}
+
+void TreesProbe::treeClick(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* value) {
+  auto& tree = treesProbeControl<Tree>(node, "a tree");
+  const Tree::ItemPtr item = treesProbeItem(tree, value);
+  const int row = tree.getRow(item.get());
+  if (row < 0) throw core::InvalidArgumentFailure("the row of " + *value + " is not shown");
+  tree.selectIndex(row);
+}
+
+void TreesProbe::treeCheck(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* value, bool checked) {
+  auto& tree = treesProbeControl<Tree>(node, "a tree");
+  auto item = std::dynamic_pointer_cast<Tree::CheckItem>(treesProbeItem(tree, value));
+  if (!item) throw core::InvalidArgumentFailure("no check box on " + *value);
+  item->setSelected(checked);
 }
 
 std::string TreesProbe::transferLists(const std::shared_ptr<ui::toolkit::Node>& node) {

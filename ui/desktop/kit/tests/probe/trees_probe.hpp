@@ -17,6 +17,14 @@ class TreesProbe final : public core::execution::HostObject {
   static const core::execution::HostClassPtr& javaClass();
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
 
+  // A tree's shown rows, joined by ",": each value, its check mark ("[x]",
+  // "[-]" partial, "[ ]") while the tree shows check boxes, and "*" on the
+  // selected row.
+  static std::string treeShown(const std::shared_ptr<ui::toolkit::Node>& node);
+  // The user clicking the row of `value` (the first breadth-first).
+  static void treeClick(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* value);
+  // The user setting the check box of the row of `value`.
+  static void treeCheck(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* value, bool checked);
   // A transfer's lists: the available values, "|", the chosen ones, each
   // joined by ",".
   static std::string transferLists(const std::shared_ptr<ui::toolkit::Node>& node);
