@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "runtime/core/execution/host_collections.hpp"
+#include "runtime/core/execution/host_file.hpp"
 #include "ui/desktop/kit/component/transfer.hpp"
 #include "ui/desktop/kit/component/tree.hpp"
 #include "ui/desktop/kit/component/tree_links.hpp"
@@ -37,9 +38,10 @@ struct TransferCalls {
 
 struct UploadCalls {
   static std::shared_ptr<Upload> create() { return Upload::create(); }
-  static std::shared_ptr<Upload::Item> addFile(Upload& self, const core::execution::HostObjectPtr& file) {
+  static std::shared_ptr<Upload::Item> addFile(Upload& self, const std::shared_ptr<core::execution::HostFile>& file) {
     return self.addFile(file);
   }
+  static void close(Upload& self) { self.close(); }
 };
 
 }  // namespace vesk::ui::desktop::kit
