@@ -33,22 +33,6 @@ std::unique_ptr<QAbstractItemView> makeTableWidget() {
   return table;
 }
 
-std::vector<int> rowsHolding(const std::vector<core::execution::HostValue>& items,
-                             const std::vector<core::execution::HostValue>& rows) {
-  std::vector<int> found;
-  std::vector<bool> taken(rows.size(), false);
-  for (const core::execution::HostValue& item : items) {
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-      if (!taken[row] && rows[row] == item) {
-        taken[row] = true;
-        found.push_back(static_cast<int>(row));
-        break;
-      }
-    }
-  }
-  return found;
-}
-
 }  // namespace
 
 // ---- Cells and columns
@@ -132,9 +116,7 @@ std::shared_ptr<TableView> TableView::create(std::shared_ptr<Items> items) {
 }
 
 TableView::TableView(std::shared_ptr<Items> items)
-    : ItemView("TableView", makeTableWidget(), {"table-view"}),
-      items_(items ? std::move(items) : std::make_shared<Items>()),
-      columns_(columnRules()) {
+    : ItemListView("TableView", makeTableWidget(), {"table-view"}, std::move(items)), columns_(columnRules()) {
   columns_.addChangeListener([this](const Columns::Change&) {
     // A column gone is no sort column.
     std::vector<std::shared_ptr<TableColumn>> order = sortOrder_.items();
@@ -153,8 +135,8 @@ TableView::TableView(std::shared_ptr<Items> items)
       reportCallbackFailure("table header click failed", failure);
     }
   });
-  start();
-  follow();
+  // The rows came in before the columns were there: the model learns them now.
+  refresh();
 }
 
 TableView::~TableView() {
@@ -176,22 +158,10 @@ TableView::Columns::Rules TableView::columnRules() {
   return rules;
 }
 
-void TableView::follow() {
-  following_ = std::make_shared<char>();
-  const std::weak_ptr<char> token = following_;
-  items_->addChangeListener([this, token](const Items::Change&) {
-    if (!token.expired()) itemsChanged();
-  });
-  itemsChanged();
-}
-
 void TableView::setItems(std::shared_ptr<Items> items) {
-  if (!items) items = std::make_shared<Items>();
-  if (items == items_ && !sorted_) return;
   if (sorted_) sorted_->comparatorProperty()->unbind();
   sorted_.reset();
-  items_ = std::move(items);
-  follow();
+  ItemListView::setItems(std::move(items));
 }
 
 void TableView::setItems(const std::shared_ptr<Sorted>& sorted) {
@@ -202,11 +172,8 @@ void TableView::setItems(const std::shared_ptr<Sorted>& sorted) {
   if (sorted_ && sorted_ != sorted) sorted_->comparatorProperty()->unbind();
   sorted_ = sorted;
   sorted->comparatorProperty()->bind(comparator_);
-  items_ = std::shared_ptr<Items>(sorted, &sorted->items());
-  follow();
+  ItemListView::setItems(std::shared_ptr<Items>(sorted, &sorted->items()));
 }
-
-void TableView::itemsChanged() { rowsChanged(rowsHolding(selectedBefore_, items_->items())); }
 
 void TableView::columnChanged(bool cells) {
   if (cells) {
@@ -245,7 +212,7 @@ void TableView::sort() {
           });
     }
     comparator_->set(comparator);
-    if (!sorted_ && comparator) items_->sort(*comparator);
+    if (!sorted_ && comparator) getItems()->sort(*comparator);
     showSortIndicator();
   } catch (...) {
     done();
@@ -344,13 +311,13 @@ void TableView::fillCell(IndexedCell& cell, int row, int column) {
   const std::shared_ptr<TableColumn>& owner = columns_.at(static_cast<std::size_t>(column));
   if (auto* tableCell = dynamic_cast<TableCell*>(&cell)) tableCell->updateTableColumn(owner);
   cell.updateIndex(row);
-  cell.updateItem(owner->cellValue(items_->at(static_cast<std::size_t>(row))), false);
+  cell.updateItem(owner->cellValue(itemAt(row)), false);
 }
 
 QString TableView::rowText(int row, int column) const {
-  if (row < 0 || row >= items_->size() || column < 0 || column >= columns_.size()) return {};
+  if (row < 0 || row >= rowCount() || column < 0 || column >= columns_.size()) return {};
   const std::shared_ptr<TableColumn>& owner = columns_.at(static_cast<std::size_t>(column));
-  return QString::fromStdString(owner->cellValue(items_->at(static_cast<std::size_t>(row))).toString());
+  return QString::fromStdString(owner->cellValue(itemAt(row)).toString());
 }
 
 QString TableView::headerText(int column) const {
@@ -363,31 +330,6 @@ QRect TableView::cellRect(int row, int column) const {
   if (table == nullptr) return {};
   const QRect line = ItemView::cellRect(row, column);
   return {table->columnViewportPosition(column), line.y(), table->columnWidth(column), line.height()};
-}
-
-std::vector<core::execution::HostValue> TableView::getSelectedItems() const {
-  std::vector<core::execution::HostValue> items;
-  for (int row : getSelectedIndices()) {
-    if (row < items_->size()) items.push_back(items_->at(static_cast<std::size_t>(row)));
-  }
-  return items;
-}
-
-void TableView::selectionChanged() {
-  const int index = getSelectedIndex();
-  selectedBefore_ = getSelectedItems();
-  if (index >= 0 && index < items_->size()) {
-    const core::execution::HostValue& last = items_->at(static_cast<std::size_t>(index));
-    const auto found = std::find(selectedBefore_.begin(), selectedBefore_.end(), last);
-    if (found != selectedBefore_.end()) std::rotate(found, found + 1, selectedBefore_.end());
-  }
-  selectedItem_.set(index >= 0 && index < items_->size() ? items_->at(static_cast<std::size_t>(index))
-                                                         : core::execution::HostValue());
-}
-
-void TableView::select(const core::execution::HostValue& item) {
-  const std::vector<int> rows = rowsHolding({item}, items_->items());
-  if (!rows.empty()) selectIndex(rows.front());
 }
 
 }  // namespace vesk::ui::toolkit

@@ -1,6 +1,6 @@
 #pragma once
 // A table of rows over a QTableView: type selector "TableView", style class
-// "table-view". Its rows are an observable list of host values; its columns
+// "table-view". Its rows and selection are those of item_list_view.hpp; its columns
 // an observable list of table columns, each with an id, a header text, a
 // cell value (a function of the row; the row itself unless set), a
 // comparator of cell values (by host text form unless set), a sortable flag,
@@ -29,7 +29,7 @@
 #include "runtime/core/execution/host_call_value.hpp"
 #include "ui/toolkit/cell.hpp"
 #include "ui/toolkit/derived_lists.hpp"
-#include "ui/toolkit/item_view.hpp"
+#include "ui/toolkit/item_list_view.hpp"
 #include "ui/toolkit/observable_map.hpp"
 
 namespace vesk::ui::toolkit {
@@ -129,18 +129,16 @@ class TableColumn : public virtual core::execution::HostObject, public std::enab
   TableView* table_ = nullptr;
 };
 
-class TableView : public ItemView {
+class TableView : public ItemListView {
  public:
   static const core::execution::HostClassPtr& javaClass() { return HostClasses::get().tableView; }
   core::execution::HostClassPtr hostClass() const override { return javaClass(); }
-  using Items = ObservableList<core::execution::HostValue>;
   using Columns = ObservableList<std::shared_ptr<TableColumn>>;
   using Sorted = SortedList<core::execution::HostValue>;
 
   static std::shared_ptr<TableView> create(std::shared_ptr<Items> items = nullptr);
   ~TableView() override;
 
-  const std::shared_ptr<Items>& getItems() const noexcept { return items_; }
   // Null gives the table a new empty list.
   void setItems(std::shared_ptr<Items> items);
   // Rows that a sorted view orders by the table's comparator (bound to it
@@ -160,42 +158,28 @@ class TableView : public ItemView {
   // What a click on the column's header does (Shift+click with `append`).
   void headerClicked(const std::shared_ptr<TableColumn>& column, bool append);
 
-  const core::execution::HostValue& getSelectedItem() const noexcept { return selectedItem_.get(); }
-  Property<core::execution::HostValue>& selectedItemProperty() noexcept { return selectedItem_; }
-  std::vector<core::execution::HostValue> getSelectedItems() const;
-  // Selects the first row equal to `item`; none there changes nothing.
-  void select(const core::execution::HostValue& item);
-
  protected:
-  int rowCount() const override { return items_->size(); }
   int columnCount() const override { return columns_.size(); }
   std::shared_ptr<IndexedCell> makeCell(int column) override;
   void fillCell(IndexedCell& cell, int row, int column) override;
   QString rowText(int row, int column) const override;
   QString headerText(int column) const override;
-  void selectionChanged() override;
   QRect cellRect(int row, int column) const override;
   void beforePlacing() override { layoutColumns(); }
 
  private:
   explicit TableView(std::shared_ptr<Items> items);
   friend class TableColumn;
-  void follow();
-  void itemsChanged();
   void columnChanged(bool cells);
   // Gives the columns their widths.
   void layoutColumns();
   void showSortIndicator();
   Columns::Rules columnRules();
 
-  std::shared_ptr<Items> items_;
   std::shared_ptr<Sorted> sorted_;  // when the rows are a sorted view
-  std::shared_ptr<char> following_;
   Columns columns_;
   Columns sortOrder_;
   std::shared_ptr<Sorted::ComparatorProperty> comparator_ = std::make_shared<Sorted::ComparatorProperty>();
-  std::vector<core::execution::HostValue> selectedBefore_;
-  Property<core::execution::HostValue> selectedItem_;
   bool sorting_ = false;
 };
 

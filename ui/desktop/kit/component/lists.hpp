@@ -90,9 +90,17 @@ class Listy final : public List, public interpreter::HostResource {
   std::shared_ptr<binding::HostConsumer> rowsCallback_;
 };
 
-// The host calls' forms of the list's members: the guest's node list.
+// The host calls' forms of the lists' members: made through create, the
+// guest's node list taken element by element.
+struct ListCalls {
+  static std::shared_ptr<List> create() { return List::create(); }
+};
+
 struct ListyCalls {
   static std::shared_ptr<Listy> create() { return Listy::create(); }
+  static void rows(Listy& self, std::shared_ptr<binding::HostConsumer> callback) { self.rows(std::move(callback)); }
+  static void setRowHeight(Listy& self, double height) { self.setRowHeight(height); }
+  static void close(Listy& self) { self.close(); }
   // Each element a node: null fails with NullPointerFailure, another value
   // as the host's cast does.
   static void rowNodes(Listy& self, const std::shared_ptr<core::execution::HostList>& nodes);

@@ -3,16 +3,19 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeySequence>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointF>
 #include <QScreen>
 #include <QString>
 #include <QStyleHints>
+#include <QUrl>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest/QTest>
@@ -21,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -28,6 +32,7 @@
 
 #include "runtime/core/base/failure.hpp"
 #include "runtime/values/heap.hpp"
+#include "ui/toolkit/file_chooser.hpp"
 #include "ui/toolkit/platform.hpp"
 #include "ui/toolkit/pulse.hpp"
 
@@ -290,6 +295,64 @@ std::optional<std::string> UiDriver::pixel(const std::string* file, double atX, 
                                        " picture " + path);
   }
   return image.pixelColor(static_cast<int>(column), static_cast<int>(row)).name().toStdString();
+}
+
+namespace {
+
+std::vector<std::string> pathsOf(const std::shared_ptr<core::execution::HostList>& paths) {
+  std::vector<std::string> taken;
+  for (std::int32_t i = 0; i < required(paths, "paths").size(); ++i) {
+    taken.push_back(required(paths->get(i).getIf<std::string>(), "path"));
+  }
+  return taken;
+}
+
+// Drags `data` over the middle of the node's widget and drops it there.
+void dragAndDrop(toolkit::Node& target, std::unique_ptr<QMimeData> data) {
+  Platform& platform = offUiThread();
+  platform.runAndWait([&] {
+    QWidget& widget = showing(target);
+    const QPoint at = widget.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &enter);
+    if (!enter.isAccepted()) return;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &drop);
+  });
+  catchUp(platform);
+}
+
+}  // namespace
+
+void UiDriver::answerFileChooser(const std::shared_ptr<core::execution::HostList>& paths) {
+  const std::vector<std::string> chosen = pathsOf(paths);
+  Platform& platform = offUiThread();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  bool answered = false;
+  while (!answered) {
+    platform.runAndWait([&] { answered = toolkit::FileChooser::answerOpenChooser(chosen); });
+    if (answered) break;
+    if (std::chrono::steady_clock::now() > deadline) throw core::IllegalStateFailure("no file chooser is open");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  catchUp(platform);
+}
+
+void UiDriver::dropFiles(const std::shared_ptr<toolkit::Node>& node,
+                         const std::shared_ptr<core::execution::HostList>& paths) {
+  toolkit::Node& target = required(node, "node");
+  auto data = std::make_unique<QMimeData>();
+  QList<QUrl> urls;
+  for (const std::string& path : pathsOf(paths)) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+  data->setUrls(urls);
+  dragAndDrop(target, std::move(data));
+}
+
+void UiDriver::dropText(const std::shared_ptr<toolkit::Node>& node, const std::string* text) {
+  toolkit::Node& target = required(node, "node");
+  auto data = std::make_unique<QMimeData>();
+  data->setText(QString::fromStdString(required(text, "text")));
+  dragAndDrop(target, std::move(data));
 }
 
 }  // namespace vesk::ui::desktop::testing

@@ -18,6 +18,7 @@
 
 #include "runtime/core/execution/host_call_value.hpp"
 #include "runtime/core/execution/host_class.hpp"
+#include "runtime/core/execution/host_collections.hpp"
 #include "ui/toolkit/node.hpp"
 #include "ui/toolkit/stage.hpp"
 
@@ -80,6 +81,16 @@ struct UiDriver {
   // picture's own coordinates (those of the window for a screenshot, where
   // layout bounds are); fractions are dropped.
   static std::optional<std::string> pixel(const std::string* file, double x, double y);
+
+  // Answers the file chooser open now (the one the last input opened) as
+  // the user would: with the files at `paths`, or cancelled for none; waits
+  // up to five seconds for it to show, and fails when none does.
+  static void answerFileChooser(const std::shared_ptr<core::execution::HostList>& paths);
+  // Drags the local files at `paths` (or the text) over the middle of the
+  // node and drops them there, as the window system delivers a drop.
+  static void dropFiles(const std::shared_ptr<toolkit::Node>& node,
+                        const std::shared_ptr<core::execution::HostList>& paths);
+  static void dropText(const std::shared_ptr<toolkit::Node>& node, const std::string* text);
 };
 
 }  // namespace vesk::ui::desktop::testing
