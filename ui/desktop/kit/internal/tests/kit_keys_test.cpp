@@ -342,7 +342,9 @@ TEST(KitKeys, TheInputsAreMadeAndLinkedThroughTheirOwnClasses) {
                              // The transfer's and the upload list's.
                              "static_method transferOptions(Ldev/vesklanguage/ui/component/Transfer;Ljava/util/List;)V",
                              "static_method transferValue(Ldev/vesklanguage/ui/component/Transfer;)"
-                             "Ldev/vesklanguage/ui/component/SelectionLink;"}));
+                             "Ldev/vesklanguage/ui/component/SelectionLink;",
+                             "static_method uploadTaskHandler(Ldev/vesklanguage/ui/component/Upload;"
+                             "Ljava/util/function/BiFunction;)V"}));
   expectDeclared({
       "public fun inputNew(): Input {",
       "public fun inputPassword(): PasswordField? {",
@@ -379,7 +381,9 @@ TEST(KitKeys, TheTransferAndTheUploadAreTheirOwnClasses) {
   EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Transfer"),
             std::set<std::string>{"constructor <init>(Ljava/util/List;)V"});
   EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Upload"),
-            (std::set<std::string>{"constructor <init>()V", "instance_method close()V"}));
+            (std::set<std::string>{"constructor <init>()V",
+                                   "instance_method addFile(Ljava/io/File;)Ldev/vesklanguage/ui/component/Upload$Item;",
+                                   "instance_method close()V"}));
   EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.InputAdapter$Progress"),
             std::set<std::string>{"instance_method report(D)V"});
   expectDeclared({
@@ -389,6 +393,8 @@ TEST(KitKeys, TheTransferAndTheUploadAreTheirOwnClasses) {
       "public class InputAdapterProgress(token: __JarBindingToken)",
       "public fun uploadNew(): Upload {",
       "public fun inputAdapterTransferValue<T>(arg0: Transfer?): SelectionLink<JavaList<T>>? {",
+      "public fun inputAdapterUploadTaskHandler(arg0: Upload?, "
+      "arg1: ((File?, InputAdapterProgress?) -> CompletableFuture<JavaVoid>?)?): Void {",
   });
 }
 
