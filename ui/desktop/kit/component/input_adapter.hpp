@@ -13,11 +13,13 @@
 #include "runtime/binding/callback_proxies.hpp"
 #include "ui/desktop/kit/component/auto_complete.hpp"
 #include "ui/desktop/kit/component/cascader.hpp"
+#include "ui/desktop/kit/component/cascader_item.hpp"
 #include "ui/desktop/kit/component/checkbox.hpp"
 #include "ui/desktop/kit/component/input.hpp"
 #include "ui/desktop/kit/component/input_number.hpp"
 #include "ui/desktop/kit/component/links.hpp"
 #include "ui/desktop/kit/component/transfer.hpp"
+#include "ui/desktop/kit/component/tree_select.hpp"
 #include "ui/desktop/kit/component/upload.hpp"
 
 namespace vesk::ui::desktop::kit {
@@ -43,7 +45,7 @@ class InputAdapter {
                               const std::shared_ptr<core::execution::HostList>& items);
   // The link of the cascader's path; a written path goes to selectPath.
   static std::shared_ptr<SelectionLink> cascaderPath(const std::shared_ptr<Cascader>& cascader);
-  // The transfer and the upload list (input_adapter_trees.cpp).
+  // The tree select, the transfer and the upload list (input_adapter_trees.cpp).
   //
   // InputAdapter.Progress: what an upload handler reports its progress to,
   // from any thread.
@@ -73,6 +75,20 @@ class InputAdapter {
   // with a message-less NullPointerFailure.
   static void uploadTaskHandler(const std::shared_ptr<Upload>& upload,
                                 std::shared_ptr<binding::HostBiFunction> handler);
+
+  // The tree select's (input_adapter_trees.cpp). The key of the options a
+  // tree select was last given, in its node properties.
+  static constexpr const char* kTreeOptionsKey = "vesk-tree-options";
+  // A plain tree item of the option's value with its children's items.
+  static TreeSelect::ItemPtr treeItem(const std::shared_ptr<CascaderItem>& option);
+  // A tree select over a root without a value holding the options' items.
+  static std::shared_ptr<TreeSelect> treeSelect(const std::shared_ptr<core::execution::HostList>& options);
+  // A new option tree unless the options equal those it was last given.
+  static void treeOptions(const std::shared_ptr<TreeSelect>& control,
+                          const std::shared_ptr<core::execution::HostList>& options);
+  // The link of the control's value; writing a value no item holds fails
+  // "Unknown tree selection".
+  static std::shared_ptr<SelectionLink> treeSelectValue(const std::shared_ptr<TreeSelect>& control);
 };
 
 }  // namespace vesk::ui::desktop::kit

@@ -1,13 +1,16 @@
-// The input adapter's share of the transfer and the upload list.
+// The input adapter's share of the tree select, the transfer and the upload
+// list.
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "runtime/binding/stub_support.hpp"
 #include "runtime/core/base/failure.hpp"
 #include "runtime/core/execution/host_collections.hpp"
 #include "ui/desktop/kit/component/host_classes.hpp"
 #include "ui/desktop/kit/component/input_adapter.hpp"
 #include "ui/desktop/kit/component/tree_input_calls.hpp"
+#include "ui/desktop/kit/component/tree_links.hpp"
 #include "ui/desktop/kit/component/util.hpp"
 
 namespace vesk::ui::desktop::kit {
@@ -28,6 +31,18 @@ std::shared_ptr<core::execution::HostArrayList> copyOfValues(std::vector<HostVal
     if (value.isNull()) throw core::NullPointerFailure();
   }
   return std::make_shared<core::execution::HostArrayList>(std::move(values));
+}
+
+// A root without a value over the options' items.
+TreeSelect::ItemPtr optionRoot(const core::execution::HostList& options) {
+  auto root = TreeSelect::Item::create(HostValue());
+  std::vector<TreeSelect::ItemPtr> children;
+  for (std::int32_t i = 0; i < options.size(); ++i) {
+    children.push_back(
+        InputAdapter::treeItem(binding::objectArgument<CascaderItem>(options.get(i), *CascaderItem::javaClass())));
+  }
+  root->getChildren().setAll(std::move(children));
+  return root;
 }
 
 }  // namespace
@@ -85,6 +100,54 @@ void InputAdapter::uploadTaskHandler(const std::shared_ptr<Upload>& upload,
         if (!progress) throw core::NullPointerFailure();
         auto reporter = std::make_shared<Progress>(std::move(progress));
         return handler->apply(file, HostValue(core::execution::HostObjectPtr(std::move(reporter))));
+      });
+}
+
+TreeSelect::ItemPtr InputAdapter::treeItem(const std::shared_ptr<CascaderItem>& option) {
+  if (!option) throw core::NullPointerFailure();
+  auto item = TreeSelect::Item::create(option->value());
+  std::vector<TreeSelect::ItemPtr> children;
+  for (const auto& child : option->items()) children.push_back(treeItem(child));
+  item->getChildren().setAll(std::move(children));
+  return item;
+}
+
+std::shared_ptr<TreeSelect> InputAdapter::treeSelect(const std::shared_ptr<core::execution::HostList>& options) {
+  Util::requireFxThread();
+  if (!options) throw core::NullPointerFailure();
+  auto control = TreeSelect::create(optionRoot(*options));
+  control->getProperties().put(kTreeOptionsKey,
+                               HostValue(core::execution::HostObjectPtr(copyOfValues(valuesOfList(*options)))));
+  return control;
+}
+
+void InputAdapter::treeOptions(const std::shared_ptr<TreeSelect>& control,
+                               const std::shared_ptr<core::execution::HostList>& options) {
+  Util::requireFxThread();
+  if (!control || !options) throw core::NullPointerFailure();
+  auto& properties = control->getProperties();
+  if (const HostValue* remembered = properties.find(kTreeOptionsKey)) {
+    const core::execution::HostObjectPtr held = remembered->object();
+    if (held && (held.get() == options.get() || held->equals(*options))) return;
+  }
+  control->setRootItem(optionRoot(*options));
+  properties.put(kTreeOptionsKey, HostValue(core::execution::HostObjectPtr(copyOfValues(valuesOfList(*options)))));
+}
+
+std::shared_ptr<SelectionLink> InputAdapter::treeSelectValue(const std::shared_ptr<TreeSelect>& control) {
+  Util::requireFxThread();
+  if (!control) throw core::NullPointerFailure();
+  TreeSelect* held = control.get();
+  return SelectionLink::create(
+      control, control->valueHandle(), [held] { return held->getSelectedValue(); },
+      [held](const HostValue& written) {
+        if (written.isNull()) {
+          held->tree()->select(nullptr);
+          return;
+        }
+        const TreeSelect::ItemPtr found = findTreeItem(held->getRootItem(), written);
+        if (!found) throw core::InvalidArgumentFailure("Unknown tree selection");
+        held->select(found);
       });
 }
 
