@@ -111,9 +111,11 @@ class TreeView : public ItemView {
   QString rowText(int row, int column) const override;
   void selectionChanged() override;
   bool viewportEvent(QEvent& event) override;
+  // For a subclass's create, which places the cells once it is made, as
+  // create does.
+  explicit TreeView(std::shared_ptr<TreeItem> root);
 
  private:
-  explicit TreeView(std::shared_ptr<TreeItem> root);
   void rootChanged();
   // Lists the shown rows again.
   void rebuild();

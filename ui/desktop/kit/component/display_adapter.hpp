@@ -2,11 +2,13 @@
 // dev.vesklanguage.ui.component.DisplayAdapter: the static operations the
 // guest display facades call where a setter is not enough. This share: the
 // avatar's picture source and the tag's close action; and the lists' items
-// and selection (display_adapter_lists.cpp). UI thread only.
+// and selection (display_adapter_lists.cpp); the tree's children and
+// selection (display_adapter_trees.cpp). UI thread only.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/binding/callback_proxies.hpp"
 #include "runtime/core/execution/host_collections.hpp"
@@ -18,6 +20,8 @@
 #include "ui/desktop/kit/component/small_display.hpp"
 #include "ui/desktop/kit/component/statistic.hpp"
 #include "ui/desktop/kit/component/tag.hpp"
+#include "ui/desktop/kit/component/tree.hpp"
+#include "ui/desktop/kit/component/tree_links.hpp"
 #include "ui/toolkit/list_view.hpp"
 
 namespace vesk::ui::desktop::kit {
@@ -87,6 +91,22 @@ class DisplayAdapter final : public core::execution::HostObject {
   // A link over the list's selected item; writing one selects it, none
   // clears the selection.
   static std::shared_ptr<SelectionLink> selected(const std::shared_ptr<ui::toolkit::ListView>& list);
+
+  // ---- The tree (display_adapter_trees.cpp).
+  // Builds the whole tree under the tree's root value from `children` (a
+  // host function from a value to the host list of its child values) and
+  // installs it unless it is the same tree as the one shown; a value found
+  // again among its own descendants fails "tree contains a cycle", leaving
+  // the tree as it was.
+  static void treeChildren(const std::shared_ptr<Tree>& tree, std::shared_ptr<binding::HostFunction> children);
+  // The check-box item over `value` with the items of its children, in
+  // order; `path` holds the values on the way down.
+  static std::shared_ptr<Tree::CheckItem> treeItem(const core::execution::HostValue& value,
+                                                   binding::HostFunction& children,
+                                                   std::vector<core::execution::HostValue>& path);
+  // Equal values (by host equality) in the same shape all the way down.
+  static bool sameTree(const Tree::ItemPtr& a, const Tree::ItemPtr& b);
+  static std::shared_ptr<TreeSelectionLink> treeSelected(const std::shared_ptr<Tree>& tree);
 };
 
 }  // namespace vesk::ui::desktop::kit

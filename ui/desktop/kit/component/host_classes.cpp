@@ -154,6 +154,17 @@ KitHostClasses::KitHostClasses() {
   cascader = keep(HostClass::declare(package + "Cascader", Kind::Class, toolkit.hBox));
   cascaderItem =
       keep(HostClass::declare(package + "Cascader$Item", Kind::Class, core::execution::HostRecord::javaClass()));
+  // The trees, the tree select, the transfer and the upload list.
+  tree = keep(HostClass::declare(package + "Tree", Kind::Class, toolkit.treeView));
+  treeSelectionLink = keep(HostClass::declare(package + "TreeSelectionLink", Kind::Class, nullptr, {autoCloseable}));
+  treeCheckLink = keep(HostClass::declare(package + "TreeCheckLink", Kind::Class, nullptr, {autoCloseable}));
+  treeSelect = keep(HostClass::declare(package + "TreeSelect", Kind::Class, toolkit.hBox));
+  transfer = keep(HostClass::declare(package + "Transfer", Kind::Class, toolkit.hBox));
+  upload = keep(HostClass::declare(package + "Upload", Kind::Class, toolkit.vBox, {autoCloseable}));
+  uploadItem = keep(HostClass::declare(package + "Upload$Item", Kind::Class));
+  uploadStatus = keep(
+      HostClass::enumeration(package + "Upload$Status", {"READY", "UPLOADING", "COMPLETE", "FAILED", "CANCELLED"}));
+  inputAdapterProgress = keep(HostClass::declare(package + "InputAdapter$Progress", Kind::Class));
 }
 
 }  // namespace vesk::ui::desktop::kit

@@ -78,6 +78,13 @@ class KitHostClasses {
   Ptr cascaderItem;
   // The lists: the plain list and the virtualised one with its row cell.
   Ptr list, listy, listyRowCell;
+  // The lists: the plain list and the virtualised one with its row cell.
+  Ptr list, listy, listyRowCell;
+
+  // The trees, the tree select, the transfer and the upload list, with the
+  // input adapter's progress reporter.
+  Ptr tree, treeSelectionLink, treeCheckLink, treeSelect, transfer, upload, uploadItem, uploadStatus,
+      inputAdapterProgress;
 
   KitHostClasses(const KitHostClasses&) = delete;
   KitHostClasses& operator=(const KitHostClasses&) = delete;

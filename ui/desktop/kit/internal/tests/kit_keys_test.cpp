@@ -175,7 +175,12 @@ TEST(KitKeys, TheControlsAreMadeAndFedThroughTheirOwnClasses) {
                              // The lists' share.
                              "static_method items(Ljavafx/scene/control/ListView;Ljava/util/List;)V",
                              "static_method selected(Ljavafx/scene/control/ListView;)"
-                             "Ldev/vesklanguage/ui/component/SelectionLink;"}));
+                             "Ldev/vesklanguage/ui/component/SelectionLink;",
+                             // The tree's share.
+                             "static_method treeChildren(Ldev/vesklanguage/ui/component/Tree;"
+                             "Ljava/util/function/Function;)V",
+                             "static_method treeSelected(Ldev/vesklanguage/ui/component/Tree;)"
+                             "Ldev/vesklanguage/ui/component/TreeSelectionLink;"}));
   expectDeclared({
       "public class Button(token: __JarBindingToken) : ui.desktop.native.Button(token), AutoCloseable {",
       "public fun buttonNew(arg0: String?): Button {",
@@ -339,7 +344,13 @@ TEST(KitKeys, TheInputsAreMadeAndLinkedThroughTheirOwnClasses) {
                           "static_method cascaderPath(Ldev/vesklanguage/ui/component/Cascader;)"
                           "Ldev/vesklanguage/ui/component/SelectionLink;",
                           "static_method numberValue(Ldev/vesklanguage/ui/component/InputNumber;)"
-                          "Ldev/vesklanguage/ui/component/SelectionLink;"}) {
+                          "Ldev/vesklanguage/ui/component/SelectionLink;",
+                          // The transfer's and the upload list's.
+                          "static_method transferOptions(Ldev/vesklanguage/ui/component/Transfer;Ljava/util/List;)V",
+                          "static_method transferValue(Ldev/vesklanguage/ui/component/Transfer;)"
+                          "Ldev/vesklanguage/ui/component/SelectionLink;",
+                          "static_method uploadTaskHandler(Ldev/vesklanguage/ui/component/Upload;"
+                          "Ljava/util/function/BiFunction;)V"}) {
     EXPECT_TRUE(inputAdapter.count(row)) << row;
   }
   expectDeclared({
@@ -350,6 +361,48 @@ TEST(KitKeys, TheInputsAreMadeAndLinkedThroughTheirOwnClasses) {
       "public class AutoComplete(token: __JarBindingToken) : ComboBox<String>(token) {",
       "public fun inputAdapterCheckboxValue(arg0: Checkbox?): ValueLink<Boolean>? {",
       "public fun inputAdapterAutoCompleteValue(arg0: AutoComplete?): ValueLink<String>? {",
+  });
+}
+
+// The tree and its two links, made through their own classes and the
+// display adapter.
+TEST(KitKeys, TheTreeAndItsLinksAreTheirOwnClasses) {
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Tree"),
+            (std::set<std::string>{"constructor <init>(Ljava/lang/Object;)V", "instance_method setCheckable(Z)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.TreeSelectionLink"),
+            (std::set<std::string>{"instance_method close()V", "instance_method unbind()V",
+                                   "instance_method update(Ljava/lang/Object;Ljava/util/function/Consumer;)V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.TreeCheckLink"),
+            (std::set<std::string>{"constructor <init>(Ldev/vesklanguage/ui/component/Tree;)V",
+                                   "instance_method close()V", "instance_method unbind()V",
+                                   "instance_method update(Ljava/util/List;Ljava/util/function/Consumer;)V"}));
+  expectDeclared({
+      "public fun treeNew(arg0: Any?): Tree {",
+      "public fun treeCheckLinkNew<T>(arg0: Tree?): TreeCheckLink<T> {",
+      "public fun displayAdapterTreeChildren<T>(arg0: Tree?, arg1: ((T?) -> JavaList<T>?)?): Void {",
+  });
+}
+
+// The transfer and the upload list, made through their own classes; the
+// upload hands out its items and its handler's progress reporter.
+TEST(KitKeys, TheTransferAndTheUploadAreTheirOwnClasses) {
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Transfer"),
+            std::set<std::string>{"constructor <init>(Ljava/util/List;)V"});
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.Upload"),
+            (std::set<std::string>{"constructor <init>()V",
+                                   "instance_method addFile(Ljava/io/File;)Ldev/vesklanguage/ui/component/Upload$Item;",
+                                   "instance_method close()V"}));
+  EXPECT_EQ(callsOf("dev.vesklanguage.ui.component.InputAdapter$Progress"),
+            std::set<std::string>{"instance_method report(D)V"});
+  expectDeclared({
+      "public class Transfer(token: __JarBindingToken) : HBox(token)",
+      "public class Upload(token: __JarBindingToken) : VBox(token), AutoCloseable {",
+      "public class UploadItem(token: __JarBindingToken)",
+      "public class InputAdapterProgress(token: __JarBindingToken)",
+      "public fun uploadNew(): Upload {",
+      "public fun inputAdapterTransferValue<T>(arg0: Transfer?): SelectionLink<JavaList<T>>? {",
+      "public fun inputAdapterUploadTaskHandler(arg0: Upload?, "
+      "arg1: ((File?, InputAdapterProgress?) -> CompletableFuture<JavaVoid>?)?): Void {",
   });
 }
 
