@@ -73,11 +73,6 @@ class KitHostClasses {
 
   // The display controls.
   Ptr badge, card, collapse, descriptions, empty, carousel, image, calendar;
-  // The number, date, cascading and colour inputs: the cascader's option
-  // record, which the tree select shares.
-  Ptr cascaderItem;
-  // The lists: the plain list and the virtualised one with its row cell.
-  Ptr list, listy, listyRowCell;
   // The lists: the plain list and the virtualised one with its row cell.
   Ptr list, listy, listyRowCell;
 
