@@ -14,15 +14,17 @@
 
 #include "ui/desktop/kit/component/avatar.hpp"
 #include "ui/desktop/kit/component/display_adapter.hpp"
-#include "ui/desktop/kit/component/tests/pictures.hpp"
 #include "ui/toolkit/testing/offscreen_toolkit.hpp"
+#include "ui/toolkit/testing/pictures.hpp"
 
 namespace vesk::ui::desktop::kit {
 namespace {
 
 using AvatarTest = ui::toolkit::testing::OffscreenToolkit;
 
-std::string pngAddress(int width, int height) { return testing::dataAddress(testing::png(width, height)); }
+std::string pngAddress(int width, int height) {
+  return toolkit::testing::dataAddress(toolkit::testing::png(width, height));
+}
 
 class AvatarLoading : public AvatarTest {
  protected:

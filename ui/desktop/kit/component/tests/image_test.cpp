@@ -18,10 +18,10 @@
 
 #include "runtime/core/base/failure.hpp"
 #include "ui/desktop/kit/component/image.hpp"
-#include "ui/desktop/kit/component/tests/pictures.hpp"
 #include "ui/toolkit/pane.hpp"
 #include "ui/toolkit/scene.hpp"
 #include "ui/toolkit/testing/offscreen_toolkit.hpp"
+#include "ui/toolkit/testing/pictures.hpp"
 
 namespace vesk::ui::desktop::kit {
 namespace {
@@ -91,7 +91,9 @@ class ImageTest : public ui::toolkit::testing::OffscreenToolkit {
   std::shared_ptr<Image> image;
 };
 
-std::string pictureAddress(int width, int height) { return testing::dataAddress(testing::png(width, height)); }
+std::string pictureAddress(int width, int height) {
+  return toolkit::testing::dataAddress(toolkit::testing::png(width, height));
+}
 
 TEST_F(ImageTest, ThePreferredHeightFollowsTheWidthWithoutEnlarging) {
   onUi([this] {
@@ -163,14 +165,14 @@ TEST_F(ImageTest, PicturesOutsideThePolicyShowImageUnavailable) {
   {
     QFile file(large);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(testing::png(4, 4));
+    file.write(toolkit::testing::png(4, 4));
     ASSERT_TRUE(file.resize(qint64{32} * 1024 * 1024 + 1));  // sparse: over 32 MiB
   }
   const QString small = folder.filePath("small.png");
   {
     QFile file(small);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(testing::png(3, 2));
+    file.write(toolkit::testing::png(3, 2));
   }
   struct Case {
     std::string what;

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "runtime/platform/testing/http_test_server.hpp"
-#include "ui/desktop/kit/component/tests/pictures.hpp"
+#include "ui/toolkit/testing/pictures.hpp"
 
 namespace vesk::ui::desktop::kit {
 namespace {
@@ -23,8 +23,8 @@ using platform::testing::RecordedRequest;
 using platform::testing::TestHttpServer;
 using namespace std::chrono_literals;
 
-using testing::dataAddress;
-using testing::png;
+using toolkit::testing::dataAddress;
+using toolkit::testing::png;
 
 // Stands in for the UI thread: the actions a picture posts wait here until
 // the test runs them.

@@ -18,9 +18,9 @@
 
 #include "ui/desktop/kit/component/image.hpp"
 #include "ui/desktop/kit/component/tests/app/overlay_fixture.hpp"
-#include "ui/desktop/kit/component/tests/pictures.hpp"
 #include "ui/toolkit/image_view.hpp"
 #include "ui/toolkit/testing/control_events.hpp"
+#include "ui/toolkit/testing/pictures.hpp"
 
 namespace vesk::ui::desktop::kit {
 namespace {
@@ -32,11 +32,11 @@ TEST_F(ImagePreviewTest, AClickOnALoadedPicturePreviewsItWithinTheWindow) {
   auto mutex = std::make_shared<std::mutex>();
   std::shared_ptr<Image> image;
   onUi([&] {
-    image =
-        Image::create(testing::dataAddress(testing::png(2000, 100)), [deliveries, mutex](std::function<void()> action) {
-          const std::lock_guard lock(*mutex);
-          deliveries->push_back(std::move(action));
-        });
+    image = Image::create(toolkit::testing::dataAddress(toolkit::testing::png(2000, 100)),
+                          [deliveries, mutex](std::function<void()> action) {
+                            const std::lock_guard lock(*mutex);
+                            deliveries->push_back(std::move(action));
+                          });
     image->setPreviewable(true);
     page->getChildren().add(image);
   });

@@ -1,6 +1,7 @@
 #pragma once
-// Pictures for the tests of the picture loader and the avatar: a PNG of a
-// given size in one colour, and the data address that holds it.
+// Pictures for tests that load them (the kit's picture loader, avatar and
+// image): a PNG of a given size in one colour, and the data address that
+// holds it.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -9,7 +10,7 @@
 
 #include <string>
 
-namespace vesk::ui::desktop::kit::testing {
+namespace vesk::ui::toolkit::testing {
 
 inline QByteArray png(int width, int height) {
   QImage image(width, height, QImage::Format_ARGB32);
@@ -25,4 +26,4 @@ inline std::string dataAddress(const QByteArray& bytes) {
   return "data:image/png;base64," + bytes.toBase64().toStdString();
 }
 
-}  // namespace vesk::ui::desktop::kit::testing
+}  // namespace vesk::ui::toolkit::testing
