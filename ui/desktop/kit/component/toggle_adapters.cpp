@@ -160,7 +160,9 @@ void DisplayAdapter::timeline(const std::shared_ptr<Timeline>& timeline,
   if (times->size() != nodes->size()) throw core::InvalidArgumentFailure("times and values differ");
   std::vector<std::string> texts;
   for (std::int32_t i = 0; i < times->size(); ++i) {
-    const std::string* time = binding::textArgument(times->get(i));
+    // The text lives in the host value, which must outlive the pointer.
+    const HostValue held = times->get(i);
+    const std::string* time = binding::textArgument(held);
     if (time == nullptr) throw core::NullPointerFailure();
     texts.push_back(*time);
   }
