@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QCloseEvent>
+#include <QColor>
 #include <QCoreApplication>
+#include <QImage>
 #include <QWindow>
 
 #include <chrono>
@@ -18,7 +22,6 @@
 
 #include "ui/desktop/kit/component/image.hpp"
 #include "ui/desktop/kit/component/tests/app/overlay_fixture.hpp"
-#include "ui/desktop/kit/component/tests/pictures.hpp"
 #include "ui/toolkit/image_view.hpp"
 #include "ui/toolkit/testing/control_events.hpp"
 
@@ -27,16 +30,26 @@ namespace {
 
 using ImagePreviewTest = testing::OverlayTest;
 
+// A data address of a PNG of that size in one colour.
+std::string previewPictureAddress(int width, int height) {
+  QImage picture(width, height, QImage::Format_ARGB32);
+  picture.fill(QColor("#336699"));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  return "data:image/png;base64," + bytes.toBase64().toStdString();
+}
+
 TEST_F(ImagePreviewTest, AClickOnALoadedPicturePreviewsItWithinTheWindow) {
   auto deliveries = std::make_shared<std::vector<std::function<void()>>>();
   auto mutex = std::make_shared<std::mutex>();
   std::shared_ptr<Image> image;
   onUi([&] {
-    image =
-        Image::create(testing::dataAddress(testing::png(2000, 100)), [deliveries, mutex](std::function<void()> action) {
-          const std::lock_guard lock(*mutex);
-          deliveries->push_back(std::move(action));
-        });
+    image = Image::create(previewPictureAddress(2000, 100), [deliveries, mutex](std::function<void()> action) {
+      const std::lock_guard lock(*mutex);
+      deliveries->push_back(std::move(action));
+    });
     image->setPreviewable(true);
     page->getChildren().add(image);
   });
