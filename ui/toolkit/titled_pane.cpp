@@ -39,6 +39,8 @@ TitledPane::TitledPane(const std::string& title, std::shared_ptr<Node> content)
 }
 
 TitledPane::~TitledPane() {
+  // The title may outlive the pane: its click no longer reaches it.
+  title_->setOnMouseClicked(nullptr);
   if (transition_) transition_->stop();
   share_->removeListener(shareListener_);
   for (const std::shared_ptr<Node>& part : parts_) releasePart(*part);

@@ -27,6 +27,7 @@ namespace {
 
 using ImagePreviewTest = testing::OverlayTest;
 
+// A data address of a PNG of that size in one colour.
 TEST_F(ImagePreviewTest, AClickOnALoadedPicturePreviewsItWithinTheWindow) {
   auto deliveries = std::make_shared<std::vector<std::function<void()>>>();
   auto mutex = std::make_shared<std::mutex>();
