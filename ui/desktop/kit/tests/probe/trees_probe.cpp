@@ -7,6 +7,7 @@
 #include "ui/desktop/kit/component/transfer.hpp"
 #include "ui/desktop/kit/component/tree.hpp"
 #include "ui/desktop/kit/component/tree_links.hpp"
+#include "ui/desktop/kit/component/tree_select.hpp"
 #include "ui/desktop/kit/component/upload.hpp"
 #include "ui/desktop/kit/component/util.hpp"
 
@@ -76,6 +77,19 @@ void TreesProbe::treeCheck(const std::shared_ptr<ui::toolkit::Node>& node, const
   auto item = std::dynamic_pointer_cast<Tree::CheckItem>(treesProbeItem(tree, value));
   if (!item) throw core::InvalidArgumentFailure("no check box on " + *value);
   item->setSelected(checked);
+}
+
+std::string TreesProbe::treeSelectShown(const std::shared_ptr<ui::toolkit::Node>& node) {
+  auto& control = treesProbeControl<TreeSelect>(node, "a tree select");
+  return control.button()->getText() + " = " + control.getSelectedValue().toString();
+}
+
+void TreesProbe::treeSelectChoose(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* value) {
+  auto& control = treesProbeControl<TreeSelect>(node, "a tree select");
+  if (value == nullptr) throw core::NullPointerFailure();
+  const auto item = findTreeItem(control.getRootItem(), core::execution::HostValue(*value));
+  if (!item) throw core::InvalidArgumentFailure("no row holds " + *value);
+  control.tree()->select(item);
 }
 
 std::string TreesProbe::transferLists(const std::shared_ptr<ui::toolkit::Node>& node) {

@@ -25,6 +25,10 @@ class TreesProbe final : public core::execution::HostObject {
   static void treeClick(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* value);
   // The user setting the check box of the row of `value`.
   static void treeCheck(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* value, bool checked);
+  // A tree select's button text, " = " and its value.
+  static std::string treeSelectShown(const std::shared_ptr<ui::toolkit::Node>& node);
+  // The user choosing the row of `value` in a tree select's drop-down.
+  static void treeSelectChoose(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* value);
   // A transfer's lists: the available values, "|", the chosen ones, each
   // joined by ",".
   static std::string transferLists(const std::shared_ptr<ui::toolkit::Node>& node);
