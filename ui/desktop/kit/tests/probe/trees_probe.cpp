@@ -64,6 +64,10 @@ std::string TreesProbe::treeShown(const std::shared_ptr<ui::toolkit::Node>& node
   return text;
 }
 
+double TreesProbe::rowHeight(const std::shared_ptr<ui::toolkit::Node>& node) {
+  return treesProbeControl<Tree>(node, "a tree").rowHeight();
+}
+
 void TreesProbe::treeClick(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* value) {
   auto& tree = treesProbeControl<Tree>(node, "a tree");
   const Tree::ItemPtr item = treesProbeItem(tree, value);
