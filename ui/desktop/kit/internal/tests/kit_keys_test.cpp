@@ -345,6 +345,10 @@ TEST(KitKeys, TheInputsAreMadeAndLinkedThroughTheirOwnClasses) {
                           "static_method transferOptions(Ldev/vesklanguage/ui/component/Transfer;Ljava/util/List;)V",
                           "static_method transferValue(Ldev/vesklanguage/ui/component/Transfer;)"
                           "Ldev/vesklanguage/ui/component/SelectionLink;",
+                          "static_method treeOptions(Ldev/vesklanguage/ui/component/TreeSelect;Ljava/util/List;)V",
+                          "static_method treeSelect(Ljava/util/List;)Ldev/vesklanguage/ui/component/TreeSelect;",
+                          "static_method treeSelectValue(Ldev/vesklanguage/ui/component/TreeSelect;)"
+                          "Ldev/vesklanguage/ui/component/SelectionLink;",
                           "static_method uploadTaskHandler(Ldev/vesklanguage/ui/component/Upload;"
                           "Ljava/util/function/BiFunction;)V"}) {
     EXPECT_TRUE(inputAdapter.count(row)) << row;
@@ -374,6 +378,8 @@ TEST(KitKeys, TheTreeAndItsLinksAreTheirOwnClasses) {
                                    "instance_method update(Ljava/util/List;Ljava/util/function/Consumer;)V"}));
   expectDeclared({
       "public fun treeNew(arg0: Any?): Tree {",
+      "public class TreeSelect(token: __JarBindingToken) : HBox(token)",
+      "public fun inputAdapterTreeSelectValue<T>(arg0: TreeSelect?): SelectionLink<T>? {",
       "public fun treeCheckLinkNew<T>(arg0: Tree?): TreeCheckLink<T> {",
       "public fun displayAdapterTreeChildren<T>(arg0: Tree?, arg1: ((T?) -> JavaList<T>?)?): Void {",
   });

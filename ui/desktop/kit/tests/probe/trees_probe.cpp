@@ -7,6 +7,7 @@
 #include "ui/desktop/kit/component/transfer.hpp"
 #include "ui/desktop/kit/component/tree.hpp"
 #include "ui/desktop/kit/component/tree_links.hpp"
+#include "ui/desktop/kit/component/tree_select.hpp"
 #include "ui/desktop/kit/component/upload.hpp"
 #include "ui/desktop/kit/component/util.hpp"
 
@@ -63,6 +64,10 @@ std::string TreesProbe::treeShown(const std::shared_ptr<ui::toolkit::Node>& node
   return text;
 }
 
+double TreesProbe::rowHeight(const std::shared_ptr<ui::toolkit::Node>& node) {
+  return treesProbeControl<Tree>(node, "a tree").rowHeight();
+}
+
 void TreesProbe::treeClick(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* value) {
   auto& tree = treesProbeControl<Tree>(node, "a tree");
   const Tree::ItemPtr item = treesProbeItem(tree, value);
@@ -76,6 +81,19 @@ void TreesProbe::treeCheck(const std::shared_ptr<ui::toolkit::Node>& node, const
   auto item = std::dynamic_pointer_cast<Tree::CheckItem>(treesProbeItem(tree, value));
   if (!item) throw core::InvalidArgumentFailure("no check box on " + *value);
   item->setSelected(checked);
+}
+
+std::string TreesProbe::treeSelectShown(const std::shared_ptr<ui::toolkit::Node>& node) {
+  auto& control = treesProbeControl<TreeSelect>(node, "a tree select");
+  return control.button()->getText() + " = " + control.getSelectedValue().toString();
+}
+
+void TreesProbe::treeSelectChoose(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* value) {
+  auto& control = treesProbeControl<TreeSelect>(node, "a tree select");
+  if (value == nullptr) throw core::NullPointerFailure();
+  const auto item = findTreeItem(control.getRootItem(), core::execution::HostValue(*value));
+  if (!item) throw core::InvalidArgumentFailure("no row holds " + *value);
+  control.tree()->select(item);
 }
 
 std::string TreesProbe::transferLists(const std::shared_ptr<ui::toolkit::Node>& node) {

@@ -3,6 +3,7 @@
 // upload controls' state as text, and the user's moves on them, for the
 // kit's UI checks. UI thread only.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,10 +22,16 @@ class TreesProbe final : public core::execution::HostObject {
   // "[-]" partial, "[ ]") while the tree shows check boxes, and "*" on the
   // selected row.
   static std::string treeShown(const std::shared_ptr<ui::toolkit::Node>& node);
+  // The height of a tree's rows.
+  static double rowHeight(const std::shared_ptr<ui::toolkit::Node>& node);
   // The user clicking the row of `value` (the first breadth-first).
   static void treeClick(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* value);
   // The user setting the check box of the row of `value`.
   static void treeCheck(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* value, bool checked);
+  // A tree select's button text, " = " and its value.
+  static std::string treeSelectShown(const std::shared_ptr<ui::toolkit::Node>& node);
+  // The user choosing the row of `value` in a tree select's drop-down.
+  static void treeSelectChoose(const std::shared_ptr<ui::toolkit::Node>& node, const std::string* value);
   // A transfer's lists: the available values, "|", the chosen ones, each
   // joined by ",".
   static std::string transferLists(const std::shared_ptr<ui::toolkit::Node>& node);
