@@ -252,6 +252,7 @@ ItemView::ItemView(std::string type, std::unique_ptr<QAbstractItemView> widget, 
   view->setSelectionMode(QAbstractItemView::SingleSelection);
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   auto* filter = new Filter(*this, view);
+  filter_ = filter;
   view->installEventFilter(filter);
   view->viewport()->installEventFilter(filter);
   QObject* receiver = receiver_.get();
@@ -277,10 +278,10 @@ void ItemView::start() {
 
 ItemView::~ItemView() {
   // Qt asks the model nothing more: the view's rows are gone with its subclass.
-  if (QWidget* view = widget()) {
+  if (widget() != nullptr) {
     model_->release();
     delegate_->release();
-    for (Filter* filter : view->findChildren<Filter*>(Qt::FindDirectChildrenOnly)) filter->release();
+    filter_->release();
   }
   for (auto& column : placed_) {
     for (auto& [row, cell] : column) cell->view_ = nullptr;

@@ -151,6 +151,7 @@ class ItemView : public Control {
 
   Model* model_ = nullptr;        // the widget's child
   Delegate* delegate_ = nullptr;  // the widget's child
+  Filter* filter_ = nullptr;      // the widget's child
   double fixedCellSize_ = 0.0;
   double styleCellSize_ = 0.0;
   SelectionMode selectionMode_ = SelectionMode::SINGLE;
