@@ -204,7 +204,9 @@ bool LinuxProcessControl::alive(ProcessId pid) {
 std::optional<std::string> LinuxProcessControl::startTime(ProcessId pid) {
   if (pid <= 0) return std::nullopt;
   auto fields = statFields(pid);
-  if (!fields) return std::nullopt;
+  // An ended process not yet reaped still has its entry: it has no start
+  // time any more than a reaped one, as alive() says it is gone.
+  if (!fields || ended(*fields)) return std::nullopt;
   const std::string* field = statField(*fields, 22);
   if (!field) return std::nullopt;
   auto ticks = parseInteger(*field);
