@@ -58,8 +58,8 @@ std::shared_ptr<Transfer> Transfer::create(std::vector<HostValue> options) {
 void Transfer::build(std::vector<HostValue> options) {
   available_.setAll(std::move(options));
   const std::weak_ptr<Transfer> weak = std::static_pointer_cast<Transfer>(shared_from_this());
-  availableList_ = ui::toolkit::ListView::create(availableHandle());
-  chosenList_ = ui::toolkit::ListView::create(chosenHandle());
+  availableList_ = ui::toolkit::ListView::create(availableValues_);
+  chosenList_ = ui::toolkit::ListView::create(chosenValues_);
   availableList_->setSelectionMode(ui::toolkit::SelectionMode::MULTIPLE);
   chosenList_->setSelectionMode(ui::toolkit::SelectionMode::MULTIPLE);
   choose_ = ui::toolkit::Button::create("\u2192");

@@ -62,8 +62,12 @@ class Transfer final : public ui::toolkit::HBox {
   void build(std::vector<HostValue> options);
   static void move(Values& from, Values& to, const std::vector<HostValue>& selected);
 
-  Values available_;
-  Values chosen_;
+  // The lists live apart from the control: its list views hold them, and
+  // a list view holding the control (through a handle) would keep it alive.
+  std::shared_ptr<Values> availableValues_ = std::make_shared<Values>();
+  std::shared_ptr<Values> chosenValues_ = std::make_shared<Values>();
+  Values& available_ = *availableValues_;
+  Values& chosen_ = *chosenValues_;
   std::shared_ptr<ui::toolkit::ListView> availableList_;
   std::shared_ptr<ui::toolkit::ListView> chosenList_;
   std::shared_ptr<ui::toolkit::Button> choose_;

@@ -123,7 +123,7 @@ void Upload::build() {
   });
   const auto toolbar = ui::toolkit::HBox::create();
   toolbar->getChildren().addAll({choose_, retry_, cancel_});
-  list_ = ui::toolkit::ListView::create(itemsHandle());
+  list_ = ui::toolkit::ListView::create(itemsList_);
   list_->setCellFactory([](ui::toolkit::ListView&) -> std::shared_ptr<ui::toolkit::ListCell> { return Row::create(); });
   setOnDragOver([weak](ui::toolkit::DragEvent& event) {
     if (const auto self = weak.lock()) self->dragOver(event);

@@ -151,7 +151,10 @@ class Upload final : public ui::toolkit::VBox, public interpreter::HostResource 
   Post poster() const;
 
   Post post_;
-  Items items_;
+  // The items live apart from the control: its list view holds them, and a
+  // list view holding the control (through a handle) would keep it alive.
+  std::shared_ptr<Items> itemsList_ = std::make_shared<Items>();
+  Items& items_ = *itemsList_;
   Uploader uploader_;
   std::shared_ptr<ui::toolkit::FileChooser> chooser_;
   std::shared_ptr<ui::toolkit::ListView> list_;
