@@ -244,6 +244,18 @@ function(vesk_guest_artifact)
   set_property(GLOBAL PROPERTY "VESK_ARTIFACT_TARGET:${output}" ${ARG_NAME})
 endfunction()
 
+# The build step that writes `checked` once `manifest` holds the bytes of
+# `first` and stops the build otherwise.
+function(_vesk_same_manifest checked manifest first comment)
+  add_custom_command(
+    OUTPUT "${checked}"
+    COMMAND "${CMAKE_COMMAND}" -E compare_files "${manifest}" "${first}"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${checked}"
+    DEPENDS "${manifest}" "${first}"
+    COMMENT "${comment}"
+    VERBATIM)
+endfunction()
+
 # The part of vesk_guest_artifact for a program with binding modules; it runs
 # in the caller's scope (a macro), so it sees the caller's variables.
 macro(_vesk_guest_program_with_bindings)
@@ -402,13 +414,8 @@ macro(_vesk_guest_program_with_bindings)
       get_property(first_program GLOBAL PROPERTY "VESK_SHELL_SECTION_PROGRAM:${shell_key}")
       get_property(first_manifest GLOBAL PROPERTY "VESK_SHELL_SECTION_MANIFEST:${shell_key}")
       set(checked "${manifest}.checked")
-      add_custom_command(
-        OUTPUT "${checked}"
-        COMMAND "${CMAKE_COMMAND}" -E compare_files "${manifest}" "${first_manifest}"
-        COMMAND "${CMAKE_COMMAND}" -E touch "${checked}"
-        DEPENDS "${manifest}" "${first_manifest}"
-        COMMENT "Checking that guest program ${ARG_NAME} has the shells of ${first_program}"
-        VERBATIM)
+      _vesk_same_manifest("${checked}" "${manifest}" "${first_manifest}"
+                          "Checking that guest program ${ARG_NAME} has the shells of ${first_program}")
       add_custom_target(${ARG_NAME}_shells_checked DEPENDS "${checked}")
       add_dependencies(${ARG_NAME}_shells_checked ${ARG_NAME} ${first_program})
     endif()
@@ -518,13 +525,8 @@ function(_vesk_finish_shared_runner runner)
       continue()
     endif()
     set(checked "${manifest}.checked")
-    add_custom_command(
-      OUTPUT "${checked}"
-      COMMAND "${CMAKE_COMMAND}" -E compare_files "${manifest}" "${first_manifest}"
-      COMMAND "${CMAKE_COMMAND}" -E touch "${checked}"
-      DEPENDS "${manifest}" "${first_manifest}"
-      COMMENT "Checking that the programs of ${runner} have the same shells"
-      VERBATIM)
+    _vesk_same_manifest("${checked}" "${manifest}" "${first_manifest}"
+                        "Checking that the programs of ${runner} have the same shells")
     list(APPEND checks "${checked}")
   endforeach()
   add_custom_target(${id}_tables DEPENDS "${union}" "${links}" "${shells_header}" ${checks})
@@ -536,13 +538,8 @@ function(_vesk_finish_shared_runner runner)
     get_property(owner_manifest GLOBAL PROPERTY "VESK_SHELL_SECTION_MANIFEST:${shell_key}")
     get_property(owner GLOBAL PROPERTY "VESK_SHELL_SECTION_PROGRAM:${shell_key}")
     set(checked "${first_manifest}.section.checked")
-    add_custom_command(
-      OUTPUT "${checked}"
-      COMMAND "${CMAKE_COMMAND}" -E compare_files "${first_manifest}" "${owner_manifest}"
-      COMMAND "${CMAKE_COMMAND}" -E touch "${checked}"
-      DEPENDS "${first_manifest}" "${owner_manifest}"
-      COMMENT "Checking that the programs of ${runner} have the shells of ${owner}"
-      VERBATIM)
+    _vesk_same_manifest("${checked}" "${first_manifest}" "${owner_manifest}"
+                        "Checking that the programs of ${runner} have the shells of ${owner}")
     add_custom_target(${id}_section_checked DEPENDS "${checked}")
     add_dependencies(${id}_section_checked ${id}_tables ${owner})
   else()
